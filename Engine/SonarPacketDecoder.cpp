@@ -1,0 +1,492 @@
+#include "Engine/SonarPacketDecoder.h"
+
+#include "model/BathyPoints.h"
+#include "model/SideScan.h"
+#include "model/SonarScan.h"
+
+#include <log4cpp/Category.hh>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+using sonar_protocol::kHeaderSize;
+using sonar_protocol::kMaxPacketSize;
+using sonar_protocol::LoadU32;
+
+log4cpp::Category& SonarPacketDecoder::s_log = log4cpp::Category::getInstance("ZELKDataParser");
+
+namespace {
+
+constexpr uint32_t kBathyFixedSize = 112;
+constexpr uint32_t kPingFixedSize = 192;
+constexpr size_t kPingHeaderOffset = 24;
+
+double ReceiveTimeNow() {
+    using namespace std::chrono;
+    const auto ticks = duration_cast<duration<int64_t, std::ratio<1, 10000000>>>(system_clock::now().time_since_epoch());
+    return double(ticks.count()) / 1e7;
+}
+
+float LoadF32(const uint8_t* p) {
+    float v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+bool IsError() { return SonarPacketDecoder::s_log.isPriorityEnabled(log4cpp::Priority::ERROR); }
+
+// Replaces complex (I, Q) int16 pairs by their u16 magnitudes.
+void ComplexToMagnitude(const uint8_t* src, size_t elements, uint8_t* dst) {
+    for (size_t i = 0; i < elements; ++i) {
+        int16_t re, im;
+        std::memcpy(&re, src + 4 * i, 2);
+        std::memcpy(&im, src + 4 * i + 2, 2);
+        const double mag = std::sqrt(double(re) * re + double(im) * im);
+        const uint16_t m = uint16_t(std::trunc(mag));
+        std::memcpy(dst + 2 * i, &m, 2);
+    }
+}
+
+}  // namespace
+
+SonarPacketDecoder::SonarPacketDecoder() = default;
+
+int SonarPacketDecoder::FindPreamble(const uint8_t* bytes, size_t count) {
+    if (count < kHeaderSize) return -1;
+    for (size_t i = 0; i + 4 <= count; ++i) {
+        if (bytes[i] == 0xEF && bytes[i + 1] == 0xBE && bytes[i + 2] == 0xAD && bytes[i + 3] == 0xDE)
+            return i > size_t(INT32_MAX) ? -1 : int(i);
+    }
+    return -1;
+}
+
+bool SonarPacketDecoder::CheckHeader(const SonarPacketHeader& h, uint32_t minSize) const {
+    if (h.type <= 5 && h.size <= kMaxPacketSize && h.version >= 1 && h.version <= 4 && h.size >= kHeaderSize &&
+        h.size >= minSize)
+        return true;
+    if (IsError())
+        s_log.errorStream() << "Corrupt header " << " - type: " << h.type << " - size: " << h.size
+                            << " - version: " << h.version;
+    return false;
+}
+
+bool SonarPacketDecoder::CheckCrc(const uint8_t* packet) const {
+    const SonarPacketHeader h = sonar_protocol::ReadHeader(packet);
+    if (sonar_protocol::PayloadCrc(packet, h.size) == h.crc) return true;
+    if (IsError())
+        s_log.errorStream() << "CRC32 failed " << " - type: " << h.type << " - size: " << h.size
+                            << " - version: " << h.version << " - crc: " << h.crc;
+    return false;
+}
+
+int SonarPacketDecoder::SampleSize(int format) { return ping_math::BytesPerSample(format); }
+
+void SonarPacketDecoder::Reset() {
+    m_soundVelocity = 1500.0f;
+    m_currentBathyPing = m_currentWaterColumnPing = m_currentSideScanPing = m_currentSnippetPing = 0;
+    m_orientation[0] = m_orientation[1] = m_orientation[2] = 0.0f;
+}
+
+void SonarPacketDecoder::SetOrientation(float a, float b, float c) {
+    m_orientation[0] = a;
+    m_orientation[1] = b;
+    m_orientation[2] = c;
+}
+
+template <typename Record>
+std::vector<std::shared_ptr<Record>>& SonarPacketDecoder::_Split(Stream stream,
+                                                                  std::vector<std::shared_ptr<Record>>& out,
+                                                                  const uint8_t* bytes, size_t count,
+                                                                  size_t& consumed) {
+    consumed = 0;
+    const uint8_t* view = bytes;
+    size_t left = count;
+    auto advance = [&](size_t n) {
+        view += n;
+        left -= n;
+        consumed += n;
+    };
+    const uint32_t minSize = stream == Stream::Bathy ? kBathyFixedSize : kPingFixedSize;
+    const char* skipText = stream == Stream::Bathy         ? "Skipped bathy data !"
+                           : stream == Stream::WaterColumn ? "Skipped water column data !"
+                           : stream == Stream::SideScan    ? "Skipped side scan data !"
+                                                           : "Skipped snippet data !";
+    int p = FindPreamble(view, left);
+    while (p >= 0) {
+        const size_t pos = size_t(p);
+        if (left - pos < kHeaderSize) break;
+        const uint8_t* packet = view + pos;
+        const SonarPacketHeader h = sonar_protocol::ReadHeader(packet);
+        if (!CheckHeader(h, minSize)) {
+            advance(pos + 1);
+            p = FindPreamble(view, left);
+            continue;
+        }
+        if (left - pos < h.size) break;  // incomplete: keep everything from the view's start
+        if (!CheckCrc(packet) || (stream == Stream::SideScan && h.type == sonar_protocol::PACKET_SNIPPET) ||
+            (stream == Stream::Snippets && h.type == sonar_protocol::PACKET_SIDESCAN)) {
+            advance(pos + 1);
+            p = FindPreamble(view, left);
+            continue;
+        }
+        std::shared_ptr<Record> record;
+        const int n = _Decode(stream, packet, left - pos, record);
+        if (record) out.push_back(std::move(record));
+        advance(pos);
+        if (n < 1) {
+            if (IsError()) s_log.error("Unknown packet type or corrupt header");
+            advance(1);
+        } else {
+            advance(size_t(n));
+            if (pos > 0 && s_log.isPriorityEnabled(log4cpp::Priority::INFO))
+                s_log.infoStream() << skipText << "  (packetHeaderIndex = " << pos << ")";
+        }
+        p = FindPreamble(view, left);
+    }
+    // No preamble in a view of at least a header's size: only its last three bytes can start one.
+    if (p < 0 && left >= kHeaderSize) advance(left - 3);
+    return out;
+}
+
+std::vector<std::shared_ptr<BathyPoints>>& SonarPacketDecoder::SplitBathy(
+    std::vector<std::shared_ptr<BathyPoints>>& out, const uint8_t* bytes, size_t count, size_t& consumed) {
+    return _Split(Stream::Bathy, out, bytes, count, consumed);
+}
+std::vector<std::shared_ptr<SonarScan>>& SonarPacketDecoder::SplitWaterColumn(
+    std::vector<std::shared_ptr<SonarScan>>& out, const uint8_t* bytes, size_t count, size_t& consumed) {
+    return _Split(Stream::WaterColumn, out, bytes, count, consumed);
+}
+std::vector<std::shared_ptr<SideScan>>& SonarPacketDecoder::SplitSideScan(
+    std::vector<std::shared_ptr<SideScan>>& out, const uint8_t* bytes, size_t count, size_t& consumed) {
+    return _Split(Stream::SideScan, out, bytes, count, consumed);
+}
+std::vector<std::shared_ptr<SnippetScan>>& SonarPacketDecoder::SplitSnippets(
+    std::vector<std::shared_ptr<SnippetScan>>& out, const uint8_t* bytes, size_t count, size_t& consumed) {
+    return _Split(Stream::Snippets, out, bytes, count, consumed);
+}
+
+int SonarPacketDecoder::_Decode(Stream, const uint8_t* p, size_t a, std::shared_ptr<BathyPoints>& out) {
+    return DecodeBathy(p, a, out);
+}
+int SonarPacketDecoder::_Decode(Stream, const uint8_t* p, size_t a, std::shared_ptr<SonarScan>& out) {
+    return DecodeWaterColumn(p, a, out);
+}
+int SonarPacketDecoder::_Decode(Stream, const uint8_t* p, size_t a, std::shared_ptr<SideScan>& out) {
+    return DecodeSideScan(p, a, out);
+}
+int SonarPacketDecoder::_Decode(Stream, const uint8_t* p, size_t a, std::shared_ptr<SnippetScan>& out) {
+    return DecodeSnippets(p, a, out);
+}
+
+// ---- checks ----
+
+bool SonarPacketDecoder::ValidateBathyHeader(const uint8_t* packet) const {
+    const uint32_t n = LoadU32(packet + 32);
+    const float sos = LoadF32(packet + 24);
+    const float sr = LoadF32(packet + 28);
+    const bool ok = n >= 1 && n <= 4096 && !(sos < 0.0f || sos > 1000000.0f) && !(sr < 0.0f || sr > 156250.0f);
+    if (!ok && IsError())
+        s_log.errorStream() << "Invalid Bathy Data " << " - beams: " << n << " - sos: " << sos << " - sr: " << sr;
+    return ok;
+}
+
+bool SonarPacketDecoder::ValidateScanHeader(const PingHeader& h, int limit) const {
+    const bool ok = h.beam_count >= 1 && h.beam_count <= 4096 && h.sample_count >= 1 && h.sample_count <= limit &&
+                    !(h.sound_velocity < 0.0f || h.sound_velocity > 1000000.0f) &&
+                    !(h.sample_rate < 0.0f || h.sample_rate > 156250.0f) && h.t0 <= 1000000;
+    if (!ok) {
+        if (IsError())
+            s_log.errorStream() << "Invalid WC Data " << " - beams: " << h.beam_count << " - sos: " << h.sound_velocity
+                                << " - sr: " << h.sample_rate << " - t0: " << h.t0;
+        return false;
+    }
+    if (float(h.t0) / h.sample_rate > 1.0f / h.ping_rate) {
+        if (IsError())
+            s_log.errorStream() << "Unrealistic WC Data " << " - t0=" << h.t0 << " - SR=" << h.sample_rate
+                                << " - PR=" << h.ping_rate;
+        return false;
+    }
+    return true;
+}
+
+bool SonarPacketDecoder::CheckTimeStamp(double pingTime) const {
+    if (pingTime > 2147483648.0) {
+        if (IsError()) s_log.errorStream() << "Invalid time stamp " << pingTime;
+        return false;
+    }
+    return true;
+}
+
+bool SonarPacketDecoder::AcceptPingNumber(uint32_t b, int h, uint32_t c, uint8_t lastHead, const char* name) const {
+    const uint32_t low = c > 10 ? c - 10 : 0;
+    if (low < b && b < c) {
+        if (IsError()) s_log.errorStream() << "Dropping " << name << ": " << b << " is < current ping " << c;
+        return false;
+    }
+    if (b == c && h == lastHead) {
+        if (IsError()) s_log.errorStream() << "Dropping " << name << ": " << b << " is = current ping " << c;
+        return false;
+    }
+    return true;
+}
+
+// ---- payload decoders ----
+
+int SonarPacketDecoder::DecodeBathy(const uint8_t* packet, size_t available, std::shared_ptr<BathyPoints>& out) {
+    const SonarPacketHeader ph = sonar_protocol::ReadHeader(packet);
+    if (ph.size < kBathyFixedSize || available < ph.size) return -1;
+    if (!ValidateBathyHeader(packet)) return -1;
+    double pingTime;
+    std::memcpy(&pingTime, packet + 40, 8);
+    if (!CheckTimeStamp(pingTime)) return -1;
+    const uint32_t o = LoadU32(packet + 36);
+    const uint8_t h = (packet[62] >> 4) & 3;
+    if (!AcceptPingNumber(o, h, m_currentBathyPing, m_bathyHeadIndex, "bathy")) return int(ph.size);
+
+    const uint32_t n = LoadU32(packet + 32);
+    if (uint64_t(kBathyFixedSize) + 20ull * n > ph.size) {
+        // The points would lie past the packet: drop it rather than read another packet's bytes.
+        if (IsError())
+            s_log.errorStream() << "Bathy data contents does not fit expected size - points: " << n
+                                << " - size: " << ph.size;
+        return int(ph.size);
+    }
+
+    auto rec = std::make_shared<BathyPoints>();
+    std::memcpy(&rec->header, packet + 24, 88);
+    rec->header.receive_time = ReceiveTimeNow();
+
+    const uint32_t m = m_currentBathyPing;
+    if (m == 0 || o == m + 1) {
+        m_currentBathyPing = o;
+    } else {
+        if (!(h != m_bathyHeadIndex && o == m) && s_log.isPriorityEnabled(log4cpp::Priority::INFO))
+            s_log.infoStream() << "[Ping diff]: " << "Sonar: " << o << " - Local: " << (m + 1);
+        m_currentBathyPing = o;
+    }
+    m_bathyHeadIndex = h;
+
+    const float sos = rec->header.sound_velocity;
+    if (!std::isnan(sos) && sos != 0.0f && sos != m_soundVelocity) m_soundVelocity = sos;
+
+    for (uint32_t i = 0; i < n; ++i) {
+        BathyPoint pt;
+        std::memcpy(&pt, packet + kBathyFixedSize + 20 * size_t(i), sizeof(pt));
+        rec->AddPoint(pt);
+    }
+    out = std::move(rec);
+    return int(ph.size);
+}
+
+namespace {
+
+// Reads the ping header and the data-length rule shared by the water-column family.
+bool ReadPingHeader(const uint8_t* packet, PingHeader& h) {
+    std::memcpy(&h, packet + kPingHeaderOffset, sizeof(PingHeader));
+    return true;
+}
+
+}  // namespace
+
+int SonarPacketDecoder::DecodeWaterColumn(const uint8_t* packet, size_t available, std::shared_ptr<SonarScan>& out) {
+    const SonarPacketHeader ph = sonar_protocol::ReadHeader(packet);
+    if (ph.size < kPingFixedSize || available < ph.size) return -1;
+    PingHeader h;
+    ReadPingHeader(packet, h);
+    if (!ValidateScanHeader(h, 2048) || !CheckTimeStamp(h.ping_time)) return -1;
+    const int head = ping_math::HeadIndex(h.flags);
+    if (!AcceptPingNumber(uint32_t(h.ping_number), head, m_currentWaterColumnPing, m_waterColumnHeadIndex, "WC"))
+        return int(ph.size);
+
+    const uint64_t E = uint64_t(SampleSize(h.sample_format)), B = uint64_t(h.beam_count), S = uint64_t(h.sample_count);
+    const uint64_t D = E * B * S + 4 * B;
+    if (ph.size - kPingFixedSize < D) {
+        // Dimensions larger than the packet: taking them would read the following packet's bytes.
+        if (IsError()) s_log.error("WaterColumn data contents does not fit expected size");
+        return -1;
+    }
+    uint64_t k = 0;
+    if (h.t0 < 0) {
+        k = uint64_t(-int64_t(h.t0));
+        if (k >= S) {
+            if (IsError()) s_log.errorStream() << "Too low t0 for water column packet: " << h.t0;
+            return -1;
+        }
+    }
+    const uint64_t S2 = S - k;
+    const uint8_t* data = packet + kPingFixedSize;
+    std::vector<uint8_t> samples;
+    if (h.sample_format == 35) {
+        samples.resize(size_t(S2 * B * 2));
+        ComplexToMagnitude(data + k * B * E, size_t(S2 * B), samples.data());
+    } else {
+        samples.assign(data + k * B * E, data + S * B * E);
+    }
+    std::vector<float> angles(static_cast<size_t>(B));
+    std::memcpy(angles.data(), data + E * B * S, size_t(4 * B));
+
+    m_currentWaterColumnPing = uint32_t(h.ping_number);
+    m_waterColumnHeadIndex = uint8_t(head);
+
+    SonarScanHeader sh;
+    std::memset(&sh, 0, sizeof(sh));
+    sh.ping = h;
+    sh.ping.sample_count = int32_t(S2);
+    if (k > 0) sh.ping.t0 = 0;
+    std::memcpy(sh.sonar_orientation, m_orientation, sizeof(m_orientation));
+    sh.receive_time = ReceiveTimeNow();
+    sh.compensation_off = m_compensation ? 0 : 1;
+    out = std::make_shared<SonarScan>(sh, std::move(samples), std::move(angles));
+    return int(ph.size);
+}
+
+int SonarPacketDecoder::DecodeSideScan(const uint8_t* packet, size_t available, std::shared_ptr<SideScan>& out) {
+    const SonarPacketHeader ph = sonar_protocol::ReadHeader(packet);
+    if (ph.size < kPingFixedSize || available < ph.size) return -1;
+    PingHeader h;
+    ReadPingHeader(packet, h);
+    if (!ValidateScanHeader(h, 32768) || !CheckTimeStamp(h.ping_time)) return -1;
+    const int head = ping_math::HeadIndex(h.flags);
+    if (!AcceptPingNumber(uint32_t(h.ping_number), head, m_currentSideScanPing, m_sideScanHeadIndex, "SS"))
+        return int(ph.size);
+
+    const uint64_t E = uint64_t(SampleSize(h.sample_format)), B = uint64_t(h.beam_count), S = uint64_t(h.sample_count);
+    const uint64_t D = E * B * S;
+    if (ph.size - kPingFixedSize < D) {
+        if (IsError()) s_log.error("WaterColumn data contents does not fit expected size");
+        return -1;
+    }
+    m_currentSideScanPing = uint32_t(h.ping_number);
+    m_sideScanHeadIndex = uint8_t(head);
+
+    uint64_t k = 0;
+    if (h.t0 < 0) {
+        k = uint64_t(-int64_t(h.t0));
+        if (k >= S) {
+            if (IsError()) s_log.errorStream() << "Too low t0 for side scan packet: " << h.t0;
+            return -1;
+        }
+    }
+    const uint8_t* data = packet + kPingFixedSize;
+    std::vector<uint8_t> samples(data + k * B * E, data + S * B * E);
+
+    SideScanHeader sh;
+    std::memset(&sh, 0, sizeof(sh));
+    sh.ping = h;
+    sh.ping.sample_count = int32_t(S - k);
+    if (k > 0) sh.ping.t0 = 0;
+    sh.receive_time = ReceiveTimeNow();
+    out = std::make_shared<SideScan>(sh, std::move(samples));
+    return int(ph.size);
+}
+
+int SonarPacketDecoder::DecodeSnippets(const uint8_t* packet, size_t available, std::shared_ptr<SnippetScan>& out) {
+    const SonarPacketHeader ph = sonar_protocol::ReadHeader(packet);
+    if (ph.size < kPingFixedSize || available < ph.size) return -1;
+    PingHeader h;
+    ReadPingHeader(packet, h);
+    if (!ValidateScanHeader(h, 2048) || !CheckTimeStamp(h.ping_time)) return -1;
+    const int head = ping_math::HeadIndex(h.flags);
+    if (!AcceptPingNumber(uint32_t(h.ping_number), head, m_currentSnippetPing, m_snippetHeadIndex, "SN"))
+        return int(ph.size);
+
+    const uint64_t E = uint64_t(SampleSize(h.sample_format)), B = uint64_t(h.beam_count), S = uint64_t(h.sample_count);
+    const uint64_t D = E * B * S + 8 * B;
+    if (ph.size - kPingFixedSize < D) {
+        if (IsError()) s_log.error("Snippets data contents does not fit expected size");
+        return -1;
+    }
+    m_currentSnippetPing = uint32_t(h.ping_number);
+    m_snippetHeadIndex = uint8_t(head);
+
+    const uint8_t* data = packet + kPingFixedSize;
+    std::vector<uint8_t> samples;
+    int elementSize = int(E);
+    if (h.sample_format == 35) {
+        samples.resize(size_t(S * B * 2));
+        ComplexToMagnitude(data, size_t(S * B), samples.data());
+        elementSize = 2;
+    } else {
+        samples.assign(data, data + S * B * E);
+    }
+    const uint8_t* blocks = data + E * B * S;
+    std::vector<float> angles(static_cast<size_t>(B));
+    std::memcpy(angles.data(), blocks, size_t(4 * B));
+    std::vector<uint16_t> windowStart(static_cast<size_t>(B)), bottom(static_cast<size_t>(B));
+    std::memcpy(windowStart.data(), blocks + 4 * B, size_t(2 * B));
+    std::memcpy(bottom.data(), blocks + 6 * B, size_t(2 * B));
+
+    const bool repaired = RepairSnippets(samples, windowStart, int(B), int(S), elementSize) &&
+                          ShiftNegativeSnippetStarts(samples, windowStart, int(B), int(S), elementSize);
+    if (!repaired) {
+        if (IsError()) s_log.error("All snippet sample numbers are negative for some beams.");
+        return -1;
+    }
+
+    SnippetScanHeader sh;
+    std::memset(&sh, 0, sizeof(sh));
+    sh.ping = h;
+    sh.receive_time = ReceiveTimeNow();
+    out = std::make_shared<SnippetScan>(sh, std::move(samples), std::move(angles), std::move(windowStart),
+                                        std::move(bottom));
+    return int(ph.size);
+}
+
+// ---- snippet repair ----
+
+bool SonarPacketDecoder::_Transpose(std::vector<uint8_t>& samples, int rows, int cols, int elementSize) {
+    const size_t e = size_t(elementSize), n = size_t(rows) * size_t(cols);
+    if (elementSize < 1 || samples.size() < n * e) return false;
+    if (m_work8.size() < n * e) m_work8.resize(n * e);
+    for (size_t r = 0; r < size_t(rows); ++r)
+        for (size_t c = 0; c < size_t(cols); ++c)
+            std::memcpy(m_work8.data() + (c * rows + r) * e, samples.data() + (r * cols + c) * e, e);
+    std::memcpy(samples.data(), m_work8.data(), n * e);
+    return true;
+}
+
+bool SonarPacketDecoder::RepairSnippets(std::vector<uint8_t>& samples, std::vector<uint16_t>& ws, int beams,
+                                        int count, int elementSize) {
+    bool any = false;
+    for (uint16_t s : ws) any |= (int16_t(s) == -1);
+    if (!any) return true;
+    if (s_log.isPriorityEnabled(log4cpp::Priority::DEBUG)) s_log.debug("Invalid snippets to handle");
+    // Sample-major (count rows x beams columns) to beam-major.
+    if (!_Transpose(samples, count, beams, elementSize)) {
+        if (IsError()) s_log.error("IPP failed to transpose snippet data while handling invalid snippet");
+        return false;
+    }
+    const size_t e = size_t(elementSize);
+    for (int b = 0; b < beams; ++b) {
+        if (int16_t(ws[size_t(b)]) != -1) continue;
+        if (s_log.isPriorityEnabled(log4cpp::Priority::DEBUG)) s_log.debugStream() << "Beam " << b << " will be zeroed out";
+        ws[size_t(b)] = 0;
+        std::memset(samples.data() + size_t(b) * count * e, 0, size_t(count) * e);
+    }
+    if (!_Transpose(samples, beams, count, elementSize)) {
+        if (IsError()) s_log.error("IPP failed to transpose snippet data back after handling invalid snippet");
+        return false;
+    }
+    return true;
+}
+
+bool SonarPacketDecoder::ShiftNegativeSnippetStarts(std::vector<uint8_t>& samples, std::vector<uint16_t>& ws,
+                                                    int beams, int count, int elementSize) {
+    bool any = false;
+    for (uint16_t s : ws) any |= (int16_t(s) < 0);
+    if (!any) return true;
+    if (!_Transpose(samples, count, beams, elementSize)) return true;
+    const size_t e = size_t(elementSize);
+    for (int b = 0; b < beams; ++b) {
+        const int start = int16_t(ws[size_t(b)]);
+        if (start >= 0 || start <= -count) continue;
+        const size_t shift = size_t(-start);
+        uint8_t* beam = samples.data() + size_t(b) * count * e;
+        std::memmove(beam, beam + shift * e, (size_t(count) - shift) * e);
+        std::memset(beam + (size_t(count) - shift) * e, 0, shift * e);
+        ws[size_t(b)] = 0;
+    }
+    _Transpose(samples, beams, count, elementSize);
+    return true;
+}

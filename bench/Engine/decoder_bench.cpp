@@ -1,0 +1,75 @@
+// Stream-decoder throughput over water-column packets of about 1 MB, beside zlib's crc32
+// over the same bytes. Prints both rates and the ratio decoder/CRC time.
+#include "Engine/PacketBuilder.h"
+#include "Engine/SonarPacketDecoder.h"
+#include "model/SonarScan.h"
+
+#include <benchmark/benchmark.h>
+#include <log4cpp/Category.hh>
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+const std::vector<uint8_t>& Stream() {
+    static const std::vector<uint8_t> stream = [] {
+        std::vector<uint8_t> s;
+        // 256 beams x 2048 samples x 2 bytes + angles: about 1 MB per packet.
+        for (uint32_t ping = 1; ping <= 32; ++ping) {
+            PingHeader h = test_packets::Ping(256, 2040, ping, 2);
+            std::vector<uint8_t> samples(size_t(256) * 2040 * 2);
+            for (size_t i = 0; i < samples.size(); ++i) samples[i] = uint8_t(i * 31 + ping);
+            const auto p = test_packets::WaterColumn(h, samples, std::vector<float>(256, 0.f));
+            s.insert(s.end(), p.begin(), p.end());
+        }
+        return s;
+    }();
+    return stream;
+}
+
+double g_decoderSeconds = 0, g_crcSeconds = 0;
+
+void BM_StreamDecoder(benchmark::State& state) {
+    const auto& s = Stream();
+    log4cpp::Category::getInstance("ZELKDataParser").setPriority(log4cpp::Priority::ERROR);
+    for (auto _ : state) {
+        SonarPacketDecoder d;  // fresh ping-order state each pass
+        std::vector<std::shared_ptr<SonarScan>> out;
+        size_t consumed = 0;
+        const auto t = std::chrono::steady_clock::now();
+        d.SplitWaterColumn(out, s.data(), s.size(), consumed);
+        g_decoderSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+        if (out.size() != 32) state.SkipWithError("decoder lost packets");
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.size()));
+}
+
+void BM_ZlibCrc32(benchmark::State& state) {
+    const auto& s = Stream();
+    for (auto _ : state) {
+        const auto t = std::chrono::steady_clock::now();
+        uLong crc = crc32(0L, s.data(), uInt(s.size()));
+        g_crcSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+        benchmark::DoNotOptimize(crc);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.size()));
+}
+
+BENCHMARK(BM_StreamDecoder)->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZlibCrc32)->Iterations(40)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    const double mb = double(Stream().size()) * 40 / 1e6;
+    if (g_decoderSeconds > 0 && g_crcSeconds > 0)
+        std::printf("decoder %.0f MB/s, zlib crc32 %.0f MB/s, decoder/crc time ratio %.2f\n", mb / g_decoderSeconds,
+                    mb / g_crcSeconds, g_decoderSeconds / g_crcSeconds);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,116 @@
+#include "model/BathyPoints.h"
+#include "model/SideScan.h"
+#include "model/SonarScan.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+TEST(SonarScanRecord, DefaultsAndSizes) {
+    SonarScan s;
+    EXPECT_EQ(s.beam_range, SonarScan::Range(-1, -1));
+    EXPECT_EQ(s.sample_range, SonarScan::Range(-1, -1));
+    EXPECT_TRUE(s.samples.empty());
+    EXPECT_EQ(s.angle_offset, 0.0);
+
+    struct Case { int format; int bytes; };
+    for (Case c : {Case{0, 1}, Case{1, 1}, Case{2, 2}, Case{3, 2}, Case{4, 4}, Case{21, 4}, Case{35, 4},
+                   Case{6, 8}, Case{23, 8}, Case{8, 1}, Case{99, 1}}) {
+        s.header.ping.sample_format = c.format;
+        EXPECT_EQ(s.BytesPerSample(), c.bytes) << c.format;
+    }
+    s.header.ping.sample_format = 2;
+    s.header.ping.beam_count = 4;
+    s.header.ping.sample_count = 10;
+    EXPECT_EQ(s.SampleBufferBytes(), 80u);
+    s.header.ping.beam_count = -4;
+    EXPECT_EQ(s.SampleBufferBytes(), 0u);
+
+    s.SetBitDepth(12);
+    EXPECT_EQ(s.header.ping.sample_format, 2);
+    s.SetBitDepth(8);
+    EXPECT_EQ(s.header.ping.sample_format, 0);
+}
+
+TEST(SonarScanRecord, RangeTimeAndKey) {
+    SonarScan s;
+    s.header.ping.sound_velocity = NAN;
+    s.header.ping.sample_rate = 10000;
+    s.header.ping.t0 = 100;
+    s.header.ping.sample_count = 900;
+    EXPECT_DOUBLE_EQ(s.MaxRange(), 75.0);
+    EXPECT_NEAR(s.GetLastSampleTime(), 0.1, 1e-7);
+    s.header.ping.test_point = 37;
+    EXPECT_DOUBLE_EQ(s.MaxRange(), 18.75);
+
+    s.header.ping.ping_number = 5;
+    s.header.ping.flags = 2 << 4;
+    EXPECT_EQ(s.GetHeadIndex(), 2);
+    EXPECT_EQ(s.GetPingKey(), 5u + 2u * (1u << 29));
+
+    s.beam_angles = {0.1f, -0.2f};
+    s.angle_offset = 0.5;
+    auto a = s.GetBeamAnglesWithOffset();
+    EXPECT_FLOAT_EQ(a[0], 0.6f);
+    EXPECT_FLOAT_EQ(a[1], 0.3f);
+
+    SonarScan r;
+    r.SetHeaderAndResize(s.header, 3, 4);
+    EXPECT_EQ(r.header.ping.beam_count, 3);
+    EXPECT_EQ(r.samples.size(), 12u);
+    EXPECT_EQ(r.beam_angles.size(), 0u);  // the source header's beam count is 0
+}
+
+TEST(BathyPointsRecord, KindsRangesAndDepths) {
+    BathyPoints b;
+    b.header.sound_velocity = 0;  // unknown: 1500 m/s
+    b.header.sample_rate = 1500;
+    b.header.ping_time = 10.0;
+    EXPECT_EQ(b.GetMaxRange(), -1.0);
+    EXPECT_EQ(b.GetNadirDepth(), 0u);
+    EXPECT_TRUE(b.GetTimeSpan().IsValid());
+    EXPECT_FALSE(TimeSpan().IsValid());
+
+    b.AddPoint({200, 0.0f, 0, 1, 0, 3, 0});       // kind 0, good, at nadir
+    b.AddPoint({400, 0.5f, 0, 1, 0, 1, 0});       // kind 0, not usable
+    b.AddPoint({300, 0.05f, 0, 1, 0, 3, 0});      // kind 0, good
+    b.AddPoint({900, 0.0f, 0, 1, 0x1A00, 3, 0});  // kind 13: fifth list
+    b.AddPoint({600, 0.0f, 0, 1, 2 << 9, 3, 0});  // kind 2
+    EXPECT_EQ(b.points[0].size(), 3u);
+    EXPECT_EQ(b.points[4].size(), 1u);
+    EXPECT_EQ(b.points[2].size(), 1u);
+    EXPECT_EQ(b.GetAllPoints().size(), 5u);
+    EXPECT_DOUBLE_EQ(b.GetMaxRange(), 400 * 0.5);
+    EXPECT_DOUBLE_EQ(b.GetMaxGoodRange(), 300 * 0.5);
+    EXPECT_NEAR(b.GetMaxDepth(0.0), std::cos(0.05f) * 150.0, 1e-4);
+    // Median of cos(a)*sample over good points within 10 degrees: (200 + 299.6) / 2.
+    EXPECT_EQ(b.GetNadirDepth(), 249u);
+    EXPECT_DOUBLE_EQ(b.GetTimeSpan().last, 10.0 + 600.0 / 1500.0);
+    EXPECT_DOUBLE_EQ(b.GetLastDetectionTime(), 10.0 + 600.0 / 1500.0);
+
+    BathyPoints far;
+    far.AddPoint({200, 0.3f, 0, 1, 0, 3, 0});
+    EXPECT_EQ(far.GetNadirDepth(), 0u);
+
+    BathyPoint none{1, 0, 0, 0.0f, 0, 0, 0};
+    EXPECT_FALSE(none.IsDetection());
+    EXPECT_TRUE(none.IsRejected());
+}
+
+TEST(SnippetRecord, RangeAndLastSampleTime) {
+    SnippetScan s;
+    EXPECT_EQ(s.MaxRange(), -1.0);
+    EXPECT_EQ(s.GetLastSampleTime(), 0.0);
+    s.header.ping.sample_count = 32;
+    s.header.ping.sample_rate = 40000;
+    s.header.ping.sound_velocity = NAN;
+    s.window_start = {100, 268, 180};
+    EXPECT_NEAR(s.GetLastSampleTime(), 0.0075, 1e-9);
+    EXPECT_NEAR(s.MaxRange(), 5.625, 1e-9);
+
+    SideScan ss;
+    ss.header.ping.sample_rate = 1000;
+    ss.header.ping.sample_count = 1000;
+    ss.header.ping.sound_velocity = 1480;
+    EXPECT_DOUBLE_EQ(ss.MaxRange(), 740.0);
+}
