@@ -1,6 +1,7 @@
 #include "model/ProcessPacketNodeBase.h"
 #include "model/ProcessingConnector.h"
 #include "model/SonarScan.h"
+#include "navigation/records/ApplanixDataDefinitions.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,19 @@ protected:
     }
 };
 
+// Packets of types 13 to 19 over empty records (the node never reads them).
+std::shared_ptr<ZELKPacket> NavigationTypePacket(int type) {
+    switch (type) {
+    case PosDataType: return std::make_shared<PosDataPacket>(nullptr);
+    case NavigationAccuracyType: return std::make_shared<NavigationAccuracyPacket>(nullptr);
+    case GNSSType: return std::make_shared<GNSSPacket>(nullptr);
+    case GeneralStatusType: return std::make_shared<GeneralStatusPacket>(nullptr);
+    case ApplanixInfoType: return std::make_shared<ApplanixInfoPacket>(nullptr);
+    case S7kINSDataType: return std::make_shared<S7kINSDataPacket>(nullptr, 0u, 0u);
+    default: return std::make_shared<RawPacket>(type);
+    }
+}
+
 }  // namespace
 
 TEST(ProcessNode, DeliveryOrderDuplicatesAndRemoval) {
@@ -79,12 +93,12 @@ TEST(ProcessNode, NavigationDropFlagAndInstallationInfo) {
     node.AddOutput(&out);
     const std::vector<int> types{13, 14, 15, 16, 17, 18, 19};
 
-    for (int t : types) node.ProcessPacket(std::make_shared<RawPacket>(t));
+    for (int t : types) node.ProcessPacket(NavigationTypePacket(t));
     EXPECT_EQ(log, (std::vector<std::string>{"o:13", "o:14", "o:15", "o:16", "o:17", "o:19"}));
 
     log.clear();
     node.SetFlag(true);
-    for (int t : types) node.ProcessPacket(std::make_shared<RawPacket>(t));
+    for (int t : types) node.ProcessPacket(NavigationTypePacket(t));
     EXPECT_EQ(log, (std::vector<std::string>{"o:13", "o:19"}));
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 TEST(PacketTypeName, NamesAndUnknownIds) {
     EXPECT_EQ(PacketTypeName(0), "SonarScanType");
     EXPECT_EQ(PacketTypeName(2), "WaterColImageType");
@@ -98,4 +100,40 @@ TEST(PacketClone, MassSideScanSharesImage) {
     EXPECT_EQ(c->max_range, 50.0);
     EXPECT_EQ(c->sonar_id_number, -1);
     EXPECT_EQ(MassSideScan16uPacket().GetType(), 9);
+}
+
+#include "navigation/records/ApplanixDataDefinitions.h"
+#include "navigation/records/S7kINS_Data.h"
+#include "navigation/records/SpanPosition.h"
+
+TEST(PacketClone, NavigationRecordsKeepClassAndMask) {
+    auto ins = std::make_shared<S7kINS_Data>();
+    ins->latitude = 1.0;
+    S7kINSDataPacket p(ins, S7kINSDataPacket::Position | S7kINSDataPacket::Heading, 0u);
+    auto c = std::static_pointer_cast<S7kINSDataPacket>(p.Clone());
+    EXPECT_EQ(c->GetType(), S7kINSDataType);
+    EXPECT_EQ(c->GetRecordFlags(), 9u);
+    EXPECT_EQ(c->GetSecondValue(), 0u);
+    EXPECT_NE(c->GetData(), ins);
+    EXPECT_EQ(c->GetData()->latitude, 1.0);
+    S7kINSDataPacket all(ins, HintPacket<std::shared_ptr<S7kINS_Data>, 19>::kAllChanged);
+    EXPECT_EQ(std::static_pointer_cast<S7kINSDataPacket>(all.Clone())->GetHint(), ~uint64_t(0));
+
+    auto gnss = std::make_shared<ApplanixDataDefinitions::PrimaryGNSS_Status>();
+    auto g = std::static_pointer_cast<GNSSPacket>(GNSSPacket(gnss).Clone());
+    EXPECT_EQ(g->GetType(), GNSSType);
+    EXPECT_NE(g->GetData(), gnss);
+}
+
+TEST(PacketClone, PositionRecordKeepsConcreteClass) {
+    std::array<uint8_t, SpanPosition::kHeaderSize> header{};
+    std::array<uint8_t, SpanPosition::kBodySize> body{};
+    body[0] = 7;
+    auto pos = std::make_shared<SpanPosition>(header.data(), body.data());
+    auto c = std::static_pointer_cast<PosDataPacket>(PosDataPacket(pos).Clone());
+    EXPECT_EQ(c->GetType(), PosDataType);
+    auto span = std::dynamic_pointer_cast<SpanPosition>(c->GetData());
+    ASSERT_TRUE(span);
+    EXPECT_NE(span, pos);
+    EXPECT_EQ(span->GetBody()[0], 7);
 }

@@ -1,0 +1,49 @@
+#pragma once
+// Snapshot of the five TCP links of one head, made fresh at every link change.
+
+#include <QMetaType>
+#include <QString>
+
+#include <memory>
+
+struct SocketState {
+    enum : int { Connected = 1, Disconnected = 3, None = 4, SocketError = 5 };
+    int state = None;
+    QString errorText;
+    int event = None;
+};
+
+struct FirmwareCheck {
+    QString expected;
+    QString actual;
+    // Passes when the actual version contains the expected text (case-sensitive).
+    bool Passes() const { return actual.contains(expected, Qt::CaseSensitive); }
+};
+
+struct SonarLogReport {
+    QString text;
+    bool failed = false;
+    bool pending = true;
+};
+
+class ConnectionStatus {
+public:
+    ConnectionStatus() = default;
+    ConnectionStatus(const ConnectionStatus&) = delete;
+    ConnectionStatus& operator=(const ConnectionStatus&) = delete;
+
+    // Compatible only when both firmware checks are present and pass.
+    bool FirmwareCompatible() const { return dspFirmware && fpgaFirmware && dspFirmware->Passes() && fpgaFirmware->Passes(); }
+
+    SocketState control;
+    SocketState waterColumn;
+    SocketState snippets;
+    SocketState bathymetry;
+    SocketState sidescan;
+    QString statusText;
+    std::unique_ptr<SonarLogReport> sonarLog;
+    std::unique_ptr<FirmwareCheck> dspFirmware;
+    std::unique_ptr<FirmwareCheck> fpgaFirmware;
+};
+
+Q_DECLARE_METATYPE(std::shared_ptr<ConnectionStatus>)

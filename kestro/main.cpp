@@ -1,0 +1,3 @@
+#include "kestro/kestro.h"
+
+int main(int argc, char** argv) { return kestro_main(argc, argv); }

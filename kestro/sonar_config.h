@@ -1,0 +1,216 @@
+#pragma once
+// Configuration store of the head: the working record written by commands, the applied copy
+// read by the packet builders, two stored slots, the gain record and the per-beam tables.
+
+#include <cstdint>
+
+struct sonar_config_t {
+    int16_t power_request;
+    int16_t auto_power_off;
+    uint8_t rx_on;
+    uint8_t system_on;
+    float array_radius;
+    float element_angle_pitch;
+    float elements_per_radian;
+    float element_pitch;
+    float adc_gain;
+    int32_t bf_gain;
+    int32_t mf_gain;
+    int32_t vf_gain;
+    int32_t autogain_mode;
+    float digital_gain;
+    float analog_gain;
+    float vga_ramp;
+    float vga_offset;
+    float vga_start_gain;
+    float vga_ramp_time;
+    float vga_end_gain;
+    float tx_freq;
+    float tx_bw;
+    float tx_len;
+    float tx_mod_freq;
+    float tx_len_applied;
+    int32_t tx_amp;
+    int32_t match_filter_on;
+    float ping_rate;
+    float tp_rate;
+    float snippet_rate;
+    float sidescan_rate;
+    float tp_range;
+    float rx_freq;
+    float rx_bw;
+    float rx_len;
+    int32_t rx_follows_tx;
+    uint8_t alt_rx_phase;
+    uint8_t mf_decimation;
+    float bf_sample_rate;
+    float sample_rate;
+    float sidescan_sample_rate;
+    float direction;
+    float opening_angle;
+    int32_t subarray_d;
+    int32_t subarray_D;
+    int32_t D_scale;
+    int32_t aperture;
+    int32_t auto_aperture;
+    float focus;
+    int32_t bf_mode;
+    int32_t bf_test_a, bf_test_b, bf_test_c;
+    uint8_t force_recalc;
+    uint8_t force_bf_config;
+    int32_t gain_ref_changed;
+    uint8_t flip;
+    uint8_t vexa_flip;
+    uint8_t vexa_hw_flip;
+    uint8_t geom_cor;
+    float tx_direction;
+    float tx_opening_angle;
+    uint16_t tx_beam_number;
+    float tx_focus;
+    uint16_t tx_aperture;
+    uint16_t tx_apz_mode;
+    uint16_t tx_apz_amp;
+    float sound_velocity;
+    float sound_velocity_unfiltered;
+    float sound_velocity_filter;
+    float tp_sample_rate;
+    float rx_trig_delay;
+    float tx_delay;
+    double ping_time;
+    uint8_t svp_state;
+    int8_t time_source;
+    int32_t tp;
+    uint32_t tp_samples;
+    uint32_t tp_channels;
+    uint32_t tp_sample_size;
+    int16_t ch_sweep;
+    float gate_tilt;
+    float start_range, stop_range;
+    float start_depth, stop_depth;
+    float gate_min_time;
+    float gate_max_time;
+    float range_time;
+    uint16_t max_samples;
+    uint16_t beams;
+    uint16_t v_decimation;
+    uint16_t h_decimation;
+    uint16_t sonar_mode;
+    int16_t gate_mode;
+    int32_t resample_mode;
+    uint16_t sidescan_mode;
+    float sidescan_split_dir;
+    float sidescan_split_width;
+    uint16_t sidescan_port_first, sidescan_port_last, sidescan_stbd_first, sidescan_stbd_last;
+    int32_t snippet_offset;
+    int32_t snippet_mode;
+    int16_t snippet_predict;
+    int32_t sidescan_max_samples;
+    uint16_t vert_filter_len;
+    float vert_filter_delay;
+    int16_t vert_filter_adj0, vert_filter_adj1;
+    uint16_t alt_mf;
+    uint16_t sweep_type;
+    uint16_t trigger_mode;
+    uint32_t trigger_width;
+    int16_t rs232_to_dsp;
+    float trigger_delay;
+    uint8_t vert_bw_ref, hor_bw_ref;
+    int16_t vert_f_gain, hor_f_gain;
+    uint16_t vert_bw, hor_bw;
+    uint16_t dyn_compress;
+    uint16_t amp_rel;
+    uint16_t phase_err_threshold;
+    uint16_t phase_offset;
+    int16_t phase_hor_skew;
+    uint16_t phase_vert_skew;
+    uint16_t amp_hor_skew;
+    uint16_t phase_gain, amp_gain, auto_factor;
+    int16_t watchdog_reload;
+    uint8_t bit_log_level;
+};
+
+// Gain bookkeeping, addressed by word position by the packet builders (17 words, fixed order).
+struct sonar_config_gain_t {
+    float tx_gain;
+    int32_t tx_gain_log2;
+    float bf_gain_value;
+    int32_t bf_gain_log2;
+    int32_t bf_scale_offset;
+    float bp_gain_value;
+    int32_t bp_gain_log2;
+    float mf_gain_value;
+    int32_t mf_gain_log2;
+    int32_t mf_scale_offset;
+    float vf_gain_value;
+    int32_t vf_gain_log2;
+    int32_t vf_gain_comp;
+    int32_t gain_ref_bf;
+    int32_t gain_ref_bp;
+    int32_t gain_ref_mf;
+    int32_t gain_ref_vf;
+};
+static_assert(sizeof(sonar_config_gain_t) == 68, "gain record is 17 words");
+
+extern sonar_config_t sonar_config_fpga;
+extern sonar_config_t sonar_config_fpga_applied;
+extern sonar_config_t sonar_config_fpga_stored[2];
+extern sonar_config_gain_t sonar_config_gain;
+extern uint8_t recalc_pending;
+
+// Per-beam tables filled by the apply step.
+extern float sonar_config_teta[512];
+extern float sonar_config_teta_sub[128];
+extern int16_t sonar_config_sin_teta[512];
+extern int16_t sonar_config_cos_teta[512];
+extern float sonar_config_teta_el[128];
+extern float sonar_config_x_el[128];
+extern float sonar_config_y_el[128];
+extern float sonar_config_z_el[128];
+extern uint8_t sonar_config_bad_elements[128];
+extern uint8_t sonar_config_inverted_elements[128];
+extern float sonar_config_teta_by_beam_corr_calib[512];
+extern float sonar_config_teta_by_angle_corr_calib[256];
+extern int sonar_config_teta_by_beam_corr_calib_valid;
+extern int sonar_config_teta_by_angle_corr_calib_valid;
+extern float sonar_config_teta_resampled[256];
+extern int16_t sonar_config_resample_ch[256];
+extern uint8_t sonar_config_resample_weight[256];
+extern int16_t sonar_config_aoi[512];
+extern int16_t sonar_config_cos_aoi[512];
+extern int16_t sonar_config_256_div_cos_aoi[512];
+extern float sonar_config_gate_start_time[512];
+extern float sonar_config_gate_stop_time[512];
+extern uint8_t sonar_config_gate_valid[512];
+extern uint16_t sonar_config_samples;
+extern int32_t sonar_config_sidescan_max_samples;
+extern float sonar_config_tx2rx_delay;
+
+// Name tables of the record's coded fields.
+extern const char* const sonar_mode_name[5];
+extern const char* const gate_mode_name[3];
+extern const char* const trigger_mode_name[6];
+extern const char* const sweeptype_name[3];
+extern const char* const alt_mf_name[4];
+extern const char* const hor_resample_mode_name[4];
+extern const char* const autogain_mode_name[3];
+extern const char* const snippet_mode_name[2];
+const char* sidescan_mode_name(int mode);
+const char* fpgaregs_PPI_MUX_CTRL_REG_mode_name(int code);
+
+void init_config();
+// Writes every default of the record and the gain record into cfg, with the profile chosen by
+// the head's part number (kestro identity).
+void config_set_defaults(sonar_config_t* cfg);
+// Brings every field of cfg inside its limits (the first step of every apply).
+void limit_config(sonar_config_t* cfg);
+void store_config(uint8_t slot);
+void restore_config(uint8_t slot);
+void run_pending_recalc_config();
+// Applies the working record; caller <= 0 asks for a non-blocking attempt. Returns 0, or -1
+// when a non-blocking attempt found an apply running.
+int recalc_config(int caller);
+// Count of the apply semaphore (1 idle, 0 while an apply runs).
+int recalc_config_semaphore_value();
+
+// Head model families used by the limits and defaults.
+int config_is_vexa_variant();

@@ -1,0 +1,213 @@
+#include "kestro/zelk_io.h"
+
+#include <time.h>
+
+#include <cstdio>
+#include <cstring>
+
+const char* const fpgaregs_rw_names[16] = {
+    "STP_CTRL_ADDR",       "LVDS_CTRL_ADDR",   "BF_CTRL_ADDR",          "IO_CTRL_ADDR",
+    "MFIR_SCALE_ADDR",     "RX_TRIG_DELAY_LOW_ADDR", "RX_TRIG_DELAY_HIGH_ADDR", "MFIR_DECIMATION",
+    "TRIGGER_CTRL",        "FRAME_CTRL_ADDR",  "VGA_CTRL_ADDR",         "TX_CTRL_ADDR",
+    "SCAN_CTRL_ADDR",      "TR_MODULE_CTRL_ADDR", "PPI_NUM_LINES_ADDR", "PPI_MUX_CTRL_ADDR"};
+
+const char* const fpgaregs_ro_names[34] = {
+    "VMON",           "RESERVED",       "FPGA_TEMP",      "IRIGB_MIN_SEC",  "IRIGB_HOUR",
+    "IRIGB_DOY",      "PPS_REFCOUNT_0", "PPS_REFCOUNT_1", "PPS_REFCOUNT_2", "PPS_REFCOUNT_3",
+    "TX_TRIG_REFCNT_0", "TX_TRIG_REFCNT_1", "TX_TRIG_REFCNT_2", "TX_TRIG_REFCNT_3", "BATHY_IRQ_CNT",
+    "IRIGB_CTRL",     "IRIGB_YEAR",     "BF_PEAK_VAL",    "BF_PEAK_CHAN",   "BP_PEAK_VAL",
+    "BP_PEAK_CHAN",   "MF_PEAK_VAL",    "MF_PEAK_CHAN",   "SNAP_REFCNT_0",  "SNAP_REFCNT_1",
+    "SNAP_REFCNT_2",  "SNAP_REFCNT_3",  "AD_PEAK_VAL",    "AD_PEAK_CHAN",   "VEXA_STEER_SLOPE",
+    "reserved",       "reserved",       "reserved",       "reserved"};
+
+int fpgaregs_dev_fd = -1;
+int mapped_fpgaregs_buf = 0;
+int mapped_fpgaregs_prot = 0;
+
+namespace {
+uint16_t fpga_regs[NUM_FPGA_REGS];
+uint16_t vexa_window[VEXA_WINDOW_LAST - VEXA_WINDOW_FIRST + 1];
+uint16_t vexa_regs[VEXA_MAX_BOARDS][VEXA_REGS_PER_BOARD];
+uint32_t sim_ping_number = 0;
+
+const char kRevisionText[] = "FPGA simulated register file rev 1.0.0\r\n";
+
+bool can_read() { return fpgaregs_dev_fd >= 0 && mapped_fpgaregs_buf && (mapped_fpgaregs_prot & 1); }
+bool can_write() { return fpgaregs_dev_fd >= 0 && mapped_fpgaregs_buf && (mapped_fpgaregs_prot & 2); }
+
+uint16_t* reg_slot(uint32_t index) {
+    if (index < NUM_FPGA_REGS) return &fpga_regs[index];
+    if (index >= VEXA_WINDOW_FIRST && index <= VEXA_WINDOW_LAST) return &vexa_window[index - VEXA_WINDOW_FIRST];
+    return nullptr;
+}
+
+uint32_t rd(uint32_t size) { return can_read() ? size : 0; }
+uint32_t wr(uint32_t size) { return can_write() ? size : 0; }
+struct Init {
+    Init() { reset_fpgaregs(); }
+} init_regs;
+}  // namespace
+
+void reset_fpgaregs() {
+    memset(fpga_regs, 0, sizeof(fpga_regs));
+    memset(vexa_window, 0, sizeof(vexa_window));
+    fpga_regs[FRAME_CTRL_ADDR] = 1;
+    fpga_regs[TX_CTRL_ADDR] = 15;
+    fpga_regs[SCAN_CTRL_ADDR] = 128;
+    fpga_regs[PPI_NUM_LINES_ADDR] = 1024;
+    fpga_regs[PPI_MUX_CTRL_ADDR] = 5;
+}
+
+int fpgareg_index_valid(uint32_t index) { return reg_slot(index) != nullptr; }
+
+const char* fpgareg_name(uint32_t index) {
+    if (index < 16) return fpgaregs_rw_names[index];
+    if (index < 16 + 34) return fpgaregs_ro_names[index - 16];
+    return "reserved";
+}
+
+int map_fpgaregs(int prot) {
+    fpgaregs_dev_fd = 0;
+    mapped_fpgaregs_buf = 1;
+    mapped_fpgaregs_prot = prot;
+    return 1;
+}
+
+void unmap_fpgaregs() {
+    fpgaregs_dev_fd = -1;
+    mapped_fpgaregs_buf = 0;
+    mapped_fpgaregs_prot = 0;
+}
+
+uint16_t read_mapped_fpgareg(uint32_t index) {
+    uint16_t* r = reg_slot(index);
+    if (!r || !can_read()) return 0;
+    return *r;
+}
+
+uint16_t write_mapped_fpgareg(uint32_t index, uint16_t value) {
+    uint16_t* r = reg_slot(index);
+    if (!r || !can_write()) return 0;
+    *r = value;
+    return value;
+}
+
+uint16_t* read_mapped_fpgaregs(uint16_t* out) {
+    if (!out || !can_read()) return nullptr;
+    memcpy(out, fpga_regs, sizeof(fpga_regs));
+    return out;
+}
+
+const uint16_t* write_mapped_fpgaregs(const uint16_t* in) {
+    if (!in || !can_write()) return nullptr;
+    memcpy(fpga_regs, in, sizeof(fpga_regs));
+    return in;
+}
+
+uint32_t read_mapped_block(uint32_t, void*, uint32_t length) { return rd(length); }
+uint32_t write_mapped_block(uint32_t, const void*, uint32_t length) { return wr(length); }
+
+uint32_t write_mapped_dly_apz(const void*) { return wr(131072); }
+uint32_t read_mapped_revision(char* buf) {
+    if (!can_read()) return 0;
+    if (buf) {
+        memset(buf, 0, 128);
+        snprintf(buf, 128, "%s", kRevisionText);
+    }
+    return 128;
+}
+uint32_t write_mapped_bpfir(const void*, uint32_t length) { return length; }
+uint32_t read_mapped_mfir(void*) { return rd(512); }
+uint32_t write_mapped_mfir(const void*) { return 512; }
+uint32_t read_mapped_tp(void*) { return rd(65536); }
+uint32_t write_mapped_tp(const void*) { return 0; }
+uint32_t read_mapped_tx(void*) { return rd(16384); }
+uint32_t write_mapped_tx(const void*) { return 0; }
+uint32_t read_mapped_vga(void*) { return rd(16384); }
+uint32_t write_mapped_vga(const void*) { return wr(16384); }
+uint32_t read_mapped_phase_bottom_params(void*) { return rd(262); }
+uint32_t write_mapped_phase_bottom_params(const void*) { return wr(262); }
+uint32_t write_mapped_bcf(const void*) { return wr(256); }
+uint32_t write_mapped_err_th(const void*) { return wr(2); }
+uint32_t write_mapped_phase_offset(const void*) { return wr(2); }
+uint32_t write_mapped_phase_hor_skew(const void*) { return wr(2); }
+uint32_t read_mapped_amplitude_bottom_params(void*) { return rd(40); }
+uint32_t write_mapped_amplitude_bottom_params(const void*) { return wr(40); }
+uint32_t read_mapped_vert_filter(void*) { return rd(40); }
+uint32_t write_mapped_vert_filter(const void*) { return wr(40); }
+uint32_t read_mapped_weighted_sum(void*) { return rd(2048); }
+uint32_t write_mapped_weighted_sum(const void*) { return wr(2048); }
+uint32_t write_mapped_peak_detection_0(const void*) { return wr(2048); }
+uint32_t write_mapped_peak_detection_1(const void*) { return wr(2048); }
+uint32_t write_mapped_peak_detection_2(const void*) { return wr(2048); }
+uint32_t write_mapped_peak_detection_3(const void*) { return wr(2048); }
+uint32_t read_mapped_subarray_beamformer(void*) { return rd(64); }
+uint32_t write_mapped_subarray_beamformer(const void*) { return wr(64); }
+uint32_t read_mapped_snippet_data(void*) { return 0; }
+uint32_t read_mapped_sidescan_data(void*) { return 0; }
+uint32_t write_mapped_snippet_config(const void*) { return wr(1024); }
+uint32_t write_mapped_sidescan_config(const void*) { return wr(10); }
+
+uint16_t read_mapped_vexareg(uint32_t board, uint32_t reg) {
+    if (board >= VEXA_MAX_BOARDS || reg >= VEXA_REGS_PER_BOARD) return 0;
+    return vexa_regs[board][reg];
+}
+
+uint16_t write_mapped_vexareg(uint32_t board, uint32_t reg, uint16_t value) {
+    if (board >= VEXA_MAX_BOARDS || reg >= VEXA_REGS_PER_BOARD) return 0;
+    vexa_regs[board][reg] = value;
+    return value;
+}
+
+uint16_t* read_mapped_vexaregs(uint16_t* out) {
+    if (!out) return nullptr;
+    memcpy(out, vexa_regs[0], 7 * sizeof(uint16_t));
+    return out;
+}
+
+const uint16_t* write_mapped_vexaregs(const uint16_t* in) {
+    if (!in) return nullptr;
+    memcpy(vexa_regs[0], in, 7 * sizeof(uint16_t));
+    return in;
+}
+
+void reset_vexaregs() { memset(vexa_regs, 0, sizeof(vexa_regs)); }
+
+static void wait_us(long us) {
+    struct timespec ts = {0, us * 1000L};
+    while (nanosleep(&ts, &ts) != 0) {
+    }
+}
+
+int adc_write_all(uint16_t, uint16_t) {
+    wait_us(50);
+    wait_us(50);
+    return 0;
+}
+int adc_write_single(int, uint16_t, uint16_t) { return 0; }
+int adc_read_single(int, uint16_t, uint16_t* value) {
+    if (value) *value = 0;
+    return 0;
+}
+int adc_write_all_confirm_retry(uint16_t, uint16_t) { return 0; }
+int adc_write(int, int, uint16_t, uint16_t) { return 0; }
+int adboard_write(int, uint16_t, uint16_t) { return 0; }
+int adboard_read(int, uint16_t, uint16_t* value) {
+    if (value) *value = 0;
+    return 0;
+}
+
+void sb2(void* data, size_t length) {
+    if (!data) return;
+    uint8_t* p = static_cast<uint8_t*>(data);
+    for (size_t i = 0; i + 1 < length; i += 2) {
+        const uint8_t t = p[i];
+        p[i] = p[i + 1];
+        p[i + 1] = t;
+    }
+}
+
+uint32_t get_ping_number_from_irq_count() { return ++sim_ping_number; }
+uint32_t get_ping_number_from_irq_count_value(uint16_t) { return ++sim_ping_number; }
+void wait_n_pings(int) {}
+void wait_for_irq() {}
