@@ -1,0 +1,307 @@
+#include "model/IppWorkspace.h"
+
+#include "model/ImagePrimitives.h"
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/photo.hpp>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+// Forward transform padding: 12 above and left, 2 below and right. Inverse: 11 on every side.
+constexpr int kFwdTop = 12, kFwdLeft = 12, kFwdBottom = 2, kFwdRight = 2;
+constexpr int kInvPad = 11;
+
+// Copies a w×h image into a (w+left+right)×(h+top+bottom) one, replicating the edges.
+void CopyReplicate(const float* src, int w, int h, float* dst, int top, int left, int bottom, int right)
+{
+    const int dw = w + left + right;
+    for (int y = 0; y < h + top + bottom; ++y) {
+        const int sy = std::clamp(y - top, 0, h - 1);
+        const float* row = src + size_t(sy) * size_t(w);
+        float* out = dst + size_t(y) * size_t(dw);
+        for (int x = 0; x < dw; ++x)
+            out[x] = row[std::clamp(x - left, 0, w - 1)];
+    }
+}
+}  // namespace
+
+const WaveletFilter IppWorkspace::kForwardLow = {
+    {0.0352262929f, -0.0854412764f, -0.135011017f, 0.459877491f, 0.806891501f, 0.33267054f}, 6, 3};
+const WaveletFilter IppWorkspace::kForwardHigh = {
+    {-0.33267054f, 0.806891501f, -0.459877491f, -0.135011017f, 0.0854412764f, 0.0352262929f}, 6, 3};
+const WaveletFilter IppWorkspace::kInverseLow = {
+    {0.33267054f, 0.806891501f, 0.459877491f, -0.135011017f, -0.0854412764f, 0.0352262929f}, 6, 2};
+const WaveletFilter IppWorkspace::kInverseHigh = {
+    {0.0352262929f, 0.0854412764f, -0.135011017f, -0.459877491f, 0.806891501f, -0.33267054f}, 6, 2};
+
+struct IppWorkspace::Morphology {
+    cv::Mat kernel;
+    cv::Point anchor;
+    int width = 0, height = 0;
+};
+
+IppWorkspace::IppWorkspace()
+{
+    SetMorphologyMask(2, 4);
+}
+
+IppWorkspace::~IppWorkspace() = default;
+
+void IppWorkspace::SetMorphologyMask(int maskWidth, int maskHeight)
+{
+    m_maskWidth = std::max(maskWidth, 1);
+    m_maskHeight = std::max(maskHeight, 1);
+    m_morphMask.assign(size_t(m_maskWidth) * size_t(m_maskHeight), 1);
+}
+
+void IppWorkspace::InitMorphology(int imageWidth, int imageHeight)
+{
+    m_morph = std::make_unique<Morphology>();
+    m_morph->kernel = cv::Mat(m_maskHeight, m_maskWidth, CV_8U, m_morphMask.data()).clone();
+    m_morph->anchor = cv::Point(m_maskWidth / 2, m_maskHeight / 2);
+    m_morph->width = imageWidth;
+    m_morph->height = imageHeight;
+}
+
+void IppWorkspace::MorphOpen(const uint8_t* src, int width, int height, uint8_t* dst)
+{
+    if (!m_morph || width <= 0 || height <= 0)
+        return;
+    const cv::Mat in(height, width, CV_8U, const_cast<uint8_t*>(src));
+    cv::Mat out(height, width, CV_8U, dst);
+    cv::morphologyEx(in, out, cv::MORPH_OPEN, m_morph->kernel, m_morph->anchor, 1, cv::BORDER_REPLICATE);
+}
+
+void IppWorkspace::MorphClose(const uint8_t* src, int width, int height, uint8_t* dst)
+{
+    if (!m_morph || width <= 0 || height <= 0)
+        return;
+    const cv::Mat in(height, width, CV_8U, const_cast<uint8_t*>(src));
+    cv::Mat out(height, width, CV_8U, dst);
+    cv::morphologyEx(in, out, cv::MORPH_CLOSE, m_morph->kernel, m_morph->anchor, 1, cv::BORDER_REPLICATE);
+}
+
+void IppWorkspace::FitWavelet(int w, int h)
+{
+    if (w == m_waveW && h == m_waveH)
+        return;
+    m_waveW = w;
+    m_waveH = h;
+    m_waveCopy.assign(size_t(w) * size_t(h), 0.0f);
+    m_paddedSource.assign(size_t(w + 14) * size_t(h + 14), 0.0f);
+    for (auto& b : m_paddedBands)
+        b.assign(size_t(w / 2 + 22) * size_t(h / 2 + 22), 0.0f);
+}
+
+// Analysis: out[i] = sum_k taps[k] * in[2i + anchor - k], first along rows, then along columns.
+void IppWorkspace::WaveletForward(const float* src, int w, int h, float* approximation, float* detailX,
+                                  float* detailY, float* detailXY)
+{
+    if (w < 2 || h < 2)
+        return;
+    FitWavelet(w, h);
+    std::memcpy(m_waveCopy.data(), src, sizeof(float) * size_t(w) * size_t(h));
+    CopyReplicate(m_waveCopy.data(), w, h, m_paddedSource.data(), kFwdTop, kFwdLeft, kFwdBottom, kFwdRight);
+
+    const int pw = w + 14, ph = h + 14, hw = w / 2, hh = h / 2;
+    const WaveletFilter& lo = kForwardLow;
+    const WaveletFilter& hi = kForwardHigh;
+    // Horizontal pass over every padded row.
+    m_waveTempLow.assign(size_t(ph) * size_t(hw), 0.0f);
+    m_waveTempHigh.assign(size_t(ph) * size_t(hw), 0.0f);
+    for (int r = 0; r < ph; ++r) {
+        const float* row = m_paddedSource.data() + size_t(r) * size_t(pw) + kFwdLeft;
+        for (int x = 0; x < hw; ++x) {
+            float l = 0, hsum = 0;
+            for (int k = 0; k < 6; ++k) {
+                const float v = row[2 * x + lo.anchor - k];
+                l += lo.taps[k] * v;
+                hsum += hi.taps[k] * row[2 * x + hi.anchor - k];
+            }
+            m_waveTempLow[size_t(r) * size_t(hw) + size_t(x)] = l;
+            m_waveTempHigh[size_t(r) * size_t(hw) + size_t(x)] = hsum;
+        }
+    }
+    // Vertical pass.
+    for (int y = 0; y < hh; ++y) {
+        for (int x = 0; x < hw; ++x) {
+            float a = 0, dy = 0, dx = 0, dxy = 0;
+            for (int k = 0; k < 6; ++k) {
+                const size_t rl = size_t(kFwdTop + 2 * y + lo.anchor - k) * size_t(hw) + size_t(x);
+                const size_t rh = size_t(kFwdTop + 2 * y + hi.anchor - k) * size_t(hw) + size_t(x);
+                a += lo.taps[k] * m_waveTempLow[rl];
+                dy += hi.taps[k] * m_waveTempLow[rh];
+                dx += lo.taps[k] * m_waveTempHigh[rl];
+                dxy += hi.taps[k] * m_waveTempHigh[rh];
+            }
+            const size_t o = size_t(y) * size_t(hw) + size_t(x);
+            approximation[o] = a;
+            detailX[o] = dx;
+            detailY[o] = dy;
+            detailXY[o] = dxy;
+        }
+    }
+}
+
+// Synthesis: out[m] = sum_j taps[j] * up[m + anchor - j] with up[2i] = band[i], odd samples 0;
+// first along columns, then along rows. Only the even part (2·(w/2) × 2·(h/2)) is produced.
+void IppWorkspace::WaveletInverse(const float* approximation, const float* detailX, const float* detailY,
+                                  const float* detailXY, int w, int h, float* dst)
+{
+    if (w < 2 || h < 2)
+        return;
+    FitWavelet(w, h);
+    const int hw = w / 2, hh = h / 2, bw = hw + 2 * kInvPad;
+    const float* bands[4] = {approximation, detailX, detailY, detailXY};
+    for (int b = 0; b < 4; ++b)
+        CopyReplicate(bands[b], hw, hh, m_paddedBands[b].data(), kInvPad, kInvPad, kInvPad, kInvPad);
+
+    const WaveletFilter& lo = kInverseLow;
+    const WaveletFilter& hi = kInverseHigh;
+    auto upsampled = [&](const std::vector<float>& band, int m, int px, const WaveletFilter& f, int j) -> float {
+        const int u = m + f.anchor - j;  // position in the upsampled signal, relative to the band's origin
+        if (u & 1)
+            return 0.0f;
+        return band[size_t(u / 2 + kInvPad) * size_t(bw) + size_t(px)];
+    };
+    // Vertical synthesis for every padded band column: low along x (A, Y) and high along x (X, XY).
+    const int rows = 2 * hh;
+    m_waveTempLow.assign(size_t(rows) * size_t(bw), 0.0f);
+    m_waveTempHigh.assign(size_t(rows) * size_t(bw), 0.0f);
+    for (int m = 0; m < rows; ++m) {
+        for (int px = 0; px < bw; ++px) {
+            float l = 0, hsum = 0;
+            for (int j = 0; j < 6; ++j) {
+                l += lo.taps[j] * upsampled(m_paddedBands[0], m, px, lo, j) +
+                     hi.taps[j] * upsampled(m_paddedBands[2], m, px, hi, j);
+                hsum += lo.taps[j] * upsampled(m_paddedBands[1], m, px, lo, j) +
+                        hi.taps[j] * upsampled(m_paddedBands[3], m, px, hi, j);
+            }
+            m_waveTempLow[size_t(m) * size_t(bw) + size_t(px)] = l;
+            m_waveTempHigh[size_t(m) * size_t(bw) + size_t(px)] = hsum;
+        }
+    }
+    // Horizontal synthesis into the float copy.
+    for (int m = 0; m < rows; ++m) {
+        const float* low = m_waveTempLow.data() + size_t(m) * size_t(bw);
+        const float* high = m_waveTempHigh.data() + size_t(m) * size_t(bw);
+        for (int n = 0; n < 2 * hw; ++n) {
+            float v = 0;
+            for (int j = 0; j < 6; ++j) {
+                const int ul = n + lo.anchor - j;
+                if (!(ul & 1))
+                    v += lo.taps[j] * low[ul / 2 + kInvPad];
+                const int uh = n + hi.anchor - j;
+                if (!(uh & 1))
+                    v += hi.taps[j] * high[uh / 2 + kInvPad];
+            }
+            m_waveCopy[size_t(m) * size_t(w) + size_t(n)] = v;
+        }
+    }
+    std::memcpy(dst, m_waveCopy.data(), sizeof(float) * size_t(w) * size_t(h));
+}
+
+void IppWorkspace::FitInpaint(int width, int height)
+{
+    if (width == m_inpaintW && height == m_inpaintH)
+        return;
+    m_inpaintW = width;
+    m_inpaintH = height;
+    m_inpaintIn.assign(size_t(width) * size_t(height), 0);
+    m_inpaintOut.assign(size_t(width) * size_t(height), 0);
+}
+
+void IppWorkspace::Inpaint(uint8_t* image, int width, int height, const uint8_t* mask, float radius)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    FitInpaint(width, height);
+    const cv::Mat in(height, width, CV_8U, image);
+    const cv::Mat m(height, width, CV_8U, const_cast<uint8_t*>(mask));
+    cv::Mat out(height, width, CV_8U, m_inpaintOut.data());
+    cv::inpaint(in, m, out, double(radius), cv::INPAINT_TELEA);
+    if (out.data != m_inpaintOut.data())
+        out.copyTo(cv::Mat(height, width, CV_8U, m_inpaintOut.data()));
+    std::memcpy(image, m_inpaintOut.data(), size_t(width) * size_t(height));
+}
+
+void IppWorkspace::InpaintFloat(float* image, int width, int height, const uint8_t* mask, float radius)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    FitInpaint(width, height);
+    FloatToByte(image, width, height, m_inpaintIn.data());
+    std::vector<uint8_t>& bytes = m_inpaintIn;
+    Inpaint(bytes.data(), width, height, mask, radius);
+    ByteToFloat(bytes.data(), width, height, image);
+}
+
+void IppWorkspace::MaskedCopy(const float* src, int width, int height, float* dst)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    const size_t n = size_t(width) * size_t(height);
+    if (m_mask.size() != n)
+        m_mask.resize(n);
+    FloatToByte(src, width, height, m_mask.data());
+    for (size_t i = 0; i < n; ++i)
+        if (m_mask[i])
+            dst[i] = src[i];
+}
+
+void IppWorkspace::ReplicateColumn(const uint8_t* column, int height, int width, uint8_t* dst)
+{
+    for (int x = 0; x < width; ++x)
+        for (int y = 0; y < height; ++y)
+            dst[size_t(y) * size_t(width) + size_t(x)] = column[y];
+}
+
+void IppWorkspace::RowSums(const float* src, int width, int height, float* out)
+{
+    if (height <= 0)
+        return;
+    if (m_rowSums.size() != size_t(height))
+        m_rowSums.resize(size_t(height), 0.0);
+    for (int y = 0; y < height; ++y) {
+        double s = 0;
+        for (int x = 0; x < width; ++x)
+            s += src[size_t(y) * size_t(width) + size_t(x)];
+        m_rowSums[size_t(y)] = s;
+    }
+    for (int y = 0; y < height; ++y)
+        out[y] = float(m_rowSums[size_t(y)]);
+}
+
+namespace {
+template <typename T>
+bool Resize(const T* src, int sw, int sh, T* dst, int dw, int dh, int type)
+{
+    if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0)
+        return false;
+    try {
+        const cv::Mat in(sh, sw, type, const_cast<T*>(src));
+        cv::Mat out(dh, dw, type, dst);
+        cv::resize(in, out, cv::Size(dw, dh), double(dw) / sw, double(dh) / sh, cv::INTER_CUBIC);
+        if (out.data != reinterpret_cast<uchar*>(dst))
+            out.copyTo(cv::Mat(dh, dw, type, dst));
+        return true;
+    } catch (const cv::Exception&) {
+        return false;
+    }
+}
+}  // namespace
+
+bool IppWorkspace::ResizeUShort(const uint16_t* src, int srcWidth, int srcHeight, uint16_t* dst, int dstWidth,
+                                int dstHeight)
+{
+    return Resize(src, srcWidth, srcHeight, dst, dstWidth, dstHeight, CV_16U);
+}
+
+bool IppWorkspace::ResizeFloat(const float* src, int srcWidth, int srcHeight, float* dst, int dstWidth,
+                               int dstHeight)
+{
+    return Resize(src, srcWidth, srcHeight, dst, dstWidth, dstHeight, CV_32F);
+}

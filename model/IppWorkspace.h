@@ -1,0 +1,69 @@
+#pragma once
+// Scratch memory and state of one owner's image filters: morphology, a one-level 2-D
+// Daubechies-3 wavelet analysis and synthesis, inpainting, masked copy, column
+// replication, row sums and cubic resizing. Buffers follow the size of the last call.
+// Not safe for concurrent use.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct WaveletFilter {
+    float taps[6];
+    int length;
+    int anchor;
+};
+
+class IppWorkspace {
+public:
+    IppWorkspace();
+    ~IppWorkspace();
+    IppWorkspace(const IppWorkspace&) = delete;
+    IppWorkspace& operator=(const IppWorkspace&) = delete;
+
+    // A new mask takes effect at the next InitMorphology.
+    void SetMorphologyMask(int maskWidth, int maskHeight);
+    void InitMorphology(int imageWidth, int imageHeight);
+    // Opening (erosion, then dilation) and closing (dilation, then erosion), border replicated.
+    void MorphOpen(const uint8_t* src, int width, int height, uint8_t* dst);
+    void MorphClose(const uint8_t* src, int width, int height, uint8_t* dst);
+
+    // One level: four (w/2)·(h/2) subbands; detail X is high-pass along rows, detail Y along columns.
+    void WaveletForward(const float* src, int w, int h, float* approximation, float* detailX, float* detailY,
+                        float* detailXY);
+    void WaveletInverse(const float* approximation, const float* detailX, const float* detailY,
+                        const float* detailXY, int w, int h, float* dst);
+
+    // Telea's fast-marching inpainting of the pixels whose mask byte is non-zero.
+    void Inpaint(uint8_t* image, int width, int height, const uint8_t* mask, float radius);
+    void InpaintFloat(float* image, int width, int height, const uint8_t* mask, float radius);
+    // Copies each src sample whose byte conversion is non-zero (so > 0.5) into dst.
+    void MaskedCopy(const float* src, int width, int height, float* dst);
+    void ReplicateColumn(const uint8_t* column, int height, int width, uint8_t* dst);
+    void RowSums(const float* src, int width, int height, float* out);
+    bool ResizeUShort(const uint16_t* src, int srcWidth, int srcHeight, uint16_t* dst, int dstWidth, int dstHeight);
+    bool ResizeFloat(const float* src, int srcWidth, int srcHeight, float* dst, int dstWidth, int dstHeight);
+
+    static const WaveletFilter kForwardLow, kForwardHigh, kInverseLow, kInverseHigh;
+
+private:
+    void FitWavelet(int w, int h);
+    void FitInpaint(int width, int height);
+
+    std::vector<double> m_rowSums;
+    std::vector<uint8_t> m_mask;
+
+    int m_waveW = 0, m_waveH = 0;
+    std::vector<float> m_waveCopy;
+    std::vector<float> m_paddedSource;
+    std::vector<float> m_paddedBands[4];
+    std::vector<float> m_waveTempLow, m_waveTempHigh;
+
+    int m_inpaintW = 0, m_inpaintH = 0;
+    std::vector<uint8_t> m_inpaintIn, m_inpaintOut;
+
+    int m_maskWidth = 0, m_maskHeight = 0;
+    std::vector<uint8_t> m_morphMask;
+    struct Morphology;
+    std::unique_ptr<Morphology> m_morph;
+};
