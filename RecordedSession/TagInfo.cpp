@@ -1,0 +1,86 @@
+#include "RecordedSession/TagInfo.h"
+
+#include <QUuid>
+
+#include <algorithm>
+#include <cstring>
+
+TagInfo::TagInfo() = default;
+
+TagInfo::TagInfo(const std::uint8_t* bytes) { std::memcpy(m_bytes.data(), bytes, kSize); }
+
+TagInfo::Identifier TagInfo::CreateIdentifier()
+{
+    // QUuid draws from the system's random source; the bytes follow the GUID layout
+    // (u32, u16, u16 little-endian, then 8 bytes).
+    const QUuid u = QUuid::createUuid();
+    Identifier id{};
+    const std::uint32_t d1 = u.data1;
+    const std::uint16_t d2 = u.data2, d3 = u.data3;
+    std::memcpy(id.data(), &d1, 4);
+    std::memcpy(id.data() + 4, &d2, 2);
+    std::memcpy(id.data() + 6, &d3, 2);
+    std::memcpy(id.data() + 8, u.data4, 8);
+    return id;
+}
+
+TagInfo TagInfo::CreateNew()
+{
+    TagInfo t;
+    t.SetIdentifier(CreateIdentifier());
+    return t;
+}
+
+std::int64_t TagInfo::GetPingNumber() const
+{
+    std::int64_t v;
+    std::memcpy(&v, m_bytes.data(), 8);
+    return v;
+}
+
+void TagInfo::SetPingNumber(std::int64_t ping) { std::memcpy(m_bytes.data(), &ping, 8); }
+
+TagInfo::Identifier TagInfo::GetIdentifier() const
+{
+    Identifier id;
+    std::memcpy(id.data(), m_bytes.data() + kIdOffset, kIdSize);
+    return id;
+}
+
+void TagInfo::SetIdentifier(const Identifier& id) { std::memcpy(m_bytes.data() + kIdOffset, id.data(), kIdSize); }
+
+bool TagInfo::SameIdentifier(const TagInfo& other) const
+{
+    return std::memcmp(m_bytes.data() + kIdOffset, other.m_bytes.data() + kIdOffset, kIdSize) == 0;
+}
+
+std::string TagInfo::GetDescription() const
+{
+    const auto* begin = reinterpret_cast<const char*>(m_bytes.data() + kDescriptionOffset);
+    const auto* end = std::find(begin, begin + kDescriptionSize, '\0');
+    return std::string(begin, end);
+}
+
+void TagInfo::SetDescription(const std::string& utf8)
+{
+    std::memset(m_bytes.data() + kDescriptionOffset, 0, kDescriptionSize);
+    std::memcpy(m_bytes.data() + kDescriptionOffset, utf8.data(), std::min(utf8.size(), kDescriptionSize));
+}
+
+double TagInfo::GetTime() const
+{
+    double v;
+    std::memcpy(&v, m_bytes.data() + kTimeOffset, 8);
+    return v;
+}
+
+void TagInfo::SetTime(double t) { std::memcpy(m_bytes.data() + kTimeOffset, &t, 8); }
+
+double TagInfo::GetDuration() const
+{
+    double v;
+    std::memcpy(&v, m_bytes.data() + kDurationOffset, 8);
+    return v;
+}
+
+void TagInfo::SetDuration(double seconds) { std::memcpy(m_bytes.data() + kDurationOffset, &seconds, 8); }

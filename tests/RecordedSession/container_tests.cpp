@@ -1,0 +1,290 @@
+// Container file and named streams.
+#include "RecTestSupport.h"
+
+#include "RecordedSession/FileAccessor.h"
+#include "RecordedSession/PathConversion.h"
+#include "RecordedSession/StructuredFileStream.h"
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace rectest;
+
+namespace {
+std::wstring W(const std::string& s) { return PathToWide(s); }
+
+std::string Message(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+}  // namespace
+
+TEST(Container, NewFileHeaderBytes)
+{
+    TempFolder t;
+    const std::string path = t.File("new.zqm");
+    {
+        FileAccessor fa(ZelkFileIdentifier());
+        fa.Create(W(path));
+        EXPECT_EQ(fa.GetFormat(), 7u);
+        EXPECT_EQ(fa.GetMinorVersion(), 7u);
+        fa.Close();
+    }
+    const auto b = FileBytes(path);
+    ASSERT_EQ(b.size(), 387104u);
+    const std::uint8_t id[16] = {0x41, 0, 0, 0, 0x42, 0, 0x43, 0, 0x44, 0x45, 0x46, 0x47, 0x48, 0x49, 0x4A, 0x4B};
+    EXPECT_EQ(std::memcmp(b.data(), id, 16), 0);
+    std::uint64_t magic;
+    std::uint32_t format, minor;
+    std::int32_t counter, count;
+    std::memcpy(&magic, &b[16], 8);
+    std::memcpy(&format, &b[24], 4);
+    std::memcpy(&minor, &b[28], 4);
+    std::memcpy(&counter, &b[2072], 4);
+    std::memcpy(&count, &b[2076], 4);
+    EXPECT_EQ(magic, 387104u);
+    EXPECT_EQ(format, 7u);
+    EXPECT_EQ(minor, 7u);
+    EXPECT_EQ(counter, 0);
+    EXPECT_EQ(count, 0);
+    // A container without any stream is refused on opening.
+    FileAccessor again(ZelkFileIdentifier());
+    EXPECT_EQ(Message([&] { again.Open(W(path), true); }), "file is corrupt");
+}
+
+TEST(Container, RegistrationLimits)
+{
+    TempFolder t;
+    const std::string path = t.File("limits.zqm");
+    FileAccessor fa(ZelkFileIdentifier());
+    fa.Create(W(path));
+    EXPECT_EQ(fa.RegisterStream(std::string(39, 'a'), 1024), 0);
+    EXPECT_NE(Message([&] { fa.RegisterStream(std::string(40, 'b'), 1024); }).find(": Name too long -- "),
+              std::string::npos);
+    EXPECT_NE(Message([&] { fa.RegisterStream(std::string(39, 'a'), 1024); })
+                  .find(": Stream with the same name is already registered -- "),
+              std::string::npos);
+    for (int i = 1; i < 2048; ++i) ASSERT_EQ(fa.RegisterStream("s" + std::to_string(i), 1024), i);
+    EXPECT_EQ(Message([&] { fa.RegisterStream("one more", 1024); }),
+              "HeaderBlock_EX<struct HeaderStruct<7,7> >::AddStream: Maximum streams reached -- 2048");
+    fa.Close();
+    FileAccessor again(ZelkFileIdentifier());
+    again.Open(W(path), true);
+    EXPECT_EQ(again.GetStreams().size(), 2048u);
+}
+
+TEST(Container, PartitionsAppendAndGrowInPlace)
+{
+    TempFolder t;
+    const std::string path = t.File("parts.zqm");
+    FileAccessor fa(ZelkFileIdentifier());
+    fa.Create(W(path));
+    const int a = fa.RegisterStream("A", 65536), b = fa.RegisterStream("B", 65536);
+    std::vector<std::uint8_t> bytes(65536 + 10, 0x5A);
+    std::int64_t pa = 0, pb = 0;
+    fa.WriteStream(a, pa, bytes.data(), 0, 10);
+    EXPECT_EQ(FileBytes(path).size(), 387104u + 320 + 65536);
+    EXPECT_EQ(fa.GetStreamLength(a), 10);
+    fa.WriteStream(b, pb, bytes.data(), 0, 10);  // the last partition is A's: B gets its own
+    EXPECT_EQ(fa.GetPartitionCount(), 2u);
+    pb = 10;
+    fa.WriteStream(b, pb, bytes.data(), 0, 65536);  // crosses the end of B's partition, the file's last
+    EXPECT_EQ(fa.GetPartitionCount(), 2u);
+    EXPECT_EQ(FileBytes(path).size(), 387104u + 2 * 320 + 65536 + 2 * 65536);
+    EXPECT_EQ(fa.GetStreamLength(b), 65546);
+
+    std::vector<std::uint8_t> back(100, 0xFF);
+    std::int64_t r = 0;
+    EXPECT_EQ(fa.ReadStream(a, r, back.data(), 0, 100), 100);  // bounded by capacity, not by length
+    EXPECT_EQ(back[9], 0x5A);
+    EXPECT_EQ(back[10], 0);
+    EXPECT_EQ(back[99], 0);
+    r = 65536;
+    EXPECT_EQ(fa.ReadStream(a, r, back.data(), 0, 100), 0);
+
+    fa.SetStreamLength(b, 0);
+    EXPECT_EQ(fa.GetStreamLength(b), 0);
+    EXPECT_EQ(fa.GetPartitionCount(), 2u);
+    pb = 0;
+    fa.WriteStream(b, pb, bytes.data(), 0, 5);
+    EXPECT_EQ(fa.GetStreamLength(b), 5);
+    EXPECT_EQ(fa.GetPartitionCount(), 2u);
+    EXPECT_EQ(Message([&] { fa.WriteStream(b, pb, bytes.data(), 1, 5); }), "invalid offset");
+}
+
+TEST(Container, FormatDetection)
+{
+    TempFolder t;
+    const std::string path = t.File("fmt.zqm");
+    {
+        FileAccessor fa(ZelkFileIdentifier());
+        fa.Create(W(path));
+        fa.RegisterStream("X", 1024);
+    }
+    const std::uint32_t three = 3;
+    PatchFile(path, 24, &three, 4);
+    FileAccessor fa(ZelkFileIdentifier());
+    EXPECT_EQ(Message([&] { fa.Open(W(path), true); }), "Unsupported file format: 3");
+    const std::uint64_t wrong = 12345;
+    PatchFile(path, 16, &wrong, 8);
+    FileAccessor fb(ZelkFileIdentifier());
+    EXPECT_EQ(Message([&] { fb.Open(W(path), true); }),
+              std::string("File format incompatibility.\n") + "Try opening the test in 64 bit OSX");
+    FileAccessor fc(ZelkFileIdentifier());
+    EXPECT_EQ(Message([&] { fc.Open(W(t.File("missing.zqm")), true); }), "could not open file");
+}
+
+TEST(Container, CutShortFileOpensAndReadOnlyOpenWritesNothing)
+{
+    TempFolder t;
+    const std::string path = t.File("cut.zqm");
+    {
+        FileAccessor fa(ZelkFileIdentifier());
+        fa.Create(W(path));
+        const int a = fa.RegisterStream("A", 65536), b = fa.RegisterStream("B", 4096);
+        std::vector<std::uint8_t> bytes(30000, 1);
+        std::int64_t pa = 0, pb = 0;
+        fa.WriteStream(b, pb, bytes.data(), 0, 100);
+        fa.WriteStream(a, pa, bytes.data(), 0, 30000);  // last partition: A, 65536 bytes
+    }
+    const long long aStart = 387104 + 320 + 4096 + 320;
+    CutFile(path, aStart + 20000);  // inside A's data, before the end of what was written
+    const auto before = FileBytes(path);
+    {
+        FileAccessor ro(ZelkFileIdentifier());
+        ro.Open(W(path), true);
+        EXPECT_EQ(ro.GetStreamLength(0), 20000);  // fill clamped to the bytes present
+        EXPECT_EQ(ro.GetStreamLength(1), 100);
+        std::int64_t pa = 0;
+        std::vector<std::uint8_t> back(30000);
+        EXPECT_EQ(ro.ReadStream(0, pa, back.data(), 0, 30000), 20000);
+        std::int64_t pw = 0;
+        EXPECT_EQ(Message([&] { ro.WriteStream(0, pw, back.data(), 0, 1); }), "File is opened read-only");
+        EXPECT_THROW(ro.RegisterStream("C", 1024), std::logic_error);
+        EXPECT_THROW(ro.SetStreamLength(0, 0), std::logic_error);
+    }
+    EXPECT_EQ(FileBytes(path), before) << "a read-only open changed the file";
+    {
+        FileAccessor rw(ZelkFileIdentifier());
+        rw.Open(W(path), false);
+        std::int64_t pa = rw.GetStreamLength(0);
+        std::vector<std::uint8_t> more(50000, 2);
+        rw.WriteStream(0, pa, more.data(), 0, 50000);  // grows the shortened partition again
+        EXPECT_EQ(rw.GetStreamLength(0), 70000);
+    }
+    FileAccessor again(ZelkFileIdentifier());
+    again.Open(W(path), true);
+    EXPECT_EQ(again.GetStreamLength(0), 70000);
+
+    // A file that ends inside a partition record: the record is ignored, the rest opens.
+    CutFile(path, 387104 + 320 + 4096 + 100);
+    FileAccessor partial(ZelkFileIdentifier());
+    partial.Open(W(path), false);
+    EXPECT_EQ(partial.GetPartitionCount(), 1u);
+    EXPECT_EQ(partial.GetStreamLength(0), 0);
+    EXPECT_EQ(partial.GetStreamLength(1), 100);
+    std::int64_t pa = 0;
+    const std::uint8_t x[3] = {7, 8, 9};
+    partial.WriteStream(0, pa, x, 0, 3);  // appended where the cut record began
+    partial.Close();
+    FileAccessor last(ZelkFileIdentifier());
+    last.Open(W(path), true);
+    EXPECT_EQ(last.GetStreamLength(0), 3);
+}
+
+TEST(Container, CorruptPartitionRecordIsReported)
+{
+    TempFolder t;
+    const std::string path = t.File("corrupt.zqm");
+    {
+        FileAccessor fa(ZelkFileIdentifier());
+        fa.Create(W(path));
+        const int a = fa.RegisterStream("A", 1024);
+        std::int64_t p = 0;
+        const char x = 1;
+        fa.WriteStream(a, p, &x, 0, 1);
+    }
+    const std::uint8_t bad = 0;
+    PatchFile(path, 387104, &bad, 1);
+    FileAccessor fa(ZelkFileIdentifier());
+    EXPECT_EQ(Message([&] { fa.Open(W(path), true); }), "Partition information in file is corrupt");
+    // A data start that does not follow its record would send the scan anywhere.
+    const std::uint8_t sig = 0x8A;
+    PatchFile(path, 387104, &sig, 1);
+    const std::int64_t wrongStart = 5;
+    PatchFile(path, 387104 + 32, &wrongStart, 8);
+    FileAccessor fb(ZelkFileIdentifier());
+    EXPECT_EQ(Message([&] { fb.Open(W(path), true); }), "Partition information in file is corrupt");
+}
+
+TEST(Container, FailedWritesAreReported)
+{
+    TempFolder t;
+    const std::string path = t.File("full.zqm");
+    FileAccessor fa(ZelkFileIdentifier());
+    fa.Create(W(path));
+    const int a = fa.RegisterStream("A", 1 << 20);
+    // A file size limit makes the kernel refuse the growth, as a full disk would.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit lim = old;
+    lim.rlim_cur = 1 << 20;
+    setrlimit(RLIMIT_FSIZE, &lim);
+    std::vector<std::uint8_t> bytes(4096, 3);
+    std::int64_t p = 0;
+    const std::string msg = Message([&] { fa.WriteStream(a, p, bytes.data(), 0, 4096); });
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_NE(msg.find("Failed to"), std::string::npos) << msg;
+    EXPECT_EQ(p, 0);
+}
+
+TEST(NamedStreams, HandlesAndSeek)
+{
+    TempFolder t;
+    const std::string path = t.File("named.zqm");
+    {
+        StructuredFileStream s(ZelkFileIdentifier());
+        s.Create(W(path));
+        auto a = s.CreateStream("A", 4096);
+        std::vector<std::uint8_t> bytes(100, 1);
+        a->Write(bytes.data(), 0, 100);
+        EXPECT_EQ(Message([&] { s.GetStream("SEGMENTS", false, 65536); }), "Stream does not exist");
+        EXPECT_EQ(Message([&] { s.GetStream("SEGMENTS"); }), "Stream does not exist: SEGMENTS");
+        s.GetStream("SEGMENTS", true, 65536);
+    }
+    StructuredFileStream s(ZelkFileIdentifier());
+    s.Open(W(path), false);
+    EXPECT_TRUE(s.HasStream("SEGMENTS"));
+    auto one = s.GetStream("A"), two = s.GetStream("A");
+    EXPECT_EQ(one, two);
+    EXPECT_EQ(one->Seek(10, 2), 90u);
+    EXPECT_EQ(two->Tell(), 90u);
+    EXPECT_EQ(one->Seek(-5, 1), 85u);
+    s.Close();
+    EXPECT_FALSE(s.HasStream("A"));
+    EXPECT_THROW(one->Read(nullptr, 0, 1), std::logic_error);  // detached
+}
+
+TEST(NamedStreams, ReadOnlyContainerAddsNoStream)
+{
+    TempFolder t;
+    const std::string path = t.File("ro.zqm");
+    {
+        StructuredFileStream s(ZelkFileIdentifier());
+        s.Create(W(path));
+        s.CreateStream("A", 4096);
+    }
+    const auto before = FileBytes(path);
+    StructuredFileStream s(ZelkFileIdentifier());
+    s.Open(W(path), true);
+    EXPECT_TRUE(s.IsReadOnly());
+    EXPECT_THROW(s.GetStream("B", true, 4096), std::logic_error);
+    s.Close();
+    EXPECT_EQ(FileBytes(path), before);
+}
