@@ -1,0 +1,291 @@
+#include "services/SettingsStore.h"
+
+#include "services/FilePath.h"
+#include "services/IniFormat.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <log4cpp/Category.hh>
+
+namespace {
+
+// Functions, not globals: stores are opened during static initialisation.
+QString Organisation() { return QStringLiteral("Kavden"); }
+QString SonarPrefix() { return QStringLiteral("settings_sonarid_"); }
+
+log4cpp::Category& Log()
+{
+    static log4cpp::Category& category = log4cpp::Category::getInstance("Settings");
+    return category;
+}
+
+bool SameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+}  // namespace
+
+// ---------------------------------------------------------------- SettingsStore
+
+SettingsStore::SettingsStore(const QString& applicationName)
+    : QSettings(ini_format::Format(), QSettings::UserScope, Organisation(), applicationName)
+{
+}
+
+SettingsStore::SettingsStore(const QString& fileName, QSettings::Format format) : QSettings(fileName, format) {}
+
+SettingsStore::~SettingsStore()
+{
+    sync();
+    const Status s = status();
+    if (s == NoError)
+        return;
+    if (Log().isErrorEnabled()) {
+        if (s == AccessError)
+            Log().error("Could not read or write settings file: %s",
+                        QDir::toNativeSeparators(fileName()).toLocal8Bit().constData());
+        else
+            Log().error("Settings file is not valid INI, its unreadable lines are ignored: %s",
+                        QDir::toNativeSeparators(fileName()).toLocal8Bit().constData());
+    }
+}
+
+QString SettingsStore::ResolveKey(const QString& key) const
+{
+    if (QSettings::contains(key))
+        return key;
+    const QStringList parts = key.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (parts.isEmpty())
+        return key;
+    const QStringList keys = allKeys();
+    QStringList resolved;
+    for (int i = 0; i < parts.size(); ++i) {
+        const bool last = i == parts.size() - 1;
+        QString match;
+        for (const QString& k : keys) {
+            const QStringList kp = k.split(QLatin1Char('/'));
+            if (kp.size() < i + 1 || (last ? kp.size() != i + 1 : kp.size() == i + 1))
+                continue;
+            bool prefixEqual = true;
+            for (int j = 0; j < i && prefixEqual; ++j)
+                prefixEqual = kp[j] == resolved[j];
+            if (prefixEqual && SameName(kp[i], parts[i])) {
+                match = kp[i];
+                if (match == parts[i])
+                    break;  // the exact spelling wins
+            }
+        }
+        resolved.append(match.isEmpty() ? parts[i] : match);
+    }
+    return resolved.join(QLatin1Char('/'));
+}
+
+QVariant SettingsStore::value(const QString& key, const QVariant& defaultValue) const
+{
+    return QSettings::value(ResolveKey(key), defaultValue);
+}
+
+void SettingsStore::setValue(const QString& key, const QVariant& value) { QSettings::setValue(ResolveKey(key), value); }
+
+bool SettingsStore::contains(const QString& key) const { return QSettings::contains(ResolveKey(key)); }
+
+void SettingsStore::remove(const QString& key)
+{
+    if (key.isEmpty()) {
+        QSettings::remove(key);
+        return;
+    }
+    const QStringList parts = key.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const QString normal = parts.join(QLatin1Char('/'));
+    QStringList spellings;
+    for (const QString& k : allKeys()) {
+        const QStringList kp = k.split(QLatin1Char('/'));
+        if (kp.size() < parts.size())
+            continue;
+        const QString prefix = QStringList(kp.mid(0, parts.size())).join(QLatin1Char('/'));
+        if (SameName(prefix, normal) && !spellings.contains(prefix))
+            spellings.append(prefix);
+    }
+    if (spellings.isEmpty())
+        spellings.append(normal);
+    for (const QString& s : spellings)
+        QSettings::remove(s);
+}
+
+void SettingsStore::beginGroup(const QString& prefix)
+{
+    const QStringList parts = prefix.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString& part : parts)
+        QSettings::beginGroup(ResolveGroup(part));
+    if (parts.isEmpty())
+        QSettings::beginGroup(prefix);
+}
+
+QString SettingsStore::ResolveGroup(const QString& name) const
+{
+    const QStringList groups = childGroups();
+    if (groups.contains(name))
+        return name;
+    for (const QString& g : groups)
+        if (SameName(g, name))
+            return g;
+    return name;
+}
+
+int SettingsStore::beginReadArray(const QString& prefix) { return QSettings::beginReadArray(ResolveGroup(prefix)); }
+
+void SettingsStore::beginWriteArray(const QString& prefix, int size)
+{
+    QSettings::beginWriteArray(ResolveGroup(prefix), size);
+}
+
+// ---------------------------------------------------------------- names in paths
+
+bool IsSafePathComponent(const QString& name, QString* reason)
+{
+    auto refuse = [reason](const char* why) {
+        if (reason)
+            *reason = QString::fromLatin1(why);
+        return false;
+    };
+    if (name.isEmpty())
+        return refuse("the name is empty");
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return refuse("\".\" and \"..\" name no file");
+    for (const QChar c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\'))
+            return refuse("it holds a path separator ('/' or '\\')");
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || c.category() == QChar::Other_Control)
+            return refuse("it holds a control character");
+    }
+    return true;
+}
+
+bool CheckPathComponent(const QString& name, const char* what)
+{
+    QString reason;
+    if (IsSafePathComponent(name, &reason))
+        return true;
+    if (Log().isErrorEnabled()) {
+        QString shown = name;
+        for (QChar& c : shown)
+            if (c.unicode() < 0x20 || c.category() == QChar::Other_Control)
+                c = QLatin1Char('?');
+        Log().error("Refused %s \"%s\": %s", what, shown.toLocal8Bit().constData(),
+                    reason.toLocal8Bit().constData());
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- openers
+
+SettingsPtr OpenSettings(const QString& name) { return std::make_unique<SettingsStore>(name); }
+SettingsPtr OpenGuiSettings() { return OpenSettings(QStringLiteral("zelkgui")); }
+SettingsPtr OpenNtripSettings() { return OpenSettings(QStringLiteral("ntrip")); }
+
+SettingsPtr OpenIniFile(const QString& path) { return std::make_unique<SettingsStore>(path, ini_format::Format()); }
+
+SettingsPtr OpenConfigIni(const QString& name) { return OpenIniFile(GetConfigFolder() + name + QStringLiteral(".ini")); }
+SettingsPtr OpenFactorySettings() { return OpenConfigIni(QStringLiteral("factory_zelkgui")); }
+SettingsPtr OpenRotatorSettings() { return OpenConfigIni(QStringLiteral("rotator")); }
+
+SettingsPtr OpenSonarSettings(const QString& sonarId, bool create)
+{
+    if (!CheckPathComponent(sonarId, "sonar id"))
+        return nullptr;
+    const QStringList ids = ListSonarSettingsStores();
+    const int index = ids.indexOf(sonarId);
+    if (index >= 0)
+        return OpenIniFile(ListSonarSettingsFiles().value(index));
+    if (!create)
+        return nullptr;
+    return OpenSettings(SonarPrefix() + sonarId);
+}
+
+SettingsPtr OpenSonarKindFactorySettings(int modelKind, bool rotatorFlag)
+{
+    switch (modelKind) {
+    case 0:
+        return OpenIniFile(GetConfigFolder() + (rotatorFlag ? QStringLiteral("halvmark_sonar_factorysettings.ini")
+                                                            : QStringLiteral("bathy_sonar_factorysettings.ini")));
+    case 1:
+        return OpenIniFile(GetConfigFolder() + QStringLiteral("fwd_sonar_factorysettings.ini"));
+    default:
+        // No file: reads as empty, never writes.
+        return OpenIniFile(QString());
+    }
+}
+
+// ---------------------------------------------------------------- generic access
+
+QVariant ReadSetting(const QString& group, const QString& key, const QVariant& defaultValue)
+{
+    SettingsPtr s = OpenGuiSettings();
+    s->beginGroup(group);
+    QVariant v = s->value(key, defaultValue);
+    s->endGroup();
+    return v;
+}
+
+QVariant ReadSetting(const QString& group, const QString& key) { return ReadSetting(group, key, QVariant()); }
+
+void WriteSetting(const QString& group, const QString& key, const QVariant& value)
+{
+    SettingsPtr s = OpenGuiSettings();
+    s->beginGroup(group);
+    s->setValue(key, value);
+    s->endGroup();
+}
+
+QVariant ReadSonarKindFactorySetting(int modelKind, bool rotatorFlag, const QString& group, const QString& key,
+                                     const QVariant& defaultValue)
+{
+    SettingsPtr s = OpenSonarKindFactorySettings(modelKind, rotatorFlag);
+    s->beginGroup(group);
+    QVariant v = s->value(key, defaultValue);
+    s->endGroup();
+    return v;
+}
+
+QVariant ReadBathyFactorySetting(const QString& group, const QString& key, const QVariant& defaultValue)
+{
+    return ReadSonarKindFactorySetting(0, false, group, key, defaultValue);
+}
+
+// ---------------------------------------------------------------- per-sonar stores
+
+QString GetSonarSettingsPrefix() { return SonarPrefix(); }
+
+namespace {
+
+QStringList SonarStoreEntries()
+{
+    QDir dir(GetSettingsFolder());
+    return dir.entryList(QStringList{SonarPrefix() + QStringLiteral("*")}, QDir::Files,
+                         QDir::Name | QDir::IgnoreCase);
+}
+
+}  // namespace
+
+QStringList ListSonarSettingsStores()
+{
+    QStringList ids;
+    for (const QString& entry : SonarStoreEntries()) {
+        const QString id = entry.mid(SonarPrefix().size()).chopped(qMin(4, entry.size() - SonarPrefix().size()));
+        if (!id.isEmpty())
+            ids.append(id);
+    }
+    return ids;
+}
+
+QStringList ListSonarSettingsFiles()
+{
+    const QString folder = GetSettingsFolder();
+    QStringList files;
+    for (const QString& entry : SonarStoreEntries()) {
+        if (entry.size() - SonarPrefix().size() > 4)
+            files.append(folder + entry);
+    }
+    return files;
+}
+
+QString GetSettingsFileName(const QString& name) { return OpenSettings(name)->fileName(); }

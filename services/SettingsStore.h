@@ -1,0 +1,99 @@
+#pragma once
+// Settings stores: short-lived QSettings objects in the program's INI format, one per call.
+//
+// Qt keeps key names case-sensitive on Linux whatever a format asks for, so SettingsStore
+// resolves every group and key name against the spellings the store already holds:
+// "mountPoint" reads the entry written as "mountpoint", and "GUI" enters the group "Gui".
+// Use a store through SettingsStore (not through a QSettings pointer), or the base class's
+// case-sensitive lookups apply. Closing a store writes it; a failed write is logged with
+// the file name.
+
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+class SettingsStore : public QSettings
+{
+public:
+    // A user store of the organisation "Kavden" with the given application name.
+    explicit SettingsStore(const QString& applicationName);
+    // An INI file at a path.
+    SettingsStore(const QString& fileName, QSettings::Format format);
+    ~SettingsStore() override;
+
+    QVariant value(const QString& key, const QVariant& defaultValue = QVariant()) const;
+    void setValue(const QString& key, const QVariant& value);
+    bool contains(const QString& key) const;
+    // Removes the key (and its sub-keys) in every spelling.
+    void remove(const QString& key);
+    void beginGroup(const QString& prefix);
+    int beginReadArray(const QString& prefix);
+    void beginWriteArray(const QString& prefix, int size = -1);
+
+    // The spelling under which the key (relative to the current group) is stored, or the
+    // key itself with its groups resolved when it is not stored yet.
+    QString ResolveKey(const QString& key) const;
+
+private:
+    // The spelling of a child group of the current group.
+    QString ResolveGroup(const QString& name) const;
+};
+
+using SettingsPtr = std::unique_ptr<SettingsStore>;
+
+// ---- openers (each call gets a store of its own)
+
+SettingsPtr OpenSettings(const QString& name);
+SettingsPtr OpenGuiSettings();
+SettingsPtr OpenNtripSettings();
+// name + ".ini" in the configuration folder beside the program.
+SettingsPtr OpenConfigIni(const QString& name);
+SettingsPtr OpenFactorySettings();
+SettingsPtr OpenRotatorSettings();
+// An INI file at any path (presets, a recording run's settings, a session's description).
+SettingsPtr OpenIniFile(const QString& path);
+// The store of a sonar id when it exists or create is true; null otherwise, and null for
+// an id that is no single file-name component (logged).
+SettingsPtr OpenSonarSettings(const QString& sonarId, bool create);
+// The sonar-kind factory file: kind 0 "halvmark_..." with the rotator flag or "bathy_...",
+// kind 1 "fwd_...", any other kind an empty store.
+SettingsPtr OpenSonarKindFactorySettings(int modelKind, bool rotatorFlag);
+template <class Head>
+SettingsPtr OpenSonarKindFactorySettings(const Head& head)
+{
+    return OpenSonarKindFactorySettings(head.GetModelKind(), head.rotatorFlag);
+}
+
+// ---- generic access
+
+QVariant ReadSetting(const QString& group, const QString& key, const QVariant& defaultValue);
+QVariant ReadSetting(const QString& group, const QString& key);
+void WriteSetting(const QString& group, const QString& key, const QVariant& value);
+QVariant ReadSonarKindFactorySetting(int modelKind, bool rotatorFlag, const QString& group, const QString& key,
+                                     const QVariant& defaultValue);
+template <class Head>
+QVariant ReadSonarKindFactorySetting(const Head& head, const QString& group, const QString& key,
+                                     const QVariant& defaultValue)
+{
+    return ReadSonarKindFactorySetting(head.GetModelKind(), head.rotatorFlag, group, key, defaultValue);
+}
+QVariant ReadBathyFactorySetting(const QString& group, const QString& key, const QVariant& defaultValue);
+
+// ---- per-sonar stores
+
+QString GetSonarSettingsPrefix();
+QStringList ListSonarSettingsStores();
+QStringList ListSonarSettingsFiles();
+QString GetSettingsFileName(const QString& name);
+
+// ---- names that become part of a path
+
+// True when the name can be one file-name component inside its folder: not empty, not
+// "." or "..", no '/', '\\', NUL or other control character. Everything else, '#' and
+// blanks included, is kept. On refusal *reason (when given) says why.
+bool IsSafePathComponent(const QString& name, QString* reason = nullptr);
+// IsSafePathComponent, logging a refusal as "Refused <what> "<name>": <reason>".
+bool CheckPathComponent(const QString& name, const char* what);

@@ -1,0 +1,197 @@
+#include "services/SonarSettingsSets.h"
+
+#include "model/ISonarSetup.h"
+#include "model/SystemState.h"
+#include "services/ConfigurationFiles.h"
+#include "services/FilePath.h"
+#include "services/SettingsStore.h"
+#include "services/SonarModelCatalogue.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <log4cpp/Category.hh>
+
+const char* const kFactoryPreset = "FACTORY";
+
+namespace {
+
+log4cpp::Category& Log()
+{
+    static log4cpp::Category& category = log4cpp::Category::getInstance("Settings");
+    return category;
+}
+
+void LoadFactorySettings(const HeadSettingsKey& head, ISonarSetup* setup, SystemState* state)
+{
+    {
+        SettingsPtr store = OpenSonarKindFactorySettings(head.modelKind, head.rotatorFlag);
+        ConfigurationFiles::_ReadSettings(store.get(), setup, state, head.dualHead);
+    }
+    ApplyModelDefaults(head.partNumber, setup, state);
+}
+
+}  // namespace
+
+void LoadLastSonarSettings(const HeadSettingsKey& head, ISonarSetup* setup, SystemState* state)
+{
+    if (SonarSettingsHaveConfig(head.sonarId)) {
+        SettingsPtr store = OpenSonarSettings(head.sonarId, false);
+        if (store) {
+            ConfigurationFiles::_ReadSettings(store.get(), setup, state, false);
+            return;
+        }
+    }
+    LoadFactorySettings(head, setup, state);
+}
+
+bool SaveLastSonarSettings(const QString& sonarId, const ISonarSetup* setup, const SystemState* state)
+{
+    SettingsPtr store = OpenSonarSettings(sonarId, true);
+    if (!store)
+        return false;
+    ConfigurationFiles::_WriteSettings(store.get(), setup, state);
+    return true;
+}
+
+bool SonarSettingsHaveConfig(const QString& sonarId)
+{
+    if (!ListSonarSettingsStores().contains(sonarId))
+        return false;
+    SettingsPtr store = OpenSonarSettings(sonarId, false);
+    return store && store->childGroups().contains(QStringLiteral("Config"));
+}
+
+void LoadPredefinedSettings(const QString& name, const HeadSettingsKey& head, ISonarSetup* setup,
+                            SystemState* state)
+{
+    if (name == QLatin1String(kFactoryPreset)) {
+        LoadFactorySettings(head, setup, state);
+        return;
+    }
+    const QString path = GetPredefinedSettingsFile(head.modelKind, name);
+    // A refused name reads as a missing file: every key takes its default.
+    SettingsPtr store = OpenIniFile(path);
+    ConfigurationFiles::_ReadSettings(store.get(), setup, state, head.dualHead);
+}
+
+bool SavePredefinedSettings(const QString& filePath, const ISonarSetup* setup, const SystemState* state)
+{
+    if (filePath.isEmpty()) {
+        if (Log().isErrorEnabled())
+            Log().error("Preset not saved: no file name");
+        return false;
+    }
+    QString path = filePath;
+    if (!path.endsWith(QLatin1String(".ini")))
+        path += QStringLiteral(".ini");
+    SettingsPtr store = OpenIniFile(path);
+    ConfigurationFiles::_WriteSettings(store.get(), setup, state);
+    return true;
+}
+
+QStringList ListPredefinedSettings(int sonarKind)
+{
+    QStringList names = QDir(GetPredefinedSettingsFolder(sonarKind)).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+    const QRegularExpression hidden(
+        QRegularExpression::anchoredPattern(GetPrePipeModeSettingsName(0, QString()) + QStringLiteral(".*")));
+    QStringList result;
+    for (QString& n : names) {
+        n.remove(QStringLiteral(".ini"), Qt::CaseInsensitive);
+        if (!hidden.match(n).hasMatch())
+            result.append(n);
+    }
+    return result;
+}
+
+bool RemovePredefinedSettingsFile(int sonarKind, const QString& name)
+{
+    const QString path = GetPredefinedSettingsFile(sonarKind, name);
+    if (path.isEmpty())
+        return false;
+    if (!QFile::exists(path) || QFile::remove(path))
+        return true;
+    if (Log().isErrorEnabled())
+        Log().error("Could not remove preset file: %s", QDir::toNativeSeparators(path).toLocal8Bit().constData());
+    return false;
+}
+
+void ApplyModelDefaults(const QString& partNumber, ISonarSetup* setup, SystemState* state)
+{
+    SonarSetupData& d = setup->GetSetupData();
+    const int f = GetDefaultFrequency(partNumber);
+    d.frequency = f;
+    state->SetRequestedFrequency(double(f));
+    int sweep = 0, bandwidth = 0;
+    GetDefaultSweepAndBandwidth(partNumber, sweep, bandwidth);
+    d.sweep_time = sweep;
+    d.bandwidth = bandwidth;
+    ApplyStopScanDefault(partNumber, d.stop_scan);
+    double spreading = 0, absorption = 0, gain = 0;
+    if (GetTvgDefaults(partNumber, spreading, absorption, gain)) {
+        state->SetTvgSpreading(float(spreading));
+        state->SetTvgAbsorption(float(absorption));
+        state->SetTvgGain(float(gain));
+    }
+}
+
+void LoadSystemState(const QString& storeName, SystemState* state)
+{
+    {
+        SettingsPtr store = OpenSettings(storeName);
+        ConfigurationFiles::_ReadSystemState(store.get(), state);
+    }
+    SystemState factory;
+    {
+        SettingsPtr store = OpenFactorySettings();
+        ConfigurationFiles::_ReadSystemState(store.get(), &factory);
+    }
+    S7kSettings s7k = state->GetS7kSettings();
+    s7k.limit_7042 = factory.GetS7kSettings().limit_7042;
+    state->SetS7kSettings(s7k);
+}
+
+void SaveSystemState(const QString& storeName, const SystemState* state)
+{
+    SettingsPtr store = OpenSettings(storeName);
+    ConfigurationFiles::_WriteSystemState(store.get(), state);
+}
+
+void ReadSonarSettingsFile(const QString& path, ISonarSetup* setup, SystemState* state)
+{
+    SettingsPtr store = OpenIniFile(path);
+    ConfigurationFiles::_ReadSettings(store.get(), setup, state, false);
+}
+
+void WriteSessionInfoFile(const QString& path, const SessionInfo* session)
+{
+    SettingsPtr store = OpenIniFile(path);
+    ConfigurationFiles::_WriteSessionInfo(store.get(), session);
+}
+
+MsbSettings GetMsbPreset(int mode)
+{
+    const float second[] = {190, 430, 500, 570, 660};  // modes 2 to 6
+    if (mode < 3 || mode > 6)
+        mode = 2;
+    MsbSettings m;
+    m.set1 = MsbSet{mode >= 5 ? 430.0f : 370.0f, 80.0f, 15, 300.0f};
+    m.set2 = MsbSet{second[mode - 2], 80.0f, 15, 300.0f};
+    return m;
+}
+
+int GetMsbMode(const MsbSettings& s)
+{
+    if (s.set2.sweep_time == 0.0f)
+        return 0;
+    for (int mode = 2; mode <= 6; ++mode) {
+        const MsbSettings p = GetMsbPreset(mode);
+        if (p.set1.frequency == s.set1.frequency && p.set1.bandwidth == s.set1.bandwidth &&
+            p.set1.pulse_amplitude == s.set1.pulse_amplitude && p.set1.sweep_time == s.set1.sweep_time &&
+            p.set2.frequency == s.set2.frequency && p.set2.bandwidth == s.set2.bandwidth &&
+            p.set2.pulse_amplitude == s.set2.pulse_amplitude && p.set2.sweep_time == s.set2.sweep_time)
+            return mode;
+    }
+    return 1;
+}
