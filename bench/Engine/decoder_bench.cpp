@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -31,18 +32,26 @@ const std::vector<uint8_t>& Stream() {
 
 double g_decoderSeconds = 0, g_crcSeconds = 0;
 
+// Bytes arrive as a socket delivers them (64 KiB at a time); the records of each call are
+// handed on and released before the next one, as the parser does.
 void BM_StreamDecoder(benchmark::State& state) {
     const auto& s = Stream();
     log4cpp::Category::getInstance("ZELKDataParser").setPriority(log4cpp::Priority::ERROR);
     for (auto _ : state) {
         SonarPacketDecoder d;  // fresh ping-order state each pass
-        std::vector<std::shared_ptr<SonarScan>> out;
-        size_t consumed = 0;
+        size_t start = 0, arrived = 0, records = 0;
         const auto t = std::chrono::steady_clock::now();
-        d.SplitWaterColumn(out, s.data(), s.size(), consumed);
+        while (arrived < s.size()) {
+            arrived = std::min(s.size(), arrived + (size_t(64) << 10));
+            std::vector<std::shared_ptr<SonarScan>> out;
+            size_t consumed = 0;
+            d.SplitWaterColumn(out, s.data() + start, arrived - start, consumed);
+            start += consumed;
+            records += out.size();
+            benchmark::DoNotOptimize(out);
+        }
         g_decoderSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-        if (out.size() != 32) state.SkipWithError("decoder lost packets");
-        benchmark::DoNotOptimize(out);
+        if (records != 32) state.SkipWithError("decoder lost packets");
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.size()));
 }
