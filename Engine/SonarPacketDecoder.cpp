@@ -6,6 +6,7 @@
 
 #include <log4cpp/Category.hh>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -81,6 +82,11 @@ bool SonarPacketDecoder::CheckCrc(const uint8_t* packet) const {
 }
 
 int SonarPacketDecoder::SampleSize(int format) { return ping_math::BytesPerSample(format); }
+
+int SonarPacketDecoder::StoredSampleSize(uint32_t packetType, int format) {
+    if (format == 35 && packetType != sonar_protocol::PACKET_SIDESCAN) return 2;
+    return SampleSize(format);
+}
 
 void SonarPacketDecoder::Reset() {
     m_soundVelocity = 1500.0f;
@@ -244,17 +250,17 @@ int SonarPacketDecoder::DecodeBathy(const uint8_t* packet, size_t available, std
     const uint8_t h = (packet[62] >> 4) & 3;
     if (!AcceptPingNumber(o, h, m_currentBathyPing, m_bathyHeadIndex, "bathy")) return int(ph.size);
 
-    const uint32_t n = LoadU32(packet + 32);
-    if (uint64_t(kBathyFixedSize) + 20ull * n > ph.size) {
-        // The points would lie past the packet: drop it rather than read another packet's bytes.
-        if (IsError())
-            s_log.errorStream() << "Bathy data contents does not fit expected size - points: " << n
-                                << " - size: " << ph.size;
-        return int(ph.size);
-    }
+    // Only the points that lie inside the packet are read, never bytes of the packet after it.
+    const uint32_t declared = LoadU32(packet + 32);
+    const uint64_t fit = (uint64_t(ph.size) - kBathyFixedSize) / 20;
+    const uint32_t n = uint32_t(std::min<uint64_t>(declared, fit));
+    if (n < declared && IsError())
+        s_log.errorStream() << "Bathy data contents does not fit expected size - points: " << declared
+                            << " - decoded: " << n << " - size: " << ph.size;
 
     auto rec = std::make_shared<BathyPoints>();
     std::memcpy(&rec->header, packet + 24, 88);
+    rec->header.point_count = int32_t(n);
     rec->header.receive_time = ReceiveTimeNow();
 
     const uint32_t m = m_currentBathyPing;
@@ -402,11 +408,10 @@ int SonarPacketDecoder::DecodeSnippets(const uint8_t* packet, size_t available, 
 
     const uint8_t* data = packet + kPingFixedSize;
     std::vector<uint8_t> samples;
-    int elementSize = int(E);
+    const int elementSize = StoredSampleSize(sonar_protocol::PACKET_SNIPPET, h.sample_format);
     if (h.sample_format == 35) {
         samples.resize(size_t(S * B * 2));
         ComplexToMagnitude(data, size_t(S * B), samples.data());
-        elementSize = 2;
     } else {
         samples.assign(data, data + S * B * E);
     }
@@ -446,10 +451,15 @@ bool SonarPacketDecoder::_Transpose(std::vector<uint8_t>& samples, int rows, int
     return true;
 }
 
+namespace {
+// No valid snippet: start -1, or a start so far before the window that no sample of it remains.
+bool IsInvalidSnippetStart(int start, int count) { return start == -1 || start <= -count; }
+}  // namespace
+
 bool SonarPacketDecoder::RepairSnippets(std::vector<uint8_t>& samples, std::vector<uint16_t>& ws, int beams,
                                         int count, int elementSize) {
     bool any = false;
-    for (uint16_t s : ws) any |= (int16_t(s) == -1);
+    for (uint16_t s : ws) any |= IsInvalidSnippetStart(int16_t(s), count);
     if (!any) return true;
     if (s_log.isPriorityEnabled(log4cpp::Priority::DEBUG)) s_log.debug("Invalid snippets to handle");
     // Sample-major (count rows x beams columns) to beam-major.
@@ -459,7 +469,7 @@ bool SonarPacketDecoder::RepairSnippets(std::vector<uint8_t>& samples, std::vect
     }
     const size_t e = size_t(elementSize);
     for (int b = 0; b < beams; ++b) {
-        if (int16_t(ws[size_t(b)]) != -1) continue;
+        if (!IsInvalidSnippetStart(int16_t(ws[size_t(b)]), count)) continue;
         if (s_log.isPriorityEnabled(log4cpp::Priority::DEBUG)) s_log.debugStream() << "Beam " << b << " will be zeroed out";
         ws[size_t(b)] = 0;
         std::memset(samples.data() + size_t(b) * count * e, 0, size_t(count) * e);

@@ -48,7 +48,12 @@ public:
     int DecodeSideScan(const uint8_t* packet, size_t available, std::shared_ptr<SideScan>& out);
     int DecodeSnippets(const uint8_t* packet, size_t available, std::shared_ptr<SnippetScan>& out);
 
+    // Bytes per sample on the wire.
     static int SampleSize(int format);
+    // Bytes per sample as the decoded record holds them: format 35 (complex I/Q on the wire) is
+    // stored as 2-byte magnitudes in water-column and snippet records, and stays 4-byte I/Q in
+    // sidescan records. packetType is the wire type (1, 2, 4, 5).
+    static int StoredSampleSize(uint32_t packetType, int format);
 
     void Reset();
     void SetOrientation(float a, float b, float c);
@@ -61,7 +66,8 @@ public:
     bool CheckTimeStamp(double pingTime) const;
     bool AcceptPingNumber(uint32_t pingNumber, int headIndex, uint32_t current, uint8_t lastHeadIndex,
                           const char* streamName) const;
-    // Zeroes beams whose window start is -1; false when a transpose fails.
+    // Zeroes beams whose window start is -1 or at or before -count (no sample of the window
+    // remains) and sets their start to 0; false when a transpose fails.
     bool RepairSnippets(std::vector<uint8_t>& samples, std::vector<uint16_t>& windowStart, int beams, int count,
                         int elementSize);
     // Shifts beams with -count < start < 0 so they begin at 0; always succeeds.

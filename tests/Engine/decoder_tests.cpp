@@ -267,12 +267,12 @@ TEST(PayloadDecoder, SnippetRepairAndComplexMagnitudes) {
     };
     EXPECT_EQ(sn->window_start[3], 0);
     EXPECT_EQ(sn->window_start[4], 0);
-    EXPECT_EQ(int16_t(sn->window_start[5]), -8);  // start <= -S stays
+    EXPECT_EQ(sn->window_start[5], 0);  // start <= -S: nothing of the window is left, zeroed like -1
     for (int s = 0; s < S; ++s) {
         EXPECT_EQ(at(s, 3), 0) << s;
+        EXPECT_EQ(at(s, 5), 0) << s;
         EXPECT_EQ(at(s, 4), s + 5 < S ? uint16_t(400 + s + 5 + 1) : 0) << s;
         EXPECT_EQ(at(s, 0), uint16_t(s + 1)) << s;
-        EXPECT_EQ(at(s, 5), uint16_t(500 + s + 1)) << s;
     }
 
     // Complex samples become 16-bit magnitudes; the format code stays 35.
@@ -290,4 +290,69 @@ TEST(PayloadDecoder, SnippetRepairAndComplexMagnitudes) {
     EXPECT_EQ(m[0], 5);
     EXPECT_EQ(m[1], 10);
     EXPECT_EQ(scan->header.ping.sample_format, 35);
+}
+
+TEST(PayloadDecoder, BathyDecodesOnlyThePointsInsideThePacket) {
+    LogCapture log("ZELKDataParser");
+    SonarPacketDecoder d;
+    auto shortPacket = Bathy(1, {Pt(10), Pt(20), Pt(30)});
+    sonar_protocol::StoreU32(shortPacket.data() + 32, 5);  // claims five points, holds three
+    sonar_protocol::StorePacketCrc(shortPacket.data());
+    const auto next = Bathy(2, {Pt(777), Pt(778)});
+    const auto stream = Concat({shortPacket, next});
+    const auto r = SplitBathy(d, stream);
+    ASSERT_EQ(r.records.size(), 2u);
+    EXPECT_EQ(r.consumed, stream.size());
+    const auto all = r.records[0]->GetAllPoints();
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[2].sample, 30u);
+    EXPECT_EQ(r.records[0]->header.point_count, 3);
+    EXPECT_TRUE(log.Has("Bathy data contents does not fit expected size - points: 5 - decoded: 3"));
+    EXPECT_EQ(r.records[1]->GetAllPoints().size(), 2u);
+}
+
+TEST(PayloadDecoder, ComplexSamplesKeepTheStoredElementSizePerRecordType) {
+    EXPECT_EQ(SonarPacketDecoder::StoredSampleSize(sonar_protocol::PACKET_WATER_COLUMN, 35), 2);
+    EXPECT_EQ(SonarPacketDecoder::StoredSampleSize(sonar_protocol::PACKET_SNIPPET, 35), 2);
+    EXPECT_EQ(SonarPacketDecoder::StoredSampleSize(sonar_protocol::PACKET_SIDESCAN, 35), 4);
+    EXPECT_EQ(SonarPacketDecoder::StoredSampleSize(sonar_protocol::PACKET_WATER_COLUMN, 2), 2);
+
+    // Format-35 snippets: magnitudes of 2 bytes, and the repair works on 2-byte elements.
+    const int B = 3, S = 4;
+    std::vector<int16_t> iq;
+    for (int s = 0; s < S; ++s)
+        for (int b = 0; b < B; ++b) {
+            iq.push_back(int16_t(3 * (10 * b + s + 1)));
+            iq.push_back(int16_t(4 * (10 * b + s + 1)));  // magnitude 5 * (10b + s + 1)
+        }
+    std::vector<uint8_t> bytes(iq.size() * 2);
+    std::memcpy(bytes.data(), iq.data(), bytes.size());
+    SonarPacketDecoder d;
+    const auto packet = Snippets(Ping(B, S, 1, 35), bytes, std::vector<float>(B, 0.f), {0, -1, -2},
+                                 std::vector<uint16_t>(B, 0));
+    std::shared_ptr<SnippetScan> sn;
+    ASSERT_EQ(d.DecodeSnippets(packet.data(), packet.size(), sn), int(packet.size()));
+    ASSERT_EQ(sn->samples.size(), size_t(B * S * 2));
+    auto at = [&](int s, int b) {
+        uint16_t v;
+        std::memcpy(&v, sn->samples.data() + 2 * size_t(s * B + b), 2);
+        return v;
+    };
+    for (int s = 0; s < S; ++s) {
+        EXPECT_EQ(at(s, 0), 5 * (s + 1)) << s;
+        EXPECT_EQ(at(s, 1), 0) << s;
+        EXPECT_EQ(at(s, 2), s + 2 < S ? 5 * (20 + s + 2 + 1) : 0) << s;
+    }
+
+    // Format-35 sidescan stays 4-byte I/Q pairs, cut by whole elements.
+    PingHeader h = Ping(2, 3, 1, 35);
+    h.t0 = -1;
+    std::vector<uint8_t> raw(2 * 3 * 4);
+    for (size_t i = 0; i < raw.size(); ++i) raw[i] = uint8_t(i);
+    const auto side = SideScanPacket(h, raw);
+    std::shared_ptr<SideScan> ss;
+    ASSERT_EQ(d.DecodeSideScan(side.data(), side.size(), ss), int(side.size()));
+    ASSERT_EQ(ss->samples.size(), size_t(2 * 2 * 4));
+    EXPECT_EQ(ss->samples[0], 8);  // first element of sample row 1
+    EXPECT_EQ(ss->header.ping.sample_count, 2);
 }

@@ -1,0 +1,40 @@
+#include "Engine/BandwidthSweeptimeProvider.h"
+
+#include "services/SettingsStore.h"
+
+#include <log4cpp/Category.hh>
+
+log4cpp::Category& BandwidthSweeptimeProvider::s_log = log4cpp::Category::getInstance("BandwidthSweeptimeProvider");
+
+void BandwidthSweeptimeProvider::ReadTable(SettingsStore& store) {
+    std::vector<FrequencyEntry> table;
+    const int frequencies = store.beginReadArray(QStringLiteral("freq2rangebwst"));
+    for (int i = 0; i < frequencies; ++i) {
+        store.setArrayIndex(i);
+        FrequencyEntry f{store.value(QStringLiteral("frequency")).toDouble(), {}};
+        const int ranges = store.beginReadArray(QStringLiteral("range2bwst"));
+        for (int j = 0; j < ranges; ++j) {
+            store.setArrayIndex(j);
+            f.ranges.push_back({store.value(QStringLiteral("range")).toDouble(),
+                                store.value(QStringLiteral("bandwidth")).toDouble(),
+                                store.value(QStringLiteral("sweeptime")).toDouble()});
+        }
+        store.endArray();
+        table.push_back(std::move(f));
+    }
+    store.endArray();
+    m_table = std::move(table);
+}
+
+void BandwidthSweeptimeProvider::UseFallBackValues() {
+    m_table = {{1000.0, {{10, 60, 200}, {20, 30, 500}, {50, 10, 500}, {1000, 0, 500}}}};
+}
+
+std::pair<double, double> BandwidthSweeptimeProvider::Lookup(double frequency, double range) const {
+    for (const FrequencyEntry& f : m_table) {
+        if (!(f.frequency > frequency)) continue;
+        for (const RangeEntry& r : f.ranges)
+            if (r.range > range) return {r.bandwidth, r.sweepTime};
+    }
+    return {0.0, 500.0};
+}

@@ -1,0 +1,25 @@
+#pragma once
+// State manager of a recording being played back: the setup is whatever the recording reports,
+// plus the player's speed and repeat settings, mirrored for the GUI.
+
+#include "Engine/StateManager.h"
+
+class PlaybackStateManager : public StateManager {
+    Q_OBJECT
+public:
+    explicit PlaybackStateManager(QObject* parent = nullptr);
+
+    // Holds the recording's setup and announces it at once with all bits, whatever the bracket.
+    void SetSonarSetup(const std::shared_ptr<ISonarSetup>& setup);
+    void SetPlayBackSpeed(double speed);
+    void SetRepeatPlay(bool repeat);
+    double GetPlayBackSpeed() const { return m_speed; }
+    bool GetRepeatPlay() const { return m_repeat; }
+
+signals:
+    void PlaybackStateChanged();
+
+private:
+    double m_speed = 2.0;
+    bool m_repeat = false;
+};
