@@ -1,0 +1,152 @@
+// Pings of 512 beams × 1024 16-bit samples through the display chain's float stages
+// (convert, gain, TVG, clamp, brightness/contrast, convert back, gamma) on one core, beside
+// OpenCV doing the same arithmetic on the same matrix in the same run. Prints pings/s and the
+// ratio of the two.
+
+#include "model/SonarScan.h"
+#include "nodes/BrightnessContrastNode.h"
+#include "nodes/ConvertFrom32f.h"
+#include "nodes/ConvertTo32f.h"
+#include "nodes/GainCompensation.h"
+#include "nodes/GammaFilterNode.h"
+#include "nodes/TVGNode.h"
+#include "nodes/ThresholdNode.h"
+
+#include <benchmark/benchmark.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <random>
+
+namespace {
+
+constexpr int kBeams = 512, kSamples = 1024;
+std::map<std::string, double> g_pingsPerSecond;
+
+std::vector<uint8_t> RandomSamples() {
+    std::vector<uint8_t> bytes(size_t(kBeams) * kSamples * 2);
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> d(0, 20000);
+    for (size_t i = 0; i < bytes.size() / 2; ++i) {
+        const uint16_t v = uint16_t(d(rng));
+        std::memcpy(bytes.data() + 2 * i, &v, 2);
+    }
+    return bytes;
+}
+
+std::shared_ptr<SonarScan> MakePing(const std::vector<uint8_t>& samples) {
+    auto scan = std::make_shared<SonarScan>();
+    std::memset(&scan->header, 0, sizeof(scan->header));
+    PingHeader& h = scan->header.ping;
+    h.sound_velocity = 1500.0f;
+    h.sample_rate = 20000.0f;
+    h.beam_count = kBeams;
+    h.sample_count = kSamples;
+    h.sample_format = 2;
+    h.gain = 2.0f;
+    h.t0 = 20;
+    h.vga_start_sample = 100;
+    h.vga_start_gain = 0.0f;
+    h.vga_end_sample = 800;
+    h.vga_end_gain = 20.0f;
+    scan->samples = samples;
+    scan->beam_angles.assign(kBeams, 0.0f);
+    return scan;
+}
+
+void BM_NodeChain(benchmark::State& state) {
+    const std::vector<uint8_t> samples = RandomSamples();
+    ConvertTo32f to;
+    DisplayGain gain;
+    TVGNode tvg;
+    ThresholdNode threshold;
+    BrightnessContrastNode bc;
+    ConvertFrom32f from;
+    GammaFilterNode gamma;
+    gain.SetEnabled(true);
+    tvg.SetTVGParameters(true, 20.0f, 60.0f, 3.0f);
+    bc.SetBrightnessContrast(1.3f, 0.9f);
+    gamma.SetGammaCorrection(1.4);
+    to.AddOutput(&gain);
+    gain.AddOutput(&tvg);
+    tvg.AddOutput(&threshold);
+    threshold.AddOutput(&bc);
+    bc.AddOutput(&from);
+    from.AddOutput(&gamma);
+    auto scan = MakePing(samples);
+    auto packet = std::make_shared<SonarScanPacket>(scan);
+    for (auto _ : state) {
+        // The chain moves the ping's buffer on; give it a fresh one of the same size outside the timing.
+        state.PauseTiming();
+        scan->samples = samples;
+        scan->header.ping.gain = 2.0f;
+        state.ResumeTiming();
+        to.ProcessPacket(packet);
+    }
+    state.counters["pings/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_OpenCvBaseline(benchmark::State& state) {
+    cv::setNumThreads(1);
+    const std::vector<uint8_t> samples = RandomSamples();
+    cv::Mat source(kSamples, kBeams, CV_16U, const_cast<uint8_t*>(samples.data()));
+    // One precomputed factor per sample row: 1 / (gain × ramp) × TVG, spread over the beams.
+    cv::Mat curve(kSamples, kBeams, CV_32F);
+    for (int s = 0; s < kSamples; ++s) {
+        const double r = (20 + s) * 1500.0 / 40000.0;
+        const double f = std::pow(10.0, (20 * std::log10(r) + 0.12 * r + 3.0) / 20.0) / 2.0;
+        curve.row(s).setTo(float(f / std::pow(10.0, (s * 20.0 / 1024.0) / 20.0)));
+    }
+    std::vector<uint16_t> lut(65536);
+    for (int i = 0; i < 65536; ++i) lut[size_t(i)] = uint16_t(std::nearbyint(std::pow(i / 65536.0f, 1.0f / 1.4f) * 65535.0f));
+    cv::Mat work, result;
+    cv::Mat copy(kSamples, kBeams, CV_16U);
+    for (auto _ : state) {
+        state.PauseTiming();
+        source.copyTo(copy);
+        state.ResumeTiming();
+        copy.convertTo(work, CV_32F);
+        cv::multiply(work, curve, work);
+        cv::threshold(work, work, 65535.0, 65535.0, cv::THRESH_TRUNC);
+        cv::threshold(work, work, 1.0, 0.0, cv::THRESH_TOZERO);
+        work.convertTo(result, CV_16U, 1.3, 32767.5 - 0.9 * 32767.5);
+        // No 16-bit LUT in OpenCV: the same table gather over the result.
+        uint16_t* p = result.ptr<uint16_t>();
+        for (size_t i = 0, n = result.total(); i < n; ++i) p[i] = lut[p[i]];
+        benchmark::DoNotOptimize(result.data);
+    }
+    state.counters["pings/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_OpenCvBaseline)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_NodeChain)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// Keeps the rate of each run so the ratio can be printed at the end.
+class RateReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            auto it = run.counters.find("pings/s");
+            if (it != run.counters.end()) g_pingsPerSecond[run.benchmark_name()] = it->second.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RateReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double chain = g_pingsPerSecond["BM_NodeChain/min_time:1.000"];
+    const double base = g_pingsPerSecond["BM_OpenCvBaseline/min_time:1.000"];
+    if (chain > 0 && base > 0)
+        std::printf("node chain %.1f pings/s, OpenCV %.1f pings/s: the chain takes %.2fx the OpenCV time\n", chain, base,
+                    base / chain);
+    return 0;
+}

@@ -1,0 +1,90 @@
+#include "nodes/BrightnessContrastNode.h"
+
+#include "model/SonarScan.h"
+#include "nodes/NodeSupport.h"
+#include "nodes/SampleKernels.h"
+
+#include <log4cpp/Category.hh>
+
+#include <stdexcept>
+
+using node_support::CheckedSampleCount;
+using node_support::RecordOf;
+using node_support::RunGuarded;
+
+log4cpp::Category& BrightnessContrastNode::s_log = log4cpp::Category::getInstance("BrightnessContrastNode");
+
+namespace {
+float Offset(float contrast, double half) { return float(half - double(contrast) * half); }
+}  // namespace
+
+void CompensateBrightness::ApplyFloat(float* data, size_t n) {
+    const float b = m_brightness.load(), c = m_contrast.load();
+    if (b == 1.0f && c == 1.0f) return;
+    kernels::ScaleAndShift(data, b, Offset(c, 32767.5), n);
+}
+
+void CompensateBrightness::ApplyInteger(uint8_t* samples, size_t n, int bytesPerSample) {
+    const float b = m_brightness.load(), c = m_contrast.load();
+    if (b == 1.0f && c == 1.0f) return;
+    m_work.resize(n);
+    if (bytesPerSample == 1) {
+        kernels::U8ToFloat(samples, n, m_work.data());
+        kernels::ScaleAndShift(m_work.data(), b, Offset(c, 127.5), n);
+        kernels::FloatToU8(m_work.data(), n, samples);
+    } else {
+        uint16_t* wide = reinterpret_cast<uint16_t*>(samples);
+        kernels::U16ToFloat(wide, n, m_work.data());
+        kernels::ScaleAndShift(m_work.data(), b, Offset(c, 32767.5), n);
+        kernels::FloatToU16(m_work.data(), n, wide);
+    }
+}
+
+void BrightnessContrastNode::SetBrightnessContrast(float brightness, float contrast) {
+    for (CompensateBrightness* c : {&m_scan, &m_scan32f, &m_mass16u, &m_mass32f}) c->Set(brightness, contrast);
+}
+
+void BrightnessContrastNode::_ProcessScan(const SCAN_PACKET& packet) {
+    if (RunGuarded(s_log, "BrightnessContrastNode::_ProcessScan", [&] {
+            SonarScan& s = RecordOf(packet);
+            const PingHeader& h = s.header.ping;
+            const int bps = s.BytesPerSample();
+            const size_t n =
+                CheckedSampleCount(h.beam_count, h.sample_count, bps == 1 ? 1 : 2, s.samples.size(), "water-column scan");
+            m_scan.ApplyInteger(s.samples.data(), n, bps);
+        }))
+        SendToOutputs(packet);
+}
+
+void BrightnessContrastNode::_ProcessScan32f(const SCAN32F_PACKET& packet) {
+    if (RunGuarded(s_log, "BrightnessContrastNode::_ProcessScan32f", [&] {
+            SonarScan32f& r = RecordOf(packet);
+            if (!r.GetScan()) throw std::invalid_argument("float record without its source record");
+            const PingHeader& h = r.GetScan()->header.ping;
+            const size_t n = CheckedSampleCount(h.beam_count, h.sample_count, sizeof(float),
+                                                r.samples.size() * sizeof(float), "float water-column scan");
+            m_scan32f.ApplyFloat(r.samples.data(), n);
+        }))
+        SendToOutputs(packet);
+}
+
+void BrightnessContrastNode::_ProcessMassSideScan16u(const MASS_SIDESCAN16U_PACKET& packet) {
+    if (RunGuarded(s_log, "BrightnessContrastNode::_ProcessMassSideScan16u", [&] {
+            if (!packet || !packet->image) throw std::invalid_argument("sidescan picture without an image");
+            if (packet->width == 0 || packet->height == 0) return;
+            const size_t n = CheckedSampleCount(packet->width, packet->height, 2, packet->image->size() * 2,
+                                                "sidescan picture");
+            m_mass16u.ApplyInteger(reinterpret_cast<uint8_t*>(packet->image->data()), n, 2);
+        }))
+        SendToOutputs(packet);
+}
+
+void BrightnessContrastNode::_ProcessMassSideScan32f(const MASS_SIDESCAN32F_PACKET& packet) {
+    if (RunGuarded(s_log, "BrightnessContrastNode::_ProcessMassSideScan32f", [&] {
+            if (!packet || !packet->image) throw std::invalid_argument("sidescan picture without an image");
+            const size_t n = CheckedSampleCount(packet->width, packet->height, sizeof(float),
+                                                packet->image->size() * sizeof(float), "sidescan picture");
+            m_mass32f.ApplyFloat(packet->image->data(), n);
+        }))
+        SendToOutputs(packet);
+}

@@ -1,0 +1,115 @@
+#include "nodes/ConvertFrom32f.h"
+
+#include "model/SideScan.h"
+#include "model/SonarScan.h"
+#include "nodes/NodeSupport.h"
+#include "nodes/SampleKernels.h"
+
+#include <log4cpp/Category.hh>
+
+#include <algorithm>
+#include <stdexcept>
+
+using node_support::RecordOf;
+using node_support::RunGuarded;
+
+log4cpp::Category& ConvertFrom32f::s_log = log4cpp::Category::getInstance("ConvertFrom32f");
+
+namespace {
+// Writes the floats into the buffer as 8-bit (one byte per sample) or 16-bit samples; the
+// buffer grows to hold them all and keeps any bytes beyond.
+void ConvertInto(std::vector<uint8_t>& buffer, const std::vector<float>& floats, int bytesPerSample) {
+    const size_t width = bytesPerSample == 1 ? 1 : 2;
+    const size_t needed = floats.size() * width;
+    if (buffer.size() < needed) buffer.resize(needed);
+    if (width == 1)
+        kernels::FloatToU8(floats.data(), floats.size(), buffer.data());
+    else
+        kernels::FloatToU16(floats.data(), floats.size(), reinterpret_cast<uint16_t*>(buffer.data()));
+}
+
+template <typename Record>
+Record& SourceOf(const std::shared_ptr<Record>& source) {
+    if (!source) throw std::invalid_argument("float record without its source record");
+    return *source;
+}
+}  // namespace
+
+ConvertFrom32f::ConvertFrom32f()
+    : m_scan(std::make_shared<SonarScanPacket>(std::make_shared<SonarScan>())),
+      m_sideScan(std::make_shared<SideScanPacket>(std::make_shared<SideScan>())),
+      m_snippet(std::make_shared<SnippetScanPacket>(std::make_shared<SnippetScan>())) {}
+
+void ConvertFrom32f::_ProcessScan32f(const SCAN32F_PACKET& packet) {
+    if (!RunGuarded(s_log, "ConvertFrom32f::_ProcessScan32f", [&] {
+            SonarScan32f& in = RecordOf(packet);
+            SonarScan& source = SourceOf(in.GetScan());
+            std::vector<uint8_t> samples = source.TakeSamples();
+            std::vector<float> angles = source.TakeBeamAngles();
+            ConvertInto(samples, in.GetSamples(), source.BytesPerSample());
+            SonarScan& own = *m_scan->GetData();
+            own.header = source.header;
+            own.samples = std::move(samples);
+            own.beam_angles = std::move(angles);
+            own.CopyRangesFrom(source);
+        }))
+        return;
+    SendToOutputs(m_scan);
+}
+
+void ConvertFrom32f::_ProcessSideScan32f(const SIDESCAN32F_PACKET& packet) {
+    if (!RunGuarded(s_log, "ConvertFrom32f::_ProcessSideScan32f", [&] {
+            SideScan32f& in = RecordOf(packet);
+            SideScan& source = SourceOf(in.GetScan());
+            std::vector<uint8_t> samples = source.TakeSamples();
+            ConvertInto(samples, in.GetSamples(), source.BytesPerSample());
+            m_sideScan->GetData()->Set(source.header, std::move(samples));
+        }))
+        return;
+    SendToOutputs(m_sideScan);
+}
+
+void ConvertFrom32f::_ProcessSnippet32f(const SNIPPET32F_PACKET& packet) {
+    if (!RunGuarded(s_log, "ConvertFrom32f::_ProcessSnippet32f", [&] {
+            SnippetScan32f& in = RecordOf(packet);
+            SnippetScan& source = SourceOf(in.GetScan());
+            std::vector<uint8_t> samples = source.TakeSamples();
+            std::vector<float> angles = source.TakeBeamAngles();
+            std::vector<uint16_t> starts = source.TakeWindowStart();
+            std::vector<uint16_t> bottoms = source.TakeBottomSample();
+            ConvertInto(samples, in.GetSamples(), source.BytesPerSample());
+            SnippetScan& own = *m_snippet->GetData();
+            own.header = source.header;
+            own.samples = std::move(samples);
+            own.beam_angles = std::move(angles);
+            own.window_start = std::move(starts);
+            own.bottom_sample = std::move(bottoms);
+            own.angle_offset = source.angle_offset;
+        }))
+        return;
+    SendToOutputs(m_snippet);
+}
+
+void ConvertFrom32f::_ProcessMassSideScan32f(const MASS_SIDESCAN32F_PACKET& packet) {
+    std::shared_ptr<MassSideScan16uPacket> out;
+    if (!RunGuarded(s_log, "ConvertFrom32f::_ProcessMassSideScan32f", [&] {
+            if (!packet || !packet->image) throw std::invalid_argument("sidescan picture without an image");
+            const std::vector<float>& image = *packet->image;
+            const size_t n = image.size();
+            if (!m_massBuffer) m_massBuffer = std::make_shared<std::vector<unsigned short>>(n, 0);
+            if (m_massBuffer->size() < n) m_massBuffer->resize(n, 0);
+            kernels::FloatToU16(image.data(), n, m_massBuffer->data());
+            out = std::make_shared<MassSideScan16uPacket>();
+            out->image = m_massBuffer;
+            out->width = packet->width;
+            out->height = packet->height;
+            out->start_time = packet->start_time;
+            out->end_time = packet->end_time;
+            out->sound_velocity = packet->sound_velocity;
+            out->min_range = packet->min_range;
+            out->max_range = packet->max_range;
+            out->sonar_id_number = packet->sonar_id_number;
+        }))
+        return;
+    SendToOutputs(out);
+}

@@ -1,0 +1,93 @@
+#include "nodes/ConvertTo32f.h"
+
+#include "model/SideScan.h"
+#include "model/SonarScan.h"
+#include "nodes/NodeSupport.h"
+#include "nodes/SampleKernels.h"
+
+#include <log4cpp/Category.hh>
+
+using node_support::CheckedSampleCount;
+using node_support::RecordOf;
+using node_support::RunGuarded;
+
+log4cpp::Category& ConvertTo32f::s_log = log4cpp::Category::getInstance("ConvertTo32f");
+
+namespace {
+// Converts count samples of a buffer: one byte per sample as 8-bit, any other width as 16-bit.
+std::vector<float> Convert(std::vector<float>&& out, const std::vector<uint8_t>& samples, int beams, int count,
+                           int bytesPerSample, const char* what) {
+    const size_t width = bytesPerSample == 1 ? 1 : 2;
+    const size_t n = CheckedSampleCount(beams, count, width, samples.size(), what);
+    out.resize(n);
+    if (width == 1)
+        kernels::U8ToFloat(samples.data(), n, out.data());
+    else
+        kernels::U16ToFloat(reinterpret_cast<const uint16_t*>(samples.data()), n, out.data());
+    return std::move(out);
+}
+}  // namespace
+
+ConvertTo32f::ConvertTo32f()
+    : m_scan32f(std::make_shared<SonarScan32fPacket>(std::make_shared<SonarScan32f>())),
+      m_sideScan32f(std::make_shared<SideScan32fPacket>(std::make_shared<SideScan32f>())),
+      m_snippet32f(std::make_shared<SnippetScan32fPacket>(std::make_shared<SnippetScan32f>())) {}
+
+void ConvertTo32f::_ProcessScan(const SCAN_PACKET& packet) {
+    if (!RunGuarded(s_log, "ConvertTo32f::_ProcessScan", [&] {
+            RecordOf(packet);
+            const std::shared_ptr<SonarScan>& scan = packet->GetData();
+            const PingHeader& h = scan->header.ping;
+            SonarScan32f& own = *m_scan32f->GetData();
+            std::vector<float> floats = Convert(own.TakeSamples(), scan->samples, h.beam_count, h.sample_count,
+                                                scan->BytesPerSample(), "water-column scan");
+            own.Set(scan, std::move(floats));
+        }))
+        return;
+    SendToOutputs(m_scan32f);
+}
+
+void ConvertTo32f::_ProcessSideScan(const SIDESCAN_PACKET& packet) {
+    if (!RunGuarded(s_log, "ConvertTo32f::_ProcessSideScan", [&] {
+            RecordOf(packet);
+            const std::shared_ptr<SideScan>& scan = packet->GetData();
+            const PingHeader& h = scan->header.ping;
+            SideScan32f& own = *m_sideScan32f->GetData();
+            std::vector<float> floats = Convert(own.TakeSamples(), scan->samples, h.beam_count, h.sample_count,
+                                                scan->BytesPerSample(), "sidescan");
+            own.Set(scan, std::move(floats));
+        }))
+        return;
+    SendToOutputs(m_sideScan32f);
+}
+
+bool ConvertTo32f::_FillSnippet(const SNIPPET_PACKET& packet) {
+    return RunGuarded(s_log, "ConvertTo32f::_ProcessSnippet", [&] {
+        RecordOf(packet);
+        const std::shared_ptr<SnippetScan>& scan = packet->GetData();
+        const PingHeader& h = scan->header.ping;
+        SnippetScan32f& own = *m_snippet32f->GetData();
+        std::vector<float> floats = Convert(own.TakeSamples(), scan->samples, h.beam_count, h.sample_count,
+                                            scan->BytesPerSample(), "snippets");
+        own.Set(scan, std::move(floats));
+    });
+}
+
+void ConvertTo32f::_ProcessSnippet(const SNIPPET_PACKET& packet) {
+    if (_FillSnippet(packet)) SendToOutputs(m_snippet32f);
+}
+
+S7kConvertTo32f::S7kConvertTo32f()
+    : m_snippetBS(std::make_shared<SnippetScanBSPacket>(std::make_shared<SnippetScanBS>())) {}
+
+void S7kConvertTo32f::_ProcessSnippet(const SNIPPET_PACKET& packet) {
+    if (!_FillSnippet(packet)) return;
+    if (!RunGuarded(s_log, "S7kConvertTo32f::_ProcessSnippet", [&] {
+            const SnippetScan32f& source = *m_snippet32f->GetData();
+            SnippetScanBS& bs = *m_snippetBS->GetData();
+            bs.Set(std::make_shared<SnippetScan>(*source.GetScan()), std::vector<float>(source.GetSamples()));
+        }))
+        return;
+    SendToOutputs(m_snippet32f);
+    SendToOutputs(m_snippetBS);
+}

@@ -1,0 +1,273 @@
+#include "nodes/GainCompensation.h"
+
+#include "model/BathyPoints.h"
+#include "model/SideScan.h"
+#include "model/SonarScan.h"
+#include "nodes/NodeSupport.h"
+#include "nodes/SampleKernels.h"
+
+#include <log4cpp/Category.hh>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+using node_support::CheckedSampleCount;
+using node_support::RecordOf;
+using node_support::RunGuarded;
+
+log4cpp::Category& GainCompensation::s_log = log4cpp::Category::getInstance("GainCompensationNode");
+
+namespace {
+// Longest curve a header may ask for (sample counts and rates are read from the head).
+constexpr int64_t kMaxCurveLength = int64_t(1) << 24;
+
+size_t SampleCount(const PingHeader& h, size_t bytesPerSample, size_t bytesPresent, const char* what) {
+    return CheckedSampleCount(h.beam_count, h.sample_count, bytesPerSample == 1 ? 1 : 2, bytesPresent, what);
+}
+
+size_t FloatCount(const PingHeader& h, const std::vector<float>& floats, const char* what) {
+    return CheckedSampleCount(h.beam_count, h.sample_count, sizeof(float), floats.size() * sizeof(float), what);
+}
+
+template <typename Record>
+Record& SourceOf(const std::shared_ptr<Record>& source) {
+    if (!source) throw std::invalid_argument("float record without its source record");
+    return *source;
+}
+}  // namespace
+
+// Table ------------------------------------------------------------------------------------------
+
+void GainCompensationTable::_BuildCurve() {
+    const int64_t L = m_length.load();
+    const int64_t s0 = m_firstSample.load();
+    const int64_t t1 = m_rampStart.load(), t2 = m_rampEnd.load();
+    const float g1 = m_rampStartGain.load(), g2 = m_rampEndGain.load();
+    m_curve.assign(size_t(std::max<int64_t>(L, 0)), 0.0f);
+    const int64_t n1 = std::clamp<int64_t>(t1 - s0, 0, L);
+    const int64_t n2 = std::clamp<int64_t>(t2 - s0, 0, L);
+    for (int64_t i = 0; i < n1; ++i) m_curve[size_t(i)] = g1;
+    if (t2 != t1) {
+        const float slope = (g2 - g1) / float(t2 - t1);
+        for (int64_t i = n1; i < n2; ++i) m_curve[size_t(i)] = float(s0 + i - t1) * slope + g1;
+    }
+    for (int64_t i = n2; i < L; ++i) m_curve[size_t(i)] = g2;
+    for (float& v : m_curve) v = std::pow(10.0f, v / 20.0f);
+    ++m_builds;
+}
+
+void GainCompensationTable::UpdateForScan(const PingHeader& h) {
+    if (h.beam_count == m_beams.load() && h.sample_count == m_length.load() && h.t0 == m_firstSample.load() &&
+        h.vga_start_sample == m_rampStart.load() && h.vga_start_gain == m_rampStartGain.load() &&
+        h.vga_end_sample == m_rampEnd.load() && h.vga_end_gain == m_rampEndGain.load() && m_rowsOnly)
+        return;
+    if (h.beam_count < 0 || h.sample_count < 0 || int64_t(h.beam_count) * h.sample_count > kMaxCurveLength * 4)
+        throw std::length_error("gain table: bad record size");
+    m_beams = h.beam_count;
+    m_length = h.sample_count;
+    m_firstSample = h.t0;
+    m_rampStart = h.vga_start_sample;
+    m_rampStartGain = h.vga_start_gain;
+    m_rampEnd = h.vga_end_sample;
+    m_rampEndGain = h.vga_end_gain;
+    _BuildCurve();
+    // Every beam of a sample row has the same factor: the curve is the table, one value per row.
+    m_table.clear();
+    m_rowsOnly = true;
+}
+
+void GainCompensationTable::UpdateForSnippet(const PingHeader& h, const std::vector<uint16_t>& starts) {
+    const int64_t B = h.beam_count, N = h.sample_count;
+    if (B < 0 || N < 0 || size_t(B) != starts.size())
+        throw std::length_error("gain table: snippet window starts do not match the beam count");
+    int64_t minStart = 0, maxStart = 0;
+    if (!starts.empty()) {
+        const auto mm = std::minmax_element(starts.begin(), starts.end());
+        minStart = *mm.first;
+        maxStart = *mm.second;
+    }
+    const float fs = h.sample_rate;
+    const int64_t rateSamples = (std::isfinite(fs) && fs > 0.0f) ? int64_t(fs) : 0;
+    // Long enough for every window, whatever the spread of the starts.
+    const int64_t length = std::max({maxStart + N - minStart, rateSamples, maxStart + N});
+    if (length > kMaxCurveLength) throw std::length_error("gain table: snippet curve too long");
+    if (!(h.vga_start_sample == m_rampStart.load() && h.vga_start_gain == m_rampStartGain.load() &&
+          h.vga_end_sample == m_rampEnd.load() && h.vga_end_gain == m_rampEndGain.load() &&
+          m_length.load() >= length && !m_curve.empty())) {
+        m_rampStart = h.vga_start_sample;
+        m_rampStartGain = h.vga_start_gain;
+        m_rampEnd = h.vga_end_sample;
+        m_rampEndGain = h.vga_end_gain;
+        m_length = int32_t(length);
+        m_firstSample = 0;
+        _BuildCurve();
+    }
+    m_beams = int32_t(B);
+    m_rowsOnly = false;
+    m_table.resize(size_t(B * N));
+    for (int64_t b = 0; b < B; ++b) {
+        const float* row = m_curve.data() + starts[size_t(b)];
+        for (int64_t i = 0; i < N; ++i) m_table[size_t(i * B + b)] = row[i];
+    }
+}
+
+void GainCompensationTable::Divide(float* data, size_t n, float gain, bool useTable) {
+    if (gain == 0.0f) return;
+    if (useTable && m_rowsOnly) {
+        const size_t B = size_t(std::max(m_beams.load(), 0));
+        if (B * m_curve.size() != n) throw std::logic_error("gain table does not match the record");
+        kernels::DivideRows(data, gain, m_curve.data(), m_curve.size(), B);
+    } else if (useTable) {
+        if (m_table.size() != n) throw std::logic_error("gain table does not match the record");
+        kernels::DivideByConstantAndTable(data, gain, m_table.data(), n);
+    } else {
+        kernels::DivideByConstant(data, gain, n);
+    }
+}
+
+void GainCompensationTable::DivideInteger(uint8_t* samples, size_t n, int bytesPerSample, float gain, bool useTable) {
+    if (gain == 0.0f) return;
+    m_work.resize(n);
+    if (bytesPerSample == 1)
+        kernels::U8ToFloat(samples, n, m_work.data());
+    else
+        kernels::U16ToFloat(reinterpret_cast<const uint16_t*>(samples), n, m_work.data());
+    Divide(m_work.data(), n, gain, useTable);
+    if (bytesPerSample == 1)
+        kernels::FloatToU8(m_work.data(), n, samples);
+    else
+        kernels::FloatToU16(m_work.data(), n, reinterpret_cast<uint16_t*>(samples));
+}
+
+// Node -------------------------------------------------------------------------------------------
+
+GainCompensation::GainCompensation() = default;
+
+void GainCompensation::_ProcessBathy(const BATHY_PACKET& packet) {
+    if (!RunGuarded(s_log, "GainCompensation::_ProcessBathy", [&] {
+            BathyPoints& bathy = RecordOf(packet);
+            const float gain = bathy.header.head_value;
+            bathy.header.head_value = 1.0f;
+            if (gain != 0.0f)
+                for (BathyPoint& p : bathy.points[0]) p.intensity /= gain;
+        }))
+        return;
+    SendToOutputs(packet);
+}
+
+void GainCompensation::_CompensateScan(const SCAN_PACKET& packet, Mode mode) {
+    if (!RunGuarded(s_log, "GainCompensation::_ProcessScan", [&] {
+            SonarScan& scan = RecordOf(packet);
+            PingHeader& h = scan.header.ping;
+            const int bps = scan.BytesPerSample();
+            const size_t n = SampleCount(h, size_t(bps), scan.samples.size(), "water-column scan");
+            const bool full = mode == Mode::Full || (mode == Mode::EnabledDependent && m_enabled.load());
+            if (full) m_scanTable.UpdateForScan(h);
+            m_scanTable.DivideInteger(scan.samples.data(), n, bps, h.gain, full);
+            if (mode == Mode::EnabledDependent && !full) h.gain = 1.0f;
+        }))
+        return;
+    SendToOutputs(packet);
+}
+
+void GainCompensation::_CompensateScan32f(const SCAN32F_PACKET& packet, Mode mode) {
+    if (!RunGuarded(s_log, "GainCompensation::_ProcessScan32f", [&] {
+            SonarScan32f& record = RecordOf(packet);
+            PingHeader& h = SourceOf(record.GetScan()).header.ping;
+            const size_t n = FloatCount(h, record.samples, "float water-column scan");
+            const bool full = mode == Mode::Full || (mode == Mode::EnabledDependent && m_enabled.load());
+            if (full) m_scan32fTable.UpdateForScan(h);
+            m_scan32fTable.Divide(record.samples.data(), n, h.gain, full);
+            if (mode == Mode::EnabledDependent && !full) h.gain = 1.0f;
+        }))
+        return;
+    SendToOutputs(packet);
+}
+
+void GainCompensation::_CompensateSideScan(const SIDESCAN_PACKET& packet) {
+    if (!RunGuarded(s_log, "GainCompensation::_ProcessSideScan", [&] {
+            SideScan& scan = RecordOf(packet);
+            PingHeader& h = scan.header.ping;
+            const int bps = scan.BytesPerSample();
+            const size_t n = SampleCount(h, size_t(bps), scan.samples.size(), "sidescan");
+            const bool full = m_enabled.load();
+            if (full) m_sideScanTable.UpdateForScan(h);
+            m_sideScanTable.DivideInteger(scan.samples.data(), n, bps, h.gain, full);
+            if (!full) h.gain = 1.0f;
+        }))
+        return;
+    SendToOutputs(packet);
+}
+
+void GainCompensation::_CompensateSideScan32f(const SIDESCAN32F_PACKET& packet) {
+    if (!RunGuarded(s_log, "GainCompensation::_ProcessSideScan32f", [&] {
+            SideScan32f& record = RecordOf(packet);
+            PingHeader& h = SourceOf(record.GetScan()).header.ping;
+            const size_t n = FloatCount(h, record.samples, "float sidescan");
+            const bool full = m_enabled.load();
+            if (full) m_sideScan32fTable.UpdateForScan(h);
+            m_sideScan32fTable.Divide(record.samples.data(), n, h.gain, full);
+            if (!full) h.gain = 1.0f;
+        }))
+        return;
+    SendToOutputs(packet);
+}
+
+void GainCompensation::_CompensateSnippet(const SNIPPET_PACKET& packet) {
+    if (!RunGuarded(s_log, "GainCompensation::_ProcessSnippet", [&] {
+            SnippetScan& scan = RecordOf(packet);
+            PingHeader& h = scan.header.ping;
+            const int bps = scan.BytesPerSample();
+            const size_t n = SampleCount(h, size_t(bps), scan.samples.size(), "snippets");
+            m_snippetTable.UpdateForSnippet(h, scan.window_start);
+            m_snippetTable.DivideInteger(scan.samples.data(), n, bps, h.gain, true);
+            h.gain = 1.0f;
+        }))
+        return;
+    SendToOutputs(packet);
+}
+
+void GainCompensation::_CompensateSnippet32f(const SNIPPET32F_PACKET& packet) {
+    if (!RunGuarded(s_log, "GainCompensation::_ProcessSnippet32f", [&] {
+            SnippetScan32f& record = RecordOf(packet);
+            SnippetScan& source = SourceOf(record.GetScan());
+            PingHeader& h = source.header.ping;
+            const size_t n = FloatCount(h, record.samples, "float snippets");
+            m_snippetTable.UpdateForSnippet(h, source.window_start);
+            m_snippetTable.Divide(record.samples.data(), n, h.gain, true);
+            h.gain = 1.0f;
+        }))
+        return;
+    SendToOutputs(packet);
+}
+
+void GainCompensation::_CompensateSnippetBS(const SNIPPETBS_PACKET& packet) {
+    if (!RunGuarded(s_log, "GainCompensation::_ProcessSnippetBS", [&] {
+            SnippetScanBS& record = RecordOf(packet);
+            SnippetScan& source = SourceOf(record.GetScan());
+            PingHeader& h = source.header.ping;
+            const size_t n = FloatCount(h, record.samples, "backscatter snippets");
+            m_snippetTable.UpdateForSnippet(h, source.window_start);
+            m_snippetTable.Divide(record.samples.data(), n, h.gain, true);
+            h.gain = 1.0f;
+        }))
+        return;
+    SendToOutputs(packet);
+}
+
+void DisplayGain::_ProcessScan(const SCAN_PACKET& p) { _CompensateScan(p, Mode::EnabledDependent); }
+void DisplayGain::_ProcessScan32f(const SCAN32F_PACKET& p) { _CompensateScan32f(p, Mode::EnabledDependent); }
+void DisplayGain::_ProcessSideScan(const SIDESCAN_PACKET& p) { _CompensateSideScan(p); }
+void DisplayGain::_ProcessSideScan32f(const SIDESCAN32F_PACKET& p) { _CompensateSideScan32f(p); }
+
+void MotionGain::_ProcessScan(const SCAN_PACKET& p) { _CompensateScan(p, Mode::FixedGainOnly); }
+void MotionGain::_ProcessScan32f(const SCAN32F_PACKET& p) { _CompensateScan32f(p, Mode::FixedGainOnly); }
+
+void S7KGain::_ProcessScan(const SCAN_PACKET& p) { _CompensateScan(p, Mode::EnabledDependent); }
+void S7KGain::_ProcessScan32f(const SCAN32F_PACKET& p) { _CompensateScan32f(p, Mode::EnabledDependent); }
+void S7KGain::_ProcessSideScan(const SIDESCAN_PACKET& p) { _CompensateSideScan(p); }
+void S7KGain::_ProcessSideScan32f(const SIDESCAN32F_PACKET& p) { _CompensateSideScan32f(p); }
+void S7KGain::_ProcessSnippet(const SNIPPET_PACKET& p) { _CompensateSnippet(p); }
+void S7KGain::_ProcessSnippet32f(const SNIPPET32F_PACKET& p) { _CompensateSnippet32f(p); }
+void S7KGain::_ProcessSnippetBS(const SNIPPETBS_PACKET& p) { _CompensateSnippetBS(p); }

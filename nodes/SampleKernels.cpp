@@ -1,0 +1,127 @@
+#include "nodes/SampleKernels.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace kernels {
+namespace {
+
+// Round to nearest, ties to even, for 0 <= v < 2^23: adding 2^23 leaves no fraction bits.
+inline float RoundNonNegative(float v) {
+    const float magic = 8388608.0f;
+    return (v + magic) - magic;
+}
+
+// Clamps into [0, hi]; NaN fails both comparisons of the first step and becomes 0.
+inline float Clamp(float v, float hi) {
+    v = v > 0.0f ? v : 0.0f;
+    return v < hi ? v : hi;
+}
+
+}  // namespace
+
+void U8ToFloat(const uint8_t* __restrict src, size_t n, float* __restrict dst) {
+    for (size_t i = 0; i < n; ++i) dst[i] = float(src[i]);
+}
+
+void U16ToFloat(const uint16_t* __restrict src, size_t n, float* __restrict dst) {
+    for (size_t i = 0; i < n; ++i) dst[i] = float(src[i]);
+}
+
+#if defined(__SSE2__)
+namespace {
+// Clamped (NaN to 0, as max returns its second operand then) and rounded by the default
+// rounding mode, which is to nearest with ties to even.
+inline __m128i ClampRound(const float* p, __m128 hi) {
+    const __m128 v = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(p), _mm_setzero_ps()), hi);
+    return _mm_cvtps_epi32(v);
+}
+}  // namespace
+#endif
+
+void FloatToU8(const float* __restrict src, size_t n, uint8_t* __restrict dst) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128 hi = _mm_set1_ps(255.0f);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i a = _mm_packs_epi32(ClampRound(src + i, hi), ClampRound(src + i + 4, hi));
+        const __m128i b = _mm_packs_epi32(ClampRound(src + i + 8, hi), ClampRound(src + i + 12, hi));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(a, b));
+    }
+#endif
+    for (; i < n; ++i) dst[i] = uint8_t(int(RoundNonNegative(Clamp(src[i], 255.0f))));
+}
+
+void FloatToU16(const float* __restrict src, size_t n, uint16_t* __restrict dst) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Signed packing: shift into the int16 range, pack, shift back.
+    const __m128 hi = _mm_set1_ps(65535.0f);
+    const __m128i bias32 = _mm_set1_epi32(32768);
+    const __m128i bias16 = _mm_set1_epi16(int16_t(-32768));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i a = _mm_sub_epi32(ClampRound(src + i, hi), bias32);
+        const __m128i b = _mm_sub_epi32(ClampRound(src + i + 4, hi), bias32);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_xor_si128(_mm_packs_epi32(a, b), bias16));
+    }
+#endif
+    for (; i < n; ++i) dst[i] = uint16_t(int(RoundNonNegative(Clamp(src[i], 65535.0f))));
+}
+
+void Multiply(float* __restrict data, const float* __restrict factors, size_t n) {
+    for (size_t i = 0; i < n; ++i) data[i] *= factors[i];
+}
+
+void MultiplyRows(float* __restrict data, const float* __restrict rowFactors, size_t rows, size_t columns) {
+    for (size_t r = 0; r < rows; ++r) {
+        const float f = rowFactors[r];
+        float* row = data + r * columns;
+        for (size_t c = 0; c < columns; ++c) row[c] *= f;
+    }
+}
+
+void DivideRows(float* __restrict data, float divisor, const float* __restrict rowFactors, size_t rows, size_t columns) {
+    for (size_t r = 0; r < rows; ++r) {
+        const float d = divisor * rowFactors[r];
+        float* row = data + r * columns;
+        for (size_t c = 0; c < columns; ++c) row[c] /= d;
+    }
+}
+
+void DivideByConstantAndTable(float* __restrict data, float divisor, const float* __restrict table, size_t n) {
+    for (size_t i = 0; i < n; ++i) data[i] = data[i] / (divisor * table[i]);
+}
+
+void DivideByConstant(float* data, float divisor, size_t n) {
+    for (size_t i = 0; i < n; ++i) data[i] /= divisor;
+}
+
+void ScaleAndShift(float* data, float scale, float offset, size_t n) {
+    for (size_t i = 0; i < n; ++i) data[i] = data[i] * scale + offset;
+}
+
+void ThresholdLowerUpper(float* data, size_t n, float lower, float belowValue, float upper, float aboveValue) {
+    for (size_t i = 0; i < n; ++i) {
+        const float v = data[i];
+        data[i] = v < lower ? belowValue : (v > upper ? aboveValue : v);
+    }
+}
+
+void ThresholdBelowToZero(const uint8_t* __restrict src, size_t n, uint8_t level, uint8_t* __restrict dst) {
+    for (size_t i = 0; i < n; ++i) dst[i] = src[i] < level ? 0 : src[i];
+}
+
+void ThresholdBelowToZero(const uint16_t* __restrict src, size_t n, uint16_t level, uint16_t* __restrict dst) {
+    for (size_t i = 0; i < n; ++i) dst[i] = src[i] < level ? 0 : src[i];
+}
+
+void Lookup(uint8_t* data, size_t n, const uint8_t* table) {
+    for (size_t i = 0; i < n; ++i) data[i] = table[data[i]];
+}
+
+void Lookup(uint16_t* data, size_t n, const uint16_t* table) {
+    for (size_t i = 0; i < n; ++i) data[i] = table[data[i]];
+}
+
+}  // namespace kernels

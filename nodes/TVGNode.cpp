@@ -1,0 +1,413 @@
+#include "nodes/TVGNode.h"
+
+#include "model/BathyPoints.h"
+#include "model/SideScan.h"
+#include "model/SonarScan.h"
+#include "nodes/NodeSupport.h"
+#include "nodes/SampleKernels.h"
+
+#include <log4cpp/Category.hh>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+using node_support::CheckedSampleCount;
+using node_support::RecordOf;
+using node_support::RunGuarded;
+
+log4cpp::Category& TVGNode::s_log = log4cpp::Category::getInstance("TVGNode");
+
+namespace {
+constexpr int64_t kMaxCurveLength = int64_t(1) << 24;
+
+int64_t RateSamples(float fs) { return (std::isfinite(fs) && fs > 0.0f) ? int64_t(std::min(fs, 1.0e9f)) : 0; }
+
+double MetresPerSample(const PingHeader& h) {
+    return ping_math::SoundVelocity(h.sound_velocity) / (ping_math::RangeDivisor(h.test_point) * h.sample_rate);
+}
+
+template <typename Record>
+Record& SourceOf(const std::shared_ptr<Record>& source) {
+    if (!source) throw std::invalid_argument("float record without its source record");
+    return *source;
+}
+}  // namespace
+
+// Common ---------------------------------------------------------------------------------------
+
+void CompensateTVG::SetParameters(bool enabled, float spreading, float absorption, float gain) {
+    m_enabled.store(enabled);
+    m_spreading.store(spreading);
+    m_absorption.store(absorption);
+    m_gain.store(gain);
+    Recompute();
+}
+
+bool CompensateTVG::IsActive() const {
+    return m_enabled.load() && !(m_spreading.load() == 0.0f && m_absorption.load() == 0.0f && m_gain.load() == 0.0f);
+}
+
+float CompensateTVG::HeaderGain() const { return float(std::pow(10.0, double(m_gain.load()) / 20.0)); }
+
+std::vector<float> CompensateTVG::GetCurve() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_curve;
+}
+
+std::vector<float> CompensateTVG::GetTable() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_table;
+}
+
+bool CompensateTVG::_BuildCurve(size_t n, bool fromZero) {
+    const double start = m_startRange.load(), end = m_endRange.load();
+    if (start == -1.0 || end == -1.0 || n < 2 || m_columns.load() < 2) return false;
+    const double k = m_spreading.load(), alpha = m_absorption.load(), G = m_gain.load();
+    const double r0 = (fromZero || !(start > 0.0)) ? 0.0 : start;
+    const double step = (end - r0) / double(n - 1);
+    m_curve.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const double r = r0 + double(i) * step;
+        // Without spreading there is no spreading term, also at range 0.
+        const double spreadingTerm = k == 0.0 ? 0.0 : k * std::log10(r);
+        const double tvg = spreadingTerm + 2.0 * alpha * r / 1000.0 + G;
+        m_curve[i] = float(std::pow(10.0, tvg / 20.0));
+    }
+    return true;
+}
+
+void CompensateTVG::_UpdateRanges(double start, double end) {
+    if (!std::isfinite(start) || !std::isfinite(end)) return;
+    if (start == m_startRange.load() && end == m_endRange.load()) return;
+    m_startRange.store(start);
+    m_endRange.store(end);
+    Recompute();
+}
+
+void CompensateTVG::_MultiplyLocked(float* data, size_t n) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_table.size() == n && n > 0) kernels::Multiply(data, m_table.data(), n);
+}
+
+void CompensateTVG::_ApplyFloat(float* data, int64_t rows, int64_t columns) {
+    if (rows != m_rows.load() || columns != m_columns.load()) {
+        m_rows.store(int32_t(rows));
+        m_columns.store(int32_t(columns));
+        Recompute();
+    }
+    _Multiply(data, rows, columns);
+}
+
+void CompensateTVG::_ApplyInteger(uint8_t* samples, int bytesPerSample, int64_t rows, int64_t columns) {
+    const size_t n = size_t(rows * columns);
+    m_work.resize(n);
+    if (bytesPerSample == 1)
+        kernels::U8ToFloat(samples, n, m_work.data());
+    else
+        kernels::U16ToFloat(reinterpret_cast<const uint16_t*>(samples), n, m_work.data());
+    _ApplyFloat(m_work.data(), rows, columns);
+    if (bytesPerSample == 1)
+        kernels::FloatToU8(m_work.data(), n, samples);
+    else
+        kernels::FloatToU16(m_work.data(), n, reinterpret_cast<uint16_t*>(samples));
+}
+
+// Water column and sidescan ------------------------------------------------------------------------
+
+void CompensateWCTVG::Recompute() {
+    if (!m_enabled.load()) return;
+    std::lock_guard<std::mutex> lock(m_lock);
+    const int64_t rows = m_rows.load(), cols = m_columns.load();
+    if (rows < 2 || cols < 2 || !_BuildCurve(size_t(rows), false)) {
+        m_rowsBuffer.clear();
+        return;
+    }
+    // Every beam of a sample row has the same factor: the table is one value per row.
+    m_rowsBuffer.assign(m_curve.begin(), m_curve.end());
+    m_table.clear();
+}
+
+void CompensateWCTVG::_Multiply(float* data, int64_t rows, int64_t columns) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (int64_t(m_rowsBuffer.size()) == rows && columns == m_columns.load() && rows * columns > 0)
+        kernels::MultiplyRows(data, m_rowsBuffer.data(), size_t(rows), size_t(columns));
+}
+
+void CompensateWCTVG::ApplyFloat(float* data, int64_t beams, int64_t samplesPerBeam, double startRange,
+                                 double endRange) {
+    _UpdateRanges(startRange, endRange);
+    if (IsActive()) _ApplyFloat(data, samplesPerBeam, beams);
+}
+
+void CompensateWCTVG::ApplyInteger(uint8_t* samples, int bytesPerSample, int64_t beams, int64_t samplesPerBeam,
+                                   double startRange, double endRange) {
+    _UpdateRanges(startRange, endRange);
+    if (IsActive()) _ApplyInteger(samples, bytesPerSample, samplesPerBeam, beams);
+}
+
+// Assembled sidescan ---------------------------------------------------------------------------
+
+void CompensateSSTVG::Recompute() {
+    if (!m_enabled.load()) return;
+    std::lock_guard<std::mutex> lock(m_lock);
+    const int64_t W = m_columns.load(), H = m_rows.load();
+    const int64_t half = W / 2;
+    if (half < 2 || H < 2 || !_BuildCurve(size_t(half), true)) {
+        m_table.clear();
+        return;
+    }
+    // Port half from far to near, starboard half from near to far; an odd line's last sample
+    // takes the farthest value.
+    m_rowsBuffer.resize(size_t(W));
+    std::reverse_copy(m_curve.begin(), m_curve.end(), m_rowsBuffer.begin());
+    std::copy(m_curve.begin(), m_curve.end(), m_rowsBuffer.begin() + half);
+    if (W % 2) m_rowsBuffer[size_t(W - 1)] = m_curve.back();
+    m_table.resize(size_t(W * H));
+    for (int64_t line = 0; line < H; ++line) std::copy(m_rowsBuffer.begin(), m_rowsBuffer.end(), m_table.begin() + line * W);
+}
+
+void CompensateSSTVG::ApplyFloat(float* data, int64_t width, int64_t height, double minRange, double maxRange) {
+    _UpdateRanges(minRange, maxRange);
+    if (IsActive()) _ApplyFloat(data, height, width);
+}
+
+void CompensateSSTVG::ApplyU16(uint16_t* data, int64_t width, int64_t height, double minRange, double maxRange) {
+    _UpdateRanges(minRange, maxRange);
+    if (IsActive()) _ApplyInteger(reinterpret_cast<uint8_t*>(data), 2, height, width);
+}
+
+// Snippets ------------------------------------------------------------------------------------
+
+void CompensateSNTVG::Recompute() {
+    if (!m_enabled.load()) return;
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_curve.size() >= 2) _BuildCurve(m_curve.size(), true);
+}
+
+void CompensateSNTVG::_Prepare(const PingHeader& h, const std::vector<uint16_t>& starts) {
+    const int64_t B = h.beam_count, N = h.sample_count;
+    if (B < 0 || N < 0 || size_t(B) != starts.size())
+        throw std::length_error("TVG: snippet window starts do not match the beam count");
+    if (!(std::isfinite(h.sample_rate) && h.sample_rate > 0.0f)) throw std::invalid_argument("TVG: snippets without a sample rate");
+    int64_t minStart = 0, maxStart = 0;
+    if (!starts.empty()) {
+        const auto mm = std::minmax_element(starts.begin(), starts.end());
+        minStart = *mm.first;
+        maxStart = *mm.second;
+    }
+    // Long enough for every window, whatever the spread of the starts.
+    const int64_t n = std::max({maxStart + N - minStart, RateSamples(h.sample_rate), maxStart + N});
+    if (n > kMaxCurveLength) throw std::length_error("TVG: snippet curve too long");
+    const double end = MetresPerSample(h) * double(n);
+
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (!(N == m_rows.load() && end == m_endRange.load() && B == m_columns.load() && int64_t(m_curve.size()) == n)) {
+        m_rows.store(int32_t(N));
+        m_columns.store(int32_t(B));
+        m_startRange.store(0.0);
+        m_endRange.store(end);
+        if (!_BuildCurve(size_t(n), true)) m_curve.clear();
+    }
+    if (int64_t(m_curve.size()) < n) {
+        m_table.clear();
+        return;
+    }
+    m_table.resize(size_t(B * N));
+    for (int64_t b = 0; b < B; ++b) {
+        const float* row = m_curve.data() + starts[size_t(b)];
+        for (int64_t i = 0; i < N; ++i) m_table[size_t(i * B + b)] = row[i];
+    }
+}
+
+void CompensateSNTVG::ApplyFloat(float* data, const PingHeader& h, const std::vector<uint16_t>& starts) {
+    _Prepare(h, starts);
+    if (IsActive()) _MultiplyLocked(data, size_t(int64_t(h.beam_count) * h.sample_count));
+}
+
+void CompensateSNTVG::ApplyInteger(uint8_t* samples, int bytesPerSample, const PingHeader& h,
+                                   const std::vector<uint16_t>& starts) {
+    _Prepare(h, starts);
+    if (IsActive()) _ApplyInteger(samples, bytesPerSample, h.sample_count, h.beam_count);
+}
+
+// Bathymetry ----------------------------------------------------------------------------------
+
+bool CompensateBTTVG::Apply(BathyPoints& bathy) {
+    std::vector<BathyPoint>& points = bathy.points[0];
+    if (points.empty()) return false;
+    const float fs = bathy.header.sample_rate;
+    if (!(std::isfinite(fs) && fs > 0.0f)) throw std::invalid_argument("TVG: bathymetry without a sample rate");
+    uint32_t maxIndex = 0;
+    for (const BathyPoint& p : points) maxIndex = std::max(maxIndex, p.sample);
+    const int64_t n = std::max<int64_t>(maxIndex, RateSamples(fs));
+    if (n > kMaxCurveLength) throw std::length_error("TVG: detection sample index out of range");
+    const double end = double(n) * ping_math::SoundVelocity(bathy.header.sound_velocity) / (2.0 * fs);
+
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (!(end == m_endRange.load() && int64_t(m_curve.size()) == n)) {
+        m_rows.store(int32_t(n));
+        m_columns.store(2);
+        m_startRange.store(0.0);
+        m_endRange.store(end);
+        if (!_BuildCurve(size_t(n), true)) m_curve.clear();
+    }
+    if (!m_curve.empty()) {
+        // The curve ends at the range of the largest index, so an index past it takes the last value.
+        const size_t last = m_curve.size() - 1;
+        for (BathyPoint& p : points) p.intensity *= m_curve[std::min<size_t>(p.sample, last)];
+    }
+    return true;
+}
+
+// Node ----------------------------------------------------------------------------------------
+
+TVGNode::TVGNode() {
+    auto add = [this](auto member) {
+        auto* raw = member.get();
+        m_members.push_back(std::move(member));
+        return raw;
+    };
+    m_scan = add(std::make_unique<CompensateWCTVG>());
+    m_scan32f = add(std::make_unique<CompensateWCTVG>());
+    m_sideScan = add(std::make_unique<CompensateWCTVG>());
+    m_sideScan32f = add(std::make_unique<CompensateWCTVG>());
+    m_mass16u = add(std::make_unique<CompensateSSTVG>());
+    m_mass32f = add(std::make_unique<CompensateSSTVG>());
+    m_snippet = add(std::make_unique<CompensateSNTVG>());
+    m_snippet32f = add(std::make_unique<CompensateSNTVG>());
+    m_snippetBS = add(std::make_unique<CompensateSNTVG>());
+    m_bathy = add(std::make_unique<CompensateBTTVG>());
+}
+
+TVGNode::~TVGNode() = default;
+
+void TVGNode::SetTVGParameters(bool enabled, float spreading, float absorption, float gain) {
+    for (size_t i = 0; i < m_members.size(); ++i)
+        if (i != 8) m_members[i]->SetParameters(enabled, spreading, absorption, gain);
+    if (absorption != m_snippetBS->GetAbsorption()) m_snippetBS->SetParameters(true, 40.0f, absorption, 0.0f);
+}
+
+namespace {
+template <typename Scan>
+void ApplyToScan(CompensateWCTVG& tvg, Scan& scan, const char* what) {
+    PingHeader& h = scan.header.ping;
+    const int bps = scan.BytesPerSample();
+    CheckedSampleCount(h.beam_count, h.sample_count, bps == 1 ? 1 : 2, scan.samples.size(), what);
+    tvg.ApplyInteger(scan.samples.data(), bps, h.beam_count, h.sample_count, MetresPerSample(h) * h.t0,
+                     scan.MaxRange());
+    h.gain = tvg.HeaderGain();
+}
+
+template <typename Scan>
+void ApplyToFloatScan(CompensateWCTVG& tvg, Scan& source, std::vector<float>& samples, const char* what) {
+    PingHeader& h = source.header.ping;
+    CheckedSampleCount(h.beam_count, h.sample_count, sizeof(float), samples.size() * sizeof(float), what);
+    tvg.ApplyFloat(samples.data(), h.beam_count, h.sample_count, MetresPerSample(h) * h.t0, source.MaxRange());
+    h.gain = tvg.HeaderGain();
+}
+
+void CheckPicture(const std::vector<float>* f, const std::vector<unsigned short>* u, int64_t w, int64_t h) {
+    const size_t present = f ? f->size() * sizeof(float) : u->size() * sizeof(unsigned short);
+    CheckedSampleCount(w, h, f ? sizeof(float) : sizeof(unsigned short), present, "sidescan picture");
+}
+}  // namespace
+
+void TVGNode::_ProcessScan(const SCAN_PACKET& packet) {
+    if (RunGuarded(s_log, "TVGNode::_ProcessScan", [&] { ApplyToScan(*m_scan, RecordOf(packet), "water-column scan"); }))
+        SendToOutputs(packet);
+}
+
+void TVGNode::_ProcessScan32f(const SCAN32F_PACKET& packet) {
+    if (RunGuarded(s_log, "TVGNode::_ProcessScan32f", [&] {
+            SonarScan32f& r = RecordOf(packet);
+            ApplyToFloatScan(*m_scan32f, SourceOf(r.GetScan()), r.samples, "float water-column scan");
+        }))
+        SendToOutputs(packet);
+}
+
+void TVGNode::_ProcessSideScan(const SIDESCAN_PACKET& packet) {
+    if (RunGuarded(s_log, "TVGNode::_ProcessSideScan", [&] { ApplyToScan(*m_sideScan, RecordOf(packet), "sidescan"); }))
+        SendToOutputs(packet);
+}
+
+void TVGNode::_ProcessSideScan32f(const SIDESCAN32F_PACKET& packet) {
+    if (RunGuarded(s_log, "TVGNode::_ProcessSideScan32f", [&] {
+            SideScan32f& r = RecordOf(packet);
+            ApplyToFloatScan(*m_sideScan32f, SourceOf(r.GetScan()), r.samples, "float sidescan");
+        }))
+        SendToOutputs(packet);
+}
+
+void TVGNode::_ProcessMassSideScan16u(const MASS_SIDESCAN16U_PACKET& packet) {
+    if (RunGuarded(s_log, "TVGNode::_ProcessMassSideScan16u", [&] {
+            if (!packet || !packet->image) throw std::invalid_argument("sidescan picture without an image");
+            CheckPicture(nullptr, packet->image.get(), packet->width, packet->height);
+            m_mass16u->ApplyU16(packet->image->data(), packet->width, packet->height, packet->min_range,
+                                packet->max_range);
+        }))
+        SendToOutputs(packet);
+}
+
+void TVGNode::_ProcessMassSideScan32f(const MASS_SIDESCAN32F_PACKET& packet) {
+    if (RunGuarded(s_log, "TVGNode::_ProcessMassSideScan32f", [&] {
+            if (!packet || !packet->image) throw std::invalid_argument("sidescan picture without an image");
+            CheckPicture(packet->image.get(), nullptr, packet->width, packet->height);
+            m_mass32f->ApplyFloat(packet->image->data(), packet->width, packet->height, packet->min_range,
+                                  packet->max_range);
+        }))
+        SendToOutputs(packet);
+}
+
+void TVGNode::_ProcessSnippet(const SNIPPET_PACKET& packet) {
+    if (!m_snippet->IsEnabled()) return SendToOutputs(packet);
+    if (RunGuarded(s_log, "TVGNode::_ProcessSnippet", [&] {
+            SnippetScan& s = RecordOf(packet);
+            PingHeader& h = s.header.ping;
+            const int bps = s.BytesPerSample();
+            CheckedSampleCount(h.beam_count, h.sample_count, bps == 1 ? 1 : 2, s.samples.size(), "snippets");
+            m_snippet->ApplyInteger(s.samples.data(), bps, h, s.window_start);
+            h.gain = m_snippet->HeaderGain();
+        }))
+        SendToOutputs(packet);
+}
+
+namespace {
+template <typename Record>
+void ApplyToFloatSnippet(CompensateSNTVG& tvg, Record& r, const char* what) {
+    SnippetScan& source = SourceOf(r.GetScan());
+    PingHeader& h = source.header.ping;
+    CheckedSampleCount(h.beam_count, h.sample_count, sizeof(float), r.samples.size() * sizeof(float), what);
+    tvg.ApplyFloat(r.samples.data(), h, source.window_start);
+    h.gain = tvg.HeaderGain();
+}
+}  // namespace
+
+void TVGNode::_ProcessSnippet32f(const SNIPPET32F_PACKET& packet) {
+    if (!m_snippet32f->IsEnabled()) return SendToOutputs(packet);
+    if (RunGuarded(s_log, "TVGNode::_ProcessSnippet32f",
+                   [&] { ApplyToFloatSnippet(*m_snippet32f, RecordOf(packet), "float snippets"); }))
+        SendToOutputs(packet);
+}
+
+void TVGNode::_ProcessSnippetBS(const SNIPPETBS_PACKET& packet) {
+    if (!m_snippetBS->IsEnabled()) return SendToOutputs(packet);
+    if (RunGuarded(s_log, "TVGNode::_ProcessSnippetBS",
+                   [&] { ApplyToFloatSnippet(*m_snippetBS, RecordOf(packet), "backscatter snippets"); }))
+        SendToOutputs(packet);
+}
+
+void TVGNode::_ProcessBathy(const BATHY_PACKET& packet) {
+    if (!m_bathy->IsEnabled()) return SendToOutputs(packet);
+    bool forward = false;
+    if (!RunGuarded(s_log, "TVGNode::_ProcessBathy", [&] {
+            BathyPoints& bathy = RecordOf(packet);
+            forward = m_bathy->Apply(bathy);
+            if (forward)
+                bathy.header.head_value = m_bathy->HeaderGain();
+            else if (s_log.isPriorityEnabled(log4cpp::Priority::WARN))
+                s_log.warn("Bathy contains no DPs");
+        }))
+        return;
+    if (forward) SendToOutputs(packet);
+}

@@ -1,0 +1,58 @@
+#pragma once
+// Moves a chain's packet flow onto a worker thread of its own behind a bounded queue.
+// The delivering thread only clones, appends and returns. When the queue is over its limit the
+// worker drops the oldest wide water-column scans and sidescan scans; a one-byte scan at the
+// front is kept and the scans queued right behind it are dropped instead. Setup and state
+// packets are never dropped by the limit; consecutive setup packets are merged into the newest.
+
+#include "model/ProcessPacketNodeBase.h"
+#include "services/PerformanceReporter.h"
+
+#include <QSemaphore>
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace log4cpp {
+class Category;
+}
+
+class ThreadSwitcherNode : public ProcessPacketNodeBase {
+public:
+    // Starts the worker, named after the node. The clock feeds the timing statistics.
+    explicit ThreadSwitcherNode(std::string name, PerformanceReporter::Clock clock = PerformanceReporter::SteadyClock());
+    ~ThreadSwitcherNode() override;
+
+    // Queues a clone of the packet; returns at once.
+    void ProcessPacket(const std::shared_ptr<ZELKPacket>& packet) override;
+    // Asks the worker to leave and joins it; packets still queued are not handed on.
+    void Stop() override;
+
+    // The queue length above which the worker drops; values below 1 are taken as 1.
+    virtual void SetQueueLimit(int32_t limit);
+    int32_t GetQueueLimit() const { return m_queueLimit.load(); }
+
+    const std::string& GetName() const { return m_name; }
+    size_t QueuedCount();
+
+    static log4cpp::Category& s_log;
+
+private:
+    void processPacketQueue();
+    // One pass of the dropping loop under the queue lock; false when the front ends the dropping.
+    bool _DropOne();
+
+    std::deque<std::shared_ptr<ZELKPacket>> m_queue;
+    QSemaphore m_semaphore{0};
+    std::mutex m_queueMutex;
+    std::atomic<int32_t> m_queueLimit{8};
+    std::atomic<bool> m_stop{false};
+    std::string m_name;
+    std::unique_ptr<PerformanceReporter> m_statistics;
+    uint32_t m_overLimitCounter = 0;
+    std::thread m_worker;
+};

@@ -1,0 +1,610 @@
+// The packet builder's copies confuse GCC's bounds analysis once inlined here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wrestrict"
+#include "Engine/PacketBuilder.h"
+#pragma GCC diagnostic pop
+#include "NodeTestSupport.h"
+#include "support/LogCapture.h"
+
+#include "Engine/SonarPacketDecoder.h"
+#include "model/SonarSetup.h"
+#include "nodes/BrightnessContrastNode.h"
+#include "nodes/ConvertFrom32f.h"
+#include "nodes/ConvertTo32f.h"
+#include "nodes/GainCompensation.h"
+#include "nodes/GammaFilterNode.h"
+#include "nodes/TVGNode.h"
+#include "nodes/ThresholdNode.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+template <typename Node>
+std::shared_ptr<ZELKPacket> RunOne(Node& node, const std::shared_ptr<ZELKPacket>& in) {
+    Sink sink;
+    node.AddOutput(&sink);
+    node.ProcessPacket(in);
+    node.RemoveOutput(&sink);
+    const auto packets = sink.Packets();
+    return packets.empty() ? nullptr : packets.back();
+}
+
+std::vector<float> FloatsOf(const std::shared_ptr<ZELKPacket>& p) {
+    return std::static_pointer_cast<SonarScan32fPacket>(p)->GetData()->samples;
+}
+
+const SonarScan& ScanOf(const std::shared_ptr<ZELKPacket>& p) {
+    return *std::static_pointer_cast<SonarScanPacket>(p)->GetData();
+}
+
+void ExpectNear(const std::vector<float>& actual, const std::vector<double>& expected, double tol = 1e-3) {
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t i = 0; i < actual.size(); ++i) EXPECT_NEAR(actual[i], expected[i], tol * std::max(1.0, std::fabs(expected[i]))) << "at " << i;
+}
+
+std::shared_ptr<MassSideScan32fPacket> Picture(int w, int h, const std::vector<float>& values) {
+    auto p = std::make_shared<MassSideScan32fPacket>();
+    p->width = w;
+    p->height = h;
+    p->image = std::make_shared<std::vector<float>>(values);
+    return p;
+}
+
+}  // namespace
+
+// Float conversion ----------------------------------------------------------------------------
+
+TEST(ConvertTo32f, RoundTripAndRounding) {
+    ConvertTo32f to;
+    ConvertFrom32f from;
+    auto eight = MakeScan(TestPing(2, 2, 0), {0, 7, 200, 255});
+    auto floats = RunOne(to, ScanPacket(eight));
+    ASSERT_TRUE(floats);
+    EXPECT_EQ(floats->GetType(), SonarScan32fType);
+    EXPECT_EQ(FloatsOf(floats), (std::vector<float>{0, 7, 200, 255}));
+    EXPECT_EQ(std::static_pointer_cast<SonarScan32fPacket>(floats)->GetData()->GetScan(), eight) << "no copy of the source";
+
+    // Back: nearest, halves to even, saturating to the source's width.
+    struct Case {
+        int format;
+        std::vector<float> in;
+        std::vector<int> out;
+    };
+    const Case cases[] = {
+        {0, {300.4f, -3.0f, 2.5f, 3.5f}, {255, 0, 2, 4}},
+        {2, {70000.0f, 1000.5f, 1001.5f, std::nanf("")}, {65535, 1000, 1002, 0}},
+    };
+    for (const Case& c : cases) {
+        auto scan = MakeScan(TestPing(2, 2, c.format), {0, 0, 0, 0});
+        scan->beam_angles = {0.1f, 0.2f};
+        scan->SetBeamRange({1, 1});
+        auto p = std::make_shared<SonarScan32fPacket>(std::make_shared<SonarScan32f>(scan, std::vector<float>(c.in)));
+        auto out = RunOne(from, p);
+        ASSERT_TRUE(out);
+        EXPECT_EQ(ScanValues(ScanOf(out)), c.out);
+        EXPECT_EQ(ScanOf(out).beam_angles, (std::vector<float>{0.1f, 0.2f}));
+        EXPECT_EQ(ScanOf(out).GetBeamRange(), SonarScan::Range(1, 1));
+        EXPECT_TRUE(scan->samples.empty()) << "the source's buffer moved on";
+    }
+}
+
+TEST(ConvertTo32f, ReusesItsPacketAndHandlesEmptyScans) {
+    ConvertTo32f to;
+    auto first = RunOne(to, ScanPacket(MakeScan(TestPing(1, 2), {1, 2})));
+    auto second = RunOne(to, ScanPacket(MakeScan(TestPing(0, 5), {})));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first.get(), second.get());
+    EXPECT_TRUE(FloatsOf(second).empty());
+}
+
+TEST(ConvertTo32f, MalformedRecordsAreLoggedAndDropped) {
+    LogCapture toLog("ConvertTo32f"), fromLog("ConvertFrom32f");
+    ConvertTo32f to;
+    auto shortScan = MakeScan(TestPing(4, 4), {1, 2, 3});  // 16 samples announced, 3 present
+    EXPECT_FALSE(RunOne(to, ScanPacket(shortScan)));
+    EXPECT_TRUE(toLog.Has("ConvertTo32f::_ProcessScan: Exception :: "));
+    EXPECT_FALSE(RunOne(to, std::make_shared<SonarScanPacket>(nullptr)));
+    auto negative = MakeScan(TestPing(-1, 4), {});
+    EXPECT_FALSE(RunOne(to, ScanPacket(negative)));
+
+    // A float record without its source (what copying one yields) cannot go back.
+    ConvertFrom32f from;
+    EXPECT_FALSE(RunOne(from, std::make_shared<SonarScan32fPacket>(std::make_shared<SonarScan32f>())));
+    EXPECT_TRUE(fromLog.Has("ConvertFrom32f::_ProcessScan32f: Exception :: "));
+    // And the node still works afterwards.
+    EXPECT_TRUE(RunOne(to, ScanPacket(MakeScan(TestPing(1, 1), {9}))));
+}
+
+TEST(ConvertFrom32f, PictureBufferGrowsAndIsShared) {
+    ConvertFrom32f from;
+    auto big = RunOne(from, Picture(3, 2, {1, 2, 3, 4, 5, 70000}));
+    auto small = RunOne(from, Picture(2, 1, {7.5f, 8.5f}));
+    ASSERT_TRUE(big && small);
+    auto b = std::static_pointer_cast<MassSideScan16uPacket>(big);
+    auto s = std::static_pointer_cast<MassSideScan16uPacket>(small);
+    EXPECT_EQ(s->GetType(), MassSideScan16uType);
+    EXPECT_EQ(b->image, s->image);
+    EXPECT_EQ(s->width, 2);
+    EXPECT_EQ(*s->image, (std::vector<unsigned short>{8, 8, 3, 4, 5, 65535}));
+}
+
+TEST(S7kConvertTo32f, SnippetLeavesAsFloatThenBackscatter) {
+    S7kConvertTo32f to;
+    auto snippet = std::make_shared<SnippetScan>();
+    snippet->header.ping = TestPing(2, 1, 0);
+    snippet->samples = {3, 4};
+    snippet->window_start = {0, 5};
+    Sink sink;
+    to.AddOutput(&sink);
+    to.ProcessPacket(std::make_shared<SnippetScanPacket>(snippet));
+    ASSERT_EQ(sink.Types(), (std::vector<int>{SnippetScan32fType, SnippetScanBSType}));
+    auto bs = std::static_pointer_cast<SnippetScanBSPacket>(sink.Packets()[1])->GetData();
+    EXPECT_NE(bs->GetScan(), snippet) << "a deep copy";
+    EXPECT_EQ(bs->GetScan()->window_start, snippet->window_start);
+    EXPECT_EQ(bs->samples, (std::vector<float>{3, 4}));
+}
+
+// Gain compensation ---------------------------------------------------------------------------
+
+TEST(GainCompensation, FixedGainAndRampAgainstHandTable) {
+    // Samples 10..13 (first sample index 10); ramp from 0 dB at sample 11 to 20 dB at 13:
+    // 0, 0, 10, 20 dB, linear 1, 1, 3.1623, 10. Fixed gain 2.
+    PingHeader h = TestPing(2, 4, 2);
+    h.t0 = 10;
+    h.gain = 2.0f;
+    h.vga_start_sample = 11;
+    h.vga_start_gain = 0.0f;
+    h.vga_end_sample = 13;
+    h.vga_end_gain = 20.0f;
+    const std::vector<int> in(8, 1000);
+
+    DisplayGain gain;
+    gain.SetEnabled(true);
+    auto out = RunOne(gain, ScanPacket(MakeScan(h, in)));
+    ASSERT_TRUE(out);
+    EXPECT_EQ(ScanValues(ScanOf(out)), (std::vector<int>{500, 500, 500, 500, 158, 158, 50, 50}));
+    EXPECT_EQ(ScanOf(out).header.ping.gain, 2.0f) << "enabled: header gain kept";
+
+    // The float form, then a scan with fewer samples (the table follows the geometry).
+    std::vector<float> floats(in.begin(), in.end());
+    auto f = std::make_shared<SonarScan32fPacket>(std::make_shared<SonarScan32f>(MakeScan(h, in), std::move(floats)));
+    ExpectNear(FloatsOf(RunOne(gain, f)), {500, 500, 500, 500, 158.114, 158.114, 50, 50});
+    h.sample_count = 2;
+    EXPECT_EQ(ScanValues(ScanOf(RunOne(gain, ScanPacket(MakeScan(h, {1000, 1000, 1000, 1000}))))),
+              (std::vector<int>{500, 500, 500, 500}));
+
+    gain.SetEnabled(false);
+    h.sample_count = 4;
+    out = RunOne(gain, ScanPacket(MakeScan(h, in)));
+    EXPECT_EQ(ScanValues(ScanOf(out)), std::vector<int>(8, 500));
+    EXPECT_EQ(ScanOf(out).header.ping.gain, 1.0f) << "disabled: header gain becomes 1";
+}
+
+TEST(GainCompensation, RampOutsideTheSamplesAndZeroGain) {
+    struct Case {
+        int t1, t2;
+        float g1, g2, fixedGain;
+        int format, sample;
+        int expected;
+    };
+    const Case cases[] = {
+        {0, 5, 6.0206f, 20.0f, 1.0f, 2, 1000, 100},     // both ramp points before the samples: g2 everywhere
+        {100, 200, 6.0206f, 20.0f, 1.0f, 2, 1000, 500},  // both beyond: g1 everywhere
+        {0, 0, 0.0f, 0.0f, 0.5f, 0, 200, 255},           // 8-bit saturates
+        {0, 0, 0.0f, 0.0f, 0.5f, 2, 40000, 65535},       // 16-bit saturates
+        {11, 13, 0.0f, 20.0f, 0.0f, 2, 1234, 1234},      // zero gain: nothing divided, not even the ramp
+    };
+    for (const Case& c : cases) {
+        PingHeader h = TestPing(1, 2, c.format);
+        h.t0 = 10;
+        h.gain = c.fixedGain;
+        h.vga_start_sample = c.t1;
+        h.vga_start_gain = c.g1;
+        h.vga_end_sample = c.t2;
+        h.vga_end_gain = c.g2;
+        DisplayGain gain;
+        gain.SetEnabled(true);
+        auto out = RunOne(gain, ScanPacket(MakeScan(h, {c.sample, c.sample})));
+        ASSERT_TRUE(out);
+        EXPECT_EQ(ScanValues(ScanOf(out)), (std::vector<int>{c.expected, c.expected})) << c.t1 << " " << c.t2;
+    }
+    // Not enabled with gain 0: samples untouched, header gain still 1.
+    DisplayGain off;
+    PingHeader h = TestPing(1, 1);
+    h.gain = 0.0f;
+    auto out = RunOne(off, ScanPacket(MakeScan(h, {77})));
+    EXPECT_EQ(ScanValues(ScanOf(out)), std::vector<int>{77});
+    EXPECT_EQ(ScanOf(out).header.ping.gain, 1.0f);
+}
+
+TEST(GainCompensation, BathymetryAndMotionGain) {
+    auto bathy = std::make_shared<BathyPoints>();
+    bathy->header.head_value = 4.0f;
+    BathyPoint p{};
+    p.sample = 10;
+    p.intensity = 8.0f;
+    bathy->points[0] = {p};
+    bathy->points[1] = {p};
+    GainCompensation plain;
+    auto out = RunOne(plain, std::make_shared<BathyPointsPacket>(bathy));
+    ASSERT_TRUE(out);
+    EXPECT_EQ(bathy->points[0][0].intensity, 2.0f);
+    EXPECT_EQ(bathy->points[1][0].intensity, 8.0f) << "multi-detections keep their amplitudes";
+    EXPECT_EQ(bathy->header.head_value, 1.0f);
+
+    // Motion: fixed gain only, header kept, whatever the flag.
+    MotionGain motion;
+    motion.SetEnabled(true);
+    PingHeader h = TestPing(1, 2);
+    h.gain = 4.0f;
+    h.vga_end_sample = 1;
+    h.vga_end_gain = 40.0f;
+    auto m = RunOne(motion, ScanPacket(MakeScan(h, {400, 800})));
+    EXPECT_EQ(ScanValues(ScanOf(m)), (std::vector<int>{100, 200}));
+    EXPECT_EQ(ScanOf(m).header.ping.gain, 4.0f);
+}
+
+TEST(S7KGain, SnippetsAlwaysTakeTheFullCompensation) {
+    // Window starts 0 and 2, two samples each; ramp 0 dB at 0 to 20 dB at 4:
+    // samples 0..3 at 0, 5, 10, 15 dB.
+    auto snippet = std::make_shared<SnippetScan>();
+    snippet->header.ping = TestPing(2, 2, 2);
+    snippet->header.ping.sample_rate = 4.0f;
+    snippet->header.ping.vga_start_sample = 0;
+    snippet->header.ping.vga_end_sample = 4;
+    snippet->header.ping.vga_end_gain = 20.0f;
+    snippet->window_start = {0, 2};
+    S7KGain gain;  // not enabled
+    std::vector<float> floats(4, 1000.0f);
+    auto packet = std::make_shared<SnippetScan32fPacket>(std::make_shared<SnippetScan32f>(snippet, std::move(floats)));
+    auto out = std::static_pointer_cast<SnippetScan32fPacket>(RunOne(gain, packet));
+    ASSERT_TRUE(out);
+    // Element i × beams + b: beam 0 at samples 0, 1; beam 1 at samples 2, 3.
+    ExpectNear(out->GetData()->samples, {1000.0, 316.228, 562.341, 177.828});
+    EXPECT_EQ(snippet->header.ping.gain, 1.0f);
+}
+
+// Time-varied gain ----------------------------------------------------------------------------
+
+namespace {
+// 2 beams × 3 samples at 1 m per sample (c 1500, fs 750), first sample 1: ranges 1 to 4 m,
+// curve points at 1, 2.5 and 4 m.
+SCAN32F_PACKET TvgScan(float value = 10.0f, int t0 = 1, int testPoint = 11, float fs = 750.0f, float c = 1500.0f) {
+    PingHeader h = TestPing(2, 3);
+    h.sample_rate = fs;
+    h.sound_velocity = c;
+    h.t0 = t0;
+    h.test_point = testPoint;
+    return std::make_shared<SonarScan32fPacket>(
+        std::make_shared<SonarScan32f>(MakeScan(h, std::vector<int>(6, 0)), std::vector<float>(6, value)));
+}
+float HeaderGainOf(const std::shared_ptr<ZELKPacket>& p) {
+    return std::static_pointer_cast<SonarScan32fPacket>(p)->GetData()->GetScan()->header.ping.gain;
+}
+}  // namespace
+
+TEST(TVGNode, CurveAgainstHandTable) {
+    struct Case {
+        float k, alpha, G;
+        std::vector<double> factors;  // at 1, 2.5, 4 m
+        float headerGain;
+    };
+    const Case cases[] = {
+        {20.0f, 0.0f, 0.0f, {1.0, 2.5, 4.0}, 1.0f},
+        {20.0f, 0.0f, 6.0206f, {2.0, 5.0, 8.0}, 2.0f},
+        {0.0f, 1000.0f, 0.0f, {1.258925, 1.778279, 2.511886}, 1.0f},  // 2·α·R/1000 dB
+        {40.0f, 0.0f, 0.0f, {1.0, 6.25, 16.0}, 1.0f},
+    };
+    for (const Case& c : cases) {
+        TVGNode tvg;
+        tvg.SetTVGParameters(true, c.k, c.alpha, c.G);
+        auto out = RunOne(tvg, TvgScan());
+        ASSERT_TRUE(out);
+        std::vector<double> expected;
+        for (double f : c.factors) expected.insert(expected.end(), {10 * f, 10 * f});
+        ExpectNear(FloatsOf(out), expected);
+        EXPECT_NEAR(HeaderGainOf(out), c.headerGain, 1e-4);
+    }
+}
+
+TEST(TVGNode, OffOrZeroLeavesSamplesButSetsHeaderGain) {
+    TVGNode zero;
+    zero.SetTVGParameters(true, 0.0f, 0.0f, 0.0f);
+    auto out = RunOne(zero, TvgScan(7.0f));
+    EXPECT_EQ(FloatsOf(out), std::vector<float>(6, 7.0f));
+    EXPECT_EQ(HeaderGainOf(out), 1.0f);
+
+    TVGNode off;
+    off.SetTVGParameters(false, 20.0f, 10.0f, 20.0f);
+    out = RunOne(off, TvgScan(7.0f));
+    EXPECT_EQ(FloatsOf(out), std::vector<float>(6, 7.0f));
+    EXPECT_NEAR(HeaderGainOf(out), 10.0f, 1e-4);
+}
+
+TEST(TVGNode, RangeRules) {
+    TVGNode tvg;
+    tvg.SetTVGParameters(true, 20.0f, 0.0f, 0.0f);
+    // First sample index 0: range 0 blanks the first sample of every beam.
+    auto atZero = FloatsOf(RunOne(tvg, TvgScan(10.0f, 0)));
+    EXPECT_EQ(atZero[0], 0.0f);
+    EXPECT_EQ(atZero[1], 0.0f);
+    EXPECT_GT(atZero[2], 0.0f);
+
+    const auto reference = FloatsOf(RunOne(tvg, TvgScan()));
+    // Type code 37 quarters the metres per sample: a quarter of the sample rate gives the same.
+    TVGNode t37;
+    t37.SetTVGParameters(true, 20.0f, 0.0f, 0.0f);
+    ExpectNear(FloatsOf(RunOne(t37, TvgScan(10.0f, 1, 37, 187.5f))), {reference.begin(), reference.end()});
+    // Sound velocity 0 or NaN is 1500.
+    for (float c : {0.0f, std::nanf("")}) {
+        TVGNode t;
+        t.SetTVGParameters(true, 20.0f, 0.0f, 0.0f);
+        ExpectNear(FloatsOf(RunOne(t, TvgScan(10.0f, 1, 11, 750.0f, c))), {reference.begin(), reference.end()});
+    }
+    // No spreading: no blanking at range 0 (the term is left out rather than 0 × log 0).
+    TVGNode absorptionOnly;
+    absorptionOnly.SetTVGParameters(true, 0.0f, 1000.0f, 0.0f);
+    EXPECT_EQ(FloatsOf(RunOne(absorptionOnly, TvgScan(10.0f, 0)))[0], 10.0f);
+}
+
+TEST(TVGNode, SidescanPictureLines) {
+    TVGNode tvg;
+    tvg.SetTVGParameters(true, 20.0f, 0.0f, 0.0f);
+    // Half width 2: curve at 0 and 4 m (factors 0 and 4), port reversed then starboard.
+    auto even = Picture(4, 2, std::vector<float>(8, 10.0f));
+    even->max_range = 4.0;
+    auto out = std::static_pointer_cast<MassSideScan32fPacket>(RunOne(tvg, even));
+    ASSERT_TRUE(out);
+    EXPECT_EQ(*out->image, (std::vector<float>{40, 0, 0, 40, 40, 0, 0, 40}));
+    auto odd = Picture(5, 2, std::vector<float>(10, 10.0f));
+    odd->max_range = 4.0;
+    out = std::static_pointer_cast<MassSideScan32fPacket>(RunOne(tvg, odd));
+    EXPECT_EQ(*out->image, (std::vector<float>{40, 0, 0, 40, 40, 40, 0, 0, 40, 40}));
+}
+
+TEST(TVGNode, SnippetsAndBackscatterMember) {
+    TVGNode tvg;
+    tvg.SetTVGParameters(true, 20.0f, 0.0f, 0.0f);
+    // fs 4, 187.5 m per sample; 4 curve points at 0, 250, 500, 750 m; beam 0 from sample 0, beam 1 from 2.
+    auto snippet = std::make_shared<SnippetScan>();
+    snippet->header.ping = TestPing(2, 2, 2);
+    snippet->header.ping.sample_rate = 4.0f;
+    snippet->window_start = {0, 2};
+    auto packet = std::make_shared<SnippetScan32fPacket>(
+        std::make_shared<SnippetScan32f>(snippet, std::vector<float>(4, 1.0f)));
+    auto out = std::static_pointer_cast<SnippetScan32fPacket>(RunOne(tvg, packet));
+    ASSERT_TRUE(out);
+    ExpectNear(out->GetData()->samples, {0.0, 500.0, 250.0, 750.0});
+
+    // Member 8 stays off until an absorption is given, then keeps 40·log10 R and follows only α.
+    TVGNode node;
+    node.SetTVGParameters(false, 10.0f, 0.0f, 3.0f);
+    EXPECT_FALSE(node.Member(8).IsEnabled());
+    node.SetTVGParameters(false, 10.0f, 5.0f, 3.0f);
+    EXPECT_TRUE(node.Member(8).IsEnabled());
+    EXPECT_EQ(node.Member(8).GetSpreading(), 40.0f);
+    EXPECT_EQ(node.Member(8).GetGain(), 0.0f);
+    node.SetTVGParameters(false, 30.0f, 5.0f, 3.0f);
+    EXPECT_EQ(node.Member(8).GetSpreading(), 40.0f);
+    EXPECT_FALSE(node.Member(6).IsEnabled());
+    EXPECT_EQ(node.Member(6).GetSpreading(), 30.0f);
+}
+
+TEST(TVGNode, BathymetryIndexesAreCheckedAgainstTheCurve) {
+    LogCapture log("TVGNode");
+    TVGNode tvg;
+    tvg.SetTVGParameters(true, 20.0f, 0.0f, 0.0f);
+    // fs 750, c 1500: the largest index 900 exceeds fs, so the curve has 900 points up to 900 m.
+    auto bathy = std::make_shared<BathyPoints>();
+    bathy->header.sample_rate = 750.0f;
+    bathy->header.sound_velocity = 1500.0f;
+    BathyPoint a{}, b{};
+    a.sample = 100;
+    a.intensity = 1.0f;
+    b.sample = 900;
+    b.intensity = 1.0f;
+    bathy->points[0] = {a, b};
+    bathy->points[2] = {a};
+    ASSERT_TRUE(RunOne(tvg, std::make_shared<BathyPointsPacket>(bathy)));
+    EXPECT_NEAR(bathy->points[0][0].intensity, 100.0 * 900.0 / 899.0, 1e-2);
+    EXPECT_NEAR(bathy->points[0][1].intensity, 900.0, 1e-2) << "past the curve: its last value";
+    EXPECT_EQ(bathy->points[2][0].intensity, 1.0f);
+    EXPECT_EQ(bathy->header.head_value, 1.0f);
+
+    auto empty = std::make_shared<BathyPoints>();
+    empty->header.sample_rate = 750.0f;
+    EXPECT_FALSE(RunOne(tvg, std::make_shared<BathyPointsPacket>(empty)));
+    EXPECT_TRUE(log.Has("Bathy contains no DPs"));
+    TVGNode off;
+    EXPECT_TRUE(RunOne(off, std::make_shared<BathyPointsPacket>(empty)));
+}
+
+// Thresholds ----------------------------------------------------------------------------------
+
+TEST(ThresholdNode, ClampsIntoSixteenBitRange) {
+    ThresholdNode threshold;
+    auto out = RunOne(threshold, FloatScanPacket(1, 5, {0.999f, 1.0f, 65535.5f, -20.0f, 65535.0f}));
+    EXPECT_EQ(FloatsOf(out), (std::vector<float>{0.0f, 1.0f, 65535.0f, 0.0f, 65535.0f}));
+    auto picture = std::static_pointer_cast<MassSideScan32fPacket>(RunOne(threshold, Picture(2, 1, {0.5f, 70000.0f})));
+    EXPECT_EQ(*picture->image, (std::vector<float>{0.0f, 65535.0f}));
+}
+
+TEST(NoiseThresholdNode, LevelsPerSampleWidth) {
+    struct Case {
+        double threshold;
+        int format;
+        std::vector<int> in, out;
+    };
+    const Case cases[] = {
+        {0.5, 0, {127, 126, 255, 0}, {127, 0, 255, 0}},
+        {0.5, 2, {32767, 32766, 65535, 100}, {32767, 0, 65535, 0}},
+        {1.0, 0, {254, 255, 10, 255}, {0, 255, 0, 255}},
+        // Above 1.0 is full scale, not a wrapped level (1.5 would act as 32766).
+        {1.5, 2, {40000, 65535, 65534, 32766}, {0, 65535, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        NoiseThresholdNode noise;
+        noise.SetThreshold(c.threshold);
+        auto in = ScanPacket(MakeScan(TestPing(2, 2, c.format), c.in));
+        auto out = RunOne(noise, in);
+        ASSERT_TRUE(out);
+        EXPECT_NE(out.get(), in.get());
+        EXPECT_EQ(ScanValues(ScanOf(out)), c.out) << c.threshold;
+        EXPECT_EQ(ScanValues(*in->GetData()), c.in) << "input untouched";
+    }
+    NoiseThresholdNode off;
+    for (double t : {0.0, -0.5}) {
+        off.SetThreshold(t);
+        auto in = ScanPacket(MakeScan(TestPing(1, 1, 0), {3}));
+        EXPECT_EQ(RunOne(off, in).get(), in.get());
+    }
+    off.SetThreshold(0.5);
+    auto f = FloatScanPacket(1, 1, {3.0f});
+    EXPECT_EQ(RunOne(off, f).get(), f.get());
+
+    Sink sink;
+    off.AddOutput(&sink);
+    off.PushSonarSetup(std::make_shared<SonarSetup>());
+    ASSERT_EQ(sink.Types(), std::vector<int>{SonarSetupType});
+    EXPECT_EQ(std::static_pointer_cast<SonarSetupPacket>(sink.Packets()[0])->GetHint(), SonarSetupPacket::kAllChanged);
+}
+
+// Brightness, contrast and gamma --------------------------------------------------------------
+
+TEST(BrightnessContrastNode, LinearMap) {
+    BrightnessContrastNode bc;
+    EXPECT_EQ(FloatsOf(RunOne(bc, FloatScanPacket(1, 2, {-5.0f, 70000.0f}))), (std::vector<float>{-5.0f, 70000.0f}));
+    bc.SetBrightnessContrast(2.0f, 1.0f);
+    EXPECT_EQ(FloatsOf(RunOne(bc, FloatScanPacket(1, 2, {3.0f, 100.0f}))), (std::vector<float>{6.0f, 200.0f}));
+    bc.SetBrightnessContrast(1.0f, 0.0f);
+    EXPECT_EQ(FloatsOf(RunOne(bc, FloatScanPacket(1, 1, {10.0f}))), std::vector<float>{32777.5f});
+    EXPECT_EQ(ScanValues(ScanOf(RunOne(bc, ScanPacket(MakeScan(TestPing(1, 2, 0), {200, 10}))))),
+              (std::vector<int>{255, 138}));
+    bc.SetBrightnessContrast(1.0f, 2.0f);
+    EXPECT_EQ(FloatsOf(RunOne(bc, FloatScanPacket(1, 1, {40000.0f}))), std::vector<float>{7232.5f});
+    EXPECT_EQ(bc.GetContrast(), 2.0f);
+
+    auto empty = std::make_shared<MassSideScan16uPacket>();
+    empty->image = std::make_shared<std::vector<unsigned short>>();
+    EXPECT_EQ(RunOne(bc, empty).get(), empty.get());
+}
+
+TEST(GammaFilterNode, CurvesOfBothWidths) {
+    GammaFilterNode gamma;
+    for (double g : {1.0, 0.0, -2.0}) {
+        gamma.SetGammaCorrection(g);
+        EXPECT_EQ(ScanValues(ScanOf(RunOne(gamma, ScanPacket(MakeScan(TestPing(1, 2, 2), {16384, 3}))))),
+                  (std::vector<int>{16384, 3}));
+    }
+    gamma.SetGammaCorrection(2.0);
+    // 16-bit: (16384 / 65536)^0.5 × 65535 = 32767.5, to the even 32768; 65535 has no upper level.
+    EXPECT_EQ(ScanValues(ScanOf(RunOne(gamma, ScanPacket(MakeScan(TestPing(1, 4, 2), {16384, 0, 65535, 65534}))))),
+              (std::vector<int>{32768, 0, 65535, 65534}));
+    // 8-bit: the inverse of values[k] = nearest((k / 256)^0.5 × 255).
+    CompensateGamma curve;
+    curve.SetGamma(2.0);
+    const auto values = curve.CurveValues(8);
+    ASSERT_EQ(values.size(), 256u);
+    EXPECT_EQ(values[64], 128);
+    EXPECT_EQ(values[65], 128);
+    EXPECT_EQ(values[66], 129);
+    EXPECT_EQ(ScanValues(ScanOf(RunOne(gamma, ScanPacket(MakeScan(TestPing(1, 4, 0), {128, 1, 16, 255}))))),
+              (std::vector<int>{65, 0, 1, 255}));
+    // Four-byte samples are handled as bytes over beams × samples bytes.
+    auto wide = MakeScan(TestPing(1, 2, 4), {});
+    wide->samples = {128, 16, 9, 9, 9, 9, 9, 9};
+    RunOne(gamma, ScanPacket(wide));
+    EXPECT_EQ(wide->samples, (std::vector<uint8_t>{65, 1, 9, 9, 9, 9, 9, 9}));
+
+    auto picture = std::static_pointer_cast<MassSideScan32fPacket>(RunOne(gamma, Picture(1, 1, {16384.0f})));
+    EXPECT_NEAR((*picture->image)[0], 32767.5f, 1e-2);
+}
+
+TEST(GammaFilterNode, ChangingTwiceBuildsOnce) {
+    CompensateGamma curve;
+    curve.SetGamma(1.5);
+    curve.SetGamma(2.0);
+    std::vector<uint8_t> bytes{128};
+    curve.ApplyInteger(bytes.data(), 1, 1);
+    curve.ApplyInteger(bytes.data(), 1, 1);
+    EXPECT_EQ(curve.GetBuildCount(), 1);
+}
+
+// Whole chain ---------------------------------------------------------------------------------
+
+TEST(FloatChain, DecodedPingToIntegerOutput) {
+    // A 16-bit water-column ping as the head sends it: 4 beams × 8 samples, fixed gain 2,
+    // gain ramp 0 dB at sample 2 to 12 dB at sample 6.
+    const int beams = 4, count = 8;
+    PingHeader h = test_packets::Ping(beams, count, 7, 2);
+    h.gain = 2.0f;
+    h.vga_start_sample = 2;
+    h.vga_start_gain = 0.0f;
+    h.vga_end_sample = 6;
+    h.vga_end_gain = 12.0f;
+    std::vector<uint16_t> raw(size_t(beams * count));
+    for (size_t i = 0; i < raw.size(); ++i) raw[i] = uint16_t(200 + 97 * i);
+    std::vector<uint8_t> bytes(raw.size() * 2);
+    std::memcpy(bytes.data(), raw.data(), bytes.size());
+    const auto packet = test_packets::WaterColumn(h, bytes, {-0.3f, -0.1f, 0.1f, 0.3f});
+    SonarPacketDecoder decoder;
+    std::vector<std::shared_ptr<SonarScan>> decoded;
+    size_t consumed = 0;
+    decoder.SplitWaterColumn(decoded, packet.data(), packet.size(), consumed);
+    ASSERT_EQ(decoded.size(), 1u);
+    const PingHeader ping = decoded[0]->header.ping;
+
+    ConvertTo32f to;
+    DisplayGain gain;
+    TVGNode tvg;
+    ThresholdNode threshold;
+    BrightnessContrastNode bc;
+    ConvertFrom32f from;
+    GammaFilterNode gamma;
+    Sink sink;
+    gain.SetEnabled(true);
+    tvg.SetTVGParameters(true, 20.0f, 50.0f, 3.0f);
+    bc.SetBrightnessContrast(1.5f, 0.9f);
+    gamma.SetGammaCorrection(1.5);
+    to.AddOutput(&gain);
+    gain.AddOutput(&tvg);
+    tvg.AddOutput(&threshold);
+    threshold.AddOutput(&bc);
+    bc.AddOutput(&from);
+    from.AddOutput(&gamma);
+    gamma.AddOutput(&sink);
+    to.ProcessPacket(ScanPacket(decoded[0]));
+    ASSERT_EQ(sink.Types(), std::vector<int>{SonarScanType});
+    const SonarScan& out = ScanOf(sink.Packets()[0]);
+    EXPECT_EQ(out.header.ping.ping_number, 7);
+    EXPECT_EQ(out.beam_angles.size(), size_t(beams));
+
+    // The same arithmetic in double precision, sample by sample.
+    const double mps = 1500.0 / (2.0 * ping.sample_rate);
+    const double r0 = mps * ping.t0, r1 = mps * (ping.t0 + ping.sample_count);
+    const auto values = ScanValues(out);
+    ASSERT_EQ(values.size(), raw.size());
+    int compared = 0;
+    for (int s = 0; s < count; ++s) {
+        const int abs = ping.t0 + s;
+        double ramp = abs < 2 ? 0.0 : abs >= 6 ? 12.0 : (abs - 2) * 3.0;
+        const double r = std::max(r0, 0.0) + s * (r1 - std::max(r0, 0.0)) / (count - 1);
+        const double tvgDb = 20.0 * std::log10(r) + 2.0 * 50.0 * r / 1000.0 + 3.0;
+        for (int b = 0; b < beams; ++b) {
+            const size_t i = size_t(s * beams + b);
+            double x = raw[i] / 2.0 / std::pow(10.0, ramp / 20.0) * std::pow(10.0, tvgDb / 20.0);
+            x = x < 1.0 ? 0.0 : std::min(x, 65535.0);
+            x = x * 1.5 + (32767.5 - 0.9 * 32767.5);
+            const double v = std::nearbyint(std::clamp(x, 0.0, 65535.0));
+            const double expected = v >= 65535.0 ? v : std::nearbyint(std::pow(v / 65536.0, 1.0 / 1.5) * 65535.0);
+            EXPECT_NEAR(values[i], expected, 2.0) << "sample " << s << " beam " << b;
+            ++compared;
+        }
+    }
+    EXPECT_EQ(compared, beams * count);
+}

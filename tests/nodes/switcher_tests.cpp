@@ -1,0 +1,240 @@
+#include "NodeTestSupport.h"
+#include "support/LogCapture.h"
+
+#include "model/SonarSetup.h"
+#include "model/SystemState.h"
+#include "model/ThreadName.h"
+#include "nodes/ThreadSwitcherNode.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace {
+
+// Holds the worker inside its first delivery until released, so that the test can fill the
+// queue behind it deterministically.
+class Fixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sink.onPacket = [this](const std::shared_ptr<ZELKPacket>&) {
+            std::unique_lock<std::mutex> lock(gateMutex);
+            if (!heldOnce) {
+                heldOnce = true;
+                workerHeld = true;
+                gateCv.notify_all();
+                gateCv.wait(lock, [this] { return released; });
+            }
+        };
+    }
+    void Hold(ThreadSwitcherNode& node) {
+        node.AddOutput(&sink);
+        node.ProcessPacket(Wide(0));
+        std::unique_lock<std::mutex> lock(gateMutex);
+        ASSERT_TRUE(gateCv.wait_for(lock, std::chrono::seconds(20), [this] { return workerHeld; }));
+    }
+    void Release() {
+        std::lock_guard<std::mutex> lock(gateMutex);
+        released = true;
+        gateCv.notify_all();
+    }
+    static std::shared_ptr<ZELKPacket> Wide(int ping) {
+        auto scan = MakeScan(TestPing(2, 2, 2), {1, 2, 3, 4});
+        scan->header.ping.ping_number = ping;
+        return ScanPacket(scan);
+    }
+    static std::shared_ptr<ZELKPacket> Narrow(int ping) {
+        auto scan = MakeScan(TestPing(2, 2, 0), {1, 2, 3, 4});
+        scan->header.ping.ping_number = ping;
+        return ScanPacket(scan);
+    }
+    static std::shared_ptr<ZELKPacket> Side(int ping) {
+        auto ss = std::make_shared<SideScan>();
+        ss->header.ping.ping_number = ping;
+        return std::make_shared<SideScanPacket>(ss);
+    }
+    static std::shared_ptr<ZELKPacket> SetupPacket(uint64_t hint) {
+        return std::make_shared<SonarSetupPacket>(std::make_shared<SonarSetup>(), hint);
+    }
+    static std::shared_ptr<ZELKPacket> State() {
+        return std::make_shared<SystemStatePacket>(std::make_shared<SystemState>(), 7);
+    }
+    // "w3", "n2", "s1", "setup:5", "state" per delivered packet.
+    std::vector<std::string> Delivered() {
+        std::vector<std::string> out;
+        for (const auto& p : sink.Packets()) {
+            switch (p->GetType()) {
+            case SonarScanType: {
+                const auto& s = *std::static_pointer_cast<SonarScanPacket>(p)->GetData();
+                out.push_back((s.BytesPerSample() == 1 ? "n" : "w") + std::to_string(s.header.ping.ping_number));
+                break;
+            }
+            case SideScanType:
+                out.push_back("s" + std::to_string(std::static_pointer_cast<SideScanPacket>(p)->GetData()->header.ping.ping_number));
+                break;
+            case SonarSetupType:
+                out.push_back("setup:" + std::to_string(std::static_pointer_cast<SonarSetupPacket>(p)->GetHint()));
+                break;
+            default: out.push_back("state");
+            }
+        }
+        return out;
+    }
+
+    Sink sink;
+    std::mutex gateMutex;
+    std::condition_variable gateCv;
+    bool heldOnce = false, workerHeld = false, released = false;
+};
+
+using Strings = std::vector<std::string>;
+
+}  // namespace
+
+TEST_F(Fixture, DropsOldestWideScansDownToTheLimit) {
+    LogCapture log("ThreadSwitcherNode");
+    ThreadSwitcherNode node("ProcessingThread");
+    node.SetQueueLimit(2);
+    Hold(node);
+    for (int i = 1; i <= 5; ++i) node.ProcessPacket(Wide(i));
+    Release();
+    ASSERT_TRUE(sink.WaitFor(3));
+    node.Stop();
+    EXPECT_EQ(Delivered(), (Strings{"w0", "w4", "w5"}));
+    EXPECT_EQ(log.Count(" Dropping packet. Type: SonarScanType Queue Size: "), 3u);
+    EXPECT_TRUE(log.Has(" Dropping packet. Type: SonarScanType Queue Size: 2"));
+}
+
+TEST_F(Fixture, SetupAndStateAtTheFrontStopTheDropping) {
+    ThreadSwitcherNode node("SideScanThread#0");
+    node.SetQueueLimit(1);
+    Hold(node);
+    for (auto p : {State(), Wide(1), Wide(2), Side(3), Side(4)}) node.ProcessPacket(p);
+    Release();
+    ASSERT_TRUE(sink.WaitFor(3));
+    node.Stop();
+    // state handed on although over the limit; then w1, w2 and s3 go, s4 stays.
+    EXPECT_EQ(Delivered(), (Strings{"w0", "state", "s4"}));
+}
+
+TEST_F(Fixture, KeptEightBitScanDropsOnlyScansBehindIt) {
+    LogCapture log("ThreadSwitcherNode");
+    ThreadSwitcherNode node("ProcessingThread");
+    node.SetQueueLimit(1);
+    Hold(node);
+    for (auto p : {Narrow(1), Wide(2), Side(3), SetupPacket(9), Wide(4), Narrow(5), Wide(6)}) node.ProcessPacket(p);
+    Release();
+    ASSERT_TRUE(sink.WaitFor(4));
+    node.Stop();
+    // n1 stays and loses w2 and s3; the setup behind them is never dropped, so the dropping
+    // ends and n1 goes; the setup follows; then n5 is kept and loses w6 (w4 went before it).
+    EXPECT_EQ(Delivered(), (Strings{"w0", "n1", "setup:9", "n5"}));
+    EXPECT_TRUE(log.Has("Keeping this lovely 8 bit image here a bit longer"));
+    EXPECT_TRUE(log.Has(" Dropping packet. Type: SideScanType - after black screen. Queue Size: "));
+    EXPECT_EQ(node.QueuedCount(), 0u);
+}
+
+TEST_F(Fixture, ConsecutiveSetupsMergeIntoTheNewest) {
+    ThreadSwitcherNode node("MotionDetectThread");
+    Hold(node);
+    node.ProcessPacket(SetupPacket(1));
+    node.ProcessPacket(SetupPacket(2));
+    EXPECT_EQ(node.QueuedCount(), 1u);
+    node.ProcessPacket(Wide(1));
+    node.ProcessPacket(SetupPacket(3));
+    node.ProcessPacket(SetupPacket(4));
+    EXPECT_EQ(node.QueuedCount(), 3u);
+    Release();
+    ASSERT_TRUE(sink.WaitFor(4));
+    node.Stop();
+    EXPECT_EQ(Delivered(), (Strings{"w0", "setup:2", "w1", "setup:4"}));
+}
+
+TEST_F(Fixture, VeryBigQueueWarningEveryTwentyFifthPass) {
+    LogCapture log("ThreadSwitcherNode");
+    ThreadSwitcherNode node("S7kServerThread#1");
+    node.SetQueueLimit(1);
+    Hold(node);
+    for (int i = 1; i <= 30; ++i) node.ProcessPacket(Wide(i));
+    Release();
+    ASSERT_TRUE(sink.WaitFor(2));
+    node.Stop();
+    EXPECT_EQ(Delivered(), (Strings{"w0", "w30"}));
+    EXPECT_EQ(log.Count(" Queue is very big: "), 1u);
+    EXPECT_TRUE(log.Has(" Queue is very big: 6 Counter: 25"));
+}
+
+TEST(ThreadSwitcherNode, QueueLimitBelowOneIsOne) {
+    ThreadSwitcherNode node("GridGeneratorBranchThreadSwitcher");
+    EXPECT_EQ(node.GetQueueLimit(), 8);
+    for (int limit : {0, -3}) {
+        node.SetQueueLimit(limit);
+        EXPECT_EQ(node.GetQueueLimit(), 1);
+    }
+    node.SetQueueLimit(25);
+    EXPECT_EQ(node.GetQueueLimit(), 25);
+}
+
+TEST(ThreadSwitcherNode, StopJoinsAndLeavesQueuedPacketsUnhandled) {
+    Sink sink;
+    auto node = std::make_unique<ThreadSwitcherNode>("SideScanBoxThread");
+    node->AddOutput(&sink);
+    node->Stop();
+    node->Stop();
+    node->ProcessPacket(std::make_shared<SystemStatePacket>(std::make_shared<SystemState>(), 0));
+    EXPECT_EQ(node->QueuedCount(), 1u);
+    node.reset();
+    EXPECT_TRUE(sink.Packets().empty());
+}
+
+TEST(ThreadSwitcherNode, WorkerRunsNamedAndSurvivesExceptions) {
+    LogCapture log("ThreadSwitcherNode");
+    Sink sink;
+    std::string workerName;
+    sink.onPacket = [&](const std::shared_ptr<ZELKPacket>& p) {
+        workerName = CurrentThreadName();
+        if (p->GetType() == SystemStateType) throw std::runtime_error("boom");
+    };
+    ThreadSwitcherNode node("MultiRecorderThread");
+    node.AddOutput(&sink);
+    node.ProcessPacket(std::make_shared<SystemStatePacket>(std::make_shared<SystemState>(), 0));
+    node.ProcessPacket(std::make_shared<SonarSetupPacket>(std::make_shared<SonarSetup>(), 0));
+    ASSERT_TRUE(sink.WaitFor(1));
+    // The throwing delivery does not reach the sink's list; the next packet does.
+    node.Stop();
+    EXPECT_EQ(sink.Types(), (std::vector<int>{SonarSetupType}));
+    EXPECT_EQ(workerName, ThreadNameForKernel("MultiRecorderThread"));
+    EXPECT_TRUE(log.Has("ThreadSwitcherNode::processPacketQueue: Exception :: boom"));
+    EXPECT_TRUE(log.Has("Entering thread: MultiRecorderThread"));
+    EXPECT_TRUE(log.Has("Leaving thread: MultiRecorderThread"));
+}
+
+TEST(ThreadSwitcherNode, TimingStatisticsPerPacketTypeWithInjectedClock) {
+    LogCapture log("PerformanceReporter");
+    std::atomic<int64_t> now{1000};
+    Sink sink;
+    sink.onPacket = [&](const std::shared_ptr<ZELKPacket>& p) { now += p->GetType() == SonarScanType ? 5 : 2; };
+    {
+        ThreadSwitcherNode node("ProcessingThread", [&] { return now.load(); });
+        node.AddOutput(&sink);
+        for (int i = 0; i < 3; ++i) node.ProcessPacket(ScanPacket(MakeScan(TestPing(1, 1), {1})));
+        node.ProcessPacket(std::make_shared<SystemStatePacket>(std::make_shared<SystemState>(), 0));
+        ASSERT_TRUE(sink.WaitFor(4));
+    }
+    // The final report, made when the node goes, names the types by their display names.
+    bool scanLine = false, stateLine = false;
+    for (const auto& line : log.Lines()) {
+        if (line.message.find("ProcessingThread") == std::string::npos) continue;
+        if (line.message.find("SonarScanType") != std::string::npos) {
+            scanLine = true;
+            EXPECT_NE(line.message.find(" Count: 3"), std::string::npos) << line.message;
+            EXPECT_NE(line.message.find(" Sum: 15"), std::string::npos) << line.message;
+        }
+        if (line.message.find("SystemStateType") != std::string::npos) {
+            stateLine = true;
+            EXPECT_NE(line.message.find(" Max: 2"), std::string::npos) << line.message;
+        }
+    }
+    EXPECT_TRUE(scanLine);
+    EXPECT_TRUE(stateLine);
+}
