@@ -1,0 +1,136 @@
+// 512-beam, 1024-sample scans to coloured wedge images (image processor and presenter) at each
+// image quality, beside a bare cv::remap of the same scan with the same cached maps. Prints
+// the ratio per quality.
+
+#include "imaging/CoordinateConverter.h"
+#include "imaging/ImagePresenter.h"
+#include "imaging/ImageProcessor.h"
+#include "model/SonarScan.h"
+#include "model/SonarSetup.h"
+
+#include <benchmark/benchmark.h>
+#include <log4cpp/Category.hh>
+#include <opencv2/imgproc.hpp>
+
+#include <QtGlobal>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+
+namespace {
+
+constexpr int kBeams = 512, kSamples = 1024;
+constexpr double kPi = 3.141592653589793;
+
+std::shared_ptr<SonarScan> MakeScan() {
+    auto scan = std::make_shared<SonarScan>();
+    PingHeader& h = scan->header.ping;
+    h.sound_velocity = 1500.0f;
+    h.sample_rate = 20000.0f;
+    h.beam_count = kBeams;
+    h.sample_count = kSamples;
+    h.sample_format = 2;
+    scan->samples.resize(size_t(kBeams) * kSamples * 2);
+    auto* v = reinterpret_cast<uint16_t*>(scan->samples.data());
+    for (int s = 0; s < kSamples; ++s)
+        for (int b = 0; b < kBeams; ++b) v[size_t(s) * kBeams + size_t(b)] = uint16_t((s * 61 + b * 17) & 0xFFFF);
+    scan->beam_angles.resize(kBeams);
+    for (int b = 0; b < kBeams; ++b) scan->beam_angles[size_t(b)] = float((-65.0 + 130.0 * b / (kBeams - 1)) * kPi / 180);
+    return scan;
+}
+
+struct Pipeline {
+    ImageProcessor processor;
+    ImagePresenter presenter{false};
+    std::shared_ptr<SonarScan> scan = MakeScan();
+    explicit Pipeline(int quality) {
+        auto setup = std::make_shared<SonarSetup>();
+        SonarSetupData& d = setup->GetSetupData();
+        d.mode = 1;
+        d.start_angle = 25.0f;
+        d.end_angle = 155.0f;
+        d.start_scan = 0.0;
+        d.stop_scan = scan->MaxRange();
+        processor.AddOutput(&presenter);
+        processor.ProcessPacket(std::make_shared<SonarSetupPacket>(setup, ~uint64_t(0)));
+        processor.SetImageQuality(quality);
+        Ping();  // builds the maps
+    }
+    void Ping() { processor.ProcessPacket(std::make_shared<SonarScanPacket>(scan)); }
+};
+
+
+void SilenceLogs() {
+    log4cpp::Category::getRoot().setPriority(log4cpp::Priority::WARN);
+    qSetMessagePattern(QString());
+}
+
+void BM_WedgeImage(benchmark::State& state) {
+    SilenceLogs();
+    const int quality = int(state.range(0));
+    Pipeline p(quality);
+    for (auto _ : state) {
+        p.Ping();
+        benchmark::DoNotOptimize(p.presenter.GetWaterColumnImage());
+    }
+    state.counters["images/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_BareRemap(benchmark::State& state) {
+    SilenceLogs();
+    const int quality = int(state.range(0));
+    Pipeline p(quality);
+    const RemapParametersROI& roi = *p.processor.GetRemapper().GetParametersROI();
+    const RemapParameters& full = *p.processor.GetRemapper().GetParameters();
+    const bool window = roi.row_length > 0;
+    const RemapParameters& m = window ? static_cast<const RemapParameters&>(roi) : full;
+    const size_t start = window ? roi.window_start : 0;
+    const size_t step = window ? size_t(roi.row_length) : size_t(m.width);
+    const cv::Mat src(kSamples, kBeams, CV_16UC1, p.scan->samples.data());
+    cv::Mat dst(m.height, m.width, CV_16UC1, cv::Scalar(0));
+    const cv::Mat mx(m.height, m.width, CV_32FC1, const_cast<float*>(m.beam_map.data() + start), step * 4);
+    const cv::Mat my(m.height, m.width, CV_32FC1, const_cast<float*>(m.sample_map.data() + start), step * 4);
+    for (auto _ : state) {
+        cv::remap(src, dst, mx, my, cv::INTER_LINEAR, cv::BORDER_TRANSPARENT);
+        benchmark::DoNotOptimize(dst.data);
+    }
+    state.counters["images/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_WedgeImage)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareRemap)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// Collects the per-run times so the ratio can be printed after the runs.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            const std::string name = r.benchmark_name();
+            const int q = name.back() - '0';
+            (name.rfind("BM_WedgeImage", 0) == 0 ? chain : bare)[q] = r.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        for (const auto& [q, t] : chain)
+            if (bare.count(q) && bare[q] > 0)
+                std::printf("quality %d: wedge image / bare remap = %.2f\n", q, t / bare[q]);
+    }
+
+private:
+    std::map<int, double> chain, bare;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,296 @@
+#include "imaging/ImagePresenter.h"
+
+#include "model/BathyPoints.h"
+#include "model/SonarScan.h"
+#include "model/SonarSetup.h"
+#include "model/SonarStatus.h"
+#include "model/SystemState.h"
+#include "services/SettingsStore.h"
+
+#include <log4cpp/Category.hh>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <exception>
+
+log4cpp::Category& ImagePresenter::s_log = log4cpp::Category::getInstance("ImagePresenter");
+
+namespace {
+std::atomic<int> s_countedPresenters{0};
+constexpr double kRadToDeg = 57.29577951308232;
+constexpr double kHalfPi = 1.5707963267948966;
+
+bool IsWideSampleType(int code) {
+    return (code >= 2 && code <= 7) || code == 21 || code == 23 || code == 35;
+}
+
+// Colours w × h samples of elementBytes each (the low 16 bits of each element index the table).
+QImage Colour16(const uint8_t* data, int elementBytes, int w, int h, const std::vector<uint32_t>& table) {
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int row = 0; row < h; ++row) {
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(row));
+        const uint8_t* in = data + size_t(row) * size_t(w) * size_t(elementBytes);
+        if (elementBytes == 2) {
+            const auto* in16 = reinterpret_cast<const uint16_t*>(in);
+            for (int col = 0; col < w; ++col) out[col] = table[in16[col]];
+        } else {
+            for (int col = 0; col < w; ++col) {
+                uint16_t v;
+                std::memcpy(&v, in + size_t(col) * size_t(elementBytes), 2);
+                out[col] = table[v];
+            }
+        }
+    }
+    return image;
+}
+
+Vector2D PolarPoint(double range, double beamAngle) {
+    const double a = beamAngle + kHalfPi;
+    return Vector2D(range * std::cos(a), range * std::sin(a));
+}
+}  // namespace
+
+ImagePresenter::ImagePresenter(bool counted, Clock clock) : m_clock(std::move(clock)), m_counted(counted) {
+    if (!m_clock) m_clock = [] { return std::chrono::steady_clock::now(); };
+    m_wcRate = ReadSetting(QStringLiteral("FPS"), QStringLiteral("WC"), 20.0).toDouble();
+    m_bathyRate = ReadSetting(QStringLiteral("FPS"), QStringLiteral("bathy"), 50.0).toDouble();
+    m_visualizeGates = ReadSetting(QStringLiteral("Gui"), QStringLiteral("visualize_gates"), false).toBool();
+    m_nextWc = m_nextBathy = m_clock();
+    if (m_counted) ++s_countedPresenters;
+}
+
+ImagePresenter::~ImagePresenter() {
+    if (m_counted) --s_countedPresenters;
+}
+
+int ImagePresenter::CountedPresenters() { return s_countedPresenters.load(); }
+
+void ImagePresenter::SetCounted(bool counted) {
+    if (counted == m_counted) return;
+    m_counted = counted;
+    if (counted) ++s_countedPresenters;
+    else --s_countedPresenters;
+}
+
+void ImagePresenter::SetColorMap(const QString& name) {
+    QMutexLocker lock(&m_colourLock);
+    const QString path = ColourMapFilePath(name);
+    if (path.isEmpty()) {
+        s_log.errorStream() << "Colour map not changed: \"" << name.toStdString() << "\" is not a colour-map name";
+        return;
+    }
+    s_log.infoStream() << "Using colourMap: " << path.toStdString();
+    m_map8.Load(path);
+    m_map16.Load(path);
+}
+
+std::shared_ptr<ProcessedWaterColData> ImagePresenter::GetWaterColumnImage() const {
+    std::lock_guard<std::recursive_mutex> lock(m_imageLock);
+    return m_latestWc;
+}
+
+std::shared_ptr<ProcessedSideScanData> ImagePresenter::GetProcessedSideScanData() const {
+    std::lock_guard<std::recursive_mutex> lock(m_imageLock);
+    return m_latestSs;
+}
+
+std::shared_ptr<ProcessedBathyData> ImagePresenter::GetProcessedBathyData() const {
+    std::lock_guard<std::recursive_mutex> lock(m_bathyLock);
+    return m_latestBathy;
+}
+
+bool ImagePresenter::_Due(std::chrono::steady_clock::time_point& next, double rate) {
+    const auto now = m_clock();
+    if (now < next) return false;
+    // The uncounted presenter of an export graph still limits its bathymetry as if alone.
+    const int n = std::max(1, s_countedPresenters.load());
+    const double perPresenter = rate / n;
+    const auto period = perPresenter > 0.0 ? std::chrono::milliseconds(int64_t(1000.0 / perPresenter))
+                                           : std::chrono::milliseconds(0);
+    next = now + period;
+    return true;
+}
+
+double ImagePresenter::RangeResolution(double c, double bandwidth, double pulseLength, double sampleRate) const {
+    const double inverseT = pulseLength != 0.0 ? 1.0 / pulseLength : INFINITY;
+    const double p = c / (2.0 * std::max(inverseT, std::fabs(bandwidth)));
+    if (!m_setup || m_setup->GetSetupData().mode != 0) return 100.0 * p;
+    return 100.0 * std::max(c / (2.0 * sampleRate), p);
+}
+
+void ImagePresenter::_ProcessScan(const SCAN_PACKET& packet) {
+    if (packet && packet->GetData()) {
+        const SonarScan& scan = *packet->GetData();
+        const bool limited = m_counted && scan.beam_angles.size() != 100;
+        if (!limited || _Due(m_nextWc, m_wcRate)) {
+            try {
+                _MakeWaterColumn(scan);
+            } catch (const std::exception& e) {
+                s_log.warnStream() << "Water-column image not made: " << e.what();
+            }
+        }
+    }
+    SendToOutputs(packet);
+}
+
+void ImagePresenter::_MakeWaterColumn(const SonarScan& scan) {
+    const PingHeader& h = scan.header.ping;
+    const int w = h.beam_count, ht = h.sample_count;
+    if (w <= 0 || ht <= 0) return;
+    const int bytes = scan.BytesPerSample();
+    const uint64_t needed = uint64_t(w) * uint64_t(ht) * uint64_t(bytes);
+    if (scan.samples.size() < needed) {
+        s_log.warnStream() << "Water-column image not made: " << scan.samples.size() << " sample bytes for " << w
+                           << " x " << ht;
+        return;
+    }
+    auto record = std::make_shared<ProcessedWaterColData>();
+    {
+        QMutexLocker lock(&m_colourLock);
+        if (IsWideSampleType(h.sample_format) && bytes >= 2) {
+            record->image = Colour16(scan.samples.data(), bytes, w, ht, m_map16.GetColorTable());
+        } else {
+            QImage image(w, ht, QImage::Format_Indexed8);
+            const auto& table = m_map8.GetColorTable();
+            image.setColorTable(QVector<QRgb>(table.begin(), table.end()));
+            for (int row = 0; row < ht; ++row)
+                std::memcpy(image.scanLine(row), scan.samples.data() + size_t(row) * size_t(w) * size_t(bytes),
+                            size_t(w));
+            record->image = image;
+        }
+    }
+    record->beam_angles = std::make_shared<std::vector<float>>(scan.beam_angles);
+    record->time = h.ping_time;
+    record->ping_number = h.ping_number;
+    for (int i = 0; i < 3; ++i) record->header_values[i] = scan.header.sonar_orientation[i];
+    record->ping_rate = h.ping_rate;
+    record->frequency = h.tx_frequency;
+    record->bandwidth = h.bandwidth;
+    record->pulse_length = h.pulse_length;
+    record->tx_direction = float(h.tx_steering_angle * kRadToDeg);
+    record->sound_velocity = h.sound_velocity;
+    record->range_resolution = RangeResolution(ping_math::SoundVelocity(h.sound_velocity), h.bandwidth,
+                                               double(h.pulse_length) * 0.000001, h.sample_rate);
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_imageLock);
+        m_latestWc = record;
+    }
+    emit WCReady();
+}
+
+void ImagePresenter::_ProcessBathy(const BATHY_PACKET& packet) {
+    if (!packet || !packet->GetData()) return;
+    if (!_Due(m_nextBathy, m_bathyRate)) return;
+    _MakeBathy(*packet->GetData());
+}
+
+void ImagePresenter::_MakeBathy(const BathyPoints& bathy) {
+    const BathyHeader& h = bathy.header;
+    const double c = ping_math::SoundVelocity(h.sound_velocity);
+    const double dr = c / (2.0 * h.sample_rate);
+    auto record = std::make_shared<ProcessedBathyData>();
+    for (const BathyPoint& p : bathy.points[0]) {
+        record->points.push_back(PolarPoint(p.sample * dr, p.angle));
+        record->classes.push_back(p.quality);
+        if (m_visualizeGates) {
+            // The gate's start and end samples share the bytes 8 to 11 of a point.
+            uint16_t gate[2];
+            std::memcpy(gate, reinterpret_cast<const uint8_t*>(&p) + 8, sizeof(gate));
+            record->points.push_back(PolarPoint(gate[0] * dr, p.angle));
+            record->classes.push_back(14);
+            record->points.push_back(PolarPoint(gate[1] * dr, p.angle));
+            record->classes.push_back(15);
+        }
+    }
+    for (int kind : {1, 2})
+        for (const BathyPoint& p : bathy.points[size_t(kind)]) {
+            record->points.push_back(PolarPoint(p.sample * dr, p.angle));
+            record->classes.push_back(4);
+        }
+    record->time = h.ping_time;
+    record->ping_number = h.ping_number;
+    record->ping_rate = h.ping_rate;
+    record->record_angles[0] = bathy.angle_offset * kRadToDeg;
+    record->record_angles[1] = bathy.compensation_value * kRadToDeg;
+    record->range_resolution = RangeResolution(c, h.bandwidth, h.pulse_length, h.sample_rate);
+    record->record_value = bathy.lost_ping_count;
+    record->nadir_depth = bathy.GetNadirDepth() * dr;
+    record->frequency = h.tx_frequency;
+    record->bandwidth = h.bandwidth;
+    record->pulse_length = float(double(h.pulse_length) * 1000000.0);
+    record->header_angle = float(h.tx_steering_angle * kRadToDeg);
+    record->sound_velocity = h.sound_velocity;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_bathyLock);
+        m_latestBathy = record;
+    }
+    emit BathyReady();
+}
+
+void ImagePresenter::_ProcessMassSideScan16u(const MASS_SIDESCAN16U_PACKET& packet) {
+    if (!packet) return;
+    try {
+        _MakeSideScan(*packet);
+    } catch (const std::exception& e) {
+        s_log.warnStream() << "Sidescan image not made: " << e.what();
+    }
+}
+
+void ImagePresenter::_MakeSideScan(const MassSideScan16uPacket& packet) {
+    const int w = packet.width, h = packet.height;
+    if (w <= 0 || h <= 0 || !packet.image) return;
+    if (uint64_t(packet.image->size()) < uint64_t(w) * uint64_t(h)) {
+        s_log.warnStream() << "Sidescan image not made: " << packet.image->size() << " samples for " << w << " x "
+                           << h;
+        return;
+    }
+    auto record = std::make_shared<ProcessedSideScanData>();
+    {
+        QMutexLocker lock(&m_colourLock);
+        record->image = Colour16(reinterpret_cast<const uint8_t*>(packet.image->data()), 2, w, h,
+                                 m_map16.GetColorTable());
+    }
+    record->start_time = packet.start_time;
+    record->end_time = packet.end_time;
+    record->sound_velocity = packet.sound_velocity;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_imageLock);
+        m_latestSs = record;
+    }
+    emit SSReady();
+}
+
+void ImagePresenter::_ProcessSonarSetup(const SETUP_PACKET& packet) {
+    if (packet && packet->GetData()) {
+        m_setup = packet->GetData();
+        emit DisplaySetupChanged(m_setup, ~uint64_t(0));
+    }
+    SendToOutputs(packet);
+}
+
+void ImagePresenter::_ProcessSystemState(const STATE_PACKET& packet) {
+    if (packet && packet->GetData()) emit SystemStateChanged(packet->GetData(), packet->GetHint());
+}
+
+void ImagePresenter::_ProcessSonarStatus(const SONAR_STATUS_PACKET& packet) {
+    if (packet && packet->GetData()) emit SonarStatusChanged(packet->GetData(), packet->GetHint());
+}
+
+MotionProcessPresenter::MotionProcessPresenter() : m_colours(256, 0u) {
+    m_colours[254] = 0xFF0000FFu;
+    m_colours[255] = 0xFFFF0000u;
+}
+
+void MotionProcessPresenter::_ProcessScan(const SCAN_PACKET& packet) {
+    if (!packet || !packet->GetData()) return;
+    const SonarScan& scan = *packet->GetData();
+    const int w = scan.header.ping.beam_count, h = scan.header.ping.sample_count;
+    if (w <= 0 || h <= 0) return;
+    if (uint64_t(scan.samples.size()) < uint64_t(w) * uint64_t(h)) return;
+    QImage image(w, h, QImage::Format_Indexed8);
+    image.setColorTable(m_colours);
+    for (int row = 0; row < h; ++row)
+        std::memcpy(image.scanLine(row), scan.samples.data() + size_t(row) * size_t(w), size_t(w));
+    emit MotionDetectImageReady(image);
+}

@@ -1,0 +1,215 @@
+// Image processor and presenter: image size by quality, total range, rate limit, records.
+
+#include "imaging/CoordinateConverter.h"
+#include "imaging/ImagePresenter.h"
+#include "imaging/ImageProcessor.h"
+#include "imaging/ImagingTestSupport.h"
+#include "model/BathyPoints.h"
+#include "model/SystemState.h"
+#include "services/FilePath.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <gtest/gtest.h>
+
+using namespace imaging_test;
+
+namespace {
+
+SETUP_PACKET SetupPacket(const std::shared_ptr<SonarSetup>& s, uint64_t hint = ~uint64_t(0)) {
+    return std::make_shared<SonarSetupPacket>(s, hint);
+}
+STATE_PACKET StatePacket(const std::shared_ptr<SystemState>& s, uint64_t hint) {
+    return std::make_shared<SystemStatePacket>(s, hint);
+}
+SCAN_PACKET ScanPacket(const std::shared_ptr<SonarScan>& s) { return std::make_shared<SonarScanPacket>(s); }
+
+std::shared_ptr<SonarScan> WedgeScan(double stop = 20.0, int beams = 64) {
+    return Scan(beams, 0, stop, 30, 150, 2, [](int s, int b) { return 100 * s + b; });
+}
+
+TEST(ImageProcessor, QualitySetsTheHeightAndTheSectorTheWidth) {
+    struct Case {
+        int quality, height;
+    } cases[] = {{0, 384}, {1, 768}, {2, 1024}, {7, 384}};
+    for (const Case& c : cases) {
+        ImageProcessor node;
+        Collector out;
+        node.AddOutput(&out);
+        node.ProcessPacket(SetupPacket(SectorSetup(30, 150, 0, 20)));
+        node.SetImageQuality(c.quality);
+        node.ProcessPacket(ScanPacket(WedgeScan()));
+        auto images = out.Of<SonarScanPacket>(SonarScanType);
+        ASSERT_EQ(images.size(), 1u);
+        const SonarScan& image = *images[0]->GetData();
+        EXPECT_EQ(image.header.ping.sample_count, c.height) << c.quality;
+        EXPECT_EQ(image.header.ping.beam_count, int(std::lround(c.height * 2 * std::sin(60 * kPi / 180))));
+        EXPECT_EQ(image.samples.size(), size_t(image.header.ping.beam_count) * size_t(c.height) * 2u);
+        EXPECT_EQ(image.beam_angles.size(), 64u);
+    }
+}
+
+TEST(ImageProcessor, FollowsTheTotalRangeWhileFollowingTheBottom) {
+    ImageProcessor node;
+    Collector out;
+    node.AddOutput(&out);
+    auto state = std::make_shared<SystemState>();
+    node.ProcessPacket(StatePacket(state, 0));
+    node.ProcessPacket(SetupPacket(SectorSetup(30, 150, 0, 20)));
+    EXPECT_DOUBLE_EQ(node.GetConverter()->GetStopRange(), 20.0);
+    state->SetFollowingBottom(true);
+    state->SetTotalRange(0.0);
+    node.ProcessPacket(StatePacket(state, 1ull << 20));
+    EXPECT_DOUBLE_EQ(node.GetConverter()->GetStopRange(), 20.0);  // total range 0: unchanged
+    auto next = std::make_shared<SystemState>(*state);
+    next->SetTotalRange(36.25);
+    node.ProcessPacket(StatePacket(next, 1ull << 19));
+    EXPECT_DOUBLE_EQ(node.GetConverter()->GetStopRange(), 36.25);
+    next->SetFollowingBottom(false);
+    node.ProcessPacket(StatePacket(next, 1ull << 20));
+    EXPECT_DOUBLE_EQ(node.GetConverter()->GetStopRange(), 20.0);
+    // A forward-looking setup (mode 0) never uses the total range.
+    auto fwd = SectorSetup(30, 150, 0, 20);
+    fwd->GetSetupData().mode = 0;
+    next->SetFollowingBottom(true);
+    node.ProcessPacket(SetupPacket(fwd));
+    node.ProcessPacket(StatePacket(next, 1ull << 20));
+    EXPECT_DOUBLE_EQ(node.GetConverter()->GetStopRange(), 20.0);
+    EXPECT_EQ(out.packets.size(), 7u);
+}
+
+TEST(ImageProcessor, RollCompensationRotatesAgainstTheRoll) {
+    auto setup = SectorSetup(30, 150, 0, 20);
+    setup->GetSetupData().roll_compensation = 1;
+    ImageProcessor node;
+    Collector out;
+    node.AddOutput(&out);
+    node.ProcessPacket(SetupPacket(setup, 1ull << 40));
+    auto scan = WedgeScan();
+    scan->angle_offset = 0.1;
+    node.ProcessPacket(ScanPacket(scan));
+    EXPECT_NEAR(node.GetConverter()->GetRotation().Degrees(), -5.7296, 1e-3);
+}
+
+struct Clocked {
+    std::chrono::steady_clock::time_point now{std::chrono::seconds(1000)};
+    ImagePresenter::Clock Clock() {
+        return [this] { return now; };
+    }
+    void Advance(int ms) { now += std::chrono::milliseconds(ms); }
+};
+
+TEST(ImagePresenter, TwoCountedPresentersShareTheRate) {
+    Clocked clock;
+    ASSERT_EQ(ImagePresenter::CountedPresenters(), 0);
+    ImagePresenter a(true, clock.Clock()), b(true, clock.Clock());
+    EXPECT_EQ(ImagePresenter::CountedPresenters(), 2);
+    QSignalSpy wc(&a, &ImagePresenter::WCReady);
+    QSignalSpy bathy(&a, &ImagePresenter::BathyReady);
+    Collector out;
+    a.AddOutput(&out);
+    auto image = Scan(10, 0, 2, 30, 150, 2, [](int, int) { return 1; });
+    auto blank = Scan(100, 0, 2, 30, 150, 1, [](int, int) { return 0; });
+    auto record = std::make_shared<BathyPoints>();
+    record->header.sample_rate = 7500.0f;
+    const int steps[] = {0, 50, 50, 30, 10};  // t = 0, 50, 100, 130, 140 ms
+    for (int dt : steps) {
+        clock.Advance(dt);
+        a.ProcessPacket(ScanPacket(image));
+        a.ProcessPacket(std::make_shared<BathyPointsPacket>(record));
+    }
+    EXPECT_EQ(wc.count(), 2);     // 0 and 100 ms: one image per 1000 / (20 / 2) ms
+    EXPECT_EQ(bathy.count(), 4);  // 0, 50, 100 and 140 ms: one record per 40 ms; 130 is too early
+    EXPECT_EQ(out.packets.size(), 5u);  // every scan is forwarded, bathymetry never
+    a.ProcessPacket(ScanPacket(blank));  // blank scans always pass
+    EXPECT_EQ(wc.count(), 3);
+    EXPECT_EQ(a.GetWaterColumnImage()->image.format(), QImage::Format_Indexed8);
+    {
+        ImagePresenter exporter(true, clock.Clock());
+        exporter.SetCounted(false);
+        EXPECT_EQ(ImagePresenter::CountedPresenters(), 2);
+        QSignalSpy exported(&exporter, &ImagePresenter::WCReady);
+        for (int i = 0; i < 3; ++i) exporter.ProcessPacket(ScanPacket(image));
+        EXPECT_EQ(exported.count(), 3);
+    }
+    EXPECT_EQ(ImagePresenter::CountedPresenters(), 2);
+}
+
+TEST(ImagePresenter, RecordsFromScansBathymetryAndSidescan) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("colourmaps")));
+    OverrideApplicationFolder(dir.path());
+    {
+        QFile f(dir.filePath(QStringLiteral("colourmaps/redblue.povray")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Text));
+        QTextStream(&f) << "[0.0 color rgbt <1.0, 0.0, 0.0, 0.0>]\n[1.0 color rgbt <0.0, 0.0, 1.0, 0.0>]\n";
+    }
+    ImagePresenter p(false);
+    p.SetColorMap(QStringLiteral("redblue"));
+    p.SetColorMap(QStringLiteral("../redblue"));  // refused: the maps stay
+    auto scan = Scan(2, 0, 0.1, 30, 150, 2, [](int, int b) { return b == 0 ? 0 : 65535; });
+    scan->header.ping.ping_number = 42;
+    scan->header.ping.tx_steering_angle = float(kPi / 6);
+    scan->header.ping.bandwidth = 50000.0f;
+    scan->header.ping.pulse_length = 100.0f;  // microseconds
+    p.ProcessPacket(ScanPacket(scan));
+    auto wc = p.GetWaterColumnImage();
+    ASSERT_TRUE(wc);
+    EXPECT_EQ(wc->image.size(), QSize(2, 1));
+    EXPECT_EQ(wc->image.pixel(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(wc->image.pixel(1, 0), 0xFF0000FFu);
+    EXPECT_EQ(wc->ping_number, 42);
+    EXPECT_NEAR(wc->tx_direction, 30.0, 1e-4);
+    // No setup yet: c / (2 · max(1 / T, B)) = 1500 / 100000 m.
+    EXPECT_NEAR(wc->range_resolution, 1.5, 1e-9);
+
+    auto bathy = std::make_shared<BathyPoints>();
+    bathy->header.sound_velocity = 0.0f;  // 1500 m/s
+    bathy->header.sample_rate = 7500.0f;  // 0.1 m per sample
+    BathyPoint main{};
+    main.sample = 100;
+    main.quality = 3;
+    const uint16_t gate[2] = {90, 110};
+    std::memcpy(reinterpret_cast<uint8_t*>(&main) + 8, gate, 4);
+    bathy->points[0].push_back(main);
+    BathyPoint other = main;
+    other.angle = float(-kPi / 2);
+    bathy->points[2].push_back(other);
+    bathy->points[3].push_back(other);  // kind 3 is not shown
+    p.SetVisualizeGates(true);
+    p.ProcessPacket(std::make_shared<BathyPointsPacket>(bathy));
+    auto b = p.GetProcessedBathyData();
+    ASSERT_TRUE(b);
+    ASSERT_EQ(b->classes, (std::vector<int32_t>{3, 14, 15, 4}));
+    EXPECT_NEAR(b->points[0].x, 0.0, 1e-9);
+    EXPECT_NEAR(b->points[0].y, 10.0, 1e-9);
+    EXPECT_NEAR(b->points[1].y, 9.0, 1e-9);
+    EXPECT_NEAR(b->points[2].y, 11.0, 1e-9);
+    EXPECT_NEAR(b->points[3].x, 10.0, 1e-9);
+    EXPECT_NEAR(b->nadir_depth, 10.0, 1e-9);
+
+    auto ss = std::make_shared<MassSideScan16uPacket>();
+    ss->width = 3;
+    ss->height = 2;
+    ss->image = std::make_shared<std::vector<unsigned short>>(std::vector<unsigned short>{0, 0, 0, 65535, 65535, 65535});
+    ss->start_time = 5.0;
+    ss->end_time = 9.0;
+    QSignalSpy ssReady(&p, &ImagePresenter::SSReady);
+    p.ProcessPacket(ss);
+    ASSERT_EQ(ssReady.count(), 1);
+    auto side = p.GetProcessedSideScanData();
+    EXPECT_EQ(side->image.size(), QSize(3, 2));
+    EXPECT_EQ(side->image.pixel(2, 1), 0xFF0000FFu);
+    EXPECT_DOUBLE_EQ(side->end_time, 9.0);
+    // A picture whose buffer is shorter than its size is refused; the previous one stays.
+    ss->height = 5;
+    p.ProcessPacket(ss);
+    EXPECT_EQ(p.GetProcessedSideScanData(), side);
+    OverrideApplicationFolder(QString());
+}
+
+}  // namespace
