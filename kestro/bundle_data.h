@@ -39,3 +39,59 @@ uint32_t get_ping_number_from_fpgaregs(const uint16_t* snapshot);
 uint32_t get_demo_ping_number(uint32_t n);
 uint32_t get_ping_number();
 void reset_ping_number();
+
+// ---------------------------------------------------------------------------------------------
+// Ping packets. Builders fill a caller-owned buffer; the caller computes the CRC.
+
+constexpr uint32_t BATHY_PACKET_HEADER_SIZE = 112;
+constexpr uint32_t BATHY_RECORD_SIZE = 20;
+constexpr uint32_t BATHY_MAX_RECORDS = 2048;
+constexpr uint32_t BATHY_PACKET_MAX_SIZE = 41072;
+constexpr uint32_t IMAGE_HEADER_SIZE = 192;
+constexpr uint32_t SNIPPET_PACKET_SIZE = 135360;
+constexpr uint32_t SIDESCAN_PACKET_MAX_SIZE = 131264;
+constexpr uint32_t TP_PACKET_MAX_SIZE = 67108864u + 192u;
+// Offset of the detection array of a bathymetry ring record that the snippet builder reads.
+constexpr uint32_t RING_RECORD_DETECTIONS2_OFFSET = 3164;
+
+// Persistent per-beam state of the quality pass (caller-owned, kept from ping to ping).
+struct bathy_quality_state_t {
+    int32_t sum[512];
+    int32_t dev[512];
+    uint16_t saved_quality[512];
+    uint16_t colin[512];
+};
+
+int bundle_bathy_packet(uint8_t* packet, const uint16_t* detections, const uint16_t* reference, float rate, int beams,
+                        const uint16_t* snapshot, const uint16_t* gates, int step, int check);
+int resample_and_bundle_bathy_packet(uint8_t* packet, const uint16_t* detections, const uint16_t* reference,
+                                     float rate, int beams, const uint16_t* snapshot, const uint16_t* gates,
+                                     int check);
+int bundle_md_bathy_packet(uint8_t* packet, const uint16_t* candidates, const uint16_t* reference, float rate,
+                           const uint16_t* snapshot, const uint16_t* gates, int mean_factor, int reference_factor,
+                           int table_factor, int gate_margin);
+// sidescan: the sidescan input record (92-byte snapshot, then 8-byte samples).
+int bundle_bathy_packet_from_sidescan(uint8_t* packet, const uint8_t* sidescan, int samples, const uint16_t* gates);
+int bathy_packet_merge(uint8_t* destination, const uint8_t* source);
+int bathy_packet_quality(uint8_t* packet, int snr_threshold, int time_tolerance, int leap_tolerance, int min_run,
+                         bathy_quality_state_t* filter_state, int colinearity_weight, int time_weight);
+int bathy_packet_uncertainty(uint8_t* packet, const uint16_t* values, int resampled);
+uint16_t find_intensity_by_sn(uint16_t sample);
+int compare_sn_function(const void* a, const void* b);
+void set_bathy_output_code(uint8_t* packet, uint16_t code);
+// Writes the 64-bit send time at offset into the packet.
+void put_packet_time(uint8_t* packet, uint32_t offset, double time);
+
+// Water column: the image samples are already at offset 192. Returns the packet size.
+uint32_t bundle_tp_packet(uint8_t* packet, const uint16_t* snapshot);
+// Number of bytes of image data bundle_tp_packet will frame for this snapshot (before the angles).
+uint64_t tp_packet_data_bytes(const uint16_t* snapshot);
+void bundle_snippet_packet(uint8_t* packet, const uint8_t* snippet_record, const uint8_t* centre_record,
+                           const uint8_t* detection_record, int32_t offset);
+void bundle_sidescan_packet(uint8_t* packet, const uint8_t* sidescan_record, uint16_t samples);
+void bundle_georef_sidescan_packet(uint8_t* packet, const uint8_t* sidescan_record, uint16_t samples);
+float calc_gain(int test_point, const uint16_t* snapshot);
+// Time stamp of the ping of a snapshot in the configured time source (source 9 when not usable).
+double ping_time_from_snapshot(const uint16_t* snapshot);
+// Time now in the configured time source (source 9 when not usable), for send times.
+double send_time_now();

@@ -224,6 +224,9 @@ void kestro_init_state() {
     reset_fpgaregs();
     reset_vexaregs();
     map_fpgaregs(3);
+    reset_recalc_state();
+    reset_ping_counter();
+    snippet_dev_open("/dev/snippet0");
 }
 
 void init_default_setting() {
@@ -231,6 +234,7 @@ void init_default_setting() {
     set_log_level(3);
     write_mapped_fpgareg(VGA_CTRL_ADDR, 0);
     config_set_defaults(&sonar_config_fpga);
+    bath_params_set_defaults(&bath_params);
     write_mapped_fpgareg(TR_MODULE_CTRL_ADDR, 15);
     // Sound velocity: measured, except on forward-looking models.
     snd_velocity = 1500;
@@ -280,7 +284,10 @@ void showUsage(const char* program) {
         "\t-c \t Start up with serial port connected to debug console A\n"
         "\t-D folder\t Simulation root for every device and system file\n"
         "\t-B address\t Local address to listen on (default: any)\n"
-        "\t-L file\t Log file (default: ./kestro.log)\n");
+        "\t-L file\t Log file (default: ./kestro.log)\n"
+        "\t-F hz\t Simulated ping clock (default: the configured ping rate)\n"
+        "\t-H ms\t Period of the household task (default: 250)\n"
+        "\t-Z count\t Unwritable sends before a data client is dropped (default: 10000)\n");
     printf("\n");
 }
 
@@ -432,7 +439,7 @@ int kestro_main(int argc, char** argv) {
     const char* bind_text = nullptr;
     int opt;
     opterr = 0;
-    while ((opt = getopt(argc, argv, "P:p:s:n:i:VrcWR?hv:S:N:C:f:t:D:B:L:")) != -1) {
+    while ((opt = getopt(argc, argv, "P:p:s:n:i:VrcWR?hv:S:N:C:f:t:D:B:L:F:H:Z:")) != -1) {
         switch (opt) {
             case 'P': cmd_port = atoi(optarg); break;
             case 'p': bath_port = atoi(optarg); break;
@@ -466,6 +473,17 @@ int kestro_main(int argc, char** argv) {
             case 'D': sim_root_set(optarg); break;
             case 'B': bind_text = optarg; break;
             case 'L': log_path = optarg; break;
+            case 'F': sim_ping_rate = float(atof(optarg)); break;
+            case 'Z': {
+                const long z = atol(optarg);
+                data_client_undead_limit = z > 0 && z <= 1000000 ? int(z) : 10000;
+                break;
+            }
+            case 'H': {
+                const long ms = atol(optarg);
+                periodic_period_us = ms > 0 ? ms * 1000L : 250000L;
+                break;
+            }
             case 'h':
             case '?':
             default: showUsage(argv[0]); return 0;

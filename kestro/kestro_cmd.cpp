@@ -432,6 +432,53 @@ void cmd_read_psensor(reply_buf& r, int n, char** w) {
     rput(r, "OK %02d: %6d (0x%08x)\r\n", int(reg), int(value), value);
 }
 
+// Power state from the rule of the periodic task, at once.
+void recompute_power() {
+    sonar_config_t& c = sonar_config_fpga;
+    c.rx_on = uint8_t(pwr_state(c.power_request, c.auto_power_off, pwr_ctrl_clients, sensor.mb_temperature,
+                                sensor.input_voltage)
+                          ? 1
+                          : 0);
+    recalc_config(1);
+}
+
+void power_reply(reply_buf& r, const char* prefix) {
+    const sonar_config_t& c = sonar_config_fpga;
+    const char* why;
+    if (c.rx_on)
+        why = "Turning Tx and ADCs on\r\n";
+    else if (pwr_ctrl_has_svp() && snd_velocity_auto && !pwr_ctrl_wet())
+        why = "Keeping off, sonar dry\r\n";
+    else if (pwr_ctrl_clients == 0)
+        why = "Keeping off, waiting for data clients\r\n";
+    else if (sensor.mb_temperature >= 60.0f)
+        why = "Keeping off, over temperature\r\n";
+    else if (sensor.input_voltage <= 19.0f)
+        why = "Keeping off, under voltage\r\n";
+    else
+        why = "Keeping off, unknown reason\r\n";
+    rput(r, "%s%s", prefix, why);
+}
+
+void cmd_set_sidescan_mode(reply_buf& r, int n, char** w) {
+    sonar_config_t& c = sonar_config_fpga;
+    if (n >= 2) {
+        const int m = arg_int(w[1]);
+        int mode;
+        if (m > 30)
+            mode = 31;
+        else if (m >= 1 && (m & 1))
+            mode = m;
+        else
+            mode = 0;
+        c.sidescan_mode = uint16_t(mode);
+        if (n >= 3) c.sidescan_split_dir = float(arg_real(w[2]) * M_PI / 180.0);
+        if (n >= 4) c.sidescan_split_width = float(arg_real(w[3]) * M_PI / 180.0);
+        recalc_config(1);
+    }
+    rput(r, "set_sidescan_mode %d # %s\r\n", c.sidescan_mode, sidescan_mode_name(c.sidescan_mode));
+}
+
 void cmd_time(reply_buf& r) {
     int src = sonar_config_fpga.time_source;
     if (time_status(nullptr, src) != 0) src = 9;
@@ -639,8 +686,35 @@ int userinterface(char* line, int length, char* reply) {
     } else if (IS("set_disable_config_in_irq")) {
         if (n >= 2) ppi_set_disable_config_in_irq(arg_int(w[1]));
         rtext(r, "set_disable_config_in_irq #\r\n");
+    } else if (IS("on")) {
+        c.power_request = 1;
+        recompute_power();
+        power_reply(r, "on #");
+    } else if (IS("off")) {
+        c.power_request = 0;
+        recompute_power();
+        rtext(r, "off #Turning Tx and ADCs off\r\n");
+    } else if (IS("set_power")) {
+        if (n >= 2) c.power_request = arg_int(w[1]) != 0 ? 1 : 0;
+        recompute_power();
+        if (c.power_request)
+            power_reply(r, "set_power 1 #");
+        else
+            rtext(r, "set_power 0 #Turning Tx and ADCs off\r\n");
+    } else if (IS("auto_power_off")) {
+        if (n >= 2) {
+            const int v = arg_int(w[1]);
+            c.auto_power_off = int16_t(v < -32768 ? -32768 : (v > 32767 ? 32767 : v));
+        }
+        recompute_power();
+        if (c.auto_power_off < 0)
+            rput(r, "auto_power_off %d # hard off\r\n", c.auto_power_off);
+        else
+            rput(r, "auto_power_off %d # %s\r\n", c.auto_power_off, c.auto_power_off ? "on" : "off");
+    } else if (IS("set_sidescan_mode")) {
+        cmd_set_sidescan_mode(r, n, w);
     } else {
-        // The acquisition, detection, power and hardware commands join this table.
+        // The remaining acquisition, detection and hardware commands join this table.
         rtext(r, "Unknown command\r\n");
     }
 #undef IS

@@ -1,21 +1,33 @@
 #include "kestro/kestro_threads.h"
 
 #include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/sysinfo.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "kestro/alg.h"
 #include "kestro/bundle_data.h"
 #include "kestro/convenience.h"
+#include "kestro/demo_data.h"
+#include "kestro/i2c_devices.h"
 #include "kestro/kestro.h"
 #include "kestro/logging.h"
+#include "kestro/ntp.h"
+#include "kestro/ppi_data.h"
+#include "kestro/simroot.h"
 #include "kestro/sonar_config.h"
+#include "kestro/vexa.h"
 #include "kestro/zelk_io.h"
 
 sensor_t sensor = {};
@@ -49,7 +61,7 @@ int boot_power_state() {
     return c.power_request;
 }
 
-static void sleep_ms(long ms) {
+static void sleep_ms_boot(long ms) {
     struct timespec ts = {ms / 1000, (ms % 1000) * 1000000L};
     while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
     }
@@ -64,77 +76,864 @@ void configure_adc() {
         debug("Success setting ADC in full power up\n");
     else
         critical(0x1202, "Failed to set ADC in full power up via SPI\n");
-    sleep_ms(50);
+    sleep_ms_boot(50);
     if (adc_write_all_confirm_retry(0x21, 0x10) == 0)
         debug("Success setting ADC Flp to 3.1MHz\n");
     else
         critical(0x1203, "Failed to set ADC Flp to 3.1MHz via SPI\n");
-    sleep_ms(10);
+    sleep_ms_boot(10);
 }
 
-void send_to_all_heartbeat_clients(const uint8_t* data, size_t len) {
+// ---------------------------------------------------------------------------------------------
+// Senders
+
+namespace {
+struct send_texts {
+    const char* not_taking;
+    const char* undead;
+    const char* exception;
+    const char* sending_me;
+    bool snippet_error_text;
+    int (*remove)(int);
+};
+
+const send_texts bath_texts = {"Bath data client %d is not taking data kicking him out\n",
+                               "Bath data client %d is undead, slaying it\n",
+                               "Bath data client %d has rasied an exception, kicking him out\n",
+                               "Bath data client %d is sending me %d bytes of data: \"%s\"\n", false,
+                               bath_data_clientlist_remove};
+const send_texts heartbeat_texts = {"Heartbeat client %d is not taking data kicking him out\n",
+                                    "Heartbeat client %d is undead, slaying it\n",
+                                    "Heartbeat client %d has rasied an exception, kicking him out\n",
+                                    "Heartbeat client %d is sending me %d bytes of data: \"%s\"\n", false,
+                                    heartbeat_clientlist_remove};
+const send_texts tp_texts = {"tp data client %d is not taking data kicking him out\n",
+                             "Tp data client %d is undead, slaying it\n",
+                             "tp data client %d is raising exception, kicking him out\n",
+                             "tp data client %d is sending me %d bytes of data: \"%s\"\n", false,
+                             tp_data_clientlist_remove};
+const send_texts snippet_texts = {"Snippet data client %d is not taking data kicking him out\n",
+                                  "Snippet data client %d is undead, slaying it\n",
+                                  "Snippet data client %d is raising exception, kicking him out\n",
+                                  "Snippet data client %d is sending me %d bytes of data: \"%s\"\n", true,
+                                  snippet_data_clientlist_remove};
+
+void drop_client(int* list, int slot, const send_texts& t, const char* text) {
+    const int fd = list[slot];
+    debug(text, fd);
+    // Off the list first, so that a new client that gets the same descriptor is never closed.
+    t.remove(fd);
+    list[slot] = -1;
+    close(fd);
+}
+
+void send_to_list(int* list, int* zombies, const send_texts& t, const uint8_t* data, size_t len) {
+    struct pollfd fds[CLIENTLIST_SIZE];
+    int slot_of[CLIENTLIST_SIZE];
+    int n = 0;
     for (int i = 0; i < CLIENTLIST_SIZE; ++i) {
-        const int fd = heartbeat_clientlist[i];
-        if (fd < 0) continue;
-        size_t done = 0;
-        bool failed = false;
-        while (done < len) {
-            const ssize_t n = send(fd, data + done, len - done, MSG_NOSIGNAL);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                failed = true;
-                break;
-            }
-            done += size_t(n);
+        slot_of[i] = -1;
+        if (list[i] > 0) {
+            slot_of[i] = n;
+            fds[n++] = {list[i], short(POLLIN | POLLOUT | POLLPRI), 0};
         }
-        if (failed) {
-            heartbeat_clientlist_remove(fd);
-            close(fd);
+    }
+    if (n == 0) return;
+    if (poll(fds, nfds_t(n), 1) < 0) return;
+    for (int i = 0; i < CLIENTLIST_SIZE; ++i) {
+        if (slot_of[i] < 0 || list[i] != fds[slot_of[i]].fd) continue;
+        const short ev = fds[slot_of[i]].revents;
+        const int fd = list[i];
+        // A socket in error counts as writable: its send then fails and drops it.
+        if (ev & (POLLOUT | POLLERR | POLLHUP)) {
+            zombies[i] = 0;
+            const ssize_t sent = send(fd, data, len, MSG_NOSIGNAL);
+            if (sent < 0 || size_t(sent) != len) {
+                // A failed send, or a short one that would leave the client a torn packet.
+                if (sent < 0) {
+                    if (t.snippet_error_text)
+                        fprintf(stderr, "Snippet send returns %s\n", strerror(errno));
+                    else
+                        fprintf(stderr, "Server-send() error\n");
+                }
+                drop_client(list, i, t, t.not_taking);
+                continue;
+            }
+        } else {
+            ++zombies[i];
+        }
+        if (zombies[i] > data_client_undead_limit) {
+            drop_client(list, i, t, t.undead);
+        } else if (ev & POLLPRI) {
+            drop_client(list, i, t, t.exception);
+        } else if (ev & POLLIN) {
+            char buf[32];
+            const ssize_t got = recv(fd, buf, 31, MSG_DONTWAIT);
+            if (got > 0) {
+                buf[got] = 0;
+                debug(t.sending_me, fd, int(got), buf);
+            }
         }
     }
 }
+
+double thread_cpu_now() {
+    struct timespec cpu;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    return double(cpu.tv_sec) + double(cpu.tv_nsec) * 1e-9;
+}
+
+void sleep_us(long us) {
+    if (us <= 0) return;
+    struct timespec ts = {us / 1000000L, (us % 1000000L) * 1000L};
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+}  // namespace
+
+void send_to_all_bath_clients(const uint8_t* d, size_t n) {
+    send_to_list(bath_data_clientlist, bath_data_zombie_count, bath_texts, d, n);
+}
+void send_to_all_tp_clients(const uint8_t* d, size_t n) {
+    send_to_list(tp_data_clientlist, tp_data_zombie_count, tp_texts, d, n);
+}
+void send_to_all_snippet_clients(const uint8_t* d, size_t n) {
+    send_to_list(snippet_data_clientlist, snippet_data_zombie_count, snippet_texts, d, n);
+}
+void send_to_all_heartbeat_clients(const uint8_t* d, size_t n) {
+    send_to_list(heartbeat_clientlist, heartbeat_zombie_count, heartbeat_texts, d, n);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Streaming state
+
+volatile float sim_ping_rate = 0;
+volatile long periodic_period_us = 250000;
+volatile int data_client_undead_limit = 10000;
+volatile int pwr_ctrl_clients = 0;
+
+uint8_t bathy_packet_heap[BATHY_PACKET_HEAP_SIZE];
+uint32_t bathy_packet_heap_size = 0;
+uint8_t sidescan_packet_heap[SIDESCAN_PACKET_HEAP_SIZE];
+uint32_t sidescan_packet_heap_size = 0;
+
+namespace {
+pthread_mutex_t bathy_update_mutex = PTHREAD_MUTEX_INITIALIZER;
+pthread_cond_t bathy_update_condition = PTHREAD_COND_INITIALIZER;
+pthread_mutex_t bundle_data_mutex = PTHREAD_MUTEX_INITIALIZER;
+
+// Ring of ping records: 92-byte register snapshot, two detection arrays (at 92 and 3164), the
+// smoothed amplitudes (6236) and the gates in use (7260).
+constexpr uint32_t REC_DET1 = 92;
+constexpr uint32_t REC_DET2 = RING_RECORD_DETECTIONS2_OFFSET;
+constexpr uint32_t REC_SMOOTH = 6236;
+constexpr uint32_t REC_GATES = 7260;
+uint8_t bathy_ring[BATHY_RING_SIZE][BATHY_RECORD_BYTES];
+uint32_t bathy_ring_ping[BATHY_RING_SIZE];  // module ping counter of each record (0: empty)
+volatile int bathy_data_index = 0;
+volatile uint16_t deepest_bathy_sample = 0;
+volatile float bathy_gate_time = 0;
+bathy_quality_state_t quality_state;
+uint16_t last_gate_est[1024];
+
+uint32_t packet_size(const uint8_t* p) { return sonar_protocol::LoadU32(p + 8); }
+uint32_t packet_type(const uint8_t* p) { return sonar_protocol::LoadU32(p + 4); }
+
+float pacing_rate() {
+    const float r = sim_ping_rate;
+    if (r != 0) return r;
+    return sonar_config_fpga_applied.ping_rate > 0 ? sonar_config_fpga_applied.ping_rate : 10.0f;
+}
+
+void fill_quality(uint8_t* p, uint8_t q) {
+    const uint32_t n = sonar_protocol::LoadU32(p + 32);
+    for (uint32_t k = 0; k < n && k < BATHY_MAX_RECORDS; ++k) p[BATHY_PACKET_HEADER_SIZE + 20 * k + 18] = q;
+}
+
+void fill_quality_pattern(uint8_t* p) {
+    static const uint8_t pattern[4] = {3, 1, 3, 2};
+    const uint32_t n = sonar_protocol::LoadU32(p + 32);
+    for (uint32_t k = 0; k < n && k < BATHY_MAX_RECORDS; ++k)
+        p[BATHY_PACKET_HEADER_SIZE + 20 * k + 18] = pattern[k % 4];
+}
+
+// Mode 4: standard detections with quality and uncertainty.
+void build_mode4(uint8_t* p, const uint16_t* det, const uint16_t* regs, const uint16_t* gates, float rate) {
+    const sonar_config_t& a = sonar_config_fpga_applied;
+    const bool resampled = a.resample_mode == 3;
+    if (resampled)
+        resample_and_bundle_bathy_packet(p, det, nullptr, rate, 512, regs, gates, 1);
+    else
+        bundle_bathy_packet(p, det, nullptr, rate, 512, regs, gates, a.resample_mode == 2 ? 2 : 1, 1);
+    const bath_params_t& b = bath_params;
+    if (b.stat_snr < 0)
+        fill_quality(p, 3);
+    else
+        bathy_packet_quality(p, b.stat_snr, b.stat_motion, b.stat_colin, b.stat_group, &quality_state,
+                             b.quality_swath, b.quality_time);
+    bathy_packet_uncertainty(p, last_gate_est, resampled ? 1 : 0);
+}
+}  // namespace
+
+int bathy_packet_heap_append(const uint8_t* packet) {
+    const uint32_t size = packet_size(packet);
+    if (uint64_t(bathy_packet_heap_size) + size > BATHY_PACKET_HEAP_SIZE - 1) return -1;
+    memcpy(bathy_packet_heap + bathy_packet_heap_size, packet, size);
+    bathy_packet_heap_size += size;
+    return 0;
+}
+
+void bathy_packet_heap_timetag_and_crc(double time) {
+    uint32_t at = 0;
+    while (at + BATHY_PACKET_HEADER_SIZE <= bathy_packet_heap_size) {
+        uint8_t* p = bathy_packet_heap + at;
+        const uint32_t size = packet_size(p);
+        if (size < BATHY_PACKET_HEADER_SIZE || at + size > bathy_packet_heap_size) break;
+        put_packet_time(p, 48, time);
+        calc_packet_crc(p);
+        at += size;
+    }
+}
+
+int sidescan_packet_heap_append(const uint8_t* packet) {
+    const uint32_t size = packet_size(packet);
+    if (uint64_t(sidescan_packet_heap_size) + size >= SIDESCAN_PACKET_HEAP_SIZE) return -1;
+    memcpy(sidescan_packet_heap + sidescan_packet_heap_size, packet, size);
+    sidescan_packet_heap_size += size;
+    return 0;
+}
+
+void sidescan_packet_heap_timetag_and_crc(double time) {
+    uint32_t at = 0;
+    while (at + 24 <= sidescan_packet_heap_size) {
+        uint8_t* p = sidescan_packet_heap + at;
+        const uint32_t size = packet_size(p);
+        if (size < 24 || at + size > sidescan_packet_heap_size) break;
+        const uint32_t type = packet_type(p);
+        if (type == 1 && size >= 56)
+            put_packet_time(p, 48, time);
+        else if (type != 1 && size >= 120)
+            put_packet_time(p, 112, time);
+        calc_packet_crc(p);
+        at += size;
+    }
+}
+
+int bathy_mode_packets(int mode, uint8_t* p, uint8_t* p2, const uint8_t* record, const uint16_t* regs, float rate) {
+    const uint16_t* det1 = reinterpret_cast<const uint16_t*>(record + REC_DET1);
+    const uint16_t* det2 = reinterpret_cast<const uint16_t*>(record + REC_DET2);
+    const uint16_t* gates = reinterpret_cast<const uint16_t*>(record + REC_GATES);
+    const sonar_config_t& a = sonar_config_fpga_applied;
+    const bath_params_t& b = bath_params;
+    const int step = a.resample_mode == 2 ? 2 : 1;
+    static uint16_t scratch[1536];
+    uint16_t code;
+    switch (mode) {
+        case 0:
+        case 1:
+            if (mode == 1) {
+                memcpy(scratch, det1, sizeof(scratch));
+                uint16_t model[1024];
+                seafloor_model_3(scratch, model, b.autogate_diff, b.autogate_group, b.autogate_intensity,
+                                 b.autogate_strength);
+                det1 = scratch;
+            }
+            if (a.resample_mode == 3)
+                resample_and_bundle_bathy_packet(p, det1, nullptr, rate, 512, regs, gates, 1);
+            else
+                bundle_bathy_packet(p, det1, nullptr, rate, 512, regs, gates, step, 1);
+            code = 1;
+            break;
+        case 2:
+            memset(scratch, 0, sizeof(scratch));
+            for (int i = 0; i < 512; ++i) {
+                scratch[2 * i] = last_gate_est[2 * i];
+                scratch[2 * i + 1] = 0;
+            }
+            bundle_bathy_packet(p, scratch, nullptr, rate, 512, regs, nullptr, step, 0);
+            code = 33;
+            break;
+        case 3:
+        case 6:
+            // Test patterns of the detector (its register mirror is all zero in this build).
+            memset(scratch, 0, sizeof(scratch));
+            bundle_bathy_packet(p, scratch, nullptr, rate, 512, regs, nullptr, step, 0);
+            if (mode == 3) fill_quality_pattern(p);
+            code = mode == 3 ? 20 : 21;
+            break;
+        case 4:
+            build_mode4(p, det1, regs, gates, rate);
+            code = 0;
+            break;
+        case 5:
+            bundle_bathy_packet(p, det2, nullptr, rate, 512, regs, gates, step, 0);
+            code = 34;
+            break;
+        case 7:
+        case 8:
+        case 9:
+        case 10:
+        case 12:
+        case 13:
+        case 14:
+        case 15: {
+            static const uint16_t codes[16] = {0, 0, 0, 0, 0, 0, 0, 17, 19, 16, 18, 0, 255, 255, 255, 35};
+            memset(scratch, 0, sizeof(scratch));
+            bundle_bathy_packet(p, scratch, nullptr, rate, 512, regs, nullptr, 1, 0);
+            fill_quality(p, 3);
+            code = codes[mode];
+            break;
+        }
+        case 11:
+            bundle_md_bathy_packet(p, det2, det1, rate, regs, gates, b.md_mean, b.md_beam, b.md_sample, b.md_guard);
+            fill_quality(p, 3);
+            code = 2;
+            break;
+        case 16:
+            build_mode4(p, det1, regs, gates, rate);
+            bundle_md_bathy_packet(p2, det2, det1, rate, regs, gates, b.md_mean, b.md_beam, b.md_sample, b.md_guard);
+            fill_quality(p2, 3);
+            bathy_packet_merge(p, p2);
+            code = 3;
+            break;
+        default: return 0;
+    }
+    set_bathy_output_code(p, code);
+    calc_packet_crc(p);
+    return bathy_packet_heap_append(p) == 0 ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Streaming threads
+
+void* stream_bath_data_thread_func(void*) {
+    uint8_t* packet = static_cast<uint8_t*>(calloc(1, BATHY_PACKET_MAX_SIZE));
+    if (!packet) {
+        critical(0x1301, "stream_data_thread could not allocate memory for bathy_packet\n");
+        return nullptr;
+    }
+    uint8_t* packet2 = static_cast<uint8_t*>(calloc(1, BATHY_PACKET_MAX_SIZE));
+    if (!packet2) {
+        critical(0x1302, "stream_data_thread could not allocate memory for bathy_packet2\n");
+        free(packet);
+        return nullptr;
+    }
+    uint16_t gate_est[1024];
+    uint16_t fpgaregs[NUM_FPGA_REGS];
+    uint16_t points[1536];
+    uint32_t count = 0;
+    for (;;) {
+        bathy_thread_clock = thread_cpu_now();
+        // 1. One ping.
+        pthread_mutex_lock(&bathy_update_mutex);
+        const int idx = (bathy_data_index + 1) % BATHY_RING_SIZE;
+        uint8_t* rec = bathy_ring[idx];
+        const uint32_t ping_counter = sim_ping_tick();
+        if (!read_mapped_fpgaregs(reinterpret_cast<uint16_t*>(rec))) memset(rec, 0, NUM_FPGA_REGS * 2);
+        fetch_demo_bath_data(reinterpret_cast<uint16_t*>(rec + REC_DET1));
+        fetch_demo_bath_data(reinterpret_cast<uint16_t*>(rec + REC_DET2));
+        const float pr = pacing_rate();
+        if (pr > 0) sleep_us(long(1e6 / pr));
+        // 2. The newest record.
+        bathy_ring_ping[idx] = ping_counter;
+        bathy_data_index = idx;
+        pthread_cond_broadcast(&bathy_update_condition);
+        pthread_mutex_unlock(&bathy_update_mutex);
+        uint16_t* snap = reinterpret_cast<uint16_t*>(rec);
+        snap[PPI_MUX_CTRL_ADDR] = 17;
+        memcpy(fpgaregs, snap, sizeof(fpgaregs));
+        // 3. Delays and rate of the detections.
+        const float tx_delay = calc_tx_delay(fpgaregs);
+        const float pdelay = proc_delay(17);
+        vexa_run_reg();
+        const float fs = 78125.0f / float(fpgaregs[MFIR_DECIMATION] + 1);
+        const int det_offset = int((pdelay + tx_delay) * fs);
+        // 4. Packets.
+        if (bath_data_clientlist_count() > 0) {
+            pthread_mutex_lock(&bundle_data_mutex);
+            qfilt_u16(reinterpret_cast<const uint16_t*>(rec + REC_DET1 + 2048),
+                      reinterpret_cast<uint16_t*>(rec + REC_SMOOTH), 512, 5);
+            memcpy(rec + REC_GATES, fpga_mirror_peak_detection_params0, 2048);
+            const uint32_t ping = get_ping_number_from_fpgaregs(fpgaregs);
+            if (!ping_number_stigmatized(ping)) {
+                const float rate = fs;
+                bathy_mode_packets(bath_params.bath_mode, packet, packet2, rec, fpgaregs, rate);
+                if (bath_params.bath_mode2 != -1)
+                    bathy_mode_packets(bath_params.bath_mode2, packet, packet2, rec, fpgaregs, rate);
+            }
+            pthread_mutex_unlock(&bundle_data_mutex);
+        }
+        // 5. Flush at most about 20 times a second.
+        ++count;
+        const float ping_rate = sonar_config_fpga_applied.ping_rate;
+        if (float(count) * 20.0f > ping_rate) {
+            if (bathy_packet_heap_size > 0) {
+                pthread_mutex_lock(&bundle_data_mutex);
+                bathy_packet_heap_timetag_and_crc(send_time_now());
+                pthread_mutex_unlock(&bundle_data_mutex);
+                if (sonar_config_fpga_applied.rx_on) send_to_all_bath_clients(bathy_packet_heap, bathy_packet_heap_size);
+                bathy_packet_heap_size = 0;
+            }
+            const sonar_config_t& a = sonar_config_fpga_applied;
+            if (a.auto_factor != 0 && a.sonar_mode == 1) {
+                uint16_t smooth[512];
+                int16_t aoi[512];
+                qfilt_u16_2(reinterpret_cast<const uint16_t*>(rec + REC_DET2), smooth, 512, 5);
+                aoi_estimator(smooth, aoi, 512, 10, a.opening_angle / 512.0f, det_offset);
+            }
+            memcpy(points, rec + REC_DET1, sizeof(points));
+            seafloor_model_3(points, gate_est, bath_params.autogate_diff, bath_params.autogate_group,
+                             bath_params.autogate_intensity, bath_params.autogate_strength);
+            const bath_params_t& b = bath_params;
+            seafloor_points_deviation_filter(gate_est, b.dev_model, b.dev_min, b.dev_rel, b.dev_slope, b.dev_motion,
+                                             b.dev_time, b.dev_sn_time);
+            memcpy(last_gate_est, gate_est, sizeof(last_gate_est));
+            uint16_t deepest_model = 0;
+            for (int i = 0; i < 512; ++i)
+                if (gate_est[2 * i] > deepest_model) deepest_model = gate_est[2 * i];
+            bathy_gate_time = fs > 0 ? float(deepest_model - det_offset) / fs : 0.0f;
+            sensor.ping_number = get_ping_number_from_fpgaregs(fpgaregs);
+            deepest_bathy_sample = calc_max_bathy_sample_number(reinterpret_cast<const uint16_t*>(rec + REC_DET1));
+            sensor.peak_adc = fpgaregs[AD_PEAK_VAL];
+            sensor.peak_bf = fpgaregs[BF_PEAK_VAL];
+            sensor.peak_bp = fpgaregs[BP_PEAK_VAL];
+            sensor.peak_mf = fpgaregs[MF_PEAK_VAL];
+            if (sensor.peak_adc > peak_signal_adc) peak_signal_adc = sensor.peak_adc;
+            if (sensor.peak_bf > peak_signal_bf) peak_signal_bf = sensor.peak_bf;
+            if (sensor.peak_bp > peak_signal_bp) peak_signal_bp = sensor.peak_bp;
+            if (sensor.peak_mf > peak_signal_mf) peak_signal_mf = sensor.peak_mf;
+            count = 0;
+        }
+    }
+    return nullptr;
+}
+
+void* stream_tp_data_thread_func(void*) {
+    uint8_t* packet = static_cast<uint8_t*>(malloc(TP_PACKET_MAX_SIZE));
+    if (!packet) {
+        critical(0x1303, "stream_tp_data_thread could not allocate memory for tp_data\n");
+        return nullptr;
+    }
+    uint16_t fpgaregs[NUM_FPGA_REGS];
+    unsigned turn = 0, last_frame = 0;
+    int sweep_channel = 0;
+    for (;; turn = (turn + 1) % 4096) {
+        tp_thread_clock = thread_cpu_now();
+        const sonar_config_t& a = sonar_config_fpga_applied;
+        unsigned N = 1;
+        if (a.tp_rate >= 0) N = (a.tp_rate == 0 || a.tp_rate > a.ping_rate) ? 0 : unsigned(std::lround(a.ping_rate / a.tp_rate));
+        if ((turn - last_frame) % 4096 < N) {
+            sleep_us(20000);
+            continue;
+        }
+        last_frame = turn;
+        if (a.ch_sweep != 0) {
+            sweep_channel = ((sweep_channel + a.ch_sweep) % 512 + 512) % 512;
+            write_mapped_fpgareg(LVDS_CTRL_ADDR, uint16_t(sweep_channel));
+        }
+        if (tp_data_clientlist_count() > 0 && a.rx_on) {
+            if (fetch_next_image_from_ppi(reinterpret_cast<uint16_t*>(packet + IMAGE_HEADER_SIZE), fpgaregs) == 0) {
+                fpgaregs[VEXA_STEER_SLOPE] = vexa_demo_steer_slope();
+                pthread_mutex_lock(&bundle_data_mutex);
+                const uint32_t size = bundle_tp_packet(packet, fpgaregs);
+                put_packet_time(packet, 112, send_time_now());
+                calc_packet_crc(packet);
+                pthread_mutex_unlock(&bundle_data_mutex);
+                send_to_all_tp_clients(packet, size);
+            }
+            sleep_us(10000);
+        } else {
+            sleep_us(100000);
+        }
+    }
+    return nullptr;
+}
+
+namespace {
+// Ring record whose ping has the given 16-bit interrupt count, or null.
+const uint8_t* ring_record_for(uint16_t irq) {
+    for (int i = 0; i < BATHY_RING_SIZE; ++i) {
+        if (bathy_ring_ping[i] == 0) continue;
+        const uint16_t* r = reinterpret_cast<const uint16_t*>(bathy_ring[i]);
+        if (r[BATHY_IRQ_CNT] == irq) return bathy_ring[i];
+    }
+    return nullptr;
+}
+
+void send_sidescan(uint8_t* packet, const uint8_t* record, int length) {
+    const sonar_config_t& a = sonar_config_fpga_applied;
+    const uint16_t mode = a.sidescan_mode;
+    const uint16_t* regs = reinterpret_cast<const uint16_t*>(record);
+    const int delivered = (length - int(NUM_FPGA_REGS * 2)) / 8;
+    int limit = a.sidescan_max_samples;
+    int samples;
+    if (mode & 8) {
+        const float fs = 78125.0f / float(regs[MFIR_DECIMATION] + 1);
+        const double t = double(deepest_bathy_sample) / fs - calc_tx_delay(regs) - proc_delay(17);
+        const double start = double(calc_accoustic_lead()) + calc_tx2rx_delay(regs) - proc_delay(14);
+        const double ss = (t - start) * (a.sidescan_sample_rate > 0 ? a.sidescan_sample_rate : 78125.0f);
+        samples = ss < limit ? int(ss) : limit;
+    } else {
+        samples = limit - 10;
+    }
+    if (samples < 100) samples = 100;
+    if (samples > delivered) samples = delivered;
+    if (samples < 0) samples = 0;
+    pthread_mutex_lock(&bundle_data_mutex);
+    if (mode & 4)
+        bundle_georef_sidescan_packet(packet, record, uint16_t(samples));
+    else
+        bundle_sidescan_packet(packet, record, uint16_t(samples));
+    const uint32_t size = packet_size(packet);
+    if (size > 16384) {
+        calc_packet_crc(packet);
+        pthread_mutex_unlock(&bundle_data_mutex);
+        if (a.rx_on) send_to_all_snippet_clients(packet, size);
+        return;
+    }
+    sidescan_packet_heap_append(packet);
+    pthread_mutex_unlock(&bundle_data_mutex);
+    if (sidescan_packet_heap_size > 4096) {
+        pthread_mutex_lock(&bundle_data_mutex);
+        sidescan_packet_heap_timetag_and_crc(send_time_now());
+        pthread_mutex_unlock(&bundle_data_mutex);
+        if (a.rx_on) send_to_all_snippet_clients(sidescan_packet_heap, sidescan_packet_heap_size);
+        sidescan_packet_heap_size = 0;
+    }
+}
+}  // namespace
+
+void* stream_snippet_data_thread_func(void*) {
+    uint8_t* sidescan_packet = static_cast<uint8_t*>(malloc(SIDESCAN_PACKET_MAX_SIZE));
+    if (!sidescan_packet) {
+        critical(0x1304, "stream_data_thread could not allocate memory for sidescan_packet\n");
+        return nullptr;
+    }
+    uint8_t* snippet_packet = static_cast<uint8_t*>(malloc(SNIPPET_PACKET_SIZE));
+    if (!snippet_packet) {
+        critical(0x1305, "stream_data_thread could not allocate memory for snippet_packet\n");
+        free(sidescan_packet);
+        return nullptr;
+    }
+    uint8_t* record = static_cast<uint8_t*>(malloc(SNIPPET_RECORD_SIZE));
+    if (!record) {
+        critical(0x1306, "stream_data_thread could not allocate memory for snippet_data\n");
+        free(sidescan_packet);
+        free(snippet_packet);
+        return nullptr;
+    }
+    for (;;) {
+        snippet_thread_clock = thread_cpu_now();
+        const sonar_config_t& a = sonar_config_fpga_applied;
+        if (snippet_data_clientlist_count() == 0 || !a.rx_on) {
+            sleep_us(100000);
+            continue;
+        }
+        const int n = snippet_dev_read(record, SNIPPET_RECORD_SIZE, 1000);
+        if (n <= 0) {
+            error(0x1307, "Snippet thread read ret = %d", n);
+            sleep_us(100000);
+            continue;
+        }
+        const uint16_t* regs = reinterpret_cast<const uint16_t*>(record);
+        if (ping_number_stigmatized(get_ping_number_from_fpgaregs(regs))) continue;
+        if (a.sidescan_mode & 1) {
+            send_sidescan(sidescan_packet, record, n);
+            continue;
+        }
+        // Snippets pair with the bathymetry of their ping and of the ping before.
+        const uint16_t irq = regs[BATHY_IRQ_CNT];
+        const uint8_t* same = nullptr;
+        const uint8_t* previous = nullptr;
+        int retries = 0;
+        pthread_mutex_lock(&bathy_update_mutex);
+        for (;;) {
+            same = ring_record_for(irq);
+            previous = ring_record_for(uint16_t(irq - 1));
+            if ((same && previous) || retries >= 5) break;
+            ++retries;
+            struct timespec until;
+            clock_gettime(CLOCK_REALTIME, &until);
+            until.tv_sec += 2;
+            pthread_cond_timedwait(&bathy_update_condition, &bathy_update_mutex, &until);
+        }
+        pthread_mutex_unlock(&bathy_update_mutex);
+        if (!same || !previous) {
+            const int i = bathy_data_index;
+            auto cnt = [&](int k) {
+                return int(reinterpret_cast<const uint16_t*>(bathy_ring[(i - k + 2 * BATHY_RING_SIZE) % BATHY_RING_SIZE])[BATHY_IRQ_CNT]);
+            };
+            debug("Snippet_IRQ=%d Bathy = %d %d %d %d  retries = %d", int(irq), cnt(0), cnt(1), cnt(2), cnt(3),
+                  retries);
+            continue;
+        }
+        pthread_mutex_lock(&bundle_data_mutex);
+        bundle_snippet_packet(snippet_packet, record, previous, same, a.snippet_offset);
+        calc_packet_crc(snippet_packet);
+        pthread_mutex_unlock(&bundle_data_mutex);
+        if (a.rx_on) send_to_all_snippet_clients(snippet_packet, SNIPPET_PACKET_SIZE);
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Periodic task and protection
+
+namespace {
+bool over_temperature = false;
+int under_voltage_state = 0;
+int under_voltage_delay = 0;
+uint16_t power_fail_reported = 0;
+int watchdog_fd = -1;
+unsigned long watchdog_bytes = 0;
+int last_time_source = -1, last_time_status = -1;
+uint32_t last_snap_counter = 0;
+double last_snap_time = 0;
+bool have_snap = false;
+double util_wall_start = 0;
+double util_cpu_start[5] = {0, 0, 0, 0, 0};
+
+double wall_now() {
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+}  // namespace
+
+void pwr_state_reset() {
+    over_temperature = false;
+    under_voltage_state = 0;
+    under_voltage_delay = 0;
+}
+
+int pwr_state(int request, int auto_power_off, int clients, float temperature, float voltage) {
+    if (auto_power_off < 0) return request;
+    if (temperature >= 60.0f) {
+        if (!over_temperature) info("Over temperature! Turning off TX and ADCs!\n");
+        over_temperature = true;
+        return 0;
+    }
+    if (over_temperature) {
+        info("Over temperature recovered.\n");
+        over_temperature = false;
+    }
+    const bool low = voltage <= 19.0f;
+    switch (under_voltage_state) {
+        case 0:
+            if (low) {
+                info("Input under voltage! Turning off TX and ADCs!\n");
+                under_voltage_state = 1;
+                under_voltage_delay = 2;
+                return 0;
+            }
+            break;
+        case 1:
+            if (under_voltage_delay > 0) {
+                --under_voltage_delay;
+                return 0;
+            }
+            if (!low) {
+                info("Input under voltage recovered\n");
+                under_voltage_state = 0;
+            } else {
+                under_voltage_state = 2;
+                under_voltage_delay = 1;
+            }
+            break;
+        default:
+            if (under_voltage_delay > 0) {
+                --under_voltage_delay;
+            } else if (!low) {
+                info("Input under voltage recovered\n");
+                under_voltage_state = 0;
+            } else {
+                under_voltage_state = 1;
+                under_voltage_delay = 2;
+                return 0;
+            }
+            break;
+    }
+    if (clients == 0 && auto_power_off != 0) return 0;
+    return request;
+}
+
+int count_data_clients() {
+    return bath_data_clientlist_count() + tp_data_clientlist_count() + snippet_data_clientlist_count();
+}
+
+int watchdog_open() {
+    char path[512];
+    if (sim_path("/dev/watchdog", path, sizeof(path)) != 0) return -1;
+    // The simulated device is a plain file below the simulation root; its folder is made here.
+    char dir[512];
+    snprintf(dir, sizeof(dir), "%s", path);
+    char* slash = strrchr(dir, '/');
+    if (slash && slash != dir) {
+        *slash = 0;
+        mkdir(dir, 0755);
+    }
+    if (watchdog_fd >= 0) close(watchdog_fd);
+    watchdog_fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    watchdog_bytes = 0;
+    debug("Set watchdog interval to %d\n", 30);
+    return watchdog_fd >= 0 ? 0 : -1;
+}
+
+unsigned long watchdog_feed_count() { return watchdog_bytes; }
 
 int periodic_send_heartbeat(uint8_t* packet) {
-    struct sysinfo si;
-    if (sysinfo(&si) == 0) {
-        sensor.uptime = uint32_t(si.uptime);
-        if (si.totalram > 0)
-            sensor.memory_usage = float(double(si.totalram - si.freeram) * 100.0 / double(si.totalram));
-    }
-    sensor.input_voltage = 27.0f;
-    sensor.internal_pressure = 1000.0f;
-    sonar_config_fpga_applied.svp_state = svp_status_code();
     bundle_heartbeat_packet(packet, &sensor);
     calc_packet_crc(packet);
     send_to_all_heartbeat_clients(packet, HEARTBEAT_PACKET_SIZE);
     return int(HEARTBEAT_PACKET_SIZE);
 }
 
-// Streaming threads: the ping loops and packet batching are built on these entry points.
-void* stream_bath_data_thread_func(void*) { return nullptr; }
-void* stream_tp_data_thread_func(void*) { return nullptr; }
-void* stream_snippet_data_thread_func(void*) { return nullptr; }
+void periodic_task_turn(unsigned long runcounter, uint8_t* packet) {
+    periodic_thread_clock = thread_cpu_now();
+    sonar_config_t& c = sonar_config_fpga;
+    // Every 12th turn: load figures and time status.
+    if (runcounter % 12 == 0) {
+        const double now = wall_now();
+        const double cpu[5] = {main_thread_clock, bathy_thread_clock, tp_thread_clock, snippet_thread_clock,
+                               periodic_thread_clock};
+        const double wall = now - util_wall_start;
+        if (util_wall_start > 0 && wall > 0) {
+            float u[5];
+            for (int i = 0; i < 5; ++i) {
+                const double d = cpu[i] - util_cpu_start[i];
+                u[i] = float(d > 0 ? 100.0 * d / wall : 0.0);
+            }
+            sensor.util_main = u[0];
+            sensor.util_bathy = u[1];
+            sensor.util_tp = u[2];
+            sensor.util_snippet = u[3];
+            sensor.util_periodic = u[4];
+            sensor.util_total = u[0] + u[1] + u[2] + u[3] + u[4];
+        }
+        util_wall_start = now;
+        for (int i = 0; i < 5; ++i) util_cpu_start[i] = cpu[i];
+        const int src = sonar_config_fpga_applied.time_source;
+        update_ntp_status_from_log(src == 3 || src == 4 ? 0.25f : 0.01f);
+        const int st = time_status(nullptr, src);
+        if (st != last_time_status || src != last_time_source) {
+            info("Time status change: Source %s Status = %d\n", get_time_source_name(src), st);
+            last_time_status = st;
+            last_time_source = src;
+        }
+    }
+    // Every 4th turn: sensors, power, heartbeat, watchdog.
+    if (runcounter % 4 == 0) {
+        struct sysinfo si;
+        if (sysinfo(&si) == 0) {
+            sensor.uptime = uint32_t(si.uptime);
+            if (si.totalram > 0)
+                sensor.memory_usage = float(double(si.totalram - si.freeram) * 100.0 / double(si.totalram));
+        }
+        if (i2c_has_temp()) {
+            const float t = i2c_read_temp();
+            if (t > -40.0f && t < 150.0f) sensor.mb_temperature = t;
+        }
+        if (i2c_has_psens1()) {
+            sensor.internal_pressure = i2c_read_psens1_pressure();
+            sensor.psens_temperature = i2c_read_psens1_temperature();
+        } else if (i2c_has_psens2()) {
+            i2c_update_psens2();
+            sensor.internal_pressure = i2c_read_psens2_pressure();
+            sensor.psens_temperature = i2c_read_psens2_temperature();
+        }
+        sensor.input_voltage = partno_opt4 > 'b' ? vexa_get_input_voltage() : 27.0f;
+        const uint16_t v = read_mapped_fpgareg(31);
+        const float previous_siu = sensor.siu_voltage;
+        if (v > 3) {
+            sensor.siu_voltage = float(v) * 0.125f;
+            if (v <= 87 && previous_siu >= 11.0f) info("Low SIU voltage (< 11.0V) detected ");
+        } else {
+            sensor.siu_voltage = 0;
+        }
+        sensor.ping_number = get_ping_number_from_irq_count_value(read_mapped_fpgareg(BATHY_IRQ_CNT));
+        pwr_ctrl_clients = count_data_clients();
+        c.svp_state = svp_status_code();
+        if (c.auto_power_off < 0)
+            c.rx_on = uint8_t(c.power_request ? 1 : 0);
+        else
+            c.rx_on = uint8_t(pwr_state(c.power_request, c.auto_power_off, pwr_ctrl_clients, sensor.mb_temperature,
+                                        sensor.input_voltage) ? 1 : 0);
+        recalc_config(0);
+        uint16_t regs[NUM_FPGA_REGS];
+        if (read_mapped_fpgaregs(regs)) {
+            const int src = sonar_config_fpga_applied.time_source;
+            update_epoch(regs, src);
+            const double now = snap_irigbregs_to_gm(regs, src);
+            const uint32_t counter = (uint32_t(regs[SNAP_REFCNT_1]) << 16 | regs[SNAP_REFCNT_0]) & 0x7fffffffu;
+            if (have_snap) {
+                const uint32_t ticks = (counter - last_snap_counter) & 0x7fffffffu;
+                const double dt = now - last_snap_time;
+                if (ticks >= 110000001u && ticks <= 129999999u && dt > 0)
+                    ticks_per_sec = 0.3 * (double(ticks) / dt) + 0.7 * ticks_per_sec;
+            }
+            have_snap = true;
+            last_snap_counter = counter;
+            last_snap_time = now;
+        }
+        periodic_send_heartbeat(packet);
+        if (watchdog_timer > 0) watchdog_timer = int16_t(watchdog_timer - 1);
+        if (watchdog_timer != 0) {
+            if (watchdog_fd >= 0) {
+                const char zero = 0;
+                if (write(watchdog_fd, &zero, 1) == 1) ++watchdog_bytes;
+            }
+        } else {
+            set_tx_off();
+            adc_write_all(0x08, 0x01);
+        }
+    }
+    // Every turn.
+    check_pps_sync();
+    if (sonar_config_fpga_applied.rx_on) run_adaptive_pingrate(1.0f, bathy_gate_time);
+    run_pending_recalc_config();
+    const uint16_t fail = read_mapped_fpgareg(VMON);
+    static const char* const fail_text[4] = {
+        "Power failure detected 0.9V supply", "Power failure detected 1.8V supply",
+        "Power failure detected 2.5V supply", "Power failure detected 3.3V supply"};
+    for (int bit = 0; bit < 4; ++bit) {
+        if ((fail & (1u << bit)) && !(power_fail_reported & (1u << bit))) {
+            critical(0x1310 + uint32_t(bit), "%s", fail_text[bit]);
+            power_fail_reported = uint16_t(power_fail_reported | (1u << bit));
+        }
+    }
+}
 
-// Periodic task: four turns a second; the heartbeat goes out every fourth turn, from the first.
 void* periodic_task_thread_func(void*) {
-    uint8_t packet[HEARTBEAT_PACKET_SIZE];
+    watchdog_open();
+    uint8_t* packet = static_cast<uint8_t*>(calloc(1, HEARTBEAT_PACKET_SIZE));
+    if (!packet) {
+        critical(0x1308, "periodic_thread could not allocate memory for heartbeat_packet\n");
+        return nullptr;
+    }
     struct timespec deadline;
     clock_gettime(CLOCK_MONOTONIC, &deadline);
     for (unsigned long runcounter = 0;; ++runcounter) {
-        struct timespec cpu;
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
-        periodic_thread_clock = double(cpu.tv_sec) + double(cpu.tv_nsec) * 1e-9;
-        if (runcounter % 4 == 0) {
-            update_epoch(nullptr, 255);
-            periodic_send_heartbeat(packet);
-            if (watchdog_timer > 0) --watchdog_timer;
-        }
-        check_pps_sync();
-        run_pending_recalc_config();
-        deadline.tv_nsec += 250000000L;
-        if (deadline.tv_nsec >= 1000000000L) {
+        periodic_task_turn(runcounter, packet);
+        const long period = periodic_period_us > 0 ? periodic_period_us : 250000;
+        deadline.tv_nsec += (period % 1000000L) * 1000L;
+        deadline.tv_sec += period / 1000000L;
+        while (deadline.tv_nsec >= 1000000000L) {
             deadline.tv_nsec -= 1000000000L;
             deadline.tv_sec += 1;
+        }
+        struct timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const double left = double(deadline.tv_sec - now.tv_sec) + double(deadline.tv_nsec - now.tv_nsec) * 1e-9;
+        const double p = double(period) * 1e-6;
+        if (left > p || left < p / 5.0) {
+            // Behind or far ahead: restart the schedule from now (at least a fifth of a period).
+            const double wait = left > p ? p : p / 5.0;
+            deadline = now;
+            deadline.tv_nsec += long(wait * 1e9);
+            while (deadline.tv_nsec >= 1000000000L) {
+                deadline.tv_nsec -= 1000000000L;
+                deadline.tv_sec += 1;
+            }
         }
         while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
         }
@@ -148,6 +947,7 @@ void start_service_threads() {
     sigaddset(&block, SIGINT);
     sigaddset(&block, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &block, &old);
+    ppi_set_paced(1);
     struct {
         const char* text;
         void* (*fn)(void*);

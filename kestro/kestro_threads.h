@@ -24,8 +24,46 @@ extern double ticks_per_sec;
 
 // Power state of the receive chain at boot.
 int boot_power_state();
+// Power decision (0 off, else on) from the request, the auto-power-off setting (negative: follow
+// the request), the number of data clients, the motherboard temperature and the input voltage.
+int pwr_state(int request, int auto_power_off, int clients, float temperature, float input_voltage);
+void pwr_state_reset();
+// Data clients (bathymetry, water column, snippets) counted by the periodic task once a second.
+extern volatile int pwr_ctrl_clients;
+int count_data_clients();
 // Three confirmed converter writes of the boot sequence.
 void configure_adc();
+
+// Simulation pacing: the demo pings run at sim_ping_rate Hz when it is above 0, at the configured
+// ping rate when it is 0, and unpaced when it is negative (benchmarks). The periodic task turns
+// every periodic_period_us microseconds (250000 on the head).
+extern volatile float sim_ping_rate;
+extern volatile long periodic_period_us;
+// Consecutive unwritable sends after which a data client counts as undead (10000 on the head).
+extern volatile int data_client_undead_limit;
+
+// Streaming state shared with the interpreter and tests.
+constexpr int BATHY_RING_SIZE = 8;
+constexpr uint32_t BATHY_RECORD_BYTES = 12380;
+constexpr uint32_t BATHY_PACKET_HEAP_SIZE = 657152;
+constexpr uint32_t SIDESCAN_PACKET_HEAP_SIZE = 65536;
+extern uint8_t bathy_packet_heap[BATHY_PACKET_HEAP_SIZE];
+extern uint32_t bathy_packet_heap_size;
+extern uint8_t sidescan_packet_heap[SIDESCAN_PACKET_HEAP_SIZE];
+extern uint32_t sidescan_packet_heap_size;
+// Appends a packet (its header's size) when the heap then holds at most 657151 bytes; 0, else -1.
+int bathy_packet_heap_append(const uint8_t* packet);
+// Writes time at byte 48 of every heap packet and recomputes each CRC.
+void bathy_packet_heap_timetag_and_crc(double time);
+// Sidescan heap: appends while the heap stays below 65536 bytes; 0, else -1.
+int sidescan_packet_heap_append(const uint8_t* packet);
+// Writes the send time into every sidescan heap packet (byte 48 of type 1, 112 of the others)
+// and recomputes the CRCs.
+void sidescan_packet_heap_timetag_and_crc(double time);
+// Builds the packets of one bathymetry mode from a ring record into packet (packet2 is scratch
+// for the merged modes) and appends them to the heap; returns the number appended.
+int bathy_mode_packets(int mode, uint8_t* packet, uint8_t* packet2, const uint8_t* record, const uint16_t* regs,
+                       float rate);
 
 // Starts the streaming threads and the periodic task; the termination signals stay with the
 // calling thread.
@@ -35,10 +73,22 @@ void* stream_tp_data_thread_func(void*);
 void* stream_snippet_data_thread_func(void*);
 void* periodic_task_thread_func(void*);
 
-// Sends len bytes to every heartbeat client; drops a client whose send fails.
+// Send buf to every client of one list (one sending thread per list): wait at most 1 ms for
+// writability, one send per writable client; drop clients whose send fails or falls short, that
+// stay unwritable for more than 10000 calls, or that raise an exception; read and log what a
+// client writes.
+void send_to_all_bath_clients(const uint8_t* data, size_t len);
+void send_to_all_tp_clients(const uint8_t* data, size_t len);
+void send_to_all_snippet_clients(const uint8_t* data, size_t len);
 void send_to_all_heartbeat_clients(const uint8_t* data, size_t len);
-// One heartbeat: refresh the load figures, build the packet, CRC, send. Returns the packet size.
+// One heartbeat: build the packet from the sensor record, CRC, send. Returns the packet size.
 int periodic_send_heartbeat(uint8_t* packet);
+// One turn of the periodic task (runcounter counts turns from 0).
+void periodic_task_turn(unsigned long runcounter, uint8_t* heartbeat_packet);
+// Watchdog device of the head (below the simulation root); opened by the periodic task.
+int watchdog_open();
+// Bytes written to the watchdog device since it was opened.
+unsigned long watchdog_feed_count();
 
 // Built-in tests (result 0 success).
 int bit_channel_order_test(int* code);

@@ -126,7 +126,23 @@ void update_tp_dataformat(sonar_config_t* r) {
     }
 }
 
+namespace {
+int ppi_paced = 0;
+uint32_t ppi_last_ping = 0;
+}  // namespace
+
+void ppi_set_paced(int on) {
+    ppi_paced = on;
+    ppi_last_ping = sim_ping_counter();
+}
+
 int fetch_next_image_from_ppi(uint16_t* dst, uint16_t* regs) {
+    // Like the port, one image per ping once the ping clock runs.
+    if (ppi_paced) {
+        uint32_t now = 0;
+        if (sim_wait_for_ping_after(ppi_last_ping, 1000, &now) != 0) return -1;
+        ppi_last_ping = now;
+    }
     uint32_t n = ppi_numlines;
     const uint32_t l = linelen_from_mux(ppi_mux_ctrl, uint16_t(ppi_frame_ctrl >> 8));
     // Keep the grid inside the buffers.

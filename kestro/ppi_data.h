@@ -21,6 +21,8 @@ void ppi_set_scan_skew(int skew);
 void ppi_set_scan_tune(int tune);
 void ppi_set_disable_config_in_irq(int v);
 
+// With pacing on, each image waits for the next simulated ping (at most 1 s; -1 on time-out).
+void ppi_set_paced(int on);
 // Number of samples of the largest image the port delivers (size of dst in 16-bit samples).
 constexpr uint32_t PPI_MAX_SAMPLES = 524288;
 // Delivers the next image (line count x line length samples) into dst and, when regs is given,

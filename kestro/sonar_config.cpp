@@ -6,9 +6,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "kestro/alg.h"
 #include "kestro/cmath.h"
+#include "kestro/zelk_io.h"
 #include "kestro/kestro.h"
 #include "kestro/logging.h"
+#include "kestro/ppi_data.h"
 #include "protocol/SonarModels.h"
 
 sonar_config_t sonar_config_fpga;
@@ -43,6 +46,62 @@ uint8_t sonar_config_gate_valid[512];
 uint16_t sonar_config_samples = 0;
 int32_t sonar_config_sidescan_max_samples = 0;
 float sonar_config_tx2rx_delay = 0;
+
+float applied_sonar_config_teta[512];
+float applied_sonar_config_teta_sub[128];
+float applied_sonar_config_teta_corr0[512];
+float applied_sonar_config_teta_corr1[512];
+int16_t applied_sonar_config_delay_corr[512];
+float sonar_config_teta_corr_vexa[512][32];
+float applied_vga_compensation_table[4096];
+int16_t applied_sonar_config_resample_ch[256];
+uint8_t applied_sonar_config_resample_weight[256];
+volatile uint32_t ping_number_stigma0 = 0;
+volatile uint32_t ping_number_stigma1 = 0;
+float delay_kukkeri = 0;
+bath_params_t bath_params;
+
+namespace {
+struct VgaCompensationStart {
+    VgaCompensationStart() {
+        for (float& f : applied_vga_compensation_table) f = 1.0f;
+    }
+} vga_compensation_start;
+}  // namespace
+
+int ping_number_stigmatized(uint32_t ping) {
+    const uint32_t lo = ping_number_stigma0, hi = ping_number_stigma1;
+    return lo < hi && ping >= lo && ping <= hi ? 1 : 0;
+}
+
+void bath_params_set_defaults(bath_params_t* p) {
+    *p = bath_params_t{};
+    p->bath_mode = 4;
+    p->bath_mode2 = -1;
+    p->autogate_intensity = 25;
+    p->autogate_strength = 100;
+    p->autogate_diff = 50;
+    p->autogate_group = 30;
+    p->autogate_slack = 200;
+    p->autogate_time = 2;
+    p->quality_swath = 64;
+    p->quality_time = 0;
+    p->stat_group = 20;
+    p->stat_colin = 75;
+    p->stat_snr = 6;
+    p->stat_motion = 150;
+    p->md_mean = 4;
+    p->md_beam = 4;
+    p->md_sample = 4;
+    p->md_guard = 50;
+    p->dev_model = 0;
+    p->dev_min = 50;
+    p->dev_rel = 2;
+    p->dev_slope = 1;
+    p->dev_motion = 200;
+    p->dev_time = 2;
+    p->dev_sn_time = 1;
+}
 
 const char* const sonar_mode_name[5] = {"Forward looker", "Bathy", "Bathy amp only", "Forward looker focus",
                                         "Beamformer pass-through"};
@@ -369,8 +428,87 @@ int recalc_config_semaphore_value() {
     return v;
 }
 
-// The limits step and the derived rates; the full apply of the hardware blocks is built on top
-// of this (change detection, beamformer, gates, timing, pulse and gains).
+namespace {
+// Working copies of the apply (the later steps fill the ones not computed here).
+float rc_teta[512];
+float rc_teta_sub[128];
+bool first_run = true;
+sonar_config_t last;  // the record as applied last time (valid when !first_run)
+
+bool changed_f(float a, float b) { return a != b; }
+
+// Beam fan: equal angle steps over the opening, centred on the direction.
+void calc_beam_directions(const sonar_config_t* c) {
+    for (int b = 0; b < 512; ++b) {
+        const double t = double(c->direction) - c->opening_angle / 2.0 + (2.0 * b + 1.0) * c->opening_angle / 1024.0;
+        rc_teta[b] = float(t);
+        sonar_config_teta[b] = float(t);
+        sonar_config_sin_teta[b] = int16_t(32767.0 * std::sin(t));
+        sonar_config_cos_teta[b] = int16_t(32767.0 * std::cos(t));
+    }
+    for (int s = 0; s < 128; ++s) {
+        rc_teta_sub[s] = (rc_teta[4 * s] + rc_teta[4 * s + 1] + rc_teta[4 * s + 2] + rc_teta[4 * s + 3]) / 4.0f;
+        sonar_config_teta_sub[s] = rc_teta_sub[s];
+    }
+    // Resampling to 256 beams equidistant across the swath.
+    const double lim = 80.0 * M_PI / 180.0;
+    const double t0 = std::tan(std::fmax(-lim, std::fmin(lim, double(rc_teta[0]))));
+    const double t1 = std::tan(std::fmax(-lim, std::fmin(lim, double(rc_teta[511]))));
+    int j = 0;
+    for (int k = 0; k < 256; ++k) {
+        const double a = std::atan(t0 + k * (t1 - t0) / 255.0);
+        sonar_config_teta_resampled[k] = float(a);
+        while (j < 510 && a >= rc_teta[j + 1]) ++j;
+        while (j > 0 && a < rc_teta[j]) --j;
+        int w;
+        if (a > rc_teta[511])
+            w = 0;
+        else if (a < rc_teta[0])
+            w = 255;
+        else
+            w = int(256.0 + (a - rc_teta[j]) * 256.0 / (double(rc_teta[j]) - rc_teta[j + 1]));
+        sonar_config_resample_ch[k] = int16_t(j);
+        sonar_config_resample_weight[k] = uint8_t(w < 0 ? 0 : (w > 255 ? 255 : w));
+    }
+}
+
+void calc_aoi_tables(const sonar_config_t* c) {
+    const double lim = 85.0 * M_PI / 180.0;
+    for (int b = 0; b < 512; ++b) {
+        if (c->gate_mode == 0) {
+            sonar_config_aoi[b] = 0;
+            sonar_config_cos_aoi[b] = 32767;
+            sonar_config_256_div_cos_aoi[b] = 256;
+            continue;
+        }
+        const double a = double(rc_teta[b]) - c->gate_tilt;
+        sonar_config_aoi[b] = int16_t(a * 32768.0 / M_PI);
+        const int cv = int(32767.0 * std::cos(std::fmax(-lim, std::fmin(lim, a))));
+        sonar_config_cos_aoi[b] = int16_t(cv);
+        const int q = cv / 256;
+        sonar_config_256_div_cos_aoi[b] = int16_t(q == 0 ? 32767 : 32767 / q);
+    }
+    debug("Recalculating cos(aoi) tables\n");
+}
+
+// Snippet data device set-up for the sidescan mode.
+void configure_snippet_driver(const sonar_config_t* c) {
+    if ((c->sidescan_mode & 1) == 0) {
+        snippet_dev_request(1, 1);
+        snippet_dev_request(3, 1);
+        debug("Setting driver in snippet mode\n");
+    } else {
+        uint8_t block[1024] = {0};
+        write_mapped_snippet_config(block);
+        snippet_dev_request(1, 0);
+        snippet_dev_request(3, 1);
+        debug("Setting driver in sidescan mode\n");
+    }
+}
+}  // namespace
+
+// The apply, as far as the gates, the timing, the ping rate, the beam fan and the power switches
+// go; beamformer, filters, pulse and gain blocks join in their own steps.
 int recalc_config(int caller) {
     if (!semaphore_ready) init_config();
     if (caller <= 0) {
@@ -380,20 +518,118 @@ int recalc_config(int caller) {
         }
     }
     sonar_config_t* c = &sonar_config_fpga;
+    const bool first = first_run;
+    const sonar_config_t& a = first ? *c : last;
+    const bool force = c->force_recalc != 0 || first;
+    c->force_recalc = 0;
+    c->gain_ref_changed = 0;
     limit_config(c);
     set_array_geometry(c);
-    const float dec = float(c->mf_decimation);
-    c->bf_sample_rate = 312500.0f / dec;
-    c->sample_rate = 78125.0f / dec;
-    c->sidescan_sample_rate = c->sample_rate;
-    c->vga_offset = 0;
-    c->force_recalc = 0;
-    c->force_bf_config = 0;
-    c->gain_ref_changed = 0;
-    recalc_pending = 0;
+    if (first || c->mf_decimation != a.mf_decimation) {
+        const float dec = float(c->mf_decimation);
+        c->bf_sample_rate = 312500.0f / dec;
+        c->sample_rate = 78125.0f / dec;
+        c->sidescan_sample_rate = c->sample_rate;
+    }
+    // Gain stages: unity until the gain engine computes them.
+    if (first) {
+        if (sonar_config_gain.bf_gain_value == 0) sonar_config_gain.bf_gain_value = 1.0f;
+        if (sonar_config_gain.bp_gain_value == 0) sonar_config_gain.bp_gain_value = 1.0f;
+        if (sonar_config_gain.mf_gain_value == 0) sonar_config_gain.mf_gain_value = 1.0f;
+        ppi_set_next_bf_scale(8);
+        ppi_set_next_mfir_scale(8);
+    }
+    // Beam directions and the angle-of-incidence tables.
+    const bool dirs = force || changed_f(c->direction, a.direction) || changed_f(c->opening_angle, a.opening_angle);
+    if (dirs) calc_beam_directions(c);
+    if (dirs || changed_f(c->gate_tilt, a.gate_tilt) || c->gate_mode != a.gate_mode) calc_aoi_tables(c);
+    // Snippet driver.
+    if (first || c->sidescan_mode != a.sidescan_mode || c->snippet_offset != a.snippet_offset ||
+        c->sonar_mode != a.sonar_mode)
+        configure_snippet_driver(c);
+    // Water-column path and transmit delay.
+    if (first || c->tp != a.tp) set_testpoint(c->tp);
+    if (first || changed_f(c->trigger_delay, a.trigger_delay)) {
+        set_charge_time(c->trigger_delay);
+        c->tx_delay = calc_tx_delay(nullptr);
+    }
+    // Gates.
+    const float sv = c->sound_velocity > 0 ? c->sound_velocity : 1500.0f;
+    switch (c->gate_mode) {
+        case 1:
+            calc_depth_gates_time(c->start_depth, c->stop_depth, sv, sonar_config_gate_start_time,
+                                  sonar_config_gate_stop_time, sonar_config_gate_valid);
+            break;
+        case 2:
+            calc_range_depth_gates_time(c->start_range, c->stop_range, c->start_depth, c->stop_depth, sv,
+                                        sonar_config_gate_start_time, sonar_config_gate_stop_time,
+                                        sonar_config_gate_valid);
+            break;
+        default:
+            calc_range_gates_time(c->start_range, c->stop_range, sv, sonar_config_gate_start_time,
+                                  sonar_config_gate_stop_time, sonar_config_gate_valid);
+            break;
+    }
+    calc_gate_limits(c, sonar_config_gate_start_time, sonar_config_gate_stop_time, sonar_config_gate_valid);
+    // Range time: the outer gate, or in adaptive rate what the bottom asks for (from the outer
+    // gate until the first estimate arrives).
+    if (c->trigger_mode != 3 || c->range_time < 0.008f) c->range_time = c->gate_max_time;
+    if (c->range_time > c->gate_max_time) c->range_time = c->gate_max_time;
+    c->tx_len_applied = c->tx_len;
+    // Samples, rate, snippet decimation and receive timing.
+    calc_samples_and_decimation(c);
+    const int rate_ok = calc_pingrate(c);
+    const int dec = calc_snippet_decimation(c);
+    if (first || dec != snippet_dev_decimation()) {
+        snippet_dev_request(4, dec);
+        debug("Setting Snippet driver decimation to %d", dec);
+    }
+    c->sidescan_max_samples = sonar_config_sidescan_max_samples;
+    set_tx2rx_delay(sonar_config_tx2rx_delay, c->tx_delay);
+    update_tp_dataformat(c);
+    set_bathy_gates_with_limit(sonar_config_gate_start_time, sonar_config_gate_stop_time, sonar_config_gate_valid,
+                               c->gate_min_time, c->range_time);
+    // Applied tables.
+    if (dirs) {
+        memcpy(applied_sonar_config_teta, rc_teta, sizeof(rc_teta));
+        memcpy(applied_sonar_config_teta_sub, rc_teta_sub, sizeof(rc_teta_sub));
+        memcpy(applied_sonar_config_resample_ch, sonar_config_resample_ch, sizeof(sonar_config_resample_ch));
+        memcpy(applied_sonar_config_resample_weight, sonar_config_resample_weight,
+               sizeof(sonar_config_resample_weight));
+    }
+    // Receiver and transmitter.
+    if (first || c->rx_on != a.rx_on) {
+        if (!c->rx_on) {
+            info("Turning RX OFF\n");
+        } else {
+            info("Turning RX ON\n");
+            adc_write_all(8, 0);
+            seafloor_points_deviation_filter_expand();
+            write_mapped_fpgareg(TR_MODULE_CTRL_ADDR, 0x1f);
+            write_mapped_fpgareg(TR_MODULE_CTRL_ADDR, 0x0f);
+            debug("ADBOARDS reset, and data flowing\n");
+        }
+    }
+    if (first || c->rx_on != a.rx_on || c->system_on != a.system_on) {
+        if (!c->rx_on || !c->system_on) {
+            debug("Turning TX OFF\n");
+            set_tx_off();
+        } else {
+            debug("Turning TX ON\n");
+            set_tx_on();
+        }
+    }
+    first_run = false;
+    recalc_pending = rate_ok == 0 ? 0 : 1;
+    last = *c;
     const double ping_time = sonar_config_fpga_applied.ping_time;
     sonar_config_fpga_applied = *c;
     sonar_config_fpga_applied.ping_time = ping_time;
     sem_post(&recalc_config_semaphore);
     return 0;
+}
+
+void reset_recalc_state() {
+    first_run = true;
+    reset_timing_state();
 }

@@ -211,6 +211,84 @@ void run_pending_recalc_config();
 int recalc_config(int caller);
 // Count of the apply semaphore (1 idle, 0 while an apply runs).
 int recalc_config_semaphore_value();
+// Makes the next apply a first one again (fresh boot in tests).
+void reset_recalc_state();
 
 // Head model families used by the limits and defaults.
 int config_is_vexa_variant();
+
+// ---------------------------------------------------------------------------------------------
+// Applied tables read by the packet builders without a lock (copied when the beamformer is
+// applied), the outer-gate block mirror and the ping windows of a configuration change.
+extern float applied_sonar_config_teta[512];
+extern float applied_sonar_config_teta_sub[128];
+extern float applied_sonar_config_teta_corr0[512];
+extern float applied_sonar_config_teta_corr1[512];
+extern int16_t applied_sonar_config_delay_corr[512];
+extern float sonar_config_teta_corr_vexa[512][32];
+extern float applied_vga_compensation_table[4096];
+extern int16_t applied_sonar_config_resample_ch[256];
+extern uint8_t applied_sonar_config_resample_weight[256];
+extern uint16_t fpga_mirror_peak_detection_params0[1024];
+extern volatile uint32_t ping_number_stigma0;
+extern volatile uint32_t ping_number_stigma1;
+// Sample-delay tweak added to the receive delay read back for time stamps.
+extern float delay_kukkeri;
+// 1 when ping lies in the window of pings taken during the last configuration change.
+int ping_number_stigmatized(uint32_t ping);
+
+// Parameters of bottom detection and bathymetry output.
+struct bath_params_t {
+    int16_t bath_mode;
+    int16_t bath_mode2;
+    int16_t autogate_intensity, autogate_strength, autogate_diff, autogate_group, autogate_slack, autogate_time;
+    int16_t quality_swath, quality_time;
+    int16_t stat_group, stat_colin, stat_snr, stat_motion;
+    int16_t md_mean, md_beam, md_sample, md_guard;
+    int16_t dev_model, dev_min, dev_rel, dev_slope, dev_motion, dev_time, dev_sn_time;
+};
+extern bath_params_t bath_params;
+void bath_params_set_defaults(bath_params_t* p);
+
+// ---------------------------------------------------------------------------------------------
+// Gates and timing of a ping.
+
+float calc_accoustic_lead();
+void calc_range_gates_time(float start_range, float stop_range, float c, float* start, float* stop, uint8_t* valid);
+void calc_depth_gates_time(float start_depth, float stop_depth, float c, float* start, float* stop, uint8_t* valid);
+void calc_range_depth_gates_time(float start_range, float stop_range, float start_depth, float stop_depth, float c,
+                                 float* start, float* stop, uint8_t* valid);
+// Smallest start and largest stop of the valid beams into gate_min_time / gate_max_time of cfg.
+void calc_gate_limits(sonar_config_t* cfg, const float* start, const float* stop, const uint8_t* valid);
+void set_bathy_gates_with_limit(const float* start, const float* stop, const uint8_t* valid, float t_min, float t_max);
+float gateval2time(uint16_t n);
+uint16_t time2gateval(float t);
+void calc_timing_from_gates(float t_first, float t_last, float fs, int max_samples, int h_decimation,
+                            float* tx2rx_delay, uint16_t* v_decimation, uint16_t* samples, int32_t* sidescan_samples);
+void calc_timing_from_gates_1d_data(float t_first, float t_last, float fs, int max_samples, float* tx2rx_delay,
+                                    uint16_t* v_decimation, uint16_t* samples);
+// Horizontal decimation for a number of beams (0, 1, 3 or 7 for 512, 256, 128 or 64).
+uint16_t calc_h_decimation(uint16_t beams);
+// Samples, decimations and receive delay of the working record (apply step 27).
+void calc_samples_and_decimation(sonar_config_t* cfg);
+void set_num_samples(uint16_t n);
+void set_testpoint(int tp);
+void set_decimation(uint16_t v, uint16_t h);
+float set_tx2rx_delay(float delay, float tx_delay);
+float set_charge_time(float t);
+void set_tx_on();
+void set_tx_off();
+int tx_is_on();
+float calc_rx_trig_delay(const uint16_t* regs);
+float calc_rx_delay(const uint16_t* regs);
+float calc_tx_delay(const uint16_t* regs);
+float calc_tx2rx_delay(const uint16_t* regs);
+float proc_delay(int tp);
+// Ping rate of the working record (apply step 28); 0, or -1 when the transmitter kept its period.
+int calc_pingrate(sonar_config_t* cfg);
+float configure_pingrate(float range_time, float rate, int integer);
+void run_adaptive_pingrate(float alpha, float bottom_time);
+// Snippet/sidescan decimation of the snippet data device (apply step 29).
+int calc_snippet_decimation(const sonar_config_t* cfg);
+// Forgets the values last written (fresh boot in tests).
+void reset_timing_state();

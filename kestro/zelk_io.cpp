@@ -1,5 +1,6 @@
 #include "kestro/zelk_io.h"
 
+#include <pthread.h>
 #include <time.h>
 
 #include <cstdio>
@@ -207,7 +208,63 @@ void sb2(void* data, size_t length) {
     }
 }
 
-uint32_t get_ping_number_from_irq_count() { return ++sim_ping_number; }
-uint32_t get_ping_number_from_irq_count_value(uint16_t) { return ++sim_ping_number; }
+// The simulated interrupt counter: one step per ping of the bathymetry thread (and one per
+// change window of the apply); BATHY_IRQ_CNT holds its low 16 bits.
+namespace {
+pthread_mutex_t ping_clock_mutex = PTHREAD_MUTEX_INITIALIZER;
+pthread_cond_t ping_clock_cond = PTHREAD_COND_INITIALIZER;
+
+uint32_t advance_ping_counter() {
+    pthread_mutex_lock(&ping_clock_mutex);
+    const uint32_t n = ++sim_ping_number;
+    fpga_regs[BATHY_IRQ_CNT] = uint16_t(n);
+    pthread_cond_broadcast(&ping_clock_cond);
+    pthread_mutex_unlock(&ping_clock_mutex);
+    return n;
+}
+}  // namespace
+
+uint32_t sim_ping_tick() { return advance_ping_counter(); }
+
+uint32_t sim_ping_counter() {
+    pthread_mutex_lock(&ping_clock_mutex);
+    const uint32_t n = sim_ping_number;
+    pthread_mutex_unlock(&ping_clock_mutex);
+    return n;
+}
+
+int sim_wait_for_ping_after(uint32_t last, int timeout_ms, uint32_t* now) {
+    struct timespec until;
+    clock_gettime(CLOCK_REALTIME, &until);
+    until.tv_sec += timeout_ms / 1000;
+    until.tv_nsec += long(timeout_ms % 1000) * 1000000L;
+    if (until.tv_nsec >= 1000000000L) {
+        until.tv_nsec -= 1000000000L;
+        until.tv_sec += 1;
+    }
+    pthread_mutex_lock(&ping_clock_mutex);
+    int rc = 0;
+    while (sim_ping_number == last && rc == 0) rc = pthread_cond_timedwait(&ping_clock_cond, &ping_clock_mutex, &until);
+    const uint32_t n = sim_ping_number;
+    pthread_mutex_unlock(&ping_clock_mutex);
+    if (now) *now = n;
+    return n != last ? 0 : -1;
+}
+
+uint32_t get_ping_number_from_irq_count() { return advance_ping_counter(); }
+
+uint32_t get_ping_number_from_irq_count_value(uint16_t irq_count) {
+    // Extends the 16-bit count to the module counter it belongs to (the latest one with these low bits).
+    const uint32_t n = sim_ping_counter();
+    return n - uint32_t(uint16_t(uint16_t(n) - irq_count));
+}
+
+void reset_ping_counter() {
+    pthread_mutex_lock(&ping_clock_mutex);
+    sim_ping_number = 0;
+    fpga_regs[BATHY_IRQ_CNT] = 0;
+    pthread_mutex_unlock(&ping_clock_mutex);
+}
+
 void wait_n_pings(int) {}
 void wait_for_irq() {}

@@ -103,8 +103,28 @@ int adboard_read(int board, uint16_t address, uint16_t* value);
 // Swaps the two bytes of every whole 16-bit pair; a trailing odd byte stays as it is.
 void sb2(void* data, size_t length);
 
-// Simulated ping counter.
+// Simulated interrupt counter (the module ping counter): advanced once per simulated ping;
+// BATHY_IRQ_CNT holds its low 16 bits.
+uint32_t sim_ping_tick();
+uint32_t sim_ping_counter();
+// Waits until the counter differs from last, at most timeout_ms; 0 when it did, -1 on time-out.
+int sim_wait_for_ping_after(uint32_t last, int timeout_ms, uint32_t* now);
+void reset_ping_counter();
 uint32_t get_ping_number_from_irq_count();
+// The module counter value whose low 16 bits are irq_count (the latest such value).
 uint32_t get_ping_number_from_irq_count_value(uint16_t irq_count);
+
+// Simulated snippet data device (below the simulation root): one record per ping, from the demo
+// snippet or sidescan generator. Requests: 1 mode (1 snippets, 0 sidescan), 3 enable, 4 decimation.
+constexpr uint32_t SNIPPET_RECORD_SIZE = 132188;
+constexpr uint32_t SNIPPET_SAMPLES_OFFSET = 1116;
+int snippet_dev_open(const char* head_path);
+void snippet_dev_close();
+int snippet_dev_request(int request, int value);
+// Blocks until the next record is due (at most timeout_ms); returns its length, 0 on time-out,
+// -1 when the device is not open or not enabled.
+int snippet_dev_read(uint8_t* buffer, uint32_t max, int timeout_ms);
+int snippet_dev_mode();
+int snippet_dev_decimation();
 void wait_n_pings(int n);
 void wait_for_irq();
