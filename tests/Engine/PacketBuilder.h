@@ -58,10 +58,11 @@ inline PingHeader Ping(int beams, int samples, uint32_t ping, int format = 2) {
 // Water column (type 2): samples sample-major, then beam angles.
 inline std::vector<uint8_t> WaterColumn(const PingHeader& h, const std::vector<uint8_t>& samples,
                                         const std::vector<float>& angles) {
-    std::vector<uint8_t> payload(168 + samples.size() + 4 * angles.size());
-    std::memcpy(payload.data(), &h, 168);
-    std::memcpy(payload.data() + 168, samples.data(), samples.size());
-    std::memcpy(payload.data() + 168 + samples.size(), angles.data(), 4 * angles.size());
+    const auto* head = reinterpret_cast<const uint8_t*>(&h);
+    const auto* angleBytes = reinterpret_cast<const uint8_t*>(angles.data());
+    std::vector<uint8_t> payload(head, head + 168);
+    payload.insert(payload.end(), samples.begin(), samples.end());
+    payload.insert(payload.end(), angleBytes, angleBytes + 4 * angles.size());
     return Frame(sonar_protocol::PACKET_WATER_COLUMN, 3, payload);
 }
 
