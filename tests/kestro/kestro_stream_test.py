@@ -171,10 +171,16 @@ def main():
         c = connect(2209)
         recv_until(c, lambda d: d.endswith(b"\r\n\n"))
         # Boot leaves the head off: nothing but heartbeats flows before "on".
-        c.sendall(b"on")
-        reply = recv_until(c, lambda d: d.endswith(b"\r\n"))
-        check(reply in (b"on #Turning Tx and ADCs on\r\n", b"on #Keeping off, waiting for data clients\r\n"),
-              "on: %r" % reply)
+        # The input voltage is first read by the household task; until then, and for the two turns of
+        # its under-voltage recovery, the head keeps off. Retry once per heartbeat (every fourth turn).
+        accepted = (b"on #Turning Tx and ADCs on\r\n", b"on #Keeping off, waiting for data clients\r\n")
+        for _ in range(10):
+            c.sendall(b"on")
+            reply = recv_until(c, lambda d: d.endswith(b"\r\n"))
+            if reply in accepted:
+                break
+            hb.take(1)
+        check(reply in accepted, "on: %r" % reply)
 
         b = bath.take(25)
         check_bathy(b)
