@@ -1,0 +1,452 @@
+#include "Engine/Communicator.h"
+
+#include "Engine/qttelnet.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QMetaEnum>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+
+#include <log4cpp/Category.hh>
+
+#include <exception>
+
+namespace {
+log4cpp::Category& s_log = log4cpp::Category::getInstance("Communicator");
+
+// Control text kept while a reply is awaited is bounded; older bytes are dropped beyond this.
+constexpr int kMaxReplyBuffer = 1 << 20;
+
+struct LinkNames {
+    const char* status;  // name in the socket-state log
+    const char* open;
+    const char* close;
+    const char* connected;
+    const char* disconnected;
+    const char* error;
+    const char* parsed;  // stream name in the parse error line
+};
+
+const LinkNames kNames[] = {
+    {"control", "Communicator::_ConnectForControl", "Communicator::_DisConnectFromControl",
+     "Communicator::_OnControlConnected", "Communicator::_OnControlDisconnected",
+     "Communicator::_OnControlSocketError", "control"},
+    {"bathy", "Communicator::_ConnectForBathyData", "Communicator::_DisConnectFromBathyData",
+     "Communicator::_OnBathyDataConnected", "Communicator::_OnBathyDataDisconnected",
+     "Communicator::_OnBathySocketError", "bathy"},
+    {"WC", "Communicator::_ConnectForWaterColData", "Communicator::_DisConnectFromWaterColData",
+     "Communicator::_OnWaterColDataConnected", "Communicator::_OnWaterColDataDisconnected",
+     "Communicator::_OnWatercolSocketError", "water column"},
+    {"SN", "Communicator::_ConnectSnippetData", "Communicator::_DisconnectSnippetData",
+     "Communicator::_OnSnippetConnected", "Communicator::_OnSnippetDisconnected",
+     "Communicator::_OnSnippetSocketError", "snippet"},
+    {"SS", "Communicator::_ConnectSideScan", "Communicator::_DisconnectSideScan", "Communicator::_OnSideScanConnected",
+     "Communicator::_OnSideScanDisconnected", "Communicator::_OnSideScanSocketError", "side scan"},
+};
+
+const quint16 kPorts[] = {Communicator::kControlPort, Communicator::kBathyPort, Communicator::kWaterColumnPort,
+                          Communicator::kSnippetPort, Communicator::kSideScanPort};
+
+void Info(const QString& text) {
+    if (s_log.isInfoEnabled()) s_log.info("%s", text.toStdString().c_str());
+}
+void Notice(const QString& text) {
+    if (s_log.isNoticeEnabled()) s_log.notice("%s", text.toStdString().c_str());
+}
+void Error(const QString& text) {
+    if (s_log.isErrorEnabled()) s_log.error("%s", text.toStdString().c_str());
+}
+
+// Removes a socket from service at once: no more signals, connection aborted. The object itself
+// goes by deferred deletion, since the call may come from inside one of its own signals.
+void Retire(QTcpSocket* socket, QObject* receiver) {
+    if (!socket) return;
+    socket->disconnect(receiver);
+    socket->abort();
+    socket->deleteLater();
+}
+}  // namespace
+
+Communicator::Communicator() : Communicator(Timing()) {}
+
+Communicator::Communicator(const Timing& timing) : m_timing(timing), m_commandTimeout(timing.initialReplyWaitSecs) {}
+
+Communicator::~Communicator() {
+    for (int link : {SideScan, Snippet, WaterColumn, Bathy, Control}) {
+        if (QTcpSocket* s = m_sockets[size_t(link)]) {
+            s->disconnect(this);
+            delete s;
+            m_sockets[size_t(link)] = nullptr;
+        }
+    }
+}
+
+// ---- Opening and closing
+
+void Communicator::ConnectToHost(const QString& host) {
+    Notice(QStringLiteral("Connection to ") + host);
+    Info(QStringLiteral("Communicator::ConnectToHost"));
+    m_host = host;
+    _OpenLink(Control);
+}
+
+void Communicator::DisconnectFromHost() {
+    Notice(QStringLiteral("Disconnecting from ") + m_host);
+    Info(QStringLiteral("Communicator::DisconnectFromHost"));
+    _CloseLink(Control);
+}
+
+void Communicator::StartReading() {
+    Info(QStringLiteral("Communicator::StartReading"));
+    for (Link link : {Bathy, WaterColumn, Snippet, SideScan}) {
+        if (!m_enabled[link]) continue;
+        _OpenLink(link);
+        m_reading = true;
+    }
+}
+
+void Communicator::StopReading() {
+    Info(QStringLiteral("Communicator::StopReading"));
+    m_reading = false;
+    for (Link link : {Bathy, WaterColumn, Snippet, SideScan}) _CloseLink(link);
+}
+
+void Communicator::RestartReading() {
+    if (m_reading) StartReading();
+}
+
+void Communicator::EnableBathyData(bool on) { _EnableLink(Bathy, on); }
+void Communicator::EnableWaterColumnData(bool on) { _EnableLink(WaterColumn, on); }
+void Communicator::EnableSnippetData(bool on) { _EnableLink(Snippet, on); }
+void Communicator::EnableSideScanData(bool on) { _EnableLink(SideScan, on); }
+
+void Communicator::_EnableLink(Link link, bool on) {
+    if (m_enabled[link] == on) return;
+    m_enabled[link] = on;
+    if (!on)
+        _CloseLink(link);
+    else if (m_reading)
+        _OpenLink(link);
+}
+
+void Communicator::_OpenLink(Link link) {
+    Info(QString::fromLatin1(kNames[link].open));
+    Retire(m_sockets[link], this);
+    auto* socket = new QTcpSocket;
+    m_sockets[link] = socket;
+    m_retryPending[link] = false;
+    socket->setReadBufferSize(kReadBufferSize);
+    connect(socket, &QTcpSocket::connected, this, [this, link] { _OnConnected(link); });
+    connect(socket, &QTcpSocket::disconnected, this, [this, link] { _OnDisconnected(link); });
+    _AttachRead(link);
+    connect(socket, &QAbstractSocket::errorOccurred, this,
+            [this, link](QAbstractSocket::SocketError e) { _OnSocketError(link, e); });
+    if (link == Control) {
+        m_commandTimeout = m_timing.initialReplyWaitSecs;
+        // A late reply of the previous link cannot arrive on this one.
+        m_awaitingReply = false;
+        m_replyBuffer.clear();
+    }
+    socket->connectToHost(m_host, kPorts[link], QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+    if (link == Control) _EmitStatus(Control, SocketState::None);
+}
+
+void Communicator::_AttachRead(Link link) {
+    QTcpSocket* socket = m_sockets[link];
+    if (!socket || m_readConnections[link]) return;
+    if (link == Control)
+        m_readConnections[link] = connect(socket, &QTcpSocket::readyRead, this, &Communicator::_ReadControlData);
+    else
+        m_readConnections[link] = connect(socket, &QTcpSocket::readyRead, this, [this, link] { _ReadData(link); });
+}
+
+void Communicator::_CloseLink(Link link) {
+    Info(QString::fromLatin1(kNames[link].close));
+    QTcpSocket* socket = m_sockets[link];
+    if (!socket) return;
+    if (link == Control) {
+        // Closed first, so that a connected link reports its disconnection before the handlers go.
+        socket->close();
+        socket->disconnect(this);
+    } else {
+        socket->disconnect(this);
+        socket->close();
+    }
+    m_readConnections[link] = QMetaObject::Connection();
+}
+
+// ---- Link events
+
+void Communicator::_OnConnected(Link link) {
+    Info(QString::fromLatin1(kNames[link].connected));
+    if (link == Control) {
+        // Time for the head's welcome text, which is passed on as unsolicited control text.
+        QPointer<QTcpSocket> socket = m_sockets[Control];
+        if (socket && socket->bytesAvailable() == 0) socket->waitForReadyRead(int(m_commandTimeout.load() * 1000.0));
+        if (!socket || socket != m_sockets[Control]) return;
+    } else {
+        // A link re-opened by the retry task gets its reader back.
+        _AttachRead(link);
+        m_retryPending[link] = false;
+    }
+    _EmitStatus(link, SocketState::Connected);
+}
+
+void Communicator::_OnDisconnected(Link link) {
+    Info(QString::fromLatin1(kNames[link].disconnected));
+    if (link != Control && m_readConnections[link]) {
+        disconnect(m_readConnections[link]);
+        m_readConnections[link] = QMetaObject::Connection();
+    }
+    _EmitStatus(link, SocketState::Disconnected);
+}
+
+void Communicator::_OnSocketError(Link link, QAbstractSocket::SocketError error) {
+    // A wait that ended without data reports a time-out "error"; the link itself is fine.
+    if (error == QAbstractSocket::SocketTimeoutError) return;
+    if (link == Control)
+        Error(QStringLiteral("Communicator::_OnControlSocketError : ") + QString::number(int(error)));
+    else
+        Error(QString::fromLatin1(kNames[link].error));
+    QTcpSocket* socket = m_sockets[link];
+    Error(socket ? socket->errorString() : QString());
+    _EmitStatus(link, SocketState::SocketError);
+    if (link != Control) _Reconnect(link);
+}
+
+void Communicator::_EmitStatus(Link link, int event) {
+    std::shared_ptr<ConnectionStatus> status = _GatherSocketStatus();
+    SocketState* entries[] = {&status->control, &status->bathymetry, &status->waterColumn, &status->snippets,
+                              &status->sidescan};
+    if (event != SocketState::None) entries[link]->event = event;
+    emit ConnectionStatusChanged(status);
+}
+
+std::shared_ptr<ConnectionStatus> Communicator::_GatherSocketStatus() {
+    auto status = std::make_shared<ConnectionStatus>();
+    _FillInSocketState(status->control, m_sockets[Control], kNames[Control].status);
+    _FillInSocketState(status->waterColumn, m_sockets[WaterColumn], kNames[WaterColumn].status);
+    _FillInSocketState(status->bathymetry, m_sockets[Bathy], kNames[Bathy].status);
+    _FillInSocketState(status->snippets, m_sockets[Snippet], kNames[Snippet].status);
+    _FillInSocketState(status->sidescan, m_sockets[SideScan], kNames[SideScan].status);
+    return status;
+}
+
+void Communicator::_FillInSocketState(SocketState& state, QTcpSocket* socket, const std::string& name) {
+    if (!socket) return;
+    state.errorText = socket->errorString();
+    const QAbstractSocket::SocketState s = socket->state();
+    if (s_log.isInfoEnabled()) {
+        const char* stateName = QMetaEnum::fromType<QAbstractSocket::SocketState>().valueToKey(s);
+        s_log.info("Socket State (%s): %s (%d)", name.c_str(), stateName ? stateName : "?", int(s));
+    }
+    state.state = s == QAbstractSocket::ConnectedState ? SocketState::Connected : SocketState::Disconnected;
+}
+
+// ---- Reading
+
+void Communicator::_ReadControlData() {
+    try {
+        QTcpSocket* socket = m_sockets[Control];
+        if (!socket) return;
+        if (m_awaitingReply) {
+            // A reply may come in parts: gather them until the line end.
+            m_replyBuffer.append(socket->readAll());
+            if (m_replyBuffer.size() > kMaxReplyBuffer) m_replyBuffer = m_replyBuffer.right(kMaxReplyBuffer);
+        } else {
+            m_replyBuffer = socket->readAll();
+            emit AsyncControlData(m_replyBuffer);
+        }
+    } catch (...) {
+        Error(QStringLiteral("ERROR: exception when reading control data"));
+    }
+}
+
+void Communicator::_ReadData(Link link) {
+    QTcpSocket* socket = m_sockets[link];
+    if (!socket) return;
+    try {
+        const QByteArray data = socket->readAll();
+        if (data.isEmpty()) return;
+        switch (link) {
+            case Bathy: emit SonarBathyData(data); break;
+            case WaterColumn: emit SonarWaterData(data); break;
+            case Snippet: emit SonarSnippetData(data); break;
+            case SideScan: emit SideScanData(data); break;
+            default: break;
+        }
+    } catch (const std::exception& e) {
+        Error(QStringLiteral("ERROR: exception when parsing %1 data").arg(QString::fromLatin1(kNames[link].parsed)));
+        Error(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+// ---- Data link retry
+
+void Communicator::_Reconnect(Link link) {
+    QTcpSocket* socket = m_sockets[link];
+    if (!socket) return;
+    // The stored host and the link's fixed port: a link whose first connection failed has no peer.
+    Info(QStringLiteral("Communicator::_Reconnect Address: ") + m_host + QStringLiteral(" Port: ") +
+         QString::number(kPorts[link]));
+    if (m_host.isEmpty()) {
+        Error(QStringLiteral("Don't know were to connect to"));
+        return;
+    }
+    // One retry task per socket; further errors while it runs change nothing.
+    if (m_retryPending[link]) return;
+    m_retryPending[link] = true;
+    QPointer<QTcpSocket> guard(socket);
+    QTimer::singleShot(0, this, [this, link, guard] { _ReconnectTask(link, guard.data()); });
+}
+
+void Communicator::_ReconnectTask(Link link, QTcpSocket* socket) {
+    if (!socket || socket != m_sockets[link] || !m_enabled[link]) {
+        if (socket == m_sockets[link]) m_retryPending[link] = false;
+        return;
+    }
+    if (socket->state() == QAbstractSocket::UnconnectedState) {
+        Info(QStringLiteral("Reconnecting to ") + m_host + QStringLiteral(":") + QString::number(kPorts[link]));
+        socket->connectToHost(m_host, kPorts[link], QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+    }
+    if (socket->state() == QAbstractSocket::ConnectedState) {
+        m_retryPending[link] = false;
+        return;
+    }
+    QPointer<QTcpSocket> guard(socket);
+    QTimer::singleShot(m_timing.dataReconnectMs, this, [this, link, guard] { _ReconnectTask(link, guard.data()); });
+}
+
+// ---- Commands
+
+QByteArray Communicator::SendCommandResponse(const QString& command) {
+    Notice(QStringLiteral("Communicator::SendCommandResponse: Command Sent: ") + command);
+    const QByteArray reply = _SendCommandResponse(command, -1.0);
+    Notice(QStringLiteral("Communicator::SendCommandResponse: Response: ") + QString::fromLocal8Bit(reply));
+    return reply;
+}
+
+QByteArray Communicator::SendCommandResponseTimeout(const QString& command, double timeoutSecs) {
+    Notice(QStringLiteral("Communicator::SendCommandResponseTimeout: Command Sent: ") + command +
+           QStringLiteral(" with timeout ") + QString::number(timeoutSecs) + QStringLiteral("s"));
+    const QByteArray reply = _SendCommandResponse(command, timeoutSecs);
+    Notice(QStringLiteral("Communicator::SendCommandResponseTimeout: Response: ") + QString::fromLocal8Bit(reply));
+    return reply;
+}
+
+QByteArray Communicator::SendCommandResponseQuiet(const QString& command) { return _SendCommandResponse(command, -1.0); }
+
+QByteArray Communicator::_SendCommandResponse(QString command) { return _SendCommandResponse(command, -1.0); }
+
+QByteArray Communicator::_SendCommandResponse(QString command, double timeoutSecs) {
+    if (QThread::currentThread() != thread()) {
+        QByteArray result;
+        if (!QMetaObject::invokeMethod(this, "_SendCommandResponse", Qt::BlockingQueuedConnection,
+                                       Q_RETURN_ARG(QByteArray, result), Q_ARG(QString, command)))
+            return QByteArray();
+        return result;
+    }
+    QTcpSocket* socket = m_sockets[Control];
+    if (!socket) return QByteArray();
+
+    if (command == QLatin1String("on") || command == QLatin1String("off"))
+        m_commandTimeout = m_timing.initialReplyWaitSecs;
+    const double wait = timeoutSecs > 0 ? timeoutSecs : m_commandTimeout.load();
+    const QByteArray timedOut("[Timeout]");
+
+    // Bytes still unread belong to an earlier command (a late reply, dropped) or are unsolicited
+    // text (passed on); the poll takes in what the system already holds for us.
+    QPointer<QTcpSocket> guard(socket);
+    if (socket->state() == QAbstractSocket::ConnectedState) {
+        if (socket->bytesAvailable() > 0) _ReadControlData();
+        socket->waitForReadyRead(0);
+    }
+    if (!guard || guard != m_sockets[Control] || guard->state() != QAbstractSocket::ConnectedState) {
+        Info(QStringLiteral("Control link not connected for command \"") + command + QStringLiteral("\""));
+        return timedOut;
+    }
+    if (m_awaitingReply && !m_replyBuffer.isEmpty())
+        Info(QStringLiteral("Discarding %1 stale bytes before command \"%2\"").arg(m_replyBuffer.size()).arg(command));
+    m_replyBuffer.clear();
+    m_awaitingReply = true;
+    socket->write(command.toLocal8Bit());
+
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 limitMs = qint64(wait * 1000.0);
+    while (!m_replyBuffer.contains('\n')) {
+        const qint64 left = limitMs - clock.elapsed();
+        if (left <= 0 || !guard || guard != m_sockets[Control]) break;
+        if (!guard->waitForReadyRead(int(left))) break;
+    }
+    if (!guard || guard != m_sockets[Control] || !m_replyBuffer.contains('\n')) {
+        Info(QStringLiteral("Wait for ready read timed out after ") + QString::number(wait) +
+             QStringLiteral("s for command \"") + command + QStringLiteral("\""));
+        return timedOut;
+    }
+    const qint64 elapsedMs = clock.elapsed();
+    if (guard->bytesAvailable() > 0) m_replyBuffer.append(guard->readAll());
+    double next = double(elapsedMs) * 0.1 / 1000.0 + m_commandTimeout.load() * 0.9;
+    if (next < m_timing.minReplyWaitSecs) next = m_timing.minReplyWaitSecs;
+    m_commandTimeout = next;
+    m_awaitingReply = false;
+    QByteArray reply = m_replyBuffer;
+    m_replyBuffer.clear();
+    return reply;
+}
+
+void Communicator::SendCommandAsync(const QString& command, int timeoutMs) {
+    auto* socket = new QTcpSocket(this);
+    const QByteArray line = command.toLocal8Bit();
+    connect(socket, &QTcpSocket::connected, socket, [socket, line] { socket->write(line); });
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket, line] {
+        const QByteArray bytes = socket->readAll();
+        if (bytes.startsWith("Welcome")) return;
+        emit AsyncResult(line + bytes);
+    });
+    auto* timer = new QTimer(this);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, this, [socket, timer] {
+        socket->disconnect();
+        socket->abort();
+        socket->deleteLater();
+        timer->deleteLater();
+    });
+    socket->connectToHost(m_host, kControlPort, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+    timer->start(timeoutMs);
+}
+
+void Communicator::SendTelnetCommand(const QString& command) {
+    Notice(QStringLiteral("Communicator::SendTelnetCommand: Telnet Command Sent: ") + command);
+    QElapsedTimer clock;
+    clock.start();
+    int counter = 2;
+    QEventLoop loop;
+    {
+        QtTelnet telnet;
+        connect(&telnet, &QtTelnet::message, &loop, [&](const QString&) {
+            if (counter == 2) {
+                telnet.sendData(command + QStringLiteral("\r\n"));
+                telnet.sendData(QStringLiteral("\r\n"));
+                telnet.tcpSocket()->flush();
+                counter = 1;
+            } else {
+                if (m_timing.telnetPauseMs > 0) QThread::msleep(ulong(m_timing.telnetPauseMs));
+                if (counter > 0) --counter;
+            }
+            if (counter == 0) loop.quit();
+        });
+        telnet.openConnection(m_host, kTelnetPort);
+        QTimer limit;
+        limit.setSingleShot(true);
+        connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+        limit.start(m_timing.telnetLimitMs);
+        if (counter > 0) loop.exec();
+        loop.processEvents(QEventLoop::AllEvents, 50);
+        telnet.disconnect(&loop);
+    }
+    Info(QStringLiteral("Communicator::SendTelnetCommand finished after %1 ms").arg(clock.elapsed()));
+}

@@ -1,0 +1,514 @@
+#include "Engine/SonarCommunication.h"
+
+#include "Engine/SonarDataParser.h"
+#include "Engine/SonarStateManager.h"
+
+#include <QHostInfo>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <log4cpp/Category.hh>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <tuple>
+
+namespace {
+log4cpp::Category& s_log = log4cpp::Category::getInstance("SonarCommunication");
+
+void Log(log4cpp::Priority::Value priority, const QString& text) {
+    if (s_log.isPriorityEnabled(priority)) s_log.log(priority, "%s", text.toStdString().c_str());
+}
+
+// Reply value to output type: integers by truncation toward zero (clamped to the type's range,
+// not a number gives 0), float by rounding, bool as "not zero".
+void Assign(int& out, double v) {
+    if (std::isnan(v))
+        out = 0;
+    else if (v >= double(std::numeric_limits<int>::max()))
+        out = std::numeric_limits<int>::max();
+    else if (v <= double(std::numeric_limits<int>::min()))
+        out = std::numeric_limits<int>::min();
+    else
+        out = int(v);
+}
+void Assign(unsigned& out, double v) {
+    if (std::isnan(v))
+        out = 0;
+    else if (v >= 9.2e18 || v <= -9.2e18)
+        out = v > 0 ? std::numeric_limits<unsigned>::max() : 0;
+    else
+        out = unsigned(uint64_t(int64_t(v)));
+}
+void Assign(float& out, double v) { out = float(v); }
+void Assign(double& out, double v) { out = v; }
+void Assign(bool& out, double v) { out = v != 0.0; }
+
+template <typename... T, size_t... I>
+void AssignAll(const QList<double>& values, std::index_sequence<I...>, T&... outs) {
+    (Assign(outs, values[int(I)]), ...);
+}
+
+const QRegularExpression kDspVersion(QStringLiteral("DSP Version: (?<fw>.*)$"), QRegularExpression::MultilineOption);
+const QRegularExpression kFpgaVersion(QStringLiteral("FPGA Version: (?<fw>.*)$"),
+                                      QRegularExpression::MultilineOption);
+const QRegularExpression kHostText(QStringLiteral("^[A-Za-z0-9._:\\-]+$"));
+}  // namespace
+
+SonarCommunication::SonarCommunication(QObject* parent, QObject* dataReceiver)
+    : SonarCommunication(parent, dataReceiver, Timing()) {}
+
+SonarCommunication::SonarCommunication(QObject* parent, QObject* dataReceiver, const Timing& timing)
+    : QObject(parent), m_communicator(new Communicator(timing.link)), m_dataParser(dataReceiver), m_timing(timing) {
+    _BuildCommandTable();
+    connect(m_communicator.get(), &Communicator::AsyncResult, this,
+            [this](const QByteArray& data) { emit AsyncResult(QString::fromLocal8Bit(data)); });
+}
+
+SonarCommunication::~SonarCommunication() {
+    for (const auto& c : qAsConst(m_wiring)) disconnect(c);
+    m_communicator.reset();
+}
+
+void SonarCommunication::SetStateManager(SonarStateManager* manager) {
+    m_stateManager = manager;
+    if (auto* parser = qobject_cast<SonarDataParser*>(m_dataParser)) parser->SetStateManager(manager);
+}
+
+// ---- connection (reconnection and unsolicited control text)
+
+void SonarCommunication::ConnectToHost(const QString& address) {
+    Log(log4cpp::Priority::INFO, QStringLiteral("SonarCommunication::ConnectToHost: ") + address);
+    if (m_connectionState != Idle) {
+        Log(log4cpp::Priority::ERROR, QStringLiteral("SonarCommunication::ConnectToHost: already connected once"));
+        return;
+    }
+    Communicator* c = m_communicator.get();
+    m_wiring << connect(c, &Communicator::ConnectionStatusChanged, this, &SonarCommunication::_OnConnectionStatusChanged);
+    m_wiring << connect(c, &Communicator::AsyncControlData, this, &SonarCommunication::_OnAsyncControlData);
+    if (m_dataParser) {
+        m_wiring << connect(c, SIGNAL(SonarBathyData(QByteArray)), m_dataParser, SLOT(OnSonarBathyData(QByteArray)));
+        m_wiring << connect(c, SIGNAL(SonarWaterData(QByteArray)), m_dataParser, SLOT(OnSonarWaterData(QByteArray)));
+        m_wiring << connect(c, SIGNAL(SonarSnippetData(QByteArray)), m_dataParser,
+                            SLOT(OnSonarSnippetData(QByteArray)));
+        m_wiring << connect(c, SIGNAL(SideScanData(QByteArray)), m_dataParser, SLOT(OnSideScanData(QByteArray)));
+    }
+    c->ConnectToHost(address);
+    m_connectionState = Connecting;
+}
+
+void SonarCommunication::DisconnectFromHost() {
+    Log(log4cpp::Priority::INFO, QStringLiteral("SonarCommunication::DisconnectFromHost"));
+    m_communicator->StopReading();
+    m_communicator->DisconnectFromHost();
+    for (const auto& c : qAsConst(m_wiring)) disconnect(c);
+    m_wiring.clear();
+    m_connectionState = Closed;
+    // A deliberate disconnection is not followed by reconnection attempts.
+    _StopReconnecting();
+}
+
+void SonarCommunication::_OnConnectionStatusChanged(std::shared_ptr<ConnectionStatus> status) {
+    Log(log4cpp::Priority::DEBUG, QStringLiteral("SonarCommunication::_OnConnectionStatusChanged"));
+    switch (status->control.event) {
+        case SocketState::Disconnected:
+            if (m_connectionState == Established) {
+                if (m_stateManager && m_stateManager->GetSonarSetup())
+                    m_stateManager->SaveSonarSettings(
+                        QString::fromStdString(GetSonarId(m_stateManager->GetSonarSetup()->GetSetupData())));
+                m_connectionMessage = QStringLiteral("Disconnected \n Reconnecting");
+                m_communicator->DisconnectFromHost();
+                _StartReconnecting();
+            }
+            break;
+        case SocketState::SocketError:
+            if (m_connectionState == Connecting || m_connectionState == Established) {
+                m_connectionMessage = QStringLiteral("Communication Error \n Resetting Connection");
+                m_communicator->DisconnectFromHost();
+                _StartReconnecting();
+            }
+            break;
+        case SocketState::Connected:
+            m_connectionMessage = QStringLiteral("Connected");
+            if (m_connectionState == Established) {
+                m_connectionMessage = QStringLiteral("Reconnected");
+                if (m_communicator->IsSideScanEnabled()) {
+                    int mode = 9;
+                    _SetValues(QStringLiteral("set_sidescan_mode"), mode);
+                }
+                m_communicator->RestartReading();
+            }
+            m_connectionState = Established;
+            _StopReconnecting();
+            break;
+        default: break;
+    }
+    status->statusText = m_connectionMessage;
+    emit ConnectionStatusChanged(status);
+}
+
+void SonarCommunication::_StartReconnecting() {
+    if (!m_reconnectTimer) {
+        m_reconnectTimer = new QTimer(this);
+        connect(m_reconnectTimer, &QTimer::timeout, this, &SonarCommunication::_TryReconnect);
+    }
+    m_reconnectTimer->setInterval(m_timing.firstRetryMs);
+    m_reconnectTimer->start();
+}
+
+void SonarCommunication::_TryReconnect() {
+    Log(log4cpp::Priority::DEBUG, QStringLiteral("SonarCommunication::_TryReconnect"));
+    m_communicator->ConnectToHost(m_communicator->GetHost());
+    if (m_reconnectTimer) m_reconnectTimer->start(m_timing.retryMs);
+}
+
+void SonarCommunication::_StopReconnecting() {
+    if (!m_reconnectTimer) return;
+    m_reconnectTimer->disconnect(this);
+    m_reconnectTimer->stop();
+    m_reconnectTimer->deleteLater();
+    m_reconnectTimer = nullptr;
+}
+
+void SonarCommunication::_OnAsyncControlData(QByteArray data) {
+    Log(log4cpp::Priority::INFO, QStringLiteral("SonarCommunication::_OnAsyncControlData"));
+    const QString text = QString::fromUtf8(data);
+    const QRegularExpressionMatch dsp = kDspVersion.match(text);
+    if (dsp.hasMatch()) {
+        const QString fw = dsp.captured(QStringLiteral("fw")).trimmed();
+        emit ReceivingCommandReply(QStringLiteral("FW Version: ") + fw);
+        if (m_stateManager) m_stateManager->SetDspVersion(fw);
+    }
+    const QRegularExpressionMatch fpga = kFpgaVersion.match(text);
+    if (fpga.hasMatch() && m_stateManager) m_stateManager->SetFirmwareVersion(fpga.captured(QStringLiteral("fw")).trimmed());
+    Log(log4cpp::Priority::NOTICE, QStringLiteral("Version checking:\n") + text);
+}
+
+// ---- forwarding
+
+QString SonarCommunication::SendCommand(const QString& line) { return _SendCommand(line); }
+
+void SonarCommunication::SendCommandAsync(const QString& line) {
+    if (!m_communicator) return;
+    emit SendingCommand(line);
+    m_communicator->SendCommandAsync(line, 5000);
+}
+
+void SonarCommunication::StartReading() { m_communicator->StartReading(); }
+void SonarCommunication::StopReading() { m_communicator->StopReading(); }
+void SonarCommunication::EnableBathyData(bool on) { m_communicator->EnableBathyData(on); }
+void SonarCommunication::EnableWaterColumnData(bool on) { m_communicator->EnableWaterColumnData(on); }
+void SonarCommunication::EnableSnippetData(bool on) { m_communicator->EnableSnippetData(on); }
+void SonarCommunication::EnableSideScanData(bool on) { m_communicator->EnableSideScanData(on); }
+
+void SonarCommunication::SetSonarOrientation(double a, double b, double c) {
+    if (!m_communicator) return;
+    if (auto* parser = qobject_cast<SonarDataParser*>(m_dataParser))
+        parser->SetSonarOrientation(float(a), float(b), float(c));
+}
+
+QString SonarCommunication::GetHost() const { return m_communicator ? m_communicator->GetHost() : QString(); }
+
+int SonarCommunication::GetCommandId(const QString& word) const { return m_commandIds.value(word, 0); }
+
+// ---- protocol mechanics
+
+QString SonarCommunication::_SendCommand(const QString& line) {
+    if (!m_communicator || m_closing.load()) return QString();
+    Log(log4cpp::Priority::DEBUG, QStringLiteral("SonarCommunication::_SendCommand: ") + line);
+    emit SendingCommand(line);
+    const QString reply = QString::fromLocal8Bit(m_communicator->SendCommandResponse(line));
+    emit ReceivingCommandReply(reply);
+    Log(log4cpp::Priority::INFO, QStringLiteral("\t: ") + reply);
+    return reply;
+}
+
+QString SonarCommunication::_SendCommandQuiet(const QString& line) {
+    if (!m_communicator) return QString();
+    return QString::fromLocal8Bit(m_communicator->SendCommandResponseQuiet(line));
+}
+
+void SonarCommunication::_SendTelnetCommand(const QString& line) {
+    if (!m_communicator) return;
+    Log(log4cpp::Priority::DEBUG, QStringLiteral("SonarCommunication::_SendTelnetCommand: ") + line);
+    emit SendingCommand(line);
+    m_communicator->SendTelnetCommand(line);
+}
+
+SonarCommunication::CommandReply SonarCommunication::ParseReply(const QString& reply) {
+    CommandReply out;
+    QString text = reply;
+    const int hash = text.indexOf(QLatin1Char('#'));
+    if (hash >= 0) text.truncate(hash);
+    const QStringList parts = text.trimmed().split(QLatin1Char(' '), Qt::KeepEmptyParts);
+    out.word = parts.value(0);
+    for (int i = 1; i < parts.size(); ++i) {
+        bool ok = false;
+        const double v = parts[i].toDouble(&ok);
+        if (ok) out.values.append(v);
+    }
+    return out;
+}
+
+QString SonarCommunication::FormatValue(double value) { return QString::asprintf("%g", value); }
+
+bool SonarCommunication::IsValidHostText(const QString& text) { return kHostText.match(text).hasMatch(); }
+
+int SonarCommunication::MatchedFilterDecimation(double x) {
+    if (x >= 12 && x <= 800) return 1;
+    if (x > 800 && x <= 1600) return 2;
+    if (x > 1600 && x <= 3200) return 4;
+    if (x > 3200 && x <= 6400) return 8;
+    return 1;
+}
+
+template <typename... T>
+bool SonarCommunication::_ParseValues(const QString& reply, const QString& word, T&... outputs) {
+    constexpr int n = int(sizeof...(T));
+    const CommandReply parsed = ParseReply(reply);
+    if (parsed.word == word && parsed.values.size() == n) {
+        AssignAll(parsed.values, std::make_index_sequence<sizeof...(T)>(), outputs...);
+        return true;
+    }
+    Log(log4cpp::Priority::ERROR,
+        QStringLiteral("SonarCommunication::_ParseValue%1 - Incorrect reply: ").arg(n) + reply + QStringLiteral("\n"));
+    return false;
+}
+
+template <typename... T>
+bool SonarCommunication::_QueryValues(const QString& word, T&... outputs) {
+    return _ParseValues(_SendCommand(word), word, outputs...);
+}
+
+template <typename... T>
+bool SonarCommunication::_SetValues(const QString& word, T&... values) {
+    QString line = word;
+    ((line += QLatin1Char(' ') + FormatValue(values)), ...);
+    return _ParseValues(_SendCommand(line), word, values...);
+}
+
+template <typename... T>
+bool SonarCommunication::_SetValuesQuiet(const QString& word, T&... values) {
+    QString line = word;
+    ((line += QLatin1Char(' ') + FormatValue(values)), ...);
+    return _ParseValues(_SendCommandQuiet(line), word, values...);
+}
+
+int SonarCommunication::_CheckGateMode(int mode) {
+    if (unsigned(mode) <= 2u) return mode;
+    Log(log4cpp::Priority::ERROR, QStringLiteral("Gate mode out of range"));
+    return -1;
+}
+
+void SonarCommunication::_SetNTPHost(const QHostInfo& host) {
+    if (host.error() != QHostInfo::NoError) {
+        Log(log4cpp::Priority::ERROR, QStringLiteral("Error host lookup: ") + host.errorString());
+        return;
+    }
+    if (host.addresses().isEmpty()) {
+        Log(log4cpp::Priority::ERROR, QStringLiteral("No addresses in host lookup."));
+        return;
+    }
+    _SendCommand(QStringLiteral("set_ntp_server %1").arg(host.addresses().first().toString()));
+}
+
+void SonarCommunication::_BuildCommandTable() {
+    static const std::pair<const char*, int> table[] = {
+        {"set_mix", 1},         {"start_depth", 2},
+        {"stop_depth", 3},      {"opening_angle", 4},
+        {"set_gate_opening_angle", 5}, {"direction", 6},
+        {"set_focus", 7},       {"set_rate", 8},
+        {"set_tx", 9},          {"set_gain", 10},
+        {"set_vga", 11},        {"stat_threshold", 12},
+        {"set_autogate_preset", 14}, {"set_tp", 15},
+        {"start_range", 16},    {"stop_range", 17},
+        {"set_range", 18},      {"range", 19},
+        {"set_mode", 20},       {"set_sound_velocity", 21},
+        {"set_resolution", 22}, {"set_resample", 23},
+        {"set_rollcomp", 24},   {"set_gate_mode", 26},
+        {"autogain", 27},       {"set_gate_tilt", 30},
+        {"set_trigger_mode", 31}, {"set_tx_direction", 32},
+        {"set_tx_opening_angle", 33}, {"set_tx_beam_number", 34},
+        {"set_tp_range", 35},   {"set_msb1", 36},
+        {"set_msb2", 37},
+    };
+    for (const auto& e : table) m_commandIds.insert(QString::fromLatin1(e.first), e.second);
+}
+
+// ---- queries
+
+void SonarCommunication::GetAutoGain(int& mode) { _QueryValues(QStringLiteral("autogain"), mode); }
+void SonarCommunication::GetAutoGatePreset(int& preset) { _QueryValues(QStringLiteral("set_autogate_preset"), preset); }
+void SonarCommunication::GetDirection(double& direction) { _QueryValues(QStringLiteral("direction"), direction); }
+void SonarCommunication::GetFocus(float& focus) { _QueryValues(QStringLiteral("set_focus"), focus); }
+void SonarCommunication::GetGain(double& gain) { _QueryValues(QStringLiteral("set_gain"), gain); }
+void SonarCommunication::GetGains(double& gain, int& a, int& b, int& c) {
+    _QueryValues(QStringLiteral("set_gain"), gain, a, b, c);
+}
+void SonarCommunication::GetGateOpeningAngle(double& angle) {
+    _QueryValues(QStringLiteral("set_gate_opening_angle"), angle);
+}
+void SonarCommunication::GetGateTilt(double& tilt) {
+    double v = tilt;
+    if (_QueryValues(QStringLiteral("set_gate_tilt"), v)) tilt = -v;
+}
+void SonarCommunication::GetMix(int& mix) { _QueryValues(QStringLiteral("set_mix"), mix); }
+void SonarCommunication::GetMsb(float& frequency, float& bandwidth, int& amplitude, float& sweepTime) {
+    _QueryValues(QStringLiteral("set_msb2"), frequency, bandwidth, amplitude, sweepTime);
+}
+void SonarCommunication::GetOpeningAngle(double& angle) { _QueryValues(QStringLiteral("opening_angle"), angle); }
+void SonarCommunication::GetPingRate(float& rate) { _QueryValues(QStringLiteral("set_rate"), rate); }
+void SonarCommunication::GetRange(double& startRange, double& stopRange, double& startDepth, double& stopDepth) {
+    _QueryValues(QStringLiteral("range"), startRange, stopRange, startDepth, stopDepth);
+}
+void SonarCommunication::GetRange(double& start, double& stop) { _QueryValues(QStringLiteral("range"), start, stop); }
+void SonarCommunication::GetResample(int& mode) { _QueryValues(QStringLiteral("set_resample"), mode); }
+void SonarCommunication::GetResolution(int& vertical, int& horizontal) {
+    _QueryValues(QStringLiteral("set_resolution"), vertical, horizontal);
+}
+void SonarCommunication::GetRollComp(int& on) { _QueryValues(QStringLiteral("set_rollcomp"), on); }
+void SonarCommunication::GetSideScanMode(int& mode) { _QueryValues(QStringLiteral("set_sidescan_mode"), mode); }
+void SonarCommunication::GetSideScanSplit(float& direction, float& width) {
+    _QueryValues(QStringLiteral("set_sidescan_split"), direction, width);
+}
+void SonarCommunication::GetSnippetRate(float& rate) { _QueryValues(QStringLiteral("set_snippet_rate"), rate); }
+void SonarCommunication::GetGateMode(int& mode) {
+    int v = mode;
+    _QueryValues(QStringLiteral("set_gate_mode"), v);
+    mode = _CheckGateMode(v);
+}
+void SonarCommunication::GetMode(int& mode) { _QueryValues(QStringLiteral("set_mode"), mode); }
+void SonarCommunication::GetSoundVelocity(float& velocity) {
+    const QString word = QStringLiteral("sound_velocity");
+    _ParseValues(_SendCommandQuiet(word), word, velocity);
+}
+void SonarCommunication::GetStatThreshold(int& groupSize, int& colinearity, int& snr) {
+    _QueryValues(QStringLiteral("stat_threshold"), groupSize, colinearity, snr);
+}
+void SonarCommunication::GetTxBeamNumber(int& beams) { _QueryValues(QStringLiteral("set_tx_beam_number"), beams); }
+void SonarCommunication::GetTxDirection(float& direction) {
+    _QueryValues(QStringLiteral("set_tx_direction"), direction);
+}
+void SonarCommunication::GetTxOpeningAngle(float& angle) { _QueryValues(QStringLiteral("set_tx_opening_angle"), angle); }
+void SonarCommunication::GetTestPoint(int& point) { _QueryValues(QStringLiteral("set_tp"), point); }
+void SonarCommunication::GetTimeSource(int& source) { _QueryValues(QStringLiteral("set_time_source"), source); }
+void SonarCommunication::GetTriggerMode(unsigned& mode) { _QueryValues(QStringLiteral("set_trigger_mode"), mode); }
+void SonarCommunication::GetTxAperture(int& elements, int& apodisation) {
+    _QueryValues(QStringLiteral("set_tx_aperture"), elements, apodisation);
+}
+void SonarCommunication::GetTx(double& frequency, double& bandwidth, int& amplitude, double& length,
+                               bool& matchedFilter) {
+    _QueryValues(QStringLiteral("set_tx"), frequency, bandwidth, amplitude, length, matchedFilter);
+}
+void SonarCommunication::GetVga(double& ramp, double& second) { _QueryValues(QStringLiteral("set_vga"), ramp, second); }
+void SonarCommunication::GetTpRate(float& rate) { _QueryValues(QStringLiteral("set_tp_rate"), rate); }
+
+// ---- setters
+
+void SonarCommunication::SetAutoGain(int mode) { _SetValues(QStringLiteral("autogain"), mode); }
+void SonarCommunication::SetAutoGatePreset(int& preset) { _SetValues(QStringLiteral("set_autogate_preset"), preset); }
+void SonarCommunication::SetBeamformer(float& focus, double& openingAngle, double& direction) {
+    _SetValues(QStringLiteral("set_beamformer"), focus, openingAngle, direction);
+}
+void SonarCommunication::SetDirection(double& direction) { _SetValues(QStringLiteral("direction"), direction); }
+void SonarCommunication::SetFocus(float& focus) { _SetValues(QStringLiteral("set_focus"), focus); }
+void SonarCommunication::SetGain(double& gain) { _SetValues(QStringLiteral("set_gain"), gain); }
+void SonarCommunication::SetGains(double gain, int a, int b, int c) {
+    _SetValues(QStringLiteral("set_gain"), gain, a, b, c);
+}
+void SonarCommunication::SetGateOpeningAngle(double& angle) {
+    _SetValues(QStringLiteral("set_gate_opening_angle"), angle);
+}
+void SonarCommunication::SetGateTilt(double& tilt) {
+    double v = -tilt;
+    _SetValues(QStringLiteral("set_gate_tilt"), v);
+    tilt = -v;
+}
+void SonarCommunication::SetGateTiltQuiet(double& tilt) {
+    double v = -tilt;
+    _SetValuesQuiet(QStringLiteral("set_gate_tilt"), v);
+    tilt = -v;
+}
+void SonarCommunication::SetMix(int& mix) { _SetValues(QStringLiteral("set_mix"), mix); }
+void SonarCommunication::SetMix(int& a, int& b) { _SetValues(QStringLiteral("set_mix"), a, b); }
+void SonarCommunication::SetMsb1(float& frequency, float& bandwidth, int& amplitude, float& sweepTime) {
+    _SetValues(QStringLiteral("set_msb1"), frequency, bandwidth, amplitude, sweepTime);
+}
+void SonarCommunication::SetMsb2(float& frequency, float& bandwidth, int& amplitude, float& sweepTime) {
+    _SetValues(QStringLiteral("set_msb2"), frequency, bandwidth, amplitude, sweepTime);
+}
+void SonarCommunication::SetOpeningAngle(double& angle) { _SetValues(QStringLiteral("opening_angle"), angle); }
+void SonarCommunication::SetPingRate(float& rate) { _SetValues(QStringLiteral("set_rate"), rate); }
+void SonarCommunication::SetRange(double& startRange, double& stopRange, double& startDepth, double& stopDepth) {
+    _SetValues(QStringLiteral("range"), startRange, stopRange, startDepth, stopDepth);
+}
+void SonarCommunication::SetResample(int& mode) { _SetValues(QStringLiteral("set_resample"), mode); }
+void SonarCommunication::SetResolution(int& vertical, int& horizontal) {
+    _SetValues(QStringLiteral("set_resolution"), vertical, horizontal);
+}
+void SonarCommunication::SetRollComp(int& on) { _SetValues(QStringLiteral("set_rollcomp"), on); }
+void SonarCommunication::SetSideScanMode(int& mode) { _SetValues(QStringLiteral("set_sidescan_mode"), mode); }
+void SonarCommunication::SetSideScanSplit(float& direction, float& width) {
+    _SetValues(QStringLiteral("set_sidescan_split"), direction, width);
+}
+void SonarCommunication::SetSideScanSplitQuiet(float& direction, float& width) {
+    _SetValuesQuiet(QStringLiteral("set_sidescan_split"), direction, width);
+}
+void SonarCommunication::SetSnippetRate(float& rate) { _SetValues(QStringLiteral("set_snippet_rate"), rate); }
+void SonarCommunication::SetDefault() { _SendCommand(QStringLiteral("default")); }
+void SonarCommunication::SetGateMode(int& mode) {
+    int v = mode;
+    _SetValues(QStringLiteral("set_gate_mode"), v);
+    mode = _CheckGateMode(v);
+}
+void SonarCommunication::SetMode(int& mode) {
+    const QString word = QStringLiteral("set_mode");
+    QString reply;
+    if (m_communicator)
+        reply = QString::fromLocal8Bit(
+            m_communicator->SendCommandResponseTimeout(word + QLatin1Char(' ') + FormatValue(mode), 10.0));
+    _ParseValues(reply, word, mode);
+}
+void SonarCommunication::SetSoundVelocity(float& velocity) { _SetValues(QStringLiteral("sound_velocity"), velocity); }
+void SonarCommunication::SetStatThreshold(int& groupSize, int& colinearity, int& snr) {
+    _SetValues(QStringLiteral("stat_threshold"), groupSize, colinearity, snr);
+}
+void SonarCommunication::SetStatThresholdMd(int& a, int& b, int& c, int& d, int& e) {
+    _SetValues(QStringLiteral("stat_threshold_md"), a, b, c, d, e);
+}
+void SonarCommunication::SetTxBeamNumber(int& beams) { _SetValues(QStringLiteral("set_tx_beam_number"), beams); }
+void SonarCommunication::SetTxDirection(float& direction) { _SetValues(QStringLiteral("set_tx_direction"), direction); }
+void SonarCommunication::SetTxDirectionQuiet(double& direction) {
+    _SetValuesQuiet(QStringLiteral("set_tx_direction"), direction);
+}
+void SonarCommunication::SetTxOpeningAngle(float& angle) { _SetValues(QStringLiteral("set_tx_opening_angle"), angle); }
+void SonarCommunication::SetTpRange(double& start) { _SetValues(QStringLiteral("set_tp_range"), start); }
+void SonarCommunication::SetTestPoint(int& point) { _SetValues(QStringLiteral("set_tp"), point); }
+void SonarCommunication::SetTimeSource(TimingSource& source) {
+    int s = source.source;
+    _SetValues(QStringLiteral("set_time_source"), s);
+    source.source = s;
+    if (source.source == 0) return;
+    const QString server = QString::fromStdString(source.server);
+    if (!IsValidHostText(server)) {
+        // The name goes into the command line: it must stay one word.
+        Log(log4cpp::Priority::ERROR, QStringLiteral("NTP server name refused (not a host name or address): \"") +
+                                          server + QStringLiteral("\""));
+        return;
+    }
+    _SendCommand(QStringLiteral("set_ntp_server %1").arg(server));
+}
+void SonarCommunication::SetTriggerMode(unsigned& mode) { _SetValues(QStringLiteral("set_trigger_mode"), mode); }
+void SonarCommunication::SetTxAperture(int& elements, int& apodisation) {
+    _SetValues(QStringLiteral("set_tx_aperture"), elements, apodisation);
+}
+void SonarCommunication::SetTx(double& frequency, double& bandwidth, int& amplitude, double& length,
+                               bool& matchedFilter) {
+    int decimation = MatchedFilterDecimation(length);
+    _SetValues(QStringLiteral("set_mf_decimation"), decimation);
+    _SetValues(QStringLiteral("set_tx"), frequency, bandwidth, amplitude, length, matchedFilter);
+}
+void SonarCommunication::SetVga(double& ramp, double& second) { _SetValues(QStringLiteral("set_vga"), ramp, second); }
+void SonarCommunication::SetTpRate(float& rate) { _SetValues(QStringLiteral("set_tp_rate"), rate); }
+void SonarCommunication::SetPower(bool on) { _SendCommand(on ? QStringLiteral("on") : QStringLiteral("off")); }
