@@ -90,9 +90,18 @@ int main(int argc, char** argv) {
         }
         printf("%s records %zu consumed %zu of %zu\n", kind.c_str(), records, consumed, bytes.size());
     }
-    if (!errors.str().empty()) {
-        fprintf(stderr, "decoder errors:\n%s", errors.str().c_str());
-        rc = 1;
+    // The head's water-column, sidescan and snippet packets carry the number of the current or the
+    // previous bathymetry ping, so under load two of them may repeat a number; the decoder drops the
+    // repeat by its ping-order rule. Those drops are reported, every other error fails the check.
+    std::istringstream lines(errors.str());
+    std::string line;
+    int failures = 0;
+    while (std::getline(lines, line)) {
+        const bool repeat = line.find("is = current ping") != std::string::npos &&
+                            line.find("Dropping bathy") == std::string::npos;
+        fprintf(stderr, "%s %s\n", repeat ? "repeat:" : "decoder error:", line.c_str());
+        if (!repeat) ++failures;
     }
+    if (failures > 0) rc = 1;
     return rc;
 }
