@@ -156,6 +156,16 @@ struct AngleOrder {
     }
 };
 
+// A record whose sample lies outside its beam's gate or whose angle breaks the order is marked
+// (flags 4, quality 0); the order moves on either way.
+void check_record(AngleOrder& order, bool in_gate, float angle, float* stored, uint16_t* flags, uint8_t* q) {
+    const bool ordered = order.check(angle, stored);
+    if (!in_gate || !ordered) {
+        *flags = 4;
+        *q = 0;
+    }
+}
+
 const sonar_config_t& applied() { return sonar_config_fpga_applied; }
 }  // namespace
 
@@ -202,16 +212,7 @@ int bundle_bathy_packet(uint8_t* p, const uint16_t* det, const uint16_t* ref, fl
         uint16_t flags = 7;
         uint8_t q = quality_of(det[2 * b + 1], ref, b);
         float stored = angle;
-        if (check) {
-            if (!usable || s < lower || s > upper) {
-                flags = 4;
-                q = 0;
-            }
-            if (!order.check(angle, &stored)) {
-                flags = 4;
-                q = 0;
-            }
-        }
+        if (check) check_record(order, usable && s >= lower && s <= upper, angle, &stored, &flags, &q);
         put_record(rec, s, stored, intensity, flags, 0, q);
     }
     return 1;
@@ -243,16 +244,7 @@ int resample_and_bundle_bathy_packet(uint8_t* p, const uint16_t* det, const uint
         uint16_t flags = 7;
         uint8_t q = quality_of(det[2 * nb + 1], ref, nb);
         float stored = angle;
-        if (check) {
-            if (!usable || s < lower || s > upper) {
-                flags = 4;
-                q = 0;
-            }
-            if (!order.check(angle, &stored)) {
-                flags = 4;
-                q = 0;
-            }
-        }
+        if (check) check_record(order, usable && s >= lower && s <= upper, angle, &stored, &flags, &q);
         put_record(p + BATHY_PACKET_HEADER_SIZE + BATHY_RECORD_SIZE * size_t(j), s, stored,
                    float(amp[nb] * ig * vga_at(s)), flags, 0, q);
     }

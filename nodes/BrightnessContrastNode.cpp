@@ -8,6 +8,8 @@
 
 #include <stdexcept>
 
+using node_support::ApplyToSideScan16u;
+using node_support::ApplyToSideScan32f;
 using node_support::CheckedSampleCount;
 using node_support::RecordOf;
 using node_support::RunGuarded;
@@ -69,22 +71,13 @@ void BrightnessContrastNode::_ProcessScan32f(const SCAN32F_PACKET& packet) {
 }
 
 void BrightnessContrastNode::_ProcessMassSideScan16u(const MASS_SIDESCAN16U_PACKET& packet) {
-    if (RunGuarded(s_log, "BrightnessContrastNode::_ProcessMassSideScan16u", [&] {
-            if (!packet || !packet->image) throw std::invalid_argument("sidescan picture without an image");
-            if (packet->width == 0 || packet->height == 0) return;
-            const size_t n = CheckedSampleCount(packet->width, packet->height, 2, packet->image->size() * 2,
-                                                "sidescan picture");
-            m_mass16u.ApplyInteger(reinterpret_cast<uint8_t*>(packet->image->data()), n, 2);
-        }))
+    if (RunGuarded(s_log, "BrightnessContrastNode::_ProcessMassSideScan16u",
+                   [&] { ApplyToSideScan16u(m_mass16u, packet); }))
         SendToOutputs(packet);
 }
 
 void BrightnessContrastNode::_ProcessMassSideScan32f(const MASS_SIDESCAN32F_PACKET& packet) {
-    if (RunGuarded(s_log, "BrightnessContrastNode::_ProcessMassSideScan32f", [&] {
-            if (!packet || !packet->image) throw std::invalid_argument("sidescan picture without an image");
-            const size_t n = CheckedSampleCount(packet->width, packet->height, sizeof(float),
-                                                packet->image->size() * sizeof(float), "sidescan picture");
-            m_mass32f.ApplyFloat(packet->image->data(), n);
-        }))
+    if (RunGuarded(s_log, "BrightnessContrastNode::_ProcessMassSideScan32f",
+                   [&] { ApplyToSideScan32f(m_mass32f, packet); }))
         SendToOutputs(packet);
 }

@@ -30,4 +30,23 @@ size_t CheckedSampleCount(int64_t beams, int64_t samples, size_t bytesPerSample,
 // category as "<where>: Exception :: <text>" and false is returned. The chain goes on.
 bool RunGuarded(log4cpp::Category& log, const char* where, const std::function<void()>& work);
 
+// A sample filter (ApplyInteger / ApplyFloat) run in place over a whole sidescan picture after its
+// size is checked against the image; a 16-bit picture of no pixels is passed over. Throw as above.
+template <typename Filter, typename PicturePtr>
+void ApplyToSideScan16u(Filter& filter, const PicturePtr& packet) {
+    if (!packet || !packet->image) throw std::invalid_argument("sidescan picture without an image");
+    if (packet->width == 0 || packet->height == 0) return;
+    const size_t n =
+        CheckedSampleCount(packet->width, packet->height, 2, packet->image->size() * 2, "sidescan picture");
+    filter.ApplyInteger(reinterpret_cast<uint8_t*>(packet->image->data()), n, 2);
+}
+
+template <typename Filter, typename PicturePtr>
+void ApplyToSideScan32f(Filter& filter, const PicturePtr& packet) {
+    if (!packet || !packet->image) throw std::invalid_argument("sidescan picture without an image");
+    const size_t n = CheckedSampleCount(packet->width, packet->height, sizeof(float),
+                                        packet->image->size() * sizeof(float), "sidescan picture");
+    filter.ApplyFloat(packet->image->data(), n);
+}
+
 }  // namespace node_support

@@ -4,13 +4,7 @@
 // ratio of the two.
 
 #include "model/SonarScan.h"
-#include "nodes/BrightnessContrastNode.h"
-#include "nodes/ConvertFrom32f.h"
-#include "nodes/ConvertTo32f.h"
-#include "nodes/GainCompensation.h"
-#include "nodes/GammaFilterNode.h"
-#include "nodes/TVGNode.h"
-#include "nodes/ThresholdNode.h"
+#include "tests/support/FloatDisplayChain.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
@@ -60,23 +54,11 @@ std::shared_ptr<SonarScan> MakePing(const std::vector<uint8_t>& samples) {
 
 void BM_NodeChain(benchmark::State& state) {
     const std::vector<uint8_t> samples = RandomSamples();
-    ConvertTo32f to;
-    DisplayGain gain;
-    TVGNode tvg;
-    ThresholdNode threshold;
-    BrightnessContrastNode bc;
-    ConvertFrom32f from;
-    GammaFilterNode gamma;
-    gain.SetEnabled(true);
-    tvg.SetTVGParameters(true, 20.0f, 60.0f, 3.0f);
-    bc.SetBrightnessContrast(1.3f, 0.9f);
-    gamma.SetGammaCorrection(1.4);
-    to.AddOutput(&gain);
-    gain.AddOutput(&tvg);
-    tvg.AddOutput(&threshold);
-    threshold.AddOutput(&bc);
-    bc.AddOutput(&from);
-    from.AddOutput(&gamma);
+    FloatDisplayChain chain;
+    chain.gain.SetEnabled(true);
+    chain.tvg.SetTVGParameters(true, 20.0f, 60.0f, 3.0f);
+    chain.bc.SetBrightnessContrast(1.3f, 0.9f);
+    chain.gamma.SetGammaCorrection(1.4);
     auto scan = MakePing(samples);
     auto packet = std::make_shared<SonarScanPacket>(scan);
     for (auto _ : state) {
@@ -85,7 +67,7 @@ void BM_NodeChain(benchmark::State& state) {
         scan->samples = samples;
         scan->header.ping.gain = 2.0f;
         state.ResumeTiming();
-        to.ProcessPacket(packet);
+        chain.to.ProcessPacket(packet);
     }
     state.counters["pings/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }

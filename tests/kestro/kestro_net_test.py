@@ -3,63 +3,23 @@ the command link and the heartbeat bytes. Only the standard library is used; the
 decoded with struct and checked with zlib.crc32."""
 
 import os
-import select
 import signal
-import socket
 import struct
 import subprocess
 import sys
 import tempfile
 import zlib
 
+import kestro_test_net as net
+from kestro_test_net import check, failures, passed, recv_until
+
 KESTRO = sys.argv[1]
 PORTS = [2209, 2210, 2211, 2212, 2213]
 GREETING_START = b"Welcome to Kestro\r\n10.3.2 cleanup\r\n Version: 4.7.237\r\n Compiled:"
-failures = []
-passed = []
-
-
-def check(cond, what):
-    print(("ok   " if cond else "FAIL ") + what)
-    (passed if cond else failures).append(what)
-
-
-def wait_for_line(proc, needle, limit=10.0):
-    """Reads kestro's standard output until a line holds needle (bounded by limit seconds)."""
-    buf = b""
-    while needle not in buf:
-        r, _, _ = select.select([proc.stdout], [], [], limit)
-        if not r:
-            return False
-        chunk = os.read(proc.stdout.fileno(), 4096)
-        if not chunk:
-            return False
-        buf += chunk
-    return True
 
 
 def connect(port, attempts=200):
-    last = None
-    for _ in range(attempts):
-        s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        s.settimeout(5)
-        try:
-            s.connect(("127.0.0.1", port))
-            return s
-        except OSError as e:
-            last = e
-            s.close()
-    raise last
-
-
-def recv_until(s, predicate, limit=65536):
-    data = b""
-    while not predicate(data) and len(data) < limit:
-        chunk = s.recv(4096)
-        if not chunk:
-            break
-        data += chunk
-    return data
+    return net.connect(port, 5, attempts)
 
 
 def greeting(s):
@@ -102,7 +62,7 @@ def main():
          "-S", "#1234", "-N", "62810-1-b"],
         cwd=work, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     try:
-        check(wait_for_line(proc, b"Starting periodic household process"), "kestro boots")
+        check(net.wait_for_line(proc, b"Starting periodic household process", 10.0), "kestro boots")
         # Five listening ports.
         socks = {p: connect(p) for p in PORTS}
         check(len(socks) == 5, "five ports accept connections")

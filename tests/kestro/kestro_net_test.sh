@@ -9,4 +9,4 @@ fi
 kestro=$1
 script=$2
 shift 2
-exec unshare -rn sh -c 'ip link set lo up && exec python3 "$@"' sh "$script" "$kestro" "$@"
+exec unshare -rn sh -c 'ip link set lo up && exec python3 -B "$@"' sh "$script" "$kestro" "$@"

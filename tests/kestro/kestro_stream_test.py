@@ -6,8 +6,6 @@ water-column client that never reads must be dropped while the others keep their
 No sleeps: every read blocks on its socket with a time-out."""
 
 import os
-import select
-import socket
 import struct
 import subprocess
 import sys
@@ -15,54 +13,15 @@ import tempfile
 import time
 import zlib
 
+import kestro_test_net as net
+from kestro_test_net import check, failures, recv_until
+
 KESTRO = sys.argv[1]
 DECODER = sys.argv[2]
-failures = []
-
-
-def check(cond, what):
-    print(("ok   " if cond else "FAIL ") + what)
-    if not cond:
-        failures.append(what)
-
-
-def wait_for_line(proc, needle, limit=15.0):
-    buf = b""
-    while needle not in buf:
-        r, _, _ = select.select([proc.stdout], [], [], limit)
-        if not r:
-            return False
-        chunk = os.read(proc.stdout.fileno(), 4096)
-        if not chunk:
-            return False
-        buf += chunk
-    return True
 
 
 def connect(port, rcvbuf=None):
-    last = None
-    for _ in range(200):
-        s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        if rcvbuf:
-            s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, rcvbuf)
-        s.settimeout(10)
-        try:
-            s.connect(("127.0.0.1", port))
-            return s
-        except OSError as e:
-            last = e
-            s.close()
-    raise last
-
-
-def recv_until(s, predicate, limit=65536):
-    data = b""
-    while not predicate(data) and len(data) < limit:
-        chunk = s.recv(4096)
-        if not chunk:
-            break
-        data += chunk
-    return data
+    return net.connect(port, 10, rcvbuf=rcvbuf)
 
 
 class Reader:
@@ -161,7 +120,7 @@ def main():
     proc = subprocess.Popen([KESTRO, "-D", sim, "-L", log_path, "-f", os.path.join(work, "rc.txt"), "-F", "50",
                              "-H", "25", "-Z", "40"], cwd=work, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     try:
-        check(wait_for_line(proc, b"Starting periodic household process"), "kestro boots")
+        check(net.wait_for_line(proc, b"Starting periodic household process", 15.0), "kestro boots")
         bath = Reader(connect(2210), "bath")
         wc = Reader(connect(2211), "wc")
         ss1 = Reader(connect(2212), "ss1")

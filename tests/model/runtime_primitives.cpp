@@ -4,6 +4,7 @@
 #include "model/ImagePrimitives.h"
 #include "model/IppWorkspace.h"
 #include "model/VectorOperations.h"
+#include "support/RunPython.h"
 
 #include <gtest/gtest.h>
 #include <log4cpp/Category.hh>
@@ -27,22 +28,6 @@ std::string LogicError(const std::function<void()>& f)
         return e.what();
     }
     return "";
-}
-
-std::string RunPython(const std::string& script)
-{
-    const std::string path = ::testing::TempDir() + "wavelet_ref.py";
-    FILE* f = std::fopen(path.c_str(), "w");
-    std::fputs(script.c_str(), f);
-    std::fclose(f);
-    FILE* p = popen(("/usr/bin/python3 " + path + " 2>&1").c_str(), "r");
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    pclose(p);
-    return out;
 }
 
 }  // namespace
@@ -188,7 +173,8 @@ TEST(IppWorkspace, WaveletMatchesPyWaveletsAndReconstructs)
         "cA, (cH, cV, cD) = pywt.dwt2(x, 'db3', mode='zero')\n"
         "for band in (cA, cV, cH, cD):\n"
         "    print(' '.join('%.6f' % v for v in band.ravel()))\n"
-        "    print(band.shape[1])\n");
+        "    print(band.shape[1])\n",
+        "wavelet_ref.py");
     std::istringstream ref(out);
     const std::vector<float>* mine[] = {&a, &dx, &dy, &dxy};  // pywt's cV is the detail along rows
     for (const auto* band : mine) {

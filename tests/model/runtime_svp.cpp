@@ -1,6 +1,7 @@
 // Sound-velocity profile: reading, resampling (against SciPy's PCHIP) and ray tracing
 // (against the analytic circular arc of a constant-gradient medium).
 #include "model/SoundVelocityProfile.h"
+#include "support/RunPython.h"
 
 #include <gtest/gtest.h>
 
@@ -37,22 +38,6 @@ std::string Linear(double c0, double g, int maxDepth)
     for (int z = 0; z <= maxDepth; ++z)
         s += std::to_string(z) + " " + std::to_string(c0 + g * z) + "\n";
     return s;
-}
-
-std::string RunPython(const std::string& script)
-{
-    const std::string path = ::testing::TempDir() + "svp_ref.py";
-    FILE* f = std::fopen(path.c_str(), "w");
-    std::fputs(script.c_str(), f);
-    std::fclose(f);
-    FILE* p = popen(("/usr/bin/python3 " + path + " 2>&1").c_str(), "r");
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    pclose(p);
-    return out;
 }
 
 }  // namespace
@@ -120,7 +105,8 @@ TEST(SoundVelocityProfile, ResamplingMatchesScipyPchipInside)
                                       "import numpy as np\n"
                                       "f = PchipInterpolator(np.array([" + zs + "]), np.array([" + cs + "]))\n"
                                       "for d in range(0, 34):\n"
-                                      "    print('%.12f' % f(d))\n");
+                                      "    print('%.12f' % f(d))\n",
+                                      "svp_ref.py");
     std::istringstream ref(out);
     for (const auto& [depth, speed] : svp.GetPoints()) {
         double expected = 0;

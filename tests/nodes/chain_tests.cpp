@@ -6,6 +6,7 @@
 #include "Engine/PacketBuilder.h"
 #pragma GCC diagnostic pop
 #include "NodeTestSupport.h"
+#include "support/FloatDisplayChain.h"
 #include "support/LogCapture.h"
 
 #include "Engine/SonarPacketDecoder.h"
@@ -559,26 +560,14 @@ TEST(FloatChain, DecodedPingToIntegerOutput) {
     ASSERT_EQ(decoded.size(), 1u);
     const PingHeader ping = decoded[0]->header.ping;
 
-    ConvertTo32f to;
-    DisplayGain gain;
-    TVGNode tvg;
-    ThresholdNode threshold;
-    BrightnessContrastNode bc;
-    ConvertFrom32f from;
-    GammaFilterNode gamma;
+    FloatDisplayChain chain;
     Sink sink;
-    gain.SetEnabled(true);
-    tvg.SetTVGParameters(true, 20.0f, 50.0f, 3.0f);
-    bc.SetBrightnessContrast(1.5f, 0.9f);
-    gamma.SetGammaCorrection(1.5);
-    to.AddOutput(&gain);
-    gain.AddOutput(&tvg);
-    tvg.AddOutput(&threshold);
-    threshold.AddOutput(&bc);
-    bc.AddOutput(&from);
-    from.AddOutput(&gamma);
-    gamma.AddOutput(&sink);
-    to.ProcessPacket(ScanPacket(decoded[0]));
+    chain.gain.SetEnabled(true);
+    chain.tvg.SetTVGParameters(true, 20.0f, 50.0f, 3.0f);
+    chain.bc.SetBrightnessContrast(1.5f, 0.9f);
+    chain.gamma.SetGammaCorrection(1.5);
+    chain.gamma.AddOutput(&sink);
+    chain.to.ProcessPacket(ScanPacket(decoded[0]));
     ASSERT_EQ(sink.Types(), std::vector<int>{SonarScanType});
     const SonarScan& out = ScanOf(sink.Packets()[0]);
     EXPECT_EQ(out.header.ping.ping_number, 7);

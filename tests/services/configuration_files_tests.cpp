@@ -1,4 +1,5 @@
 // Per-sonar configuration files, session info, panel lists, settings sets and presets.
+#include "AppFolderTest.h"
 #include "model/SonarSetup.h"
 #include "model/SystemState.h"
 #include "protocol/SonarModels.h"
@@ -24,37 +25,13 @@ QString Part(sonar_models::ModelRow row, const QString& options = "")
     return QString::fromLatin1(sonar_models::PartNumberText(row)) + "-1" + (options.isEmpty() ? "" : "-" + options);
 }
 
-class ConfigurationFilesTest : public ::testing::Test {
+class ConfigurationFilesTest : public AppFolderTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        OverrideApplicationFolder(dir.path() + "/app");
-        QDir().mkpath(dir.path() + "/app/config");
-        for (const QString& f : QDir(GetSettingsFolder()).entryList(QDir::Files))
-            QFile::remove(GetSettingsFolder() + f);
-    }
-    void TearDown() override { OverrideApplicationFolder(QString()); }
-    QString Path(const QString& name) const { return dir.path() + "/" + name; }
-    void WriteFile(const QString& path, const QByteArray& bytes)
-    {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-    }
-    QByteArray ReadFile(const QString& path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
     void ReadInto(const QString& path, SonarSetup& setup, SystemState& state, bool dualHead = false)
     {
         SettingsPtr s = OpenIniFile(path);
         ConfigurationFiles::_ReadSettings(s.get(), &setup, &state, dualHead);
     }
-
-    QTemporaryDir dir;
 };
 
 TEST_F(ConfigurationFilesTest, EmptyStoreGivesTheLayoutDefaults)

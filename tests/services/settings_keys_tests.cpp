@@ -1,4 +1,5 @@
 // Settings keys, folders, the model catalogue and the per-feature constants.
+#include "AppFolderTest.h"
 #include "protocol/SonarModels.h"
 #include "services/CredentialStore.h"
 #include "services/FeatureConstants.h"
@@ -51,39 +52,23 @@ public:
     bool failWrites = false;
 };
 
-class SettingsKeysTest : public ::testing::Test {
+class SettingsKeysTest : public AppFolderTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        OverrideApplicationFolder(dir.path() + "/app");
-        QDir().mkpath(dir.path() + "/app/config");
-        // Every test starts from empty user stores.
-        for (const QString& f : QDir(GetSettingsFolder()).entryList(QDir::Files))
-            QFile::remove(GetSettingsFolder() + f);
+        AppFolderTest::SetUp();  // every test starts from empty user stores
+        if (HasFatalFailure())
+            return;
         store = std::make_shared<FakeCredentialStore>();
         SetCredentialStore(store);
     }
     void TearDown() override
     {
-        OverrideApplicationFolder(QString());
+        AppFolderTest::TearDown();
         SetCredentialStore(nullptr);
-    }
-    void WriteFile(const QString& path, const QByteArray& bytes)
-    {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-    }
-    QByteArray ReadFile(const QString& path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     QString Config(const QString& name) { return dir.path() + "/app/config/" + name; }
 
-    QTemporaryDir dir;
     std::shared_ptr<FakeCredentialStore> store;
 };
 

@@ -1,4 +1,5 @@
 // The INI format, the settings stores and their openers.
+#include "AppFolderTest.h"
 #include "services/FilePath.h"
 #include "services/IniFormat.h"
 #include "services/SettingsStore.h"
@@ -74,21 +75,7 @@ QSettings::SettingsMap SampleValues()
     return m;
 }
 
-class SettingsStoreTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        OverrideApplicationFolder(dir.path() + "/app");
-        QDir().mkpath(dir.path() + "/app/config");
-        for (const QString& f : QDir(GetSettingsFolder()).entryList(QDir::Files))
-            QFile::remove(GetSettingsFolder() + f);
-    }
-    void TearDown() override { OverrideApplicationFolder(QString()); }
-    QString Path(const QString& name) const { return dir.path() + "/" + name; }
-
-    QTemporaryDir dir;
-};
+class SettingsStoreTest : public AppFolderTest {};
 
 TEST_F(SettingsStoreTest, WritesTheBytesOfQtsIniFormat)
 {
