@@ -203,6 +203,7 @@ TEST_F(CommunicatorTest, FailedDataLinkIsRetriedAgainstTheStoredHostAndReadAfter
     ASSERT_TRUE(WaitUntil([&] { return wcEvent(SocketState::SocketError); }));
     ASSERT_TRUE(head.Listen({2211}));
     ASSERT_TRUE(WaitUntil([&] { return wcEvent(SocketState::Connected); }));
+    ASSERT_TRUE(WaitUntil([&] { return head.OpenClients(2211) == 1; }));  // the head's side accepted too
     head.Send(2211, "abc");
     ASSERT_TRUE(WaitUntil([&] { return wc.count() >= 1; }));
 
@@ -210,6 +211,7 @@ TEST_F(CommunicatorTest, FailedDataLinkIsRetriedAgainstTheStoredHostAndReadAfter
     status.clear();
     head.DropClients(2211);
     ASSERT_TRUE(WaitUntil([&] { return wcEvent(SocketState::Connected); }));
+    ASSERT_TRUE(WaitUntil([&] { return head.OpenClients(2211) == 1; }));
     wc.clear();
     head.Send(2211, "def");
     ASSERT_TRUE(WaitUntil([&] { return wc.count() >= 1; }));
