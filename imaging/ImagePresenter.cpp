@@ -8,11 +8,13 @@
 #include "services/SettingsStore.h"
 
 #include <log4cpp/Category.hh>
+#include <opencv2/core/utility.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <new>
 
 log4cpp::Category& ImagePresenter::s_log = log4cpp::Category::getInstance("ImagePresenter");
 
@@ -26,21 +28,44 @@ bool IsWideSampleType(int code) {
 }
 
 // Colours w × h samples of elementBytes each (the low 16 bits of each element index the table).
+// Large images are coloured in row bands on OpenCV's worker threads, straight into the new image.
 QImage Colour16(const uint8_t* data, int elementBytes, int w, int h, const std::vector<uint32_t>& table) {
     QImage image(w, h, QImage::Format_RGB32);
-    for (int row = 0; row < h; ++row) {
-        auto* out = reinterpret_cast<QRgb*>(image.scanLine(row));
-        const uint8_t* in = data + size_t(row) * size_t(w) * size_t(elementBytes);
-        if (elementBytes == 2) {
-            const auto* in16 = reinterpret_cast<const uint16_t*>(in);
-            for (int col = 0; col < w; ++col) out[col] = table[in16[col]];
-        } else {
-            for (int col = 0; col < w; ++col) {
-                uint16_t v;
-                std::memcpy(&v, in + size_t(col) * size_t(elementBytes), 2);
-                out[col] = table[v];
+    if (image.isNull()) throw std::bad_alloc();
+    uchar* const bits = image.bits();
+    const size_t outStep = size_t(image.bytesPerLine());
+    const size_t inStep = size_t(w) * size_t(elementBytes);
+    const uint32_t* const lut = table.data();
+    auto colourRows = [=](int from, int to) {
+        for (int row = from; row < to; ++row) {
+            auto* out = reinterpret_cast<uint32_t*>(bits + size_t(row) * outStep);
+            const uint8_t* in = data + size_t(row) * inStep;
+            if (elementBytes == 2) {
+                const auto* in16 = reinterpret_cast<const uint16_t*>(in);
+                int col = 0;
+                // Eight lookups before their stores keep several table reads in flight.
+                for (; col + 8 <= w; col += 8) {
+                    uint32_t c[8];
+                    for (int k = 0; k < 8; ++k) c[k] = lut[in16[col + k]];
+                    std::memcpy(out + col, c, sizeof(c));
+                }
+                for (; col < w; ++col) out[col] = lut[in16[col]];
+            } else {
+                for (int col = 0; col < w; ++col) {
+                    uint16_t v;
+                    std::memcpy(&v, in + size_t(col) * size_t(elementBytes), 2);
+                    out[col] = lut[v];
+                }
             }
         }
+    };
+    constexpr int64_t kSerialPixels = 1 << 16;
+    if (int64_t(w) * h < kSerialPixels) {
+        colourRows(0, h);
+    } else {
+        const int bands = std::max(1, std::min(h, (h + 31) / 32));
+        cv::parallel_for_(
+            cv::Range(0, h), [&](const cv::Range& r) { colourRows(r.start, r.end); }, double(bands));
     }
     return image;
 }

@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -107,10 +108,13 @@ BENCHMARK(BM_BareRemap)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
+        // With repetitions only the medians count; a single run counts as it is.
         for (const Run& r : runs) {
-            const std::string name = r.benchmark_name();
-            const int q = name.back() - '0';
-            (name.rfind("BM_WedgeImage", 0) == 0 ? chain : bare)[q] = r.GetAdjustedRealTime();
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
+            if (r.run_type == Run::RT_Iteration && r.repetitions > 1) continue;
+            const std::string name = r.run_name.function_name;
+            const int q = std::atoi(r.run_name.args.c_str());
+            (name == "BM_WedgeImage" ? chain : bare)[q] = r.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
