@@ -1,0 +1,269 @@
+#include "RecordedSession/RecordedSession.h"
+
+#include "RecordedSession/ZelkFileDecorator.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <log4cpp/Category.hh>
+
+#include <limits>
+#include <stdexcept>
+
+namespace {
+log4cpp::Category& logger = log4cpp::Category::getInstance("RecordedSession");
+
+constexpr std::uint32_t kPingMask = 0x1FFFFFFFu;
+const char* const kRecordingFile = "sonarFile.zqm";
+
+QString RunFolder(const QString& folder, const QString& run) { return QString("%1/%2").arg(folder, run); }
+}  // namespace
+
+RecordedSession::RecordedSession()
+    : m_file(std::make_unique<ZelkFileDecorator>()), m_orientationOverride(std::numeric_limits<float>::infinity())
+{
+}
+
+RecordedSession::RecordedSession(const QString& folderPath) : RecordedSession()
+{
+    m_folderPath = folderPath;
+    m_recordingId = QDir(folderPath).dirName();
+    m_frameCount = refresh();
+}
+
+RecordedSession::~RecordedSession()
+{
+    try {
+        if (m_file) m_file->Close();
+    } catch (const std::exception& e) {
+        logger.error(std::string("Closing ") + m_openFilePath.toStdString() + " failed: " + e.what());
+    }
+}
+
+void RecordedSession::_ApplyPrivilegeRule(IZelkFile& file)
+{
+    if (file.GetSegmentCount(false) == 0 && file.GetSegmentCount(true) > 0) m_privilege = 1;
+}
+
+unsigned RecordedSession::refresh()
+{
+    try {
+        const QDir run0(RunFolder(m_folderPath, "0"));
+        if (run0.exists() && !run0.entryList({"*.zqm"}, QDir::Files).isEmpty() && !m_runs.contains("0"))
+            m_runs.append("0");
+        m_tags.clear();
+        m_pingMap.clear();
+        m_frameMap.clear();
+        m_timeMap.clear();
+        m_segments.clear();
+
+        unsigned frames = 0;
+        for (const QString& run : m_runs) {
+            const QDir dir(RunFolder(m_folderPath, run));
+            const QStringList files = dir.entryList({"*.zqm"}, QDir::Files, QDir::Name);
+            if (files.isEmpty()) continue;
+            const std::string path = dir.filePath(files.first()).toStdString();
+            ZelkFileDecorator file;
+            try {
+                if (!file.Open(path, true)) continue;
+            } catch (const std::exception& e) {
+                logger.info("Could not open file:" + path + " " + e.what());
+                continue;
+            }
+            _ApplyPrivilegeRule(file);
+            const bool secondary = m_privilege == 1;
+
+            for (auto& tag : file.ReadTags()) m_tags.insert(std::shared_ptr<TagInfo>(std::move(tag)));
+
+            BathyPingMap pings = file.GetBathyPingMap(0, secondary);
+            for (auto& entry : pings) entry.second += int(frames);
+            m_timeMap = file.GetBathyTimeMap(0, secondary);
+            if (!pings.empty()) {
+                m_scanPingMap = file.GetScanPingMap(0, secondary);
+                m_snippetPingMap = file.GetSnippetPingMap(0, secondary);
+                m_sideScanPingMap = file.GetSideScanPingMap(0, secondary);
+            } else {
+                m_scanIndexed = true;
+                for (const auto& entry : file.GetScanPingMap(0, secondary))
+                    pings[entry.first] = entry.second + int(frames);
+                m_timeMap = file.GetScanTimeMap(0, secondary);
+            }
+            for (const auto& entry : pings) m_pingMap[entry.first] = entry.second;
+            for (auto& entry : m_timeMap) entry.second += int(frames);
+            for (const auto& entry : pings) m_frameMap[entry.second] = entry.second - int(frames);
+
+            for (SegmentInfo seg : file.ReadSegments(secondary)) {
+                std::int32_t& start = m_scanIndexed ? seg.absoluteStartScan : seg.absoluteStartBathy;
+                std::int32_t& stop = m_scanIndexed ? seg.absoluteStopScan : seg.absoluteStopBathy;
+                if (start >= 0) start += std::int32_t(frames);
+                if (stop >= 0) stop += std::int32_t(frames);
+                m_segments.push_back(seg);
+            }
+            frames += unsigned(m_scanIndexed ? file.GetScanCount(secondary) : file.GetBathyCount(secondary));
+            file.Close();
+        }
+        return frames;
+    } catch (const std::exception& e) {
+        logger.debug(std::string("Exception in unsigned RecordedSession::refresh():") + e.what());
+        throw;
+    }
+}
+
+bool RecordedSession::OpenRecording(const QString& folderPath)
+{
+    m_segmentIndex = -1;
+    m_runIndex = 0;
+    m_frameCount = 0;
+    m_frameInRun = 0;
+    m_runFrameOffset = 0;
+    m_scanIndexed = false;
+    m_orientationOverride = std::numeric_limits<float>::infinity();
+    m_currentPingTime = 0.0;
+    m_currentSetup.reset();
+    m_pingMap.clear();
+    m_scanPingMap.clear();
+    m_snippetPingMap.clear();
+    m_sideScanPingMap.clear();
+    m_frameMap.clear();
+    m_timeMap.clear();
+    m_tags.clear();
+    m_segments.clear();
+    m_runs.clear();
+
+    m_folderPath = folderPath;
+    m_recordingId = QDir(folderPath).dirName();
+    m_frameCount = refresh();
+    if (m_frameCount == 0) return false;
+    return _OpenRun(0);
+}
+
+bool RecordedSession::_OpenRun(int run)
+{
+    if (run < 0 || run >= m_runs.size()) return false;
+    const QString path = QDir(RunFolder(m_folderPath, m_runs[run])).filePath(kRecordingFile);
+    if (!QFileInfo::exists(path)) return false;
+    try {
+        m_file->Close();
+        m_file = std::make_unique<ZelkFileDecorator>();
+        logger.info("Opening file: " + path.toStdString());
+        if (!m_file->Open(path.toStdString(), true)) throw std::runtime_error("the file did not open");
+        m_openFilePath = path;
+        _ApplyPrivilegeRule(*m_file);
+        m_runIndex = run;
+        m_frameInRun = 0;
+        return true;
+    } catch (const std::exception& e) {
+        try {
+            m_file->Close();
+        } catch (...) {
+        }
+        m_openFilePath.clear();
+        logger.info("Could not open file:" + path.toStdString() + " " + e.what());
+        return false;
+    }
+}
+
+template <class F>
+auto RecordedSession::_WithWritableFile(F change) -> decltype(change())
+{
+    if (m_openFilePath.isEmpty() || !m_file->IsOpen()) throw std::logic_error("No recording file is open");
+    const std::string path = m_openFilePath.toStdString();
+    m_file->Close();
+    struct Reopen {
+        IZelkFile& file;
+        const std::string& path;
+        ~Reopen()
+        {
+            try {
+                file.Close();
+                if (!file.Open(path, true)) logger.error("Reopening " + path + " read-only failed");
+            } catch (const std::exception& e) {
+                logger.error("Reopening " + path + " read-only failed: " + e.what());
+            }
+        }
+    } reopen{*m_file, path};
+    if (!m_file->Open(path, false)) throw std::runtime_error("Cannot open " + path + " for writing");
+    return change();
+}
+
+void RecordedSession::TagScan(TAG_INFO tag)
+{
+    if (!tag) return;
+    if (!_WithWritableFile([&] { return m_file->AddTag(*tag); })) throw std::runtime_error("Failed to add tag");
+    m_tags.insert(tag);
+    emit tagsChanged();
+}
+
+void RecordedSession::ModifyTag(TAG_INFO tag)
+{
+    if (!tag) return;
+    emit tagsChanged();
+    if (!_WithWritableFile([&] { return m_file->ModifyTag(*tag); })) throw std::runtime_error("Failed to modify tag");
+}
+
+bool RecordedSession::DeleteTagFromFile(TAG_INFO tag)
+{
+    if (!tag) return false;
+    auto it = m_tags.find(tag);
+    if (it == m_tags.end()) return false;
+    const TAG_INFO stored = *it;
+    m_tags.erase(it);
+    emit tagsChanged();
+    // The set's entry carries the identifier of the record in the file.
+    return _WithWritableFile([&] { return m_file->DeleteTag(*stored); });
+}
+
+ZELK_PING_TIME RecordedSession::GetCurrentPingTime()
+{
+    const std::uint32_t key = AbsalouteFrame2UniquePing(GetCurrentFramenumber());
+    return {m_currentPingTime.load(), key & kPingMask};
+}
+
+int RecordedSession::FindNextAbsoluteFrameUp(unsigned pingNumber) const
+{
+    for (const auto& entry : m_pingMap)
+        if ((entry.first & kPingMask) >= (pingNumber & kPingMask)) return entry.second;
+    return -1;
+}
+
+int RecordedSession::FindNextAbsoluteFrameDown(unsigned pingNumber) const
+{
+    for (auto it = m_pingMap.rbegin(); it != m_pingMap.rend(); ++it)
+        if ((it->first & kPingMask) <= (pingNumber & kPingMask)) return it->second;
+    return -1;
+}
+
+int RecordedSession::UniquePing2AbsoluteFrame(std::uint32_t pingKey) const
+{
+    const auto it = m_pingMap.find(pingKey);
+    // The ordering compares ping number and head bits, so find() matches the exact key.
+    if (it == m_pingMap.end()) throw std::out_of_range("invalid map<K, T> key");
+    return it->second;
+}
+
+int RecordedSession::Time2AbsoluteFrame(double time) const
+{
+    if (m_timeMap.empty()) return 0;
+    const auto it = m_timeMap.lower_bound(time);
+    return it == m_timeMap.end() ? std::prev(it)->second : it->second;
+}
+
+std::uint32_t RecordedSession::AbsalouteFrame2UniquePing(int frame) const
+{
+    for (const auto& entry : m_pingMap)
+        if (entry.second == frame) return entry.first;
+    throw std::logic_error("frameNumber does not exist");
+}
+
+void RecordedSession::GetStartAndStopPingNumbers(int& first, int& last) const
+{
+    first = last = -1;
+    if (!m_file->IsOpen() || m_pingMap.empty()) return;
+    first = int(m_pingMap.begin()->first & kPingMask);
+    last = int(m_pingMap.rbegin()->first & kPingMask);
+}
+
+bool RecordedSession::HasPrivilege(int head)
+{
+    return m_file->IsOpen() && m_file->GetSegmentCount(head == 1) > 0;
+}

@@ -1,0 +1,115 @@
+#pragma once
+// A recorded-session folder opened for reading: "SessionInfo.ini", run folder "0" with
+// "sonarFile.zqm", and side files (7k, positions) beside them. Builds the indexes that number
+// the recording's frames and answers frame, ping, time and tag questions. The recording file
+// is held open read-only; a tag change reopens it for writing for the change only.
+//
+// Frames are the bathymetry records of the played head (bathy-indexed), or its water-column
+// scans when the file holds no bathymetry of that head (scan-indexed).
+
+#include "Engine/StateManager.h"
+#include "RecordedSession/IZelkFile.h"
+#include "RecordedSession/RecordingInterfaces.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <vector>
+
+class ISonarSetup;
+
+class RecordedSession : public QObject, public TagFile, public Recording, public OrientationOverrideConfig {
+    Q_OBJECT
+
+public:
+    RecordedSession();
+    // Indexes the folder at once (the form used over a new session folder).
+    explicit RecordedSession(const QString& folderPath);
+    ~RecordedSession() override;
+
+    // TagFile
+    void TagScan(TAG_INFO tag) override;
+    // Throws std::runtime_error("Failed to modify tag") when the file refuses.
+    void ModifyTag(TAG_INFO tag) override;
+    void DeleteTag(TAG_INFO tag) override { DeleteTagFromFile(std::move(tag)); }
+    bool DeleteTagFromFile(TAG_INFO tag) override;
+    ZELK_PING_TIME GetCurrentPingTime() override;
+    TagInfoSet GetAllTags() override { return m_tags; }
+
+    // Recording
+    bool OpenRecording(const QString& folderPath) override;
+    std::string GetRecordingId() const override { return m_recordingId.toStdString(); }
+    QString CurrentFolderPath() const override { return m_folderPath; }
+    unsigned GetNumberOfFrames() const override { return m_frameCount; }
+    int GetCurrentFramenumber() const override { return m_frameInRun + m_runFrameOffset; }
+    // The first frame whose ping number is at or above / at or below the given one; -1 when
+    // there is none.
+    int FindNextAbsoluteFrameUp(unsigned pingNumber) const override;
+    int FindNextAbsoluteFrameDown(unsigned pingNumber) const override;
+    // std::out_of_range "invalid map<K, T> key" for an unknown key.
+    int UniquePing2AbsoluteFrame(std::uint32_t pingKey) const override;
+    int Time2AbsoluteFrame(double time) const override;
+    // std::logic_error "frameNumber does not exist" for an unknown frame.
+    std::uint32_t AbsalouteFrame2UniquePing(int frame) const override;
+    void GetStartAndStopPingNumbers(int& first, int& last) const override;
+
+    // OrientationOverrideConfig
+    void SetOrientationAngleOverride(float angle) override { m_orientationOverride = angle; }
+    float GetOrientationAngleOverride() const { return m_orientationOverride; }
+
+    // Rebuilds the indexes from the run folders; returns the number of frames.
+    unsigned refresh();
+    bool HasPrivilege(int head);
+    void SetPrivilege(int head) { m_privilege = head; }
+    int GetPrivilege() const { return m_privilege; }
+    bool IsScanIndexed() const { return m_scanIndexed; }
+    const std::vector<SegmentInfo>& GetSegments() const { return m_segments; }
+    QStringList GetRuns() const { return m_runs; }
+    // The record index of the frame within its run file; std::out_of_range when unknown.
+    int FrameToRecordIndex(int frame) const { return m_frameMap.at(frame); }
+    const PingMap& GetScanPingMap() const { return m_scanPingMap; }
+    const PingMap& GetSnippetPingMap() const { return m_snippetPingMap; }
+    const PingMap& GetSideScanPingMap() const { return m_sideScanPingMap; }
+
+signals:
+    void endOfStream();
+    void SonarSetupChanged(std::shared_ptr<ISonarSetup> setup, SonarSetupHint::EnumType hint);
+    void tagsChanged();
+
+protected:
+    // Opens run k's "sonarFile.zqm" read-only; false when the run or file is missing or
+    // does not open.
+    bool _OpenRun(int run);
+    // Reopens the open file for writing, runs the change, and reopens it read-only.
+    template <class F>
+    auto _WithWritableFile(F change) -> decltype(change());
+    void _ApplyPrivilegeRule(IZelkFile& file);
+
+    QString m_folderPath;
+    QString m_recordingId;
+    unsigned m_frameCount = 0;
+    int m_segmentIndex = -1;
+    int m_runIndex = 0;
+    int m_frameInRun = 0;
+    int m_runFrameOffset = 0;
+    std::shared_ptr<ISonarSetup> m_currentSetup;
+    std::unique_ptr<IZelkFile> m_file;
+    QString m_openFilePath;
+    BathyPingMap m_pingMap;
+    PingMap m_scanPingMap;
+    PingMap m_snippetPingMap;
+    PingMap m_sideScanPingMap;
+    std::map<int, int> m_frameMap;
+    TimeMap m_timeMap;
+    TagInfoSet m_tags;
+    std::vector<SegmentInfo> m_segments;
+    QStringList m_runs;
+    std::atomic<double> m_currentPingTime{0.0};
+    std::atomic<float> m_orientationOverride;
+    bool m_scanIndexed = false;
+    int m_privilege = 0;
+};

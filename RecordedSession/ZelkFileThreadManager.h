@@ -1,0 +1,72 @@
+#pragma once
+// Owns the current recording writer and the background writers of delayed-heave recording:
+// when delayed heave (Applanix group 111) reached the manager during a recording, an
+// ordinary stop keeps the file open; the writer moves to the background, receives only
+// heave records (and log lines) for the background lifetime, and is then closed.
+// Lives on the recorder's thread; its timers fire there.
+
+#include "RecordedSession/RecordingInfo.h"
+#include "RecordedSession/TagInfo.h"
+#include "model/ZELKPacket.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+class ISonarSetup;
+class ZelkFileThread;
+
+class ZelkFileThreadManager : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::milliseconds kDefaultBackgroundLifetime{150000};
+
+    explicit ZelkFileThreadManager(QObject* parent = nullptr,
+                                   std::chrono::milliseconds backgroundLifetime = kDefaultBackgroundLifetime,
+                                   std::chrono::milliseconds pollInterval = std::chrono::milliseconds(5));
+    ~ZelkFileThreadManager() override;
+
+    // Any thread; an empty pointer is ignored.
+    void AddPacket(const std::shared_ptr<ZELKPacket>& packet);
+    void StartRecording(const std::string& path, const std::vector<std::shared_ptr<ISonarSetup>>& setups,
+                        const RecordingInfo& info);
+    void BeginRecording();
+    void StopRecording();
+    void StopAllRecordings();
+    // Ends every writer thread and closes its file.
+    void StopAll();
+    double GetRecordingTimeRemaining();
+    void TagScan(TAG_INFO tag);
+    ZELK_PING_TIME GetCurrentPingTime();
+
+    ZelkFileThread* GetCurrentWriter() const { return m_current.get(); }
+    std::size_t GetBackgroundCount() const { return m_background.size(); }
+
+signals:
+    void RecordingError(QString error);
+    void BackgroundRecordingStopped(QString filename);
+
+public slots:
+    void _StopOldestRecording();
+
+private:
+    std::unique_ptr<ZelkFileThread> _NewWriter();
+
+    std::unique_ptr<ZelkFileThread> m_current;
+    std::deque<std::unique_ptr<ZelkFileThread>> m_background;
+    // Guards the swap of the current writer against AddPacket on other threads.
+    std::mutex m_backgroundMutex;
+    std::atomic<bool> m_delayedHeaveSeen{false};
+    QTimer* m_remainingTimer;
+    std::chrono::milliseconds m_lifetime;
+    std::chrono::milliseconds m_poll;
+};
