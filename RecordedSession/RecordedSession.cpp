@@ -29,6 +29,7 @@ RecordedSession::RecordedSession(const QString& folderPath) : RecordedSession()
     m_folderPath = folderPath;
     m_recordingId = QDir(folderPath).dirName();
     m_frameCount = refresh();
+    m_currentSetup = _ReadCurrentSetup();
 }
 
 RecordedSession::~RecordedSession()
@@ -56,9 +57,11 @@ unsigned RecordedSession::refresh()
         m_frameMap.clear();
         m_timeMap.clear();
         m_segments.clear();
+        m_runFirstSegment.clear();
 
         unsigned frames = 0;
         for (const QString& run : m_runs) {
+            m_runFirstSegment.push_back(int(m_segments.size()));
             const QDir dir(RunFolder(m_folderPath, run));
             const QStringList files = dir.entryList({"*.zqm"}, QDir::Files, QDir::Name);
             if (files.isEmpty()) continue;
@@ -134,7 +137,9 @@ bool RecordedSession::OpenRecording(const QString& folderPath)
     m_recordingId = QDir(folderPath).dirName();
     m_frameCount = refresh();
     if (m_frameCount == 0) return false;
-    return _OpenRun(0);
+    const bool opened = _OpenRun(0);
+    m_currentSetup = _ReadCurrentSetup();
+    return opened;
 }
 
 bool RecordedSession::_OpenRun(int run)

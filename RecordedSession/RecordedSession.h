@@ -10,6 +10,7 @@
 #include "Engine/StateManager.h"
 #include "RecordedSession/IZelkFile.h"
 #include "RecordedSession/RecordingInterfaces.h"
+#include "RecordedSession/RecordingReader.h"
 
 #include <QObject>
 #include <QString>
@@ -22,7 +23,8 @@
 
 class ISonarSetup;
 
-class RecordedSession : public QObject, public TagFile, public Recording, public OrientationOverrideConfig {
+class RecordedSession : public QObject, public TagFile, public Recording, public OrientationOverrideConfig,
+                         public RecordingReader {
     Q_OBJECT
 
 public:
@@ -58,8 +60,39 @@ public:
     void GetStartAndStopPingNumbers(int& first, int& last) const override;
 
     // OrientationOverrideConfig
-    void SetOrientationAngleOverride(float angle) override { m_orientationOverride = angle; }
+    // Degrees, applied as the tilt angle of every setup handed out; announces the setup.
+    void SetOrientationAngleOverride(float angle) override;
     float GetOrientationAngleOverride() const { return m_orientationOverride; }
+
+    // RecordingReader
+    void SetCurrentFrame(int frame) override;
+    std::shared_ptr<ISonarSetup> GetSonarSetup() override;
+    SystemComponentsInfo& ReadSystemComponentsInfo(SystemComponentsInfo& info) override;
+
+    // Playback reading, all with the played head. The cursor-driven getters follow the
+    // segments (announcing each new setup) and emit endOfStream when the cursor leaves them.
+    // Bathy-indexed sessions move the cursor with GetNextBathy; GetNextScan then hands out
+    // the frame's scan (one recorded up to 7 pings later) or an empty ping.
+    std::unique_ptr<BathyPoints> GetNextBathy(bool advance);
+    std::unique_ptr<SonarScan> GetNextScan(bool advance);
+    // By absolute frame; a frame outside every segment throws std::runtime_error
+    // "No zelk file exists for absolute frame N". Bathy-indexed lookups pass on the
+    // std::logic_error of AbsalouteFrame2UniquePing.
+    std::unique_ptr<BathyPoints> GetBathyAtAbsoluteFrame(unsigned frame);
+    std::unique_ptr<SonarScan> GetScanAtAbsoluteFrame(unsigned frame);
+    // Only a scan recorded for exactly the frame's ping: never an empty ping.
+    std::unique_ptr<SonarScan> GetRecordedScanAtAbsoluteFrame(unsigned frame);
+    std::unique_ptr<SnippetScan> GetSnippetAtAbsoluteFrame(unsigned frame);
+    std::unique_ptr<SideScan> GetSideScanAtAbsoluteFrame(unsigned frame);
+    // At most the last 10 seconds before `to`.
+    std::vector<std::shared_ptr<IPosData>> ReadPositionData(double from, double to);
+    std::vector<std::shared_ptr<IZelkFile::PrimaryGNSS_Status>> ReadGNSSStatus(double from, double to);
+    std::vector<std::shared_ptr<IZelkFile::ApplanixGroup10>> ReadGeneralStatus(double from, double to);
+    std::vector<std::shared_ptr<IZelkFile::NavigationAccuracy>> ReadNavigationAccuracy(double from, double to);
+    double GetNavigationStartTime();
+    double GetNavigationEndTime();
+    // The position in the segment list of the segment that encloses the frame; -1: none.
+    int SegmentOfFrame(int frame) const;
 
     // Rebuilds the indexes from the run folders; returns the number of frames.
     unsigned refresh();
@@ -88,6 +121,18 @@ protected:
     template <class F>
     auto _WithWritableFile(F change) -> decltype(change());
     void _ApplyPrivilegeRule(IZelkFile& file);
+    // The setup of the segment under the cursor, or the run's "sonarSettings.ini" when the
+    // file holds no segment of the played head.
+    std::shared_ptr<ISonarSetup> _ReadCurrentSetup();
+    // Moves to segment s (within the open file, or into the next run); false at the end.
+    bool _ChangeSegment(int s);
+    // Moves the cursor to a frame of another segment; false when no segment holds it.
+    bool _CheckFrame(int frame);
+    bool _IsSecondary() const { return m_privilege == 1; }
+    std::unique_ptr<BathyPoints> _ReadBathy(int index);
+    std::unique_ptr<SonarScan> _ReadScan(int index);
+    void _CompleteScan(SonarScan& scan);
+    std::unique_ptr<SonarScan> _MakeEmptyPing(std::uint32_t pingKey);
 
     QString m_folderPath;
     QString m_recordingId;
@@ -108,6 +153,8 @@ protected:
     TagInfoSet m_tags;
     std::vector<SegmentInfo> m_segments;
     QStringList m_runs;
+    // Per run: the position in the segment list of its first segment.
+    std::vector<int> m_runFirstSegment;
     std::atomic<double> m_currentPingTime{0.0};
     std::atomic<float> m_orientationOverride;
     bool m_scanIndexed = false;
