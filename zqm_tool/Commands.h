@@ -1,0 +1,30 @@
+#pragma once
+// Command handlers of zqm_tool. Each reports its own failures on standard error.
+
+#include <cstdint>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace zqm {
+
+void PrintInfo(const std::string& file);
+void ExportLog(const std::string& file);
+
+void DumpSnippets(const std::string& file, std::int32_t n1, std::int32_t n2, std::FILE* out, std::int32_t stream);
+void DumpSideScans(const std::string& file, std::int32_t n1, std::int32_t n2, std::FILE* out, std::int32_t stream);
+void DumpWaterColumn(const std::string& file, std::int32_t n1, std::int32_t n2, std::FILE* out, std::int32_t stream);
+void DumpBathymetry(const std::string& file, std::int32_t n1, std::int32_t n2, std::FILE* out, std::int32_t stream);
+void DumpConfig(const std::string& file, std::FILE* out);
+void DumpRoll(const std::string& file);
+void DumpBathyTimes(const std::string& file, std::int32_t stream);
+void DumpPitch(const std::string& file, std::int32_t stream);
+void DumpVexaAngles(const std::string& file);
+
+void MapPngToWedge(const std::string& png, const std::string& output, std::int32_t quality, double angle1, double angle2);
+void ConvertRawPackets(const std::vector<std::string>& inputs, const std::string& output);
+void ImportPanTilt(const std::string& file, const std::string& panTiltFile);
+void ExportApplanixGroups(const std::string& file, const std::set<int>& groups);
+
+}  // namespace zqm
