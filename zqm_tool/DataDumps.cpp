@@ -254,20 +254,35 @@ void DumpConfig(const std::string& file, std::FILE* out)
     CloseQuietly(f);
 }
 
-void DumpBathyTimes(const std::string& file, std::int32_t stream)
+// The frame of the text tables: creates the output, opens the recording for reading, prints the title
+// and lets `rows` write the lines. `rows` returns false when the recording has nothing to dump; the
+// progress line is then not ended.
+template <typename Rows>
+void WriteTable(const std::string& file, const char* name, const char* title, Rows rows)
 {
-    const char* name = "bathy_times";
     std::ofstream text;
     if (!CreateText(text, name)) return;
     ZelkFileDecorator f;
     try {
         if (!OpenForTable(f, file)) return;
-        std::cout << "Dumping Bathy Time Stamps:" << std::endl;
+        std::cout << title << std::endl;
+        const bool wrote = rows(f, text);
+        CloseQuietly(f);
+        if (!wrote) return;
+        text.close();
+        std::cout << std::endl;
+    } catch (const std::exception& e) {
+        ReportException(file, e.what());
+        CloseQuietly(f);
+    }
+}
+
+void DumpBathyTimes(const std::string& file, std::int32_t stream)
+{
+    const char* name = "bathy_times";
+    WriteTable(file, name, "Dumping Bathy Time Stamps:", [&](ZelkFileDecorator& f, std::ofstream& text) {
         const std::int64_t count = std::min<std::int64_t>(f.GetBathyCount(stream != 0), INT_MAX);
-        if (count == 0) {
-            CloseQuietly(f);
-            return;
-        }
+        if (count == 0) return false;
         text << std::setprecision(15);
         for (std::int64_t i = 0; i < count; ++i) {
             const auto b = f.ReadBathy(int(i), stream != 0);
@@ -276,29 +291,16 @@ void DumpBathyTimes(const std::string& file, std::int32_t stream)
             CheckWritten(text, name);
             if (i % 100 == 0) std::cout << "." << std::flush;
         }
-        CloseQuietly(f);
-        text.close();
-        std::cout << std::endl;
-    } catch (const std::exception& e) {
-        ReportException(file, e.what());
-        CloseQuietly(f);
-    }
+        return true;
+    });
 }
 
 void DumpPitch(const std::string& file, std::int32_t stream)
 {
     const char* name = "pitch";
-    std::ofstream text;
-    if (!CreateText(text, name)) return;
-    ZelkFileDecorator f;
-    try {
-        if (!OpenForTable(f, file)) return;
-        std::cout << "Dumping Pitch Values:" << std::endl;
+    WriteTable(file, name, "Dumping Pitch Values:", [&](ZelkFileDecorator& f, std::ofstream& text) {
         const std::int64_t count = std::min<std::int64_t>(f.GetScanCount(stream != 0), INT_MAX);
-        if (count == 0) {
-            CloseQuietly(f);
-            return;
-        }
+        if (count == 0) return false;
         for (std::int64_t i = 0; i < count; ++i) {
             const auto s = f.ReadScan(int(i), stream != 0);
             if (!s) throw std::runtime_error("water-column record " + std::to_string(i + 1) + " cannot be read");
@@ -307,30 +309,17 @@ void DumpPitch(const std::string& file, std::int32_t stream)
             CheckWritten(text, name);
             if (i % 10 == 0) std::cout << "." << std::flush;
         }
-        CloseQuietly(f);
-        text.close();
-        std::cout << std::endl;
-    } catch (const std::exception& e) {
-        ReportException(file, e.what());
-        CloseQuietly(f);
-    }
+        return true;
+    });
 }
 
 void DumpRoll(const std::string& file)
 {
     const char* name = "roll";
-    std::ofstream text;
-    if (!CreateText(text, name)) return;
-    ZelkFileDecorator f;
-    try {
-        if (!OpenForTable(f, file)) return;
-        std::cout << "Dumping Roll Values:" << std::endl;
+    WriteTable(file, name, "Dumping Roll Values:", [&](ZelkFileDecorator& f, std::ofstream& text) {
         text << "UnixTime\tSystemTime\tRoll\tPitch\tAltitude\n";
         CheckWritten(text, name);
-        if (!f.HasPositionData()) {
-            CloseQuietly(f);
-            return;
-        }
+        if (!f.HasPositionData()) return false;
         text << std::setprecision(15);
         std::int64_t lines = 0;
         for (const auto& p : f.ReadPositionData(0.0, std::numeric_limits<double>::max())) {
@@ -346,13 +335,8 @@ void DumpRoll(const std::string& file)
             CheckWritten(text, name);
             if (lines++ % 100 == 0) std::cout << "." << std::flush;
         }
-        CloseQuietly(f);
-        text.close();
-        std::cout << std::endl;
-    } catch (const std::exception& e) {
-        ReportException(file, e.what());
-        CloseQuietly(f);
-    }
+        return true;
+    });
 }
 
 void DumpVexaAngles(const std::string& file)
