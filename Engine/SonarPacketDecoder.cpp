@@ -118,20 +118,36 @@ std::vector<std::shared_ptr<Record>>& SonarPacketDecoder::_Split(Stream stream,
                            : stream == Stream::WaterColumn ? "Skipped water column data !"
                            : stream == Stream::SideScan    ? "Skipped side scan data !"
                                                            : "Skipped snippet data !";
+    // Bytes dropped in front of an incomplete packet by an earlier call; the skip message counts them.
+    size_t& carried = m_skippedBefore[int(stream)];
+    // Stops before the packet at pos: the bytes in front of it hold no preamble, so they go now
+    // and the next call's search starts at this packet instead of scanning them again.
+    auto waitAt = [&](size_t pos) {
+        carried += pos;
+        advance(pos);
+    };
     int p = FindPreamble(view, left);
     while (p >= 0) {
         const size_t pos = size_t(p);
-        if (left - pos < kHeaderSize) break;
+        if (left - pos < kHeaderSize) {
+            waitAt(pos);
+            break;
+        }
         const uint8_t* packet = view + pos;
         const SonarPacketHeader h = sonar_protocol::ReadHeader(packet);
         if (!CheckHeader(h, minSize)) {
+            carried = 0;
             advance(pos + 1);
             p = FindPreamble(view, left);
             continue;
         }
-        if (left - pos < h.size) break;  // incomplete: keep everything from the view's start
+        if (left - pos < h.size) {  // incomplete: keep it whole
+            waitAt(pos);
+            break;
+        }
         if (!CheckCrc(packet) || (stream == Stream::SideScan && h.type == sonar_protocol::PACKET_SNIPPET) ||
             (stream == Stream::Snippets && h.type == sonar_protocol::PACKET_SIDESCAN)) {
+            carried = 0;
             advance(pos + 1);
             p = FindPreamble(view, left);
             continue;
@@ -140,18 +156,23 @@ std::vector<std::shared_ptr<Record>>& SonarPacketDecoder::_Split(Stream stream,
         const int n = _Decode(stream, packet, left - pos, record);
         if (record) out.push_back(std::move(record));
         advance(pos);
+        const size_t skipped = carried + pos;
+        carried = 0;
         if (n < 1) {
             if (IsError()) s_log.error("Unknown packet type or corrupt header");
             advance(1);
         } else {
             advance(size_t(n));
-            if (pos > 0 && s_log.isPriorityEnabled(log4cpp::Priority::INFO))
-                s_log.infoStream() << skipText << "  (packetHeaderIndex = " << pos << ")";
+            if (skipped > 0 && s_log.isPriorityEnabled(log4cpp::Priority::INFO))
+                s_log.infoStream() << skipText << "  (packetHeaderIndex = " << skipped << ")";
         }
         p = FindPreamble(view, left);
     }
     // No preamble in a view of at least a header's size: only its last three bytes can start one.
-    if (p < 0 && left >= kHeaderSize) advance(left - 3);
+    if (p < 0 && left >= kHeaderSize) {
+        carried = 0;
+        advance(left - 3);
+    }
     return out;
 }
 

@@ -31,7 +31,8 @@ public:
     bool CheckCrc(const uint8_t* packet) const;
 
     // Stream splitters: append the records of every complete packet in [bytes, bytes+count) to out,
-    // set consumed to the leading bytes the caller must remove, and return out.
+    // set consumed to the leading bytes the caller must remove, and return out. What stays begins
+    // at the preamble of an incomplete packet (or is the last three bytes of a view without one).
     std::vector<std::shared_ptr<BathyPoints>>& SplitBathy(std::vector<std::shared_ptr<BathyPoints>>& out,
                                                            const uint8_t* bytes, size_t count, size_t& consumed);
     std::vector<std::shared_ptr<SonarScan>>& SplitWaterColumn(std::vector<std::shared_ptr<SonarScan>>& out,
@@ -101,4 +102,6 @@ private:
     float m_orientation[3] = {0.0f, 0.0f, 0.0f};
     bool m_compensation = false;
     std::vector<uint8_t> m_work8;
+    // Per stream: garbage dropped in front of a packet that was still incomplete.
+    size_t m_skippedBefore[4] = {0, 0, 0, 0};
 };

@@ -1,5 +1,7 @@
 // Stream-decoder throughput over water-column packets of about 1 MB, beside zlib's crc32
-// over the same bytes. Prints both rates and the ratio decoder/CRC time.
+// over the same bytes. Prints both rates and the ratio decoder/CRC time. A second stream, a
+// packet that fails its CRC followed by one that never completes, arrives in 97-byte chunks:
+// its cost must stay proportional to the bytes, like the CRC over them.
 #include "Engine/PacketBuilder.h"
 #include "Engine/SonarPacketDecoder.h"
 #include "model/SonarScan.h"
@@ -30,7 +32,25 @@ const std::vector<uint8_t>& Stream() {
     return stream;
 }
 
+// A 1 MB water-column packet whose CRC is wrong, then a valid one whose last byte never comes.
+const std::vector<uint8_t>& StalledStream() {
+    static const std::vector<uint8_t> stream = [] {
+        PingHeader h = test_packets::Ping(256, 2040, 1, 2);
+        std::vector<uint8_t> samples(size_t(256) * 2040 * 2);
+        for (size_t i = 0; i < samples.size(); ++i) samples[i] = uint8_t(i * 31 + 1);
+        auto bad = test_packets::WaterColumn(h, samples, std::vector<float>(256, 0.f));
+        bad[bad.size() / 2] ^= 0x01;
+        h.ping_number = 2;
+        auto open = test_packets::WaterColumn(h, samples, std::vector<float>(256, 0.f));
+        open.pop_back();
+        bad.insert(bad.end(), open.begin(), open.end());
+        return bad;
+    }();
+    return stream;
+}
+
 double g_decoderSeconds = 0, g_crcSeconds = 0;
+double g_stalledSeconds = 0, g_stalledCrcSeconds = 0;
 
 // Bytes arrive as a socket delivers them (64 KiB at a time); the records of each call are
 // handed on and released before the next one, as the parser does.
@@ -56,6 +76,39 @@ void BM_StreamDecoder(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.size()));
 }
 
+// The stalled stream in 97-byte chunks, with the consumed bytes removed after each call.
+void BM_StalledStreamIn97ByteChunks(benchmark::State& state) {
+    const auto& s = StalledStream();
+    log4cpp::Category::getInstance("ZELKDataParser").setPriority(log4cpp::Priority::FATAL);
+    for (auto _ : state) {
+        SonarPacketDecoder d;
+        size_t start = 0, arrived = 0, records = 0;
+        const auto t = std::chrono::steady_clock::now();
+        while (arrived < s.size()) {
+            arrived = std::min(s.size(), arrived + 97);
+            std::vector<std::shared_ptr<SonarScan>> out;
+            size_t consumed = 0;
+            d.SplitWaterColumn(out, s.data() + start, arrived - start, consumed);
+            start += consumed;
+            records += out.size();
+        }
+        g_stalledSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+        if (records != 0) state.SkipWithError("a record from an incomplete packet");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.size()));
+}
+
+void BM_ZlibCrc32StalledStream(benchmark::State& state) {
+    const auto& s = StalledStream();
+    for (auto _ : state) {
+        const auto t = std::chrono::steady_clock::now();
+        uLong crc = crc32(0L, s.data(), uInt(s.size()));
+        g_stalledCrcSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+        benchmark::DoNotOptimize(crc);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.size()));
+}
+
 void BM_ZlibCrc32(benchmark::State& state) {
     const auto& s = Stream();
     for (auto _ : state) {
@@ -69,6 +122,8 @@ void BM_ZlibCrc32(benchmark::State& state) {
 
 BENCHMARK(BM_StreamDecoder)->Iterations(40)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibCrc32)->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StalledStreamIn97ByteChunks)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZlibCrc32StalledStream)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -79,6 +134,9 @@ int main(int argc, char** argv) {
     if (g_decoderSeconds > 0 && g_crcSeconds > 0)
         std::printf("decoder %.0f MB/s, zlib crc32 %.0f MB/s, decoder/crc time ratio %.2f\n", mb / g_decoderSeconds,
                     mb / g_crcSeconds, g_decoderSeconds / g_crcSeconds);
+    if (g_stalledSeconds > 0 && g_stalledCrcSeconds > 0)
+        std::printf("stalled stream in 97-byte chunks: decoder/crc time ratio %.2f\n",
+                    g_stalledSeconds / g_stalledCrcSeconds);
     benchmark::Shutdown();
     return 0;
 }

@@ -104,6 +104,40 @@ TEST(StreamDecoder, CrcMismatchDropsOnlyThatPacket) {
     EXPECT_TRUE(log.Has("CRC32 failed  - type: 1 - size: 132 - version: 1 - crc: "));
 }
 
+// A packet that fails its CRC, then one that arrives in small chunks: the bytes before the
+// incomplete packet hold no packet start, so each call keeps only that packet and the next call
+// does not search the gap again.
+TEST(StreamDecoder, IncompletePacketAfterBadCrcKeepsOnlyItsOwnBytes) {
+    LogCapture log("ZELKDataParser");
+    const std::vector<float> angles(16, 0.f);
+    std::vector<uint8_t> samples(size_t(16) * 200 * 2);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = uint8_t(i * 7 + 1);
+    auto bad = WaterColumn(Ping(16, 200, 1), samples, angles);
+    bad[bad.size() - 9] ^= 0x40;
+    const auto good = WaterColumn(Ping(16, 200, 2), samples, angles);
+    const auto stream = Concat({bad, good});
+
+    SonarPacketDecoder d;
+    std::vector<std::shared_ptr<SonarScan>> records;
+    size_t start = 0, arrived = 0;
+    while (arrived < stream.size()) {
+        arrived = std::min(stream.size(), arrived + 97);
+        size_t consumed = 0;
+        d.SplitWaterColumn(records, stream.data() + start, arrived - start, consumed);
+        start += consumed;
+        const size_t kept = arrived - start;
+        if (arrived >= bad.size() && arrived < stream.size()) {
+            ASSERT_LE(kept, std::max<size_t>(3, arrived - bad.size())) << "arrived " << arrived;
+        }
+    }
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]->GetPingNumber(), 2);
+    EXPECT_EQ(start, stream.size());
+    EXPECT_EQ(log.Count("CRC32 failed"), 1u);
+    // The skip message counts the bytes as if the packet had come in one piece.
+    EXPECT_TRUE(log.Has("Skipped water column data !  (packetHeaderIndex = " + std::to_string(bad.size() - 1) + ")"));
+}
+
 TEST(StreamDecoder, GarbageWithoutPreambleKeepsOnlyLastThreeBytes) {
     SonarPacketDecoder d;
     std::vector<uint8_t> garbage(5000, 0x11);
