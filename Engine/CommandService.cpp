@@ -74,8 +74,8 @@ bool CommandService::Start(bool on) {
         m_imageServer->close();
         return false;
     }
-    if (!m_commandServer->isListening() &&
-        !m_commandServer->listen(m_listenAddress, quint16(m_params.command_port))) {
+    const bool openedCommand = !m_commandServer->isListening();
+    if (openedCommand && !m_commandServer->listen(m_listenAddress, quint16(m_params.command_port))) {
         Error(QStringLiteral("Command server cannot listen on %1:%2: %3")
                   .arg(m_listenAddress.toString())
                   .arg(m_params.command_port)
@@ -87,6 +87,8 @@ bool CommandService::Start(bool on) {
                   .arg(m_listenAddress.toString())
                   .arg(m_params.image_port)
                   .arg(m_imageServer->errorString()));
+        // A failed start leaves nothing listening that it opened.
+        if (openedCommand) m_commandServer->close();
         return false;
     }
     Info(QStringLiteral("Command service listening on %1, ports %2 and %3")

@@ -138,6 +138,33 @@ TEST_F(CommandServiceTest, StartFailsWhenTheCommandPortIsTaken) {
     EXPECT_EQ(service.ImagePort(), 0);  // not tried
 }
 
+TEST_F(CommandServiceTest, FailedStartClosesTheCommandServerItOpened) {
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, 0));
+    QTcpServer free;
+    ASSERT_TRUE(free.listen(QHostAddress::LocalHost, 0));
+    const quint16 commandPort = free.serverPort();
+    free.close();
+    Sink image, listener;
+    ConfigurePeers(image.server.serverPort(), listener.server.serverPort());
+    CommandService service(&executor, timing);
+    CommandServiceParams p;
+    p.command_port = commandPort;
+    p.image_port = taken.serverPort();
+    service.SetParams(p);
+    EXPECT_FALSE(service.Start(true));
+    EXPECT_EQ(service.CommandPort(), 0);
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, commandPort);
+    EXPECT_FALSE(probe.waitForConnected(1000));  // nobody listens on the command port
+
+    // Once the image port is free, a new start opens both.
+    taken.close();
+    EXPECT_TRUE(service.Start(true));
+    EXPECT_EQ(service.CommandPort(), commandPort);
+    EXPECT_EQ(service.ImagePort(), p.image_port);
+}
+
 TEST_F(CommandServiceTest, WedgeImageReachesTheImageHostAsJpeg) {
     const QString djpeg = QStandardPaths::findExecutable("djpeg");
     if (djpeg.isEmpty()) GTEST_FAIL() << "djpeg (libjpeg-turbo-progs) is not installed";
