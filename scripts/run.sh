@@ -8,8 +8,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="${ZELK_BUILD_DIR:-$root/build}"
 bin="$build/bin"
 if [ ! -x "$bin/kestro" ]; then
-    echo "Built. The simulated head and the program are not there yet; running the tests instead."
-    cd "$build" && exec ctest --output-on-failure
+    echo "run.sh: the simulated head $bin/kestro was not built; nothing to run." >&2
+    exit 1
 fi
 
 # The head's devices, calibration and log live in a folder of their own.
@@ -25,7 +25,15 @@ trap 'stop; exit 130' INT TERM
 if [ -x "$bin/virlo" ]; then
     "$bin/virlo" -R 0 &
     virlo_pid=$!
+    echo "Simulated head: kestro on 127.0.0.1 ports 2209-2213, virlo on UDP 7000 (log: $work/kestro.log)."
+else
+    echo "run.sh: $bin/virlo was not built; the head runs without discovery." >&2
+    echo "Simulated head: kestro on 127.0.0.1 ports 2209-2213 (log: $work/kestro.log)."
 fi
-echo "Simulated head: kestro on 127.0.0.1 ports 2209-2213, virlo on UDP 7000 (log: $work/kestro.log)."
 echo "Send \"on\" on port 2209 to start the data streams; Ctrl-C stops the head."
-"$bin/kestro" -B 127.0.0.1 -D "$work/sim" -L "$work/kestro.log" || true
+status=0
+"$bin/kestro" -B 127.0.0.1 -D "$work/sim" -L "$work/kestro.log" || status=$?
+if [ "$status" -ne 0 ]; then
+    echo "run.sh: kestro ended with status $status (see $work/kestro.log)." >&2
+    exit "$status"
+fi
