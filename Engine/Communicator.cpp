@@ -70,6 +70,21 @@ void Retire(QTcpSocket* socket, QObject* receiver) {
 }
 }  // namespace
 
+const Communicator::LinkHandlers Communicator::s_handlers[Communicator::LinkCount] = {
+    {&Communicator::_ConnectForControl, &Communicator::_DisConnectFromControl, &Communicator::_OnControlConnected,
+     &Communicator::_OnControlDisconnected, &Communicator::_ReadControlData, &Communicator::_OnControlSocketError},
+    {&Communicator::_ConnectForBathyData, &Communicator::_DisConnectFromBathyData,
+     &Communicator::_OnBathyDataConnected, &Communicator::_OnBathyDataDisconnected, &Communicator::_ReadBathyData,
+     &Communicator::_OnBathySocketError},
+    {&Communicator::_ConnectForWaterColData, &Communicator::_DisConnectFromWaterColData,
+     &Communicator::_OnWaterColDataConnected, &Communicator::_OnWaterColDataDisconnected,
+     &Communicator::_ReadWaterColData, &Communicator::_OnWatercolSocketError},
+    {&Communicator::_ConnectSnippetData, &Communicator::_DisconnectSnippetData, &Communicator::_OnSnippetConnected,
+     &Communicator::_OnSnippetDisconnected, &Communicator::_ReadSnippetData, &Communicator::_OnSnippetSocketError},
+    {&Communicator::_ConnectSideScan, &Communicator::_DisconnectSideScan, &Communicator::_OnSideScanConnected,
+     &Communicator::_OnSideScanDisconnected, &Communicator::_ReadSideScan, &Communicator::_OnSideScanSocketError},
+};
+
 Communicator::Communicator() : Communicator(Timing()) {}
 
 Communicator::Communicator(const Timing& timing) : m_timing(timing), m_commandTimeout(timing.initialReplyWaitSecs) {}
@@ -90,20 +105,20 @@ void Communicator::ConnectToHost(const QString& host) {
     Notice(QStringLiteral("Connection to ") + host);
     Info(QStringLiteral("Communicator::ConnectToHost"));
     m_host = host;
-    _OpenLink(Control);
+    _ConnectForControl();
 }
 
 void Communicator::DisconnectFromHost() {
     Notice(QStringLiteral("Disconnecting from ") + m_host);
     Info(QStringLiteral("Communicator::DisconnectFromHost"));
-    _CloseLink(Control);
+    _DisConnectFromControl();
 }
 
 void Communicator::StartReading() {
     Info(QStringLiteral("Communicator::StartReading"));
     for (Link link : {Bathy, WaterColumn, Snippet, SideScan}) {
         if (!m_enabled[link]) continue;
-        _OpenLink(link);
+        (this->*s_handlers[link].open)();
         m_reading = true;
     }
 }
@@ -111,7 +126,10 @@ void Communicator::StartReading() {
 void Communicator::StopReading() {
     Info(QStringLiteral("Communicator::StopReading"));
     m_reading = false;
-    for (Link link : {Bathy, WaterColumn, Snippet, SideScan}) _CloseLink(link);
+    _DisConnectFromBathyData();
+    _DisConnectFromWaterColData();
+    _DisconnectSnippetData();
+    _DisconnectSideScan();
 }
 
 void Communicator::RestartReading() {
@@ -127,23 +145,36 @@ void Communicator::_EnableLink(Link link, bool on) {
     if (m_enabled[link] == on) return;
     m_enabled[link] = on;
     if (!on)
-        _CloseLink(link);
+        (this->*s_handlers[link].close)();
     else if (m_reading)
-        _OpenLink(link);
+        (this->*s_handlers[link].open)();
 }
+
+void Communicator::_ConnectForControl() { _OpenLink(Control); }
+void Communicator::_ConnectForBathyData() { _OpenLink(Bathy); }
+void Communicator::_ConnectForWaterColData() { _OpenLink(WaterColumn); }
+void Communicator::_ConnectSnippetData() { _OpenLink(Snippet); }
+void Communicator::_ConnectSideScan() { _OpenLink(SideScan); }
+void Communicator::_DisConnectFromControl() { _CloseLink(Control); }
+void Communicator::_DisConnectFromBathyData() { _CloseLink(Bathy); }
+void Communicator::_DisConnectFromWaterColData() { _CloseLink(WaterColumn); }
+void Communicator::_DisconnectSnippetData() { _CloseLink(Snippet); }
+void Communicator::_DisconnectSideScan() { _CloseLink(SideScan); }
 
 void Communicator::_OpenLink(Link link) {
     Info(QString::fromLatin1(kNames[link].open));
     Retire(m_sockets[link], this);
     auto* socket = new QTcpSocket;
     m_sockets[link] = socket;
+    m_readConnections[link] = QMetaObject::Connection();
     m_retryPending[link] = false;
+    ++m_retryGeneration[link];
     socket->setReadBufferSize(kReadBufferSize);
-    connect(socket, &QTcpSocket::connected, this, [this, link] { _OnConnected(link); });
-    connect(socket, &QTcpSocket::disconnected, this, [this, link] { _OnDisconnected(link); });
+    const LinkHandlers& handlers = s_handlers[link];
+    connect(socket, &QTcpSocket::connected, this, handlers.connected);
+    connect(socket, &QTcpSocket::disconnected, this, handlers.disconnected);
     _AttachRead(link);
-    connect(socket, &QAbstractSocket::errorOccurred, this,
-            [this, link](QAbstractSocket::SocketError e) { _OnSocketError(link, e); });
+    connect(socket, &QAbstractSocket::errorOccurred, this, handlers.error);
     if (link == Control) {
         m_commandTimeout = m_timing.initialReplyWaitSecs;
         // A late reply of the previous link cannot arrive on this one.
@@ -157,14 +188,14 @@ void Communicator::_OpenLink(Link link) {
 void Communicator::_AttachRead(Link link) {
     QTcpSocket* socket = m_sockets[link];
     if (!socket || m_readConnections[link]) return;
-    if (link == Control)
-        m_readConnections[link] = connect(socket, &QTcpSocket::readyRead, this, &Communicator::_ReadControlData);
-    else
-        m_readConnections[link] = connect(socket, &QTcpSocket::readyRead, this, [this, link] { _ReadData(link); });
+    m_readConnections[link] = connect(socket, &QTcpSocket::readyRead, this, s_handlers[link].read);
 }
 
 void Communicator::_CloseLink(Link link) {
     Info(QString::fromLatin1(kNames[link].close));
+    // A closed link is not wanted: a retry still pending for it ends.
+    m_retryPending[link] = false;
+    ++m_retryGeneration[link];
     QTcpSocket* socket = m_sockets[link];
     if (!socket) return;
     if (link == Control) {
@@ -179,6 +210,22 @@ void Communicator::_CloseLink(Link link) {
 }
 
 // ---- Link events
+
+void Communicator::_OnControlConnected() { _OnConnected(Control); }
+void Communicator::_OnControlDisconnected() { _OnDisconnected(Control); }
+void Communicator::_OnBathyDataConnected() { _OnConnected(Bathy); }
+void Communicator::_OnBathyDataDisconnected() { _OnDisconnected(Bathy); }
+void Communicator::_OnWaterColDataConnected() { _OnConnected(WaterColumn); }
+void Communicator::_OnWaterColDataDisconnected() { _OnDisconnected(WaterColumn); }
+void Communicator::_OnSnippetConnected() { _OnConnected(Snippet); }
+void Communicator::_OnSnippetDisconnected() { _OnDisconnected(Snippet); }
+void Communicator::_OnSideScanConnected() { _OnConnected(SideScan); }
+void Communicator::_OnSideScanDisconnected() { _OnDisconnected(SideScan); }
+void Communicator::_OnControlSocketError(QAbstractSocket::SocketError error) { _OnSocketError(Control, error); }
+void Communicator::_OnBathySocketError(QAbstractSocket::SocketError error) { _OnSocketError(Bathy, error); }
+void Communicator::_OnWatercolSocketError(QAbstractSocket::SocketError error) { _OnSocketError(WaterColumn, error); }
+void Communicator::_OnSnippetSocketError(QAbstractSocket::SocketError error) { _OnSocketError(Snippet, error); }
+void Communicator::_OnSideScanSocketError(QAbstractSocket::SocketError error) { _OnSocketError(SideScan, error); }
 
 void Communicator::_OnConnected(Link link) {
     Info(QString::fromLatin1(kNames[link].connected));
@@ -265,6 +312,11 @@ void Communicator::_ReadControlData() {
     }
 }
 
+void Communicator::_ReadBathyData() { _ReadData(Bathy); }
+void Communicator::_ReadWaterColData() { _ReadData(WaterColumn); }
+void Communicator::_ReadSnippetData() { _ReadData(Snippet); }
+void Communicator::_ReadSideScan() { _ReadData(SideScan); }
+
 void Communicator::_ReadData(Link link) {
     QTcpSocket* socket = m_sockets[link];
     if (!socket) return;
@@ -300,10 +352,14 @@ void Communicator::_Reconnect(Link link) {
     if (m_retryPending[link]) return;
     m_retryPending[link] = true;
     QPointer<QTcpSocket> guard(socket);
-    QTimer::singleShot(0, this, [this, link, guard] { _ReconnectTask(link, guard.data()); });
+    const unsigned generation = m_retryGeneration[link];
+    QTimer::singleShot(0, this, [this, link, guard, generation] { _ReconnectTask(link, guard.data(), generation); });
 }
 
-void Communicator::_ReconnectTask(Link link, QTcpSocket* socket) {
+void Communicator::_ReconnectTask(Link link, QTcpSocket* socket, unsigned generation) {
+    // Ends when the socket is gone or replaced, its stream switched off, or the link closed
+    // (StopReading) since the task was scheduled.
+    if (generation != m_retryGeneration[link]) return;
     if (!socket || socket != m_sockets[link] || !m_enabled[link]) {
         if (socket == m_sockets[link]) m_retryPending[link] = false;
         return;
@@ -317,7 +373,8 @@ void Communicator::_ReconnectTask(Link link, QTcpSocket* socket) {
         return;
     }
     QPointer<QTcpSocket> guard(socket);
-    QTimer::singleShot(m_timing.dataReconnectMs, this, [this, link, guard] { _ReconnectTask(link, guard.data()); });
+    QTimer::singleShot(m_timing.dataReconnectMs, this,
+                       [this, link, guard, generation] { _ReconnectTask(link, guard.data(), generation); });
 }
 
 // ---- Commands

@@ -75,25 +75,67 @@ signals:
     void ConnectionStatusChanged(std::shared_ptr<ConnectionStatus> status);
 
 private slots:
+    void _OnControlConnected();
+    void _OnControlDisconnected();
+    void _OnBathyDataConnected();
+    void _OnBathyDataDisconnected();
+    void _OnWaterColDataConnected();
+    void _OnWaterColDataDisconnected();
+    void _OnSnippetConnected();
+    void _OnSnippetDisconnected();
+    void _OnSideScanConnected();
+    void _OnSideScanDisconnected();
+    void _ReadControlData();
+    void _ReadBathyData();
+    void _ReadWaterColData();
+    void _ReadSnippetData();
+    void _ReadSideScan();
+    void _OnControlSocketError(QAbstractSocket::SocketError error);
+    void _OnBathySocketError(QAbstractSocket::SocketError error);
+    void _OnWatercolSocketError(QAbstractSocket::SocketError error);
+    void _OnSnippetSocketError(QAbstractSocket::SocketError error);
+    void _OnSideScanSocketError(QAbstractSocket::SocketError error);
+    std::shared_ptr<ConnectionStatus> _GatherSocketStatus();
+    void _FillInSocketState(SocketState& state, QTcpSocket* socket, const std::string& name);
     QByteArray _SendCommandResponse(QString command, double timeoutSecs);
     QByteArray _SendCommandResponse(QString command);
 
 private:
     enum Link { Control = 0, Bathy, WaterColumn, Snippet, SideScan, LinkCount };
 
+    // The operations and slots of one link, by link index.
+    struct LinkHandlers {
+        void (Communicator::*open)();
+        void (Communicator::*close)();
+        void (Communicator::*connected)();
+        void (Communicator::*disconnected)();
+        void (Communicator::*read)();
+        void (Communicator::*error)(QAbstractSocket::SocketError);
+    };
+    static const LinkHandlers s_handlers[LinkCount];
+
+    void _ConnectForControl();
+    void _ConnectForBathyData();
+    void _ConnectForWaterColData();
+    void _ConnectSnippetData();
+    void _ConnectSideScan();
+    void _DisConnectFromControl();
+    void _DisConnectFromBathyData();
+    void _DisConnectFromWaterColData();
+    void _DisconnectSnippetData();
+    void _DisconnectSideScan();
+
+    // One implementation for the five links underneath the named operations and slots.
     void _OpenLink(Link link);
     void _CloseLink(Link link);
     void _AttachRead(Link link);
     void _OnConnected(Link link);
     void _OnDisconnected(Link link);
     void _OnSocketError(Link link, QAbstractSocket::SocketError error);
-    void _ReadControlData();
     void _ReadData(Link link);
     void _EnableLink(Link link, bool on);
     void _Reconnect(Link link);
-    void _ReconnectTask(Link link, QTcpSocket* socket);
-    std::shared_ptr<ConnectionStatus> _GatherSocketStatus();
-    void _FillInSocketState(SocketState& state, QTcpSocket* socket, const std::string& name);
+    void _ReconnectTask(Link link, QTcpSocket* socket, unsigned generation);
     void _EmitStatus(Link link, int event);
 
     const Timing m_timing;
@@ -102,6 +144,8 @@ private:
     std::array<QMetaObject::Connection, LinkCount> m_readConnections{};
     std::array<bool, LinkCount> m_enabled{{false, false, true, false, false}};
     std::array<bool, LinkCount> m_retryPending{};
+    // Raised when a link is opened or closed: a retry task of an older generation ends.
+    std::array<unsigned, LinkCount> m_retryGeneration{};
     bool m_reading = false;
     bool m_awaitingReply = false;
     QByteArray m_replyBuffer;

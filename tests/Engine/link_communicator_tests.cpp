@@ -227,6 +227,30 @@ TEST_F(CommunicatorTest, FailedDataLinkIsRetriedAgainstTheStoredHostAndReadAfter
     EXPECT_EQ(head.Accepted(2211), accepted);
 }
 
+TEST_F(CommunicatorTest, StopReadingCancelsPendingRetries) {
+    ScriptedHead head;
+    Communicator c(FastTiming());
+    Connect(c, head);
+    head.Close();
+    ASSERT_TRUE(head.Listen({2209}));  // data ports closed: the links fail and retry
+    LogCapture log("Communicator");
+    c.EnableBathyData(true);
+    c.StartReading();
+    ASSERT_TRUE(WaitUntil([&] { return log.Count("Reconnecting to 127.0.0.1:2211") >= 2; }));
+    c.StopReading();
+    // The head comes back; nobody wants the data links any more.
+    ASSERT_TRUE(head.Listen({2210, 2211}));
+    const size_t attempts = log.Count("Reconnecting to ");
+    WaitUntil([] { return false; }, 300);  // six retry intervals
+    EXPECT_EQ(log.Count("Reconnecting to "), attempts);
+    EXPECT_EQ(head.Accepted(2210), 0);
+    EXPECT_EQ(head.Accepted(2211), 0);
+
+    // Reading again opens the links at once.
+    c.StartReading();
+    ASSERT_TRUE(WaitUntil([&] { return head.OpenClients(2210) == 1 && head.OpenClients(2211) == 1; }));
+}
+
 TEST_F(CommunicatorTest, DisconnectReportsControlEventBeforeReturning) {
     ScriptedHead head;
     Communicator c(FastTiming());
