@@ -50,6 +50,20 @@ void AssignAll(const QList<double>& values, std::index_sequence<I...>, T&... out
     (Assign(outs, values[int(I)]), ...);
 }
 
+// Stores the values of a reply that is correct for the word and the number of outputs.
+template <typename... T>
+bool TakeValues(const SonarCommunication::CommandReply& parsed, const QString& word, T&... outs) {
+    if (parsed.word != word || parsed.values.size() != int(sizeof...(T))) return false;
+    AssignAll(parsed.values, std::make_index_sequence<sizeof...(T)>(), outs...);
+    return true;
+}
+
+bool IncorrectReply(const char* operation, const QString& reply) {
+    Log(log4cpp::Priority::ERROR,
+        QString::fromLatin1(operation) + QStringLiteral(" - Incorrect reply: ") + reply + QStringLiteral("\n"));
+    return false;
+}
+
 const QRegularExpression kDspVersion(QStringLiteral("DSP Version: (?<fw>.*)$"), QRegularExpression::MultilineOption);
 const QRegularExpression kFpgaVersion(QStringLiteral("FPGA Version: (?<fw>.*)$"),
                                       QRegularExpression::MultilineOption);
@@ -236,7 +250,7 @@ void SonarCommunication::_SendTelnetCommand(const QString& line) {
     m_communicator->SendTelnetCommand(line);
 }
 
-SonarCommunication::CommandReply SonarCommunication::ParseReply(const QString& reply) {
+SonarCommunication::CommandReply SonarCommunication::_ParseReply(const QString& reply) {
     CommandReply out;
     QString text = reply;
     const int hash = text.indexOf(QLatin1Char('#'));
@@ -263,36 +277,66 @@ int SonarCommunication::MatchedFilterDecimation(double x) {
     return 1;
 }
 
+template <typename A>
+bool SonarCommunication::_ParseValue1(const QString& reply, const QString& word, A& a) {
+    return TakeValues(_ParseReply(reply), word, a) || IncorrectReply("SonarCommunication::_ParseValue1", reply);
+}
+
+template <typename A, typename B>
+bool SonarCommunication::_ParseValue2(const QString& reply, const QString& word, A& a, B& b) {
+    return TakeValues(_ParseReply(reply), word, a, b) || IncorrectReply("SonarCommunication::_ParseValue2", reply);
+}
+
+template <typename A, typename B, typename C>
+bool SonarCommunication::_ParseValue3(const QString& reply, const QString& word, A& a, B& b, C& c) {
+    return TakeValues(_ParseReply(reply), word, a, b, c) ||
+           IncorrectReply("SonarCommunication::_ParseValue3", reply);
+}
+
+template <typename A, typename B, typename C, typename D>
+bool SonarCommunication::_ParseValue4(const QString& reply, const QString& word, A& a, B& b, C& c, D& d) {
+    return TakeValues(_ParseReply(reply), word, a, b, c, d) ||
+           IncorrectReply("SonarCommunication::_ParseValue4", reply);
+}
+
+template <typename A, typename B, typename C, typename D, typename E>
+bool SonarCommunication::_ParseValue5(const QString& reply, const QString& word, A& a, B& b, C& c, D& d, E& e) {
+    return TakeValues(_ParseReply(reply), word, a, b, c, d, e) ||
+           IncorrectReply("SonarCommunication::_ParseValue5", reply);
+}
+
 template <typename... T>
-bool SonarCommunication::_ParseValues(const QString& reply, const QString& word, T&... outputs) {
-    constexpr int n = int(sizeof...(T));
-    const CommandReply parsed = ParseReply(reply);
-    if (parsed.word == word && parsed.values.size() == n) {
-        AssignAll(parsed.values, std::make_index_sequence<sizeof...(T)>(), outputs...);
-        return true;
-    }
-    Log(log4cpp::Priority::ERROR,
-        QStringLiteral("SonarCommunication::_ParseValue%1 - Incorrect reply: ").arg(n) + reply + QStringLiteral("\n"));
-    return false;
+bool SonarCommunication::_ParseValueN(const QString& reply, const QString& word, T&... outputs) {
+    static_assert(sizeof...(T) >= 1 && sizeof...(T) <= 5, "a reply carries one to five values");
+    if constexpr (sizeof...(T) == 1)
+        return _ParseValue1(reply, word, outputs...);
+    else if constexpr (sizeof...(T) == 2)
+        return _ParseValue2(reply, word, outputs...);
+    else if constexpr (sizeof...(T) == 3)
+        return _ParseValue3(reply, word, outputs...);
+    else if constexpr (sizeof...(T) == 4)
+        return _ParseValue4(reply, word, outputs...);
+    else
+        return _ParseValue5(reply, word, outputs...);
 }
 
 template <typename... T>
 bool SonarCommunication::_QueryValues(const QString& word, T&... outputs) {
-    return _ParseValues(_SendCommand(word), word, outputs...);
+    return _ParseValueN(_SendCommand(word), word, outputs...);
 }
 
 template <typename... T>
 bool SonarCommunication::_SetValues(const QString& word, T&... values) {
     QString line = word;
     ((line += QLatin1Char(' ') + FormatValue(values)), ...);
-    return _ParseValues(_SendCommand(line), word, values...);
+    return _ParseValueN(_SendCommand(line), word, values...);
 }
 
 template <typename... T>
 bool SonarCommunication::_SetValuesQuiet(const QString& word, T&... values) {
     QString line = word;
     ((line += QLatin1Char(' ') + FormatValue(values)), ...);
-    return _ParseValues(_SendCommandQuiet(line), word, values...);
+    return _ParseValueN(_SendCommandQuiet(line), word, values...);
 }
 
 int SonarCommunication::_CheckGateMode(int mode) {
@@ -381,7 +425,7 @@ void SonarCommunication::GetGateMode(int& mode) {
 void SonarCommunication::GetMode(int& mode) { _QueryValues(QStringLiteral("set_mode"), mode); }
 void SonarCommunication::GetSoundVelocity(float& velocity) {
     const QString word = QStringLiteral("sound_velocity");
-    _ParseValues(_SendCommandQuiet(word), word, velocity);
+    _ParseValue1(_SendCommandQuiet(word), word, velocity);
 }
 void SonarCommunication::GetStatThreshold(int& groupSize, int& colinearity, int& snr) {
     _QueryValues(QStringLiteral("stat_threshold"), groupSize, colinearity, snr);
@@ -468,7 +512,7 @@ void SonarCommunication::SetMode(int& mode) {
     if (m_communicator)
         reply = QString::fromLocal8Bit(
             m_communicator->SendCommandResponseTimeout(word + QLatin1Char(' ') + FormatValue(mode), 10.0));
-    _ParseValues(reply, word, mode);
+    _ParseValue1(reply, word, mode);
 }
 void SonarCommunication::SetSoundVelocity(float& velocity) { _SetValues(QStringLiteral("sound_velocity"), velocity); }
 void SonarCommunication::SetStatThreshold(int& groupSize, int& colinearity, int& snr) {

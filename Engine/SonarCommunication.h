@@ -63,8 +63,6 @@ public:
     bool IsReconnecting() const { return m_reconnectTimer != nullptr; }
     Communicator* GetCommunicator() const { return m_communicator.get(); }
 
-    // The reply reader, shared with the raw command paths of the data machine and the command service.
-    static CommandReply ParseReply(const QString& reply);
     // One command value as the head reads it: C locale, printf "%g" for floating point.
     static QString FormatValue(double value);
     static QString FormatValue(float value) { return FormatValue(double(value)); }
@@ -175,8 +173,23 @@ private:
     QString _SendCommand(const QString& line);
     QString _SendCommandQuiet(const QString& line);
     void _SendTelnetCommand(const QString& line);
+    // Reply line to its word and numbers: comment dropped, parts that are no number skipped.
+    static CommandReply _ParseReply(const QString& reply);
+    // A correct reply (the word, exactly N values) is stored into the N outputs; otherwise an
+    // ERROR line and the outputs stay as they are.
+    template <typename A>
+    bool _ParseValue1(const QString& reply, const QString& word, A& a);
+    template <typename A, typename B>
+    bool _ParseValue2(const QString& reply, const QString& word, A& a, B& b);
+    template <typename A, typename B, typename C>
+    bool _ParseValue3(const QString& reply, const QString& word, A& a, B& b, C& c);
+    template <typename A, typename B, typename C, typename D>
+    bool _ParseValue4(const QString& reply, const QString& word, A& a, B& b, C& c, D& d);
+    template <typename A, typename B, typename C, typename D, typename E>
+    bool _ParseValue5(const QString& reply, const QString& word, A& a, B& b, C& c, D& d, E& e);
+    // The _ParseValue operation for as many outputs as given.
     template <typename... T>
-    bool _ParseValues(const QString& reply, const QString& word, T&... outputs);
+    bool _ParseValueN(const QString& reply, const QString& word, T&... outputs);
     template <typename... T>
     bool _QueryValues(const QString& word, T&... outputs);
     template <typename... T>

@@ -30,27 +30,6 @@ TEST(SonarProtocolText, ValuesAreFormattedLikePrintfG) {
         EXPECT_EQ(c.got.toStdString(), c.want);
 }
 
-TEST(SonarProtocolText, RepliesAreReadWordAndNumbers) {
-    struct Case {
-        const char* reply;
-        const char* word;
-        QList<double> values;
-    };
-    const Case cases[] = {
-        {"set_rate 20.0 # in Hz\r\n", "set_rate", {20.0}},
-        {"set_rate  20", "set_rate", {20.0}},             // empty part skipped
-        {"set_gain 3 # 4 5 6\r\n", "set_gain", {3.0}},    // numbers of the comment ignored
-        {"range 1 x 2e1\n", "range", {1.0, 20.0}},        // garbled part skipped
-        {"[Timeout]", "[Timeout]", {}},
-        {"", "", {}},
-    };
-    for (const Case& c : cases) {
-        const auto r = SonarCommunication::ParseReply(c.reply);
-        EXPECT_EQ(r.word.toStdString(), c.word) << c.reply;
-        EXPECT_EQ(r.values, c.values) << c.reply;
-    }
-}
-
 TEST(SonarProtocolText, CommandIdsAndDecimation) {
     SonarCommunication sc(nullptr, nullptr);
     EXPECT_EQ(sc.GetCommandId("set_rate"), 8);
@@ -144,6 +123,61 @@ TEST_F(HeadCommandSet, SettersSendValuesAndTakeTheEcho) {
               QList<QByteArray>{"stat_threshold_md 1 2 3 4 5"});
     EXPECT_EQ(Run([&] { sc->SetPower(true); }), QList<QByteArray>{"on"});
     EXPECT_EQ(Run([&] { sc->SetDefault(); }), QList<QByteArray>{"default"});
+}
+
+TEST_F(HeadCommandSet, RepliesAreReadWordAndNumbers) {
+    LogCapture log("SonarCommunication");
+    struct Case {
+        QByteArray query;
+        QByteArray reply;
+        QList<double> want;  // empty: the reply is incorrect and the values stay
+    };
+    const Case cases[] = {
+        {"set_rate", "set_rate 20.0 # in Hz\r\n", {20.0}},
+        {"set_rate", "set_rate  20\r\n", {20.0}},          // empty part skipped
+        {"set_gain", "set_gain 3 # 4 5 6\r\n", {3.0}},     // numbers of the comment ignored
+        {"range", "range 1 x 2e1\n", {1.0, 20.0}},          // garbled part skipped
+        {"range", "range 1 x\n", {}},                       // so a garbled value leaves too few
+        {"set_gain", "Set_gain 3\r\n", {}},                // the word compares case-sensitively
+        {"set_gain", "[Timeout]\r\n", {}},
+    };
+    for (const Case& c : cases) {
+        log.Clear();
+        QList<double> got;
+        Run(
+            [&] {
+                if (c.query == "set_rate") {
+                    float rate = -1;
+                    sc->GetPingRate(rate);
+                    got = {double(rate)};
+                } else if (c.query == "set_gain") {
+                    double gain = -1;
+                    sc->GetGain(gain);
+                    got = {gain};
+                } else {
+                    double start = -1, stop = -1;
+                    sc->GetRange(start, stop);
+                    got = {start, stop};
+                }
+            },
+            {{c.query, c.reply}});
+        if (c.want.isEmpty()) {
+            for (double v : got) EXPECT_EQ(v, -1.0) << c.reply.constData();
+            EXPECT_EQ(log.Count(" - Incorrect reply: "), 1u) << c.reply.constData();
+        } else {
+            EXPECT_EQ(got, c.want) << c.reply.constData();
+            EXPECT_EQ(log.Count(" - Incorrect reply: "), 0u) << c.reply.constData();
+        }
+    }
+    // Each count has its own operation's name in the error line.
+    log.Clear();
+    double gain = 0;
+    int a = 0, b = 0, c = 0;
+    Run([&] { sc->GetGains(gain, a, b, c); }, {{"set_gain", "set_gain 1 2\r\n"}});
+    EXPECT_TRUE(log.Has("SonarCommunication::_ParseValue4 - Incorrect reply: set_gain 1 2\r\n\n"));
+    double start = 0, stop = 0;
+    Run([&] { sc->GetRange(start, stop); }, {{"range", "range 1\r\n"}});
+    EXPECT_TRUE(log.Has("SonarCommunication::_ParseValue2 - Incorrect reply: range 1"));
 }
 
 TEST_F(HeadCommandSet, QueriesCheckWordAndCount) {
