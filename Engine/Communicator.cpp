@@ -204,7 +204,12 @@ void Communicator::_CloseLink(Link link) {
         socket->disconnect(this);
     } else {
         socket->disconnect(this);
-        socket->close();
+        // close() only defers an attempt still under way (it would connect and then close):
+        // such an attempt is aborted.
+        if (socket->state() == QAbstractSocket::ConnectedState)
+            socket->close();
+        else
+            socket->abort();
     }
     m_readConnections[link] = QMetaObject::Connection();
 }
