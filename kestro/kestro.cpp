@@ -406,6 +406,18 @@ void run_rc_file(const char* path) {
     fclose(f);
 }
 
+// A TCP port number 1 to 65535 in decimal digits only, or -1.
+int parse_port(const char* text) {
+    if (!text || !*text) return -1;
+    long v = 0;
+    for (const char* p = text; *p; ++p) {
+        if (!isdigit((unsigned char)*p)) return -1;
+        v = v * 10 + (*p - '0');
+        if (v > 65535) return -1;
+    }
+    return v >= 1 ? int(v) : -1;
+}
+
 double thread_cpu_seconds() {
     struct timespec ts;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
@@ -441,8 +453,17 @@ int kestro_main(int argc, char** argv) {
     opterr = 0;
     while ((opt = getopt(argc, argv, "P:p:s:n:i:VrcWR?hv:S:N:C:f:t:D:B:L:F:H:Z:")) != -1) {
         switch (opt) {
-            case 'P': cmd_port = atoi(optarg); break;
-            case 'p': bath_port = atoi(optarg); break;
+            case 'P':
+            case 'p': {
+                const int port = parse_port(optarg);
+                if (port < 0) {
+                    fprintf(stderr, "Invalid port for -%c: %s (1 to 65535)\n", opt, optarg);
+                    showUsage(argv[0]);
+                    return 1;
+                }
+                (opt == 'P' ? cmd_port : bath_port) = port;
+                break;
+            }
             case 's':
             case 'n': break;
             case 'i': i2c_dev = optarg; break;
@@ -516,7 +537,7 @@ int kestro_main(int argc, char** argv) {
         uint16_t* regs[2] = {&syscr_reg, &swrst_reg};
         for (int i = 0; i < 2; ++i) {
             char path[512];
-            FILE* f = sim_path(names[i], path, sizeof(path)) == 0 ? fopen(path, "r") : nullptr;
+            FILE* f = sim_path(names[i], path, sizeof(path)) == 0 ? open_regular_file(path) : nullptr;
             if (!f) {
                 error(0x1103, i == 0 ? "Unable to open SYSCR file" : "Unable to open SWRST file");
                 continue;
@@ -553,7 +574,7 @@ int kestro_main(int argc, char** argv) {
         char path[512];
         if (sim_path(calib_opt, path, sizeof(path)) != 0) path[0] = 0;
         snprintf(calib_path, sizeof(calib_path), "%s", calib_opt);
-        calib_fp = path[0] ? fopen(path, "rb") : nullptr;
+        calib_fp = path[0] ? open_regular_file(path) : nullptr;
         if (!calib_fp) {
             fprintf(stderr, "\nUnable to open calibration file %s\n", calib_opt);
         } else if (read_info_from_calib_file(calib_fp, msg_out_buf, MSG_BUF_SIZE, &calib_version, &calib_D,
