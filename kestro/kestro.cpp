@@ -359,17 +359,59 @@ int open_listener(listen_kind& k, const struct in_addr& bind_addr) {
     return 0;
 }
 
-void send_text(int fd, const char* text, size_t len) {
-    size_t done = 0;
-    while (done < len) {
-        const ssize_t n = send(fd, text + done, len - done, MSG_NOSIGNAL);
+// Replies to command clients go out without blocking the loop: what the socket does not take at
+// once waits here (the client's further commands wait in its socket meanwhile), and a client
+// that leaves a reply unread for longer than the send time-out is dropped.
+constexpr double CMD_SEND_TIMEOUT_S = 1.0;
+struct cmd_output {
+    char data[2 * MSG_BUF_SIZE];
+    size_t len;
+    size_t off;
+    double since;  // when the reply began to wait
+};
+cmd_output cmd_out[CLIENTLIST_SIZE];
+
+double monotonic_now() {
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+bool cmd_output_pending(int slot) { return cmd_out[slot].off < cmd_out[slot].len; }
+
+// Sends what waits for the slot; false on a send error (reported, the output is discarded).
+bool cmd_output_flush(int slot, int fd) {
+    cmd_output& o = cmd_out[slot];
+    while (o.off < o.len) {
+        const ssize_t n = send(fd, o.data + o.off, o.len - o.off, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
         if (n <= 0) {
             fprintf(stderr, "Server-send() error\n");
-            return;
+            o.off = o.len = 0;
+            return false;
         }
-        done += size_t(n);
+        o.off += size_t(n);
     }
+    o.off = o.len = 0;
+    return true;
+}
+
+void send_text(int slot, int fd, const char* text, size_t len) {
+    if (slot < 0) return;
+    cmd_output& o = cmd_out[slot];
+    if (!cmd_output_pending(slot)) {
+        o.off = o.len = 0;
+        o.since = monotonic_now();
+    } else if (o.off > 0) {
+        memmove(o.data, o.data + o.off, o.len - o.off);
+        o.len -= o.off;
+        o.off = 0;
+    }
+    if (len > sizeof(o.data) - o.len) len = sizeof(o.data) - o.len;
+    memcpy(o.data + o.len, text, len);
+    o.len += len;
+    cmd_output_flush(slot, fd);
 }
 
 void set_send_timeout(int fd) {
@@ -383,6 +425,8 @@ const char* peer_text(const struct sockaddr_in& a, char* buf, size_t n) {
 }
 
 void close_cmd_client(int fd) {
+    const int slot = cmd_clientlist_index(fd);
+    if (slot >= 0) cmd_out[slot].off = cmd_out[slot].len = 0;
     close(fd);
     cmd_clientlist_remove(fd);
     info("%d cmd-clients currently connected\n", cmd_clientlist_count());
@@ -643,14 +687,32 @@ int kestro_main(int argc, char** argv) {
         int nfds = 0;
         for (const listen_kind& k : kinds) fds[nfds++] = {k.fd, POLLIN, 0};
         int slot_of[CLIENTLIST_SIZE];
+        double wait_s = -1;  // until the next reply deadline; none: no time-out
+        const double now = monotonic_now();
         for (int i = 0; i < CLIENTLIST_SIZE; ++i) {
             slot_of[i] = -1;
             if (cmd_clientlist[i] > 0) {
                 slot_of[i] = nfds;
-                fds[nfds++] = {cmd_clientlist[i], POLLIN, 0};
+                // A client with a reply waiting is only written to until the reply is out.
+                const bool pending = cmd_output_pending(i);
+                fds[nfds++] = {cmd_clientlist[i], short(pending ? POLLOUT : POLLIN), 0};
+                if (pending) {
+                    double left = cmd_out[i].since + CMD_SEND_TIMEOUT_S - now;
+                    if (left < 0) left = 0;
+                    if (wait_s < 0 || left < wait_s) wait_s = left;
+                }
             }
         }
-        const int r = ppoll(fds, nfds_t(nfds), nullptr, &wait_mask);
+        struct timespec wait_ts;
+        if (wait_s >= 0) {
+            wait_ts.tv_sec = time_t(wait_s);
+            wait_ts.tv_nsec = long((wait_s - double(wait_ts.tv_sec)) * 1e9) + 1000000L;  // past the deadline
+            if (wait_ts.tv_nsec >= 1000000000L) {
+                wait_ts.tv_sec += 1;
+                wait_ts.tv_nsec -= 1000000000L;
+            }
+        }
+        const int r = ppoll(fds, nfds_t(nfds), wait_s >= 0 ? &wait_ts : nullptr, &wait_mask);
         if (r < 0) {
             if (errno == EINTR) continue;
             fprintf(stderr, "Server-select() error\n");
@@ -692,7 +754,9 @@ int kestro_main(int argc, char** argv) {
                 info(new_conn_fmt[0], addr, fd);
                 char greeting[MSG_BUF_SIZE];
                 const int n = snprintf(greeting, sizeof(greeting), "Welcome to Kestro\r\n%s", kestro_revision_text);
-                send_text(fd, greeting, size_t(n));
+                const int slot = cmd_clientlist_index(fd);
+                if (slot >= 0) cmd_out[slot].off = cmd_out[slot].len = 0;
+                send_text(slot, fd, greeting, size_t(n));
             } else {
                 switch (k) {
                     case 1: bath_data_clientlist_add(fd); break;
@@ -709,10 +773,20 @@ int kestro_main(int argc, char** argv) {
         for (int i = 0; i < CLIENTLIST_SIZE; ++i) {
             if (slot_of[i] < 0) continue;
             const struct pollfd& p = fds[slot_of[i]];
-            if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
             const int fd = p.fd;
             if (cmd_clientlist[i] != fd) continue;
-            const ssize_t n = recv(fd, msg_in_buf, MSG_BUF_SIZE, 0);
+            if (p.events & POLLOUT) {
+                if (p.revents & (POLLHUP | POLLERR)) {
+                    info("Cmd-client %d hung up\n", fd);
+                    close_cmd_client(fd);
+                } else if (p.revents & POLLOUT) {
+                    cmd_output_flush(i, fd);
+                }
+                continue;
+            }
+            if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            const ssize_t n = recv(fd, msg_in_buf, MSG_BUF_SIZE, MSG_DONTWAIT);
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
             if (n <= 0) {
                 if (n == 0)
                     info("Cmd-client %d hung up\n", fd);
@@ -724,11 +798,21 @@ int kestro_main(int argc, char** argv) {
             msg_in_buf[n] = 0;
             const int result = userinterface(msg_in_buf, int(n), msg_out_buf);
             const size_t len = strnlen(msg_out_buf, MSG_BUF_SIZE - 1);
-            if (len > 0) send_text(fd, msg_out_buf, len);
+            if (len > 0) send_text(i, fd, msg_out_buf, len);
             if (result == -1) {
                 info("Cmd-clinet %d said goodbye\n", fd);
                 close_cmd_client(fd);
             }
+        }
+        // Clients that leave a reply unread past the send time-out are dropped, so that one
+        // stalled client never holds up the others.
+        const double after = monotonic_now();
+        for (int i = 0; i < CLIENTLIST_SIZE; ++i) {
+            const int fd = cmd_clientlist[i];
+            if (fd <= 0 || !cmd_output_pending(i)) continue;
+            if (after - cmd_out[i].since < CMD_SEND_TIMEOUT_S) continue;
+            warning(0x1106, "Cmd-client %d does not read its replies, dropping it\n", fd);
+            close_cmd_client(fd);
         }
     }
 }
