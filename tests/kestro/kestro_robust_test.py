@@ -68,11 +68,19 @@ def stop(proc):
         proc.wait()
 
 
-def port_options():
+def port_options(work):
+    sim = os.path.join(work, "sim")
     for args in (["-P", "99999"], ["-p", "0"], ["-P", "12x"], ["-p", "-5"]):
-        r = subprocess.run([KESTRO] + args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=10)
-        check(r.returncode == 1 and b"Invalid port" in r.stderr and b"Usage:" in r.stdout,
-              "%s %s is a usage error with status 1" % tuple(args))
+        what = "%s %s is a usage error with status 1" % tuple(args)
+        proc = subprocess.Popen([KESTRO, "-D", sim, "-L", os.path.join(work, "opt.log")] + args, cwd=work,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            out, err = proc.communicate(timeout=10)
+            check(proc.returncode == 1 and b"Invalid port" in err and b"Usage:" in out, what)
+        except subprocess.TimeoutExpired:
+            check(False, what)
+        finally:
+            stop(proc)
 
 
 def greeted(port=2209, rcvbuf=None):
@@ -171,7 +179,7 @@ def sigterm_with_replies_waiting(work):
 
 def main():
     work = tempfile.mkdtemp(prefix="kestro_robust.")
-    port_options()
+    port_options(work)
     proc, sim = start(work)
     try:
         c = greeted()
