@@ -531,8 +531,25 @@ int kestro_main(int argc, char** argv) {
             }
             case 'N': parse_partno(optarg); break;
             case 'C': calib_opt = optarg; break;
-            case 'v': verbose = uint8_t(atoi(optarg)); break;
-            case 't': time_source_opt = atoi(optarg); break;
+            case 'v': {
+                char* end = nullptr;
+                errno = 0;
+                const long v = strtol(optarg, &end, 10);
+                if (end == optarg || *end || errno == ERANGE || v < 0 || v > 255) {
+                    fprintf(stderr, "Invalid verbosity level for -v: %s (0 to 255)\n", optarg);
+                    showUsage(argv[0]);
+                    return 1;
+                }
+                verbose = uint8_t(v);
+                break;
+            }
+            case 't': {
+                // Negative values leave the configured source; anything above 9 means 9.
+                errno = 0;
+                const long v = strtol(optarg, nullptr, 10);
+                time_source_opt = v < 0 ? -1 : (v > 9 ? 9 : int(v));
+                break;
+            }
             case 'f': rc_file = optarg; break;
             case 'c': debug_serial_console = 1; break;
             case 'D': sim_root_set(optarg); break;

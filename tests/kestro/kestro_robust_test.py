@@ -70,13 +70,13 @@ def stop(proc):
 
 def port_options(work):
     sim = os.path.join(work, "sim")
-    for args in (["-P", "99999"], ["-p", "0"], ["-P", "12x"], ["-p", "-5"]):
+    for args in (["-P", "99999"], ["-p", "0"], ["-P", "12x"], ["-p", "-5"], ["-v", "300"]):
         what = "%s %s is a usage error with status 1" % tuple(args)
         proc = subprocess.Popen([KESTRO, "-D", sim, "-L", os.path.join(work, "opt.log")] + args, cwd=work,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         try:
             out, err = proc.communicate(timeout=10)
-            check(proc.returncode == 1 and b"Invalid port" in err and b"Usage:" in out, what)
+            check(proc.returncode == 1 and b"Invalid " in err and b"Usage:" in out, what)
         except subprocess.TimeoutExpired:
             check(False, what)
         finally:
