@@ -195,10 +195,12 @@ TEST_F(Interpreter, TimeStampsStayBoundedWhateverTheZdaTime) {
     EXPECT_EQ(Cmd("set_time_source 7"), "set_time_source 7 # ZDA\r\n");
     for (double t : {1e19, 1e308, -1e19}) {
         set_zda_correction(t);  // as a stray caller might
+        update_epoch(nullptr, 7);
         const std::string reply = Cmd("time");
         EXPECT_EQ(reply.rfind("Year = ", 0), 0u) << reply;
     }
     set_zda_correction(os_time());
+    update_epoch(nullptr, 7);
     EXPECT_EQ(Cmd("set_time_source 9"), "set_time_source 9 # None\r\n");
 }
 
