@@ -379,28 +379,45 @@ double irigb_to_gm(int year, int doy, int hour, int minute, double second) {
 
 static bool is_leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
+int valid_clock_time(double t) { return t >= 0.0 && t < MAX_CLOCK_TIME ? 1 : 0; }
+
+namespace {
+// Days from 1970-01-01 to the first of January of year y (proleptic Gregorian calendar).
+int64_t days_to_new_year(int64_t y) {
+    y -= 1;  // January counts in the previous March-based year
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + 306;  // day of the era of 1 January
+    return era * 146097 + doe - 719468;
+}
+}  // namespace
+
+// Closed-form calendar arithmetic, so any time (also one far outside the clock's range) converts
+// at once; non-finite and huge times are limited first.
 void gm_to_irigb(double time, int* year, int* doy, int* hour, int* minute, float* seconds) {
-    double days_f = floor(time / 86400.0);
+    constexpr double kLimit = 1e15;  // about 31 million years either way
+    if (!(time == time)) time = 0.0;
+    if (time > kLimit) time = kLimit;
+    if (time < -kLimit) time = -kLimit;
+    const double days_f = floor(time / 86400.0);
     double rest = time - days_f * 86400.0;
-    long days = long(days_f);
-    int y = 1970;
-    if (days >= 0) {
-        while (days >= (is_leap(y) ? 366 : 365)) {
-            days -= is_leap(y) ? 366 : 365;
-            ++y;
-        }
-    } else {
-        while (days < 0) {
-            --y;
-            days += is_leap(y) ? 366 : 365;
-        }
-    }
+    if (rest < 0) rest = 0;
+    if (rest >= 86400.0) rest = 86399.999;
+    const int64_t days = int64_t(days_f);
+    // Civil year of the day (days since 1970 shifted to an era starting 0000-03-01).
+    const int64_t z = days + 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy_march = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    int64_t y = yoe + era * 400 + (doy_march >= 306 ? 1 : 0);  // January and February: next year
+    const int64_t d = days - days_to_new_year(y);
     const int h = int(rest / 3600.0);
     rest -= h * 3600.0;
     const int m = int(rest / 60.0);
     rest -= m * 60.0;
-    if (year) *year = y;
-    if (doy) *doy = int(days) + 1;
+    if (year) *year = int(y);
+    if (doy) *doy = int(d) + 1;
     if (hour) *hour = h;
     if (minute) *minute = m;
     if (seconds) *seconds = float(rest);

@@ -41,6 +41,10 @@ double get_drift(int source);
 uint64_t get_snap(const uint16_t* snapshot, uint32_t* low, uint32_t* high);
 void get_snap_time(uint32_t* out);
 
+// Largest Unix time the clock takes (year 10000); times from 0 up to it are valid.
+constexpr double MAX_CLOCK_TIME = 253402300800.0;
+int valid_clock_time(double t);
+
 double irigb_to_gm(int year, int doy, int hour, int minute, double second);
 void gm_to_irigb(double time, int* year, int* doy, int* hour, int* minute, float* seconds);
 double zda_to_gm(const char* text);

@@ -98,10 +98,18 @@ void fetch_demo_bath_data(uint16_t* det) {
 int readline(FILE* f, char* buf, int length) {
     if (!buf || length <= 0) return 0;
     int n = 0;
+    bool rewound = false;
     while (n < length - 1) {
         const int ch = f ? fgetc(f) : EOF;
         if (ch == EOF) {
-            if (f) rewind(f);
+            if (!f) break;
+            rewind(f);
+            // The end of a file whose last line ended with a break: the next line is the first
+            // one again, not an empty line that the file does not hold.
+            if (n == 0 && !rewound) {
+                rewound = true;
+                continue;
+            }
             break;
         }
         if (ch == '\n') break;

@@ -15,7 +15,8 @@ void fetch_demo_sidescan_data(uint8_t* record);
 // Fills the 65536 snippet samples of a snippet record (at byte 1116): group k holds 0, k, 2k, ...
 void fetch_demo_snippet_data(uint8_t* record);
 
-// Reads one line (without its break) into buffer; rewinds at the end of the file.
+// Reads one line (without its break) into buffer; at the end of the file it rewinds, and a line
+// that would start at the very end is read from the start of the file instead.
 int readline(FILE* file, char* buffer, int length);
 // The same over the built-in text.
 int readline_demo(char* buffer, int length);

@@ -359,17 +359,59 @@ int open_listener(listen_kind& k, const struct in_addr& bind_addr) {
     return 0;
 }
 
-void send_text(int fd, const char* text, size_t len) {
-    size_t done = 0;
-    while (done < len) {
-        const ssize_t n = send(fd, text + done, len - done, MSG_NOSIGNAL);
+// Replies to command clients go out without blocking the loop: what the socket does not take at
+// once waits here (the client's further commands wait in its socket meanwhile), and a client
+// that leaves a reply unread for longer than the send time-out is dropped.
+constexpr double CMD_SEND_TIMEOUT_S = 1.0;
+struct cmd_output {
+    char data[2 * MSG_BUF_SIZE];
+    size_t len;
+    size_t off;
+    double since;  // when the reply began to wait
+};
+cmd_output cmd_out[CLIENTLIST_SIZE];
+
+double monotonic_now() {
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+bool cmd_output_pending(int slot) { return cmd_out[slot].off < cmd_out[slot].len; }
+
+// Sends what waits for the slot; false on a send error (reported, the output is discarded).
+bool cmd_output_flush(int slot, int fd) {
+    cmd_output& o = cmd_out[slot];
+    while (o.off < o.len) {
+        const ssize_t n = send(fd, o.data + o.off, o.len - o.off, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
         if (n <= 0) {
             fprintf(stderr, "Server-send() error\n");
-            return;
+            o.off = o.len = 0;
+            return false;
         }
-        done += size_t(n);
+        o.off += size_t(n);
     }
+    o.off = o.len = 0;
+    return true;
+}
+
+void send_text(int slot, int fd, const char* text, size_t len) {
+    if (slot < 0) return;
+    cmd_output& o = cmd_out[slot];
+    if (!cmd_output_pending(slot)) {
+        o.off = o.len = 0;
+        o.since = monotonic_now();
+    } else if (o.off > 0) {
+        memmove(o.data, o.data + o.off, o.len - o.off);
+        o.len -= o.off;
+        o.off = 0;
+    }
+    if (len > sizeof(o.data) - o.len) len = sizeof(o.data) - o.len;
+    memcpy(o.data + o.len, text, len);
+    o.len += len;
+    cmd_output_flush(slot, fd);
 }
 
 void set_send_timeout(int fd) {
@@ -383,6 +425,8 @@ const char* peer_text(const struct sockaddr_in& a, char* buf, size_t n) {
 }
 
 void close_cmd_client(int fd) {
+    const int slot = cmd_clientlist_index(fd);
+    if (slot >= 0) cmd_out[slot].off = cmd_out[slot].len = 0;
     close(fd);
     cmd_clientlist_remove(fd);
     info("%d cmd-clients currently connected\n", cmd_clientlist_count());
@@ -404,6 +448,18 @@ void run_rc_file(const char* path) {
         info("RC: %s ", msg_out_buf);
     }
     fclose(f);
+}
+
+// A TCP port number 1 to 65535 in decimal digits only, or -1.
+int parse_port(const char* text) {
+    if (!text || !*text) return -1;
+    long v = 0;
+    for (const char* p = text; *p; ++p) {
+        if (!isdigit((unsigned char)*p)) return -1;
+        v = v * 10 + (*p - '0');
+        if (v > 65535) return -1;
+    }
+    return v >= 1 ? int(v) : -1;
 }
 
 double thread_cpu_seconds() {
@@ -441,8 +497,17 @@ int kestro_main(int argc, char** argv) {
     opterr = 0;
     while ((opt = getopt(argc, argv, "P:p:s:n:i:VrcWR?hv:S:N:C:f:t:D:B:L:F:H:Z:")) != -1) {
         switch (opt) {
-            case 'P': cmd_port = atoi(optarg); break;
-            case 'p': bath_port = atoi(optarg); break;
+            case 'P':
+            case 'p': {
+                const int port = parse_port(optarg);
+                if (port < 0) {
+                    fprintf(stderr, "Invalid port for -%c: %s (1 to 65535)\n", opt, optarg);
+                    showUsage(argv[0]);
+                    return 1;
+                }
+                (opt == 'P' ? cmd_port : bath_port) = port;
+                break;
+            }
             case 's':
             case 'n': break;
             case 'i': i2c_dev = optarg; break;
@@ -466,8 +531,25 @@ int kestro_main(int argc, char** argv) {
             }
             case 'N': parse_partno(optarg); break;
             case 'C': calib_opt = optarg; break;
-            case 'v': verbose = uint8_t(atoi(optarg)); break;
-            case 't': time_source_opt = atoi(optarg); break;
+            case 'v': {
+                char* end = nullptr;
+                errno = 0;
+                const long v = strtol(optarg, &end, 10);
+                if (end == optarg || *end || errno == ERANGE || v < 0 || v > 255) {
+                    fprintf(stderr, "Invalid verbosity level for -v: %s (0 to 255)\n", optarg);
+                    showUsage(argv[0]);
+                    return 1;
+                }
+                verbose = uint8_t(v);
+                break;
+            }
+            case 't': {
+                // Negative values leave the configured source; anything above 9 means 9.
+                errno = 0;
+                const long v = strtol(optarg, nullptr, 10);
+                time_source_opt = v < 0 ? -1 : (v > 9 ? 9 : int(v));
+                break;
+            }
             case 'f': rc_file = optarg; break;
             case 'c': debug_serial_console = 1; break;
             case 'D': sim_root_set(optarg); break;
@@ -516,7 +598,7 @@ int kestro_main(int argc, char** argv) {
         uint16_t* regs[2] = {&syscr_reg, &swrst_reg};
         for (int i = 0; i < 2; ++i) {
             char path[512];
-            FILE* f = sim_path(names[i], path, sizeof(path)) == 0 ? fopen(path, "r") : nullptr;
+            FILE* f = sim_path(names[i], path, sizeof(path)) == 0 ? open_regular_file(path) : nullptr;
             if (!f) {
                 error(0x1103, i == 0 ? "Unable to open SYSCR file" : "Unable to open SWRST file");
                 continue;
@@ -553,7 +635,7 @@ int kestro_main(int argc, char** argv) {
         char path[512];
         if (sim_path(calib_opt, path, sizeof(path)) != 0) path[0] = 0;
         snprintf(calib_path, sizeof(calib_path), "%s", calib_opt);
-        calib_fp = path[0] ? fopen(path, "rb") : nullptr;
+        calib_fp = path[0] ? open_regular_file(path) : nullptr;
         if (!calib_fp) {
             fprintf(stderr, "\nUnable to open calibration file %s\n", calib_opt);
         } else if (read_info_from_calib_file(calib_fp, msg_out_buf, MSG_BUF_SIZE, &calib_version, &calib_D,
@@ -622,14 +704,32 @@ int kestro_main(int argc, char** argv) {
         int nfds = 0;
         for (const listen_kind& k : kinds) fds[nfds++] = {k.fd, POLLIN, 0};
         int slot_of[CLIENTLIST_SIZE];
+        double wait_s = -1;  // until the next reply deadline; none: no time-out
+        const double now = monotonic_now();
         for (int i = 0; i < CLIENTLIST_SIZE; ++i) {
             slot_of[i] = -1;
             if (cmd_clientlist[i] > 0) {
                 slot_of[i] = nfds;
-                fds[nfds++] = {cmd_clientlist[i], POLLIN, 0};
+                // A client with a reply waiting is only written to until the reply is out.
+                const bool pending = cmd_output_pending(i);
+                fds[nfds++] = {cmd_clientlist[i], short(pending ? POLLOUT : POLLIN), 0};
+                if (pending) {
+                    double left = cmd_out[i].since + CMD_SEND_TIMEOUT_S - now;
+                    if (left < 0) left = 0;
+                    if (wait_s < 0 || left < wait_s) wait_s = left;
+                }
             }
         }
-        const int r = ppoll(fds, nfds_t(nfds), nullptr, &wait_mask);
+        struct timespec wait_ts;
+        if (wait_s >= 0) {
+            wait_ts.tv_sec = time_t(wait_s);
+            wait_ts.tv_nsec = long((wait_s - double(wait_ts.tv_sec)) * 1e9) + 1000000L;  // past the deadline
+            if (wait_ts.tv_nsec >= 1000000000L) {
+                wait_ts.tv_sec += 1;
+                wait_ts.tv_nsec -= 1000000000L;
+            }
+        }
+        const int r = ppoll(fds, nfds_t(nfds), wait_s >= 0 ? &wait_ts : nullptr, &wait_mask);
         if (r < 0) {
             if (errno == EINTR) continue;
             fprintf(stderr, "Server-select() error\n");
@@ -671,7 +771,9 @@ int kestro_main(int argc, char** argv) {
                 info(new_conn_fmt[0], addr, fd);
                 char greeting[MSG_BUF_SIZE];
                 const int n = snprintf(greeting, sizeof(greeting), "Welcome to Kestro\r\n%s", kestro_revision_text);
-                send_text(fd, greeting, size_t(n));
+                const int slot = cmd_clientlist_index(fd);
+                if (slot >= 0) cmd_out[slot].off = cmd_out[slot].len = 0;
+                send_text(slot, fd, greeting, size_t(n));
             } else {
                 switch (k) {
                     case 1: bath_data_clientlist_add(fd); break;
@@ -688,10 +790,20 @@ int kestro_main(int argc, char** argv) {
         for (int i = 0; i < CLIENTLIST_SIZE; ++i) {
             if (slot_of[i] < 0) continue;
             const struct pollfd& p = fds[slot_of[i]];
-            if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
             const int fd = p.fd;
             if (cmd_clientlist[i] != fd) continue;
-            const ssize_t n = recv(fd, msg_in_buf, MSG_BUF_SIZE, 0);
+            if (p.events & POLLOUT) {
+                if (p.revents & (POLLHUP | POLLERR)) {
+                    info("Cmd-client %d hung up\n", fd);
+                    close_cmd_client(fd);
+                } else if (p.revents & POLLOUT) {
+                    cmd_output_flush(i, fd);
+                }
+                continue;
+            }
+            if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            const ssize_t n = recv(fd, msg_in_buf, MSG_BUF_SIZE, MSG_DONTWAIT);
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
             if (n <= 0) {
                 if (n == 0)
                     info("Cmd-client %d hung up\n", fd);
@@ -703,11 +815,21 @@ int kestro_main(int argc, char** argv) {
             msg_in_buf[n] = 0;
             const int result = userinterface(msg_in_buf, int(n), msg_out_buf);
             const size_t len = strnlen(msg_out_buf, MSG_BUF_SIZE - 1);
-            if (len > 0) send_text(fd, msg_out_buf, len);
+            if (len > 0) send_text(i, fd, msg_out_buf, len);
             if (result == -1) {
                 info("Cmd-clinet %d said goodbye\n", fd);
                 close_cmd_client(fd);
             }
+        }
+        // Clients that leave a reply unread past the send time-out are dropped, so that one
+        // stalled client never holds up the others.
+        const double after = monotonic_now();
+        for (int i = 0; i < CLIENTLIST_SIZE; ++i) {
+            const int fd = cmd_clientlist[i];
+            if (fd <= 0 || !cmd_output_pending(i)) continue;
+            if (after - cmd_out[i].since < CMD_SEND_TIMEOUT_S) continue;
+            warning(0x1106, "Cmd-client %d does not read its replies, dropping it\n", fd);
+            close_cmd_client(fd);
         }
     }
 }

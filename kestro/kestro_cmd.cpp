@@ -3,7 +3,10 @@
 #include <sys/sysinfo.h>
 #include <time.h>
 
+#include <errno.h>
+
 #include <cctype>
+#include <cfloat>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -62,6 +65,39 @@ double arg_real(const char* w) {
     const double v = strtod(p, nullptr);
     return std::isfinite(v) ? v : 0.0;
 }
+
+// Leading decimal integer within [lo, hi]; false when the number lies outside (also when it
+// overflows). A word without a number reads 0, as arg_int.
+bool arg_int_in(const char* w, long lo, long hi, long* out) {
+    errno = 0;
+    char* end = nullptr;
+    long v = strtol(w, &end, 10);
+    if (end == w) v = 0;
+    if (errno == ERANGE || v < lo || v > hi) return false;
+    *out = v;
+    return true;
+}
+
+// Leading decimal real within [lo, hi]; false when it overflows or lies outside. A word without
+// a number reads 0, as arg_real.
+bool arg_real_in(const char* w, double lo, double hi, double* out) {
+    const char* p = w;
+    while (*p == ' ' || *p == '\t') ++p;
+    const char* q = p;
+    if (*q == '+' || *q == '-') ++q;
+    double v = 0.0;
+    if ((isdigit((unsigned char)*q) || (*q == '.' && isdigit((unsigned char)q[1]))) &&
+        !(q[0] == '0' && (q[1] == 'x' || q[1] == 'X'))) {
+        v = strtod(p, nullptr);
+        if (!std::isfinite(v)) return false;
+    }
+    if (!(v >= lo && v <= hi)) return false;
+    *out = v;
+    return true;
+}
+
+// A real that a float field holds.
+bool arg_float(const char* w, double* out) { return arg_real_in(w, -FLT_MAX, FLT_MAX, out); }
 
 // Decimal, or hexadecimal after "0x"/"0X", optionally negative; false when not such a number.
 bool arg_hex_or_dec(const char* w, long* out) {
@@ -325,9 +361,11 @@ void cmd_load_calib(reply_buf& r, int n, char** w) {
         return;
     }
     if (calib_fp) fclose(calib_fp);
-    calib_fp = fopen(path, "rb");
+    bool not_regular = false;
+    calib_fp = open_regular_file(path, &not_regular);
     snprintf(calib_path, sizeof(calib_path), "%s", w[1]);
     if (!calib_fp) {
+        if (not_regular) warning(0x1104, "Calibration file %s is not a regular file\n", w[1]);
         rput(r, "\nUnable to open calibration file %s\n", w[1]);
         return;
     }
@@ -357,8 +395,10 @@ void cmd_load_vexa(reply_buf& r, int n, char** w) {
         rtext(r, "Illegal parameters\r\n");
         return;
     }
-    FILE* f = fopen(path, "rb");
+    bool not_regular = false;
+    FILE* f = open_regular_file(path, &not_regular);
     if (!f) {
+        if (not_regular) warning(0x1105, "VEXA image %s is not a regular file\n", w[1]);
         rput(r, "No such file %s\r\n", w[1]);
         return;
     }
@@ -614,15 +654,25 @@ int userinterface(char* line, int length, char* reply) {
     } else if (IS("why")) {
         rtext(r, "Keep calm and survey on\r\n");
     } else if (IS("verbose")) {
-        if (n >= 2) verbose = uint8_t(arg_int(w[1]));
+        long v = 0;
+        if (n >= 2 && !arg_int_in(w[1], 0, UINT8_MAX, &v)) {
+            rtext(r, "Illegal parameters\r\n");
+            return 0;
+        }
+        if (n >= 2) verbose = uint8_t(v);
         rput(r, "Verbose level %d\r\n", verbose);
     } else if (IS("START")) {
         rtext(r, "Received START command\r\n");
     } else if (IS("set_gate")) {
         rtext(r, "set_gate command OBSOLETED\r\n");
     } else if (IS("set_watchdog")) {
+        long v = 0;
+        if (n >= 2 && !arg_int_in(w[1], INT16_MIN, INT16_MAX, &v)) {
+            rtext(r, "Illegal parameters\r\n");
+            return 0;
+        }
         if (n >= 2) {
-            c.watchdog_reload = int16_t(arg_int(w[1]));
+            c.watchdog_reload = int16_t(v);
             watchdog_timer = c.watchdog_reload;
         }
         rput(r, "set_watchdog %d # s remaining before watchdog reboot (-1=off)\r\n", int(watchdog_timer));
@@ -631,8 +681,12 @@ int userinterface(char* line, int length, char* reply) {
     } else if (IS("read_psensor")) {
         cmd_read_psensor(r, n, w);
     } else if (IS("sound_velocity")) {
+        double v = 0;
+        if (n >= 2 && !arg_real_in(w[1], -DBL_MAX, DBL_MAX, &v)) {
+            rtext(r, "Illegal parameters\r\n");
+            return 0;
+        }
         if (n >= 2) {
-            const double v = arg_real(w[1]);
             if (v <= 0) {
                 snd_velocity_auto = 1;
                 c.sound_velocity = snd_velocity;
@@ -646,33 +700,51 @@ int userinterface(char* line, int length, char* reply) {
         }
         sound_velocity_reply(r);
     } else if (IS("set_sound_velocity_filter")) {
-        if (n >= 2) c.sound_velocity_filter = float(arg_real(w[1]));
+        double v = 0;
+        if (n >= 2 && !arg_float(w[1], &v)) {
+            rtext(r, "Illegal parameters\r\n");
+            return 0;
+        }
+        if (n >= 2) c.sound_velocity_filter = float(v);
         rput(r, "set_sound_velocity_filter %f # in m/s\r\n", c.sound_velocity_filter);
     } else if (IS("time")) {
         cmd_time(r);
     } else if (IS("set_time_source")) {
+        long v = 0;
+        if (n >= 2 && !arg_int_in(w[1], INT8_MIN, INT8_MAX, &v)) {
+            rtext(r, "Illegal parameters\r\n");
+            return 0;
+        }
         if (n >= 2) {
-            const int s = arg_int(w[1]);
-            c.time_source = int8_t(s < -128 ? -128 : (s > 127 ? 127 : s));
+            c.time_source = int8_t(v);
             recalc_config(1);
         }
         rput(r, "set_time_source %d # %s\r\n", c.time_source, get_time_source_name(c.time_source));
     } else if (IS("set_time")) {
         double t = NAN;
         if (n >= 2) {
-            t = arg_real(w[1]);
+            // Only times the clock can hold: 1970 up to the year 10000.
+            if (!arg_real_in(w[1], 0.0, MAX_CLOCK_TIME, &t) || !valid_clock_time(t)) {
+                rtext(r, "Illegal parameters\r\n");
+                return 0;
+            }
             set_zda_correction(t);
         }
         rput(r, "set_time %f #\r\n", t);
     } else if (IS("set_time_sync") || IS("set_sync_on_global_time")) {
+        double sp = 0, pg = time_sync_p_gain, ig = time_sync_i_gain;
+        if (n >= 2 && (!arg_real_in(w[1], -DBL_MAX, DBL_MAX, &sp) || (n >= 3 && !arg_float(w[2], &pg)) ||
+                       (n >= 4 && !arg_float(w[3], &ig)))) {
+            rtext(r, "Illegal parameters\r\n");
+            return 0;
+        }
         if (n >= 2) {
             c.trigger_mode = 1;
             time_sync_phase_counter = 0;
             ppi_set_scan_tune(0);
-            double sp = arg_real(w[1]);
             time_sync_set_point = float(sp < -1 ? -1 : (sp > 1 ? 1 : sp));
-            if (n >= 3) time_sync_p_gain = float(arg_real(w[2]));
-            if (n >= 4) time_sync_i_gain = float(arg_real(w[3]));
+            time_sync_p_gain = float(pg);
+            time_sync_i_gain = float(ig);
         }
         rput(r, "set_time_sync %f %f %f #on set P I\r\n ", time_sync_set_point, time_sync_p_gain, time_sync_i_gain);
     } else if (IS("set_ntp_server")) {
@@ -702,10 +774,12 @@ int userinterface(char* line, int length, char* reply) {
         else
             rtext(r, "set_power 0 #Turning Tx and ADCs off\r\n");
     } else if (IS("auto_power_off")) {
-        if (n >= 2) {
-            const int v = arg_int(w[1]);
-            c.auto_power_off = int16_t(v < -32768 ? -32768 : (v > 32767 ? 32767 : v));
+        long v = 0;
+        if (n >= 2 && !arg_int_in(w[1], INT16_MIN, INT16_MAX, &v)) {
+            rtext(r, "Illegal parameters\r\n");
+            return 0;
         }
+        if (n >= 2) c.auto_power_off = int16_t(v);
         recompute_power();
         if (c.auto_power_off < 0)
             rput(r, "auto_power_off %d # hard off\r\n", c.auto_power_off);

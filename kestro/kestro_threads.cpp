@@ -177,6 +177,42 @@ void send_to_list(int* list, int* zombies, const send_texts& t, const uint8_t* d
     }
 }
 
+// Without data to send, a list's thread still looks for clients that hung up (end of stream or
+// a socket error) and removes them, so connect-and-close clients never fill the list.
+void reap_hung_up(int* list, const send_texts& t) {
+    struct pollfd fds[CLIENTLIST_SIZE];
+    int slot_of[CLIENTLIST_SIZE];
+    int n = 0;
+    for (int i = 0; i < CLIENTLIST_SIZE; ++i) {
+        slot_of[i] = -1;
+        if (list[i] > 0) {
+            slot_of[i] = n;
+            fds[n++] = {list[i], short(POLLIN | POLLRDHUP), 0};
+        }
+    }
+    if (n == 0 || poll(fds, nfds_t(n), 0) <= 0) return;
+    for (int i = 0; i < CLIENTLIST_SIZE; ++i) {
+        if (slot_of[i] < 0 || list[i] != fds[slot_of[i]].fd) continue;
+        const short ev = fds[slot_of[i]].revents;
+        if (!ev) continue;
+        const int fd = list[i];
+        bool gone = (ev & (POLLERR | POLLHUP | POLLNVAL)) != 0;
+        if (!gone && (ev & (POLLIN | POLLRDHUP))) {
+            char buf[32];
+            const ssize_t got = recv(fd, buf, 31, MSG_DONTWAIT);
+            if (got > 0) {
+                buf[got] = 0;
+                debug(t.sending_me, fd, int(got), buf);
+            }
+            gone = got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+        }
+        if (gone) {
+            info("Data client %d hung up\n", fd);
+            drop_client(list, i, t, t.not_taking);
+        }
+    }
+}
+
 double thread_cpu_now() {
     struct timespec cpu;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
@@ -203,6 +239,9 @@ void send_to_all_snippet_clients(const uint8_t* d, size_t n) {
 void send_to_all_heartbeat_clients(const uint8_t* d, size_t n) {
     send_to_list(heartbeat_clientlist, heartbeat_zombie_count, heartbeat_texts, d, n);
 }
+void reap_hung_up_bath_clients() { reap_hung_up(bath_data_clientlist, bath_texts); }
+void reap_hung_up_tp_clients() { reap_hung_up(tp_data_clientlist, tp_texts); }
+void reap_hung_up_snippet_clients() { reap_hung_up(snippet_data_clientlist, snippet_texts); }
 
 // ---------------------------------------------------------------------------------------------
 // Streaming state
@@ -467,13 +506,15 @@ void* stream_bath_data_thread_func(void*) {
         ++count;
         const float ping_rate = sonar_config_fpga_applied.ping_rate;
         if (float(count) * 20.0f > ping_rate) {
+            const bool sending = bathy_packet_heap_size > 0 && sonar_config_fpga_applied.rx_on;
             if (bathy_packet_heap_size > 0) {
                 pthread_mutex_lock(&bundle_data_mutex);
                 bathy_packet_heap_timetag_and_crc(send_time_now());
                 pthread_mutex_unlock(&bundle_data_mutex);
-                if (sonar_config_fpga_applied.rx_on) send_to_all_bath_clients(bathy_packet_heap, bathy_packet_heap_size);
+                if (sending) send_to_all_bath_clients(bathy_packet_heap, bathy_packet_heap_size);
                 bathy_packet_heap_size = 0;
             }
+            if (!sending) reap_hung_up_bath_clients();
             const sonar_config_t& a = sonar_config_fpga_applied;
             if (a.auto_factor != 0 && a.sonar_mode == 1) {
                 uint16_t smooth[512];
@@ -543,6 +584,7 @@ void* stream_tp_data_thread_func(void*) {
             }
             sleep_us(10000);
         } else {
+            reap_hung_up_tp_clients();
             sleep_us(100000);
         }
     }
@@ -626,6 +668,7 @@ void* stream_snippet_data_thread_func(void*) {
         snippet_thread_clock = thread_cpu_now();
         const sonar_config_t& a = sonar_config_fpga_applied;
         if (snippet_data_clientlist_count() == 0 || !a.rx_on) {
+            reap_hung_up_snippet_clients();
             sleep_us(100000);
             continue;
         }

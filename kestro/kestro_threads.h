@@ -81,6 +81,11 @@ void send_to_all_bath_clients(const uint8_t* data, size_t len);
 void send_to_all_tp_clients(const uint8_t* data, size_t len);
 void send_to_all_snippet_clients(const uint8_t* data, size_t len);
 void send_to_all_heartbeat_clients(const uint8_t* data, size_t len);
+// For a list's own thread when it has nothing to send: removes clients that hung up (end of
+// stream or a socket error) and logs what the others wrote.
+void reap_hung_up_bath_clients();
+void reap_hung_up_tp_clients();
+void reap_hung_up_snippet_clients();
 // One heartbeat: build the packet from the sensor record, CRC, send. Returns the packet size.
 int periodic_send_heartbeat(uint8_t* packet);
 // One turn of the periodic task (runcounter counts turns from 0).

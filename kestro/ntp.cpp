@@ -24,7 +24,7 @@ FILE* open_log() {
         snprintf(path, sizeof(path), "%s", log_path_override.c_str());
     else if (sim_path("/var/log/ntpd.log", path, sizeof(path)) != 0)
         return nullptr;
-    ntp_log = fopen(path, "r");
+    ntp_log = open_regular_file(path);
     return ntp_log;
 }
 

@@ -3,6 +3,7 @@
 // simulator never touches the machine's own devices.
 
 #include <cstddef>
+#include <cstdio>
 
 // Sets the root folder (nullptr or "" restores the default: $KESTRO_SIM_ROOT or "./kestro-sim").
 void sim_root_set(const char* path);
@@ -20,3 +21,8 @@ constexpr size_t SIM_CLIENT_NAME_MAX = 131;
 // resolve (through links) outside the root. Returns 0 and the path otherwise; the file itself
 // need not exist.
 int sim_client_path(const char* name, char* out, size_t out_len);
+
+// Opens a regular file for reading without ever blocking (a FIFO or device below the root would
+// stall the caller). Returns null when it does not open or is not a regular file; not_regular
+// (optional) then tells which.
+FILE* open_regular_file(const char* path, bool* not_regular = nullptr);

@@ -44,6 +44,43 @@ TEST_F(TimeFixture, Conversions) {
     EXPECT_EQ(doy, 366);
 }
 
+TEST_F(TimeFixture, CalendarConversionIsClosedFormAndBounded) {
+    int y, doy, h, m;
+    float s;
+    struct {
+        double t;
+        int year, doy, hour;
+    } cases[] = {
+        {0.0, 1970, 1, 0},
+        {-1.0, 1969, 365, 23},
+        {951782400.0, 2000, 60, 0},            // 29 February 2000
+        {4107542400.0, 2100, 60, 0},           // 1 March 2100 (2100 is no leap year)
+        {4133894400.0, 2100, 365, 0},          // 31 December 2100
+        {253402300799.0, 9999, 365, 23},
+        {-62135596800.0, 1, 1, 0},             // 1 January of the year 1
+    };
+    for (const auto& c : cases) {
+        gm_to_irigb(c.t, &y, &doy, &h, &m, &s);
+        EXPECT_EQ(y, c.year) << c.t;
+        EXPECT_EQ(doy, c.doy) << c.t;
+        EXPECT_EQ(h, c.hour) << c.t;
+        if (c.t >= 0) {
+            EXPECT_DOUBLE_EQ(irigb_to_gm(y, doy, h, m, s), c.t) << c.t;
+        }
+    }
+    // Times no clock holds convert at once to some bounded calendar value.
+    for (double t : {1e19, 1e308, -1e19, -1e308, double(INFINITY), double(-INFINITY), double(NAN)}) {
+        gm_to_irigb(t, &y, &doy, &h, &m, &s);
+        EXPECT_GE(doy, 1) << t;
+        EXPECT_LE(doy, 366) << t;
+        EXPECT_TRUE(h >= 0 && h < 24 && m >= 0 && m < 60) << t;
+    }
+    EXPECT_TRUE(valid_clock_time(0.0));
+    EXPECT_FALSE(valid_clock_time(-1.0));
+    EXPECT_FALSE(valid_clock_time(MAX_CLOCK_TIME));
+    EXPECT_FALSE(valid_clock_time(double(NAN)));
+}
+
 TEST_F(TimeFixture, ZdaParser) {
     EXPECT_DOUBLE_EQ(zda_to_gm(""), -3.0);
     EXPECT_DOUBLE_EQ(zda_to_gm("no dollar"), -1.0);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "kestro/convenience.h"
 #include "kestro/kestro.h"
 #include "kestro/kestro_threads.h"
 #include "kestro/ntp.h"
@@ -155,6 +156,52 @@ TEST_F(Interpreter, ClientFileNamesStayBelowTheSimulationRoot) {
     EXPECT_EQ(Cmd("load_vexa ../vexa.rbf"), "Illegal parameters\r\n");
     EXPECT_EQ(Cmd("load_vexa /mnt/calib.xml"), "Configuring VEXA from  /mnt/calib.xml, failed\r\n");
     sim_root_set(nullptr);
+}
+
+TEST_F(Interpreter, ValuesOutsideTheirFieldAreRefusedAndChangeNothing) {
+    sonar_config_t& c = sonar_config_fpga;
+    Cmd("set_sound_velocity_filter 5");
+    Cmd("set_watchdog 30");
+    Cmd("set_time_sync 0.5 0.25 0.125");
+    const int trigger_mode = c.trigger_mode = 0;
+    struct {
+        const char* line;
+    } refused[] = {
+        {"set_sound_velocity_filter 1e308"}, {"set_sound_velocity_filter -1e39"}, {"set_sound_velocity_filter 1e400"},
+        {"set_time_sync 0 1e40"},            {"set_time_sync 0 1 -1e40"},         {"set_time_sync 1e400"},
+        {"set_watchdog 65536"},              {"set_watchdog -32769"},             {"set_watchdog 99999999999999999999"},
+        {"verbose 256"},                     {"set_time_source 128"},             {"auto_power_off 40000"},
+        {"sound_velocity 1e400"},            {"set_time 1e19"},                   {"set_time 1e308"},
+        {"set_time -1e19"},                  {"set_time -1"},                     {"set_time 253402300800"},
+    };
+    for (const auto& k : refused) EXPECT_EQ(Cmd(k.line), "Illegal parameters\r\n") << k.line;
+    EXPECT_FLOAT_EQ(c.sound_velocity_filter, 5.0f);
+    EXPECT_EQ(c.watchdog_reload, 30);
+    EXPECT_EQ(watchdog_timer, 30);
+    EXPECT_EQ(c.trigger_mode, trigger_mode);
+    EXPECT_EQ(Cmd("set_time_sync"), "set_time_sync 0.500000 0.250000 0.125000 #on set P I\r\n ");
+    EXPECT_EQ(Cmd("auto_power_off"), "auto_power_off 1 # on\r\n");
+    // The limits themselves are taken.
+    EXPECT_EQ(Cmd("set_watchdog 32767"), "set_watchdog 32767 # s remaining before watchdog reboot (-1=off)\r\n");
+    EXPECT_EQ(Cmd("set_watchdog -1"), "set_watchdog -1 # s remaining before watchdog reboot (-1=off)\r\n");
+    EXPECT_EQ(Cmd("verbose 255"), "Verbose level 255\r\n");
+    EXPECT_EQ(Cmd("set_sound_velocity_filter 3e38").rfind("set_sound_velocity_filter 3000000", 0), 0u);
+    EXPECT_EQ(Cmd("sound_velocity 1e308"), "sound_velocity 2100.000000 # in m/s (set)\r\n");
+    EXPECT_EQ(Cmd("set_time 1700000000"), "set_time 1700000000.000000 #\r\n");
+}
+
+TEST_F(Interpreter, TimeStampsStayBoundedWhateverTheZdaTime) {
+    // The log stamps every line with the ZDA time; with a far-off time it used to spin forever.
+    EXPECT_EQ(Cmd("set_time_source 7"), "set_time_source 7 # ZDA\r\n");
+    for (double t : {1e19, 1e308, -1e19}) {
+        set_zda_correction(t);  // as a stray caller might
+        update_epoch(nullptr, 7);
+        const std::string reply = Cmd("time");
+        EXPECT_EQ(reply.rfind("Year = ", 0), 0u) << reply;
+    }
+    set_zda_correction(os_time());
+    update_epoch(nullptr, 7);
+    EXPECT_EQ(Cmd("set_time_source 9"), "set_time_source 9 # None\r\n");
 }
 
 TEST_F(Interpreter, BitTestRestoresTheConfiguration) {
