@@ -37,53 +37,47 @@ std::int64_t PositionDataParserUtil::_Find(const char* pattern, std::size_t leng
 
 PositionDataParserUtil::PacketList PositionDataParserUtil::ExtractPackets() {
     PacketList packets;
-    try {
-        std::int64_t p = FindPacketStart();
-        while (p >= 0) {
-            _Remove(static_cast<std::size_t>(p));
-            if (!BufferContainsNextPacket()) {
-                if (s_log.isInfoEnabled())
-                    s_log.info("Not all of the packet has arrived. Buffer size: %zu", _Size());
-                break;
-            }
-            try {
-            if (!CheckPacket()) {
-                s_log.error("Next packet didn't pass sanity check. Removing packet from buffer");
-                const std::size_t n = DropPacketStart();
-                if (s_log.isInfoEnabled())
-                    s_log.info("Next packet is corrupt, removed %zu bytes from the top off the buffer", n);
-            } else if (IsPacketReady()) {
-                _ParseOne(packets);
-            } else {
-                s_log.warn("Packet is not ready for processing");
-                const std::size_t n = DropPacketStart();
-                if (s_log.isInfoEnabled())
-                    s_log.info("Need more information to process the packet, dropping it:\n\t Removed %zu bytes from "
-                               "the top off the buffer",
-                               n);
-            }
-            } catch (const std::exception& e) {
-                // A packet that cannot be handled is skipped like a corrupt one.
-                s_log.error("Exception while parsing position data: %s", e.what());
-                if (_Size() == 0 || DropPacketStart() == 0) _Remove(1);
-            }
-            p = FindPacketStart();
+    std::int64_t p = FindPacketStart();
+    while (p >= 0) {
+        _Remove(static_cast<std::size_t>(p));
+        if (!BufferContainsNextPacket()) {
+            if (s_log.isInfoEnabled()) s_log.info("Not all of the packet has arrived. Buffer size: %zu", _Size());
+            break;
         }
-        if (p < 0) {
-            // No packet start left: the bytes hold no packet, except perhaps the beginning of a start.
-            const std::size_t keep = std::min(_PartialStartLength(), _Size());
-            _Remove(_Size() - keep);
+        try {
+            _HandleFront(packets);
+        } catch (const std::exception& e) {
+            // A packet that cannot be handled is skipped like a corrupt one.
+            s_log.error("Exception while parsing position data: %s", e.what());
+            if (DropPacketStart() == 0) _Remove(1);
         }
-    } catch (const std::exception& e) {
-        s_log.error("Exception while parsing position data, buffer cleared: %s", e.what());
-        m_head = m_buffer.size();
-    } catch (...) {
-        s_log.error("Unknown exception while parsing position data, buffer cleared");
-        m_head = m_buffer.size();
+        p = FindPacketStart();
+    }
+    if (p < 0) {
+        // No packet start left: the bytes hold no packet, except perhaps the beginning of a start.
+        const std::size_t keep = std::min(_PartialStartLength(), _Size());
+        _Remove(_Size() - keep);
     }
     m_buffer.erase(0, m_head);
     m_head = 0;
     return packets;
+}
+
+void PositionDataParserUtil::_HandleFront(PacketList& packets) {
+    if (!CheckPacket()) {
+        s_log.error("Next packet didn't pass sanity check. Removing packet from buffer");
+        const std::size_t n = DropPacketStart();
+        if (s_log.isInfoEnabled()) s_log.info("Next packet is corrupt, removed %zu bytes from the top off the buffer", n);
+    } else if (IsPacketReady()) {
+        _ParseOne(packets);
+    } else {
+        s_log.warn("Packet is not ready for processing");
+        const std::size_t n = DropPacketStart();
+        if (s_log.isInfoEnabled())
+            s_log.info("Need more information to process the packet, dropping it:\n\t Removed %zu bytes from the top "
+                       "off the buffer",
+                       n);
+    }
 }
 
 void PositionDataParserUtil::_ParseOne(PacketList& packets) {

@@ -104,6 +104,8 @@ protected:
     virtual std::size_t _PartialStartLength() const { return 0; }
 
 private:
+    // Checks, parses or drops the packet at the front of the buffer.
+    void _HandleFront(PacketList& packets);
     void _ParseOne(PacketList& packets);
 
     // Consumed bytes stay in front of m_head until the end of ExtractPackets, so resynchronising

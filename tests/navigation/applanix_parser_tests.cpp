@@ -80,6 +80,11 @@ TEST(ApplanixDataParser, ExtractionLoop) {
          {g3 + Seal(Group(7, 40)) + Vessel(100, 1, 1, 100) + Accuracy(100, 1, 1, 60) + mismatch + Sensor(100, 1)},
          "S3 P102",
          {{"too short for its", 2}, {"Group 3 with 3 channel entries must be 144 bytes long, not 124", 1}}},
+        {"every record length checked against its frame",
+         {Versions("SW10.21-") + g3 + Seal(Group(1, 136)) + Seal(Group(2, 84)) + General(68, 1) + Seal(Group(99, 416)) +
+          Seal(Group(102, 132)) + Seal(Group(111, 80)) + General(72, 1)},
+         "S99 S3 S10",
+         {{"too short for its", 6}, {"Group 10 is 68 bytes long, too short for its general and FDIR status (72 bytes)", 1}}},
         {"nothing but garbage", {"no group in here"}, "", {}},
         {"time types 0",
          {g3 + Vessel(100, 1, 0) + Accuracy(100, 1, 0) + General(68, 1, 0, 0) + Sensor(100, 1, 0) + Heave(100, 1, 0) +
