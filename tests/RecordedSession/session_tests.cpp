@@ -10,7 +10,10 @@
 
 #include <QDir>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 using namespace rectest;
 namespace fs = std::filesystem;
@@ -308,6 +311,8 @@ TEST(RecordedSession, TagsChangeTheFileOnlyWhenEdited)
 
     const auto before = FileBytes(s.RunFile("0"));
     EXPECT_FALSE(session.DeleteTagFromFile(TagAt(1, "absent")));
+    ITagRecorder& recorder = session;
+    EXPECT_FALSE(recorder.DeleteTag(TagAt(1, "absent")));
     EXPECT_EQ(FileBytes(s.RunFile("0")), before);
 
     TAG_INFO stored = *session.GetAllTags().begin();
@@ -327,4 +332,34 @@ TEST(RecordedSession, TagsChangeTheFileOnlyWhenEdited)
     // The file is read-only again after each edit: a second reader can hold it.
     ZelkFile_V7 other;
     EXPECT_TRUE(other.Open(s.RunFile("0"), true));
+}
+
+TEST(RecordedSession, TagsAreReadWhileTheyChange)
+{
+    SessionFolder s;
+    WriteRun(s.RunFile("0"), 0, 1, 3, false);
+    RecordedSession session;
+    ASSERT_TRUE(session.OpenRecording(s.Path()));
+    // The tag list of the GUI reads the set on its own thread while tags are added and deleted.
+    std::atomic<bool> done{false};
+    std::size_t largest = 0;
+    std::thread reader([&] {
+        while (!done) {
+            const TagInfoSet copy = session.GetAllTags();
+            std::size_t n = 0;
+            for (const auto& t : copy) n += t ? 1 : 0;
+            largest = std::max(largest, n);
+        }
+    });
+    for (int i = 0; i < 40; ++i) {
+        session.TagScan(TagAt(1 + i, "tag"));
+        if (i % 4 == 3) {
+            ITagRecorder& recorder = session;
+            EXPECT_TRUE(recorder.DeleteTag(*session.GetAllTags().begin()));
+        }
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(session.GetAllTags().size(), 30u);
+    EXPECT_LE(largest, 31u);  // 31 just before the last delete
 }
