@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <future>
+#include <iostream>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace rectest;
@@ -153,6 +156,23 @@ TEST(RecordingInfo, SoundVelocityProfileFromFile)
     EXPECT_EQ(p.length, 17u);
     EXPECT_EQ(p.text, std::string("0 1500\n10 1495\n\0x", 17));
     EXPECT_THROW(LoadSoundVelocityProfile(t.File("missing.svp")), std::runtime_error);
+
+    // A FIFO nobody writes into is refused at once, never waited on.
+    const std::string fifo = t.File("fifo.svp");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::future<std::string> refused = std::async(std::launch::async, [&] {
+        try {
+            LoadSoundVelocityProfile(fifo);
+        } catch (const std::runtime_error& e) {
+            return std::string(e.what());
+        }
+        return std::string("(no error)");
+    });
+    if (refused.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        std::cerr << "[  FAILED  ] reading a FIFO profile blocks" << std::endl;
+        std::_Exit(1);
+    }
+    EXPECT_EQ(refused.get(), "Cannot open sound velocity profile " + fifo + ": not a regular file");
 }
 
 TEST(RecordingInfo, CreateSession)
