@@ -303,25 +303,31 @@ void FileAccessor::Open(const std::wstring& path, bool readOnly)
     m_readOnly = readOnly;
     m_fallbackReadOnly = false;
     m_format4 = false;
+    // Only regular files: a FIFO or a device would block the open or the reads for good.
+    struct stat named {};
+    if (::stat(narrow.c_str(), &named) == 0 && !S_ISREG(named.st_mode))
+        throw std::logic_error("could not open file: " + narrow + " is not a regular file");
     int fd = -1;
     if (!readOnly) {
-        fd = ::open(narrow.c_str(), O_RDWR | O_CLOEXEC);
+        fd = ::open(narrow.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
         if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd);
             fd = -1;
         }
         if (fd < 0) m_fallbackReadOnly = true;
     }
-    if (fd < 0) fd = ::open(narrow.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) fd = ::open(narrow.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) throw std::logic_error("could not open file");
+    struct stat st {};
+    // The name may have been replaced since the check above: the open file decides.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw std::logic_error("could not open file: " + narrow + " is not a regular file");
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (m_fallbackReadOnly)
         logger.errorStream() << "FileAccessor::Open : " << narrow << " could not be opened for writing; opened read-only";
     m_fd = fd;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        Close();
-        throw std::logic_error("could not open file");
-    }
     m_fileSize = std::int64_t(st.st_size);
     try {
         _ReadPartitionInfo();
@@ -331,6 +337,7 @@ void FileAccessor::Open(const std::wstring& path, bool readOnly)
         }
         const std::int32_t count = m_header->GetStreamCount();
         if (count < 1 || count > kMaxStreams) throw std::logic_error("file is corrupt");
+        _CheckStreamTable();
     } catch (...) {
         ::close(m_fd);
         m_fd = -1;
@@ -390,6 +397,27 @@ void FileAccessor::_ReadHeader()
     m_header = std::move(block);
 }
 
+void FileAccessor::_CheckStreamTable() const
+{
+    // Streams are found by name and their partitions by id: two entries sharing either would
+    // hand one stream's bytes to another.
+    std::map<std::string, std::int32_t> names;
+    std::map<std::int32_t, std::string> ids;
+    for (const StreamEntry& e : m_header->GetStreams()) {
+        std::int32_t id = 0;
+        std::memcpy(&id, reinterpret_cast<const char*>(&e) + offsetof(StreamEntry, streamId), sizeof(id));
+        const std::string name(e.name, strnlen(e.name, sizeof(e.name)));
+        const char* corrupt = "Stream table in file is corrupt: ";
+        if (id < 0 || id >= kMaxStreams)
+            throw std::logic_error(corrupt + ("stream " + name) + " has the id " + std::to_string(id));
+        if (!names.emplace(name, id).second)
+            throw std::logic_error(corrupt + ("the name " + name) + " is registered twice");
+        if (!ids.emplace(id, name).second)
+            throw std::logic_error(corrupt + ("streams " + ids[id]) + " and " + name + " share the id " +
+                                   std::to_string(id));
+    }
+}
+
 std::shared_ptr<IPartitionInfo> FileAccessor::_ReadPartitionInfoAt(std::int64_t position)
 {
     auto p = MakePartitionInfo(m_header->GetFormat());
@@ -423,7 +451,15 @@ void FileAccessor::_ReadPartitionInfo()
                 changed = true;
             }
             if (changed && !IsReadOnly()) _WritePartitionRecord(*rec);
-            if (rec->GetPartitionId() >= 0) m_partitions->Insert(rec);
+            // A stream holds no more bytes than the file: a partition that claims stream
+            // positions beyond it is damaged, and its length would size every read of the stream.
+            const bool placeable = rec->GetStreamStart() <= fileSize - rec->GetCapacity();
+            if (!placeable)
+                logger.errorStream() << "FileAccessor::_ReadPartitionInfo" << " : partition " << rec->GetPartitionId()
+                                     << " of stream " << rec->GetStreamId() << " starts at stream position "
+                                     << rec->GetStreamStart() << " in a file of " << fileSize
+                                     << " bytes; its data is left out";
+            if (rec->GetPartitionId() >= 0 && placeable) m_partitions->Insert(rec);
             p = rec->GetDataStart() + rec->GetCapacity();
         }
         if (p < fileSize) {

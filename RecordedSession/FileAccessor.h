@@ -250,6 +250,8 @@ protected:
 
 private:
     void _ReadPartitionInfo();
+    // Refuses a table whose entries share a name or an id (std::logic_error).
+    void _CheckStreamTable() const;
     std::shared_ptr<IPartitionInfo> _ReadPartitionInfoAt(std::int64_t position);
     std::int32_t _GetPartitionId();
     std::shared_ptr<IPartitionInfo> _GetPartition(std::int32_t streamId, std::int64_t position, bool create);

@@ -52,6 +52,18 @@ ImageRecorder::ImageRecorder(QObject* parent, std::chrono::milliseconds backgrou
     connect(m_manager, &ZelkFileThreadManager::BackgroundRecordingStopped, this, [](const QString& file) {
         logger.notice("Recording delayed heave stopped. Closed file " + file.toStdString());
     });
+    // On the failing writer's thread: the flag drops at once, the signals follow on ours.
+    connect(m_manager, &ZelkFileThreadManager::RecordingError, this, [this](const QString& error) {
+        const bool stopped = m_manager->HasCurrentRecordingFailed() && m_recording.exchange(false);
+        QMetaObject::invokeMethod(this, [this, error, stopped] { _OnWriterError(error, stopped); }, Qt::QueuedConnection);
+    }, Qt::DirectConnection);
+}
+
+void ImageRecorder::_OnWriterError(const QString& error, bool stopped)
+{
+    logger.error("Recording failed: " + error.toStdString());
+    if (stopped) emit RecordingStopped(m_session, m_hostName);
+    emit RecordingError(error);
 }
 
 ImageRecorder::~ImageRecorder() = default;
@@ -189,7 +201,7 @@ void ImageRecorder::TagScan(TAG_INFO tag) { m_manager->TagScan(std::move(tag)); 
 
 void ImageRecorder::ModifyTag(TAG_INFO) { throw std::logic_error("Not Implemented"); }
 
-void ImageRecorder::DeleteTag(TAG_INFO) { throw std::logic_error("Not Implemented"); }
+bool ImageRecorder::DeleteTag(TAG_INFO) { throw std::logic_error("Not Implemented"); }
 
 TagInfoSet ImageRecorder::GetAllTags() { throw std::logic_error("Not Implemented"); }
 

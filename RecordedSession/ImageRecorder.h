@@ -51,7 +51,7 @@ public:
     void TagScan(TAG_INFO tag) override;
     // Not offered by the recorder: std::logic_error "Not Implemented".
     void ModifyTag(TAG_INFO tag) override;
-    void DeleteTag(TAG_INFO tag) override;
+    bool DeleteTag(TAG_INFO tag) override;
     ZELK_PING_TIME GetCurrentPingTime() override;
     TagInfoSet GetAllTags() override;
 
@@ -62,6 +62,9 @@ signals:
     void RecordingStarted(std::shared_ptr<RecordedSession> session, QString host);
     void RecordingStopped(std::shared_ptr<RecordedSession> session, QString host);
     void SessionInfoChanged(std::shared_ptr<SessionInfo> pSessionInfo);
+    // A writer failed (for example a full disk); a failure of the current recording also
+    // stops it (IsRecording false, RecordingStopped). Emitted on the recorder's thread.
+    void RecordingError(QString error);
 
 protected:
     void _ProcessScan(const SCAN_PACKET& packet) override { m_manager->AddPacket(packet); }
@@ -77,6 +80,7 @@ protected:
 
 private:
     void _OnSonarSetupChanged(const std::shared_ptr<ISonarSetup>& setup);
+    void _OnWriterError(const QString& error, bool stopped);
     void _SaveSonarSetup(const std::shared_ptr<ISonarSetup>& setup);
     void _SaveSessionInfo(const SessionInfo& info);
     APPLANIX_INFO_PACKET _LastApplanixInfo() const;

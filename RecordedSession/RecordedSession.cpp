@@ -52,8 +52,12 @@ unsigned RecordedSession::refresh()
         const QDir run0(RunFolder(m_folderPath, "0"));
         if (run0.exists() && !run0.entryList({"*.zqm"}, QDir::Files).isEmpty() && !m_runs.contains("0"))
             m_runs.append("0");
-        m_tags.clear();
+        {
+            std::lock_guard<std::mutex> lock(m_tagsMutex);
+            m_tags.clear();
+        }
         m_pingMap.clear();
+        m_framePingMap.clear();
         m_frameMap.clear();
         m_timeMap.clear();
         m_segments.clear();
@@ -76,7 +80,11 @@ unsigned RecordedSession::refresh()
             _ApplyPrivilegeRule(file);
             const bool secondary = m_privilege == 1;
 
-            for (auto& tag : file.ReadTags()) m_tags.insert(std::shared_ptr<TagInfo>(std::move(tag)));
+            {
+                TagList tags = file.ReadTags();
+                std::lock_guard<std::mutex> lock(m_tagsMutex);
+                for (auto& tag : tags) m_tags.insert(std::shared_ptr<TagInfo>(std::move(tag)));
+            }
 
             BathyPingMap pings = file.GetBathyPingMap(0, secondary);
             for (auto& entry : pings) entry.second += int(frames);
@@ -105,6 +113,7 @@ unsigned RecordedSession::refresh()
             frames += unsigned(m_scanIndexed ? file.GetScanCount(secondary) : file.GetBathyCount(secondary));
             file.Close();
         }
+        for (const auto& entry : m_pingMap) m_framePingMap.emplace(entry.second, entry.first);
         return frames;
     } catch (const std::exception& e) {
         logger.debug(std::string("Exception in unsigned RecordedSession::refresh():") + e.what());
@@ -127,9 +136,13 @@ bool RecordedSession::OpenRecording(const QString& folderPath)
     m_scanPingMap.clear();
     m_snippetPingMap.clear();
     m_sideScanPingMap.clear();
+    m_framePingMap.clear();
     m_frameMap.clear();
     m_timeMap.clear();
-    m_tags.clear();
+    {
+        std::lock_guard<std::mutex> lock(m_tagsMutex);
+        m_tags.clear();
+    }
     m_segments.clear();
     m_runs.clear();
 
@@ -195,7 +208,10 @@ void RecordedSession::TagScan(TAG_INFO tag)
 {
     if (!tag) return;
     if (!_WithWritableFile([&] { return m_file->AddTag(*tag); })) throw std::runtime_error("Failed to add tag");
-    m_tags.insert(tag);
+    {
+        std::lock_guard<std::mutex> lock(m_tagsMutex);
+        m_tags.insert(tag);
+    }
     emit tagsChanged();
 }
 
@@ -209,13 +225,23 @@ void RecordedSession::ModifyTag(TAG_INFO tag)
 bool RecordedSession::DeleteTagFromFile(TAG_INFO tag)
 {
     if (!tag) return false;
-    auto it = m_tags.find(tag);
-    if (it == m_tags.end()) return false;
-    const TAG_INFO stored = *it;
-    m_tags.erase(it);
+    TAG_INFO stored;
+    {
+        std::lock_guard<std::mutex> lock(m_tagsMutex);
+        auto it = m_tags.find(tag);
+        if (it == m_tags.end()) return false;
+        stored = *it;
+        m_tags.erase(it);
+    }
     emit tagsChanged();
     // The set's entry carries the identifier of the record in the file.
     return _WithWritableFile([&] { return m_file->DeleteTag(*stored); });
+}
+
+TagInfoSet RecordedSession::GetAllTags()
+{
+    std::lock_guard<std::mutex> lock(m_tagsMutex);
+    return m_tags;
 }
 
 ZELK_PING_TIME RecordedSession::GetCurrentPingTime()
@@ -255,9 +281,9 @@ int RecordedSession::Time2AbsoluteFrame(double time) const
 
 std::uint32_t RecordedSession::AbsalouteFrame2UniquePing(int frame) const
 {
-    for (const auto& entry : m_pingMap)
-        if (entry.second == frame) return entry.first;
-    throw std::logic_error("frameNumber does not exist");
+    const auto it = m_framePingMap.find(frame);
+    if (it == m_framePingMap.end()) throw std::logic_error("frameNumber does not exist");
+    return it->second;
 }
 
 void RecordedSession::GetStartAndStopPingNumbers(int& first, int& last) const

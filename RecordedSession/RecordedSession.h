@@ -19,6 +19,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class ISonarSetup;
@@ -37,10 +38,11 @@ public:
     void TagScan(TAG_INFO tag) override;
     // Throws std::runtime_error("Failed to modify tag") when the file refuses.
     void ModifyTag(TAG_INFO tag) override;
-    void DeleteTag(TAG_INFO tag) override { DeleteTagFromFile(std::move(tag)); }
+    bool DeleteTag(TAG_INFO tag) override { return DeleteTagFromFile(std::move(tag)); }
     bool DeleteTagFromFile(TAG_INFO tag) override;
     ZELK_PING_TIME GetCurrentPingTime() override;
-    TagInfoSet GetAllTags() override { return m_tags; }
+    // A copy, taken under the tag lock; any thread.
+    TagInfoSet GetAllTags() override;
 
     // Recording
     bool OpenRecording(const QString& folderPath) override;
@@ -149,7 +151,11 @@ protected:
     PingMap m_snippetPingMap;
     PingMap m_sideScanPingMap;
     std::map<int, int> m_frameMap;
+    // Frame to ping key: the inverse of m_pingMap, rebuilt with it.
+    std::map<int, std::uint32_t> m_framePingMap;
     TimeMap m_timeMap;
+    // Guards m_tags: players and the tag GUI read it from other threads.
+    mutable std::mutex m_tagsMutex;
     TagInfoSet m_tags;
     std::vector<SegmentInfo> m_segments;
     QStringList m_runs;

@@ -140,6 +140,10 @@ fs::path RecordingInfo::GetZqmFilePath(const fs::path& runFolder) const
 
 ZqmFile::SoundVelocityProfile LoadSoundVelocityProfile(const fs::path& file)
 {
+    std::error_code ec;
+    // A FIFO or a device would block the read for good.
+    if (fs::exists(file, ec) && !fs::is_regular_file(file, ec))
+        throw std::runtime_error("Cannot open sound velocity profile " + file.string() + ": not a regular file");
     std::ifstream in(file, std::ios::binary);
     if (!in) throw std::runtime_error("Cannot open sound velocity profile " + file.string());
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

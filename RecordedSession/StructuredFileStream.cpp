@@ -3,6 +3,8 @@
 #include <log4cpp/Category.hh>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -115,8 +117,16 @@ void StructuredFileStream::Open(const std::wstring& path, bool readOnly)
     auto container = std::make_shared<FileAccessor>(m_fileId);
     container->Open(path, readOnly);
     auto streams = std::make_unique<std::map<std::string, std::shared_ptr<PartStream>>>();
-    for (const StreamEntry& e : container->GetStreams())
-        streams->emplace(e.name, std::make_shared<PartStream>(container, e.name, e.streamId, e.partitionSize));
+    for (const StreamEntry& e : container->GetStreams()) {
+        // Packed fields sit at any address: copied out byte by byte, never bound to a reference.
+        std::int32_t id = 0;
+        std::int64_t partitionSize = 0;
+        std::memcpy(&id, reinterpret_cast<const char*>(&e) + offsetof(StreamEntry, streamId), sizeof(id));
+        std::memcpy(&partitionSize, reinterpret_cast<const char*>(&e) + offsetof(StreamEntry, partitionSize),
+                    sizeof(partitionSize));
+        const std::string name(e.name, strnlen(e.name, sizeof(e.name)));
+        streams->emplace(name, std::make_shared<PartStream>(container, name, id, partitionSize));
+    }
     m_container = std::move(container);
     m_streams = std::move(streams);
 }

@@ -66,7 +66,8 @@ public:
     virtual ~ITagRecorder() = default;
     virtual void TagScan(TAG_INFO tag) = 0;
     virtual void ModifyTag(TAG_INFO tag) = 0;
-    virtual void DeleteTag(TAG_INFO tag) = 0;
+    // False when there is no such tag or the file refused the change.
+    virtual bool DeleteTag(TAG_INFO tag) = 0;
     virtual ZELK_PING_TIME GetCurrentPingTime() = 0;
     virtual TagInfoSet GetAllTags() = 0;
 };

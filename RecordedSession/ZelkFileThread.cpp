@@ -132,8 +132,9 @@ void ZelkFileThread::StartRecording(const std::string& path, const std::vector<s
         m_queue.clear();
     }
     m_fileName = QString::fromStdString(path);
+    m_failed = false;
     if (!nullDevice) {
-        auto file = std::make_unique<ZelkFile_V7>();
+        auto file = m_fileFactory ? m_fileFactory() : std::make_unique<ZelkFile_V7>();
         file->Create(path);
         if (info.soundVelocityProfile) file->WriteSoundVelocityProfile(*info.soundVelocityProfile);
         if (info.systemComponentsInfo) file->WriteSystemComponentsInfo(*info.systemComponentsInfo);
@@ -180,6 +181,25 @@ void ZelkFileThread::StopRecording()
     logger.info("ZelkFileThread::StopRecording");
     std::exception_ptr failure;
     {
+        // The loop takes no new batch and finishes the one it holds; the rest is written
+        // here, so everything handed in before the stop reaches the file in order.
+        struct Hold {
+            ZelkFileThread& t;
+            explicit Hold(ZelkFileThread& thread) : t(thread)
+            {
+                std::unique_lock<std::mutex> lock(t.m_queueMutex);
+                t.m_holdBatches = true;
+                t.m_written.wait(lock, [&] { return !t.m_batchInProgress; });
+            }
+            ~Hold()
+            {
+                {
+                    std::lock_guard<std::mutex> lock(t.m_queueMutex);
+                    t.m_holdBatches = false;
+                }
+                t.m_queueChanged.notify_all();
+            }
+        } hold(*this);
         std::lock_guard<std::mutex> fileLock(m_fileMutex);
         auto drain = [&] {
             std::deque<std::shared_ptr<ZELKPacket>> rest;
@@ -277,34 +297,42 @@ void ZelkFileThread::run()
                 m_queueChanged.wait_for(lock, m_pollInterval);
                 continue;
             }
+            // The queue mutex only to take the batch; the file is written under the file
+            // mutex alone, so producers (and log lines written meanwhile) never wait on the disk.
             std::deque<std::shared_ptr<ZELKPacket>> batch;
-            std::unique_lock<std::mutex> fileLock(m_fileMutex);
             {
-                std::unique_lock<std::mutex> lock(m_queueMutex);
-                if (m_queue.empty()) {
-                    if (!m_running) break;
-                    if (m_file) m_file->FlushDueNavigation();
-                    fileLock.unlock();
-                    m_queueChanged.wait_for(lock, m_pollInterval);
-                    continue;
+                std::lock_guard<std::mutex> lock(m_queueMutex);
+                if (m_queue.empty() && !m_running) break;
+                if (!m_holdBatches && !m_queue.empty()) {
+                    batch.swap(m_queue);
+                    m_batchInProgress = true;
                 }
-                batch.swap(m_queue);
-                m_batchInProgress = true;
             }
+            const bool wrote = !batch.empty();
             try {
+                std::lock_guard<std::mutex> fileLock(m_fileMutex);
                 _WriteBatch(batch);
                 if (m_file) m_file->FlushDueNavigation();
             } catch (...) {
-                std::lock_guard<std::mutex> lock(m_queueMutex);
-                m_batchInProgress = false;
+                {
+                    std::lock_guard<std::mutex> lock(m_queueMutex);
+                    m_batchInProgress = false;
+                }
+                m_written.notify_all();
                 throw;
             }
-            fileLock.unlock();
-            {
-                std::lock_guard<std::mutex> lock(m_queueMutex);
-                m_batchInProgress = false;
+            if (wrote) {
+                {
+                    std::lock_guard<std::mutex> lock(m_queueMutex);
+                    m_batchInProgress = false;
+                }
+                m_written.notify_all();
+                continue;
             }
-            m_written.notify_all();
+            std::unique_lock<std::mutex> lock(m_queueMutex);
+            m_queueChanged.wait_for(lock, m_pollInterval, [&] {
+                return (!m_holdBatches && (!m_queue.empty() || !m_running)) || !m_recording;
+            });
         }
     } catch (const std::exception& e) {
         m_recording = false;
@@ -319,6 +347,7 @@ void ZelkFileThread::run()
             std::lock_guard<std::mutex> lock(m_queueMutex);
             m_queue.clear();
         }
+        m_failed = true;
         emit RecordingError(text);
     }
     {

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -32,6 +33,8 @@ class ZelkFileThread : public QThread {
 
 public:
     static constexpr std::chrono::milliseconds kDefaultPollInterval{5};
+    // Makes the recording file of each start (a plain ZelkFile_V7 unless replaced).
+    using FileFactory = std::function<std::unique_ptr<ZelkFile_V7>()>;
 
     explicit ZelkFileThread(QObject* parent = nullptr, std::chrono::milliseconds pollInterval = kDefaultPollInterval);
     ~ZelkFileThread() override;
@@ -52,7 +55,11 @@ public:
     ZELK_PING_TIME GetCurrentPingTime() const { return {m_lastPrimaryTime.load(), m_lastPrimaryPing.load()}; }
     QString GetFileName() const;
 
+    void SetFileFactory(FileFactory factory) { m_fileFactory = std::move(factory); }
+
     bool IsRecording() const { return m_recording; }
+    // True once a write has failed and ended the loop; cleared by the next start.
+    bool HasFailed() const { return m_failed; }
     bool IsRunningFlagSet() const { return m_running; }
     // Ends the loop once its queue is empty.
     void ClearRunningFlag();
@@ -86,6 +93,8 @@ private:
     std::condition_variable m_queueChanged;
     std::condition_variable m_written;
     bool m_batchInProgress = false;
+    // Set by a stop while it writes the rest itself: the loop takes no batch meanwhile.
+    bool m_holdBatches = false;
     std::atomic<std::uint64_t> m_lastPrimaryPing{0};
     std::atomic<double> m_lastPrimaryTime{0.0};
     std::atomic<double> m_lastSecondaryTime{0.0};
@@ -96,5 +105,7 @@ private:
     std::atomic<LogfileReadupAppender*> m_appender{nullptr};
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_loopEnded{false};
+    std::atomic<bool> m_failed{false};
+    FileFactory m_fileFactory;
     std::chrono::milliseconds m_pollInterval;
 };

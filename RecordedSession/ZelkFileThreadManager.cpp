@@ -26,6 +26,7 @@ ZelkFileThreadManager::ZelkFileThreadManager(QObject* parent, std::chrono::milli
     m_remainingTimer->setSingleShot(true);
     m_remainingTimer->setTimerType(Qt::PreciseTimer);
     m_remainingTimer->setInterval(int(m_lifetime.count()));
+    connect(m_remainingTimer, &QTimer::timeout, this, [this] { m_remainingDeadline = 0; });
     m_current = _NewWriter();
 }
 
@@ -62,6 +63,18 @@ void ZelkFileThreadManager::StartRecording(const std::string& path,
                                            const std::vector<std::shared_ptr<ISonarSetup>>& setups,
                                            const RecordingInfo& info)
 {
+    if (m_current->HasFailed() || m_current->isFinished()) {
+        // A writer whose loop ended on a failure writes nothing more: a new start gets a fresh one.
+        auto fresh = _NewWriter();
+        std::unique_ptr<ZelkFileThread> ended;
+        {
+            std::lock_guard<std::mutex> lock(m_backgroundMutex);
+            ended = std::move(m_current);
+            m_current = std::move(fresh);
+        }
+        ended->ClearRunningFlag();
+        ended->wait();
+    }
     m_current->StartRecording(path, setups, info);
 }
 
@@ -90,6 +103,9 @@ void ZelkFileThreadManager::StopRecording()
     }
     QTimer::singleShot(int(m_lifetime.count()), Qt::PreciseTimer, this, &ZelkFileThreadManager::_StopOldestRecording);
     m_remainingTimer->start();
+    m_remainingDeadline = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                              (std::chrono::steady_clock::now() + m_lifetime).time_since_epoch())
+                              .count();
 }
 
 void ZelkFileThreadManager::StopAllRecordings()
@@ -124,13 +140,22 @@ void ZelkFileThreadManager::StopAll()
 
 double ZelkFileThreadManager::GetRecordingTimeRemaining()
 {
-    const int remaining = m_remainingTimer->remainingTime();
-    if (m_remainingTimer->isActive() && remaining < 0)
-        logger.error("ZelkFileThreadManager::GetRecordingTimeRemaining called from wrong thread. It must be called "
-                     "from the same thread as the timer was created in!");
     if (!m_delayedHeaveSeen) return 0.0;
-    if (m_current->IsRunningFlagSet() && m_current->IsRecording()) return double(m_lifetime.count()) / 1000.0;
-    return m_remainingTimer->isActive() && remaining > 0 ? remaining / 1000.0 : 0.0;
+    {
+        std::lock_guard<std::mutex> lock(m_backgroundMutex);
+        if (m_current->IsRunningFlagSet() && m_current->IsRecording()) return double(m_lifetime.count()) / 1000.0;
+    }
+    const std::int64_t deadline = m_remainingDeadline;
+    if (deadline == 0) return 0.0;
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return deadline > now ? double(deadline - now) / 1e9 : 0.0;
+}
+
+bool ZelkFileThreadManager::HasCurrentRecordingFailed()
+{
+    std::lock_guard<std::mutex> lock(m_backgroundMutex);
+    return m_current && m_current->HasFailed();
 }
 
 void ZelkFileThreadManager::TagScan(TAG_INFO tag) { m_current->TagScan(std::move(tag)); }

@@ -44,11 +44,14 @@ public:
     void StopAllRecordings();
     // Ends every writer thread and closes its file.
     void StopAll();
+    // Seconds; any thread.
     double GetRecordingTimeRemaining();
     void TagScan(TAG_INFO tag);
     ZELK_PING_TIME GetCurrentPingTime();
 
     ZelkFileThread* GetCurrentWriter() const { return m_current.get(); }
+    // True when the current writer's loop ended on a failed write; any thread.
+    bool HasCurrentRecordingFailed();
     std::size_t GetBackgroundCount() const { return m_background.size(); }
 
 signals:
@@ -67,6 +70,9 @@ private:
     std::mutex m_backgroundMutex;
     std::atomic<bool> m_delayedHeaveSeen{false};
     QTimer* m_remainingTimer;
+    // Steady-clock nanoseconds at which the remaining-time timer ends; 0 while it does not
+    // run. Written on the manager's thread, read from any.
+    std::atomic<std::int64_t> m_remainingDeadline{0};
     std::chrono::milliseconds m_lifetime;
     std::chrono::milliseconds m_poll;
 };

@@ -14,6 +14,20 @@
 #include <unistd.h>
 
 namespace zqm {
+
+namespace {
+bool s_outputFailed = false;
+}  // namespace
+
+void ReportOutputFailure(const std::string& what)
+{
+    std::cout.flush();
+    std::cerr << "Writing the output failed: " << what << std::endl;
+    s_outputFailed = true;
+}
+
+bool HasOutputFailed() { return s_outputFailed; }
+
 namespace {
 
 const char* const kUsage[] = {
@@ -158,6 +172,37 @@ std::string CurrentFolder()
     return buffer;
 }
 
+// True when the two names are one file (same device and inode); a missing file is no other's.
+bool SameFile(const std::string& a, const std::string& b)
+{
+    struct stat sa {}, sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+// An output that is one of the inputs would be truncated before it is read: refused, reported.
+bool OutputIsInput(const std::string& output, const std::vector<std::string>& inputs)
+{
+    for (const std::string& input : inputs) {
+        if (!SameFile(output, input)) continue;
+        std::cout.flush();
+        std::cerr << "The output file " << output << " is the input " << input << "; nothing is written" << std::endl;
+        return true;
+    }
+    return false;
+}
+
+// Flushes and closes a dump's output; a failure is reported (once) as a failed output.
+void CloseOutput(std::FILE* out, const std::string& name)
+{
+    const bool flushed = std::fflush(out) == 0 && !std::ferror(out);
+    const int flushErrno = errno;
+    const bool closed = std::fclose(out) == 0;
+    if (HasOutputFailed()) return;
+    if (!flushed) ReportOutputFailure(name + ": " + std::strerror(flushErrno));
+    else if (!closed) ReportOutputFailure(name + ": " + std::strerror(errno));
+}
+
 // Opens the output of a dump command; a failure is reported and the command does not run.
 std::FILE* OpenOutput(const std::string& name)
 {
@@ -172,6 +217,7 @@ int Dispatch(int argc, const char* const* argv, Options& o)
     if (w == "-i") {
         PrintInfo(o.file);
     } else if (w == "-l") {
+        if (OutputIsInput("zelkgui.log", {o.file})) return 1;
         ExportLog(o.file);
     } else if (w == "-s" || w == "-S" || w == "-w" || w == "-b") {
         if (argc - 1 < 4) {
@@ -184,14 +230,16 @@ int Dispatch(int argc, const char* const* argv, Options& o)
             else if (w == "-w") DumpWaterColumn(o.file, o.n1, o.n2, out, o.stream);
             else DumpBathymetry(o.file, o.n1, o.n2, out, o.stream);
         };
+        if (OutputIsInput(o.output, {o.file})) return 1;
         if (std::FILE* out = OpenOutput(o.output)) {
             run(out);
-            std::fclose(out);
+            CloseOutput(out, o.output);
         }
     } else if (w == "-C") {
+        if (OutputIsInput(o.output, {o.file})) return 1;
         if (std::FILE* out = OpenOutput(o.output)) {
             DumpConfig(o.file, out);
-            std::fclose(out);
+            CloseOutput(out, o.output);
         }
     } else if (w == "-m") {
         if (argc - 1 < 4) {
@@ -199,6 +247,7 @@ int Dispatch(int argc, const char* const* argv, Options& o)
             return 1;
         }
         if (o.output == "dump") o.output = "out.png";
+        if (OutputIsInput(o.output, {o.file})) return 1;
         MapPngToWedge(o.file, o.output, o.quality, o.angle1, o.angle2);
     } else if (w == "-c") {
         if (o.output == "dump") o.output = CurrentFolder() + "/0/sonarFile.zqm";
@@ -207,16 +256,22 @@ int Dispatch(int argc, const char* const* argv, Options& o)
             std::cerr << "sonarFile.zqm needed in output file";
             return 1;
         }
+        if (OutputIsInput(o.output, o.inputs)) return 1;
         const std::string folder = o.output.substr(0, at);
         if (!folder.empty()) ::mkdir(folder.c_str(), 0777);  // an existing folder is fine
         ConvertRawPackets(o.inputs, o.output);
     } else if (w == "-r") {
+        if (OutputIsInput("roll", {o.file})) return 1;
         DumpRoll(o.file);
     } else if (w == "-bt") {
+        if (OutputIsInput("bathy_times", {o.file})) return 1;
         DumpBathyTimes(o.file, o.stream);
     } else if (w == "-p") {
+        if (OutputIsInput("pitch", {o.file})) return 1;
         DumpPitch(o.file, o.stream);
     } else if (w == "-vexa") {
+        for (const char* name : {"WC VEXA", "Bathy VEXA", "Snippet VEXA", "Sidescan VEXA"})
+            if (OutputIsInput(name, {o.file})) return 1;
         DumpVexaAngles(o.file);
     } else if (w == "-pt") {
         if (argc - 1 != 3) {
@@ -235,7 +290,7 @@ int Dispatch(int argc, const char* const* argv, Options& o)
     } else {
         std::cout << "Unknown option: " << w << std::endl;
     }
-    return 0;
+    return HasOutputFailed() ? 1 : 0;
 }
 
 }  // namespace

@@ -4,10 +4,19 @@
 #include <cstdint>
 #include <cstdio>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace zqm {
+
+// A write to an output that failed (full disk, /dev/full, ...): the command stops.
+struct OutputError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+// Reports a failed output on standard error; the run then ends with exit code 1.
+void ReportOutputFailure(const std::string& what);
+bool HasOutputFailed();
 
 void PrintInfo(const std::string& file);
 void ExportLog(const std::string& file);

@@ -59,8 +59,8 @@ void WritePacket(std::FILE* out, std::uint32_t type, const std::vector<std::uint
     }
     const std::uint32_t header[6] = {kPacketMagic, type, std::uint32_t(size), 1u, 0u, std::uint32_t(crc)};
     if (std::fwrite(header, 1, sizeof(header), out) != sizeof(header) ||
-        (!body.empty() && std::fwrite(body.data(), 1, body.size(), out) != body.size()))
-        throw std::runtime_error(std::string("writing the output failed: ") + std::strerror(errno));
+        (!body.empty() && std::fwrite(body.data(), 1, body.size(), out) != body.size()) || std::ferror(out))
+        throw OutputError(std::strerror(errno));
 }
 
 std::vector<std::uint8_t> Body(const SonarScan& s)
@@ -136,6 +136,10 @@ void DumpPackets(const std::string& file, std::int32_t n1, std::int32_t n2, std:
         }
         CloseQuietly(f);
         if (count > 0) std::cout << std::endl;
+    } catch (const OutputError& e) {
+        CloseQuietly(f);
+        std::cout << std::endl;
+        ReportOutputFailure(e.what());
     } catch (const std::exception& e) {
         ReportException(file, e.what());
         CloseQuietly(f);
@@ -167,7 +171,7 @@ bool CreateText(std::ofstream& out, const char* name)
 
 void CheckWritten(const std::ofstream& out, const char* name)
 {
-    if (!out) throw std::runtime_error(std::string("writing ") + name + " failed");
+    if (!out) throw OutputError(std::string(name) + ": " + std::strerror(errno));
 }
 
 }  // namespace
@@ -244,10 +248,12 @@ void DumpConfig(const std::string& file, std::FILE* out)
             std::memcpy(record + 4, &lastPing, 4);
             std::memcpy(record + 8, &rate, 4);
             std::memcpy(record + 16, values, sizeof(values));
-            if (std::fwrite(record, 1, sizeof(record), out) != sizeof(record))
-                throw std::runtime_error(std::string("writing the output failed: ") + std::strerror(errno));
+            if (std::fwrite(record, 1, sizeof(record), out) != sizeof(record) || std::ferror(out))
+                throw OutputError(std::strerror(errno));
         }
         std::cout.flush();
+    } catch (const OutputError& e) {
+        ReportOutputFailure(e.what());
     } catch (const std::exception& e) {
         ReportException(file, e.what());
     }
@@ -268,9 +274,14 @@ void WriteTable(const std::string& file, const char* name, const char* title, Ro
         std::cout << title << std::endl;
         const bool wrote = rows(f, text);
         CloseQuietly(f);
-        if (!wrote) return;
         text.close();
+        CheckWritten(text, name);
+        if (!wrote) return;
         std::cout << std::endl;
+    } catch (const OutputError& e) {
+        CloseQuietly(f);
+        std::cout << std::endl;
+        ReportOutputFailure(e.what());
     } catch (const std::exception& e) {
         ReportException(file, e.what());
         CloseQuietly(f);
@@ -356,7 +367,7 @@ void DumpVexaAngles(const std::string& file)
             if (!CreateText(out, name)) return;
             out << s.str();
             out.close();
-            if (!out) throw std::runtime_error(std::string("writing ") + name + " failed");
+            CheckWritten(out, name);
         };
         // WC, snippet and sidescan records share the ping header layout.
         auto pingLine = [&](std::ostringstream& s, const void* header) {
@@ -391,6 +402,9 @@ void DumpVexaAngles(const std::string& file)
                 });
         CloseQuietly(f);
         std::cout << std::endl;
+    } catch (const OutputError& e) {
+        CloseQuietly(f);
+        ReportOutputFailure(e.what());
     } catch (const std::exception& e) {
         ReportException(file, e.what());
         CloseQuietly(f);

@@ -33,9 +33,12 @@ bool CopyLog(IZelkFile& f, const std::string& file, std::FILE* out)
             const std::string piece = f.ReadLog(offset, kLogPiece);
             if (piece.empty()) throw std::runtime_error("the stored log ends before its size");
             if (std::fwrite(piece.data(), 1, piece.size(), out) != piece.size() || std::fflush(out) != 0)
-                throw std::runtime_error(std::strerror(errno));
+                throw OutputError(std::strerror(errno));
             std::cout << "." << std::flush;
         }
+    } catch (const OutputError& e) {
+        ReportOutputFailure(std::string(kLogName) + ": " + e.what());
+        return false;
     } catch (const std::exception& e) {
         std::cout.flush();
         if (*e.what())
@@ -105,9 +108,12 @@ void ExportLog(const std::string& file)
             CloseQuietly(f);
             return;
         }
-        const bool copied = CopyLog(f, file, out);
+        bool copied = CopyLog(f, file, out);
         if (copied) std::cout << "\n";
-        std::fclose(out);
+        if (std::fclose(out) != 0 && copied) {
+            ReportOutputFailure(std::string(kLogName) + ": " + std::strerror(errno));
+            copied = false;
+        }
         if (copied) std::cout << "\nLogfile exported to " << kLogName << std::endl;
     } catch (const std::exception& e) {
         ReportException(file, e.what());

@@ -1,10 +1,14 @@
 // Recording throughput: water-column pings (512 beams x 1024 samples x 2 bytes) with
 // bathymetry written into a recording file, against a plain sequential write of the same
-// bytes to the same folder; and read-back by ping number. Prints the ratio at the end.
+// bytes to the same folder; and read-back by ping number. Playback look-ups: every frame of a
+// 10 000-frame session turned into its ping key and back, against a bare array look-up.
+// Prints the ratios at the end.
+#include "RecordedSession/RecordedSession.h"
 #include "RecordedSession/ZelkFile_V7.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <cstring>
@@ -123,6 +127,56 @@ void BM_ReadBackByPingNumber(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kPings);
 }
 
+constexpr int kSessionFrames = 10000;
+
+// A session folder of kSessionFrames bathymetry frames in one segment.
+RecordedSession& LargeSession()
+{
+    static std::unique_ptr<RecordedSession> session = [] {
+        const QString folder = Folder().filePath("session");
+        QDir().mkpath(folder + "/0");
+        ZelkFile_V7 f;
+        f.Create((folder + "/0/sonarFile.zqm").toStdString());
+        SegmentInfo seg;
+        seg.absoluteStartBathy = 0;
+        seg.absoluteStopBathy = kSessionFrames - 1;
+        f.WriteSegment(0, seg);
+        auto b = std::make_shared<BathyPoints>();
+        std::memset(&b->GetHeader(), 0, sizeof(BathyHeader));
+        for (int i = 0; i < 3; ++i) b->AddPoint(BathyPoint{std::uint32_t(i), 0.0f, 0.0f, 0.0f, 0, 3, 0});
+        for (int i = 0; i < kSessionFrames; ++i) {
+            b->GetHeader().ping_number = 100 + i;
+            b->GetHeader().receive_time = 1000.0 + i / 20.0;
+            f.WriteBathy(*b);
+        }
+        f.Close();
+        return std::make_unique<RecordedSession>(folder);
+    }();
+    return *session;
+}
+
+void BM_SessionFrameLookups(benchmark::State& state)
+{
+    RecordedSession& s = LargeSession();
+    if (s.GetNumberOfFrames() != unsigned(kSessionFrames)) state.SkipWithError("session not indexed");
+    for (auto _ : state) {
+        for (int frame = 0; frame < kSessionFrames; ++frame)
+            benchmark::DoNotOptimize(s.UniquePing2AbsoluteFrame(s.AbsalouteFrame2UniquePing(frame)));
+    }
+    state.SetItemsProcessed(state.iterations() * kSessionFrames);
+}
+
+void BM_BareFrameLookups(benchmark::State& state)
+{
+    std::vector<std::uint32_t> keys(kSessionFrames);
+    for (int i = 0; i < kSessionFrames; ++i) keys[std::size_t(i)] = std::uint32_t(100 + i);
+    for (auto _ : state) {
+        for (int frame = 0; frame < kSessionFrames; ++frame)
+            benchmark::DoNotOptimize(int(keys[std::size_t(frame)] - 100u));
+    }
+    state.SetItemsProcessed(state.iterations() * kSessionFrames);
+}
+
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
@@ -137,6 +191,8 @@ public:
 BENCHMARK(BM_BareSequentialWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RecordingWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadBackByPingNumber)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareFrameLookups)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_SessionFrameLookups)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
@@ -149,6 +205,11 @@ int main(int argc, char** argv)
         std::cout << "recording / bare write time: " << rec / bare << " (goal at most 1.5)\n";
         std::cout << "recording pings/s: " << kPings * 1000.0 / rec << " (needed: 60)\n";
     }
+    const double bareLookups = reporter.times["BM_BareFrameLookups/real_time"];
+    const double lookups = reporter.times["BM_SessionFrameLookups/real_time"];
+    if (bareLookups > 0 && lookups > 0)
+        std::cout << "session / bare look-ups of " << kSessionFrames << " frames: " << lookups / bareLookups
+                  << " (a whole playback costs " << lookups / 1000.0 << " ms of look-ups)\n";
     benchmark::Shutdown();
     return 0;
 }

@@ -4,8 +4,13 @@
 #include "RecordedSession/FileAccessor.h"
 #include "RecordedSession/PathConversion.h"
 #include "RecordedSession/StructuredFileStream.h"
+#include "RecordedSession/ZelkFile_V7.h"
 
 #include <csignal>
+#include <filesystem>
+#include <future>
+#include <iostream>
+#include <sys/stat.h>
 #include <sys/resource.h>
 
 using namespace rectest;
@@ -287,4 +292,136 @@ TEST(NamedStreams, ReadOnlyContainerAddsNoStream)
     EXPECT_THROW(s.GetStream("B", true, 4096), std::logic_error);
     s.Close();
     EXPECT_EQ(FileBytes(path), before);
+}
+
+namespace {
+// File offset of the partition record of a stream (first one), walking the records from the header.
+long PartitionRecordOf(const std::string& path, std::int32_t streamId)
+{
+    const auto bytes = FileBytes(path);
+    std::uint64_t p = 387104;
+    while (p + 320 <= bytes.size()) {
+        std::int32_t id = 0;
+        std::int64_t capacity = 0;
+        std::memcpy(&id, bytes.data() + p + 28, 4);
+        std::memcpy(&capacity, bytes.data() + p + 48, 8);
+        if (id == streamId) return long(p);
+        p += 320 + std::uint64_t(capacity);
+    }
+    return -1;
+}
+}  // namespace
+
+TEST(Container, PositionsBeyondTheFileAreNeverAllocated)
+{
+    TempFolder t;
+    const std::string path = t.File("far.zqm");
+    {
+        ZelkFile_V7 f;
+        f.Create(path);
+        SegmentInfo seg;
+        seg.absoluteStartScan = 0;
+        seg.absoluteStopScan = 0;
+        f.WriteSegment(0, seg);
+        ASSERT_TRUE(f.WriteScan(*MakeScan(1, 0, 0, 4, 8, 0, 1.0)));
+        auto tag = std::make_shared<TagInfo>(TagInfo::CreateNew());
+        tag->SetPingNumber(1);
+        ASSERT_TRUE(f.AddTag(*tag));
+        ASSERT_TRUE(f.WriteLog("one line\n"));
+    }
+    const auto fileSize = std::int64_t(FileBytes(path).size());
+    // One 8-byte field, the stream start of a partition, set far beyond the file.
+    for (const std::int64_t start : {std::int64_t(1) << 31, std::int64_t(1) << 40, fileSize}) {
+        for (const int stream : {int(ZelkFile_V7::TAGINFO), int(ZelkFile_V7::LOGSTREAM)}) {
+            const std::string copy = t.File("copy.zqm");
+            std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
+            const long at = PartitionRecordOf(copy, stream);
+            ASSERT_GT(at, 0);
+            PatchFile(copy, at + 40, &start, 8);
+            {
+                FileAccessor fa(ZelkFileIdentifier());
+                fa.Open(W(copy), true);
+                EXPECT_LE(fa.GetStreamLength(stream), fileSize) << start;
+            }
+            ZelkFile_V7 f;
+            ASSERT_TRUE(f.Open(copy, true));
+            EXPECT_LE(f.GetLogSize(), fileSize);
+            EXPECT_NO_THROW(f.ReadTags());
+            EXPECT_EQ(f.GetScanCount(false), 1);  // the other streams stay readable
+            EXPECT_TRUE(f.ReadScan(0));
+        }
+    }
+}
+
+TEST(Container, StreamTablesThatDisagreeAreRefused)
+{
+    TempFolder t;
+    const std::string path = t.File("table.zqm");
+    {
+        FileAccessor fa(ZelkFileIdentifier());
+        fa.Create(W(path));
+        for (const char* name : {"A", "B", "C"}) {
+            const int id = fa.RegisterStream(name, 1024);
+            std::int64_t p = 0;
+            const char x = char('a' + id);
+            fa.WriteStream(id, p, &x, 0, 1);
+        }
+    }
+    struct Case {
+        const char* what;
+        long offset;
+        std::vector<std::uint8_t> bytes;
+        const char* message;
+    };
+    const long entry1 = 2080 + 188;
+    const std::int32_t idOfA = 0, negative = -3;
+    auto raw = [](const void* p, std::size_t n) {
+        return std::vector<std::uint8_t>(static_cast<const std::uint8_t*>(p), static_cast<const std::uint8_t*>(p) + n);
+    };
+    const std::vector<Case> cases = {
+        {"duplicated name", entry1, {'A', 0}, "the name A is registered twice"},
+        {"id of another stream", entry1 + 40, raw(&idOfA, 4), "streams A and B share the id 0"},
+        {"negative id", entry1 + 40, raw(&negative, 4), "stream B has the id -3"},
+    };
+    for (const Case& c : cases) {
+        const std::string copy = t.File("copy.zqm");
+        std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
+        PatchFile(copy, c.offset, c.bytes.data(), c.bytes.size());
+        FileAccessor fa(ZelkFileIdentifier());
+        EXPECT_EQ(Message([&] { fa.Open(W(copy), true); }), std::string("Stream table in file is corrupt: ") + c.message)
+            << c.what;
+        StructuredFileStream s(ZelkFileIdentifier());
+        EXPECT_THROW(s.Open(W(copy), true), std::logic_error) << c.what;
+    }
+    // The untouched table opens, and each name reads its own bytes.
+    StructuredFileStream s(ZelkFileIdentifier());
+    s.Open(W(path), true);
+    for (const char* name : {"A", "B", "C"}) {
+        char x = 0;
+        ASSERT_EQ(s.GetStream(name)->Read(&x, 0, 1), 1);
+        EXPECT_EQ(x, char('a' + s.GetStream(name)->GetStreamId())) << name;
+        EXPECT_EQ(s.GetStream(name)->GetPartitionSize(), 1024);
+    }
+}
+
+TEST(Container, OnlyRegularFilesAreOpened)
+{
+    TempFolder t;
+    const std::string fifo = t.File("fifo.zqm");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const bool readOnly : {true, false}) {
+        // Nobody writes into the FIFO: an open that waits for a writer never returns.
+        std::future<std::string> opened = std::async(std::launch::async, [&] {
+            FileAccessor fa(ZelkFileIdentifier());
+            return Message([&] { fa.Open(W(fifo), readOnly); });
+        });
+        if (opened.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            std::cerr << "[  FAILED  ] opening a FIFO blocks" << std::endl;
+            std::_Exit(1);
+        }
+        EXPECT_EQ(opened.get(), "could not open file: " + fifo + " is not a regular file");
+    }
+    FileAccessor dir(ZelkFileIdentifier());
+    EXPECT_EQ(Message([&] { dir.Open(W(t.dir.path().toStdString()), true); }),
+              "could not open file: " + t.dir.path().toStdString() + " is not a regular file");
 }

@@ -9,10 +9,13 @@
 #include "navigation/records/ApplanixDataDefinitions.h"
 #include "services/SettingsStore.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
+#include <csignal>
 #include <filesystem>
+#include <sys/resource.h>
 
 using namespace rectest;
 namespace fs = std::filesystem;
@@ -210,4 +213,50 @@ TEST(ImageRecorder, SwitchedOffRecordingFile)
     }
     DisableFormats({});
     EXPECT_FALSE(QFileInfo::exists("/dev/null.zqm"));
+}
+
+TEST(ImageRecorder, WriteFailureStopsTheRecording)
+{
+    static int argc = 1;
+    static char name[] = "recordedsession_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+    QTemporaryDir area;
+    ImageRecorder recorder;
+    Signals sig(recorder);
+    QStringList errors;
+    QObject::connect(&recorder, &ImageRecorder::RecordingError, [&](const QString& e) { errors << e; });
+    RecordingInfo info(fs::path(area.filePath("Full").toStdString()));
+    recorder.StartRecording({HeadSetup(0, 1)}, info);
+    ASSERT_TRUE(recorder.IsRecording());
+
+    // A file size limit refuses the growth, as a full disk would.
+    const std::string file = area.filePath("Full/0/sonarFile.zqm").toStdString();
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = rlim_t(fs::file_size(file) + 4096);
+    setrlimit(RLIMIT_FSIZE, &small);
+    for (int i = 0; i < 50; ++i)
+        recorder.ProcessPacket(std::make_shared<SonarScanPacket>(MakeScan(i, 0, 0, 64, 64, 0, i)));
+    recorder.GetManager()->GetCurrentWriter()->wait();
+    setrlimit(RLIMIT_FSIZE, &old);
+
+    EXPECT_FALSE(recorder.IsRecording());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sig.stopped, 1);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains("sonarFile.zqm")) << errors[0].toStdString();
+
+    // The next recording gets a writer that works.
+    RecordingInfo next(fs::path(area.filePath("Next").toStdString()));
+    recorder.StartRecording({HeadSetup(0, 1)}, next);
+    ASSERT_TRUE(recorder.IsRecording());
+    recorder.ProcessPacket(Scan(1, 1.0));
+    recorder.StopRecording(true);
+    ZelkFile_V7 f;
+    ASSERT_TRUE(f.Open(area.filePath("Next/0/sonarFile.zqm").toStdString(), true));
+    EXPECT_EQ(f.GetScanCount(false), 1);
+    recorder.Shutdown();
 }

@@ -10,7 +10,13 @@
 
 #include <QDir>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <future>
+#include <iostream>
+#include <sys/stat.h>
+#include <thread>
 
 using namespace rectest;
 namespace fs = std::filesystem;
@@ -150,6 +156,23 @@ TEST(RecordingInfo, SoundVelocityProfileFromFile)
     EXPECT_EQ(p.length, 17u);
     EXPECT_EQ(p.text, std::string("0 1500\n10 1495\n\0x", 17));
     EXPECT_THROW(LoadSoundVelocityProfile(t.File("missing.svp")), std::runtime_error);
+
+    // A FIFO nobody writes into is refused at once, never waited on.
+    const std::string fifo = t.File("fifo.svp");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::future<std::string> refused = std::async(std::launch::async, [&] {
+        try {
+            LoadSoundVelocityProfile(fifo);
+        } catch (const std::runtime_error& e) {
+            return std::string(e.what());
+        }
+        return std::string("(no error)");
+    });
+    if (refused.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        std::cerr << "[  FAILED  ] reading a FIFO profile blocks" << std::endl;
+        std::_Exit(1);
+    }
+    EXPECT_EQ(refused.get(), "Cannot open sound velocity profile " + fifo + ": not a regular file");
 }
 
 TEST(RecordingInfo, CreateSession)
@@ -308,6 +331,8 @@ TEST(RecordedSession, TagsChangeTheFileOnlyWhenEdited)
 
     const auto before = FileBytes(s.RunFile("0"));
     EXPECT_FALSE(session.DeleteTagFromFile(TagAt(1, "absent")));
+    ITagRecorder& recorder = session;
+    EXPECT_FALSE(recorder.DeleteTag(TagAt(1, "absent")));
     EXPECT_EQ(FileBytes(s.RunFile("0")), before);
 
     TAG_INFO stored = *session.GetAllTags().begin();
@@ -327,4 +352,34 @@ TEST(RecordedSession, TagsChangeTheFileOnlyWhenEdited)
     // The file is read-only again after each edit: a second reader can hold it.
     ZelkFile_V7 other;
     EXPECT_TRUE(other.Open(s.RunFile("0"), true));
+}
+
+TEST(RecordedSession, TagsAreReadWhileTheyChange)
+{
+    SessionFolder s;
+    WriteRun(s.RunFile("0"), 0, 1, 3, false);
+    RecordedSession session;
+    ASSERT_TRUE(session.OpenRecording(s.Path()));
+    // The tag list of the GUI reads the set on its own thread while tags are added and deleted.
+    std::atomic<bool> done{false};
+    std::size_t largest = 0;
+    std::thread reader([&] {
+        while (!done) {
+            const TagInfoSet copy = session.GetAllTags();
+            std::size_t n = 0;
+            for (const auto& t : copy) n += t ? 1 : 0;
+            largest = std::max(largest, n);
+        }
+    });
+    for (int i = 0; i < 40; ++i) {
+        session.TagScan(TagAt(1 + i, "tag"));
+        if (i % 4 == 3) {
+            ITagRecorder& recorder = session;
+            EXPECT_TRUE(recorder.DeleteTag(*session.GetAllTags().begin()));
+        }
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(session.GetAllTags().size(), 30u);
+    EXPECT_LE(largest, 31u);  // 31 just before the last delete
 }

@@ -17,6 +17,9 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <future>
+#include <iostream>
+#include <thread>
 
 using namespace rectest;
 
@@ -63,6 +66,15 @@ std::int64_t StreamLength(const std::string& path, const char* name)
     StructuredFileStream s(ZelkFileIdentifier());
     s.Open(PathToWide(path), true);
     return s.HasStream(name) ? s.GetStream(name)->GetLength() : -1;
+}
+
+// Ends the test program when a wait did not finish: the threads involved are stuck for good.
+void ExpectDone(const std::future<void>& f, const char* what)
+{
+    if (f.wait_for(std::chrono::seconds(20)) == std::future_status::ready) return;
+    std::cerr << "[  FAILED  ] " << what << " did not finish: the writer holds the queue while it writes"
+              << std::endl;
+    std::_Exit(1);
 }
 
 struct Writer {
@@ -278,5 +290,72 @@ TEST(ZelkFileThreadManager, OrdinaryAndDelayedHeaveStops)
     EXPECT_EQ(ended[1], QString());
     m._StopOldestRecording();
     EXPECT_EQ(ended.size(), 2);
+    m.StopAll();
+}
+
+TEST(ZelkFileThread, ProducersAndLogLinesNeverWaitOnTheDisk)
+{
+    log4cpp::Category::getRoot().setPriority(log4cpp::Priority::INFO);
+    TempFolder t;
+    const std::string path = t.File("slow.zqm");
+    // The file's clock is read by every due-navigation check; armed, it stalls like a slow disk
+    // and then logs an error, which the log capture hands back to the same writer.
+    std::atomic<bool> armed{false};
+    std::promise<void> entered, release, logged;
+    std::shared_future<void> released = release.get_future().share();
+    Writer w;
+    w.thread.SetFileFactory([&] {
+        auto f = std::make_unique<ZelkFile_V7>();
+        f->SetNavigationFlushInterval(std::chrono::hours(1));
+        f->SetClock([&] {
+            if (armed.exchange(false)) {
+                entered.set_value();
+                released.wait();
+                log4cpp::Category::getInstance("SlowDisk").error("flush stalled on the disk");
+                logged.set_value();
+            }
+            return std::chrono::steady_clock::now();
+        });
+        return f;
+    });
+    RecordingInfo info(std::filesystem::path(t.dir.path().toStdString()));
+    w.thread.StartRecording(path, {HeadSetup(0, 1)}, info);
+    w.thread.BeginRecording();
+    w.thread.AddPacket(HeavePacket(1.0));  // stays pending: every idle turn checks whether it is due
+    w.thread.WaitUntilWritten();
+    armed = true;
+    ExpectDone(entered.get_future(), "the flush");
+
+    std::future<void> producer = std::async(std::launch::async, [&] { w.thread.AddPacket(Scan(7, 0, 7.0)); });
+    ExpectDone(producer, "a producer's AddPacket during the flush");
+    release.set_value();
+    ExpectDone(logged.get_future(), "an error logged inside the flush");
+
+    w.thread.WaitUntilWritten();
+    w.thread.StopRecording();
+    ZelkFile_V7 f;
+    ASSERT_TRUE(f.Open(path, true));
+    EXPECT_EQ(f.GetScanCount(false), 1);
+    EXPECT_NE(f.ReadLog(0, unsigned(f.GetLogSize())).find("flush stalled on the disk"), std::string::npos);
+}
+
+TEST(ZelkFileThreadManager, TimeRemainingFromAnotherThread)
+{
+    EnsureApp();
+    TempFolder t;
+    RecordingInfo info(std::filesystem::path(t.dir.path().toStdString()));
+    ZelkFileThreadManager m(nullptr, std::chrono::seconds(60));
+    m.StartRecording(t.File("heave.zqm"), {HeadSetup(0, 1)}, info);
+    m.BeginRecording();
+    m.AddPacket(HeavePacket(1.0));
+    m.StopRecording();
+    ASSERT_EQ(m.GetBackgroundCount(), 1u);
+    // The player's thread asks too; it sees the same countdown as the manager's own.
+    double fromOther = -1.0;
+    std::thread([&] { fromOther = m.GetRecordingTimeRemaining(); }).join();
+    EXPECT_GT(fromOther, 50.0);
+    EXPECT_LE(fromOther, 60.0);
+    EXPECT_LE(m.GetRecordingTimeRemaining(), fromOther);
+    m.StopAllRecordings();
     m.StopAll();
 }

@@ -17,6 +17,9 @@
 #include <iterator>
 #include <sstream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 struct Result {
@@ -555,5 +558,78 @@ TEST(Dumps, CutOrDamagedRecordingsNeverCrashAnyCommand)
                 EXPECT_EQ(r.code, 0) << args.join(' ').toStdString() << "\n" << r.err;
             }
         }
+    }
+}
+
+TEST(Outputs, TheInputRecordingIsNeverAnOutput)
+{
+    Tool t;
+    MakeRecording(t.Path("rec.zqm"), Fixture{});
+    ASSERT_TRUE(QFile::link(t.dir.filePath("rec.zqm"), t.dir.filePath("link.zqm")));
+    ASSERT_EQ(::link(t.Path("rec.zqm").c_str(), t.Path("hard.zqm").c_str()), 0);
+    const std::string before = t.Read("rec.zqm");
+    ASSERT_GT(before.size(), 0u);
+    struct Case {
+        QStringList args;
+    };
+    const std::vector<Case> cases = {
+        {{"-w", "1", "2", "-o", "rec.zqm", "rec.zqm"}},
+        {{"-b", "1", "2", "-o", t.dir.filePath("rec.zqm"), "./rec.zqm"}},
+        {{"-s", "1", "2", "-o", "link.zqm", "rec.zqm"}},
+        {{"-S", "1", "2", "-o", "hard.zqm", "rec.zqm"}},
+        {{"-C", "-o", "rec.zqm", "hard.zqm"}},
+        {{"-m", "10", "20", "-o", "rec.zqm", "link.zqm"}},
+    };
+    for (const Case& c : cases) {
+        const Result r = t.Run(c.args);
+        const std::string what = c.args.join(' ').toStdString();
+        EXPECT_NE(r.code, 0) << what;
+        EXPECT_NE(r.err.find("is the input"), std::string::npos) << what << "\n" << r.err;
+        EXPECT_EQ(t.Read("rec.zqm"), before) << what;
+    }
+    // The fixed output names of the other commands are refused the same way.
+    ASSERT_TRUE(QFile::copy(t.dir.filePath("rec.zqm"), t.dir.filePath("pitch")));
+    const std::string pitch = t.Read("pitch");
+    const Result r = t.Run({"-p", "pitch"});
+    EXPECT_NE(r.code, 0);
+    EXPECT_EQ(t.Read("pitch"), pitch);
+}
+
+TEST(Outputs, FailedWritesAreReported)
+{
+    Tool t;
+    Fixture fx;
+    fx.bathy = 3;
+    fx.log = std::string(5000, 'x');
+    MakeRecording(t.Path("rec.zqm"), fx);
+    // The fixed names of the text tables and the log reach /dev/full through a link.
+    for (const char* name : {"pitch", "bathy_times", "zelkgui.log", "WC VEXA"})
+        ASSERT_TRUE(QFile::link("/dev/full", t.dir.filePath(name)));
+    const std::vector<QStringList> cases = {
+        {"-w", "1", "5", "-o", "/dev/full", "rec.zqm"},
+        {"-b", "1", "1", "-o", "/dev/full", "rec.zqm"},
+        {"-C", "-o", "/dev/full", "rec.zqm"},
+        {"-p", "rec.zqm"},
+        {"-bt", "rec.zqm"},
+        {"-l", "rec.zqm"},
+        {"-vexa", "rec.zqm"},
+    };
+    for (const auto& args : cases) {
+        const Result r = t.Run(args);
+        const std::string what = args.join(' ').toStdString();
+        EXPECT_EQ(r.code, 1) << what << "\n" << r.out << r.err;
+        EXPECT_NE(r.err.find("Writing the output failed"), std::string::npos) << what << "\n" << r.err;
+        EXPECT_EQ(r.out.find("Logfile exported"), std::string::npos) << what;
+    }
+}
+
+TEST(Outputs, OnlyRegularFilesAreRead)
+{
+    Tool t;
+    ASSERT_EQ(::mkfifo(t.Path("fifo.zqm").c_str(), 0600), 0);
+    for (const QStringList& args : {QStringList{"-i", "fifo.zqm"}, QStringList{"-w", "1", "1", "fifo.zqm"}}) {
+        const Result r = t.Run(args);
+        EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("fifo.zqm"), std::string::npos) << r.err;
     }
 }
