@@ -215,7 +215,7 @@ void ImagePresenter::_MakeBathy(const BathyPoints& bathy) {
     const double c = ping_math::SoundVelocity(h.sound_velocity);
     const double dr = c / (2.0 * h.sample_rate);
     auto record = std::make_shared<ProcessedBathyData>();
-    for (const BathyPoint& p : bathy.points[0]) {
+    for (const BathyPoint& p : bathy.GetSupplementaryOrMainPoints()) {
         record->points.push_back(PolarPoint(p.sample * dr, p.angle));
         record->classes.push_back(p.quality);
         if (m_visualizeGates) {

@@ -192,6 +192,18 @@ TEST(ImagePresenter, RecordsFromScansBathymetryAndSidescan) {
     EXPECT_NEAR(b->points[3].x, 10.0, 1e-9);
     EXPECT_NEAR(b->nadir_depth, 10.0, 1e-9);
 
+    // Supplementary detections replace the main ones; the kind 1 and 2 points stay.
+    BathyPoint supplement = main;
+    supplement.sample = 50;
+    supplement.quality = 2;
+    bathy->supplementary_points = {supplement, supplement};
+    ImagePresenter alternative(false);  // a fresh presenter: its first packet is due at once
+    alternative.ProcessPacket(std::make_shared<BathyPointsPacket>(bathy));
+    b = alternative.GetProcessedBathyData();
+    ASSERT_EQ(b->classes, (std::vector<int32_t>{2, 2, 4}));
+    EXPECT_NEAR(b->points[0].y, 5.0, 1e-9);
+    EXPECT_NEAR(b->points[2].x, 10.0, 1e-9);
+
     auto ss = std::make_shared<MassSideScan16uPacket>();
     ss->width = 3;
     ss->height = 2;
