@@ -83,16 +83,24 @@ TEST(ImageProcessor, FollowsTheTotalRangeWhileFollowingTheBottom) {
 }
 
 TEST(ImageProcessor, RollCompensationRotatesAgainstTheRoll) {
-    auto setup = SectorSetup(30, 150, 0, 20);
-    setup->GetSetupData().roll_compensation = 1;
-    ImageProcessor node;
-    Collector out;
-    node.AddOutput(&out);
-    node.ProcessPacket(SetupPacket(setup, 1ull << 40));
-    auto scan = WedgeScan();
-    scan->angle_offset = 0.1;
-    node.ProcessPacket(ScanPacket(scan));
-    EXPECT_NEAR(node.GetConverter()->GetRotation().Degrees(), -5.7296, 1e-3);
+    // Any value but 0 switches the compensation on.
+    struct Case {
+        int32_t setting;
+        double degrees;
+    };
+    for (const Case c : {Case{1, -5.7296}, Case{-1, -5.7296}, Case{2, -5.7296}, Case{0, 0.0}}) {
+        SCOPED_TRACE(c.setting);
+        auto setup = SectorSetup(30, 150, 0, 20);
+        setup->GetSetupData().roll_compensation = c.setting;
+        ImageProcessor node;
+        Collector out;
+        node.AddOutput(&out);
+        node.ProcessPacket(SetupPacket(setup, 1ull << 40));
+        auto scan = WedgeScan();
+        scan->angle_offset = 0.1;
+        node.ProcessPacket(ScanPacket(scan));
+        EXPECT_NEAR(node.GetConverter()->GetRotation().Degrees(), c.degrees, 1e-3);
+    }
 }
 
 struct Clocked {
