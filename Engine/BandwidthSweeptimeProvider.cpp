@@ -1,8 +1,13 @@
 #include "Engine/BandwidthSweeptimeProvider.h"
 
+#include "services/FilePath.h"
 #include "services/SettingsStore.h"
 
+#include <QFileInfo>
+
 #include <log4cpp/Category.hh>
+
+#include <stdexcept>
 
 log4cpp::Category& BandwidthSweeptimeProvider::s_log = log4cpp::Category::getInstance("BandwidthSweeptimeProvider");
 
@@ -37,4 +42,14 @@ std::pair<double, double> BandwidthSweeptimeProvider::Lookup(double frequency, d
             if (r.range > range) return {r.bandwidth, r.sweepTime};
     }
     return {0.0, 500.0};
+}
+
+std::unique_ptr<BandwidthSweeptimeProvider> OpenSurveyTypeTable() {
+    const QString file = GetConfigFolder() + QStringLiteral("SurveyType.ini");
+    if (!QFileInfo::exists(file)) throw std::runtime_error("SurveyType.ini file does not exist");
+    SettingsPtr store = OpenIniFile(file);
+    if (!store) throw std::runtime_error("SurveyType.ini could not be opened");
+    auto table = std::make_unique<BandwidthSweeptimeProvider>();
+    table->ReadTable(*store);
+    return table;
 }

@@ -2,6 +2,7 @@
 // Table from (transmit frequency, range) to (bandwidth, sweep time), read from the survey-type
 // INI file ("freq2rangebwst" array of frequencies, each with a "range2bwst" array).
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -34,3 +35,8 @@ public:
 private:
     std::vector<FrequencyEntry> m_table;
 };
+
+// The survey-type table of the head state: "SurveyType.ini" of the configuration folder read
+// into a new table. Throws std::runtime_error("SurveyType.ini file does not exist") when the
+// file is missing.
+std::unique_ptr<BandwidthSweeptimeProvider> OpenSurveyTypeTable();

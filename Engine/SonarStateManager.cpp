@@ -27,11 +27,9 @@ SonarStateManager::~SonarStateManager() = default;
 
 void SonarStateManager::LoadSonarSettings(const SonarInfo& head) {
     LoadLastSonarSettings(head, GetSonarSetup().get(), GetSystemState().get());
-    auto table = std::make_unique<BandwidthSweeptimeProvider>();
+    std::unique_ptr<BandwidthSweeptimeProvider> table;
     try {
-        SettingsPtr store = OpenSurveyTypeIni();
-        if (!store) throw std::runtime_error("SurveyType.ini could not be opened");
-        table->ReadTable(*store);
+        table = OpenSurveyTypeTable();
     } catch (const std::exception& e) {
         // Without the table the head still runs (and its settings are still saved at the end).
         auto& log = BandwidthSweeptimeProvider::s_log;
@@ -39,6 +37,7 @@ void SonarStateManager::LoadSonarSettings(const SonarInfo& head) {
             log.warn(e.what());
             log.warn("Error parsing the map from (frequency, range) to (bandwidth, sweeptiem). - Using fall-back values.");
         }
+        table = std::make_unique<BandwidthSweeptimeProvider>();
         table->UseFallBackValues();
     }
     m_table = std::move(table);

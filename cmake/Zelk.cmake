@@ -47,3 +47,33 @@ function(zelk_glob_library name)
         target_link_libraries(${name} INTERFACE ${ZG_LIBS})
     endif()
 endfunction()
+
+# ZELK_SANITIZE: sanitizers for the whole build, a comma list of "address" and "undefined"
+# (e.g. -DZELK_SANITIZE=address); empty builds without.
+set(ZELK_SANITIZE "" CACHE STRING "Sanitizers for the whole build: address, undefined or address,undefined")
+if(ZELK_SANITIZE)
+    string(REPLACE "," ";" zelk_sanitizers "${ZELK_SANITIZE}")
+    foreach(s ${zelk_sanitizers})
+        if(NOT s MATCHES "^(address|undefined)$")
+            message(FATAL_ERROR "ZELK_SANITIZE: unknown sanitizer '${s}' (use address, undefined or address,undefined)")
+        endif()
+    endforeach()
+    add_compile_options(-fsanitize=${ZELK_SANITIZE} -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=${ZELK_SANITIZE})
+endif()
+
+# zelk_sanitizer_test(<name> LABEL <label> SANITIZE <list> SOURCES ... [LIBS ...]): a GoogleTest
+# program whose own sources (the test and the library sources under test, listed here) are built
+# with the given sanitizers, while the libraries it links stay as the tree builds them. CTest runs
+# it in every build, so no second build of the tree is needed.
+function(zelk_sanitizer_test name)
+    cmake_parse_arguments(ZS "" "LABEL;SANITIZE" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ZS_SOURCES})
+    target_compile_options(${name} PRIVATE ${ZELK_WARNINGS} -fsanitize=${ZS_SANITIZE} -fno-sanitize-recover=all
+                           -fno-omit-frame-pointer)
+    target_link_options(${name} PRIVATE -fsanitize=${ZS_SANITIZE})
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+    target_link_libraries(${name} PRIVATE ${ZS_LIBS} GTest::gtest GTest::gtest_main)
+    add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/tests/run_isolated.sh $<TARGET_FILE:${name}>)
+    set_tests_properties(${name} PROPERTIES LABELS "${ZS_LABEL}" TIMEOUT 300)
+endfunction()

@@ -163,7 +163,7 @@ void ImagePresenter::_MakeWaterColumn(const SonarScan& scan) {
     const PingHeader& h = scan.header.ping;
     const int w = h.beam_count, ht = h.sample_count;
     if (w <= 0 || ht <= 0) return;
-    const int bytes = scan.BytesPerSample();
+    const int bytes = scan.StoredBytesPerSample();
     const uint64_t needed = uint64_t(w) * uint64_t(ht) * uint64_t(bytes);
     if (scan.samples.size() < needed) {
         s_log.warnStream() << "Water-column image not made: " << scan.samples.size() << " sample bytes for " << w
@@ -215,7 +215,7 @@ void ImagePresenter::_MakeBathy(const BathyPoints& bathy) {
     const double c = ping_math::SoundVelocity(h.sound_velocity);
     const double dr = c / (2.0 * h.sample_rate);
     auto record = std::make_shared<ProcessedBathyData>();
-    for (const BathyPoint& p : bathy.points[0]) {
+    for (const BathyPoint& p : bathy.GetSupplementaryOrMainPoints()) {
         record->points.push_back(PolarPoint(p.sample * dr, p.angle));
         record->classes.push_back(p.quality);
         if (m_visualizeGates) {

@@ -22,7 +22,7 @@ constexpr uint64_t kFollowingBottomBit = 1ull << 20;
 constexpr uint64_t kOrientationOverrideBit = 1ull << 24;
 constexpr double kRadToDeg = 57.29577951308232;
 
-bool RollCompensationOn(const ISonarSetup& setup) { return setup.GetSetupData().roll_compensation > 0; }
+bool RollCompensationOn(const ISonarSetup& setup) { return setup.GetSetupData().roll_compensation != 0; }
 }  // namespace
 
 ImageProcessor::ImageProcessor()

@@ -21,6 +21,10 @@ std::vector<BathyPoint> BathyPoints::GetAllPoints() const {
     return all;
 }
 
+const std::vector<BathyPoint>& BathyPoints::GetSupplementaryOrMainPoints() const {
+    return supplementary_points.empty() ? points[0] : supplementary_points;
+}
+
 namespace {
 double MetresPerSample(const BathyHeader& h) {
     return ping_math::SoundVelocity(h.sound_velocity) / (2.0 * h.sample_rate);

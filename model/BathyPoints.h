@@ -108,6 +108,8 @@ public:
     unsigned GetNadirDepth() const;
     TimeSpan GetTimeSpan() const;
     double GetLastDetectionTime() const;
+    // The supplementary points when there are any, else the main detections (kind 0).
+    const std::vector<BathyPoint>& GetSupplementaryOrMainPoints() const;
 
     int GetPingNumber() const { return header.ping_number; }
     double GetTime() const { return header.ping_time; }
@@ -118,6 +120,9 @@ public:
     BathyHeader header;
     PointLists points;
     PointLists processed_points;
+    // Detections a node puts in place of the main ones for the bottom follower and the display;
+    // copied with the record, not part of the recorded layout.
+    std::vector<BathyPoint> supplementary_points;
     std::vector<GeorefPoint> georef_points;
     double angle_offset = 0.0;
     double compensation_value = 0.0;

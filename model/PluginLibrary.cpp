@@ -59,25 +59,31 @@ bool PluginWrapper::Load(const std::string& name, int32_t argument)
         std::cerr << "Error loading " << name << " (" << (why ? why : path.c_str()) << ")" << std::endl;
         return false;
     }
-    if (m_module && m_module != module)
-        dlclose(m_module);  // a module loaded before stays referenced once only
-    else if (m_module == module)
-        dlclose(module);    // same library: drop the extra reference dlopen just took
-    m_module = module;
 
     dlerror();
-    auto entry = reinterpret_cast<GetPluginFunction>(dlsym(m_module, "GetPlugin"));
+    auto entry = reinterpret_cast<GetPluginFunction>(dlsym(module, "GetPlugin"));
     if (!entry) {
         const char* why = dlerror();
         std::cerr << "Error loading GetPlugin: " << (why ? why : "symbol not found") << std::endl;
-        m_getPlugin = nullptr;
-        Unload();
+        if (m_module) {
+            dlclose(module);  // a record taken before keeps its own module loaded
+        } else {
+            m_module = module;
+            Unload();
+        }
         return false;
     }
+    if (m_module) {
+        // Only a wrapper that holds a record keeps a module. That module stays loaded while the
+        // record lives, referenced once; the library just opened is not used.
+        dlclose(module);
+        return true;
+    }
+    m_module = module;
     m_getPlugin = entry;
-
     if (m_descriptor.widget)
         return true;
+
     PluginDescriptor d = m_getPlugin(argument);
     m_descriptor.version = std::move(d.version);
     m_descriptor.name = std::move(d.name);

@@ -36,7 +36,9 @@ public:
     PluginWrapper& operator=(const PluginWrapper&) = delete;
 
     // Loads the library, binds GetPlugin and takes the plug-in's record once; true when the
-    // record has a widget. Failures are written to the standard error stream.
+    // record has a widget. Once a record is taken, its module stays loaded and later calls
+    // (whatever the name) only check the library they open. Failures are written to the
+    // standard error stream.
     bool Load(const std::string& name, int32_t argument);
     // Releases the module. The caller makes sure nothing of the plug-in is still in use.
     bool Unload();

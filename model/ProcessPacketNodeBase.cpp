@@ -3,9 +3,10 @@
 #include "model/SonarScan.h"
 
 ProcessPacketNodeBase::ProcessPacketNodeBase()
-    : m_ownScan(std::make_shared<SonarScanPacket>(std::make_shared<SonarScan>())) {}
+    : m_ownScan(std::make_shared<SonarScanPacket>(std::make_shared<SonarScan>())),
+      m_outputs(std::make_shared<Outputs>()) {}
 
-ProcessPacketNodeBase::~ProcessPacketNodeBase() = default;
+ProcessPacketNodeBase::~ProcessPacketNodeBase() { m_outputs->ownerGone.store(true); }
 
 void ProcessPacketNodeBase::ProcessPacket(const std::shared_ptr<ZELKPacket>& packet) {
     using std::static_pointer_cast;
@@ -41,32 +42,36 @@ void ProcessPacketNodeBase::ProcessScanEntry(const SCAN_PACKET& scan) {
 void ProcessPacketNodeNoChange::ProcessScanEntry(const SCAN_PACKET& scan) { _ProcessScan(scan); }
 
 void ProcessPacketNodeBase::AddOutput(IProcessPacketNode* node) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_outputs.push_back(node);
+    std::lock_guard<std::mutex> lock(m_outputs->mutex);
+    m_outputs->nodes.push_back(node);
 }
 
 void ProcessPacketNodeBase::AddOutputFirst(IProcessPacketNode* node) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_outputs.push_front(node);
+    std::lock_guard<std::mutex> lock(m_outputs->mutex);
+    m_outputs->nodes.push_front(node);
 }
 
 void ProcessPacketNodeBase::RemoveOutput(IProcessPacketNode* node) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_outputs.remove(node);
+    std::lock_guard<std::mutex> lock(m_outputs->mutex);
+    m_outputs->nodes.remove(node);
 }
 
 void ProcessPacketNodeBase::RemoveOutput2(IProcessPacketNode* node) { RemoveOutput(node); }
 
 std::list<IProcessPacketNode*> ProcessPacketNodeBase::GetOutputs() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_outputs;
+    std::lock_guard<std::mutex> lock(m_outputs->mutex);
+    return m_outputs->nodes;
 }
 
 void ProcessPacketNodeBase::SetFlag(bool dropNavigation) { m_dropNavigation = dropNavigation; }
 
 void ProcessPacketNodeBase::SendToOutputs(const std::shared_ptr<ZELKPacket>& packet) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    for (IProcessPacketNode* out : m_outputs) out->ProcessPacket(packet);
+    const std::shared_ptr<Outputs> outputs = m_outputs;
+    std::lock_guard<std::mutex> lock(outputs->mutex);
+    for (IProcessPacketNode* out : outputs->nodes) {
+        out->ProcessPacket(packet);
+        if (outputs->ownerGone.load()) return;
+    }
 }
 
 void ProcessPacketNodeBase::_ProcessScan(const SCAN_PACKET& p) { SendToOutputs(p); }

@@ -5,6 +5,7 @@
 
 #include "model/NodePackets.h"
 
+#include <atomic>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -43,6 +44,8 @@ public:
     virtual void SetFlag(bool dropNavigation);
 
     // Hands the packet to every output in list order while holding the output-list mutex.
+    // An output may destroy this node from inside the delivery: the delivery then ends after that
+    // output and touches nothing of the node.
     void SendToOutputs(const std::shared_ptr<ZELKPacket>& packet);
 
 protected:
@@ -71,10 +74,17 @@ protected:
     bool _GetFlag() const { return m_dropNavigation; }
 
 private:
+    // The output list; a delivery holds a reference so that the list outlives a node that one
+    // of its outputs destroys.
+    struct Outputs {
+        std::mutex mutex;
+        std::list<IProcessPacketNode*> nodes;
+        std::atomic<bool> ownerGone{false};
+    };
+
     SCAN_PACKET m_ownScan;
-    std::mutex m_mutex;
     bool m_dropNavigation = false;
-    std::list<IProcessPacketNode*> m_outputs;
+    std::shared_ptr<Outputs> m_outputs;
 };
 
 // Node base that does not copy incoming water-column scans.

@@ -20,17 +20,29 @@ ThreadedWithQueueToSelf::~ThreadedWithQueueToSelf()
 
 void ThreadedWithQueueToSelf::StartThread(const QString& name)
 {
-    // Qt moves an object only from the thread it lives on, and a running worker thread
-    // cannot be replaced from inside itself.
-    if (thread() != QThread::currentThread() || (m_worker && m_worker->IsRunning())) {
+    // A running worker thread cannot stop and replace itself from inside.
+    if (m_worker && m_worker->IsRunning() && thread() == QThread::currentThread()) {
         if (logger.isErrorEnabled())
-            logger.error("StartThread(%s): %s already runs on a thread of its own", name.toStdString().c_str(),
+            logger.error("StartThread(%s): %s cannot replace its thread from inside it", name.toStdString().c_str(),
                          metaObject()->className());
         return;
     }
-    auto* worker = new ThreadedObject(this, name);
-    delete m_worker;
-    m_worker = worker;
+    if (m_worker) {
+        // The previous worker stops its thread (waiting for it) and deletes it; this object is
+        // then left without a thread and is taken back onto the caller's, from where Qt can move it.
+        delete m_worker;
+        m_worker = nullptr;
+        if (!thread())
+            moveToThread(QThread::currentThread());
+    }
+    // Qt moves an object only from the thread it lives on.
+    if (thread() != QThread::currentThread()) {
+        if (logger.isErrorEnabled())
+            logger.error("StartThread(%s): %s lives on another thread", name.toStdString().c_str(),
+                         metaObject()->className());
+        return;
+    }
+    m_worker = new ThreadedObject(this, name);
     m_worker->StartThread();
 }
 

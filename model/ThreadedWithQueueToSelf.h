@@ -19,7 +19,9 @@ public:
     ThreadedWithQueueToSelf();
     ~ThreadedWithQueueToSelf() override;
 
-    // Moves this object onto a new thread of that name (a previous one is stopped).
+    // Moves this object onto a new thread of that name. A previous worker thread is stopped
+    // (waited for) and replaced; refused (logged) on the object's own running thread, and from a
+    // thread other than the one the object lives on while it has no worker.
     void StartThread(const QString& name);
     void StopThread();
 

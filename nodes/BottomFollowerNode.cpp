@@ -35,8 +35,7 @@ void BottomFollowerNode::SetEnabled(bool on) {
 }
 
 double BottomFollowerNode::EstimateBottom(const BathyPoints& bathy) {
-    // The record offers no supplementary list; the main detections are used.
-    const std::vector<BathyPoint>& points = bathy.points[0];
+    const std::vector<BathyPoint>& points = bathy.GetSupplementaryOrMainPoints();
     if (points.empty()) throw std::out_of_range("invalid vector subscript");
     const double c = ping_math::SoundVelocity(bathy.header.sound_velocity);
     const double fs = bathy.header.sample_rate;

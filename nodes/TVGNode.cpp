@@ -23,6 +23,16 @@ constexpr int64_t kMaxCurveLength = int64_t(1) << 24;
 
 int64_t RateSamples(float fs) { return (std::isfinite(fs) && fs > 0.0f) ? int64_t(std::min(fs, 1.0e9f)) : 0; }
 
+bool UsableRate(float fs) { return std::isfinite(fs) && fs > 0.0f; }
+
+// Snippets and detections need the sample rate for their ranges; without one they pass unchanged.
+bool PassesWithoutRate(float fs, const char* what) {
+    if (UsableRate(fs)) return false;
+    if (TVGNode::s_log.isPriorityEnabled(log4cpp::Priority::WARN))
+        TVGNode::s_log.warnStream() << what << " passed without TVG: sample rate " << fs;
+    return true;
+}
+
 double MetresPerSample(const PingHeader& h) {
     return ping_math::SoundVelocity(h.sound_velocity) / (ping_math::RangeDivisor(h.test_point) * h.sample_rate);
 }
@@ -233,6 +243,12 @@ void CompensateSNTVG::ApplyInteger(uint8_t* samples, int bytesPerSample, const P
 
 // Bathymetry ----------------------------------------------------------------------------------
 
+void CompensateBTTVG::Recompute() {
+    if (!m_enabled.load()) return;
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_curve.size() >= 2 && !_BuildCurve(m_curve.size(), true)) m_curve.clear();
+}
+
 bool CompensateBTTVG::Apply(BathyPoints& bathy) {
     std::vector<BathyPoint>& points = bathy.points[0];
     if (points.empty()) return false;
@@ -292,7 +308,7 @@ namespace {
 template <typename Scan>
 void ApplyToScan(CompensateWCTVG& tvg, Scan& scan, const char* what) {
     PingHeader& h = scan.header.ping;
-    const int bps = scan.BytesPerSample();
+    const int bps = scan.StoredBytesPerSample();
     CheckedSampleCount(h.beam_count, h.sample_count, bps == 1 ? 1 : 2, scan.samples.size(), what);
     tvg.ApplyInteger(scan.samples.data(), bps, h.beam_count, h.sample_count, MetresPerSample(h) * h.t0,
                      scan.MaxRange());
@@ -361,10 +377,12 @@ void TVGNode::_ProcessMassSideScan32f(const MASS_SIDESCAN32F_PACKET& packet) {
 
 void TVGNode::_ProcessSnippet(const SNIPPET_PACKET& packet) {
     if (!m_snippet->IsEnabled()) return SendToOutputs(packet);
+    if (packet && packet->GetData() && PassesWithoutRate(packet->GetData()->header.ping.sample_rate, "Snippets"))
+        return SendToOutputs(packet);
     if (RunGuarded(s_log, "TVGNode::_ProcessSnippet", [&] {
             SnippetScan& s = RecordOf(packet);
             PingHeader& h = s.header.ping;
-            const int bps = s.BytesPerSample();
+            const int bps = s.StoredBytesPerSample();
             CheckedSampleCount(h.beam_count, h.sample_count, bps == 1 ? 1 : 2, s.samples.size(), "snippets");
             m_snippet->ApplyInteger(s.samples.data(), bps, h, s.window_start);
             h.gain = m_snippet->HeaderGain();
@@ -373,6 +391,12 @@ void TVGNode::_ProcessSnippet(const SNIPPET_PACKET& packet) {
 }
 
 namespace {
+template <typename Packet>
+bool FloatSnippetWithoutRate(const Packet& packet, const char* what) {
+    return packet && packet->GetData() && packet->GetData()->GetScan() &&
+           PassesWithoutRate(packet->GetData()->GetScan()->header.ping.sample_rate, what);
+}
+
 template <typename Record>
 void ApplyToFloatSnippet(CompensateSNTVG& tvg, Record& r, const char* what) {
     SnippetScan& source = SourceOf(r.GetScan());
@@ -385,6 +409,7 @@ void ApplyToFloatSnippet(CompensateSNTVG& tvg, Record& r, const char* what) {
 
 void TVGNode::_ProcessSnippet32f(const SNIPPET32F_PACKET& packet) {
     if (!m_snippet32f->IsEnabled()) return SendToOutputs(packet);
+    if (FloatSnippetWithoutRate(packet, "Float snippets")) return SendToOutputs(packet);
     if (RunGuarded(s_log, "TVGNode::_ProcessSnippet32f",
                    [&] { ApplyToFloatSnippet(*m_snippet32f, RecordOf(packet), "float snippets"); }))
         SendToOutputs(packet);
@@ -392,6 +417,7 @@ void TVGNode::_ProcessSnippet32f(const SNIPPET32F_PACKET& packet) {
 
 void TVGNode::_ProcessSnippetBS(const SNIPPETBS_PACKET& packet) {
     if (!m_snippetBS->IsEnabled()) return SendToOutputs(packet);
+    if (FloatSnippetWithoutRate(packet, "Backscatter snippets")) return SendToOutputs(packet);
     if (RunGuarded(s_log, "TVGNode::_ProcessSnippetBS",
                    [&] { ApplyToFloatSnippet(*m_snippetBS, RecordOf(packet), "backscatter snippets"); }))
         SendToOutputs(packet);
@@ -402,6 +428,10 @@ void TVGNode::_ProcessBathy(const BATHY_PACKET& packet) {
     bool forward = false;
     if (!RunGuarded(s_log, "TVGNode::_ProcessBathy", [&] {
             BathyPoints& bathy = RecordOf(packet);
+            if (!bathy.points[0].empty() && PassesWithoutRate(bathy.header.sample_rate, "Bathymetry")) {
+                forward = true;
+                return;
+            }
             forward = m_bathy->Apply(bathy);
             if (forward)
                 bathy.header.head_value = m_bathy->HeaderGain();

@@ -104,7 +104,8 @@ private:
 // Bathymetry: the curve indexed by each detection's sample index.
 class CompensateBTTVG : public CompensateTVG {
 public:
-    void Recompute() override {}
+    // Rebuilds the curve with its current length (new parameters take effect on the next record).
+    void Recompute() override;
     // Multiplies the amplitudes of the main detections; false when there are none.
     bool Apply(BathyPoints& bathy);
 };

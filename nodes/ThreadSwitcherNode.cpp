@@ -14,32 +14,42 @@ namespace {
 bool WiderThanOneByte(const ZELKPacket& packet) {
     const auto& scan = static_cast<const SonarScanPacket&>(packet).GetData();
     // A scan packet without a record has nothing worth keeping.
-    return !scan || scan->BytesPerSample() > 1;
+    return !scan || scan->StoredBytesPerSample() > 1;
 }
 }  // namespace
 
+ThreadSwitcherNode::Shared::Shared(std::string name, PerformanceReporter::Clock clock)
+    : m_name(std::move(name)), m_statistics(std::make_unique<PerformanceReporter>(m_name, 60000, std::move(clock))) {}
+
 ThreadSwitcherNode::ThreadSwitcherNode(std::string name, PerformanceReporter::Clock clock)
-    : m_name(std::move(name)), m_statistics(std::make_unique<PerformanceReporter>(m_name, 60000, std::move(clock))) {
-    m_worker = std::thread(&ThreadSwitcherNode::processPacketQueue, this);
+    : m_shared(std::make_shared<Shared>(std::move(name), std::move(clock))) {
+    m_worker = std::thread(&ThreadSwitcherNode::processPacketQueue, m_shared, this);
 }
 
 ThreadSwitcherNode::~ThreadSwitcherNode() {
+    bool joined = true;
     try {
         Stop();
     } catch (const std::system_error&) {
-        // Destroyed by its own worker: nothing can join it, let it end on its own.
+        // Destroyed by its own worker: nothing can join it. The stop flag is set, so it leaves
+        // once this delivery has unwound, and the shared part (statistics included) goes with it.
         if (m_worker.joinable()) m_worker.detach();
+        joined = false;
     }
-    m_statistics.reset();
-    std::lock_guard<std::mutex> lock(m_queueMutex);
-    m_queue.clear();
+    if (joined) m_shared->m_statistics.reset();
+    std::lock_guard<std::mutex> lock(m_shared->m_queueMutex);
+    m_shared->m_queue.clear();
 }
 
-void ThreadSwitcherNode::SetQueueLimit(int32_t limit) { m_queueLimit.store(limit < 1 ? 1 : limit); }
+const std::string& ThreadSwitcherNode::GetName() const { return m_shared->m_name; }
+
+void ThreadSwitcherNode::SetQueueLimit(int32_t limit) { m_shared->m_queueLimit.store(limit < 1 ? 1 : limit); }
+
+int32_t ThreadSwitcherNode::GetQueueLimit() const { return m_shared->m_queueLimit.load(); }
 
 size_t ThreadSwitcherNode::QueuedCount() {
-    std::lock_guard<std::mutex> lock(m_queueMutex);
-    return m_queue.size();
+    std::lock_guard<std::mutex> lock(m_shared->m_queueMutex);
+    return m_shared->m_queue.size();
 }
 
 void ThreadSwitcherNode::ProcessPacket(const std::shared_ptr<ZELKPacket>& packet) {
@@ -49,27 +59,28 @@ void ThreadSwitcherNode::ProcessPacket(const std::shared_ptr<ZELKPacket>& packet
         clone = packet->Clone();
     } catch (const std::exception& e) {
         if (s_log.isPriorityEnabled(log4cpp::Priority::ERROR))
-            s_log.error(m_name + " ThreadSwitcherNode::ProcessPacket: Exception :: " + e.what());
+            s_log.error(m_shared->m_name + " ThreadSwitcherNode::ProcessPacket: Exception :: " + e.what());
         return;
     }
     if (!clone) return;
+    Shared& q = *m_shared;
     bool release = true;
     {
-        std::lock_guard<std::mutex> lock(m_queueMutex);
-        if (!m_queue.empty() && m_queue.back()->GetType() == SonarSetupType && clone->GetType() == SonarSetupType) {
+        std::lock_guard<std::mutex> lock(q.m_queueMutex);
+        if (!q.m_queue.empty() && q.m_queue.back()->GetType() == SonarSetupType && clone->GetType() == SonarSetupType) {
             if (s_log.isPriorityEnabled(log4cpp::Priority::INFO))
                 s_log.info("Two or more packets in a row --- dropping the old one");
-            m_queue.pop_back();
+            q.m_queue.pop_back();
             release = false;
         }
-        m_queue.push_back(std::move(clone));
+        q.m_queue.push_back(std::move(clone));
     }
-    if (release) m_semaphore.release();
+    if (release) q.m_semaphore.release();
 }
 
 void ThreadSwitcherNode::Stop() {
-    m_stop.store(true);
-    m_semaphore.release();
+    m_shared->m_stop.store(true);
+    m_shared->m_semaphore.release();
     if (m_worker.joinable()) {
         if (m_worker.get_id() == std::this_thread::get_id())
             throw std::system_error(std::make_error_code(std::errc::resource_deadlock_would_occur));
@@ -77,79 +88,81 @@ void ThreadSwitcherNode::Stop() {
     }
 }
 
-bool ThreadSwitcherNode::_DropOne() {
-    ++m_overLimitCounter;
-    if (m_overLimitCounter % 25 == 0 && s_log.isPriorityEnabled(log4cpp::Priority::WARN)) {
+bool ThreadSwitcherNode::_DropOne(Shared& q) {
+    ++q.m_overLimitCounter;
+    if (q.m_overLimitCounter % 25 == 0 && s_log.isPriorityEnabled(log4cpp::Priority::WARN)) {
         std::ostringstream msg;
-        msg << " Queue is very big: " << m_queue.size() << " Counter: " << m_overLimitCounter;
+        msg << " Queue is very big: " << q.m_queue.size() << " Counter: " << q.m_overLimitCounter;
         s_log.warn(msg.str());
     }
-    const int frontType = m_queue.front()->GetType();
+    const int frontType = q.m_queue.front()->GetType();
     if (frontType == SonarScanType) {
-        std::shared_ptr<ZELKPacket> scan = std::move(m_queue.front());
-        m_queue.pop_front();
+        std::shared_ptr<ZELKPacket> scan = std::move(q.m_queue.front());
+        q.m_queue.pop_front();
         if (WiderThanOneByte(*scan)) {
             if (s_log.isPriorityEnabled(log4cpp::Priority::WARN)) {
                 std::ostringstream msg;
-                msg << " Dropping packet. Type: " << PacketTypeName(frontType) << " Queue Size: " << m_queue.size();
+                msg << " Dropping packet. Type: " << PacketTypeName(frontType) << " Queue Size: " << q.m_queue.size();
                 s_log.warn(msg.str());
             }
-            m_semaphore.tryAcquire();
+            q.m_semaphore.tryAcquire();
             return true;
         }
         // A one-byte scan stays at the front; only a scan or sidescan scan right behind it may go.
         // Setup and state packets are never dropped here, so the chain keeps its settings current.
         if (s_log.isPriorityEnabled(log4cpp::Priority::INFO)) s_log.info("Keeping this lovely 8 bit image here a bit longer");
-        const int nextType = m_queue.empty() ? -1 : m_queue.front()->GetType();
+        const int nextType = q.m_queue.empty() ? -1 : q.m_queue.front()->GetType();
         const bool dropNext = nextType == SonarScanType || nextType == SideScanType;
         if (dropNext) {
             if (s_log.isPriorityEnabled(log4cpp::Priority::WARN)) {
                 std::ostringstream msg;
                 msg << " Dropping packet. Type: " << PacketTypeName(nextType)
-                    << " - after black screen. Queue Size: " << m_queue.size();
+                    << " - after black screen. Queue Size: " << q.m_queue.size();
                 s_log.warn(msg.str());
             }
-            m_queue.pop_front();
-            m_semaphore.tryAcquire();
+            q.m_queue.pop_front();
+            q.m_semaphore.tryAcquire();
         }
-        m_queue.push_front(std::move(scan));
+        q.m_queue.push_front(std::move(scan));
         return dropNext;
     }
     if (frontType == SideScanType) {
-        m_queue.pop_front();
+        q.m_queue.pop_front();
         if (s_log.isPriorityEnabled(log4cpp::Priority::WARN)) {
             std::ostringstream msg;
-            msg << " Dropping packet. Type: " << PacketTypeName(frontType) << " Queue Size: " << m_queue.size();
+            msg << " Dropping packet. Type: " << PacketTypeName(frontType) << " Queue Size: " << q.m_queue.size();
             s_log.warn(msg.str());
         }
-        m_semaphore.tryAcquire();
+        q.m_semaphore.tryAcquire();
         return true;
     }
     return false;
 }
 
-void ThreadSwitcherNode::processPacketQueue() {
-    SetCurrentThreadName(m_name);
-    if (s_log.isPriorityEnabled(log4cpp::Priority::INFO)) s_log.info("Entering thread: " + m_name);
+void ThreadSwitcherNode::processPacketQueue(std::shared_ptr<Shared> shared, ThreadSwitcherNode* owner) {
+    Shared& q = *shared;
+    SetCurrentThreadName(q.m_name);
+    if (s_log.isPriorityEnabled(log4cpp::Priority::INFO)) s_log.info("Entering thread: " + q.m_name);
     for (;;) {
         try {
-            if (m_stop.load()) {
-                if (s_log.isPriorityEnabled(log4cpp::Priority::INFO)) s_log.info("Leaving thread: " + m_name);
+            if (q.m_stop.load()) {
+                if (s_log.isPriorityEnabled(log4cpp::Priority::INFO)) s_log.info("Leaving thread: " + q.m_name);
                 return;
             }
-            m_semaphore.acquire();
+            q.m_semaphore.acquire();
             std::shared_ptr<ZELKPacket> packet;
             {
-                std::lock_guard<std::mutex> lock(m_queueMutex);
-                if (m_queue.empty()) continue;
-                while (int64_t(m_queue.size()) > int64_t(m_queueLimit.load()) && _DropOne()) {
+                std::lock_guard<std::mutex> lock(q.m_queueMutex);
+                if (q.m_queue.empty()) continue;
+                while (int64_t(q.m_queue.size()) > int64_t(q.m_queueLimit.load()) && _DropOne(q)) {
                 }
-                packet = std::move(m_queue.front());
-                m_queue.pop_front();
+                packet = std::move(q.m_queue.front());
+                q.m_queue.pop_front();
             }
-            m_statistics->StartLap();
-            SendToOutputs(packet);
-            m_statistics->EndLap(packet->GetType());
+            q.m_statistics->StartLap();
+            owner->SendToOutputs(packet);
+            // An output may have destroyed owner; from here on only the shared part is used.
+            q.m_statistics->EndLap(packet->GetType());
         } catch (const std::exception& e) {
             if (s_log.isPriorityEnabled(log4cpp::Priority::ERROR))
                 s_log.error(std::string("ThreadSwitcherNode::processPacketQueue") + ": Exception :: " + e.what());

@@ -34,25 +34,35 @@ public:
 
     // The queue length above which the worker drops; values below 1 are taken as 1.
     virtual void SetQueueLimit(int32_t limit);
-    int32_t GetQueueLimit() const { return m_queueLimit.load(); }
+    int32_t GetQueueLimit() const;
 
-    const std::string& GetName() const { return m_name; }
+    const std::string& GetName() const;
     size_t QueuedCount();
 
     static log4cpp::Category& s_log;
 
 private:
-    void processPacketQueue();
-    // One pass of the dropping loop under the queue lock; false when the front ends the dropping.
-    bool _DropOne();
+    // What the worker uses. The worker holds its own reference, so that a node destroyed from
+    // inside one of its deliveries leaves the worker everything it touches until it has left.
+    struct Shared {
+        Shared(std::string name, PerformanceReporter::Clock clock);
 
-    std::deque<std::shared_ptr<ZELKPacket>> m_queue;
-    QSemaphore m_semaphore{0};
-    std::mutex m_queueMutex;
-    std::atomic<int32_t> m_queueLimit{8};
-    std::atomic<bool> m_stop{false};
-    std::string m_name;
-    std::unique_ptr<PerformanceReporter> m_statistics;
-    uint32_t m_overLimitCounter = 0;
+        std::deque<std::shared_ptr<ZELKPacket>> m_queue;
+        QSemaphore m_semaphore{0};
+        std::mutex m_queueMutex;
+        std::atomic<int32_t> m_queueLimit{8};
+        std::atomic<bool> m_stop{false};
+        std::string m_name;
+        std::unique_ptr<PerformanceReporter> m_statistics;
+        uint32_t m_overLimitCounter = 0;
+    };
+
+    // The worker's loop. owner is used only to hand a packet on, and never again once the stop
+    // flag is set.
+    static void processPacketQueue(std::shared_ptr<Shared> shared, ThreadSwitcherNode* owner);
+    // One pass of the dropping loop under the queue lock; false when the front ends the dropping.
+    static bool _DropOne(Shared& shared);
+
+    std::shared_ptr<Shared> m_shared;
     std::thread m_worker;
 };

@@ -161,11 +161,3 @@ QString EnsureFolder(const QString& path)
         return path;
     return path + QDir::separator();
 }
-
-SettingsPtr OpenSurveyTypeIni()
-{
-    const QString file = GetConfigFolder() + QStringLiteral("SurveyType.ini");
-    if (!QFileInfo::exists(file))
-        throw std::runtime_error("SurveyType.ini file does not exist");
-    return OpenIniFile(file);
-}

@@ -45,7 +45,3 @@ QString GetGrandparentFolderName(const QString& filePath);
 // Makes the folder and its parents (logging a failure) and returns the path ending in a
 // separator.
 QString EnsureFolder(const QString& path);
-
-// The survey-type table reader lives with the head state; this opens its file.
-// Throws std::runtime_error("SurveyType.ini file does not exist") when it is missing.
-SettingsPtr OpenSurveyTypeIni();

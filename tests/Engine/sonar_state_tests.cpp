@@ -216,6 +216,44 @@ TEST_F(SonarStateTest, BandwidthTableFromFileAndFallBack) {
     EXPECT_EQ(empty.Lookup(1, 1), std::make_pair(0.0, 500.0));
 }
 
+TEST_F(SonarStateTest, SurveyTypeTableFromTheConfigurationFolder) {
+    QTemporaryDir app;
+    OverrideApplicationFolder(app.path());
+    try {
+        OpenSurveyTypeTable();
+        ADD_FAILURE() << "no error without the file";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "SurveyType.ini file does not exist");
+    }
+    ASSERT_TRUE(QDir(app.path()).mkpath("config"));
+    {
+        SettingsPtr s = OpenIniFile(app.filePath("config/SurveyType.ini"));
+        s->beginWriteArray("freq2rangebwst");
+        s->setArrayIndex(0);
+        s->setValue("frequency", 500.0);
+        s->beginWriteArray("range2bwst");
+        s->setArrayIndex(0);
+        s->setValue("range", 40.0);
+        s->setValue("bandwidth", 25.0);
+        s->setValue("sweeptime", 300.0);
+        s->endArray();
+        s->endArray();
+    }
+    const std::unique_ptr<BandwidthSweeptimeProvider> table = OpenSurveyTypeTable();
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->GetTable().size(), 1u);
+    EXPECT_EQ(table->Lookup(400, 30), std::make_pair(25.0, 300.0));
+
+    // The head state reads its table through it.
+    SonarInfo head("10.0.0.6");
+    head.SetValue(SonarInfo::PartNumber, "P-2");
+    head.SetValue(SonarInfo::Serial, "10");
+    SonarStateManager m(head.GetSonarId());
+    m.LoadSonarSettings(head);
+    EXPECT_EQ(m.LookupBandwidthAndSweepTime(400, 30), std::make_pair(25.0, 300.0));
+    OverrideApplicationFolder(QString());
+}
+
 TEST_F(SonarStateTest, MissingSurveyTypeTableIsAWarningAndSettingsAreStillSaved) {
     LogCapture log("BandwidthSweeptimeProvider");
     ASSERT_FALSE(QFile::exists(GetConfigFolder() + "SurveyType.ini"));

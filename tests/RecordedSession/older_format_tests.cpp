@@ -143,6 +143,14 @@ TEST(OlderFormats, SegmentsSetupsAndTags)
     EXPECT_TRUE(d.WriteScan(*good));
     EXPECT_EQ(d.GetScanCount(), 4);
     EXPECT_EQ(d.ReadScan(3)->GetPingNumber(), 9);
+    // Complex (format 35) water column is held as 2-byte magnitudes and stored as 16-bit images.
+    auto complex = MakeScan(10, 0, 0, 2, 2, 35, 21.0, 2 * 2 * 2);
+    EXPECT_TRUE(d.WriteScan(*complex));
+    ASSERT_EQ(d.GetScanCount(), 5);
+    const auto back = d.ReadScan(4);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->GetSamples(), complex->GetSamples());
+    EXPECT_EQ(back->StoredBytesPerSample(), 2);
 }
 
 TEST(OlderFormats, Format5PositionCorrectionAndFormat4Tags)

@@ -83,16 +83,24 @@ TEST(ImageProcessor, FollowsTheTotalRangeWhileFollowingTheBottom) {
 }
 
 TEST(ImageProcessor, RollCompensationRotatesAgainstTheRoll) {
-    auto setup = SectorSetup(30, 150, 0, 20);
-    setup->GetSetupData().roll_compensation = 1;
-    ImageProcessor node;
-    Collector out;
-    node.AddOutput(&out);
-    node.ProcessPacket(SetupPacket(setup, 1ull << 40));
-    auto scan = WedgeScan();
-    scan->angle_offset = 0.1;
-    node.ProcessPacket(ScanPacket(scan));
-    EXPECT_NEAR(node.GetConverter()->GetRotation().Degrees(), -5.7296, 1e-3);
+    // Any value but 0 switches the compensation on.
+    struct Case {
+        int32_t setting;
+        double degrees;
+    };
+    for (const Case c : {Case{1, -5.7296}, Case{-1, -5.7296}, Case{2, -5.7296}, Case{0, 0.0}}) {
+        SCOPED_TRACE(c.setting);
+        auto setup = SectorSetup(30, 150, 0, 20);
+        setup->GetSetupData().roll_compensation = c.setting;
+        ImageProcessor node;
+        Collector out;
+        node.AddOutput(&out);
+        node.ProcessPacket(SetupPacket(setup, 1ull << 40));
+        auto scan = WedgeScan();
+        scan->angle_offset = 0.1;
+        node.ProcessPacket(ScanPacket(scan));
+        EXPECT_NEAR(node.GetConverter()->GetRotation().Degrees(), c.degrees, 1e-3);
+    }
 }
 
 struct Clocked {
@@ -191,6 +199,18 @@ TEST(ImagePresenter, RecordsFromScansBathymetryAndSidescan) {
     EXPECT_NEAR(b->points[2].y, 11.0, 1e-9);
     EXPECT_NEAR(b->points[3].x, 10.0, 1e-9);
     EXPECT_NEAR(b->nadir_depth, 10.0, 1e-9);
+
+    // Supplementary detections replace the main ones; the kind 1 and 2 points stay.
+    BathyPoint supplement = main;
+    supplement.sample = 50;
+    supplement.quality = 2;
+    bathy->supplementary_points = {supplement, supplement};
+    ImagePresenter alternative(false);  // a fresh presenter: its first packet is due at once
+    alternative.ProcessPacket(std::make_shared<BathyPointsPacket>(bathy));
+    b = alternative.GetProcessedBathyData();
+    ASSERT_EQ(b->classes, (std::vector<int32_t>{2, 2, 4}));
+    EXPECT_NEAR(b->points[0].y, 5.0, 1e-9);
+    EXPECT_NEAR(b->points[2].x, 10.0, 1e-9);
 
     auto ss = std::make_shared<MassSideScan16uPacket>();
     ss->width = 3;

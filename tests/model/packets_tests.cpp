@@ -37,6 +37,16 @@ TEST(PacketClone, FullCopyRecordsAreIndependent) {
     ASSERT_EQ(bc->GetData()->points[0].size(), 1u);
     bc->GetData()->points[0].clear();
     EXPECT_EQ(bathy->points[0].size(), 1u);
+    // The supplementary detections are copied like the lists and stand in for the main ones.
+    EXPECT_EQ(&bathy->GetSupplementaryOrMainPoints(), &bathy->points[0]);
+    BathyPoint extra{200, 0.2f, 0, 6.0f, 0, 2, 0};
+    bathy->supplementary_points = {extra};
+    auto sc = std::static_pointer_cast<BathyPointsPacket>(BathyPointsPacket(bathy).Clone());
+    ASSERT_EQ(sc->GetData()->supplementary_points.size(), 1u);
+    EXPECT_EQ(sc->GetData()->supplementary_points[0].sample, 200u);
+    EXPECT_EQ(&sc->GetData()->GetSupplementaryOrMainPoints(), &sc->GetData()->supplementary_points);
+    sc->GetData()->supplementary_points.clear();
+    EXPECT_EQ(bathy->supplementary_points.size(), 1u);
 
     auto text = std::make_shared<std::string>("line");
     auto tc = std::static_pointer_cast<LogTextPacket>(LogTextPacket(text).Clone());

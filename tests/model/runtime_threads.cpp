@@ -161,17 +161,44 @@ TEST_F(RuntimeThreads, RefusedPostDoesNotLeaveACountBehind)
     w.StopThread();
 }
 
-TEST_F(RuntimeThreads, RestartFromAnotherThreadIsRefused)
+TEST_F(RuntimeThreads, RestartReplacesTheRunningThread)
 {
     BurstWorker w;
     w.StartThread("First");
-    QThread* first = w.thread();
-    w.StartThread("Second");  // the object lives on First: refused, First keeps running
-    EXPECT_EQ(w.thread(), first);
-    EXPECT_TRUE(first->isRunning());
+    QPointer<QThread> first = w.thread();
+    w.SetValue(4);
+    QMetaObject::invokeMethod(&w, "Noop", Qt::BlockingQueuedConnection);
+    ASSERT_EQ(w.effective, (std::vector<int> {4}));
+
+    w.StartThread("Second");  // from the thread that started it, while First runs
+    QThread* second = w.thread();
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(first.isNull()) << "the previous thread is stopped and deleted";
+    EXPECT_TRUE(second->isRunning());
+    EXPECT_NE(second, QThread::currentThread());
+    EXPECT_EQ(second->objectName(), QStringLiteral("Second"));
+    std::string name;
+    QMetaObject::invokeMethod(&w, [&] { name = CurrentThreadName(); }, Qt::BlockingQueuedConnection);
+    EXPECT_EQ(name, "Second");
+    // The queue rule works on the new thread.
     w.SetValue(9);
     QMetaObject::invokeMethod(&w, "Noop", Qt::BlockingQueuedConnection);
-    EXPECT_EQ(w.effective, (std::vector<int> {9}));
+    EXPECT_EQ(w.effective, (std::vector<int> {4, 9}));
+
+    // A stopped worker is replaced too.
+    w.StopThread();
+    w.StartThread("Third");
+    EXPECT_TRUE(w.thread()->isRunning());
+    w.SetValue(11);
+    QMetaObject::invokeMethod(&w, "Noop", Qt::BlockingQueuedConnection);
+    EXPECT_EQ(w.effective, (std::vector<int> {4, 9, 11}));
+
+    // From inside its own thread it cannot replace itself: refused, the thread keeps running.
+    QThread* third = w.thread();
+    QMetaObject::invokeMethod(&w, [&] { w.StartThread("Fourth"); }, Qt::BlockingQueuedConnection);
+    EXPECT_EQ(w.thread(), third);
+    EXPECT_TRUE(third->isRunning());
+    w.StopThread();
 }
 
 TEST(TickSpacing, Table)

@@ -425,6 +425,85 @@ TEST(TVGNode, BathymetryIndexesAreCheckedAgainstTheCurve) {
     EXPECT_TRUE(RunOne(off, std::make_shared<BathyPointsPacket>(empty)));
 }
 
+TEST(TVGNode, BathymetryFollowsParameterChanges) {
+    // fs 750, c 1500: a 750-point curve to 750 m; the detection at index 100 lies at 100·750/749 m.
+    TVGNode tvg;
+    tvg.SetTVGParameters(true, 20.0f, 0.0f, 0.0f);
+    auto ping = [] {
+        auto bathy = std::make_shared<BathyPoints>();
+        bathy->header.sample_rate = 750.0f;
+        bathy->header.sound_velocity = 1500.0f;
+        BathyPoint p{};
+        p.sample = 100;
+        p.intensity = 1.0f;
+        bathy->points[0] = {p};
+        return bathy;
+    };
+    const double range = 100.0 * 750.0 / 749.0;
+    struct Step {
+        float k, alpha, G;
+    };
+    // The same geometry every ping: only the parameters change the curve.
+    for (const Step& step : {Step{20.0f, 0.0f, 0.0f}, Step{20.0f, 0.0f, 20.0f}, Step{40.0f, 0.0f, 20.0f},
+                             Step{20.0f, 500.0f, -6.0f}}) {
+        tvg.SetTVGParameters(true, step.k, step.alpha, step.G);
+        auto bathy = ping();
+        ASSERT_TRUE(RunOne(tvg, std::make_shared<BathyPointsPacket>(bathy)));
+        const double dB = step.k * std::log10(range) + 2.0 * step.alpha * range / 1000.0 + step.G;
+        EXPECT_NEAR(bathy->points[0][0].intensity, std::pow(10.0, dB / 20.0), 1e-3 * std::pow(10.0, dB / 20.0))
+            << "k " << step.k << " alpha " << step.alpha << " G " << step.G;
+        EXPECT_NEAR(bathy->header.head_value, std::pow(10.0, step.G / 20.0), 1e-4);
+    }
+    // Switched off and on again with new values: the next ping follows them.
+    tvg.SetTVGParameters(false, 20.0f, 0.0f, 0.0f);
+    tvg.SetTVGParameters(true, 20.0f, 0.0f, 20.0f);
+    auto bathy = ping();
+    ASSERT_TRUE(RunOne(tvg, std::make_shared<BathyPointsPacket>(bathy)));
+    EXPECT_NEAR(bathy->points[0][0].intensity, 10.0 * range, 1e-3 * 10.0 * range);
+}
+
+TEST(TVGNode, RecordsWithoutSampleRatePassUnchanged) {
+    for (float fs : {0.0f, -750.0f, std::nanf("")}) {
+        LogCapture log("TVGNode");
+        TVGNode tvg;
+        tvg.SetTVGParameters(true, 20.0f, 10.0f, 6.0f);
+
+        auto bathy = std::make_shared<BathyPoints>();
+        bathy->header.sample_rate = fs;
+        bathy->header.head_value = 0.5f;
+        BathyPoint p{};
+        p.sample = 10;
+        p.intensity = 3.0f;
+        bathy->points[0] = {p};
+        EXPECT_TRUE(RunOne(tvg, std::make_shared<BathyPointsPacket>(bathy))) << fs;
+        EXPECT_EQ(bathy->points[0][0].intensity, 3.0f);
+        EXPECT_EQ(bathy->header.head_value, 0.5f);
+
+        auto snippet = std::make_shared<SnippetScan>();
+        snippet->header.ping = TestPing(2, 2, 2);
+        snippet->header.ping.sample_rate = fs;
+        snippet->header.ping.gain = 0.5f;
+        snippet->window_start = {0, 1};
+        snippet->samples = {1, 0, 2, 0, 3, 0, 4, 0};
+        const std::vector<uint8_t> raw = snippet->samples;
+        EXPECT_TRUE(RunOne(tvg, std::make_shared<SnippetScanPacket>(snippet))) << fs;
+        EXPECT_EQ(snippet->samples, raw);
+        EXPECT_EQ(snippet->header.ping.gain, 0.5f);
+
+        auto floats = std::make_shared<SnippetScan32fPacket>(
+            std::make_shared<SnippetScan32f>(snippet, std::vector<float>(4, 2.0f)));
+        EXPECT_TRUE(RunOne(tvg, floats)) << fs;
+        EXPECT_EQ(floats->GetData()->samples, std::vector<float>(4, 2.0f));
+        auto backscatter = std::make_shared<SnippetScanBSPacket>(
+            std::make_shared<SnippetScanBS>(*floats->GetData()));
+        EXPECT_TRUE(RunOne(tvg, backscatter)) << fs;
+        EXPECT_EQ(backscatter->GetData()->samples, std::vector<float>(4, 2.0f));
+
+        EXPECT_EQ(log.Count("passed without TVG"), 4u) << fs;
+        EXPECT_FALSE(log.Has("Exception"));
+    }
+}
+
 // Thresholds ----------------------------------------------------------------------------------
 
 TEST(ThresholdNode, ClampsIntoSixteenBitRange) {

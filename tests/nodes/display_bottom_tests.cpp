@@ -64,6 +64,13 @@ TEST(DisplayBottom, PercentileEstimateAndBand) {
     EXPECT_DOUBLE_EQ(BottomFollowerNode::EstimateBottom(*Bottom(Ranges(10, 20))->GetData()), 29.0);
     // Sound velocity 0 reads as 1500 m/s.
     EXPECT_DOUBLE_EQ(BottomFollowerNode::EstimateBottom(*Bottom(Ranges(10, 20), 0.0f)->GetData()), 29.0);
+    // Supplementary detections, when there are any, take the place of the main ones.
+    auto withSupplement = Bottom(Ranges(10, 20));
+    withSupplement->GetData()->supplementary_points = Bottom(Ranges(50, 20))->GetData()->points[0];
+    EXPECT_DOUBLE_EQ(BottomFollowerNode::EstimateBottom(*withSupplement->GetData()), 69.0);
+    auto onlySupplement = Bottom({});
+    onlySupplement->GetData()->supplementary_points = Bottom(Ranges(50, 20))->GetData()->points[0];
+    EXPECT_DOUBLE_EQ(BottomFollowerNode::EstimateBottom(*onlySupplement->GetData()), 69.0);
     Follower f;
     f.node.ProcessPacket(Bottom(Ranges(10, 20)));
     EXPECT_NEAR(f.node.GetMin(), 17.4, 1e-9);

@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <iostream>
 #include <sstream>
 #include <sys/stat.h>
@@ -182,6 +183,45 @@ TEST_F(PluginLoading, FailuresLeaveNoWrapper)
         EXPECT_EQ(cap.err.str().rfind(c.errorStart, 0), 0u) << cap.err.str();
         EXPECT_EQ(cap.out.str().find("PluginWrapper::Unload") != std::string::npos, c.unloaded) << cap.out.str();
     }
+}
+
+TEST_F(PluginLoading, SecondLoadKeepsTheModuleOfTheRecord)
+{
+    // The fixture's module is really unloaded on its last close (the example plug-in never is).
+    const std::string keptPath = PluginFilePath("plugins/fixture_unloadable");
+    const std::string otherPath = PluginFilePath("plugins/fixture_nowidget");
+    PluginWrapper wrapper;
+    Captured cap;
+    ASSERT_TRUE(wrapper.Load("plugins/fixture_unloadable", 0));
+    const PluginDescriptor d = wrapper.GetDescriptor();
+    ASSERT_NE(d.node, nullptr);
+    // Another library, a library without an entry, the same one again: the record stays, and
+    // so does the module its code lives in.
+    auto stillLoaded = [&] {
+        void* kept = dlopen(keptPath.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        if (kept)
+            dlclose(kept);
+        return kept != nullptr;
+    };
+    EXPECT_TRUE(wrapper.Load("plugins/fixture_nowidget", 0));
+    ASSERT_TRUE(stillLoaded()) << "the record's module was closed";
+    EXPECT_EQ(dlopen(otherPath.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "the unused library stays closed";
+    EXPECT_FALSE(wrapper.Load("plugins/fixture_noentry", 0));
+    ASSERT_TRUE(stillLoaded());
+    EXPECT_TRUE(wrapper.Load("plugins/fixture_unloadable", 0));
+    ASSERT_TRUE(stillLoaded());
+    EXPECT_EQ(wrapper.GetDescriptor().widget, d.widget);
+    EXPECT_EQ(wrapper.GetDescriptor().name, "unloadable");
+    EXPECT_TRUE(wrapper.IsLoaded());
+
+    // The record's node and widget still work.
+    Sink sink;
+    d.node->AddOutput(&sink);
+    auto packet = MakeScan({1, 2, 3, 4}, 2);
+    d.node->ProcessPacket(packet);
+    EXPECT_EQ(sink.got.size(), 1u);
+    d.node->RemoveOutput(&sink);
+    EXPECT_EQ(d.widget->objectName(), "UnloadableWidget");
 }
 
 TEST_F(PluginLoading, RefusesALibraryOthersCanWrite)

@@ -264,7 +264,6 @@ TEST_F(SettingsKeysTest, FoldersArePlacedAndCreated)
     WriteFile(dir.path() + "/app/colourmaps/readme.txt", "");
     EXPECT_EQ(GetPovrayFiles(), (QStringList{"ice", "rust2"}));
 
-    EXPECT_THROW(OpenSurveyTypeIni(), std::runtime_error);
     EXPECT_TRUE(GetPredefinedSettingsFile(0, "../x").isEmpty());
 }
 
