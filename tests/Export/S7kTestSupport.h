@@ -70,3 +70,95 @@ inline std::string RunReader(const std::string& args)
     pclose(p);
     return out;
 }
+
+// Test records: type 1013 with a header of any size and a payload of byte parts.
+// A payload of three parts of given lengths (bytes counting up from a seed).
+class TestData : public S7kDataDefinitions::PartsRecordData {
+public:
+    TestData(std::vector<size_t> lengths, uint8_t seed) {
+        for (size_t n : lengths) {
+            std::vector<uint8_t> v(n);
+            for (size_t i = 0; i < n; ++i) v[i] = uint8_t(seed + i * 7);
+            m_parts.push_back(std::move(v));
+        }
+    }
+
+protected:
+    std::vector<Part> Parts() const override {
+        std::vector<Part> p;
+        for (const auto& v : m_parts) p.push_back({v.data(), v.size()});
+        return p;
+    }
+
+private:
+    std::vector<std::vector<uint8_t>> m_parts;
+};
+
+// A record of type 1013 (4-byte header) with an optional test payload.
+class TestRecord : public S7kDataDefinitions::DataRecordFrame {
+public:
+    TestRecord(uint16_t enumerator, std::vector<size_t> parts = {}, uint32_t headerSize = 4)
+        : m_headerSize(headerSize) {
+        SetFrameFields(S7kDataDefinitions::ToS7kTime(1700000000.25), 1013, 13010, enumerator);
+        std::vector<uint8_t> h(headerSize);
+        for (size_t i = 0; i < h.size(); ++i) h[i] = uint8_t(0xA0 + i);
+        SetTypeHeader(h);
+        if (!parts.empty()) SetData(std::make_unique<TestData>(parts, 3));
+        UpdateSize();
+    }
+    explicit TestRecord(const S7kDataDefinitions::RecordFrameHeader& f) : DataRecordFrame(f), m_headerSize(4) { SetTypeHeader({}); }
+    uint32_t RecordTypeHeaderSize() const override { return m_headerSize; }
+    using DataRecordFrame::UpdateSize;
+    using DataRecordFrame::SetFrameFields;
+
+private:
+    uint32_t m_headerSize;
+};
+
+
+#include <QCoreApplication>
+#include <QTcpSocket>
+
+#include <functional>
+
+inline void EnsureCoreApp()
+{
+    static int argc = 1;
+    static char name[] = "export_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+}
+
+// Starts the python reader on an ephemeral loopback port, lets `send` write through a
+// QTcpS7kStream over a connected socket, closes, and returns the reassembled record bytes;
+// `packets` gets the reader's packet summary (or its error).
+inline std::string SendOverTcp(const std::function<void(S7kDataDefinitions::QTcpS7kStream&)>& send,
+                               std::string* packets)
+{
+    EnsureCoreApp();
+    const std::string out = ::testing::TempDir() + "tcp.s7k";
+    std::remove(out.c_str());
+    FILE* p = popen(("/usr/bin/python3 " + ReaderPath() + " tcp " + out + " 2>&1").c_str(), "r");
+    char line[256] = {};
+    if (!std::fgets(line, sizeof line, p)) {
+        pclose(p);
+        return {};
+    }
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(std::atoi(line)));
+    EXPECT_TRUE(socket.waitForConnected(10000)) << line;
+    S7kDataDefinitions::QTcpS7kStream stream(&socket);
+    send(stream);
+    while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(10000)) {
+    }
+    socket.disconnectFromHost();
+    if (socket.state() != QAbstractSocket::UnconnectedState) socket.waitForDisconnected(10000);
+    std::string summary;
+    size_t n;
+    char buf[4096];
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) summary.append(buf, n);
+    pclose(p);
+    if (packets) *packets = summary;
+    std::ifstream f(out, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}

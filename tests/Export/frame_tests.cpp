@@ -14,48 +14,6 @@ using namespace S7kDataDefinitions;
 
 namespace {
 
-// A payload of three parts of given lengths (bytes counting up from a seed).
-class TestData : public PartsRecordData {
-public:
-    TestData(std::vector<size_t> lengths, uint8_t seed) {
-        for (size_t n : lengths) {
-            std::vector<uint8_t> v(n);
-            for (size_t i = 0; i < n; ++i) v[i] = uint8_t(seed + i * 7);
-            m_parts.push_back(std::move(v));
-        }
-    }
-
-protected:
-    std::vector<Part> Parts() const override {
-        std::vector<Part> p;
-        for (const auto& v : m_parts) p.push_back({v.data(), v.size()});
-        return p;
-    }
-
-private:
-    std::vector<std::vector<uint8_t>> m_parts;
-};
-
-// A record of type 1013 (4-byte header) with an optional test payload.
-class TestRecord : public DataRecordFrame {
-public:
-    TestRecord(uint16_t enumerator, std::vector<size_t> parts = {}, uint32_t headerSize = 4)
-        : m_headerSize(headerSize) {
-        SetFrameFields(ToS7kTime(1700000000.25), 1013, 13010, enumerator);
-        std::vector<uint8_t> h(headerSize);
-        for (size_t i = 0; i < h.size(); ++i) h[i] = uint8_t(0xA0 + i);
-        SetTypeHeader(h);
-        if (!parts.empty()) SetData(std::make_unique<TestData>(parts, 3));
-        UpdateSize();
-    }
-    explicit TestRecord(const RecordFrameHeader& f) : DataRecordFrame(f), m_headerSize(4) { SetTypeHeader({}); }
-    uint32_t RecordTypeHeaderSize() const override { return m_headerSize; }
-    using DataRecordFrame::UpdateSize;
-
-private:
-    uint32_t m_headerSize;
-};
-
 QJsonArray ReadFile(const std::string& path) {
     const std::string out = RunReader("file " + path);
     const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(out));

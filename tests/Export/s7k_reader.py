@@ -4,8 +4,8 @@ record layouts. Standard library only.
 
   s7k_reader.py file PATH          decode every record; prints a JSON list (or {"error": ...})
   s7k_reader.py net PATH OUT       reassemble network frames into records (file form) in OUT
-  s7k_reader.py tcp PORTFILE OUT   listen on an ephemeral loopback port (written to PORTFILE),
-                                   take one connection until EOF, reassemble into OUT
+  s7k_reader.py tcp OUT            listen on an ephemeral loopback port (its number printed on the
+                                   first line), take one connection until EOF, reassemble into OUT
   s7k_reader.py time T...          the 7k time fields of seconds since 1970 (datetime)
 """
 import datetime
@@ -303,10 +303,7 @@ def main():
             srv.bind(("127.0.0.1", 0))
             srv.listen(1)
             srv.settimeout(60)
-            with open(sys.argv[2] + ".tmp", "w") as f:
-                f.write(str(srv.getsockname()[1]))
-            import os
-            os.replace(sys.argv[2] + ".tmp", sys.argv[2])
+            print(srv.getsockname()[1], flush=True)
             conn, _ = srv.accept()
             conn.settimeout(60)
             chunks = []
@@ -317,7 +314,7 @@ def main():
                 chunks.append(b)
             data, packets = reassemble(b"".join(chunks))
             read_records(data, False)
-            with open(sys.argv[3], "wb") as f:
+            with open(sys.argv[2], "wb") as f:
                 f.write(data)
             print(json.dumps(packets))
         elif mode == "time":
