@@ -162,3 +162,106 @@ inline std::string SendOverTcp(const std::function<void(S7kDataDefinitions::QTcp
     std::ifstream f(out, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+// Runs the reader over a file; an empty array (and a test failure) when it refuses the file.
+inline QJsonArray ReadFile(const std::string& path)
+{
+    const std::string out = RunReader("file " + path);
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(out));
+    EXPECT_TRUE(doc.isArray()) << out;
+    return doc.array();
+}
+
+// Writes the records one after the other into a file and reads them back with the reader.
+inline QJsonArray ReadRecords(const std::vector<const S7kDataDefinitions::DataRecordFrame*>& records,
+                              const std::string& name = "records.s7k")
+{
+    std::string bytes;
+    for (const auto* r : records) bytes += Serialise(*r);
+    return ReadFile(WriteTempFile(name, bytes));
+}
+
+inline QJsonObject ReadOne(const S7kDataDefinitions::DataRecordFrame& r)
+{
+    const QJsonArray a = ReadRecords({&r}, "one.s7k");
+    return a.isEmpty() ? QJsonObject() : a[0].toObject();
+}
+
+inline double Num(const QJsonObject& o, const char* key) { return o[QLatin1String(key)].toDouble(); }
+
+#include "model/BathyPoints.h"
+#include "model/SideScan.h"
+#include "model/SonarScan.h"
+
+#include <memory>
+
+// A ping header with usable transmit values.
+inline PingHeader TestPing(int beams, int samples, int format = 3, int first = 0)
+{
+    PingHeader p{};
+    p.sound_velocity = 1480.0f;
+    p.sample_rate = 19531.25f;
+    p.beam_count = beams;
+    p.sample_count = samples;
+    p.ping_time = 1700000100.5;
+    p.sample_format = format;
+    p.t0 = first;
+    p.gain = 10.0f;
+    p.tx_frequency = 400000.0f;
+    p.bandwidth = 80000.0f;
+    p.pulse_length = 0.0001f;
+    p.tx_power_level = 12;
+    p.ping_rate = 20.0f;
+    p.ping_number = 10;
+    return p;
+}
+
+// Water-column scan with 16-bit samples, sample-major, value = 100 * sample + beam.
+inline SonarScan TestScan(int beams, int samples, int first = 0, int format = 3)
+{
+    SonarScanHeader h{};
+    h.ping = TestPing(beams, samples, format, first);
+    const int bytes = ping_math::BytesPerSample(format) == 2 || format == 35 ? 2 : ping_math::BytesPerSample(format);
+    std::vector<uint8_t> s(size_t(beams) * samples * bytes);
+    if (bytes == 2) {
+        for (int i = 0; i < samples; ++i)
+            for (int b = 0; b < beams; ++b) {
+                const uint16_t v = uint16_t(100 * i + b);
+                std::memcpy(s.data() + 2 * (size_t(i) * beams + b), &v, 2);
+            }
+    }
+    std::vector<float> angles(beams);
+    for (int b = 0; b < beams; ++b) angles[b] = beams > 1 ? -1.0f + 2.0f * b / float(beams - 1) : 0.0f;
+    return SonarScan(h, std::move(s), std::move(angles));
+}
+
+inline BathyPoint TestPoint(uint32_t sample, float angle, int kind = 0)
+{
+    BathyPoint p{};
+    p.sample = sample;
+    p.angle = angle;
+    p.intensity = 5.0f + angle;
+    p.point_flags = uint16_t(kind << 9);
+    p.quality = 3;
+    return p;
+}
+
+inline BathyPoints TestBathy(const std::vector<BathyPoint>& points)
+{
+    BathyPoints b;
+    b.header.sound_velocity = 1500.0f;
+    b.header.sample_rate = 78125.0f;
+    b.header.ping_number = 10;
+    b.header.ping_time = 1700000100.5;
+    b.header.ping_rate = 20.0f;
+    b.header.tx_frequency = 400000.0f;
+    b.header.bandwidth = 80000.0f;
+    b.header.pulse_length = 0.0001f;
+    b.header.tx_steering_angle = 0.0f;
+    for (const BathyPoint& p : points) b.AddPoint(p);
+    return b;
+}

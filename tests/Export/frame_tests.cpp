@@ -14,13 +14,6 @@ using namespace S7kDataDefinitions;
 
 namespace {
 
-QJsonArray ReadFile(const std::string& path) {
-    const std::string out = RunReader("file " + path);
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(out));
-    EXPECT_TRUE(doc.isArray()) << out;
-    return doc.array();
-}
-
 }  // namespace
 
 TEST(S7kFrame, RecordWithoutPayloadAndEnumerators)

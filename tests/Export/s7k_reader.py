@@ -285,12 +285,23 @@ def reassemble(stream):
     return bytes(records), packets
 
 
+def clean(v):
+    """JSON has no NaN or infinity: they are written as the strings "nan", "inf", "-inf"."""
+    if isinstance(v, float) and not math.isfinite(v):
+        return str(v)
+    if isinstance(v, list):
+        return [clean(x) for x in v]
+    if isinstance(v, dict):
+        return {k: clean(x) for k, x in v.items()}
+    return v
+
+
 def main():
     mode = sys.argv[1]
     try:
         if mode == "file":
             with open(sys.argv[2], "rb") as f:
-                print(json.dumps(read_records(f.read())))
+                print(json.dumps(clean(read_records(f.read()))))
         elif mode == "net":
             with open(sys.argv[2], "rb") as f:
                 data, packets = reassemble(f.read())
