@@ -1,5 +1,6 @@
 #include "Export/S7kSampleRecords.h"
 
+#include "Export/S7kCalibrator.h"
 #include "Export/S7kRecordCommon.h"
 #include "model/BathyPoints.h"
 #include "model/SideScan.h"
@@ -373,6 +374,49 @@ SnippetData::SnippetData(const SnippetScan& scan, const S7kDeviceInfo& device)
     PutAt<uint16_t>(th, 14, uint16_t(n));
     SetTypeHeader(std::move(th));
     SetData(std::make_unique<SnippetDataData>(std::move(desc), std::move(samples)));
+    UpdateSize();
+}
+
+// ---- 7058
+
+class SnippetBackscatteringStrengthData : public PartsRecordData {
+public:
+    SnippetBackscatteringStrengthData(std::vector<uint8_t> descriptors, S7kCalibrator::Result values)
+        : m_descriptors(std::move(descriptors)), m_areas(std::move(values.first)), m_strengths(std::move(values.second))
+    {
+    }
+
+protected:
+    std::vector<Part> Parts() const override
+    {
+        return {{m_descriptors.data(), m_descriptors.size()},
+                {m_strengths.data(), 4 * uint64_t(m_strengths.size())},
+                {m_areas.data(), 4 * uint64_t(m_areas.size())}};
+    }
+
+private:
+    std::vector<uint8_t> m_descriptors;
+    std::vector<float> m_areas, m_strengths;
+};
+
+SnippetBackscatteringStrength::SnippetBackscatteringStrength(const SnippetScanBS& bs, const S7kCalibrator& calibrator,
+                                                             const S7kDeviceInfo& device)
+{
+    if (!bs.GetScan())
+        throw std::invalid_argument("Snippet backscatter record without its snippet scan");
+    const SnippetScan& scan = *bs.GetScan();
+    const PingHeader& p = scan.GetHeader().ping;
+    std::vector<uint8_t> desc = SnippetDescriptors(scan, "Snippet backscatter");
+    S7kCalibrator::Result values = calibrator.ComputeBackscatter(bs);
+    if (values.first.empty() && p.beam_count > 0 && p.sample_count > 0)
+        throw std::runtime_error("No backscatter calibration tables for ping " + std::to_string(p.ping_number));
+    CheckedRecordDataSize(desc.size() + 8 * uint64_t(values.first.size()), 49);
+    SetFrameFields(BandTime(p.ping_time, p.flags), kRecordType, device.device_id, device.system_enumerator);
+    std::vector<uint8_t> th = PingTypeHeader(49, device, p);
+    PutAt<uint16_t>(th, 14, uint16_t(p.beam_count));
+    PutAt<uint32_t>(th, 17, 64);
+    SetTypeHeader(std::move(th));
+    SetData(std::make_unique<SnippetBackscatteringStrengthData>(std::move(desc), std::move(values)));
     UpdateSize();
 }
 

@@ -11,7 +11,9 @@
 
 class BathyPoints;
 class SideScan;
+class S7kCalibrator;
 class SnippetScan;
+class SnippetScanBS;
 class SonarScan;
 
 namespace S7kDataDefinitions {
@@ -50,6 +52,15 @@ public:
     static constexpr uint32_t kRecordType = 7028;
     SnippetData(const SnippetScan& scan, const S7kDeviceInfo& device);
     uint32_t RecordTypeHeaderSize() const override { return 46; }
+};
+
+class SnippetBackscatteringStrength : public DataRecordFrame {
+public:
+    static constexpr uint32_t kRecordType = 7058;
+    // std::runtime_error when the calibrator's selected calibration has no tables.
+    SnippetBackscatteringStrength(const SnippetScanBS& snippets, const S7kCalibrator& calibrator,
+                                  const S7kDeviceInfo& device);
+    uint32_t RecordTypeHeaderSize() const override { return 49; }
 };
 
 }  // namespace S7kDataDefinitions
