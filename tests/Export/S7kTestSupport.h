@@ -265,3 +265,19 @@ inline BathyPoints TestBathy(const std::vector<BathyPoint>& points)
     for (const BathyPoint& p : points) b.AddPoint(p);
     return b;
 }
+
+// Writes the XML with every B64(v, v, ...) replaced by python with Base64 of little-endian doubles.
+inline QString CalibrationFile(const std::string& name, const std::string& xml)
+{
+    const std::string src = WriteTempFile(name + ".in", xml);
+    const std::string path = ::testing::TempDir() + name;
+    RunPython("import base64, re, struct\n"
+              "t = open('" + src + "').read()\n"
+              "def b64(m):\n"
+              "    v = [float(x) for x in m.group(1).split(',') if x.strip()]\n"
+              "    return base64.b64encode(struct.pack('<%dd' % len(v), *v)).decode()\n"
+              "open('" + path + "', 'w').write(re.sub(r'B64\\(([^)]*)\\)', b64, t))\n",
+              "make_calib.py");
+    return QString::fromStdString(path);
+}
+

@@ -14,21 +14,6 @@ using namespace S7kDataDefinitions;
 
 namespace {
 
-// Writes the XML with every B64(v, v, ...) replaced by python with Base64 of little-endian doubles.
-QString CalibrationFile(const std::string& name, const std::string& xml)
-{
-    const std::string src = WriteTempFile(name + ".in", xml);
-    const std::string path = ::testing::TempDir() + name;
-    RunPython("import base64, re, struct\n"
-              "t = open('" + src + "').read()\n"
-              "def b64(m):\n"
-              "    v = [float(x) for x in m.group(1).split(',') if x.strip()]\n"
-              "    return base64.b64encode(struct.pack('<%dd' % len(v), *v)).decode()\n"
-              "open('" + path + "', 'w').write(re.sub(r'B64\\(([^)]*)\\)', b64, t))\n",
-              "make_calib.py");
-    return QString::fromStdString(path);
-}
-
 const char* kSgt =
     "<SGT>"
     "<Setting BW=\"80000\" FREQ=\"400000\" MF=\"1\" PL=\"0.0001\"><Fs>39062.5</Fs><sgt>B64(0,1,2,3,4,5,6,7,8,9)</sgt></Setting>"
