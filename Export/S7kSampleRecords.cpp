@@ -19,7 +19,9 @@ namespace S7kDataDefinitions {
 
 namespace {
 
-log4cpp::Category& logger = log4cpp::Category::getInstance("S7kSampleRecords");
+log4cpp::Category& beamformedLogger = log4cpp::Category::getInstance("BeamformedData");
+log4cpp::Category& watercolumnLogger = log4cpp::Category::getInstance("CompressedWatercolumnData");
+log4cpp::Category& snippetLogger = log4cpp::Category::getInstance("SnippetData");
 
 template <typename T>
 void PutAt(std::vector<uint8_t>& b, size_t offset, T v)
@@ -102,7 +104,7 @@ BeamformedData::BeamformedData(const SonarScan& scan, const S7kDeviceInfo& devic
             for (uint64_t j = 0; j < n; ++j)
                 std::memcpy(data.data() + 4 * ((first + i) * n + j), src + 2 * (i * n + j), 2);
     } else {
-        logger.error("Error when creating S7k Beamformed Data Data:/nCan't export data with Bytes depth %d", bytes);
+        beamformedLogger.error("Error when creating S7k Beamformed Data Data:/nCan't export data with Bytes depth %d", bytes);
     }
     std::vector<uint8_t> th = PingTypeHeader(52, device, p);
     PutAt<uint16_t>(th, 14, uint16_t(n));
@@ -205,7 +207,7 @@ CompressedWatercolumnData::CompressedWatercolumnData(const SonarScan& scan, cons
     if (samplesUsable)
         CheckBuffer(scan.GetSamples().size(), uint64_t(beams) * uint64_t(h) * 2, "Water-column scan");
     else
-        logger.error("Error when creating S7k Compressed Watercolumn Data Data: Can't export data with Bytes depth %d",
+        watercolumnLogger.error("Error when creating S7k Compressed Watercolumn Data Data: Can't export data with Bytes depth %d",
                      bytes);
 
     const double c = SoundVelocityOr1500(p.sound_velocity);
@@ -368,7 +370,7 @@ SnippetData::SnippetData(const SnippetScan& scan, const S7kDeviceInfo& device)
         samples.resize(size_t(n * L));
         Transpose16(scan.GetSamples().data(), int(L), int(n), samples.data());
     } else {
-        logger.error("Error when creating S7k Snippet Data Data: Can't export data with Bytes depth %d", bytes);
+        snippetLogger.error("Error when creating S7k Snippet Data Data: Can't export data with Bytes depth %d", bytes);
     }
     std::vector<uint8_t> th = PingTypeHeader(46, device, p);
     PutAt<uint16_t>(th, 14, uint16_t(n));

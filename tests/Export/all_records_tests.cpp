@@ -129,3 +129,22 @@ TEST(S7kRecords, NetworkFramesAcrossALoopbackSocketEqualTheFile)
     EXPECT_EQ(back.size(), file.size()) << packets;
     EXPECT_TRUE(back == file);
 }
+
+TEST(S7kRecords, WindowsOfEveryKindAreSlicesOfTheWholeRecord)
+{
+    for (const auto& r : EveryKind()) {
+        const std::string whole = Serialise(*r);
+        const uint64_t n = whole.size();
+        const uint64_t header = 64 + r->RecordTypeHeaderSize();
+        const std::pair<uint64_t, uint64_t> windows[] = {{0, n},          {1, n - 2},      {63, 2},
+                                                         {header - 1, 3}, {header, n},     {n - 5, 3},
+                                                         {n - 4, 4},      {header + 7, 29}, {n, 1}};
+        for (auto [offset, count] : windows) {
+            BufferStream s;
+            const uint64_t written = r->WriteRange(s, offset, count);
+            const std::string expect = offset < n ? whole.substr(offset, count) : std::string();
+            EXPECT_TRUE(s.bytes == expect) << r->GetRecordType() << " " << offset << "+" << count;
+            EXPECT_EQ(written, expect.size());
+        }
+    }
+}

@@ -64,7 +64,7 @@ TEST(S7kBeamformed, SamplesAfterTheFirstIndex)
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 4; ++j) EXPECT_EQ(a[(2 + i) * 4 + j].toInt(), 100 * i + j);
 
-    LogCapture log("S7kSampleRecords");
+    LogCapture log("BeamformedData");
     SonarScan bytes8 = TestScan(4, 3, 2, 0);
     BeamformedData b8(bytes8, Device());
     EXPECT_EQ(b8.GetRecordSize(), 68u + 52u + 80u);
@@ -177,7 +177,7 @@ TEST(S7kSampleRecords, MalformedScansAreRefused)
     EXPECT_THROW(SnippetData(snipShort, Device()), std::invalid_argument);
 
     // One-byte samples: logged, the record holds no samples.
-    LogCapture log("S7kSampleRecords");
+    LogCapture log("CompressedWatercolumnData");
     SonarScan bytes8 = TestScan(3, 4, 0, 0);
     const QJsonObject o = ReadOne(CompressedWatercolumnData(bytes8, Device(), scratch, 78125.0f, nullptr, -1, -1));
     EXPECT_EQ(o["payload"].toInt(), 18);
@@ -226,7 +226,7 @@ TEST(S7kSnippets, DescriptorsAndBeamMajorSamples)
     for (int b = 0; b < 3; ++b)
         for (int i = 0; i < 5; ++i) EXPECT_EQ(s[b * 5 + i].toInt(), 1000 * b + i);
 
-    LogCapture log("S7kSampleRecords");
+    LogCapture log("SnippetData");
     const SnippetScan bytes8 = TestSnippets(3, 5, 0);
     SnippetData r(bytes8, Device());
     EXPECT_EQ(r.GetRecordSize(), 64u + 46u + 14u * 3u + 4u);
