@@ -237,7 +237,7 @@ CompressedWatercolumnData::CompressedWatercolumnData(const SonarScan& scan, cons
                 }
                 if (double(F) * m > R || std::isnan(R)) R = 10000.0;
                 const double k = std::ceil(1.1 * R / m) - double(F);
-                kept[size_t(b)] = int64_t(std::clamp(k, 0.0, double(full)));
+                kept[size_t(b)] = std::isfinite(k) ? int64_t(std::clamp(k, 0.0, double(full))) : full;
             }
         }
     }

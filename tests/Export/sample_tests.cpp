@@ -176,6 +176,13 @@ TEST(S7kSampleRecords, MalformedScansAreRefused)
     snipShort.samples.resize(29);
     EXPECT_THROW(SnippetData(snipShort, Device()), std::invalid_argument);
 
+    // A scan without a sample rate still gives a well-formed record (whole beams).
+    SonarScan noRate = TestScan(3, 4);
+    noRate.header.ping.sample_rate = 0.0f;
+    BathyPoints bottom = TestBathy({TestPoint(100, -0.5f), TestPoint(90, 0.0f), TestPoint(100, 0.5f)});
+    const QJsonObject nr = ReadOne(CompressedWatercolumnData(noRate, Device(), scratch, 78125.0f, &bottom, 5, 20));
+    EXPECT_EQ(nr["beam_data"].toArray().size(), 3);
+
     // One-byte samples: logged, the record holds no samples.
     LogCapture log("CompressedWatercolumnData");
     SonarScan bytes8 = TestScan(3, 4, 0, 0);
