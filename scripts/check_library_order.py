@@ -20,6 +20,7 @@ SOURCE_SUFFIXES = (".cpp", ".cc", ".c", ".h", ".hh", ".hpp", ".inl")
 # Top folders that hold no library sources.
 NOT_LIBRARIES = {"tests", "bench", "scripts", "cmake", "build"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+LINK = re.compile(r"target_link_libraries\s*\(\s*([A-Za-z0-9_.+-]+)([^)]*)\)", re.S)
 GTEST_CASE = re.compile(r"^\s*(TEST|TEST_F|TEST_P|TYPED_TEST)\s*\(", re.M)
 
 
@@ -142,6 +143,31 @@ def check_sources(root, rows):
     return errors, checked
 
 
+def check_links(root, rows):
+    """Direct target_link_libraries calls of the library folders that bypass the table."""
+    errors = []
+    allowed, by_name = closure(rows)
+    for top in sorted({r.folder.split("/", 1)[0] for r in rows if r.folder}):
+        for dirpath, dirnames, filenames in os.walk(os.path.join(root, top)):
+            dirnames[:] = sorted(d for d in dirnames if not d.startswith(".")
+                                 and not os.path.exists(os.path.join(dirpath, d, "CMakeCache.txt")))
+            if "CMakeLists.txt" not in filenames:
+                continue
+            path = os.path.join(dirpath, "CMakeLists.txt")
+            rel = os.path.relpath(path, root).replace(os.sep, "/")
+            with open(path, encoding="utf-8", errors="replace") as f:
+                text = re.sub(r"#[^\n]*", "", f.read())
+            for m in LINK.finditer(text):
+                target = m.group(1)
+                if target not in by_name:
+                    continue
+                for lib in m.group(2).split():
+                    if lib in by_name and lib != target and lib not in allowed[target]:
+                        line = text.count("\n", 0, m.start()) + 1
+                        errors.append(f"{rel}:{line}: {target} links {lib}, which its row does not allow")
+    return errors
+
+
 def check_tests(root):
     errors = []
     tests = os.path.join(root, "tests")
@@ -189,7 +215,7 @@ def main(argv=None):
         print(markdown(rows))
         return 1 if errors else 0
     source_errors, checked = check_sources(root, rows)
-    errors += source_errors + check_tests(root)
+    errors += source_errors + check_links(root, rows) + check_tests(root)
     for e in errors:
         print(e, file=sys.stderr)
     if errors:

@@ -21,6 +21,7 @@ tool     -     top          | a program
 CLEAN = {
     "base/Base.h": '#pragma once\n#include <vector>\n',
     "base/Base.cpp": '#include "base/Base.h"\n#include "Base.h"\n',
+    "mid/CMakeLists.txt": "target_link_libraries(mid PUBLIC base Qt5::Core)\n",
     "top/records/Record.h": '#pragma once\n#include "base/Base.h"\n',
     "mid/Mid.h": '#pragma once\n#include "base/Base.h"\n#include "top/records/Record.h"\n',
     "mid/Mid.cpp": '#include "Mid.h"\n#include <QString>\n#include "ui_Generated.h"\n',
@@ -72,6 +73,8 @@ class Faults(unittest.TestCase):
          ["side includes top/records/Record.h of records", "beside"]),
         ("a sub-folder row below its parent", {"top/records/Record.h": '#include "top/Top.h"\n'},
          ["records includes top/Top.h of top"]),
+        ("a link around the table", {"mid/CMakeLists.txt": "# links\ntarget_link_libraries(mid PUBLIC base\n    top)\n"},
+         ["mid/CMakeLists.txt:2: mid links top, which its row does not allow"]),
         ("a folder without a row", {"lost/Lost.cpp": "int x;\n"},
          ["lost/Lost.cpp: no row"]),
         ("a misnamed test file", {"tests/mid/MidTest.cpp": "TEST(Mid, Other) {}\n"},
