@@ -159,6 +159,12 @@ endfunction()
 # Every test runs with HOME and XDG_CONFIG_HOME in a fresh temporary folder (tests/run_isolated.sh).
 function(zelk_test name)
     cmake_parse_arguments(ZT "" "LABEL" "SOURCES;LIBS;EXCLUDE" ${ARGN})
+    get_property(other DIRECTORY PROPERTY ZELK_TEST_PROGRAM)
+    if(other)
+        message(FATAL_ERROR "${name}: ${CMAKE_CURRENT_SOURCE_DIR} already has the test program ${other}; "
+                            "give ${name} a sub-folder with its own CMakeLists.txt")
+    endif()
+    set_property(DIRECTORY PROPERTY ZELK_TEST_PROGRAM ${name})
     file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     foreach(e ${ZT_EXCLUDE})
         list(FILTER srcs EXCLUDE REGEX "${e}")
@@ -171,12 +177,16 @@ function(zelk_test name)
     set_tests_properties(${name} PROPERTIES LABELS "${ZT_LABEL}" TIMEOUT 300)
 endfunction()
 
-# zelk_instrumented_objects(<name> FROM <lib>... MATCH <regex>...): an object library of the
-# sources of the given libraries whose file names match, compiled with AddressSanitizer and
-# UBSan, for fuzz programs that link the libraries themselves for everything else. A pattern
-# that matches no source of the libraries is an error, so a rename cannot leave code unfuzzed.
+# zelk_instrumented_objects(<name> FROM <lib>... MATCH <regex>... [SANITIZE <checks>]): an object
+# library of the sources of the given libraries whose file names match, compiled with the
+# sanitizers named (default "address,undefined"), for fuzz and check programs that link the
+# libraries themselves for everything else. A pattern that matches no source of the libraries
+# is an error, so a rename cannot leave code unchecked.
 function(zelk_instrumented_objects name)
-    cmake_parse_arguments(ZI "" "" "FROM;MATCH" ${ARGN})
+    cmake_parse_arguments(ZI "" "SANITIZE" "FROM;MATCH" ${ARGN})
+    if(NOT ZI_SANITIZE)
+        set(ZI_SANITIZE address,undefined)
+    endif()
     set(all)
     foreach(lib IN LISTS ZI_FROM)
         get_target_property(lib_srcs ${lib} SOURCES)
@@ -199,12 +209,12 @@ function(zelk_instrumented_objects name)
     endforeach()
     list(REMOVE_DUPLICATES picked)
     add_library(${name} OBJECT ${picked})
-    set(flags -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    set(flags -fsanitize=${ZI_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
         list(APPEND flags -fsanitize=fuzzer-no-link)
     endif()
     target_compile_options(${name} PRIVATE ${ZELK_WARNINGS} ${flags})
-    target_link_options(${name} INTERFACE -fsanitize=address,undefined)
+    target_link_options(${name} INTERFACE -fsanitize=${ZI_SANITIZE})
     foreach(lib IN LISTS ZI_FROM)
         target_link_libraries(${name} PUBLIC ${lib})
     endforeach()
