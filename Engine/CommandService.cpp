@@ -1,7 +1,6 @@
 #include "Engine/CommandService.h"
 
 #include "Engine/ICommandService.h"
-#include "imaging/ProcessedData.h"
 #include "services/SettingsKeys.h"
 
 #include <QBuffer>
@@ -58,9 +57,9 @@ QString CommandService::Banner() {
            QStringLiteral(" Interface\r\nType 'help' for a list of commands\r\nType 'exit' to quit\r\n\r\n");
 }
 
-void CommandService::SetWedgeData(std::shared_ptr<ProcessedWaterColData> data) {
+void CommandService::SetWedgeData(std::shared_ptr<const QImage> wedgeImage) {
     QMutexLocker lock(&m_mutex);
-    m_wedgeData = std::move(data);
+    m_wedgeData = std::move(wedgeImage);
 }
 
 void CommandService::SetParams(const CommandServiceParams& params) { m_params = params; }
@@ -293,16 +292,16 @@ void CommandService::_SendWedgeImage() {
 void CommandService::_OnSendImageConnection() {
     auto* link = qobject_cast<QTcpSocket*>(sender());
     if (!link) return;
-    std::shared_ptr<ProcessedWaterColData> data;
+    std::shared_ptr<const QImage> image;
     {
         QMutexLocker lock(&m_mutex);
-        data = m_wedgeData;
+        image = m_wedgeData;
     }
     QByteArray bytes;
-    if (data && !data->image.isNull()) {
+    if (image && !image->isNull()) {
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
-        if (!data->image.save(&buffer, "JPG")) bytes.clear();
+        if (!image->save(&buffer, "JPG")) bytes.clear();
     }
     if (bytes.isEmpty()) {
         Error(QStringLiteral("Failed to save image"));

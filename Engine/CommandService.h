@@ -20,9 +20,9 @@
 
 class ICommandService;
 class QTcpServer;
+class QImage;
 class QTcpSocket;
 class QTimer;
-struct ProcessedWaterColData;
 
 class CommandService : public QObject {
     Q_OBJECT
@@ -39,8 +39,9 @@ public:
     CommandService(ICommandService* executor, const Timing& timing);
     ~CommandService() override;
 
-    // Called on the processing thread that made the product.
-    void SetWedgeData(std::shared_ptr<ProcessedWaterColData> data);
+    // The wedge image of the latest processed water-column product, usually a pointer into the
+    // product that keeps it alive (WedgeImageOf). Called on the processing thread that made it.
+    void SetWedgeData(std::shared_ptr<const QImage> wedgeImage);
     void SetParams(const CommandServiceParams& params);
     // The address both servers listen on; loopback unless configured.
     void SetListenAddress(const QHostAddress& address) { m_listenAddress = address; }
@@ -73,7 +74,7 @@ private:
     // Writes each line, then waits for the modem's answer (or the wait) before the next; done follows.
     void _RunModemLines(QTcpSocket* socket, QStringList lines, std::function<void()> done);
 
-    std::shared_ptr<ProcessedWaterColData> m_wedgeData;
+    std::shared_ptr<const QImage> m_wedgeData;
     QTcpServer* m_commandServer = nullptr;
     QTcpServer* m_imageServer = nullptr;
     QTcpSocket* m_listenerLink = nullptr;

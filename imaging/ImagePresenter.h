@@ -4,7 +4,7 @@
 // them by signal, at most at the configured rates shared by all counted presenters. Setup,
 // state and status packets are republished as signals for the GUI.
 
-#include "app/ColourMap.h"
+#include "app/colourmaps/ColourMap.h"
 #include "imaging/ProcessedData.h"
 #include "model/ProcessPacketNodeBase.h"
 

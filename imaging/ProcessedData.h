@@ -25,6 +25,13 @@ struct ProcessedWaterColData {
     double sound_velocity = -1.0;                    // as received
 };
 
+// The product's wedge image as a pointer that keeps the whole product alive (what the text-command
+// service sends); null without a product.
+inline std::shared_ptr<const QImage> WedgeImageOf(const std::shared_ptr<ProcessedWaterColData>& product) {
+    if (!product) return nullptr;
+    return std::shared_ptr<const QImage>(product, &product->image);
+}
+
 // Colour classes of bathymetry points: the quality byte (0 bad, 1 flyer, 2 low SNR, 3 good),
 // 4 for the further detection kinds, 14 and 15 for the gate start and end of a main point.
 struct ProcessedBathyData {

@@ -1,43 +1,16 @@
 #pragma once
-// The program's own log appenders: one that shows events in a text view, one that
-// hands log text to a callback (after reading back the log files written so far).
+// The program's own log appender that hands log text to a callback (after reading back the
+// log files written so far). The text-view appender is in services/logview.
 
-#include <QObject>
-#include <QString>
 #include <log4cpp/LayoutAppender.hh>
 
 #include <functional>
 #include <string>
 
-class QTextEdit;
-
 // "%d %6p [%t] %c - %m%n"
 extern const char* const kAppenderPattern;
-
-class QTextEditAppender : public QObject, public log4cpp::LayoutAppender {
-    Q_OBJECT
-public:
-    // The view must outlive the appender. Create on the GUI thread.
-    QTextEditAppender(const std::string& name, QTextEdit* view);
-    void close() override {}
-
-    // The system log view's set-up: "SystemLogAppender", threshold NOTICE, the program's
-    // pattern, attached to the root category without handing it ownership: the caller
-    // owns the result and removes it from the root category before deleting it.
-    static QTextEditAppender* AttachSystemLogView(QTextEdit* view);
-
-signals:
-    void NewEvent(const QString& text);
-
-private slots:
-    void _OnNewEvent(const QString& text);
-
-protected:
-    void _append(const log4cpp::LoggingEvent& event) override;
-
-private:
-    QTextEdit* m_view;
-};
+// A new pattern layout with kAppenderPattern.
+log4cpp::Layout* MakeAppenderLayout();
 
 class LogfileReadupAppender : public log4cpp::LayoutAppender {
 public:

@@ -3,12 +3,12 @@
 
 #include "Engine/CommandService.h"
 #include "Engine/ICommandService.h"
-#include "imaging/ProcessedData.h"
 #include "services/SettingsStore.h"
 
 #include "LinkPeers.h"
 
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -184,10 +184,9 @@ TEST_F(CommandServiceTest, WedgeImageReachesTheImageHostAsJpeg) {
     ASSERT_TRUE(WaitUntil([&] { return image.closed; }));
     EXPECT_EQ(image.all, QByteArray("Failed to save image"));
 
-    auto wc = std::make_shared<ProcessedWaterColData>();
-    wc->image = QImage(64, 32, QImage::Format_RGB32);
-    wc->image.fill(qRgb(200, 40, 10));
-    service.SetWedgeData(wc);
+    auto wedge = std::make_shared<QImage>(64, 32, QImage::Format_RGB32);
+    wedge->fill(qRgb(200, 40, 10));
+    service.SetWedgeData(wedge);
     image.all.clear();
     image.closed = false;
     client.p.write("send_wedge_image\r\n");

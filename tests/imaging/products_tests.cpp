@@ -233,3 +233,18 @@ TEST(ImagePresenter, RecordsFromScansBathymetryAndSidescan) {
 }
 
 }  // namespace
+
+TEST(ProcessedWaterColData, WedgeImageOfKeepsTheProductAlive) {
+    EXPECT_EQ(WedgeImageOf(nullptr), nullptr);
+    auto product = std::make_shared<ProcessedWaterColData>();
+    product->image = QImage(8, 4, QImage::Format_RGB32);
+    product->image.fill(qRgb(1, 2, 3));
+    std::weak_ptr<ProcessedWaterColData> watched = product;
+    std::shared_ptr<const QImage> image = WedgeImageOf(product);
+    product.reset();
+    ASSERT_FALSE(watched.expired());
+    EXPECT_EQ(image->size(), QSize(8, 4));
+    EXPECT_EQ(image->pixel(0, 0), qRgb(1, 2, 3));
+    image.reset();
+    EXPECT_TRUE(watched.expired());
+}

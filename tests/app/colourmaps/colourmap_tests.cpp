@@ -1,6 +1,6 @@
 // Colour-map files and their lookup tables.
 
-#include "app/ColourMap.h"
+#include "app/colourmaps/ColourMap.h"
 #include "services/FilePath.h"
 #include "support/LogCapture.h"
 

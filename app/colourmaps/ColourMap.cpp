@@ -1,4 +1,4 @@
-#include "app/ColourMap.h"
+#include "app/colourmaps/ColourMap.h"
 
 #include "services/FilePath.h"
 #include "services/SettingsStore.h"

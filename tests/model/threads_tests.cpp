@@ -236,4 +236,4 @@ TEST(TickSpacing, Table)
     }
 }
 
-#include "runtime_threads.moc"
+#include "threads_tests.moc"

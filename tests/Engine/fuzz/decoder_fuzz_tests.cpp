@@ -1,6 +1,6 @@
 // Mutated packet streams through the decoder, built with AddressSanitizer and UBSan.
 #include "FuzzStream.h"
-#include "PacketBuilder.h"
+#include "Engine/PacketBuilder.h"
 
 #include <gtest/gtest.h>
 #include <log4cpp/Category.hh>

@@ -85,4 +85,4 @@ TEST(MetaTypes, QueuedSignalDeliversBetweenThreads)
     receiver.moveToThread(QThread::currentThread());
 }
 
-#include "runtime_metatypes.moc"
+#include "metatypes_tests.moc"

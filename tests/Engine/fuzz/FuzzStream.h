@@ -3,7 +3,7 @@
 // parser does (append, split, drop the consumed prefix).
 
 #include "Engine/SonarPacketDecoder.h"
-#include "PacketBuilder.h"
+#include "Engine/PacketBuilder.h"
 #include "model/BathyPoints.h"
 #include "model/SideScan.h"
 #include "model/SonarScan.h"
