@@ -46,3 +46,7 @@ SI_API void triangulation_search_delaunay(int node_num, double node_xy[], int tr
 // Piecewise-linear interpolant of zd at the ni points xyi; returns new double[ni] (caller frees).
 SI_API double* pwl_interp_2d_scattered_value(int nd, double xyd[], double zd[], int t_num,
                                              int t[], int t_neighbor[], int ni, double xyi[]);
+
+// Prints the points, triangles, neighbours and hull segments of an r8tris2 result.
+SI_API void triangulation_order3_print(int node_num, int triangle_num, double node_xy[],
+                                       int triangle_node[], int triangle_neighbor[]);
