@@ -62,4 +62,14 @@ inline bool lexLess(int n, const double* a, const double* b)
     return false;
 }
 
+// Partition around the first item (items of dim doubles, compared lexicographically):
+// items 1..l are less than it, l+1..r-1 equal, r..n greater (1-based). n < 1 reports under
+// name and throws name + failText.
+void partQuick(int n, double a[], int& l, int& r, int dim, const char* name, const char* failText);
+
+// Quick sort with an explicit stack of 30 levels over partQuick; beyond that it throws
+// name + " error".
+void sortQuick(int n, double a[], int dim, const char* name, const char* partName,
+               const char* failText);
+
 } // namespace si_internal
