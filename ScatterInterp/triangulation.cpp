@@ -2,6 +2,10 @@
 #include "ScatterInterp/ScatterInterp.h"
 #include "ScatterInterp/Numerics.h"
 #include "ScatterInterp/Internal.h"
+#include "ScatterInterp/Matrix.h"
+
+#include <iomanip>
+#include <vector>
 
 #include <cmath>
 #include <iostream>
@@ -456,4 +460,57 @@ int r8tris2(int node_num, double node_xy[], int& triangle_num, int triangle_node
     perm_inverse(node_num, indx.get());
     r82row_permute(node_num, indx.get(), node_xy);
     return 0;
+}
+
+void triangulation_order3_print(int node_num, int triangle_num, double node_xy[],
+                                int triangle_node[], int triangle_neighbor[])
+{
+    std::cout << "\nTRIANGULATION_ORDER3_PRINT\n  Information defining a triangulation.\n\n"
+              << "  The number of nodes is " << node_num << "\n";
+    r8mat_transpose_print(2, node_num, node_xy, "  Node coordinates");
+    std::cout << "\n  The number of triangles is " << triangle_num << "\n\n"
+              << "  Sets of three nodes are used as vertices of\n"
+              << "  the triangles.  For each triangle, the nodes\n"
+              << "  are listed in counterclockwise order.\n";
+    i4mat_transpose_print(3, triangle_num, triangle_node, "  Triangle nodes");
+    std::cout << "\n  On each side of a given triangle, there is either\n"
+              << "  another triangle, or a piece of the convex hull.\n"
+              << "  For each triangle, we list the indices of the three\n"
+              << "  neighbors, or (if negative) the codes of the\n"
+              << "  segments of the convex hull.\n";
+    i4mat_transpose_print(3, triangle_num, triangle_neighbor, "  Triangle neighbors");
+
+    const long long entries = 3LL * (triangle_num < 0 ? 0 : triangle_num);
+    std::vector<int> vertices(triangle_node, triangle_node + entries);
+    i4vec_sort_heap_a(static_cast<int>(entries), vertices.data());
+    const int vertexCount = i4vec_sorted_unique(static_cast<int>(entries), vertices.data());
+    const int boundary = 2 * vertexCount - triangle_num - 2;
+    std::cout << "\n  The number of boundary points is " << boundary << "\n\n"
+              << "  The segments that make up the convex hull can be\n"
+              << "  determined from the negative entries of the triangle\n"
+              << "  neighbor list.\n\n"
+              << "     #   Tri  Side    N1    N2\n\n";
+    int k = 0;
+    for (int t = 0; t < triangle_num; ++t) {
+        for (int e = 1; e <= 3; ++e) {
+            const int v = triangle_neighbor[3LL * t + e - 1];
+            if (v >= 0) {
+                continue;
+            }
+            const int s = -v;
+            const int tri = s / 3;
+            if (tri < 1 || triangle_num < tri) {
+                std::cout << "\n  Sorry, this data does not use the R8TRIS2\n"
+                          << "  convention for convex hull segments.\n";
+                return;
+            }
+            const int s1 = (s % 3) + 1;
+            const int s2 = i4_wrap(s1 + 1, 1, 3);
+            k = k + 1;
+            std::cout << "  " << std::setw(4) << k << "  " << std::setw(4) << tri << "  "
+                      << std::setw(4) << s1 << "  " << std::setw(4)
+                      << triangle_node[3LL * (tri - 1) + s1 - 1] << "  " << std::setw(4)
+                      << triangle_node[3LL * (tri - 1) + s2 - 1] << "\n";
+        }
+    }
 }
