@@ -62,4 +62,30 @@ inline bool lexLess(int n, const double* a, const double* b)
     return false;
 }
 
+// Partition around the first item (items of dim doubles, compared lexicographically):
+// items 1..l are less than it, l+1..r-1 equal, r..n greater (1-based). n < 1 reports under
+// name and throws name + failText.
+void partQuick(int n, double a[], int& l, int& r, int dim, const char* name, const char* failText);
+
+// Quick sort with an explicit stack of 30 levels over partQuick; beyond that it throws
+// name + " error".
+void sortQuick(int n, double a[], int dim, const char* name, const char* partName,
+               const char* failText);
+
+// The reverse-communication heap sort: one step per call, requests returned in indx
+// (0 done, 1 and 2 exchange items i and j, -1 and -2 compare them, answer in isgn).
+struct HeapSortMachine {
+    int i = 0;
+    int j = 0;
+    int root = 0;
+    int node = 0;
+    int size = 0;
+    void step(int n, int& indx, int& io, int& jo, int isgn);
+
+private:
+    void request(int action, int ri, int rj, int& indx, int& io, int& jo);
+    void siftStep(int& indx, int& io, int& jo);
+    void afterSift(int& indx, int& io, int& jo);
+};
+
 } // namespace si_internal

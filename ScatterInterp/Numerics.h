@@ -296,3 +296,167 @@ SI_API bool r8vec_is_one(int n, double x[]);
 SI_API bool r8vec_is_zero(int n, double x[]);
 SI_API bool r8vec_is_negative_any(int n, double a[]);
 SI_API bool r8vec_is_nonzero_any(int n, double a[]);
+
+// ---- special functions and reference tables ----
+SI_API double r8_gamma(double x);
+SI_API double r8_gamma_log(double x);
+SI_API double r8_factorial(int n);
+SI_API double r8_factorial2(int n);
+SI_API double r8_factorial_stirling(int n);
+SI_API double r8_choose(int n, int k);
+SI_API double r8_fall(double x, int n);
+SI_API double r8_rise(double x, int n);
+SI_API double r8_agm(double a, double b);
+SI_API double* legendre_zeros(int n);
+SI_API void gamma_values(int& n_data, double& x, double& fx);
+SI_API void gamma_log_values(int& n_data, double& x, double& fx);
+SI_API void r8_factorial_values(int& n_data, int& n, double& fn);
+SI_API void r8_factorial2_values(int& n_data, int& n, double& fn);
+SI_API void r8_fall_values(int& n_data, double& x, int& n, double& f);
+SI_API void r8_rise_values(int& n_data, double& x, int& n, double& f);
+
+// ---- real vectors: sorting, heaps and order ----
+SI_API void r8vec_sort_bubble_a(int n, double a[]);
+SI_API void r8vec_sort_bubble_d(int n, double a[]);
+SI_API void r8vec_sort_insert_a(int n, double a[]);
+SI_API int* r8vec_sort_insert_index_a(int n, double a[]);
+SI_API void r8vec_sort_shell_a(int n, double a[]);
+SI_API void r8vec_heap_a(int n, double a[]);
+SI_API void r8vec_heap_d(int n, double a[]);
+SI_API void r8vec_sort_heap_a(int n, double a[]);
+SI_API void r8vec_sort_heap_d(int n, double a[]);
+SI_API void r8vec_sort_heap_index_a(int n, double a[], int indx[]);
+SI_API int* r8vec_sort_heap_index_a_new(int n, double a[]);
+SI_API void r8vec_sort_heap_index_d(int n, double a[], int indx[]);
+SI_API int* r8vec_sort_heap_index_d_new(int n, double a[]);
+SI_API int* r8vec_sort_heap_mask_a(int n, double a[], int mask_num, int mask[]);
+SI_API void r8vec_sort_quick_a(int n, double a[]);
+SI_API void r8vec_part_quick_a(int n, double a[], int& l, int& r);
+SI_API int r8vec_order_type(int n, double a[]);
+SI_API void r8vec_indexed_heap_d(int n, double a[], int indx[]);
+SI_API void r8vec_indexed_heap_d_insert(int& n, double a[], int indx[], int indx_insert);
+SI_API int r8vec_indexed_heap_d_extract(int& n, double a[], int indx[]);
+SI_API int r8vec_indexed_heap_d_max(int n, double a[], int indx[]);
+
+// ---- real vectors: searching, brackets, sorted sets and sort indices ----
+SI_API void r8vec_bracket(int n, double x[], double xval, int& left, int& right);
+SI_API void r8vec_bracket2(int n, double x[], double xval, int start, int& left, int& right);
+SI_API void r8vec_bracket3(int n, double t[], double tval, int& left);
+SI_API void r8vec_bracket4(int nt, double t[], int ns, double s[], int left[]);
+SI_API int r8vec_bracket5(int nd, double xd[], double xi);
+SI_API int* r8vec_bracket6(int nd, double xd[], int ni, double xi[]);
+SI_API int r8vec_search_binary_a(int n, double a[], double aval);
+SI_API int r8vec_sorted_nearest(int n, double a[], double value);
+SI_API void r8vec_sorted_range(int n, double r[], double r_lo, double r_hi, int& i_lo, int& i_hi);
+SI_API void r8vec_sorted_split(int n, double a[], double split, int& i_lt, int& i_gt);
+SI_API int r8vec_split(int n, double a[], double split);
+SI_API int* r8vec_first_index(int n, double a[], double tol);
+SI_API int r8vec_unique_count(int n, double a[], double tol);
+SI_API int* r8vec_unique_index(int n, double a[], double tol);
+SI_API double* r8vec_sorted_unique(int n, double a[], double tol, int& unique_num);
+SI_API int r8vec_sorted_unique_count(int n, double a[], double tol);
+SI_API void r8vec_sorted_unique_hist(int n, double a[], double tol, int maxuniq, int& unique_num,
+                                     double auniq[], int acount[]);
+SI_API void r8vec_undex(int x_num, double x_val[], int x_unique_num, double tol, int undx[],
+                        int xdnu[]);
+SI_API void r8vec_sorted_undex(int x_num, double x_val[], int x_unique_num, double tol,
+                               int undx[], int xdnu[]);
+SI_API double* r8vec_sorted_merge_a(int na, double a[], int nb, double b[], int& nc);
+SI_API void r8vec_index_search(int n, double x[], int indx[], double xval, int& less, int& equal,
+                               int& more);
+SI_API void r8vec_index_insert(int& n, double x[], int indx[], double xval);
+SI_API void r8vec_index_insert_unique(int& n, double x[], int indx[], double xval);
+SI_API void r8vec_index_delete_one(int n, double x[], int indx[], double xval, int& n2,
+                                   double x2[], int indx2[]);
+SI_API void r8vec_index_delete_all(int n, double x[], int indx[], double xval, int& n2,
+                                   double x2[], int indx2[]);
+SI_API void r8vec_index_delete_dupes(int n, double x[], int indx[], int& n2, double x2[],
+                                     int indx2[]);
+SI_API void r8vec_index_sort_unique(int n, double x[], int& n2, double y[], int indy[]);
+SI_API void r8vec_index_order(int n, double x[], int indx[]);
+SI_API void r8vec_index_sorted_range(int n, double r[], int indx[], double r_lo, double r_hi,
+                                     int& i_lo, int& i_hi);
+
+// ---- real vectors: statistics, rescaling and filters ----
+SI_API double r8vec_mean(int n, double a[]);
+SI_API double r8vec_mean_geometric(int n, double a[]);
+SI_API double* r8vec_mean_running(int n, double a[]);
+SI_API double r8vec_median(int n, double a[]);
+SI_API double r8vec_frac(int n, double a[], int k);
+SI_API double r8vec_variance(int n, double a[]);
+SI_API double r8vec_variance_sample(int n, double a[]);
+SI_API double r8vec_std(int n, double a[]);
+SI_API double r8vec_std_sample(int n, double a[]);
+SI_API double r8vec_variance_circular(int n, double a[]);
+SI_API double r8vec_covariance(int n, double x[], double y[]);
+SI_API double r8vec_correlation(int n, double x[], double y[]);
+SI_API double r8vec_rsquared(int n, double y[], double f[]);
+SI_API double r8vec_rsquared_adjusted(int n, double y[], double f[], int p);
+SI_API double r8vec_entropy(int n, double x[]);
+SI_API void r8vec_variance_update(int n, double mean, double var, double x, int& n_new,
+                                  double& mean_new, double& var_new);
+SI_API void r8vec_std_update(int n, double mean, double std, double x, int& n_new,
+                             double& mean_new, double& std_new);
+SI_API void r8vec_range(int n, double x[], double xmin, double xmax, double y[], double* ymin,
+                        double* ymax);
+SI_API void r8vec_range_2(int n, double a[], double* amin, double* amax);
+SI_API double* r8vec_standardize(int n, double x[]);
+SI_API double* r8vec_scale_01(int n, double x[]);
+SI_API double* r8vec_scale_ab(int n, double x[], double a, double b);
+SI_API void r8vec_mm_to_01(int n, double a[]);
+SI_API double* r8vec_mm_to_cd(int n, double a[], double bmin, double bmax);
+SI_API void r8vec_01_to_ab(int n, double a[], double amax, double amin);
+SI_API int* r8vec_histogram(int n, double a[], double a_lo, double a_hi, int histo_num);
+SI_API void r8vec_bin(int n, double x[], int bin_num, double bin_min, double bin_max, int bin[],
+                      double bin_limit[]);
+SI_API double* r8vec_smooth(int n, double x[], int s);
+SI_API double* r8vec_convolution(int m, double x[], int n, double y[]);
+SI_API double* r8vec_convolution_circ(int n, double x[], double y[]);
+SI_API double* r8vec_dif(int n, double h);
+
+// ---- real vectors: spacings, grids and enumerations ----
+SI_API void r8vec_linspace(int n, double a, double b, double x[]);
+SI_API double* r8vec_linspace_new(int n, double a, double b);
+SI_API void r8vec_even(int n, double alo, double ahi, double a[]);
+SI_API double* r8vec_even_new(int n, double alo, double ahi);
+SI_API double* r8vec_linspace2_new(int n, double a, double b);
+SI_API double* r8vec_midspace_new(int n, double a, double b);
+SI_API double r8vec_even_select(int n, double xlo, double xhi, int ival);
+SI_API double r8vec_even2_select(int n, double xlo, double xhi, int ival);
+SI_API double* r8vec_cheby_extreme_new(int n, double a, double b);
+SI_API double* r8vec_cheby1space_new(int n, double a, double b);
+SI_API double* r8vec_cheby_zero_new(int n, double a, double b);
+SI_API double* r8vec_cheby2space_new(int n, double a, double b);
+SI_API double* r8vec_legendre_new(int n, double a, double b);
+SI_API double* r8vec_expand_linear(int n, double x[], int fat);
+SI_API double* r8vec_expand_linear2(int n, double x[], int before, int fat, int after);
+SI_API void r8vec_even2(int maxval, int nfill[], int nold, double xold[], int& nval,
+                        double xval[]);
+SI_API void r8vec_even3(int nold, int nval, double xold[], double xval[]);
+SI_API void r8vec_mesh_2d(int nx, int ny, double xvec[], double yvec[], double xmat[],
+                          double ymat[]);
+SI_API void r8vec_direct_product(int factor_index, int factor_order, double factor_value[],
+                                 int factor_num, int point_num, double x[]);
+SI_API void r8vec_direct_product2(int factor_index, int factor_order, double factor_value[],
+                                  int factor_num, int point_num, double w[]);
+SI_API bool r8vec_mirror_next(int n, double a[]);
+SI_API void r8vec_mirror_ab_next(int m, double a[], double b[], double x[], bool& done);
+
+// ---- real vectors: random vectors, printing and writing ----
+SI_API void r8vec_uniform_01(int n, int& seed, double r[]);
+SI_API double* r8vec_uniform_01_new(int n, int& seed);
+SI_API void r8vec_uniform_ab(int n, double a, double b, int& seed, double r[]);
+SI_API double* r8vec_uniform_ab_new(int n, double a, double b, int& seed);
+SI_API void r8vec_uniform_abvec(int n, double a[], double b[], int& seed, double r[]);
+SI_API double* r8vec_uniform_abvec_new(int n, double a[], double b[], int& seed);
+SI_API void r8vec_normal_01(int n, int& seed, double x[]);
+SI_API double* r8vec_normal_01_new(int n, int& seed);
+SI_API double* r8vec_normal_ab_new(int n, double b, double c, int& seed);
+SI_API double* r8vec_uniform_unit_new(int m, int& seed);
+SI_API void r8vec_print(int n, double a[], std::string title);
+SI_API void r8vec_print_16(int n, double a[], std::string title);
+SI_API void r8vec_print_part(int n, double a[], int i_lo, int i_hi, std::string title);
+SI_API void r8vec_print_some(int n, double a[], int max_print, std::string title);
+SI_API void r8vec_transpose_print(int n, double a[], std::string title);
+SI_API void r8vec_mask_print(int n, double a[], int mask_num, int mask[], std::string title);
+SI_API void r8vec_write(int n, double r[], std::string output_filename);

@@ -35,7 +35,8 @@ SI_API int swapec(int i, int& top, int& btri, int& bedg, int node_num, double no
 
 // Walks to the triangle containing p; triangle_index is 0-based. edge is 0 inside, or -1, -2, -3
 // for a point outside the hull beyond that edge of the reported hull triangle.
-// Throws std::runtime_error when the walk cycles or meets values that are not numbers.
+// Throws std::runtime_error when the walk cycles, meets values that are not numbers, or a
+// triangle names a node outside 0..node_num-1 or a neighbour beyond triangle_num.
 SI_API void triangulation_search_delaunay(int node_num, double node_xy[], int triangle_order,
                                           int triangle_num, int triangle_node[],
                                           int triangle_neighbor[], double p[],
@@ -45,3 +46,7 @@ SI_API void triangulation_search_delaunay(int node_num, double node_xy[], int tr
 // Piecewise-linear interpolant of zd at the ni points xyi; returns new double[ni] (caller frees).
 SI_API double* pwl_interp_2d_scattered_value(int nd, double xyd[], double zd[], int t_num,
                                              int t[], int t_neighbor[], int ni, double xyi[]);
+
+// Prints the points, triangles, neighbours and hull segments of an r8tris2 result.
+SI_API void triangulation_order3_print(int node_num, int triangle_num, double node_xy[],
+                                       int triangle_node[], int triangle_neighbor[]);

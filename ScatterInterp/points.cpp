@@ -40,12 +40,16 @@ void swapPoints(double* a, int i, int j, int dim)
     }
 }
 
-void partQuick(int n, double a[], int& l, int& r, int dim, const char* name)
+} // namespace
+
+namespace si_internal {
+
+void partQuick(int n, double a[], int& l, int& r, int dim, const char* name, const char* failText)
 {
     if (n < 1) {
         fatalHead(name);
         std::cerr << "  N < 1.\n";
-        throw std::runtime_error(std::string(name) + " invalid parameters");
+        throw std::runtime_error(std::string(name) + failText);
     }
     if (n == 1) {
         l = 0;
@@ -85,18 +89,18 @@ void partQuick(int n, double a[], int& l, int& r, int dim, const char* name)
     }
 }
 
-void sortQuick(int n, double a[], int dim, const char* name)
+void sortQuick(int n, double a[], int dim, const char* name, const char* partName,
+               const char* failText)
 {
     const int levelMax = 30;
     if (n < 1) {
         fatalHead(name);
         std::cerr << "  N < 1.\n";
-        throw std::runtime_error(std::string(name) + " invalid parameters");
+        throw std::runtime_error(std::string(name) + failText);
     }
     if (n == 1) {
         return;
     }
-    const std::string partName = dim == 2 ? "R82ROW_PART_QUICK_A" : "R83ROW_PART_QUICK_A";
     int rsave[levelMax + 1];
     int level = 1;
     rsave[0] = n + 1;
@@ -105,7 +109,7 @@ void sortQuick(int n, double a[], int dim, const char* name)
     while (0 < segment) {
         int l = 0;
         int r = 0;
-        partQuick(segment, a + static_cast<long long>(base - 1) * dim, l, r, dim, partName.c_str());
+        partQuick(segment, a + static_cast<long long>(base - 1) * dim, l, r, dim, partName, failText);
         if (1 < l) {
             if (levelMax < level) {
                 fatalHead(name);
@@ -135,6 +139,10 @@ void sortQuick(int n, double a[], int dim, const char* name)
         }
     }
 }
+
+} // namespace si_internal
+
+namespace {
 
 // Part print of points whose coordinate k of entry i sits at a[offset(i, k)].
 template <typename Offset>
@@ -278,22 +286,24 @@ int r82row_order_type(int n, double a[])
 
 void r82row_part_quick_a(int n, double a[], int& l, int& r)
 {
-    partQuick(n, a, l, r, 2, "R82ROW_PART_QUICK_A");
+    si_internal::partQuick(n, a, l, r, 2, "R82ROW_PART_QUICK_A", " invalid parameters");
 }
 
 void r83row_part_quick_a(int n, double a[], int& l, int& r)
 {
-    partQuick(n, a, l, r, 3, "R83ROW_PART_QUICK_A");
+    si_internal::partQuick(n, a, l, r, 3, "R83ROW_PART_QUICK_A", " invalid parameters");
 }
 
 void r82row_sort_quick_a(int n, double a[])
 {
-    sortQuick(n, a, 2, "R82ROW_SORT_QUICK_A");
+    si_internal::sortQuick(n, a, 2, "R82ROW_SORT_QUICK_A", "R82ROW_PART_QUICK_A",
+                           " invalid parameters");
 }
 
 void r83row_sort_quick_a(int n, double a[])
 {
-    sortQuick(n, a, 3, "R83ROW_SORT_QUICK_A");
+    si_internal::sortQuick(n, a, 3, "R83ROW_SORT_QUICK_A", "R83ROW_PART_QUICK_A",
+                           " invalid parameters");
 }
 
 int* r82row_sort_heap_index_a(int n, double a[])

@@ -14,7 +14,7 @@ namespace {
 std::atomic<int> g_lastTriangle{-1};
 } // namespace
 
-void triangulation_search_delaunay(int /*node_num*/, double node_xy[], int triangle_order,
+void triangulation_search_delaunay(int node_num, double node_xy[], int triangle_order,
                                    int triangle_num, int triangle_node[], int triangle_neighbor[],
                                    double p[], int& triangle_index, double& alpha, double& beta,
                                    double& gamma, int& edge, int& step_num)
@@ -46,6 +46,17 @@ void triangulation_search_delaunay(int /*node_num*/, double node_xy[], int trian
         const int a = triangle_node[base];
         const int b = triangle_node[base + 1];
         const int c = triangle_node[base + 2];
+        const int corners[3] = {a, b, c};
+        for (const int v : corners) {
+            if (v < 0 || node_num <= v) {
+                fatalHead("TRIANGULATION_SEARCH_DELAUNAY");
+                std::cerr << "  Triangle " << t << " names node " << v << " outside 0.."
+                          << node_num - 1 << "\n";
+                triangle_index = t;
+                edge = 0;
+                throw std::runtime_error("Triangle search met an invalid triangle node list");
+            }
+        }
         const double xc = node_xy[2 * static_cast<long long>(c)];
         const double yc = node_xy[2 * static_cast<long long>(c) + 1];
         const double dxa = node_xy[2 * static_cast<long long>(a)] - xc;

@@ -2,6 +2,10 @@
 #include "ScatterInterp/ScatterInterp.h"
 #include "ScatterInterp/Numerics.h"
 #include "ScatterInterp/Internal.h"
+#include "ScatterInterp/Matrix.h"
+
+#include <iomanip>
+#include <vector>
 
 #include <cmath>
 #include <iostream>
@@ -23,6 +27,51 @@ inline int nextVertex(const int triangle_node[], int t, int e)
 {
     return e <= 2 ? TV(t, e + 1) : TV(t, 1);
 }
+
+// Finds the hull edge that precedes a hull edge (the one whose link names it) and learns of
+// every hull link written. Hull edges are coded 3t + e - 1 (t, e 1-based); a link is the
+// negated code of the next hull edge counterclockwise.
+//
+// The exported construction steps walk around the shared vertex through the neighbour list,
+// which costs the vertex's degree; r8tris2 keeps a table of predecessors instead, so points
+// on long collinear hull stretches (grids) cost no more than points in general position.
+// Both give the same edge, so the triangles are the same.
+struct VertexWalk {
+    // (t, e) ends at vertex v clockwise from the hull edge sought; returns its code.
+    int before(const int triangle_node[], const int triangle_neighbor[], int /*code*/, int t,
+               int e, int v) const
+    {
+        while (0 < TN(t, e)) {
+            t = TN(t, e);
+            if (TV(t, 1) == v) {
+                e = 3;
+            } else if (TV(t, 2) == v) {
+                e = 1;
+            } else {
+                e = 2;
+            }
+        }
+        return 3 * t + e - 1;
+    }
+    void linked(int /*from*/, int /*to*/) {}
+};
+
+struct PredecessorTable {
+    std::vector<int> pred; // pred[code of a hull edge] = code of the hull edge before it
+    int before(const int* /*nodes*/, const int* /*neighbors*/, int code, int, int, int) const
+    {
+        return pred[static_cast<size_t>(code)];
+    }
+    void linked(int from, int to) { pred[static_cast<size_t>(to)] = from; }
+};
+
+template <typename Hull>
+void vbedgWith(Hull& hull, double x, double y, double node_xy[], int triangle_node[],
+               int triangle_neighbor[], int& ltri, int& ledg, int& rtri, int& redg);
+
+template <typename Hull>
+int swapecWith(Hull& hull, int i, int& top, int& btri, int& bedg, int node_num, double node_xy[],
+               int triangle_node[], int triangle_neighbor[], int stack[]);
 
 } // namespace
 
@@ -92,6 +141,16 @@ void vbedg(double x, double y, int /*node_num*/, double node_xy[], int /*triangl
            int triangle_node[], int triangle_neighbor[], int& ltri, int& ledg, int& rtri,
            int& redg)
 {
+    VertexWalk walk;
+    vbedgWith(walk, x, y, node_xy, triangle_node, triangle_neighbor, ltri, ledg, rtri, redg);
+}
+
+namespace {
+
+template <typename Hull>
+void vbedgWith(Hull& hull, double x, double y, double node_xy[], int triangle_node[],
+               int triangle_neighbor[], int& ltri, int& ledg, int& rtri, int& redg)
+{
     bool ldone;
     if (ltri == 0) {
         ldone = false;
@@ -119,22 +178,15 @@ void vbedg(double x, double y, int /*node_num*/, double node_xy[], int /*triangl
         return;
     }
 
-    // Move the left end clockwise, turning around each hull vertex to the edge that ends there.
+    // Move the left end clockwise to the hull edge before it while that one is visible.
     int t = ltri;
     int e = ledg;
     for (;;) {
         const int b = TV(t, e);
-        e = si_internal::wrap3(e - 1);
-        while (0 < TN(t, e)) {
-            t = TN(t, e);
-            if (TV(t, 1) == b) {
-                e = 3;
-            } else if (TV(t, 2) == b) {
-                e = 1;
-            } else {
-                e = 2;
-            }
-        }
+        const int code = hull.before(triangle_node, triangle_neighbor, 3 * t + e - 1, t,
+                                     si_internal::wrap3(e - 1), b);
+        t = code / 3;
+        e = code % 3 + 1;
         const int a = TV(t, e);
         if (lrline(x, y, PX(a), PY(a), PX(b), PY(b), 0.0) <= 0) {
             break;
@@ -144,8 +196,21 @@ void vbedg(double x, double y, int /*node_num*/, double node_xy[], int /*triangl
     ledg = e;
 }
 
+} // namespace
+
 int swapec(int i, int& top, int& btri, int& bedg, int node_num, double node_xy[],
            int /*triangle_num*/, int triangle_node[], int triangle_neighbor[], int stack[])
+{
+    VertexWalk walk;
+    return swapecWith(walk, i, top, btri, bedg, node_num, node_xy, triangle_node,
+                      triangle_neighbor, stack);
+}
+
+namespace {
+
+template <typename Hull>
+int swapecWith(Hull& hull, int i, int& top, int& btri, int& bedg, int node_num, double node_xy[],
+               int triangle_node[], int triangle_neighbor[], int stack[])
 {
     const double x = PX(i);
     const double y = PY(i);
@@ -229,20 +294,12 @@ int swapec(int i, int& top, int& btri, int& bedg, int node_num, double node_xy[]
                 btri = t;
                 bedg = e;
             }
-            const int l = -(3 * t + e - 1);
-            int tt = t;
-            int ee = em1;
-            while (0 < TN(tt, ee)) {
-                tt = TN(tt, ee);
-                if (TV(tt, 1) == a) {
-                    ee = 3;
-                } else if (TV(tt, 2) == a) {
-                    ee = 1;
-                } else {
-                    ee = 2;
-                }
-            }
-            TN(tt, ee) = l;
+            // The hull edge from (u, fp1) is now (t, e): relink the one before it.
+            const int moved = 3 * t + e - 1;
+            const int p = hull.before(triangle_node, triangle_neighbor, 3 * u + fp1 - 1, t, em1, a);
+            TN(p / 3, p % 3 + 1) = -moved;
+            hull.linked(p, moved);
+            hull.linked(moved, -s);
         }
 
         if (0 < r) {
@@ -258,24 +315,18 @@ int swapec(int i, int& top, int& btri, int& bedg, int node_num, double node_xy[]
                 btri = u;
                 bedg = f;
             }
-            const int l = -(3 * u + f - 1);
-            int tt = u;
-            int ee = fm1;
-            while (0 < TN(tt, ee)) {
-                tt = TN(tt, ee);
-                if (TV(tt, 1) == b) {
-                    ee = 3;
-                } else if (TV(tt, 2) == b) {
-                    ee = 1;
-                } else {
-                    ee = 2;
-                }
-            }
-            TN(tt, ee) = l;
+            // The hull edge from (t, ep1) is now (u, f): relink the one before it.
+            const int moved = 3 * u + f - 1;
+            const int p = hull.before(triangle_node, triangle_neighbor, 3 * t + ep1 - 1, u, fm1, b);
+            TN(p / 3, p % 3 + 1) = -moved;
+            hull.linked(p, moved);
+            hull.linked(moved, -r);
         }
     }
     return 0;
 }
+
+} // namespace
 
 int r8tris2(int node_num, double node_xy[], int& triangle_num, int triangle_node[],
             int triangle_neighbor[])
@@ -381,6 +432,17 @@ int r8tris2(int node_num, double node_xy[], int& triangle_num, int triangle_node
         ledg = 2;
     }
 
+    // Predecessor of every hull edge, kept up to date with each hull link written.
+    PredecessorTable hull;
+    hull.pred.assign(6 * static_cast<size_t>(node_num) + 3, 0);
+    for (int t = 1; t <= triangle_num; ++t) {
+        for (int e = 1; e <= 3; ++e) {
+            if (TN(t, e) < 0) {
+                hull.linked(3 * t + e - 1, -TN(t, e));
+            }
+        }
+    }
+
     // Insert the remaining points in order; each lies outside the current hull.
     int top = 0;
     for (int i = j + 1; i <= node_num; ++i) {
@@ -401,8 +463,8 @@ int r8tris2(int node_num, double node_xy[], int& triangle_num, int triangle_node
             redg = l % 3 + 1;
         }
 
-        vbedg(PX(mi), PY(mi), node_num, node_xy, triangle_num, triangle_node, triangle_neighbor,
-              ltri, ledg, rtri, redg);
+        vbedgWith(hull, PX(mi), PY(mi), node_xy, triangle_node, triangle_neighbor, ltri, ledg,
+                  rtri, redg);
 
         const int n = triangle_num + 1;
         int l = -TN(ltri, ledg);
@@ -437,11 +499,14 @@ int r8tris2(int node_num, double node_xy[], int& triangle_num, int triangle_node
         TN(ltri, ledg) = -3 * n - 1;
         TN(n, 2) = -3 * tnew - 2;
         TN(tnew, 3) = -l;
+        hull.linked(3 * ltri + ledg - 1, 3 * n + 1);
+        hull.linked(3 * n + 1, 3 * tnew + 2);
+        hull.linked(3 * tnew + 2, l);
 
         ltri = n;
         ledg = 2;
-        const int error = swapec(mi, top, ltri, ledg, node_num, node_xy, triangle_num,
-                                 triangle_node, triangle_neighbor, stack.get());
+        const int error = swapecWith(hull, mi, top, ltri, ledg, node_num, node_xy, triangle_node,
+                                     triangle_neighbor, stack.get());
         if (error != 0) {
             fatalHead("R8TRIS2");
             std::cerr << "  Error return from SWAPEC.\n";
@@ -456,4 +521,57 @@ int r8tris2(int node_num, double node_xy[], int& triangle_num, int triangle_node
     perm_inverse(node_num, indx.get());
     r82row_permute(node_num, indx.get(), node_xy);
     return 0;
+}
+
+void triangulation_order3_print(int node_num, int triangle_num, double node_xy[],
+                                int triangle_node[], int triangle_neighbor[])
+{
+    std::cout << "\nTRIANGULATION_ORDER3_PRINT\n  Information defining a triangulation.\n\n"
+              << "  The number of nodes is " << node_num << "\n";
+    r8mat_transpose_print(2, node_num, node_xy, "  Node coordinates");
+    std::cout << "\n  The number of triangles is " << triangle_num << "\n\n"
+              << "  Sets of three nodes are used as vertices of\n"
+              << "  the triangles.  For each triangle, the nodes\n"
+              << "  are listed in counterclockwise order.\n";
+    i4mat_transpose_print(3, triangle_num, triangle_node, "  Triangle nodes");
+    std::cout << "\n  On each side of a given triangle, there is either\n"
+              << "  another triangle, or a piece of the convex hull.\n"
+              << "  For each triangle, we list the indices of the three\n"
+              << "  neighbors, or (if negative) the codes of the\n"
+              << "  segments of the convex hull.\n";
+    i4mat_transpose_print(3, triangle_num, triangle_neighbor, "  Triangle neighbors");
+
+    const long long entries = 3LL * (triangle_num < 0 ? 0 : triangle_num);
+    std::vector<int> vertices(triangle_node, triangle_node + entries);
+    i4vec_sort_heap_a(static_cast<int>(entries), vertices.data());
+    const int vertexCount = i4vec_sorted_unique(static_cast<int>(entries), vertices.data());
+    const int boundary = 2 * vertexCount - triangle_num - 2;
+    std::cout << "\n  The number of boundary points is " << boundary << "\n\n"
+              << "  The segments that make up the convex hull can be\n"
+              << "  determined from the negative entries of the triangle\n"
+              << "  neighbor list.\n\n"
+              << "     #   Tri  Side    N1    N2\n\n";
+    int k = 0;
+    for (int t = 0; t < triangle_num; ++t) {
+        for (int e = 1; e <= 3; ++e) {
+            const int v = triangle_neighbor[3LL * t + e - 1];
+            if (v >= 0) {
+                continue;
+            }
+            const int s = -v;
+            const int tri = s / 3;
+            if (tri < 1 || triangle_num < tri) {
+                std::cout << "\n  Sorry, this data does not use the R8TRIS2\n"
+                          << "  convention for convex hull segments.\n";
+                return;
+            }
+            const int s1 = (s % 3) + 1;
+            const int s2 = i4_wrap(s1 + 1, 1, 3);
+            k = k + 1;
+            std::cout << "  " << std::setw(4) << k << "  " << std::setw(4) << tri << "  "
+                      << std::setw(4) << s1 << "  " << std::setw(4)
+                      << triangle_node[3LL * (tri - 1) + s1 - 1] << "  " << std::setw(4)
+                      << triangle_node[3LL * (tri - 1) + s2 - 1] << "\n";
+        }
+    }
 }

@@ -75,8 +75,65 @@ void BM_cgal(benchmark::State& state)
     state.counters["triangles"] = static_cast<double>(faces);
 }
 
+// Regular k x k grids, as design templates and surveys produce (every square cocircular).
+const std::vector<double>& grid(int side)
+{
+    static std::map<int, std::vector<double>> cache;
+    auto it = cache.find(side);
+    if (it == cache.end()) {
+        std::vector<double> xy;
+        xy.reserve(2 * static_cast<size_t>(side) * side);
+        for (int r = 0; r < side; ++r) {
+            for (int c = 0; c < side; ++c) {
+                xy.push_back(2.5 * c);
+                xy.push_back(2.5 * r);
+            }
+        }
+        it = cache.emplace(side, std::move(xy)).first;
+    }
+    return it->second;
+}
+
+void BM_r8tris2_grid(benchmark::State& state)
+{
+    const int side = static_cast<int>(state.range(0));
+    std::vector<double> xy = grid(side);
+    const int n = side * side;
+    std::vector<int> nodes(3 * static_cast<size_t>(2 * n - 5));
+    std::vector<int> nbrs(nodes.size());
+    int count = 0;
+    for (auto _ : state) {
+        if (r8tris2(n, xy.data(), count, nodes.data(), nbrs.data()) != 0) {
+            state.SkipWithError("r8tris2 failed");
+            break;
+        }
+        benchmark::DoNotOptimize(nodes.data());
+    }
+    state.counters["triangles"] = count;
+}
+
+void BM_cgal_grid(benchmark::State& state)
+{
+    const int side = static_cast<int>(state.range(0));
+    const std::vector<double>& xy = grid(side);
+    std::vector<K::Point_2> pts;
+    for (size_t i = 0; i < xy.size() / 2; ++i) {
+        pts.emplace_back(xy[2 * i], xy[2 * i + 1]);
+    }
+    size_t faces = 0;
+    for (auto _ : state) {
+        Delaunay dt;
+        dt.insert(pts.begin(), pts.end());
+        faces = dt.number_of_faces();
+        benchmark::DoNotOptimize(faces);
+    }
+    state.counters["triangles"] = static_cast<double>(faces);
+}
+
 BENCHMARK(BM_r8tris2)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_cgal)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_r8tris2_grid)->Arg(100)->Arg(200)->Arg(300)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_cgal_grid)->Arg(100)->Arg(200)->Arg(300)->Unit(benchmark::kMillisecond);
 
 // Collects the mean real time of every run beside the normal console output.
 class CollectingReporter : public benchmark::ConsoleReporter {
@@ -108,10 +165,11 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const auto& ours = reporter.times["BM_r8tris2"];
-    const auto& ref = reporter.times["BM_cgal"];
-    std::printf("\n%10s %14s %14s %8s %12s %12s\n", "points", "r8tris2 ms", "CGAL ms", "ratio",
-                "growth ours", "growth CGAL");
+    for (const char* kind : {"", "_grid"}) {
+    const auto& ours = reporter.times[std::string("BM_r8tris2") + kind];
+    const auto& ref = reporter.times[std::string("BM_cgal") + kind];
+    std::printf("\n%10s %14s %14s %8s %12s %12s\n", *kind ? "grid side" : "points", "r8tris2 ms",
+                "CGAL ms", "ratio", "growth ours", "growth CGAL");
     int prevN = 0;
     for (const auto& [n, t] : ours) {
         auto it = ref.find(n);
@@ -130,6 +188,8 @@ int main(int argc, char** argv)
                     g1.c_str(), g2.c_str());
         prevN = n;
     }
+    }
+    std::printf("(grid growth exponents are per side: n log n in points is about 2.1 per side)\n");
     auto nlogn = [](double a, double b) { return std::log(b * std::log(b) / (a * std::log(a))) / std::log(b / a); };
     std::printf("(n log n grows with exponent %.3f from 1e4 to 1e5 and %.3f from 1e5 to 1e6)\n",
                 nlogn(1e4, 1e5), nlogn(1e5, 1e6));

@@ -106,3 +106,44 @@ TEST(ScatterInterpReference, HullSizeMatchesCgal)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ScatterInterpReference, PrintoutListsExactlyCgalsHullEdges)
+{
+    const std::vector<double> xy = randomPoints(300, 35, 0.0, 1.0);
+    Triangulation tr = triangulate(xy);
+    ASSERT_EQ(0, tr.result);
+    std::vector<double> coords = xy;
+    testing::internal::CaptureStdout();
+    triangulation_order3_print(300, tr.count, coords.data(), tr.nodes.data(), tr.neighbors.data());
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string head = "     #   Tri  Side    N1    N2\n\n";
+    const size_t at = out.find(head);
+    ASSERT_NE(std::string::npos, at);
+    std::istringstream rows(out.substr(at + head.size()));
+    std::set<std::pair<int, int>> printed;
+    int k = 0, t = 0, side = 0, n1 = 0, n2 = 0, expectK = 1;
+    while (rows >> k >> t >> side >> n1 >> n2) {
+        EXPECT_EQ(expectK++, k);
+        EXPECT_TRUE(printed.emplace(n1, n2).second) << "edge listed twice";
+    }
+    // CGAL's hull, counterclockwise: each edge from a vertex to the next.
+    Delaunay dt;
+    referenceTriangles(xy, dt);
+    std::set<std::pair<int, int>> hull;
+    auto c = dt.incident_vertices(dt.infinite_vertex()), done = c;
+    std::vector<int> ring;
+    do {
+        ring.push_back(c->info());
+    } while (++c != done);
+    // incident_vertices of the infinite vertex turn clockwise around the hull.
+    for (size_t i = 0; i < ring.size(); ++i) {
+        hull.emplace(ring[(i + 1) % ring.size()], ring[i]);
+    }
+    EXPECT_EQ(hull, printed);
+    const std::string count = "  The number of boundary points is " + std::to_string(hull.size()) + "\n";
+    EXPECT_NE(std::string::npos, out.find(count));
+}
+
+} // namespace

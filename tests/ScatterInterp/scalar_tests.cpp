@@ -1,4 +1,6 @@
 // Integer and real scalar routines, the seed generator and the fatal-error convention.
+#include "Fatal.h"
+
 #include "ScatterInterp/Numerics.h"
 
 #include <gtest/gtest.h>
@@ -11,21 +13,7 @@
 
 namespace {
 
-// Runs f, expecting std::runtime_error with the given text and the given lines on stderr.
-void expectFatal(const std::function<void()>& f, const std::string& what,
-                 const std::string& stderrText)
-{
-    testing::internal::CaptureStderr();
-    try {
-        f();
-        testing::internal::GetCapturedStderr();
-        ADD_FAILURE() << "no exception, expected " << what;
-    } catch (const std::runtime_error& e) {
-        const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(what, e.what());
-        EXPECT_EQ(stderrText, err);
-    }
-}
+using si_test::expectFatal;
 
 TEST(ScatterInterpIntegers, ScalarTable)
 {

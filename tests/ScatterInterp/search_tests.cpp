@@ -189,6 +189,44 @@ TEST(ScatterInterpSearchSmall, InconsistentNeighboursCycleAndThrow)
     testing::internal::GetCapturedStderr();
 }
 
+TEST(ScatterInterpSearchSmall, NodeEntriesOutsideTheNodeRangeAreRefused)
+{
+    std::vector<double> xy = {0, 0, 1, 0, 0, 1};
+    std::vector<int> nbrs = {-1, -2, -3};
+    double p[2] = {0.2, 0.2};
+    struct Case { std::vector<int> nodes; const char* detail; };
+    const Case cases[] = {
+        {{0, 1, 3}, "  Triangle 0 names node 3 outside 0..2\n"},
+        {{-1, 1, 2}, "  Triangle 0 names node -1 outside 0..2\n"},
+        {{0, 100000000, 2}, "  Triangle 0 names node 100000000 outside 0..2\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<int> nodes = c.nodes;
+        int t = -5, edge = 9, steps = 0;
+        double a = 0, b = 0, g = 0;
+        testing::internal::CaptureStderr();
+        try {
+            triangulation_search_delaunay(3, xy.data(), 3, 1, nodes.data(), nbrs.data(), p, t, a,
+                                          b, g, edge, steps);
+            ADD_FAILURE() << "expected an exception";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ("Triangle search met an invalid triangle node list", e.what());
+        }
+        EXPECT_EQ(std::string("\nTRIANGULATION_SEARCH_DELAUNAY - Fatal error!\n") + c.detail,
+                  testing::internal::GetCapturedStderr());
+        EXPECT_EQ(0, t);
+        EXPECT_EQ(0, edge);
+    }
+    // A valid triangle over the same arrays is still found.
+    std::vector<int> nodes = {0, 1, 2};
+    int t = -5, edge = 9, steps = 0;
+    double a = 0, b = 0, g = 0;
+    triangulation_search_delaunay(3, xy.data(), 3, 1, nodes.data(), nbrs.data(), p, t, a, b, g,
+                                  edge, steps);
+    EXPECT_EQ(0, t);
+    EXPECT_EQ(0, edge);
+}
+
 TEST(ScatterInterpInterpolation, LinearDataIsReproducedAndExtended)
 {
     std::vector<double> xy = randomPoints(250, 321, -1.0, 1.0);

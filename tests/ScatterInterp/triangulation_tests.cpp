@@ -41,7 +41,8 @@ TEST(ScatterInterpTriangulation, GridsOfCocircularSquares)
                                     {3, 4, 1.0, 0.0},
                                     {7, 5, 0.1, 0.0},
                                     {10, 10, 2.5, 500000.0},
-                                    {1 + 1, 9, 1.0, -3.0}}) {
+                                    {1 + 1, 9, 1.0, -3.0},
+                                    {80, 60, 1.0, 0.0}}) { // long collinear hull runs
         std::vector<double> xy;
         for (int i = 0; i < nx; ++i) {
             for (int j = 0; j < ny; ++j) {
@@ -55,6 +56,21 @@ TEST(ScatterInterpTriangulation, GridsOfCocircularSquares)
         EXPECT_TRUE(checkStructure(xy, tr)) << nx << "x" << ny;
         EXPECT_TRUE(checkEmptyCircumcircles(xy, tr)) << nx << "x" << ny;
     }
+}
+
+TEST(ScatterInterpTriangulation, PointsOnFewLevelsKeepAConsistentHull)
+{
+    // Random x on 15 levels of y: many collinear runs along the growing hull.
+    int seed = 606;
+    std::vector<double> xy;
+    for (int i = 0; i < 3000; ++i) {
+        xy.push_back(r8_uniform_ab(0.0, 100.0, seed));
+        xy.push_back(i4_uniform_ab(0, 14, seed) * 3.0);
+    }
+    Triangulation tr = triangulate(xy);
+    ASSERT_EQ(0, tr.result);
+    EXPECT_TRUE(checkStructure(xy, tr));
+    EXPECT_TRUE(checkEmptyCircumcircles(xy, tr));
 }
 
 TEST(ScatterInterpTriangulation, CounterclockwiseFirstFanAndLaterPoints)
