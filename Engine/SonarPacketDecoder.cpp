@@ -84,8 +84,7 @@ bool SonarPacketDecoder::CheckCrc(const uint8_t* packet) const {
 int SonarPacketDecoder::SampleSize(int format) { return ping_math::BytesPerSample(format); }
 
 int SonarPacketDecoder::StoredSampleSize(uint32_t packetType, int format) {
-    if (format == 35 && packetType != sonar_protocol::PACKET_SIDESCAN) return 2;
-    return SampleSize(format);
+    return ping_math::StoredBytesPerSample(format, packetType == sonar_protocol::PACKET_SIDESCAN);
 }
 
 void SonarPacketDecoder::Reset() {

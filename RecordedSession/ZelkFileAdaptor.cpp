@@ -124,7 +124,7 @@ ImageInfo ZelkFileAdaptor::ToImageInfo(const SonarScan& scan)
     ImageInfo i;
     i.beamCount = std::uint32_t(h.ping.beam_count);
     i.samplesPerBeam = std::uint32_t(h.ping.sample_count);
-    i.bitsPerSample = std::uint32_t(8 * scan.BytesPerSample());
+    i.bitsPerSample = std::uint32_t(8 * scan.StoredBytesPerSample());
     Split(h.receive_time, i.seconds, i.microseconds);
     i.pingNumber = std::uint32_t(h.ping.ping_number);
     i.header0 = h.ping.sound_velocity;

@@ -21,14 +21,14 @@ inline std::optional<Dims> SampleDims(std::int32_t beams, std::int32_t samples)
     return Dims{std::uint64_t(beams), std::uint64_t(samples)};
 }
 
-// Sample bytes held for these counts: beams x samples x bytes per sample of the format, or,
-// for format 35 (complex samples turned into 2-byte magnitudes by the decoder), x 2.
+// Sample bytes held for these counts: beams x samples x bytes per sample of the format, or
+// x the stored bytes per sample (format 35 turned into 2-byte magnitudes by the decoder).
 inline bool SampleBytesMatch(const Dims& d, std::int32_t format, std::uint64_t bytes)
 {
     const std::uint64_t cells = d.beams * d.samples;  // both below 2^31
     if (cells > std::numeric_limits<std::uint64_t>::max() / 8) return false;
     if (bytes == cells * std::uint64_t(ping_math::BytesPerSample(format))) return true;
-    return format == 35 && bytes == cells * 2;
+    return bytes == cells * std::uint64_t(ping_math::StoredBytesPerSample(format));
 }
 
 }  // namespace zelk_layout

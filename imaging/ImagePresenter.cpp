@@ -163,7 +163,7 @@ void ImagePresenter::_MakeWaterColumn(const SonarScan& scan) {
     const PingHeader& h = scan.header.ping;
     const int w = h.beam_count, ht = h.sample_count;
     if (w <= 0 || ht <= 0) return;
-    const int bytes = scan.BytesPerSample();
+    const int bytes = scan.StoredBytesPerSample();
     const uint64_t needed = uint64_t(w) * uint64_t(ht) * uint64_t(bytes);
     if (scan.samples.size() < needed) {
         s_log.warnStream() << "Water-column image not made: " << scan.samples.size() << " sample bytes for " << w

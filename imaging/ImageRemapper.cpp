@@ -270,13 +270,13 @@ void ImageRemapper::RemapROI(const SonarScan& scan, SonarScan& output) {
 
 void ImageRemapper::_Apply(const SonarScan& scan, SonarScan& output, const RemapParameters& p, const float* beamMap,
                            const float* sampleMap, size_t mapStep) {
-    const int bps = scan.BytesPerSample();
+    const int bps = scan.StoredBytesPerSample();
     const int w = std::max(0, p.width), h = std::max(0, p.height);
     const size_t bytes = size_t(w) * size_t(h) * size_t(bps);
     // A buffer of the same shape keeps its content while the maps stay; a new shape or new maps
     // start from zeros so that nothing of an earlier geometry remains outside the wedge.
     const bool sameShape = output.header.ping.beam_count == w && output.header.ping.sample_count == h &&
-                           output.BytesPerSample() == bps && output.samples.size() == bytes;
+                           output.StoredBytesPerSample() == bps && output.samples.size() == bytes;
     output.header = scan.header;
     output.header.ping.beam_count = w;
     output.header.ping.sample_count = h;

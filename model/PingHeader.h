@@ -75,6 +75,14 @@ inline int BytesPerSample(int format) {
     }
 }
 
+// Bytes per sample as a decoded record holds them. Format 35 is a complex I/Q pair on the wire;
+// water-column and snippet records hold it as 2-byte magnitudes, sidescan records keep the 4-byte
+// pairs (keepsIqPairs). Every other format is held as it arrives.
+inline int StoredBytesPerSample(int format, bool keepsIqPairs = false) {
+    if (format == 35 && !keepsIqPairs) return 2;
+    return BytesPerSample(format);
+}
+
 // Sound velocity used in range computations: 1500 m/s when the head gave none.
 inline double SoundVelocity(float c) { return (c == 0.0f || std::isnan(c)) ? 1500.0 : double(c); }
 

@@ -46,6 +46,8 @@ public:
     void SetSonarIdNumber(int n) { header.sonar_id_number = n; }
     void SetPrivilege(int p) { header.privilege = p; }
     int BytesPerSample() const { return ping_math::BytesPerSample(header.ping.sample_format); }
+    // Bytes per sample the buffer holds: sidescan keeps format 35 as 4-byte I/Q pairs.
+    int StoredBytesPerSample() const { return ping_math::StoredBytesPerSample(header.ping.sample_format, true); }
     double MaxRange() const;
 
     SideScanHeader header;
@@ -111,6 +113,8 @@ public:
     void SetAngleOffset(double a) { angle_offset = a; }
     double GetAngleOffset() const { return angle_offset; }
     int BytesPerSample() const { return ping_math::BytesPerSample(header.ping.sample_format); }
+    // Bytes per sample the buffer holds (format 35: 2-byte magnitudes); what sizes and reads samples.
+    int StoredBytesPerSample() const { return ping_math::StoredBytesPerSample(header.ping.sample_format); }
     double MaxRange() const;
     double GetLastSampleTime() const;
 

@@ -35,7 +35,7 @@ void SonarScan::SetBitDepth(int bits) {
 size_t SonarScan::SampleBufferBytes() const {
     const int64_t beams = header.ping.beam_count, count = header.ping.sample_count;
     if (beams <= 0 || count <= 0) return 0;
-    return size_t(beams * count * BytesPerSample());
+    return size_t(beams * count * StoredBytesPerSample());
 }
 
 double SonarScan::MaxRange() const {

@@ -73,14 +73,16 @@ public:
     void SetPulseLength(float p) { header.ping.pulse_length = p; }
 
     int BytesPerSample() const { return ping_math::BytesPerSample(header.ping.sample_format); }
-    // beam_count * sample_count * BytesPerSample, 0 when a count is negative.
+    // Bytes per sample the buffer holds (format 35: 2-byte magnitudes); what sizes and reads samples.
+    int StoredBytesPerSample() const { return ping_math::StoredBytesPerSample(header.ping.sample_format); }
+    // beam_count * sample_count * StoredBytesPerSample, 0 when a count is negative.
     size_t SampleBufferBytes() const;
     double MaxRange() const;
     double GetLastSampleTime() const;
     uint32_t GetPingKey() const { return ping_math::PingKey(header.ping.ping_number, header.ping.flags); }
 
     SonarScanHeader header;
-    std::vector<uint8_t> samples;    // sample-major: (s * beam_count + b) * BytesPerSample
+    std::vector<uint8_t> samples;    // sample-major: (s * beam_count + b) * StoredBytesPerSample
     std::vector<float> beam_angles;  // radians
     Range beam_range{-1, -1};
     Range sample_range{-1, -1};

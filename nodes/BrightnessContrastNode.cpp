@@ -50,7 +50,7 @@ void BrightnessContrastNode::_ProcessScan(const SCAN_PACKET& packet) {
     if (RunGuarded(s_log, "BrightnessContrastNode::_ProcessScan", [&] {
             SonarScan& s = RecordOf(packet);
             const PingHeader& h = s.header.ping;
-            const int bps = s.BytesPerSample();
+            const int bps = s.StoredBytesPerSample();
             const size_t n =
                 CheckedSampleCount(h.beam_count, h.sample_count, bps == 1 ? 1 : 2, s.samples.size(), "water-column scan");
             m_scan.ApplyInteger(s.samples.data(), n, bps);

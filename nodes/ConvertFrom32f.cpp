@@ -46,7 +46,7 @@ void ConvertFrom32f::_ProcessScan32f(const SCAN32F_PACKET& packet) {
             SonarScan& source = SourceOf(in.GetScan());
             std::vector<uint8_t> samples = source.TakeSamples();
             std::vector<float> angles = source.TakeBeamAngles();
-            ConvertInto(samples, in.GetSamples(), source.BytesPerSample());
+            ConvertInto(samples, in.GetSamples(), source.StoredBytesPerSample());
             SonarScan& own = *m_scan->GetData();
             own.header = source.header;
             own.samples = std::move(samples);
@@ -62,7 +62,7 @@ void ConvertFrom32f::_ProcessSideScan32f(const SIDESCAN32F_PACKET& packet) {
             SideScan32f& in = RecordOf(packet);
             SideScan& source = SourceOf(in.GetScan());
             std::vector<uint8_t> samples = source.TakeSamples();
-            ConvertInto(samples, in.GetSamples(), source.BytesPerSample());
+            ConvertInto(samples, in.GetSamples(), source.StoredBytesPerSample());
             m_sideScan->GetData()->Set(source.header, std::move(samples));
         }))
         return;
@@ -77,7 +77,7 @@ void ConvertFrom32f::_ProcessSnippet32f(const SNIPPET32F_PACKET& packet) {
             std::vector<float> angles = source.TakeBeamAngles();
             std::vector<uint16_t> starts = source.TakeWindowStart();
             std::vector<uint16_t> bottoms = source.TakeBottomSample();
-            ConvertInto(samples, in.GetSamples(), source.BytesPerSample());
+            ConvertInto(samples, in.GetSamples(), source.StoredBytesPerSample());
             SnippetScan& own = *m_snippet->GetData();
             own.header = source.header;
             own.samples = std::move(samples);

@@ -40,7 +40,7 @@ void ConvertTo32f::_ProcessScan(const SCAN_PACKET& packet) {
             const PingHeader& h = scan->header.ping;
             SonarScan32f& own = *m_scan32f->GetData();
             std::vector<float> floats = Convert(own.TakeSamples(), scan->samples, h.beam_count, h.sample_count,
-                                                scan->BytesPerSample(), "water-column scan");
+                                                scan->StoredBytesPerSample(), "water-column scan");
             own.Set(scan, std::move(floats));
         }))
         return;
@@ -54,7 +54,7 @@ void ConvertTo32f::_ProcessSideScan(const SIDESCAN_PACKET& packet) {
             const PingHeader& h = scan->header.ping;
             SideScan32f& own = *m_sideScan32f->GetData();
             std::vector<float> floats = Convert(own.TakeSamples(), scan->samples, h.beam_count, h.sample_count,
-                                                scan->BytesPerSample(), "sidescan");
+                                                scan->StoredBytesPerSample(), "sidescan");
             own.Set(scan, std::move(floats));
         }))
         return;
@@ -68,7 +68,7 @@ bool ConvertTo32f::_FillSnippet(const SNIPPET_PACKET& packet) {
         const PingHeader& h = scan->header.ping;
         SnippetScan32f& own = *m_snippet32f->GetData();
         std::vector<float> floats = Convert(own.TakeSamples(), scan->samples, h.beam_count, h.sample_count,
-                                            scan->BytesPerSample(), "snippets");
+                                            scan->StoredBytesPerSample(), "snippets");
         own.Set(scan, std::move(floats));
     });
 }

@@ -160,7 +160,7 @@ void GainCompensation::_CompensateScan(const SCAN_PACKET& packet, Mode mode) {
     if (!RunGuarded(s_log, "GainCompensation::_ProcessScan", [&] {
             SonarScan& scan = RecordOf(packet);
             PingHeader& h = scan.header.ping;
-            const int bps = scan.BytesPerSample();
+            const int bps = scan.StoredBytesPerSample();
             const size_t n = SampleCount(h, size_t(bps), scan.samples.size(), "water-column scan");
             const bool full = mode == Mode::Full || (mode == Mode::EnabledDependent && m_enabled.load());
             if (full) m_scanTable.UpdateForScan(h);
@@ -189,7 +189,7 @@ void GainCompensation::_CompensateSideScan(const SIDESCAN_PACKET& packet) {
     if (!RunGuarded(s_log, "GainCompensation::_ProcessSideScan", [&] {
             SideScan& scan = RecordOf(packet);
             PingHeader& h = scan.header.ping;
-            const int bps = scan.BytesPerSample();
+            const int bps = scan.StoredBytesPerSample();
             const size_t n = SampleCount(h, size_t(bps), scan.samples.size(), "sidescan");
             const bool full = m_enabled.load();
             if (full) m_sideScanTable.UpdateForScan(h);
@@ -218,7 +218,7 @@ void GainCompensation::_CompensateSnippet(const SNIPPET_PACKET& packet) {
     if (!RunGuarded(s_log, "GainCompensation::_ProcessSnippet", [&] {
             SnippetScan& scan = RecordOf(packet);
             PingHeader& h = scan.header.ping;
-            const int bps = scan.BytesPerSample();
+            const int bps = scan.StoredBytesPerSample();
             const size_t n = SampleCount(h, size_t(bps), scan.samples.size(), "snippets");
             m_snippetTable.UpdateForSnippet(h, scan.window_start);
             m_snippetTable.DivideInteger(scan.samples.data(), n, bps, h.gain, true);

@@ -105,7 +105,7 @@ void GammaFilterNode::_ProcessScan(const SCAN_PACKET& packet) {
             SonarScan& s = RecordOf(packet);
             const PingHeader& h = s.header.ping;
             // Codes 2 and 3 are 16-bit; every other code is handled as one byte per sample.
-            const int width = s.BytesPerSample() == 2 ? 2 : 1;
+            const int width = s.StoredBytesPerSample() == 2 ? 2 : 1;
             const size_t n =
                 CheckedSampleCount(h.beam_count, h.sample_count, size_t(width), s.samples.size(), "water-column scan");
             m_scan.ApplyInteger(s.samples.data(), n, width);

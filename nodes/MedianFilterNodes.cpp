@@ -18,7 +18,7 @@ constexpr uint64_t kTemporalMedianBit = 1ull << 58;
 size_t UsableBytes(const SonarScan& scan) {
     const int64_t w = scan.header.ping.beam_count, h = scan.header.ping.sample_count;
     if (w <= 0 || h <= 0) return 0;
-    const uint64_t need = uint64_t(w) * uint64_t(h) * uint64_t(scan.BytesPerSample());
+    const uint64_t need = uint64_t(w) * uint64_t(h) * uint64_t(scan.StoredBytesPerSample());
     return scan.samples.size() >= need ? size_t(need) : 0;
 }
 
@@ -61,7 +61,7 @@ void MedianFilterNode::_ProcessScan(const SCAN_PACKET& packet) {
         return;
     }
     const SonarScan& in = *packet->GetData();
-    const int bps = in.BytesPerSample();
+    const int bps = in.StoredBytesPerSample();
     const size_t bytes = UsableBytes(in);
     if (bytes == 0 || (bps != 1 && bps != 2)) {
         if (bytes == 0)
@@ -102,13 +102,13 @@ void TemporalMedianFilterNode::_ProcessScan(const SCAN_PACKET& packet) {
     const SonarScan& a = *m_history[0]->GetData();
     const SonarScan& b = *m_history[1]->GetData();
     const SonarScan& c = *m_history[2]->GetData();
-    const int bps = c.BytesPerSample();
+    const int bps = c.StoredBytesPerSample();
     const size_t bytes = UsableBytes(c);
     const bool sameShape = a.header.ping.sample_count == c.header.ping.sample_count &&
                            b.header.ping.sample_count == c.header.ping.sample_count &&
                            a.header.ping.beam_count == c.header.ping.beam_count &&
-                           b.header.ping.beam_count == c.header.ping.beam_count && a.BytesPerSample() == bps &&
-                           b.BytesPerSample() == bps && UsableBytes(a) == bytes && UsableBytes(b) == bytes;
+                           b.header.ping.beam_count == c.header.ping.beam_count && a.StoredBytesPerSample() == bps &&
+                           b.StoredBytesPerSample() == bps && UsableBytes(a) == bytes && UsableBytes(b) == bytes;
     if (!sameShape || bytes == 0 || (bps != 1 && bps != 2)) {
         const SCAN_PACKET newest = m_history.back();
         m_history.clear();

@@ -292,7 +292,7 @@ namespace {
 template <typename Scan>
 void ApplyToScan(CompensateWCTVG& tvg, Scan& scan, const char* what) {
     PingHeader& h = scan.header.ping;
-    const int bps = scan.BytesPerSample();
+    const int bps = scan.StoredBytesPerSample();
     CheckedSampleCount(h.beam_count, h.sample_count, bps == 1 ? 1 : 2, scan.samples.size(), what);
     tvg.ApplyInteger(scan.samples.data(), bps, h.beam_count, h.sample_count, MetresPerSample(h) * h.t0,
                      scan.MaxRange());
@@ -364,7 +364,7 @@ void TVGNode::_ProcessSnippet(const SNIPPET_PACKET& packet) {
     if (RunGuarded(s_log, "TVGNode::_ProcessSnippet", [&] {
             SnippetScan& s = RecordOf(packet);
             PingHeader& h = s.header.ping;
-            const int bps = s.BytesPerSample();
+            const int bps = s.StoredBytesPerSample();
             CheckedSampleCount(h.beam_count, h.sample_count, bps == 1 ? 1 : 2, s.samples.size(), "snippets");
             m_snippet->ApplyInteger(s.samples.data(), bps, h, s.window_start);
             h.gain = m_snippet->HeaderGain();

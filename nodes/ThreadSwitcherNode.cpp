@@ -14,7 +14,7 @@ namespace {
 bool WiderThanOneByte(const ZELKPacket& packet) {
     const auto& scan = static_cast<const SonarScanPacket&>(packet).GetData();
     // A scan packet without a record has nothing worth keeping.
-    return !scan || scan->BytesPerSample() > 1;
+    return !scan || scan->StoredBytesPerSample() > 1;
 }
 }  // namespace
 

@@ -65,7 +65,7 @@ void NoiseThresholdNode::_ProcessScan(const SCAN_PACKET& packet) {
             const SonarScan& in = RecordOf(packet);
             SonarScan& out = *own->GetData();
             const PingHeader& h = in.header.ping;
-            const bool wide = in.BytesPerSample() > 1;
+            const bool wide = in.StoredBytesPerSample() > 1;
             const size_t n = CheckedSampleCount(h.beam_count, h.sample_count, wide ? 2 : 1, in.samples.size(),
                                                 "water-column scan");
             std::vector<uint8_t> samples = out.TakeSamples();

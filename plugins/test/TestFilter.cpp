@@ -14,7 +14,7 @@ void TestFilter::_ProcessScan(const SCAN_PACKET& packet)
     const int32_t threshold = m_threshold.load();
     const SonarScan& in = *packet->GetData();
     // Defined for 8-bit samples; wider scans pass unchanged rather than being cut bytewise.
-    if (threshold <= 0 || in.BytesPerSample() != 1) {
+    if (threshold <= 0 || in.StoredBytesPerSample() != 1) {
         SendToOutputs(packet);
         return;
     }

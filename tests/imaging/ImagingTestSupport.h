@@ -57,7 +57,7 @@ std::shared_ptr<SonarScan> Scan(int beams, double start, double stop, double rig
 }
 
 inline uint32_t Sample(const SonarScan& scan, int col, int row) {
-    const int w = scan.header.ping.beam_count, bytes = scan.BytesPerSample();
+    const int w = scan.header.ping.beam_count, bytes = scan.StoredBytesPerSample();
     uint32_t v = 0;
     std::memcpy(&v, scan.samples.data() + (size_t(row) * size_t(w) + size_t(col)) * size_t(bytes),
                 size_t(std::min(bytes, 4)));

@@ -32,6 +32,26 @@ TEST(SonarScanRecord, DefaultsAndSizes) {
     EXPECT_EQ(s.header.ping.sample_format, 0);
 }
 
+TEST(SonarScanRecord, StoredBytesPerSample) {
+    // Format 35 counts 4 bytes per sample; water-column and snippet records hold it as 2-byte
+    // magnitudes, sidescan records as the 4-byte I/Q pairs. Other formats are held as counted.
+    SonarScan scan;
+    SnippetScan snippet;
+    SideScan side;
+    for (int format : {0, 2, 3, 4, 6, 35, 99}) {
+        scan.header.ping.sample_format = snippet.header.ping.sample_format = side.header.ping.sample_format = format;
+        const int held = format == 35 ? 2 : scan.BytesPerSample();
+        EXPECT_EQ(scan.StoredBytesPerSample(), held) << format;
+        EXPECT_EQ(snippet.StoredBytesPerSample(), held) << format;
+        EXPECT_EQ(side.StoredBytesPerSample(), side.BytesPerSample()) << format;
+    }
+    SonarScanHeader h{};
+    h.ping.sample_format = 35;
+    scan.SetHeaderAndResize(h, 3, 5);
+    EXPECT_EQ(scan.SampleBufferBytes(), 30u);
+    EXPECT_EQ(scan.samples.size(), 30u);
+}
+
 TEST(SonarScanRecord, RangeTimeAndKey) {
     SonarScan s;
     s.header.ping.sound_velocity = NAN;
