@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 
 using node_support::RecordOf;
@@ -140,6 +141,8 @@ std::vector<BathyPoint> ResampleDetections(const BathyHeader& header, const std:
         (double(d.back().angle) - double(d.front().angle)) * tuning.maxAngleMargin / double(kindZero);
 
     out.reserve(targets.size());
+    size_t intervalCursor = 0;
+    double previousTheta = -std::numeric_limits<double>::infinity();
     for (const double theta : targets) {
         size_t nearest;
         if (theta <= d.front().angle) {
@@ -155,14 +158,16 @@ std::vector<BathyPoint> ResampleDetections(const BathyHeader& header, const std:
                           ? hi
                           : lo;
         }
+        // The first record whose second angle is >= theta only moves forward while theta grows.
+        if (theta < previousTheta) intervalCursor = 0;
+        previousTheta = theta;
+        while (intervalCursor < intervals.size() &&
+               !(double(d[size_t(intervals[intervalCursor].second)].angle) >= theta))
+            ++intervalCursor;
         Interval* interval = nullptr;
-        if (!intervals.empty() && !(theta < double(d[size_t(intervals.front().first)].angle))) {
-            for (Interval& r : intervals)
-                if (double(d[size_t(r.second)].angle) >= theta) {
-                    interval = &r;
-                    break;
-                }
-        }
+        if (!intervals.empty() && !(theta < double(d[size_t(intervals.front().first)].angle)) &&
+            intervalCursor < intervals.size())
+            interval = &intervals[intervalCursor];
         BathyPoint result = d[nearest];
         if (interval && interval->gap <= largestGap && interval->depthDifference <= tuning.normalizedMaxDepthDifference &&
             std::fabs(double(d[nearest].angle) - theta) >= kSameAngle &&
