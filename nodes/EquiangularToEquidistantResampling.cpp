@@ -28,6 +28,8 @@ namespace {
 constexpr uint64_t kRollCompensationChanged = 0x0000010000000000ull;
 constexpr float kEightyDegrees = 1.3962634f;
 constexpr float kFiftyDegrees = 0.87266463f;
+// Largest beam count setting that is taken (a head has at most a few thousand beams).
+constexpr int kMaxBeamCount = 65536;
 constexpr double kSameAngle = 0.0005235987755982988;  // 0.03 degrees
 
 bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -201,7 +203,14 @@ EquiangularToEquidistantResamplingNode::EquiangularToEquidistantResamplingNode()
 
 EquiangularToEquidistantResamplingNode::EquiangularToEquidistantResamplingNode(
     int beamCountSetting, const feature_constants::ResamplingTuning& tuning)
-    : m_beamCountSetting(beamCountSetting), m_tuning(tuning) {}
+    : m_beamCountSetting(beamCountSetting), m_tuning(tuning) {
+    if (m_beamCountSetting > kMaxBeamCount) {
+        if (s_log.isPriorityEnabled(log4cpp::Priority::WARN))
+            s_log.warn("equiangular_to_equidistant_no_points " + std::to_string(m_beamCountSetting) + " is above " +
+                       std::to_string(kMaxBeamCount) + "; the sonar type's beam count is used");
+        m_beamCountSetting = -1;
+    }
+}
 
 EquiangularToEquidistantResamplingNode::~EquiangularToEquidistantResamplingNode() = default;
 

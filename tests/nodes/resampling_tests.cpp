@@ -231,13 +231,15 @@ TEST(ResamplingNode, BeamCountAndTableFollowSettingAndGeometry) {
         size_t beams;
     };
     const size_t typeBeams = size_t(SonarTypeInfo(6, 0, false).GetNumberOfBeams());
-    const std::vector<Case> cases = {{300, 4, 300}, {300, 6, 300}, {0, 6, typeBeams}, {-1, 6, typeBeams}};
+    const std::vector<Case> cases = {
+        {300, 4, 300}, {300, 6, 300}, {0, 6, typeBeams}, {-1, 6, typeBeams}, {2000000000, 6, typeBeams}};
     for (const Case& c : cases) {
         LogCapture log("EquiangularToEquidistantResamplingNode");
         EquiangularToEquidistantResamplingNode node(c.setting, tuning);
         auto bathy = TypedPing(c.code);
         ASSERT_EQ(RunNode(node, BathyPacket(bathy)).size(), 1u);
         EXPECT_EQ(node.GetAngleTable().size(), c.beams) << c.setting;
+        EXPECT_EQ(log.Has("is above 65536"), c.setting > 65536) << c.setting;
         EXPECT_EQ(bathy->points[0].size(), c.beams) << c.setting;
         // Kinds 1 to 3 untouched.
         ASSERT_EQ(bathy->points[1].size(), 1u);
