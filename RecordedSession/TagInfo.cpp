@@ -1,6 +1,6 @@
 #include "RecordedSession/TagInfo.h"
 
-#include <QUuid>
+#include "Export/S7kRecord.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,17 +11,9 @@ TagInfo::TagInfo(const std::uint8_t* bytes) { std::memcpy(m_bytes.data(), bytes,
 
 TagInfo::Identifier TagInfo::CreateIdentifier()
 {
-    // QUuid draws from the system's random source; the bytes follow the GUID layout
-    // (u32, u16, u16 little-endian, then 8 bytes).
-    const QUuid u = QUuid::createUuid();
-    Identifier id{};
-    const std::uint32_t d1 = u.data1;
-    const std::uint16_t d2 = u.data2, d3 = u.data3;
-    std::memcpy(id.data(), &d1, 4);
-    std::memcpy(id.data() + 4, &d2, 2);
-    std::memcpy(id.data() + 6, &d3, 2);
-    std::memcpy(id.data() + 8, u.data4, 8);
-    return id;
+    // One random GUID source for tag ids and 7k file identifiers.
+    static_assert(kIdSize == 16, "tag ids are GUIDs");
+    return S7kDataDefinitions::CreateRandomGuidBytes();
 }
 
 TagInfo TagInfo::CreateNew()

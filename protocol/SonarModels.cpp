@@ -3,22 +3,29 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <iterator>
 
 namespace sonar_models {
 
 namespace {
 
 const ModelInfo kModels[kModelCount] = {
-    {Alder, "Alder", 62801, "62801"},     {Birch, "Birch", 62802, "62802"},
-    {Cedar, "Cedar", 62810, "62810"},     {Dogwood, "Dogwood", 62811, "62811"},
-    {Ebony, "Ebony", 62812, "62812"},     {Fennel, "Fennel", 62820, "62820"},
-    {Ginkgo, "Ginkgo", 62813, "62813"},   {Hazel, "Hazel", 62821, "62821"},
-    {Ilex, "Ilex", 62830, "62830"},       {Juniper, "Juniper", 62831, "62831"},
-    {Kapok, "Kapok", 62814, "62814"},     {Larch, "Larch", 62822, "62822"},
-    {Maple, "Maple", 62823, "62823"},     {Nutmeg, "Nutmeg", 62840, "62840"},
-    {Olive, "Olive", 62824, "62824"},     {Poplar, "Poplar", 62841, "62841"},
-    {Quince, "Quince", 41550, "41550"},
+    {Alder, "Alder", 62801, "62801", 13002},
+    {Birch, "Birch", 62802, "62802", 13003},
+    {Cedar, "Cedar", 62810, "62810", 13004},
+    {Dogwood, "Dogwood", 62811, "62811", 13005},
+    {Ebony, "Ebony", 62812, "62812", 13006},
+    {Fennel, "Fennel", 62820, "62820", 13007},
+    {Ginkgo, "Ginkgo", 62813, "62813", 13008},
+    {Hazel, "Hazel", 62821, "62821", 13009},
+    {Ilex, "Ilex", 62830, "62830", 13010},
+    {Juniper, "Juniper", 62831, "62831", 13011},
+    {Kapok, "Kapok", 62814, "62814", 13012},
+    {Larch, "Larch", 62822, "62822", 13013},
+    {Maple, "Maple", 62823, "62823", 13014},
+    {Nutmeg, "Nutmeg", 62840, "62840", 13015},
+    {Olive, "Olive", 62824, "62824", 13016},
+    {Poplar, "Poplar", 62841, "62841", 13017},
+    {Quince, "Quince", 41550, "41550", 13018},
 };
 
 bool InRows(int partNumber, const ModelRow* rows, size_t n) {
@@ -40,6 +47,11 @@ const ModelRow kWideAperture[] = {Nutmeg, Poplar};
 const ModelInfo& Model(ModelRow row) { return kModels[row < kModelCount ? row : Alder]; }
 int PartNumber(ModelRow row) { return Model(row).partNumber; }
 const char* PartNumberText(ModelRow row) { return Model(row).partText; }
+
+unsigned S7kDeviceId(int partNumber) {
+    const ModelInfo* m = FindModel(partNumber);
+    return m ? m->s7kDeviceId : kDefaultS7kDeviceId;
+}
 
 const ModelInfo* FindModel(int partNumber) {
     for (const ModelInfo& m : kModels)

@@ -16,18 +16,23 @@ enum ModelRow {
 
 // The maker's three-digit prefix; every part number but Quince's starts with it.
 constexpr const char* kMakerPrefix = "628";
+// 7k device identifier of a head whose model is not in the table.
+constexpr unsigned kDefaultS7kDeviceId = 13003;
 
 struct ModelInfo {
     ModelRow row;
     const char* label;      // row label, e.g. "Cedar"
     int partNumber;         // five-digit part number
     const char* partText;   // the same as text, e.g. "62810"
+    unsigned s7kDeviceId;   // device identifier in 7k records
 };
 
 // All rows, indexed by ModelRow.
 const ModelInfo& Model(ModelRow row);
 int PartNumber(ModelRow row);
 const char* PartNumberText(ModelRow row);
+// 7k device identifier of a part number; kDefaultS7kDeviceId when the model is unknown.
+unsigned S7kDeviceId(int partNumber);
 // Row of a five-digit part number, or nullptr when the maker has no such model.
 const ModelInfo* FindModel(int partNumber);
 const ModelInfo* FindModel(const char* partNumberText);

@@ -1,0 +1,425 @@
+#include "Export/S7kSampleRecords.h"
+
+#include "Export/S7kCalibrator.h"
+#include "Export/S7kRecordCommon.h"
+#include "model/BathyPoints.h"
+#include "model/SideScan.h"
+#include "model/SonarScan.h"
+
+#include <opencv2/core.hpp>
+
+#include <log4cpp/Category.hh>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+namespace S7kDataDefinitions {
+
+namespace {
+
+log4cpp::Category& beamformedLogger = log4cpp::Category::getInstance("BeamformedData");
+log4cpp::Category& watercolumnLogger = log4cpp::Category::getInstance("CompressedWatercolumnData");
+log4cpp::Category& snippetLogger = log4cpp::Category::getInstance("SnippetData");
+
+template <typename T>
+void PutAt(std::vector<uint8_t>& b, size_t offset, T v)
+{
+    std::memcpy(b.data() + offset, &v, sizeof(T));
+}
+
+// The per-ping header start shared by 7018, 7042, 7007, 7028 and 7058.
+std::vector<uint8_t> PingTypeHeader(size_t size, const S7kDeviceInfo& d, const PingHeader& p)
+{
+    std::vector<uint8_t> h(size, 0);
+    PutAt<uint64_t>(h, 0, d.serial_number);
+    PutAt<uint32_t>(h, 8, PingNumberRule(p.ping_number, p.flags));
+    return h;
+}
+
+void CheckCounts(const PingHeader& p, const char* what)
+{
+    if (p.beam_count < 0 || p.sample_count < 0 || p.t0 < 0)
+        throw std::invalid_argument(std::string(what) + " with negative counts (beams " +
+                                    std::to_string(p.beam_count) + ", samples " + std::to_string(p.sample_count) +
+                                    ", first sample " + std::to_string(p.t0) + ")");
+    if (p.beam_count > 0xFFFF)
+        throw std::invalid_argument(std::string(what) + " of " + std::to_string(p.beam_count) +
+                                    " beams exceeds the 7k beam count");
+}
+
+void CheckBuffer(size_t have, uint64_t need, const char* what)
+{
+    if (uint64_t(have) < need)
+        throw std::invalid_argument(std::string(what) + " holds " + std::to_string(have) + " sample bytes, " +
+                                    std::to_string(need) + " needed");
+}
+
+// Sample-major rows x cols of 16-bit values to column-major (cols x rows).
+void Transpose16(const uint8_t* src, int rows, int cols, uint16_t* dst)
+{
+    if (rows == 0 || cols == 0) return;
+    const cv::Mat in(rows, cols, CV_16U, const_cast<uint8_t*>(src));
+    cv::Mat out(cols, rows, CV_16U, dst);
+    cv::transpose(in, out);
+}
+
+class ByteVectorData : public PartsRecordData {
+public:
+    explicit ByteVectorData(std::vector<uint8_t> b) : m_bytes(std::move(b)) {}
+
+protected:
+    std::vector<Part> Parts() const override { return {{m_bytes.data(), m_bytes.size()}}; }
+
+private:
+    std::vector<uint8_t> m_bytes;
+};
+
+}  // namespace
+
+int StoredSampleBytes(int format) { return format == 35 ? 2 : ping_math::BytesPerSample(format); }
+
+// ---- 7018
+
+class BeamformedDataData : public ByteVectorData {
+public:
+    using ByteVectorData::ByteVectorData;
+};
+
+BeamformedData::BeamformedData(const SonarScan& scan, const S7kDeviceInfo& device)
+{
+    const PingHeader& p = scan.GetHeader().ping;
+    CheckCounts(p, "Water-column scan");
+    SetFrameFields(BandTime(p.ping_time, p.flags), kRecordType, device.device_id, device.system_enumerator);
+    const uint64_t n = uint64_t(p.beam_count), h = uint64_t(p.sample_count), first = uint64_t(p.t0);
+    const uint64_t s = first + h;
+    CheckedRecordDataSize(4 * s * n, 52);
+    std::vector<uint8_t> data(size_t(4 * s * n), 0);
+    const int bytes = StoredSampleBytes(p.sample_format);
+    if (bytes == 2) {
+        CheckBuffer(scan.GetSamples().size(), n * h * 2, "Water-column scan");
+        const uint8_t* src = scan.GetSamples().data();
+        for (uint64_t i = 0; i < h; ++i)
+            for (uint64_t j = 0; j < n; ++j)
+                std::memcpy(data.data() + 4 * ((first + i) * n + j), src + 2 * (i * n + j), 2);
+    } else {
+        beamformedLogger.error("Error when creating S7k Beamformed Data Data:/nCan't export data with Bytes depth %d", bytes);
+    }
+    std::vector<uint8_t> th = PingTypeHeader(52, device, p);
+    PutAt<uint16_t>(th, 14, uint16_t(n));
+    PutAt<uint32_t>(th, 16, uint32_t(s));
+    SetTypeHeader(std::move(th));
+    SetData(std::make_unique<BeamformedDataData>(std::move(data)));
+    UpdateSize();
+}
+
+// ---- 7042
+
+namespace {
+
+// Straight line fitted to the ping's primary detections, in sample units.
+class BottomLine {
+public:
+    struct Detection {
+        double sample, angle;
+        bool outlier;
+    };
+
+    // Needs 3 detections or more; Valid() tells.
+    BottomLine(const BathyPoints& points)
+    {
+        for (const BathyPoint& p : points.points[0])
+            m_detections.push_back({double(p.sample), double(p.angle), false});
+        std::stable_sort(m_detections.begin(), m_detections.end(),
+                         [](const Detection& a, const Detection& b) { return a.angle < b.angle; });
+        const double n = double(m_detections.size());
+        if (m_detections.size() < 3) return;
+        double sx = 0, sz = 0, sxz = 0, sxx = 0;
+        for (const Detection& d : m_detections) {
+            const double x = d.sample * std::sin(d.angle), z = d.sample * std::cos(d.angle);
+            sx += x;
+            sz += z;
+            sxz += x * z;
+            sxx += x * x;
+        }
+        const double B = (sxz - sx * sz / n) / (sxx - sx * sx / n);
+        const double A = (sz - B * sx) / n;
+        double sr = 0, srr = 0;
+        for (const Detection& d : m_detections) {
+            const double r = d.sample * std::cos(d.angle) - A - B * d.sample * std::sin(d.angle);
+            sr += r;
+            srr += r * r;
+        }
+        const double sigma = std::sqrt(srr / (n - 1) - (sr / (n - 1)) * (sr / (n - 1)));
+        for (Detection& d : m_detections)
+            d.outlier = std::fabs(B * d.sample * std::sin(d.angle) + A - d.sample * std::cos(d.angle)) > 3 * sigma;
+        const BathyHeader& h = points.GetHeader();
+        m_e = double(SoundVelocityOr1500(h.sound_velocity)) / (2.0 * double(h.sample_rate));
+        m_valid = true;
+    }
+    bool Valid() const { return m_valid; }
+
+    // Range in metres where a beam at angle alpha meets the bottom; 10000 where unknown.
+    double Range(double alpha) const
+    {
+        const auto it = std::lower_bound(m_detections.begin(), m_detections.end(), alpha,
+                                         [](const Detection& d, double a) { return d.angle < a; });
+        if (it == m_detections.end() || it->outlier) return 10000.0;
+        const Detection& p2 = *it;
+        if (std::fabs(alpha - p2.angle) < 1e-6) return p2.sample * m_e;
+        if (it == m_detections.begin() || (it - 1)->outlier) return 10000.0;
+        const Detection& p1 = *(it - 1);
+        const double r1 = p1.sample * m_e, r2 = p2.sample * m_e;
+        const double t1 = p1.angle, t2 = p2.angle;
+        return (std::cos(t1) * r1 * r2 * std::sin(t2) - std::sin(t1) * r1 * r2 * std::cos(t2)) /
+               (std::cos(alpha) * (r2 * std::sin(t2) - r1 * std::sin(t1)) -
+                std::sin(alpha) * (r2 * std::cos(t2) - r1 * std::cos(t1)));
+    }
+
+private:
+    std::vector<Detection> m_detections;
+    double m_e = 0.0;
+    bool m_valid = false;
+};
+
+}  // namespace
+
+class CompressedWatercolumnDataData : public ByteVectorData {
+public:
+    using ByteVectorData::ByteVectorData;
+};
+
+CompressedWatercolumnData::CompressedWatercolumnData(const SonarScan& scan, const S7kDeviceInfo& device,
+                                                     std::vector<uint16_t>& scratch, float deviceSampleRate,
+                                                     const BathyPoints* bottom, double startRange, double depthLimit)
+{
+    const PingHeader& p = scan.GetHeader().ping;
+    CheckCounts(p, "Water-column scan");
+    const std::vector<float>& angles = scan.GetBeamAngles();
+    if (size_t(p.beam_count) != angles.size())
+        throw std::invalid_argument("Water-column scan of " + std::to_string(p.beam_count) + " beams has " +
+                                    std::to_string(angles.size()) + " beam angles");
+    SetFrameFields(BandTime(p.ping_time, p.flags), kRecordType, device.device_id, device.system_enumerator);
+    const int beams = p.beam_count, h = p.sample_count;
+    const int bytes = StoredSampleBytes(p.sample_format);
+    const bool samplesUsable = bytes == 2;
+    if (samplesUsable)
+        CheckBuffer(scan.GetSamples().size(), uint64_t(beams) * uint64_t(h) * 2, "Water-column scan");
+    else
+        watercolumnLogger.error("Error when creating S7k Compressed Watercolumn Data Data: Can't export data with Bytes depth %d",
+                     bytes);
+
+    const double c = SoundVelocityOr1500(p.sound_velocity);
+    const double m = c / (double(p.sample_rate) * ping_math::RangeDivisor(p.test_point));
+    int64_t F = p.t0;
+    if (startRange > 0 && std::isfinite(m) && m > 0)
+        F = int64_t(std::min(startRange / m, 4.0e9));
+    const int64_t W = std::max<int64_t>(F - p.t0, 0);
+    const int64_t full = std::max<int64_t>(h - W, 0);
+
+    const double ratio = std::round(double(deviceSampleRate) / double(p.sample_rate));
+    const uint32_t divisor = (std::isfinite(ratio) && ratio >= 0 && ratio < 16) ? uint32_t(ratio) : 15u;
+
+    std::vector<int64_t> kept(size_t(beams), samplesUsable ? full : 0);
+    bool bottomUsed = false;
+    if (bottom && samplesUsable) {
+        const BottomLine line(*bottom);
+        if (line.Valid()) {
+            bottomUsed = true;
+            for (int b = 0; b < beams; ++b) {
+                const double alpha = angles[size_t(b)];
+                double R = line.Range(alpha);
+                if (depthLimit > 0 && std::fabs(alpha) < M_PI / 2) {
+                    const double G = depthLimit / std::cos(alpha);
+                    R = std::min(R, G);
+                    if (double(F) * m > R) R = G;
+                }
+                if (double(F) * m > R || std::isnan(R)) R = 10000.0;
+                const double k = std::ceil(1.1 * R / m) - double(F);
+                kept[size_t(b)] = std::isfinite(k) ? int64_t(std::clamp(k, 0.0, double(full))) : full;
+            }
+        }
+    }
+
+    uint64_t total = 0;
+    int64_t longest = 0;
+    for (int64_t k : kept) {
+        total += 6 + 2 * uint64_t(k);
+        longest = std::max(longest, k);
+    }
+    CheckedRecordDataSize(total, 44);
+    std::vector<uint8_t> data(static_cast<size_t>(total));
+    if (samplesUsable) {
+        scratch.resize(size_t(beams) * size_t(h));
+        Transpose16(scan.GetSamples().data(), h, beams, scratch.data());
+    }
+    size_t pos = 0;
+    for (int b = 0; b < beams; ++b) {
+        const uint16_t num = uint16_t(b);
+        const uint32_t k = uint32_t(kept[size_t(b)]);
+        std::memcpy(data.data() + pos, &num, 2);
+        std::memcpy(data.data() + pos + 2, &k, 4);
+        pos += 6;
+        if (k) std::memcpy(data.data() + pos, scratch.data() + size_t(b) * size_t(h) + size_t(W), 2 * size_t(k));
+        pos += 2 * size_t(k);
+    }
+
+    std::vector<uint8_t> th = PingTypeHeader(44, device, p);
+    PutAt<uint16_t>(th, 14, uint16_t(beams));
+    PutAt<uint32_t>(th, 16, uint32_t(int64_t(p.t0) + h));
+    PutAt<uint32_t>(th, 20, uint32_t(F + longest));
+    PutAt<uint32_t>(th, 24, 0x102u | (divisor << 4) | (bottomUsed ? 1u : 0u));
+    PutAt<uint32_t>(th, 28, uint32_t(F));
+    PutAt<float>(th, 32, p.sample_rate);
+    SetTypeHeader(std::move(th));
+    SetData(std::make_unique<CompressedWatercolumnDataData>(std::move(data)));
+    UpdateSize();
+}
+
+// ---- 7007
+
+class SideScanDataData : public ByteVectorData {
+public:
+    using ByteVectorData::ByteVectorData;
+};
+
+SideScanData::SideScanData(const SideScan& scan, const S7kDeviceInfo& device, uint32_t nadirDepth)
+{
+    const PingHeader& p = scan.GetHeader().ping;
+    CheckCounts(p, "Side-scan");
+    SetFrameFields(BandTime(p.ping_time, p.flags), kRecordType, device.device_id, device.system_enumerator);
+    const uint64_t h = uint64_t(p.sample_count), s = uint64_t(p.t0) + h;
+    CheckBuffer(scan.GetSamples().size(), h * 4, "Side-scan");
+    CheckedRecordDataSize(4 * s, 64);
+    std::vector<uint8_t> data(size_t(4 * s), 0);
+    const uint8_t* src = scan.GetSamples().data();
+    for (uint64_t i = 0; i < h; ++i) {
+        std::memcpy(data.data() + 2 * (p.t0 + i), src + 4 * i, 2);
+        std::memcpy(data.data() + 2 * s + 2 * (p.t0 + i), src + 4 * i + 2, 2);
+    }
+    std::vector<uint8_t> th = PingTypeHeader(64, device, p);
+    PutAt<uint32_t>(th, 18, 1);
+    PutAt<uint32_t>(th, 22, uint32_t(s));
+    PutAt<uint32_t>(th, 26, nadirDepth / 2);
+    PutAt<uint16_t>(th, 58, 1);
+    th[62] = 2;
+    SetTypeHeader(std::move(th));
+    SetData(std::make_unique<SideScanDataData>(std::move(data)));
+    UpdateSize();
+}
+
+// ---- 7028
+
+namespace {
+
+// The 14-byte snippet descriptors of 7028 and 7058.
+std::vector<uint8_t> SnippetDescriptors(const SnippetScan& scan, const char* what)
+{
+    const PingHeader& p = scan.GetHeader().ping;
+    CheckCounts(p, what);
+    const size_t n = size_t(p.beam_count);
+    if (scan.GetWindowStart().size() < n || scan.GetBottomSample().size() < n)
+        throw std::invalid_argument(std::string(what) + " of " + std::to_string(n) + " beams has " +
+                                    std::to_string(scan.GetWindowStart().size()) + " window starts and " +
+                                    std::to_string(scan.GetBottomSample().size()) + " bottom samples");
+    std::vector<uint8_t> d(14 * n);
+    for (size_t b = 0; b < n; ++b) {
+        const uint16_t beam = uint16_t(b);
+        const uint32_t start = scan.GetWindowStart()[b], detection = scan.GetBottomSample()[b];
+        const uint32_t end = start + uint32_t(p.sample_count) - 1;
+        std::memcpy(d.data() + 14 * b, &beam, 2);
+        std::memcpy(d.data() + 14 * b + 2, &start, 4);
+        std::memcpy(d.data() + 14 * b + 6, &detection, 4);
+        std::memcpy(d.data() + 14 * b + 10, &end, 4);
+    }
+    return d;
+}
+
+}  // namespace
+
+class SnippetDataData : public PartsRecordData {
+public:
+    SnippetDataData(std::vector<uint8_t> descriptors, std::vector<uint16_t> samples)
+        : m_descriptors(std::move(descriptors)), m_samples(std::move(samples))
+    {
+    }
+
+protected:
+    std::vector<Part> Parts() const override
+    {
+        return {{m_descriptors.data(), m_descriptors.size()}, {m_samples.data(), 2 * uint64_t(m_samples.size())}};
+    }
+
+private:
+    std::vector<uint8_t> m_descriptors;
+    std::vector<uint16_t> m_samples;
+};
+
+SnippetData::SnippetData(const SnippetScan& scan, const S7kDeviceInfo& device)
+{
+    const PingHeader& p = scan.GetHeader().ping;
+    std::vector<uint8_t> desc = SnippetDescriptors(scan, "Snippet scan");
+    SetFrameFields(BandTime(p.ping_time, p.flags), kRecordType, device.device_id, device.system_enumerator);
+    const uint64_t n = uint64_t(p.beam_count), L = uint64_t(p.sample_count);
+    std::vector<uint16_t> samples;
+    const int bytes = StoredSampleBytes(p.sample_format);
+    if (bytes == 2) {
+        CheckBuffer(scan.GetSamples().size(), n * L * 2, "Snippet scan");
+        CheckedRecordDataSize(14 * n + 2 * n * L, 46);
+        samples.resize(size_t(n * L));
+        Transpose16(scan.GetSamples().data(), int(L), int(n), samples.data());
+    } else {
+        snippetLogger.error("Error when creating S7k Snippet Data Data: Can't export data with Bytes depth %d", bytes);
+    }
+    std::vector<uint8_t> th = PingTypeHeader(46, device, p);
+    PutAt<uint16_t>(th, 14, uint16_t(n));
+    SetTypeHeader(std::move(th));
+    SetData(std::make_unique<SnippetDataData>(std::move(desc), std::move(samples)));
+    UpdateSize();
+}
+
+// ---- 7058
+
+class SnippetBackscatteringStrengthData : public PartsRecordData {
+public:
+    SnippetBackscatteringStrengthData(std::vector<uint8_t> descriptors, S7kCalibrator::Result values)
+        : m_descriptors(std::move(descriptors)), m_areas(std::move(values.first)), m_strengths(std::move(values.second))
+    {
+    }
+
+protected:
+    std::vector<Part> Parts() const override
+    {
+        return {{m_descriptors.data(), m_descriptors.size()},
+                {m_strengths.data(), 4 * uint64_t(m_strengths.size())},
+                {m_areas.data(), 4 * uint64_t(m_areas.size())}};
+    }
+
+private:
+    std::vector<uint8_t> m_descriptors;
+    std::vector<float> m_areas, m_strengths;
+};
+
+SnippetBackscatteringStrength::SnippetBackscatteringStrength(const SnippetScanBS& bs, const S7kCalibrator& calibrator,
+                                                             const S7kDeviceInfo& device)
+{
+    if (!bs.GetScan())
+        throw std::invalid_argument("Snippet backscatter record without its snippet scan");
+    const SnippetScan& scan = *bs.GetScan();
+    const PingHeader& p = scan.GetHeader().ping;
+    std::vector<uint8_t> desc = SnippetDescriptors(scan, "Snippet backscatter");
+    S7kCalibrator::Result values = calibrator.ComputeBackscatter(bs);
+    if (values.first.empty() && p.beam_count > 0 && p.sample_count > 0)
+        throw std::runtime_error("No backscatter calibration tables for ping " + std::to_string(p.ping_number));
+    CheckedRecordDataSize(desc.size() + 8 * uint64_t(values.first.size()), 49);
+    SetFrameFields(BandTime(p.ping_time, p.flags), kRecordType, device.device_id, device.system_enumerator);
+    std::vector<uint8_t> th = PingTypeHeader(49, device, p);
+    PutAt<uint16_t>(th, 14, uint16_t(p.beam_count));
+    PutAt<uint32_t>(th, 17, 64);
+    SetTypeHeader(std::move(th));
+    SetData(std::make_unique<SnippetBackscatteringStrengthData>(std::move(desc), std::move(values)));
+    UpdateSize();
+}
+
+}  // namespace S7kDataDefinitions

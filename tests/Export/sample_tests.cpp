@@ -1,0 +1,242 @@
+// Beamformed, compressed water-column, side-scan and snippet records.
+
+#include "S7kTestSupport.h"
+#include "support/LogCapture.h"
+
+#include "Export/S7kSampleRecords.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace S7kDataDefinitions;
+
+namespace {
+
+S7kDeviceInfo Device()
+{
+    S7kDeviceInfo d;
+    d.device_id = 13007;
+    d.serial_number = 55;
+    return d;
+}
+
+SnippetScan TestSnippets(int beams, int length, int format = 3)
+{
+    SnippetScan s;
+    s.header.ping = TestPing(beams, length, format);
+    const int bytes = StoredSampleBytes(format);
+    s.samples.resize(size_t(beams) * length * bytes);
+    for (int i = 0; i < length; ++i)
+        for (int b = 0; b < beams; ++b) {
+            const uint16_t v = uint16_t(1000 * b + i);
+            if (bytes == 2) std::memcpy(s.samples.data() + 2 * (size_t(i) * beams + b), &v, 2);
+        }
+    for (int b = 0; b < beams; ++b) {
+        s.beam_angles.push_back(-0.5f + 0.1f * b);
+        s.window_start.push_back(uint16_t(100 + b));
+        s.bottom_sample.push_back(uint16_t(105 + b));
+    }
+    return s;
+}
+
+// Flat seafloor 64 m deep under beams at -0.5, 0 and 0.5 rad (m = e = 0.5 m per sample).
+BathyPoints FlatBottom()
+{
+    BathyPoints p = TestBathy({});
+    p.header.sample_rate = 1500.0f;
+    p.header.sound_velocity = 1500.0f;
+    for (float a : {-0.5f, 0.0f, 0.5f}) p.AddPoint(TestPoint(uint32_t(std::lround(128.0 / std::cos(a))), a));
+    return p;
+}
+
+}  // namespace
+
+TEST(S7kBeamformed, SamplesAfterTheFirstIndex)
+{
+    SonarScan scan = TestScan(4, 3, 2);
+    const QJsonObject o = ReadOne(BeamformedData(scan, Device()));
+    EXPECT_EQ(Num(o, "beams"), 4);
+    EXPECT_EQ(Num(o, "samples"), 5);
+    const QJsonArray a = o["amplitude"].toArray();
+    ASSERT_EQ(a.size(), 20);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(a[i].toInt(), 0);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 4; ++j) EXPECT_EQ(a[(2 + i) * 4 + j].toInt(), 100 * i + j);
+
+    LogCapture log("BeamformedData");
+    SonarScan bytes8 = TestScan(4, 3, 2, 0);
+    BeamformedData b8(bytes8, Device());
+    EXPECT_EQ(b8.GetRecordSize(), 68u + 52u + 80u);
+    EXPECT_EQ(log.Count("Error when creating S7k Beamformed Data Data:/nCan't export data with Bytes depth 1"), 1u);
+    EXPECT_EQ(ReadOne(b8)["amplitude"].toArray()[10].toInt(), 0);
+
+    SonarScan mag = TestScan(4, 3, 0, 35);  // 2-byte magnitudes
+    EXPECT_EQ(ReadOne(BeamformedData(mag, Device()))["amplitude"].toArray()[5].toInt(), 101);
+}
+
+TEST(S7kCompressedWatercolumn, WholeBeamsWithoutBottom)
+{
+    std::vector<uint16_t> scratch;
+    SonarScan scan = TestScan(3, 6, 2);
+    scan.header.ping.flags = 0x40 | 0x10;
+    CompressedWatercolumnData r(scan, Device(), scratch, 78125.0f, nullptr, -1, -1);
+    const QJsonObject o = ReadOne(r);
+    EXPECT_EQ(Num(o, "ping"), 21);
+    EXPECT_EQ(Num(o, "beams"), 3);
+    EXPECT_EQ(Num(o, "samples"), 8);
+    EXPECT_EQ(Num(o, "first"), 2);
+    EXPECT_EQ(Num(o, "compressed"), 2 + 6);
+    EXPECT_EQ(Num(o, "flags"), 0x142);  // divisor 78125 / 19531.25 = 4
+    EXPECT_FLOAT_EQ(float(Num(o, "sample_rate")), 19531.25f);
+    const QJsonArray beams = o["beam_data"].toArray();
+    ASSERT_EQ(beams.size(), 3);
+    const QJsonArray b1 = beams[1].toArray()[2].toArray();
+    ASSERT_EQ(b1.size(), 6);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(b1[i].toInt(), 100 * i + 1);
+
+    // A start range moves the first kept sample: m = 1480 / (19531.25 * 2).
+    const double m = 1480.0 / (19531.25 * 2);
+    CompressedWatercolumnData s(scan, Device(), scratch, 78125.0f, nullptr, 5 * m + 1e-9, -1);
+    const QJsonObject so = ReadOne(s);
+    EXPECT_EQ(Num(so, "first"), 5);
+    EXPECT_EQ(Num(so, "compressed"), 5 + 3);
+    EXPECT_EQ(so["beam_data"].toArray()[0].toArray()[2].toArray()[0].toInt(), 300);
+
+    struct Divisor { float device; uint32_t flags; };
+    for (Divisor d : {Divisor{19531.25f, 0x112}, Divisor{1e9f, 0x1F2}, Divisor{-50000.0f, 0x1F2}, Divisor{0.0f, 0x102}})
+        EXPECT_EQ(Num(ReadOne(CompressedWatercolumnData(scan, Device(), scratch, d.device, nullptr, -1, -1)), "flags"),
+                  d.flags);
+}
+
+TEST(S7kCompressedWatercolumn, CutBehindTheBottom)
+{
+    std::vector<uint16_t> scratch;
+    SonarScan scan = TestScan(4, 200, 10);
+    scan.header.ping.sample_rate = 1500.0f;
+    scan.header.ping.sound_velocity = 1500.0f;
+    scan.beam_angles = {-0.5f, 0.0f, 0.25f, 0.7f};
+    const BathyPoints bottom = FlatBottom();
+    const double m = 0.5;
+    auto expectKept = [&](double R) { return int(std::min(200.0, std::max(0.0, std::ceil(1.1 * R / m) - 10))); };
+    const double r0 = double(bottom.points[0][0].sample) * 0.5;
+    // The line through the detections at 0 and 0.5 rad, in the direction 0.25 rad.
+    const double ra = 64.0, rb = double(bottom.points[0][2].sample) * 0.5, t = 0.25, t2 = 0.5;
+    const double r2 = (ra * rb * std::sin(t2)) / (std::cos(t) * (rb * std::sin(t2)) - std::sin(t) * (rb * std::cos(t2) - ra));
+
+    CompressedWatercolumnData r(scan, Device(), scratch, 1500.0f, &bottom, -1, -1);
+    const QJsonObject o = ReadOne(r);
+    EXPECT_EQ(Num(o, "flags"), 0x113);  // divisor 1, bottom used
+    const QJsonArray beams = o["beam_data"].toArray();
+    ASSERT_EQ(beams.size(), 4);
+    EXPECT_EQ(beams[0].toArray()[1].toInt(), expectKept(r0));
+    EXPECT_EQ(beams[1].toArray()[1].toInt(), 131);  // 64 m: ceil(140.8) - 10
+    EXPECT_EQ(beams[2].toArray()[1].toInt(), expectKept(r2));
+    EXPECT_EQ(beams[3].toArray()[1].toInt(), 200);  // beyond the detections: everything
+    EXPECT_EQ(Num(o, "compressed"), 10 + 200);
+    EXPECT_EQ(beams[1].toArray()[2].toArray()[130].toInt(), 100 * 130 + 1);
+
+    // A depth limit shortens the beams inside it.
+    const QJsonObject lim = ReadOne(CompressedWatercolumnData(scan, Device(), scratch, 1500.0f, &bottom, -1, 40));
+    EXPECT_EQ(lim["beam_data"].toArray()[1].toArray()[1].toInt(), expectKept(40.0));
+    EXPECT_EQ(lim["beam_data"].toArray()[0].toArray()[1].toInt(), expectKept(40.0 / std::cos(0.5)));
+
+    // Fewer than 3 detections: no fit, whole beams, no bottom flag.
+    BathyPoints two = FlatBottom();
+    two.points[0].pop_back();
+    const QJsonObject o2 = ReadOne(CompressedWatercolumnData(scan, Device(), scratch, 1500.0f, &two, -1, -1));
+    EXPECT_EQ(Num(o2, "flags"), 0x112);
+    for (const auto& b : o2["beam_data"].toArray()) EXPECT_EQ(b.toArray()[1].toInt(), 200);
+}
+
+TEST(S7kSampleRecords, MalformedScansAreRefused)
+{
+    std::vector<uint16_t> scratch;
+    SonarScan angles = TestScan(4, 10);
+    angles.beam_angles.pop_back();
+    EXPECT_THROW(CompressedWatercolumnData(angles, Device(), scratch, 78125.0f, nullptr, -1, -1), std::invalid_argument);
+    SonarScan shortBuffer = TestScan(4, 10);
+    shortBuffer.samples.resize(79);
+    EXPECT_THROW(CompressedWatercolumnData(shortBuffer, Device(), scratch, 78125.0f, nullptr, -1, -1),
+                 std::invalid_argument);
+    EXPECT_THROW(BeamformedData(shortBuffer, Device()), std::invalid_argument);
+    SonarScan negative = TestScan(4, 10);
+    negative.header.ping.sample_count = -3;
+    EXPECT_THROW(BeamformedData(negative, Device()), std::invalid_argument);
+
+    SideScan side;
+    side.header.ping = TestPing(1, 100);
+    side.samples.resize(399);
+    EXPECT_THROW(SideScanData(side, Device(), 0), std::invalid_argument);
+
+    SnippetScan snip = TestSnippets(3, 5);
+    snip.window_start.pop_back();
+    EXPECT_THROW(SnippetData(snip, Device()), std::invalid_argument);
+    SnippetScan snipShort = TestSnippets(3, 5);
+    snipShort.samples.resize(29);
+    EXPECT_THROW(SnippetData(snipShort, Device()), std::invalid_argument);
+
+    // A scan without a sample rate still gives a well-formed record (whole beams).
+    SonarScan noRate = TestScan(3, 4);
+    noRate.header.ping.sample_rate = 0.0f;
+    BathyPoints bottom = TestBathy({TestPoint(100, -0.5f), TestPoint(90, 0.0f), TestPoint(100, 0.5f)});
+    const QJsonObject nr = ReadOne(CompressedWatercolumnData(noRate, Device(), scratch, 78125.0f, &bottom, 5, 20));
+    EXPECT_EQ(nr["beam_data"].toArray().size(), 3);
+
+    // One-byte samples: logged, the record holds no samples.
+    LogCapture log("CompressedWatercolumnData");
+    SonarScan bytes8 = TestScan(3, 4, 0, 0);
+    const QJsonObject o = ReadOne(CompressedWatercolumnData(bytes8, Device(), scratch, 78125.0f, nullptr, -1, -1));
+    EXPECT_EQ(o["payload"].toInt(), 18);
+    EXPECT_EQ(Num(o, "compressed"), 0);
+    EXPECT_EQ(log.Count("Can't export data with Bytes depth 1"), 1u);
+}
+
+TEST(S7kSideScan, PortAndStarboardAfterLeadingZeros)
+{
+    SideScan side;
+    side.header.ping = TestPing(1, 100, 3, 10);
+    side.header.ping.flags = 0x20;
+    for (int i = 0; i < 100; ++i) {
+        const uint16_t port = uint16_t(i + 1), stbd = uint16_t(1000 + i);
+        side.samples.insert(side.samples.end(), {uint8_t(port), uint8_t(port >> 8), uint8_t(stbd), uint8_t(stbd >> 8)});
+    }
+    const QJsonObject o = ReadOne(SideScanData(side, Device(), 101));
+    EXPECT_EQ(Num(o, "samples"), 110);
+    EXPECT_EQ(Num(o, "nadir_depth"), 50);
+    EXPECT_EQ(Num(o, "control_flags"), 1);
+    EXPECT_EQ(Num(o, "beams_per_side"), 1);
+    EXPECT_EQ(Num(o, "bytes_per_sample"), 2);
+    EXPECT_NEAR(Num(o, "time"), 1700000100.5 + 0.00002, 1e-4);
+    const QJsonArray port = o["port"].toArray(), stbd = o["starboard"].toArray();
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(port[i].toInt(), 0);
+        EXPECT_EQ(stbd[i].toInt(), 0);
+    }
+    EXPECT_EQ(port[10].toInt(), 1);
+    EXPECT_EQ(stbd[109].toInt(), 1099);
+}
+
+TEST(S7kSnippets, DescriptorsAndBeamMajorSamples)
+{
+    const SnippetScan snip = TestSnippets(3, 5);
+    const QJsonObject o = ReadOne(SnippetData(snip, Device()));
+    EXPECT_EQ(Num(o, "beams"), 3);
+    const QJsonArray d = o["descriptors"].toArray();
+    ASSERT_EQ(d.size(), 3);
+    EXPECT_EQ(d[2].toArray()[0].toInt(), 2);
+    EXPECT_EQ(d[2].toArray()[1].toInt(), 102);
+    EXPECT_EQ(d[2].toArray()[2].toInt(), 107);
+    EXPECT_EQ(d[2].toArray()[3].toInt(), 106);
+    const QJsonArray s = o["samples"].toArray();
+    ASSERT_EQ(s.size(), 15);
+    for (int b = 0; b < 3; ++b)
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(s[b * 5 + i].toInt(), 1000 * b + i);
+
+    LogCapture log("SnippetData");
+    const SnippetScan bytes8 = TestSnippets(3, 5, 0);
+    SnippetData r(bytes8, Device());
+    EXPECT_EQ(r.GetRecordSize(), 64u + 46u + 14u * 3u + 4u);
+    EXPECT_EQ(log.Count("Error when creating S7k Snippet Data Data: Can't export data with Bytes depth 1"), 1u);
+    EXPECT_EQ(ReadOne(r)["samples"].toArray().size(), 0);
+}
