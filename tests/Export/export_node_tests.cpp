@@ -20,6 +20,7 @@
 #include <numeric>
 #include <sstream>
 #include <sys/resource.h>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -360,4 +361,33 @@ TEST(S7kRealTimeExportNode, DisabledAtStartThenFollowsTheSystemState)
         EXPECT_EQ(Num(r, "spreading"), 0.0);
         EXPECT_EQ(Num(r, "absorption"), 120.0);
     }
+}
+
+TEST(S7kExportNode, RecordsFromAnotherThreadNeverInterleave)
+{
+    const std::string path = Dir("threads") + "survey.s7k";
+    S7kExportNode node(1u << 20);
+    node.SetBundleSettings(Counts(1, 1, 0, 0, false));
+    SendSetup(node);
+    ASSERT_TRUE(node.OpenFile(path));
+    std::thread other([&] {
+        for (int i = 0; i < 100; ++i) {
+            std::istringstream profile("h\nl\n2\n0 1500\n" + std::to_string(i + 1) + " 1490\n");
+            node.WriteRecord(S7kDataDefinitions::SoundVelocityProfile(profile));
+        }
+    });
+    for (int i = 0; i < 12; ++i) Ping(node, "WB", PingNo(i), 64, 1000);
+    other.join();
+    ASSERT_TRUE(node.CloseFile());
+    int profiles = 0;
+    std::vector<int> pings;
+    for (int part = 1; fs::exists(S7kExportNode::PartName(path, part)); ++part) {
+        const QJsonArray recs = ReadFile(S7kExportNode::PartName(path, part));
+        ASSERT_FALSE(recs.isEmpty());
+        const std::vector<int> t = TypesOf(recs);
+        profiles += int(std::count(t.begin(), t.end(), 1009));
+        for (int p : Pings(recs, 7042)) pings.push_back(p);
+    }
+    EXPECT_EQ(profiles, 100);
+    EXPECT_EQ(pings.size(), 12u);
 }
