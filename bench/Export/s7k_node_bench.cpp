@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -175,6 +176,16 @@ public:
 
 int main(int argc, char** argv)
 {
+    // The node's calibration tables look in the user's settings folder: run with a private one
+    // (settings paths are fixed before main, hence the exec).
+    if (!std::getenv("ZELK_BENCH_PRIVATE_HOME")) {
+        setenv("XDG_CONFIG_HOME", (Folder() + "config").c_str(), 1);
+        setenv("HOME", Folder().c_str(), 1);
+        setenv("ZELK_BENCH_PRIVATE_HOME", "1", 1);
+        execv("/proc/self/exe", argv);
+        std::perror("execv");
+        return 1;
+    }
     benchmark::Initialize(&argc, argv);
     RateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
