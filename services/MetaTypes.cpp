@@ -33,6 +33,8 @@ void Register(const char* name, std::vector<QByteArray>* names)
 void Table(std::vector<QByteArray>* names)
 {
     Register<SubWedgeParams>("SubWedgeParams", names);
+    Register<MotionParameters>("MotionParameters", names);
+    Register<LeakageDetectionParameters>("LeakageDetectionParameters", names);
     Register<CommandServiceParams>("CommandServiceParams", names);
     Register<BathyPointsColor>("BathyPointsColor", names);
     Register<TxSettings>("TxSettings", names);
