@@ -13,9 +13,13 @@
 // "TriggerMode::Mode", "UnitSystem", "WedgeDisplayPreference", "TriggerEdge", "PingMode",
 // "BathyPresetColors", "ApertureWidth", "StreamingMode", "BeamDistribution",
 // "INSDataConnection::Status", "std::shared_ptr<NtripStatus>", "NtripStatusHint::Hint",
-// "NtripSource", "NtripSourceList", "SonarDataPacketsToProcess", "GridGeneratorParams",
+// "NtripSource", "NtripSourceList", "SonarDataPacketsToProcess",
 // "Rotator::ScanningParams", "Rotator::Callback", "zelk_gui_facade::BathyHint",
 // "zelk_gui_facade::TXHint", "MsbMode", "MsbDisplayedFrequency", "RecordingInfo".
+
+// Registered where their types live: "std::shared_ptr<TimeTraceData>" (views/timetrace),
+// "std::shared_ptr<BoatPosition>", "GridGeneratorParams", "std::shared_ptr<Grid>",
+// "std::function<void ()>", "std::function<void (std::string)>" (remote/nodes).
 
 namespace {
 
