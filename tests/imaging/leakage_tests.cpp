@@ -1,10 +1,15 @@
 // Leakage node: heat build-up, hot regions and their areas, the heat-map image and the
 // pass-through while detection is off.
 
+#include "Engine/LinkPeers.h"
 #include "imaging/CoordinateConverter.h"
 #include "imaging/ImagingTestSupport.h"
 #include "imaging/LeakageDetectionNode.h"
+#include "imaging/MotionDetectProcessor.h"
+#include "services/SettingsStore.h"
 #include "support/LogCapture.h"
+
+#include <QProcess>
 
 #include <QSignalSpy>
 
@@ -159,4 +164,47 @@ TEST(LeakageDetectionNode, ResizeImageSendingAndPassThrough) {
     EXPECT_TRUE(f.node.GetHeat().empty());
     EXPECT_FALSE(f.node.IsSerialOutputConnected());
     EXPECT_FALSE(f.node.IsEthernetOutputConnected());
+}
+
+TEST(LeakageDetectionNode, AlarmReachesAClientAndPausesMotionDetection) {
+    REQUIRE_PRIVATE_NETWORK();
+    {
+        SettingsPtr s = OpenSettings(QStringLiteral("Leakage"));
+        s->beginGroup(QStringLiteral("leakage_detection_messenger"));
+        s->setValue(QStringLiteral("leakage_interval"), 20);
+    }
+    Fixture f;
+    MotionDetectProcessor motion([] { return int64_t(0); });
+    motion.EnableMotionDetection(true);
+    f.node.SetMotionDetector(&motion);
+    QProcess client;
+    client.start("python3", {"-c", R"(
+import socket
+s = socket.create_connection(("127.0.0.1", 9200))
+print("ready", flush=True)
+s.settimeout(10); data = b""
+while not data.endswith(b"\r\n"):
+    d = s.recv(4096)
+    if not d: break
+    data += d
+print(data.decode(), flush=True)
+)"});
+    ASSERT_TRUE(WaitUntil([&] {
+        client.waitForReadyRead(20);
+        return client.peek(64).startsWith("ready\n");
+    }));
+    // Messages off: nothing is offered, so nothing is sent.
+    f.node.SetSendMessages(false);
+    for (int i = 0; i < 20; ++i) f.node.ProcessPacket(Motion({{100, 10, 41, 26}}));
+    WaitUntil([] { return false; }, 100);
+    EXPECT_TRUE(motion.IsDetectionEnabled());
+    f.node.SetSendMessages(true);
+    f.node.ProcessPacket(Motion({{100, 10, 41, 26}}));
+    ASSERT_TRUE(WaitUntil([&] { return client.state() == QProcess::NotRunning; }));
+    const QString got = QString::fromLatin1(client.readAllStandardOutput().mid(6));
+    EXPECT_TRUE(got.startsWith("$FLLDT,")) << got.toStdString();
+    EXPECT_TRUE(got.contains(",40.0\r\n")) << got.toStdString();
+    EXPECT_FALSE(motion.IsDetectionEnabled()) << "the alarm pauses motion detection";
+    EXPECT_TRUE(f.node.GetSendMessages());
+    f.node.SetMotionDetector(nullptr);
 }
