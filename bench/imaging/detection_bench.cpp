@@ -11,7 +11,7 @@
 #include "services/SettingsStore.h"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
+#include <QDir>
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
@@ -22,6 +22,8 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -195,11 +197,28 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The nodes read and write the "Leakage" store: keep them off the user's settings, and keep
-    // the alarm port closed (an address that is none).
-    QTemporaryDir config;
-    setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
-    setenv("HOME", config.path().toLocal8Bit().constData(), 1);
+    // The nodes read and write the "Leakage" store: run in a private configuration folder (set
+    // before anything opens a store, hence a child process), with the alarm port closed.
+    if (!std::getenv("ZELK_BENCH_CONFIG")) {
+        char folder[] = "/tmp/zelk-detection-bench-XXXXXX";
+        if (!mkdtemp(folder)) {
+            std::perror("mkdtemp");
+            return 1;
+        }
+        setenv("ZELK_BENCH_CONFIG", folder, 1);
+        setenv("XDG_CONFIG_HOME", folder, 1);
+        setenv("HOME", folder, 1);
+        const pid_t child = fork();
+        if (child == 0) {
+            execv("/proc/self/exe", argv);
+            std::perror("execv");
+            _exit(127);
+        }
+        int status = 1;
+        if (child > 0) waitpid(child, &status, 0);
+        QDir(QString::fromLocal8Bit(folder)).removeRecursively();
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    }
     QCoreApplication app(argc, argv);
     {
         SettingsPtr s = OpenSettings(QStringLiteral("Leakage"));
