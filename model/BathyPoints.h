@@ -60,6 +60,8 @@ struct GeorefPoint {
 };
 #pragma pack(pop)
 using GeoreferencedPoint = GeorefPoint;
+// The gridding name of a georeferenced point: z is its height, value its intensity, quality its flag.
+using GridPoint = GeorefPoint;
 
 static_assert(sizeof(BathyHeader) == 160, "BathyHeader is 160 bytes");
 static_assert(offsetof(BathyHeader, ping_time) == 16, "layout");

@@ -13,9 +13,13 @@
 // "TriggerMode::Mode", "UnitSystem", "WedgeDisplayPreference", "TriggerEdge", "PingMode",
 // "BathyPresetColors", "ApertureWidth", "StreamingMode", "BeamDistribution",
 // "INSDataConnection::Status", "std::shared_ptr<NtripStatus>", "NtripStatusHint::Hint",
-// "NtripSource", "NtripSourceList", "SonarDataPacketsToProcess", "GridGeneratorParams",
+// "NtripSource", "NtripSourceList", "SonarDataPacketsToProcess",
 // "Rotator::ScanningParams", "Rotator::Callback", "zelk_gui_facade::BathyHint",
 // "zelk_gui_facade::TXHint", "MsbMode", "MsbDisplayedFrequency", "RecordingInfo".
+
+// Registered where their types live: "std::shared_ptr<TimeTraceData>" (views/timetrace),
+// "std::shared_ptr<BoatPosition>", "GridGeneratorParams", "std::shared_ptr<Grid>",
+// "std::function<void ()>", "std::function<void (std::string)>" (remote/nodes).
 
 namespace {
 
@@ -33,6 +37,8 @@ void Register(const char* name, std::vector<QByteArray>* names)
 void Table(std::vector<QByteArray>* names)
 {
     Register<SubWedgeParams>("SubWedgeParams", names);
+    Register<MotionParameters>("MotionParameters", names);
+    Register<LeakageDetectionParameters>("LeakageDetectionParameters", names);
     Register<CommandServiceParams>("CommandServiceParams", names);
     Register<BathyPointsColor>("BathyPointsColor", names);
     Register<TxSettings>("TxSettings", names);

@@ -305,6 +305,10 @@ uint16_t ReadLeakageImageHostPort()
 {
     return uint16_t(Leakage(QStringLiteral("ImageHost"), QStringLiteral("port"), 9202).toUInt());
 }
+QString ReadLeakageListenAddress()
+{
+    return Leakage(kMessengerGroup, QStringLiteral("listen_address"), QStringLiteral("127.0.0.1")).toString();
+}
 QString ReadCommandListenerHost()
 {
     return Leakage(QStringLiteral("CommandListener"), QStringLiteral("host"),

@@ -96,6 +96,8 @@ std::vector<double> ReadLeakagePitchIntervals();
 void WriteLeakagePitchIntervals(const std::vector<double>& bounds);
 QString ReadLeakageImageHost();
 uint16_t ReadLeakageImageHostPort();
+// Address the alarm port (9200) listens on; loopback by default.
+QString ReadLeakageListenAddress();
 QString ReadCommandListenerHost();
 uint16_t ReadCommandListenerPort();
 

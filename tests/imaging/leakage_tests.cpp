@@ -1,0 +1,210 @@
+// Leakage node: heat build-up, hot regions and their areas, the heat-map image and the
+// pass-through while detection is off.
+
+#include "Engine/LinkPeers.h"
+#include "imaging/CoordinateConverter.h"
+#include "imaging/ImagingTestSupport.h"
+#include "imaging/LeakageDetectionNode.h"
+#include "imaging/MotionDetectProcessor.h"
+#include "services/SettingsStore.h"
+#include "support/LogCapture.h"
+
+#include <QProcess>
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <opencv2/core.hpp>
+
+using namespace imaging_test;
+
+namespace {
+
+constexpr int kRows = 1000, kCols = 200;
+
+struct Rect {
+    int row, col, rows, cols;
+};
+
+// An 8-bit motion image with the given rectangles set to 255.
+SCAN_PACKET Motion(std::vector<Rect> rects, int rows = kRows, int cols = kCols) {
+    auto scan = Scan(cols, 0, rows / 10.0, 30, 150, 1, [&](int s, int b) {
+        for (const Rect& r : rects)
+            if (s >= r.row && s < r.row + r.rows && b >= r.col && b < r.col + r.cols) return 255;
+        return 0;
+    });
+    return std::make_shared<SonarScanPacket>(scan);
+}
+
+struct Fixture {
+    LeakageDetectionNode node{50, 50};
+    Collector out;
+    double scale = 0;
+    Fixture() {
+        node.AddOutput(&out);
+        // A 0..20 m gate over 30..150 degrees: 1000 rows give about 50 pixels per metre.
+        node.ProcessPacket(std::make_shared<SonarSetupPacket>(SectorSetup(30, 150, 0, 20), ~uint64_t(0)));
+        CoordinateConverter c;
+        c.SetFromSonarSetup(*SectorSetup(30, 150, 0, 20));
+        c.SetImageSize(kRows);
+        scale = c.GetScale();
+        node.EnableLeakageDetection(true);
+    }
+};
+
+}  // namespace
+
+TEST(LeakageDetectionNode, HeatRisesAndCoolsAsThePingsCome) {
+    Fixture f;
+    ASSERT_NEAR(f.scale, 50.0, 0.5);
+    const Rect every{100, 20, 30, 40}, second{500, 20, 30, 40};
+    int firstHotEvery = 0, firstHotSecond = 0;
+    for (int ping = 1; ping <= 50; ++ping) {
+        std::vector<Rect> r{every};
+        if (ping % 2 == 1) r.push_back(second);
+        f.node.ProcessPacket(Motion(r));
+        const cv::Mat heat = f.node.GetHeat();
+        if (ping == 1) {
+            EXPECT_EQ(heat.at<uint8_t>(110, 30), 4);
+        }
+        if (ping == 2) {
+            EXPECT_EQ(heat.at<uint8_t>(510, 30), 3);
+        }
+        if (!firstHotEvery && heat.at<uint8_t>(110, 30) > 50) firstHotEvery = ping;
+        if (!firstHotSecond && heat.at<uint8_t>(510, 30) > 50) firstHotSecond = ping;
+        EXPECT_EQ(heat.at<uint8_t>(800, 150), 0);
+    }
+    EXPECT_EQ(firstHotEvery, 17);
+    EXPECT_EQ(firstHotSecond, 49);
+    EXPECT_EQ(f.node.GetHeat().at<uint8_t>(110, 30), 151);
+
+    // Cooling 0.4 rounds to 0 (no cooling); 255 clears the map every ping before heating.
+    LeakageDetectionParameters p;
+    p.cooling_factor = 0.4;
+    f.node.SetLeakageDetectionPars(p);
+    f.node.ProcessPacket(Motion({}));
+    EXPECT_EQ(f.node.GetHeat().at<uint8_t>(110, 30), 151) << "the parameters do not reset the map";
+    p.cooling_factor = 255;
+    f.node.SetLeakageDetectionPars(p);
+    f.node.ProcessPacket(Motion({every}));
+    EXPECT_EQ(f.node.GetHeat().at<uint8_t>(110, 30), 4);
+    EXPECT_EQ(f.node.GetHeat().at<uint8_t>(510, 30), 0);
+}
+
+TEST(LeakageDetectionNode, HotRegionsBecomePointsByArea) {
+    // Contour areas: 41 x 26 pixels enclose 40 x 25 = 1000 (0.4 m2), 21 x 11 enclose 200 (0.08 m2).
+    struct Case {
+        const char* what;
+        std::vector<Rect> rects;
+        double heatThreshold;
+        std::vector<double> areas;  // m2, largest first
+    } cases[] = {
+        {"large reported, small not", {{100, 10, 41, 26}, {400, 100, 21, 11}}, 50, {0.4}},
+        {"largest first", {{100, 10, 41, 26}, {400, 100, 51, 26}}, 50, {0.5, 0.4}},
+        {"equal areas give one point", {{100, 10, 41, 26}, {600, 100, 41, 26}}, 50, {0.4}},
+        {"threshold 255 never", {{100, 10, 41, 26}}, 255, {}},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        LeakageDetectionParameters p;
+        p.heat_thresh = c.heatThreshold;
+        f.node.SetLeakageDetectionPars(p);
+        for (int i = 0; i < 80; ++i) f.node.ProcessPacket(Motion(c.rects));
+        const auto points = f.node.GetLastDetections();
+        ASSERT_EQ(points.size(), c.areas.size()) << c.what;
+        for (size_t i = 0; i < points.size(); ++i) EXPECT_NEAR(points[i].value, c.areas[i] * 2500 / (f.scale * f.scale), 1e-9) << c.what;
+    }
+    // The position is the region's centre in metres: x across, y along the axis.
+    Fixture f;
+    for (int i = 0; i < 20; ++i) f.node.ProcessPacket(Motion({{480, 80, 41, 41}}));
+    const auto points = f.node.GetLastDetections();
+    ASSERT_EQ(points.size(), 1u);
+    CoordinateConverter c;
+    c.SetFromSonarSetup(*SectorSetup(30, 150, 0, 20));
+    c.SetImageSize(kRows);
+    const Vector2D centre = c.ImagePixelToMetric(100, 500);
+    EXPECT_NEAR(points[0].position.real(), centre.x, 1e-6);
+    EXPECT_NEAR(points[0].position.imag(), centre.y, 1e-6);
+}
+
+TEST(LeakageDetectionNode, ResizeImageSendingAndPassThrough) {
+    Fixture f;
+    LogCapture log("LeakageDetectionNode");
+    f.node.ProcessPacket(Motion({{100, 10, 41, 26}}));
+    f.node.ProcessPacket(Motion({{100, 10, 41, 26}}));
+    EXPECT_EQ(log.Count("Image resize detected, flushing heat map"), 1u);
+    f.node.ProcessPacket(Motion({{100, 10, 41, 26}}, 500, 100));
+    EXPECT_EQ(log.Count("Image resize detected, flushing heat map"), 2u);
+    EXPECT_EQ(f.node.GetHeat().at<uint8_t>(110, 20), 4);
+
+    // The image is emitted with show heat map set, also while messages are not sent.
+    f.node.ShowLeakageHeatMap(true);
+    f.node.SetSendMessages(false);
+    EXPECT_FALSE(f.node.GetSendMessages());
+    QSignalSpy spy(&f.node, &LeakageDetectionNode::HeatMapReady);
+    for (int i = 0; i < 20; ++i) f.node.ProcessPacket(Motion({{100, 10, 41, 26}}, 500, 100));
+    ASSERT_EQ(spy.size(), 20);
+    const QImage image = spy.back().at(0).value<QImage>();
+    EXPECT_EQ(image.width(), 100);
+    EXPECT_EQ(image.height(), 500);
+    EXPECT_EQ(image.format(), QImage::Format_Grayscale8);
+    EXPECT_EQ(image.pixelColor(10, 100).value(), 255) << "the outline (254) is the brightest";
+    EXPECT_EQ(image.pixelColor(20, 120).value(), 64) << "heat 64 of 254";
+    EXPECT_EQ(image.pixelColor(90, 400).value(), 0);
+    EXPECT_TRUE(spy.back().at(1).toString().isEmpty());
+
+    // Detection off: the same record passes, the heat map is reset.
+    f.out.packets.clear();
+    f.node.EnableLeakageDetection(false);
+    const SCAN_PACKET scan = Motion({{100, 10, 41, 26}});
+    f.node.ProcessPacket(scan);
+    ASSERT_EQ(f.out.packets.size(), 1u);
+    EXPECT_EQ(f.out.packets[0], scan);
+    EXPECT_TRUE(f.node.GetHeat().empty());
+    EXPECT_FALSE(f.node.IsSerialOutputConnected());
+    EXPECT_FALSE(f.node.IsEthernetOutputConnected());
+}
+
+TEST(LeakageDetectionNode, AlarmReachesAClientAndPausesMotionDetection) {
+    REQUIRE_PRIVATE_NETWORK();
+    {
+        SettingsPtr s = OpenSettings(QStringLiteral("Leakage"));
+        s->beginGroup(QStringLiteral("leakage_detection_messenger"));
+        s->setValue(QStringLiteral("leakage_interval"), 20);
+    }
+    Fixture f;
+    MotionDetectProcessor motion([] { return int64_t(0); });
+    motion.EnableMotionDetection(true);
+    f.node.SetMotionDetector(&motion);
+    QProcess client;
+    client.start("python3", {"-c", R"(
+import socket
+s = socket.create_connection(("127.0.0.1", 9200))
+print("ready", flush=True)
+s.settimeout(10); data = b""
+while not data.endswith(b"\r\n"):
+    d = s.recv(4096)
+    if not d: break
+    data += d
+print(data.decode(), flush=True)
+)"});
+    ASSERT_TRUE(WaitUntil([&] {
+        client.waitForReadyRead(20);
+        return client.peek(64).startsWith("ready\n");
+    }));
+    // Messages off: nothing is offered, so nothing is sent.
+    f.node.SetSendMessages(false);
+    for (int i = 0; i < 20; ++i) f.node.ProcessPacket(Motion({{100, 10, 41, 26}}));
+    WaitUntil([] { return false; }, 100);
+    EXPECT_TRUE(motion.IsDetectionEnabled());
+    f.node.SetSendMessages(true);
+    f.node.ProcessPacket(Motion({{100, 10, 41, 26}}));
+    ASSERT_TRUE(WaitUntil([&] { return client.state() == QProcess::NotRunning; }));
+    const QString got = QString::fromLatin1(client.readAllStandardOutput().mid(6));
+    EXPECT_TRUE(got.startsWith("$FLLDT,")) << got.toStdString();
+    EXPECT_TRUE(got.contains(",40.0\r\n")) << got.toStdString();
+    EXPECT_FALSE(motion.IsDetectionEnabled()) << "the alarm pauses motion detection";
+    EXPECT_TRUE(f.node.GetSendMessages());
+    f.node.SetMotionDetector(nullptr);
+}
