@@ -53,7 +53,8 @@ int debug_serial_console = 0;
 
 FILE* calib_fp = nullptr;
 char calib_path[132] = "";
-int16_t calib_version = 0, calib_D = 0, calib_d = 0, calib_D_scale = -1;
+float calib_version = 0;
+int16_t calib_D = -1, calib_d = -1, calib_D_scale = -1;
 uint16_t syscr_reg = 0, swrst_reg = 0;
 char ad_fw_rev[9] = {0};
 double main_thread_clock = 0;
@@ -638,8 +639,8 @@ int kestro_main(int argc, char** argv) {
         calib_fp = path[0] ? open_regular_file(path) : nullptr;
         if (!calib_fp) {
             fprintf(stderr, "\nUnable to open calibration file %s\n", calib_opt);
-        } else if (read_info_from_calib_file(calib_fp, msg_out_buf, MSG_BUF_SIZE, &calib_version, &calib_D,
-                                             &calib_d, &calib_D_scale, sonar_config_fpga.tx_freq) != 0) {
+        } else if (read_info_from_calib_file(calib_fp, msg_out_buf, MSG_BUF_SIZE, 0, &calib_version,
+                                             &calib_D, &calib_d, &calib_D_scale) != 0) {
             fprintf(stderr, "\nNot valid calibration file %s\n", calib_opt);
             fclose(calib_fp);
             calib_fp = nullptr;

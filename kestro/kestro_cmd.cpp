@@ -370,8 +370,8 @@ void cmd_load_calib(reply_buf& r, int n, char** w) {
         return;
     }
     char header[MSG_BUF_SIZE];
-    if (read_info_from_calib_file(calib_fp, header, MSG_BUF_SIZE, &calib_version, &calib_D, &calib_d, &calib_D_scale,
-                                  sonar_config_fpga.tx_freq) != 0) {
+    if (read_info_from_calib_file(calib_fp, header, MSG_BUF_SIZE, sonar_config_fpga.tx_freq, &calib_version, &calib_D,
+                                  &calib_d, &calib_D_scale) != 0) {
         fclose(calib_fp);
         calib_fp = nullptr;
         rput(r, "\nNot valid calibration file %s\n", w[1]);
@@ -604,8 +604,9 @@ int userinterface(char* line, int length, char* reply) {
         text[0] = 0;
         rtext(t, "===Calib file===\n");
         char header[MSG_BUF_SIZE];
-        int16_t v, D, d, Ds;
-        if (calib_fp && read_info_from_calib_file(calib_fp, header, MSG_BUF_SIZE, &v, &D, &d, &Ds, c.tx_freq) == 0)
+        float v;
+        int16_t D, d, Ds;
+        if (calib_fp && read_info_from_calib_file(calib_fp, header, MSG_BUF_SIZE, c.tx_freq, &v, &D, &d, &Ds) == 0)
             rtext(t, header);
         else
             rtext(t, "No calib file, using default");

@@ -430,66 +430,10 @@ int recalc_config_semaphore_value() {
 
 namespace {
 // Working copies of the apply (the later steps fill the ones not computed here).
-float rc_teta[512];
-float rc_teta_sub[128];
 bool first_run = true;
 sonar_config_t last;  // the record as applied last time (valid when !first_run)
 
 bool changed_f(float a, float b) { return a != b; }
-
-// Beam fan: equal angle steps over the opening, centred on the direction.
-void calc_beam_directions(const sonar_config_t* c) {
-    for (int b = 0; b < 512; ++b) {
-        const double t = double(c->direction) - c->opening_angle / 2.0 + (2.0 * b + 1.0) * c->opening_angle / 1024.0;
-        rc_teta[b] = float(t);
-        sonar_config_teta[b] = float(t);
-        sonar_config_sin_teta[b] = int16_t(32767.0 * std::sin(t));
-        sonar_config_cos_teta[b] = int16_t(32767.0 * std::cos(t));
-    }
-    for (int s = 0; s < 128; ++s) {
-        rc_teta_sub[s] = (rc_teta[4 * s] + rc_teta[4 * s + 1] + rc_teta[4 * s + 2] + rc_teta[4 * s + 3]) / 4.0f;
-        sonar_config_teta_sub[s] = rc_teta_sub[s];
-    }
-    // Resampling to 256 beams equidistant across the swath.
-    const double lim = 80.0 * M_PI / 180.0;
-    const double t0 = std::tan(std::fmax(-lim, std::fmin(lim, double(rc_teta[0]))));
-    const double t1 = std::tan(std::fmax(-lim, std::fmin(lim, double(rc_teta[511]))));
-    int j = 0;
-    for (int k = 0; k < 256; ++k) {
-        const double a = std::atan(t0 + k * (t1 - t0) / 255.0);
-        sonar_config_teta_resampled[k] = float(a);
-        while (j < 510 && a >= rc_teta[j + 1]) ++j;
-        while (j > 0 && a < rc_teta[j]) --j;
-        int w;
-        if (a > rc_teta[511])
-            w = 0;
-        else if (a < rc_teta[0])
-            w = 255;
-        else
-            w = int(256.0 + (a - rc_teta[j]) * 256.0 / (double(rc_teta[j]) - rc_teta[j + 1]));
-        sonar_config_resample_ch[k] = int16_t(j);
-        sonar_config_resample_weight[k] = uint8_t(w < 0 ? 0 : (w > 255 ? 255 : w));
-    }
-}
-
-void calc_aoi_tables(const sonar_config_t* c) {
-    const double lim = 85.0 * M_PI / 180.0;
-    for (int b = 0; b < 512; ++b) {
-        if (c->gate_mode == 0) {
-            sonar_config_aoi[b] = 0;
-            sonar_config_cos_aoi[b] = 32767;
-            sonar_config_256_div_cos_aoi[b] = 256;
-            continue;
-        }
-        const double a = double(rc_teta[b]) - c->gate_tilt;
-        sonar_config_aoi[b] = int16_t(a * 32768.0 / M_PI);
-        const int cv = int(32767.0 * std::cos(std::fmax(-lim, std::fmin(lim, a))));
-        sonar_config_cos_aoi[b] = int16_t(cv);
-        const int q = cv / 256;
-        sonar_config_256_div_cos_aoi[b] = int16_t(q == 0 ? 32767 : 32767 / q);
-    }
-    debug("Recalculating cos(aoi) tables\n");
-}
 
 // Snippet data device set-up for the sidescan mode.
 void configure_snippet_driver(const sonar_config_t* c) {
@@ -541,7 +485,10 @@ int recalc_config(int caller) {
     }
     // Beam directions and the angle-of-incidence tables.
     const bool dirs = force || changed_f(c->direction, a.direction) || changed_f(c->opening_angle, a.opening_angle);
-    if (dirs) calc_beam_directions(c);
+    if (dirs) {
+        calc_beam_directions(c);
+        calc_resampled_beam_directions();
+    }
     if (dirs || changed_f(c->gate_tilt, a.gate_tilt) || c->gate_mode != a.gate_mode) calc_aoi_tables(c);
     // Snippet driver.
     if (first || c->sidescan_mode != a.sidescan_mode || c->snippet_offset != a.snippet_offset ||
@@ -591,8 +538,8 @@ int recalc_config(int caller) {
                                c->gate_min_time, c->range_time);
     // Applied tables.
     if (dirs) {
-        memcpy(applied_sonar_config_teta, rc_teta, sizeof(rc_teta));
-        memcpy(applied_sonar_config_teta_sub, rc_teta_sub, sizeof(rc_teta_sub));
+        memcpy(applied_sonar_config_teta, sonar_config_teta, sizeof(sonar_config_teta));
+        memcpy(applied_sonar_config_teta_sub, sonar_config_teta_sub, sizeof(sonar_config_teta_sub));
         memcpy(applied_sonar_config_resample_ch, sonar_config_resample_ch, sizeof(sonar_config_resample_ch));
         memcpy(applied_sonar_config_resample_weight, sonar_config_resample_weight,
                sizeof(sonar_config_resample_weight));

@@ -292,3 +292,98 @@ void run_adaptive_pingrate(float alpha, float bottom_time);
 int calc_snippet_decimation(const sonar_config_t* cfg);
 // Forgets the values last written (fresh boot in tests).
 void reset_timing_state();
+
+// ---------------------------------------------------------------------------------------------
+// Beams, beamformers and filters. Delays are in 200 ns steps (5 MHz); all tables are static.
+
+extern int16_t sonar_config_d_sub[128];
+extern int16_t sonar_config_D_sub[128];
+extern int16_t sonar_config_d_sub_mean;
+extern int16_t sonar_config_2x_cel_sub[128];
+extern float sonar_config_phase_steer[512];
+extern float sonar_config_phase_steer_sub[128];
+extern float sonar_config_max_mech_steer;
+extern float sonar_config_teta_corr0[512];
+extern float sonar_config_teta_corr1[512];
+extern int16_t sonar_config_delay_corr[512];
+
+extern int16_t rc_bf_apz[512][128];
+extern int16_t rc_bf_delay[512][128];
+struct beamformer_config_t {
+    int16_t apz[512][128];
+    int16_t delay[512][128];
+    float gain;
+};
+extern beamformer_config_t rc_beamformer_config;
+extern int16_t rc_BCF[128];
+extern uint32_t rc_BPM[16];
+extern uint16_t rc_weighted_sum_params[1024];
+extern int16_t rc_bpfir[80];
+extern int16_t rc_mfir[256];
+extern uint8_t rc_vert_filter_params[40];
+// Phase bottom-detection block: 128 beam correction factors, error threshold, phase offset,
+// horizontal skew (262 bytes).
+struct phase_bottom_params_t {
+    int16_t bcf[128];
+    uint16_t err_threshold;
+    uint16_t phase_offset;
+    uint16_t hor_skew;
+};
+static_assert(sizeof(phase_bottom_params_t) == 262, "phase bottom block is 262 bytes");
+extern phase_bottom_params_t fpga_mirror_phase_bottom_detection_params;
+extern uint32_t fpga_mirror_subarray_beamformer[16];
+
+// Sensitivity scratch of the focused beamformer (element x beam), kept for inspection.
+extern float bf_sens[512][128];
+
+// Element geometry of the receive arc, from the calibration file when one is open (apply step 4).
+void calc_element_geometry(sonar_config_t* cfg);
+// Beam angles, their sine/cosine tables and the sub-beam angles (apply step 10).
+void calc_beam_directions(const sonar_config_t* cfg);
+// Resampling of n angles teta to count output angles (channel and weight per output angle).
+void calc_resample_table(const float* teta, int n, const float* angles, int count, int16_t* ch, uint8_t* weight);
+// The 256 resampled beam directions and their table.
+void calc_resampled_beam_directions();
+// Beam corrections from the calibration angle-to-angle curve (when valid).
+void calc_calib_beam_corrections();
+void calc_aoi_tables(const sonar_config_t* cfg);
+void calc_subarrays(const sonar_config_t* cfg);
+void calc_subarray_steering(const sonar_config_t* cfg);
+void calc_beamformer(int aperture, float focus, float c, float elements_per_radian, int centring,
+                     int16_t apz[512][128], int16_t delay[512][128]);
+void calc_split_beamformer(const int16_t* d_sub, const int16_t* D_sub, float focus, float c, float radius,
+                           int16_t apz[512][128], int16_t delay[512][128]);
+void calc_test_beamformer(int type, int a, int b, int c, int16_t apz[512][128], int16_t delay[512][128]);
+void calc_beamformer_config(int16_t apz[512][128], int16_t delay[512][128], int flip, beamformer_config_t* block);
+void set_beamformer_config(const beamformer_config_t* block);
+void calc_BCF(const sonar_config_t* cfg, float c, float bcf_tweak, int16_t* out);
+void calc_BPM(const sonar_config_t* cfg, float c, float bpm_tweak, uint32_t* out);
+void calc_BPM_identity(uint32_t* out);
+void calc_corrections(float c, const float* teta_sub, const float* phase_steer_sub, float* corr0, float* corr1,
+                      int16_t* delay_corr);
+void calc_sonar_to_cp_corrections(const float* teta, const float* dirs, int n, const float* phase_steer,
+                                  float out[512][32]);
+void calc_approx_sonar_to_cp_corrections(const float* teta, const float* dirs, int n, const float* phase_steer,
+                                         float out[512][32]);
+void calc_approx_sonar_to_cp_corrections_old(const float* angles, const float* dirs, int n, float z,
+                                             float out[512][32]);
+void calc_weighted_sum_params(int mode, uint16_t phase, uint16_t amp, uint16_t* out);
+void calc_weighted_sum_params_from_aoi(const int16_t* aoi, uint16_t phase, uint16_t amp, int factor, uint16_t* out);
+void proto_calc_weighted_sum_params_from_aoi(const int16_t* aoi, uint16_t phase, uint16_t unused, int factor,
+                                             uint16_t* out);
+void calc_weighted_sum_params_from_intensity(const uint16_t* intensity, uint16_t phase, uint16_t amp, int shift,
+                                             uint16_t* out);
+void set_weighted_sum_params(const uint16_t* out);
+void calc_bandpass_filter(float f0, float bw, int sweep_type, int16_t* taps);
+void set_bandpass_filter(const int16_t* taps, float f);
+void calc_match_filter(float f0, float bw, float len, int sweep_type, int alt_mf, float fs, int16_t* taps);
+void calc_bp_match_filter(float f0, float bw, float fs, int16_t* taps);
+void set_match_filter(const int16_t* taps, float f);
+// Gain of a filter at frequency f for sample rate fs: sqrt of the tap energy at f = 0, else
+// 4 |H(f)|.
+double filter_gain(const int16_t* taps, int n, float f, double fs);
+float calc_vert_filter_params(int len, uint8_t* out);
+void set_vert_filter_params(const uint8_t* block);
+float directionality_compensation(float angle);
+void set_subarray_beamformer(const uint32_t* bpm);
+void set_phase_bottom_params(const phase_bottom_params_t* block);
