@@ -48,7 +48,9 @@ double target_freq(float freq) {
     return get_closest_freq(freq);
 }
 
-double section_freq(const char* line) { return strtod(line + strlen("<calib_freq_"), nullptr) * 1000.0; }
+// The declared kHz value is read in single precision and scaled in double, so a fraction without
+// an exact binary form never equals its (single-precision) list entry.
+double section_freq(const char* line) { return double(strtof(line + strlen("<calib_freq_"), nullptr)) * 1000.0; }
 
 // Line scan shared by the table readers: calls value(line, gate_open) for each value line of the
 // given table sections (tag index), inside the selected frequency section when there is one.
@@ -172,6 +174,11 @@ int read_info_from_calib_file(FILE* fp, char* info, int size, float freq, float*
                 break;
             }
             case 1: {
+                // Parsed without its line end, so that "%d-%d%c" does not take the line break.
+                char v[64];
+                snprintf(v, sizeof v, "%s", l);
+                v[strcspn(v, "\r\n")] = 0;
+                l = v;
                 int a = 0, b = 1;
                 char c = 'a';
                 if (sscanf(l, "%d-%d-%c", &a, &b, &c) == 3 || sscanf(l, "%d-%d%c", &a, &b, &c) == 3) {
