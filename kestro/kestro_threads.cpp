@@ -932,7 +932,10 @@ void periodic_task_turn(unsigned long runcounter, uint8_t* packet) {
     }
     // Every turn.
     check_pps_sync();
-    if (sonar_config_fpga_applied.rx_on) run_adaptive_pingrate(1.0f, bathy_gate_time);
+    if (sonar_config_fpga_applied.rx_on) {
+        run_autogain(sonar_config_fpga_applied.autogain_mode);
+        run_adaptive_pingrate(1.0f, bathy_gate_time);
+    }
     run_pending_recalc_config();
     const uint16_t fail = read_mapped_fpgareg(VMON);
     static const char* const fail_text[4] = {

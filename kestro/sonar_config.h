@@ -387,3 +387,32 @@ void set_vert_filter_params(const uint8_t* block);
 float directionality_compensation(float angle);
 void set_subarray_beamformer(const uint32_t* bpm);
 void set_phase_bottom_params(const phase_bottom_params_t* block);
+
+// ---------------------------------------------------------------------------------------------
+// Transmit pulse, VGA curve, digital gains and their automatic control.
+
+extern int8_t rc_tx_pulse[65536];
+extern uint16_t stp_fpga_tx_pulse[8192];
+extern int16_t rc_vga[8192];
+extern uint16_t fpga_mirror_config_vga[8192];
+extern int16_t applied_vga_compensation_table_i16[4096];
+extern float vga_compensation_table[4096];
+extern uint16_t fpga_mirror_bf_gain, fpga_mirror_mf_gain, fpga_mirror_vf_gain;
+
+// Three-level pulse at 10 MHz; returns the bias (count of +1 minus count of -1 samples).
+int16_t calc_tx_pulse(float f0, float bw, float amp, float len, float f_mod, int sweep_type, int8_t* out);
+void set_tx_pulse(const int8_t* pulse);
+// VGA words (8192 at 156250 Hz) and the compensation factors (4096 at the sample rate) of cfg.
+void calc_vga(float gain, float ramp, int16_t* vga, float* comp);
+void set_vga(const int16_t* vga, float delay);
+void configure_gain(int bf, int mf, int vf);
+void run_autogain(int mode);
+// Forgets the automatic-gain state (fresh boot in tests).
+void reset_autogain();
+void set_bf_gain_comp(int scale);
+void set_mf_gain_comp(int scale);
+void set_vf_gain_comp();
+void set_ad_filter(float f);
+void adc_power_on();
+void adc_power_off();
+void reset_adboards();
