@@ -416,3 +416,36 @@ void set_ad_filter(float f);
 void adc_power_on();
 void adc_power_off();
 void reset_adboards();
+
+// ---------------------------------------------------------------------------------------------
+// Adaptive gates, snippet and sidescan windows and the bottom-detection parameter blocks.
+
+extern uint16_t fpga_mirror_peak_detection_params1[1024];
+extern uint16_t fpga_mirror_peak_detection_params2[1024];
+extern uint16_t fpga_mirror_peak_detection_params3[1024];
+extern int32_t ssgfm_filt_start[512];
+extern int32_t ssgfm_filt_stop[512];
+extern uint8_t ssgfm_t_filt;
+extern uint16_t fpga_mirror_amplitude_bottom_detection_params[20];
+extern uint16_t fpga_mirror_snippet_config[1024];
+extern uint16_t fpga_mirror_config_sidescan[5];
+
+// model: 512 pairs (sample number, width).
+uint16_t set_sub_gates_from_model(const uint16_t* model, int quality, int shift);
+uint16_t reset_sub_gates_filter();
+void get_model_from_upper_gates(uint16_t* model);
+void configure_bathy_snippet_config(int enable, int offset, float extra);
+void adjust_model_for_snippets(uint16_t* model, int offset, float extra);
+void zero_snippets();
+void set_snippets_from_model(const uint16_t* model);
+// The two sidescan halves of the working record from its split (apply step 22).
+void calc_sidescan_params(sonar_config_t* cfg);
+void set_sidescan(int mode, int port_first, int port_last, int stbd_first, int stbd_last);
+int sidescan_mode_code(int sidescan_mode);
+void configure_phase_bottom_params(uint16_t err_threshold, uint16_t offset, uint16_t hor_skew);
+void configure_phase_branch_delay(int delay);
+void configure_predictive_snippet(int ratio);
+void configure_dyn_compress(int on);
+void configure_amp_hor_skew(int pos);
+void set_amplitude_bottom_params();
+void set_peak_detection_params(const uint16_t* block, int n);
