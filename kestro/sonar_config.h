@@ -232,8 +232,14 @@ extern uint8_t applied_sonar_config_resample_weight[256];
 extern uint16_t fpga_mirror_peak_detection_params0[1024];
 extern volatile uint32_t ping_number_stigma0;
 extern volatile uint32_t ping_number_stigma1;
-// Sample-delay tweak added to the receive delay read back for time stamps.
+// Sample-delay tweak added to the receive delay read back for time stamps; the beamformer
+// scaling tweaks, the phase-branch delay tweak and the beamformer-flip tweak.
 extern float delay_kukkeri;
+extern float BCFjenkekukkeri, BPMjenkekukkeri;
+extern int phase_delay_kukkeri;
+extern uint8_t flip_beamformer_kukkeri;
+// Bit n set when step n of the last apply ran (for the tests of the apply).
+extern uint64_t recalc_config_steps_run;
 // 1 when ping lies in the window of pings taken during the last configuration change.
 int ping_number_stigmatized(uint32_t ping);
 
@@ -263,8 +269,12 @@ void calc_gate_limits(sonar_config_t* cfg, const float* start, const float* stop
 void set_bathy_gates_with_limit(const float* start, const float* stop, const uint8_t* valid, float t_min, float t_max);
 float gateval2time(uint16_t n);
 uint16_t time2gateval(float t);
+// sample_cap bounds the samples per line (the vertical decimation rises to keep within it).
 void calc_timing_from_gates(float t_first, float t_last, float fs, int max_samples, int h_decimation,
-                            float* tx2rx_delay, uint16_t* v_decimation, uint16_t* samples, int32_t* sidescan_samples);
+                            float* tx2rx_delay, uint16_t* v_decimation, uint16_t* samples, int32_t* sidescan_samples,
+                            int sample_cap = 32768);
+// Largest water-column image the program's decoder accepts (bytes of samples).
+constexpr int32_t WC_IMAGE_MAX_BYTES = 1048576;
 void calc_timing_from_gates_1d_data(float t_first, float t_last, float fs, int max_samples, float* tx2rx_delay,
                                     uint16_t* v_decimation, uint16_t* samples);
 // Horizontal decimation for a number of beams (0, 1, 3 or 7 for 512, 256, 128 or 64).
@@ -413,6 +423,8 @@ void set_bf_gain_comp(int scale);
 void set_mf_gain_comp(int scale);
 void set_vf_gain_comp();
 void set_ad_filter(float f);
+// Settling wait of the AD filter switch (80 ms; converters are stubs in this build).
+extern uint32_t ad_filter_settle_us;
 void adc_power_on();
 void adc_power_off();
 void reset_adboards();

@@ -18,6 +18,7 @@ int16_t rc_vga[8192];
 uint16_t fpga_mirror_config_vga[8192];
 int16_t applied_vga_compensation_table_i16[4096];
 float vga_compensation_table[4096];
+uint32_t ad_filter_settle_us = 80000;
 uint16_t fpga_mirror_bf_gain = 0, fpga_mirror_mf_gain = 0, fpga_mirror_vf_gain = 0;
 
 namespace {
@@ -253,7 +254,7 @@ void run_autogain(int mode) {
 
 void set_ad_filter(float f) {
     adc_write_all(0x2b, f < 270000 ? 0x40 : 0x41);
-    usleep(80000);
+    if (ad_filter_settle_us) usleep(ad_filter_settle_us);
     if (strcmp(ad_fw_rev, "55fb7267") == 0) {
         const int band = f <= 0 ? 0 : f < 156250 ? 1 : f < 312500 ? 2 : f < 468750 ? 3 : f < 625000 ? 4 : f < 781250 ? 5 : 6;
         uint16_t v = 0;
