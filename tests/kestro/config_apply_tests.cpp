@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "kestro/kestro.h"
 #include "kestro/logging.h"
 #include "kestro/sonar_config.h"
 #include "kestro/vexa.h"
@@ -187,6 +188,32 @@ TEST(ConfigApply, WaterColumnImagesStayWithinThePacketLimit) {
     const int lines = 512 / (c.h_decimation + 1);
     EXPECT_LE(int64_t(sonar_config_samples) * lines * 2, WC_IMAGE_MAX_BYTES);
     EXPECT_GT(c.v_decimation, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BootDefaults, DetectorGainsAndPresets) {
+    Boot();
+    EXPECT_EQ(fpga_mirror_phase_bottom_detection_params.err_threshold, 400);
+    EXPECT_EQ(fpga_mirror_phase_bottom_detection_params.hor_skew, 0);
+    const uint8_t* kernel = reinterpret_cast<const uint8_t*>(fpga_mirror_amplitude_bottom_detection_params) + 24;
+    EXPECT_EQ(kernel[7], 127);
+    EXPECT_EQ(fpga_mirror_amplitude_bottom_detection_params[11], 1);  // phase-branch delay 0
+    EXPECT_EQ(fpga_mirror_amplitude_bottom_detection_params[9] & 2, 2);  // bathy set: compression on
+    EXPECT_EQ(autogate_preset, 2);
+    EXPECT_EQ(peak_detect_mode, 0);
+    EXPECT_EQ((read_mapped_fpgareg(BF_CTRL_ADDR) >> 4) & 0x1f, 7);
+    EXPECT_EQ(read_mapped_fpgareg(MFIR_SCALE_ADDR), 7);
+    EXPECT_EQ(sonar_config_fpga.vf_gain, 5);
+    EXPECT_EQ(read_mapped_fpgareg(TR_MODULE_CTRL_ADDR), 15);
+    EXPECT_EQ(sonar_config_fpga.snippet_mode, 0);
+    EXPECT_EQ(sonar_config_fpga.snippet_predict, 0);
+    // The applied record holds the clamped defaults and every table is built.
+    EXPECT_NE(sonar_config_gain.bf_gain_value, 0.0f);
+    EXPECT_NE(sonar_config_gain.mf_gain_value, 0.0f);
+    EXPECT_EQ(recalc_config_semaphore_value(), 1);
 }
 
 }  // namespace
