@@ -436,6 +436,7 @@ float BPMjenkekukkeri = 1.0f;
 int phase_delay_kukkeri = 0;
 uint8_t flip_beamformer_kukkeri = 0;
 uint64_t recalc_config_steps_run = 0;
+void (*recalc_config_step_hook)(int step) = nullptr;
 
 namespace {
 bool first_run = true;
@@ -446,7 +447,10 @@ uint8_t pending_timing_change = 0;
 uint8_t pending_pingrate_change = 0;
 int last_snippet_decimation = -1;
 
-void ran(int step) { recalc_config_steps_run |= uint64_t(1) << step; }
+void ran(int step) {
+    recalc_config_steps_run |= uint64_t(1) << step;
+    if (recalc_config_step_hook) recalc_config_step_hook(step);
+}
 
 // Opens the window of ping numbers taken during a change.
 void open_change_window() {

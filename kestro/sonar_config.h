@@ -240,6 +240,8 @@ extern int phase_delay_kukkeri;
 extern uint8_t flip_beamformer_kukkeri;
 // Bit n set when step n of the last apply ran (for the tests of the apply).
 extern uint64_t recalc_config_steps_run;
+// Called after each step that ran (tests).
+extern void (*recalc_config_step_hook)(int step);
 // 1 when ping lies in the window of pings taken during the last configuration change.
 int ping_number_stigmatized(uint32_t ping);
 

@@ -217,3 +217,27 @@ TEST(BootDefaults, DetectorGainsAndPresets) {
 }
 
 }  // namespace
+
+namespace {
+
+int inner_result = 0;
+uint8_t inner_pending = 0;
+
+TEST(ConfigApply, ANonBlockingApplyDuringAnotherReturnsAtOnce) {
+    Boot();
+    recalc_pending = 1;
+    recalc_config_step_hook = [](int step) {
+        if (step != 13) return;
+        inner_result = recalc_config(0);
+        inner_pending = recalc_pending;
+    };
+    sonar_config_fpga.focus = 25;
+    recalc_config(1);
+    recalc_config_step_hook = nullptr;
+    EXPECT_EQ(inner_result, -1);
+    EXPECT_EQ(inner_pending, 1);
+    EXPECT_FLOAT_EQ(sonar_config_fpga_applied.focus, 25);
+    EXPECT_EQ(recalc_config(0), 0);  // and a later retry runs
+}
+
+}  // namespace
