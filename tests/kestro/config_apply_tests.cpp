@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "kestro/calib_file.h"
 #include "kestro/kestro.h"
 #include "kestro/logging.h"
 #include "kestro/sonar_config.h"
@@ -238,6 +239,41 @@ TEST(ConfigApply, ANonBlockingApplyDuringAnotherReturnsAtOnce) {
     EXPECT_EQ(inner_pending, 1);
     EXPECT_FLOAT_EQ(sonar_config_fpga_applied.focus, 25);
     EXPECT_EQ(recalc_config(0), 0);  // and a later retry runs
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConfigApply, CalibrationFileSetsTheTransducer) {
+    Boot();
+    FILE* fp = tmpfile();
+    fputs("<version>\n1.5\n</version>\n<partno>\n62810-1\n</partno>\n<sonar_serial>\n9\n</sonar_serial>\n", fp);
+    fputs("<rx_el_pos>\n", fp);
+    for (int i = 0; i < 128; ++i) {
+        const double t = (i - 63.5) * 0.012;
+        fprintf(fp, "%d,%f,0,%f\n", i, 0.2 * std::sin(t), 0.2 * std::cos(t));
+    }
+    fputs("</rx_el_pos>\n<rx_el_mute>\n5\n</rx_el_mute>\n", fp);
+    fputs("<angle_angle_corr>\n-1,0.01\n1,0.01\n</angle_angle_corr>\n", fp);
+    fflush(fp);
+    ASSERT_EQ(read_info_from_calib_file(fp, nullptr, 0, 0, &calib_version, &calib_D, &calib_d, &calib_D_scale), 0);
+    calib_fp = fp;
+    sonar_config_fpga.force_recalc = 1;
+    sonar_config_fpga.flip = 0;
+    recalc_config(1);
+    EXPECT_NEAR(sonar_config_fpga_applied.array_radius, 0.2, 1e-5);
+    EXPECT_NEAR(sonar_config_fpga_applied.element_angle_pitch, 0.012, 1e-5);
+    EXPECT_EQ(sonar_config_bad_elements[5], 1);
+    EXPECT_EQ(sonar_config_teta_by_angle_corr_calib_valid, 1);
+    EXPECT_FLOAT_EQ(sonar_config_teta_by_beam_corr_calib[100], 0.01f);
+    for (int b = 0; b < 512; ++b) ASSERT_EQ(rc_beamformer_config.apz[b][5], 0);
+    // Version 1.5 with a valid curve: outer beams get the angle correction.
+    EXPECT_NE(applied_sonar_config_teta_corr0[0], 0.0f);
+    EXPECT_EQ(applied_sonar_config_teta_corr0[256], 0.0f);
+    calib_fp = nullptr;
+    fclose(fp);
+    sonar_config_bad_elements[5] = 0;
 }
 
 }  // namespace
