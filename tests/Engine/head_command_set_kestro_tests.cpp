@@ -183,4 +183,39 @@ TEST_F(HeadCommandSetOnKestro, SettersTakeTheStoredValueAndQueriesReadItBack) {
     EXPECT_EQ(beams, 1);
 }
 
+TEST_F(HeadCommandSetOnKestro, BeamformerGainAndTransmitSteering) {
+    float focus = 20;
+    double open = 150, dir = 0;
+    sc->SetBeamformer(focus, open, dir);
+    EXPECT_FLOAT_EQ(focus, 20);
+    EXPECT_DOUBLE_EQ(open, 150);
+    double og = 0;
+    sc->GetOpeningAngle(og);
+    EXPECT_DOUBLE_EQ(og, 150);
+
+    // set_gain answers the sum of its analogue and digital parts.
+    double gain = 40;
+    sc->SetGain(gain);
+    EXPECT_DOUBLE_EQ(gain, 40);
+    double gg = 0;
+    sc->GetGain(gg);
+    EXPECT_DOUBLE_EQ(gg, 40);
+
+    double start = 20;
+    sc->SetTpRange(start);
+    EXPECT_DOUBLE_EQ(start, 20);
+
+    // No steerable transmitter on this variant: direction and opening stay 0.
+    float td = 5, to = 3;
+    sc->SetTxDirection(td);
+    sc->SetTxOpeningAngle(to);
+    EXPECT_FLOAT_EQ(td, 0);
+    EXPECT_FLOAT_EQ(to, 0);
+    float tdg = 1, tog = 1;
+    sc->GetTxDirection(tdg);
+    sc->GetTxOpeningAngle(tog);
+    EXPECT_FLOAT_EQ(tdg, 0);
+    EXPECT_FLOAT_EQ(tog, 0);
+}
+
 }  // namespace
