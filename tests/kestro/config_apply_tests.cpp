@@ -277,3 +277,27 @@ TEST(ConfigApply, CalibrationFileSetsTheTransducer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ConfigApply, IoControlByTimeSourceTriggerModeAndWidth) {
+    struct Case {
+        int source, trigger;
+        uint32_t width;
+        uint16_t io;
+    } cases[] = {
+        {0, 3, 131071, 8 + 0x10 + 0x80}, {1, 0, 1000, 14 + 0x10}, {3, 4, 1000, 72 + 0x20},
+        {6, 5, 70000, 73 + 0x80},        {9, 2, 65535, 8 + 0x10},
+    };
+    for (const Case& k : cases) {
+        Boot();
+        sonar_config_fpga.time_source = int8_t(k.source);
+        sonar_config_fpga.trigger_mode = uint16_t(k.trigger);
+        sonar_config_fpga.trigger_width = k.width;
+        recalc_config(1);
+        EXPECT_EQ(read_mapped_fpgareg(IO_CTRL_ADDR), k.io) << k.source << " " << k.trigger;
+        EXPECT_EQ(read_mapped_fpgareg(TRIGGER_CTRL), uint16_t(k.width & 0xffff));
+    }
+}
+
+}  // namespace
