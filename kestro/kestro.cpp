@@ -53,7 +53,10 @@ int debug_serial_console = 0;
 
 FILE* calib_fp = nullptr;
 char calib_path[132] = "";
-int16_t calib_version = 0, calib_D = 0, calib_d = 0, calib_D_scale = -1;
+float calib_version = 0;
+int16_t autogate_preset = 2;
+int16_t peak_detect_mode = 0;
+int16_t calib_D = -1, calib_d = -1, calib_D_scale = -1;
 uint16_t syscr_reg = 0, swrst_reg = 0;
 char ad_fw_rev[9] = {0};
 double main_thread_clock = 0;
@@ -234,8 +237,14 @@ void init_default_setting() {
     set_log_level(3);
     write_mapped_fpgareg(VGA_CTRL_ADDR, 0);
     config_set_defaults(&sonar_config_fpga);
-    bath_params_set_defaults(&bath_params);
     write_mapped_fpgareg(TR_MODULE_CTRL_ADDR, 15);
+    // Detection defaults and the detector's skews.
+    bath_params_set_defaults(&bath_params);
+    autogate_preset = 2;
+    peak_detect_mode = 0;
+    configure_amp_hor_skew(0);
+    configure_phase_bottom_params(400, 0, 0);
+    configure_phase_branch_delay(0);
     // Sound velocity: measured, except on forward-looking models.
     snd_velocity = 1500;
     snd_velocity_auto = sonar_models::IsForwardLookingModel(partno_major) ? 0 : 1;
@@ -243,7 +252,11 @@ void init_default_setting() {
     // Power state of the receive chain.
     sonar_config_fpga.rx_on = uint8_t(boot_power_state());
     recalc_config(0);
+    configure_dyn_compress(sonar_config_fpga.dyn_compress);
     recalc_config(1);
+    configure_gain(7, 7, 5);
+    sonar_config_fpga.snippet_mode = 0;
+    sonar_config_fpga.snippet_predict = 0;
     time_sync_set_point = 0;
     time_sync_p_gain = 0.1f;
     time_sync_i_gain = 0;
@@ -638,8 +651,8 @@ int kestro_main(int argc, char** argv) {
         calib_fp = path[0] ? open_regular_file(path) : nullptr;
         if (!calib_fp) {
             fprintf(stderr, "\nUnable to open calibration file %s\n", calib_opt);
-        } else if (read_info_from_calib_file(calib_fp, msg_out_buf, MSG_BUF_SIZE, &calib_version, &calib_D,
-                                             &calib_d, &calib_D_scale, sonar_config_fpga.tx_freq) != 0) {
+        } else if (read_info_from_calib_file(calib_fp, msg_out_buf, MSG_BUF_SIZE, 0, &calib_version,
+                                             &calib_D, &calib_d, &calib_D_scale) != 0) {
             fprintf(stderr, "\nNot valid calibration file %s\n", calib_opt);
             fclose(calib_fp);
             calib_fp = nullptr;

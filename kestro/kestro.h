@@ -36,7 +36,10 @@ extern int debug_serial_console;
 
 extern FILE* calib_fp;
 extern char calib_path[132];
-extern int16_t calib_version, calib_D, calib_d, calib_D_scale;
+extern float calib_version;
+// Detection presets held outside the configuration and detection records.
+extern int16_t autogate_preset, peak_detect_mode;
+extern int16_t calib_D, calib_d, calib_D_scale;
 extern uint16_t syscr_reg, swrst_reg;
 extern char ad_fw_rev[9];
 extern double main_thread_clock;

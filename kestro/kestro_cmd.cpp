@@ -370,8 +370,8 @@ void cmd_load_calib(reply_buf& r, int n, char** w) {
         return;
     }
     char header[MSG_BUF_SIZE];
-    if (read_info_from_calib_file(calib_fp, header, MSG_BUF_SIZE, &calib_version, &calib_D, &calib_d, &calib_D_scale,
-                                  sonar_config_fpga.tx_freq) != 0) {
+    if (read_info_from_calib_file(calib_fp, header, MSG_BUF_SIZE, sonar_config_fpga.tx_freq, &calib_version, &calib_D,
+                                  &calib_d, &calib_D_scale) != 0) {
         fclose(calib_fp);
         calib_fp = nullptr;
         rput(r, "\nNot valid calibration file %s\n", w[1]);
@@ -519,6 +519,625 @@ void cmd_set_sidescan_mode(reply_buf& r, int n, char** w) {
     rput(r, "set_sidescan_mode %d # %s\r\n", c.sidescan_mode, sidescan_mode_name(c.sidescan_mode));
 }
 
+// ---------------------------------------------------------------------------------------------
+// Acquisition commands: mode, gates, beams, transmit and receive, gains, rates and triggers.
+
+// Reads word i as a float field value, or answers "Illegal parameters" and returns false.
+#define REAL(i, out)                              \
+    double out = 0;                               \
+    if (!arg_float(w[i], &out)) {                 \
+        rtext(r, "Illegal parameters\r\n");       \
+        return true;                              \
+    }
+#define INT(i, lo, hi, out)                       \
+    long out = 0;                                 \
+    if (!arg_int_in(w[i], lo, hi, &out)) {        \
+        rtext(r, "Illegal parameters\r\n");       \
+        return true;                              \
+    }
+
+constexpr double DEG2RAD = M_PI / 180.0;
+int adaptive_pingrate_enabled = 0;
+
+void range_reply(reply_buf& r, const char* word, float range_value, float depth_value) {
+    const sonar_config_t& c = sonar_config_fpga;
+    rput(r, "%s %1.1f # in meter\r\n", word, c.gate_mode == 0 ? range_value : depth_value);
+}
+
+bool acquisition_command(reply_buf& r, const char* cmd, int n, char** w) {
+    sonar_config_t& c = sonar_config_fpga;
+#define IS(word) (strcmp(cmd, word) == 0)
+    if (IS("set_tp")) {
+        long code = 0;
+        if (n == 2 && arg_hex_or_dec(w[1], &code) && code >= 0 && code <= 255 &&
+            linelen_from_mux(uint16_t(code), c.h_decimation) != 0)
+            c.tp = int32_t(code);
+        recalc_config(1);
+        rput(r, "set_tp %d # %s\r\n", c.tp, fpgaregs_PPI_MUX_CTRL_REG_mode_name(c.tp));
+    } else if (IS("set_mode")) {
+        if (n >= 2) {
+            INT(1, INT32_MIN, INT32_MAX, m);
+            c.sonar_mode = uint16_t(m < 0 ? 0 : (m > 4 ? 4 : m));
+        }
+        recalc_config(1);
+        rput(r, "set_mode %d # %s\r\n", c.sonar_mode, name_of(sonar_mode_name, 5, c.sonar_mode));
+    } else if (IS("set_gate_mode")) {
+        if (n == 2) {
+            INT(1, INT16_MIN, INT16_MAX, m);
+            c.gate_mode = int16_t(m);
+            recalc_config(1);
+        }
+        rput(r, "set_gate_mode %d # gate by %s\r\n", c.gate_mode, name_of(gate_mode_name, 3, c.gate_mode));
+    } else if (IS("set_sidescan_split")) {
+        if (n >= 2) {
+            REAL(1, dir);
+            c.sidescan_split_dir = float(dir * DEG2RAD);
+        }
+        if (n >= 3) {
+            REAL(2, width);
+            c.sidescan_split_width = float(width * DEG2RAD);
+        }
+        if (n >= 2) recalc_config(1);
+        rput(r, "set_sidescan_split %5.1f %5.1f # deg\r\n", c.sidescan_split_dir / DEG2RAD,
+             c.sidescan_split_width / DEG2RAD);
+    } else if (IS("depth_range")) {
+        if (n >= 3) {
+            REAL(1, a);
+            REAL(2, b);
+            c.start_depth = float(a);
+            c.stop_depth = float(b);
+            if (c.gate_mode == 0) {
+                c.start_range = float(a);
+                c.stop_range = float(b);
+            }
+        }
+        recalc_config(1);
+        if (c.gate_mode == 0)
+            rput(r, "depth_range %1.1f %1.1f # in meter\r\n", c.start_range, c.stop_range);
+        else
+            rput(r, "depth_range %1.1f %1.1f # in meter\r\n", c.start_depth, c.stop_depth);
+    } else if (IS("start_depth") || IS("start_range")) {
+        if (n == 2) {
+            REAL(1, a);
+            c.start_range = c.start_depth = float(a);
+            recalc_config(1);
+        }
+        range_reply(r, cmd, c.start_range, c.start_depth);
+    } else if (IS("stop_depth") || IS("stop_range")) {
+        if (n == 2) {
+            REAL(1, a);
+            c.stop_range = c.stop_depth = float(a);
+            recalc_config(1);
+        }
+        range_reply(r, cmd, c.stop_range, c.stop_depth);
+    } else if (IS("range") || IS("set_range")) {
+        if (n >= 5) {
+            REAL(1, r0);
+            REAL(2, r1);
+            REAL(3, d0);
+            REAL(4, d1);
+            c.start_range = float(r0);
+            c.stop_range = float(r1);
+            c.start_depth = float(d0);
+            c.stop_depth = float(d1);
+        } else if (n >= 3) {
+            REAL(1, r0);
+            REAL(2, r1);
+            c.start_range = c.start_depth = float(r0);
+            c.stop_range = c.stop_depth = float(r1);
+        }
+        if (n >= 3) recalc_config(1);
+        if (n >= 5 || c.gate_mode == 2)
+            rput(r, "range %1.1f %1.1f %1.1f %1.1f # in meter\r\n", c.start_range, c.stop_range, c.start_depth,
+                 c.stop_depth);
+        else
+            rput(r, "range %1.1f %1.1f # in meter\r\n", c.start_range, c.stop_range);
+    } else if (IS("set_gate_tilt")) {
+        if (n >= 2) {
+            REAL(1, t);
+            c.gate_tilt = float(t * DEG2RAD);
+        }
+        recalc_config(1);
+        rput(r, "set_gate_tilt %1.1f # in degrees\r\n", c.gate_tilt / DEG2RAD);
+    } else if (IS("direction") || IS("set_direction")) {
+        if (n == 2) {
+            REAL(1, d);
+            c.direction = float(d * DEG2RAD);
+            recalc_config(1);
+        }
+        rput(r, "direction %1.1f # in degrees\r\n", c.direction / DEG2RAD);
+    } else if (IS("opening_angle") || IS("set_opening_angle")) {
+        if (n == 2) {
+            REAL(1, o);
+            c.opening_angle = float(o * DEG2RAD);
+            recalc_config(1);
+        }
+        rput(r, "opening_angle %1.1f # in degrees \r\n", c.opening_angle / DEG2RAD);
+    } else if (IS("set_resolution")) {
+        if (n >= 2) {
+            INT(1, INT32_MIN, INT32_MAX, v);
+            c.max_samples = uint16_t(v < 32 ? 32 : (v > 32768 ? 32768 : v));
+        }
+        if (n >= 3) {
+            INT(2, INT32_MIN, INT32_MAX, h);
+            c.beams = uint16_t(h < 64 ? 64 : (h > 512 ? 512 : h));
+        }
+        recalc_config(1);
+        rput(r, "set_resolution %d %d # decimation (v/h) = %d / %d\r\n", c.max_samples, c.beams, c.v_decimation,
+             c.h_decimation);
+    } else if (IS("set_focus")) {
+        if (n == 2) {
+            REAL(1, f);
+            c.focus = float(f);
+            recalc_config(1);
+        }
+        rput(r, "set_focus %1.3f # in meter\r\n", c.focus);
+    } else if (IS("set_beamformer")) {
+        if (n == 4) {
+            REAL(1, f);
+            REAL(2, o);
+            REAL(3, d);
+            c.focus = float(f);
+            c.opening_angle = float(o * DEG2RAD);
+            c.direction = float(d * DEG2RAD);
+            recalc_config(1);
+        }
+        rput(r, "set_beamformer %1.1f %1.1f %1.1f # focus open dir\r\n", c.focus, c.opening_angle / DEG2RAD,
+             c.direction / DEG2RAD);
+    } else if (IS("set_resample")) {
+        if (n >= 2) {
+            INT(1, INT32_MIN, INT32_MAX, m);
+            c.resample_mode = int32_t(m < 0 ? 0 : (m > 3 ? 3 : m));
+        }
+        if (partno_opt6 == 'o') c.resample_mode = 2;
+        rput(r, "set_resample %d # %s\r\n", c.resample_mode, name_of(hor_resample_mode_name, 4, c.resample_mode));
+    } else if (IS("set_aperture")) {
+        if (n >= 2) {
+            INT(1, INT32_MIN, INT32_MAX, a);
+            c.aperture = int32_t(a);
+        }
+        recalc_config(1);
+        rput(r, "set_aperture %d\r\n", c.aperture);
+    } else if (IS("set_bf") || IS("set_split_bf") || IS("set_split_bf_test")) {
+        const bool split = IS("set_split_bf"), test = IS("set_split_bf_test");
+        c.bf_mode = split ? 1 : (test ? 9 : 0);
+        if (n >= 4) {
+            REAL(1, f);
+            REAL(2, d);
+            REAL(3, o);
+            c.focus = float(f);
+            c.direction = float(d * DEG2RAD);
+            c.opening_angle = float(o * DEG2RAD);
+        }
+        if (!split && !test && n >= 5) {
+            INT(4, INT32_MIN, INT32_MAX, a);
+            c.aperture = int32_t(a);
+        }
+        if (split && n >= 6) {
+            INT(4, INT32_MIN, INT32_MAX, D);
+            INT(5, INT32_MIN, INT32_MAX, d);
+            c.subarray_D = int32_t(D);
+            c.subarray_d = int32_t(d);
+        }
+        if (split && n >= 7) {
+            INT(6, INT32_MIN, INT32_MAX, s);
+            c.D_scale = int32_t(s);
+        }
+        if (test && n >= 6) {
+            c.subarray_D = 21;
+            c.subarray_d = 7;
+        }
+        recalc_config(1);
+        if (split)
+            rput(r, "Beamformer focus = %f dir=%1.0f open=%1.0f D/d=%d/%d D_scale=%d\r\n", c.focus,
+                 c.direction / DEG2RAD, c.opening_angle / DEG2RAD, c.subarray_D, c.subarray_d, c.D_scale);
+        else if (test)
+            rput(r, "Beamformer focus = %f dir=%1.0f open=%1.0f D/d=%d/%d Testmode, one subbeam per ch\r\n", c.focus,
+                 c.direction / DEG2RAD, c.opening_angle / DEG2RAD, c.subarray_D, c.subarray_d);
+        else
+            rput(r, "Beamformer focus = %f dir=%1.0f open=%1.0f A=%d\r\n", c.focus, c.direction / DEG2RAD,
+                 c.opening_angle / DEG2RAD, c.aperture);
+    } else if (IS("set_bf_test")) {
+        long t = 0, beam = c.bf_test_a, apz = c.bf_test_b, apz2 = c.bf_test_c;
+        if (n >= 2) {
+            INT(1, INT32_MIN, INT32_MAX, v);
+            t = v;
+            c.bf_mode = -1;
+            recalc_config(1);
+            if (n >= 3) {
+                INT(2, INT32_MIN, INT32_MAX, b);
+                beam = b;
+            }
+            if (n >= 4) {
+                INT(3, INT32_MIN, INT32_MAX, a);
+                apz = a;
+            }
+            if (n >= 5) {
+                INT(4, INT32_MIN, INT32_MAX, a2);
+                apz2 = a2;
+            }
+            c.bf_test_a = int32_t(beam);
+            c.bf_test_b = int32_t(apz);
+            c.bf_test_c = int32_t(apz2);
+            c.bf_mode = t == 1 ? 3 : t == 2 ? 4 : t == 3 ? 5 : t == 4 ? 6 : 2;
+        } else {
+            c.bf_mode = 2;
+        }
+        recalc_config(1);
+        const int b = c.bf_test_a, a = c.bf_test_b, a2 = c.bf_test_c;
+        switch (n >= 2 ? t : 0) {
+            case 1: rput(r, "Beamformer test: beam=%d set to el=%d apz=%d\r\n", b, a, a2); break;
+            case 2:
+                rput(r, "Beamformer test: delay by beam Beam x: el[%d] apz=127 delay=%d+(%d*x)/100\r\n", b, a, a2);
+                break;
+            case 3: rtext(r, "Beamformer test: ch 64 to all beams, different apodization\r\n"); break;
+            case 4:
+                rput(r, "Beamformer test: one ch per beam Beam x: el[x/4+%d] apz=%d neighbour apz=%d\r\n", b, a, a2);
+                break;
+            default:
+                rput(r, "Beamformer test: one ch per beam Beam x: el[x+%d] apz=%d delay=%d\r\n", b, a, a2);
+                break;
+        }
+    } else if (IS("set_alt_rx_phase")) {
+        if (n >= 2) {
+            INT(1, 0, 255, v);
+            c.alt_rx_phase = uint8_t(v);
+        }
+        recalc_config(1);
+        rput(r, "set_alt_rx_phase %d\r\n", c.alt_rx_phase);
+    } else if (IS("kukkeri") || IS("tweek") || IS("tweak")) {
+        if (n >= 2) {
+            REAL(1, v);
+            delay_kukkeri = float(v);
+        }
+        if (n >= 3) {
+            REAL(2, v);
+            BCFjenkekukkeri = float(v);
+        }
+        if (n >= 4) {
+            REAL(3, v);
+            BPMjenkekukkeri = float(v);
+        }
+        if (n >= 5) {
+            INT(4, INT32_MIN, INT32_MAX, v);
+            phase_delay_kukkeri = int(v);
+        }
+        if (n >= 6) {
+            INT(5, 0, 255, v);
+            flip_beamformer_kukkeri = uint8_t(v);
+        }
+        recalc_config(1);
+        rput(r, "Tweaks:  delay=%f BCFjenki=%f BPMjenki=%f phase_branch_delay=%i flip_beamformer=%d \r\n",
+             delay_kukkeri, BCFjenkekukkeri, BPMjenkekukkeri, phase_delay_kukkeri, flip_beamformer_kukkeri);
+    } else if (IS("set_flip") || IS("flip")) {
+        if (n == 2) {
+            INT(1, 0, 255, v);
+            c.flip = c.vexa_flip = uint8_t(v);
+        } else if (n >= 3) {
+            INT(1, 0, 255, v);
+            INT(2, 0, 255, t);
+            c.flip = uint8_t(v);
+            c.vexa_flip = uint8_t(t);
+        }
+        recalc_config(1);
+        if (n <= 2)
+            rput(r, "set_flip %d\r\n", c.flip);
+        else
+            rput(r, "set_flip %d %d #Rx Vexa\r\n", c.flip, c.vexa_flip);
+    } else if (IS("set_vexa_flip_hw")) {
+        if (n >= 2) {
+            INT(1, 0, 255, v);
+            c.vexa_hw_flip = uint8_t(v);
+        }
+        recalc_config(1);
+        rput(r, "set_vexa_flip_hw %d\r\n", c.vexa_hw_flip);
+    } else if (IS("set_tx_direction")) {
+        if (n >= 2) {
+            REAL(1, d);
+            c.tx_direction = float(d * DEG2RAD);
+        }
+        recalc_config(1);
+        rput(r, "set_tx_direction %1.1f # in degrees\r\n", c.tx_direction / DEG2RAD);
+    } else if (IS("set_tx_focus")) {
+        if (n >= 2) {
+            REAL(1, f);
+            c.tx_focus = float(f);
+        }
+        if (n >= 3) {
+            INT(2, 0, 65535, a);
+            c.tx_apz_mode = uint16_t(a);
+        }
+        if (n >= 4) {
+            INT(3, 0, 65535, a);
+            c.tx_apz_amp = uint16_t(a);
+        }
+        recalc_config(1);
+        if (n >= 3)
+            rput(r, "set_tx_focus %1.1f %d %d # in meter, apz mode, apz amp\r\n", c.tx_focus, c.tx_apz_mode,
+                 c.tx_apz_amp);
+        else
+            rput(r, "set_tx_focus %1.1f # in meter\r\n", c.tx_focus);
+    } else if (IS("set_tx_aperture")) {
+        if (n >= 2) {
+            INT(1, 0, 65535, a);
+            c.tx_aperture = uint16_t(a);
+        }
+        if (n >= 3) {
+            INT(2, 0, 65535, a);
+            c.tx_apz_mode = uint16_t(a);
+        }
+        recalc_config(1);
+        if (n >= 3)
+            rput(r, "set_tx_aperture %d %d # in elements, apz mode\r\n", c.tx_aperture, c.tx_apz_mode);
+        else
+            rput(r, "set_tx_aperture %d # in elements\r\n", c.tx_aperture);
+    } else if (IS("set_tx_opening_angle")) {
+        if (n == 2) {
+            REAL(1, o);
+            c.tx_opening_angle = float(o * DEG2RAD);
+            recalc_config(1);
+        }
+        rput(r, "set_tx_opening_angle %1.1f # in degrees \r\n", c.tx_opening_angle / DEG2RAD);
+    } else if (IS("set_tx_beam_number")) {
+        if (n == 2) {
+            INT(1, 0, 65535, v);
+            c.tx_beam_number = uint16_t(v);
+            recalc_config(1);
+        }
+        rput(r, "set_tx_beam_number %d\r\n", c.tx_beam_number);
+    } else if (IS("set_mf_decimation")) {
+        if (n == 2) {
+            INT(1, 0, 255, v);
+            c.mf_decimation = uint8_t(v);
+            recalc_config(1);
+        }
+        rput(r, "set_mf_decimation %d\r\n", c.mf_decimation);
+    } else if (IS("set_ch_sweep")) {
+        if (n == 2) {
+            INT(1, INT16_MIN, INT16_MAX, v);
+            c.ch_sweep = int16_t(v);
+        }
+        rput(r, "set_ch_sweep %d\r\n", c.ch_sweep);
+    } else if (IS("set_tx")) {
+        if (n >= 5) {
+            REAL(1, f);
+            REAL(2, bw);
+            INT(3, INT32_MIN, INT32_MAX, amp);
+            REAL(4, len);
+            c.tx_freq = float(f * 1000.0);
+            c.tx_bw = float(bw * 1000.0);
+            c.tx_amp = int32_t(amp);
+            c.tx_len = float(len * 1e-6);
+            if (n >= 6) c.match_filter_on = arg_int(w[5]) != 0 ? 1 : 0;
+            if (n >= 7) {
+                REAL(6, mod);
+                c.tx_mod_freq = float(mod);
+            }
+            recalc_config(1);
+        }
+        rput(r, "set_tx %1.2f %1.2f %d %1.1f %d # f0 in kHz, bw in kHz, amp, len in us, match-filter\r\n",
+             c.tx_freq / 1000.0, c.tx_bw / 1000.0, c.tx_amp, c.tx_len * 1e6, c.match_filter_on);
+    } else if (IS("set_rx")) {
+        if (n >= 2) {
+            REAL(1, f);
+            c.rx_follows_tx = f < 0 ? 1 : 0;
+            if (f >= 0) c.rx_freq = float(f * 1000.0);
+        }
+        if (n >= 3) {
+            REAL(2, bw);
+            c.rx_bw = float(bw * 1000.0);
+        }
+        if (n >= 4) {
+            REAL(3, len);
+            c.rx_len = float(len * 1e-6);
+        }
+        recalc_config(1);
+        rput(r, "set_rx %1.2f %1.2f %1.1f # f0 in kHz, bw in kHz, len in us\r\n", c.rx_freq / 1000.0,
+             c.rx_bw / 1000.0, c.rx_len * 1e6);
+    } else if (IS("set_sweeptype") || IS("set_sweep_type")) {
+        if (n == 2) {
+            INT(1, INT32_MIN, INT32_MAX, v);
+            c.sweep_type = uint16_t(v < 0 ? 0 : (v > 2 ? 2 : v));
+        }
+        recalc_config(1);
+        rput(r, "set_sweeptype %d # %s\r\n", c.sweep_type, name_of(sweeptype_name, 3, c.sweep_type));
+    } else if (IS("set_alt_mf")) {
+        if (n == 2) {
+            INT(1, INT32_MIN, INT32_MAX, v);
+            c.alt_mf = uint16_t(v < 0 ? 0 : (v > 2 ? 2 : v));
+        }
+        recalc_config(1);
+        rput(r, "set_alt_mf %d # %s\r\n", c.alt_mf, name_of(alt_mf_name, 4, c.alt_mf));
+    } else if (IS("set_gain")) {
+        if (n >= 2) {
+            REAL(1, g0);
+            const double g = g0 < -10 ? -10 : (g0 > 80 ? 80 : g0);
+            double analog;
+            if (c.vga_ramp != 0) {
+                analog = std::fmod(g + 120.0, 6.0);
+            } else {
+                const double A = g < 0 ? 0 : (g > 35 ? 35 : g);
+                analog = A + std::fmod(g - A + 120.0, 6.0);
+            }
+            c.analog_gain = float(analog);
+            c.digital_gain = float(g - analog);
+            recalc_config(1);
+        }
+        rput(r, "set_gain %3.0f # dB (analog = %fdB digital=%fdB\r\n", double(c.analog_gain + c.digital_gain),
+             c.analog_gain, c.digital_gain);
+    } else if (IS("set_gain_raw")) {
+        if (n >= 2) {
+            REAL(1, adc);
+            c.adc_gain = float(adc);
+        }
+        if (n >= 5) {
+            INT(2, INT32_MIN, INT32_MAX, bf);
+            INT(3, INT32_MIN, INT32_MAX, mf);
+            INT(4, INT32_MIN, INT32_MAX, vf);
+            configure_gain(int(bf), int(mf), int(vf));
+        }
+        if (n >= 2) recalc_config(1);
+        rput(r, "set_gain_raw %1.2f %d %d %d # ADC, BF, MF, VF\r\n", c.adc_gain, c.bf_gain, c.mf_gain, c.vf_gain);
+    } else if (IS("set_gain_ref")) {
+        if (n >= 5) {
+            INT(1, -64, 64, bf);
+            INT(2, -64, 64, bp);
+            INT(3, -64, 64, mf);
+            INT(4, -64, 64, vf);
+            sonar_config_gain.gain_ref_bf = int32_t(bf);
+            sonar_config_gain.gain_ref_bp = int32_t(bp);
+            sonar_config_gain.gain_ref_mf = int32_t(mf);
+            sonar_config_gain.gain_ref_vf = int32_t(vf);
+            c.gain_ref_changed = 1;
+            recalc_config(1);
+        }
+        rput(r, "set_gain_ref %d %d %d %d # BF, BP, MF, VF\r\n", sonar_config_gain.gain_ref_bf,
+             sonar_config_gain.gain_ref_bp, sonar_config_gain.gain_ref_mf, sonar_config_gain.gain_ref_vf);
+    } else if (IS("autogain")) {
+        if (n >= 2) {
+            INT(1, INT32_MIN, INT32_MAX, m);
+            c.autogain_mode = int32_t(m);
+        }
+        recalc_config(1);
+        rput(r, "autogain %d # %s\r\n", c.autogain_mode, name_of(autogain_mode_name, 3, c.autogain_mode));
+    } else if (IS("set_vga")) {
+        if (n == 2) {
+            REAL(1, ramp);
+            c.vga_ramp = float(ramp * 15.0);
+        }
+        recalc_config(1);
+        rput(r, "set_vga %0.5f # Ramp dB/100m\r\n", c.vga_ramp / 15.0);
+    } else if (IS("dyn_compress")) {
+        if (n >= 2) {
+            INT(1, 0, 65535, v);
+            c.dyn_compress = uint16_t(v);
+        }
+        configure_dyn_compress(c.dyn_compress);
+        rput(r, "dyn_compress %d\r\n", c.dyn_compress);
+    } else if (IS("set_rate")) {
+        if (n == 2) {
+            REAL(1, hz);
+            if (hz <= 0) {
+                c.trigger_mode = uint16_t(adaptive_pingrate_enabled ? 3 : 2);
+            } else {
+                if (c.trigger_mode > 1) c.trigger_mode = 0;
+                c.ping_rate = float(hz < 0.1 ? 0.1 : (hz > 60 ? 60 : hz));
+            }
+            recalc_config(1);
+        }
+        if (c.trigger_mode == 2 || c.trigger_mode == 3)
+            rput(r, "set_rate %1.1f # in Hz (Auto pingrate)\r\n", -c.ping_rate);
+        else
+            rput(r, "set_rate %1.1f # in Hz\r\n", c.ping_rate);
+    } else if (IS("set_tp_rate") || IS("set_wc_rate")) {
+        if (n == 2) {
+            REAL(1, hz);
+            c.tp_rate = float(hz < -1 ? -1 : (hz > 60 ? 60 : hz));
+        }
+        if (c.tp_rate < 0)
+            rput(r, "set_tp_rate %1.1f # in Hz (Full pingrate)\r\n", -c.ping_rate);
+        else
+            rput(r, "set_tp_rate %1.1f # in Hz\r\n", c.tp_rate);
+    } else if (IS("set_tp_range")) {
+        if (n == 2) {
+            REAL(1, v);
+            c.tp_range = float(v);
+            recalc_config(1);
+        }
+        rput(r, "set_tp_range %6.2f\r\n", c.tp_range);
+    } else if (IS("set_snippet_rate")) {
+        if (n == 2) {
+            REAL(1, v);
+            c.snippet_rate = float(v);
+            recalc_config(1);
+        }
+        rput(r, "set_snippet_rate %1.1f # in Hz\r\n", c.snippet_rate);
+    } else if (IS("set_snippet_predict")) {
+        if (n == 2) {
+            INT(1, INT16_MIN, INT16_MAX, v);
+            c.snippet_predict = int16_t(v);
+            recalc_config(1);
+        }
+        rput(r, "set_snippet_predict %d\r\n", c.snippet_predict);
+    } else if (IS("set_sidescan_rate")) {
+        if (n == 2) {
+            REAL(1, hz);
+            c.sidescan_rate = float(hz < -1 ? -1 : (hz > 60 ? 60 : hz));
+        }
+        rput(r, "set_sidescan_rate %1.1f # in Hz\r\n", c.sidescan_rate);
+    } else if (IS("set_adaptive_pingrate")) {
+        if (n >= 2) {
+            INT(1, INT32_MIN, INT32_MAX, on);
+            adaptive_pingrate_enabled = on != 0;
+            if (on)
+                c.trigger_mode = 3;
+            else if (c.trigger_mode == 3)
+                c.trigger_mode = 2;
+        }
+        recalc_config(1);
+        rput(r, "set_adaptive_pingrate %d\r\n", c.trigger_mode == 3 ? 1 : 0);
+    } else if (IS("set_trigger_mode")) {
+        if (n == 2) {
+            INT(1, INT32_MIN, INT32_MAX, m);
+            c.trigger_mode = uint16_t(m < 0 ? 0 : (m > 5 ? 5 : m));
+        }
+        recalc_config(1);
+        rput(r, "set_trigger_mode %d # %s\r\n", c.trigger_mode, name_of(trigger_mode_name, 6, c.trigger_mode));
+    } else if (IS("set_trigger_delay")) {
+        if (n == 2) {
+            REAL(1, ms);
+            c.trigger_delay = float(ms * 0.001);
+        }
+        recalc_config(1);
+        rput(r, "set_trigger_delay %4.1f # ms\r\n", c.trigger_delay * 1000.0);
+    } else if (IS("set_trigger_width")) {
+        if (n == 2) {
+            INT(1, INT32_MIN, INT32_MAX, v);
+            c.trigger_width = uint32_t(v < 1 ? 1 : (v > 131071 ? 131071 : v));
+        }
+        recalc_config(1);
+        rput(r, "set_trigger_width %d\r\n", int(c.trigger_width));
+    } else if (IS("set_232")) {
+        if (n >= 2) c.rs232_to_dsp = arg_int(w[1]) != 0 ? 1 : 0;
+        recalc_config(1);
+        rtext(r, c.rs232_to_dsp ? "set_232 1 # UART enabled\r\n" : "set_232 0 # Ext trig enabled\r\n");
+    } else if (IS("set_geom_cor")) {
+        if (n == 2) {
+            INT(1, 0, 255, v);
+            c.geom_cor = uint8_t(v);
+        }
+        rput(r, "set_geom_cor %d \r\n", c.geom_cor);
+    } else if (IS("set_snippet_mode")) {
+        if (n >= 2) {
+            INT(1, INT32_MIN, INT32_MAX, m);
+            c.snippet_mode = int32_t(m);
+        }
+        recalc_config(1);
+        rput(r, "set_snippet_mode  %d # %s\r\n", c.snippet_mode, name_of(snippet_mode_name, 2, c.snippet_mode));
+    } else if (IS("set_snippet_offset")) {
+        if (n >= 2) {
+            INT(1, INT32_MIN, INT32_MAX, v);
+            c.snippet_offset = int32_t(v);
+        }
+        recalc_config(1);
+        rput(r, "snippet_offset %d\r\n", c.snippet_offset);
+    } else if (IS("set_samples")) {
+        long v = 0;
+        if (n != 2 || !arg_hex_or_dec(w[1], &v)) {
+            rtext(r, "Syntax error\r\n");
+            return true;
+        }
+        set_num_samples(uint16_t(v < 16 ? 16 : (v > 2048 ? 2048 : v)));
+        rput(r, "set_samples %d\r\n", read_mapped_fpgareg(PPI_NUM_LINES_ADDR));
+    } else {
+        return false;
+    }
+#undef IS
+    return true;
+}
+#undef REAL
+#undef INT
+
 void cmd_time(reply_buf& r) {
     int src = sonar_config_fpga.time_source;
     if (time_status(nullptr, src) != 0) src = 9;
@@ -604,8 +1223,9 @@ int userinterface(char* line, int length, char* reply) {
         text[0] = 0;
         rtext(t, "===Calib file===\n");
         char header[MSG_BUF_SIZE];
-        int16_t v, D, d, Ds;
-        if (calib_fp && read_info_from_calib_file(calib_fp, header, MSG_BUF_SIZE, &v, &D, &d, &Ds, c.tx_freq) == 0)
+        float v;
+        int16_t D, d, Ds;
+        if (calib_fp && read_info_from_calib_file(calib_fp, header, MSG_BUF_SIZE, c.tx_freq, &v, &D, &d, &Ds) == 0)
             rtext(t, header);
         else
             rtext(t, "No calib file, using default");
@@ -787,8 +1407,8 @@ int userinterface(char* line, int length, char* reply) {
             rput(r, "auto_power_off %d # %s\r\n", c.auto_power_off, c.auto_power_off ? "on" : "off");
     } else if (IS("set_sidescan_mode")) {
         cmd_set_sidescan_mode(r, n, w);
-    } else {
-        // The remaining acquisition, detection and hardware commands join this table.
+    } else if (!acquisition_command(r, cmd, n, w)) {
+        // The detection and hardware commands join this table.
         rtext(r, "Unknown command\r\n");
     }
 #undef IS

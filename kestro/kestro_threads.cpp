@@ -521,6 +521,9 @@ void* stream_bath_data_thread_func(void*) {
                 int16_t aoi[512];
                 qfilt_u16_2(reinterpret_cast<const uint16_t*>(rec + REC_DET2), smooth, 512, 5);
                 aoi_estimator(smooth, aoi, 512, 10, a.opening_angle / 512.0f, det_offset);
+                uint16_t weights[1024];
+                calc_weighted_sum_params_from_aoi(aoi, a.phase_gain, a.amp_gain, a.auto_factor, weights);
+                set_weighted_sum_params(weights);
             }
             memcpy(points, rec + REC_DET1, sizeof(points));
             seafloor_model_3(points, gate_est, bath_params.autogate_diff, bath_params.autogate_group,
@@ -529,6 +532,7 @@ void* stream_bath_data_thread_func(void*) {
             seafloor_points_deviation_filter(gate_est, b.dev_model, b.dev_min, b.dev_rel, b.dev_slope, b.dev_motion,
                                              b.dev_time, b.dev_sn_time);
             memcpy(last_gate_est, gate_est, sizeof(last_gate_est));
+            set_sub_gates_from_model(gate_est, b.autogate_slack, b.autogate_time);
             uint16_t deepest_model = 0;
             for (int i = 0; i < 512; ++i)
                 if (gate_est[2 * i] > deepest_model) deepest_model = gate_est[2 * i];
@@ -932,7 +936,10 @@ void periodic_task_turn(unsigned long runcounter, uint8_t* packet) {
     }
     // Every turn.
     check_pps_sync();
-    if (sonar_config_fpga_applied.rx_on) run_adaptive_pingrate(1.0f, bathy_gate_time);
+    if (sonar_config_fpga_applied.rx_on) {
+        run_autogain(sonar_config_fpga_applied.autogain_mode);
+        run_adaptive_pingrate(1.0f, bathy_gate_time);
+    }
     run_pending_recalc_config();
     const uint16_t fail = read_mapped_fpgareg(VMON);
     static const char* const fail_text[4] = {

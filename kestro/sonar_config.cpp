@@ -7,6 +7,9 @@
 #include <cstring>
 
 #include "kestro/alg.h"
+#include "kestro/calib_file.h"
+#include "kestro/gpio.h"
+#include "kestro/vexa.h"
 #include "kestro/cmath.h"
 #include "kestro/zelk_io.h"
 #include "kestro/kestro.h"
@@ -428,208 +431,609 @@ int recalc_config_semaphore_value() {
     return v;
 }
 
+float BCFjenkekukkeri = 1.0f;
+float BPMjenkekukkeri = 1.0f;
+int phase_delay_kukkeri = 0;
+uint8_t flip_beamformer_kukkeri = 0;
+uint64_t recalc_config_steps_run = 0;
+void (*recalc_config_step_hook)(int step) = nullptr;
+
 namespace {
-// Working copies of the apply (the later steps fill the ones not computed here).
-float rc_teta[512];
-float rc_teta_sub[128];
 bool first_run = true;
-sonar_config_t last;  // the record as applied last time (valid when !first_run)
+float last_sound_velocity = -1.0f;
+float last_BCFj = -1.0f, last_BPMj = -1.0f, last_delay_k = -1.0f;
+uint8_t last_flip_tweak = 255;
+uint8_t pending_timing_change = 0;
+uint8_t pending_pingrate_change = 0;
+int last_snippet_decimation = -1;
 
-bool changed_f(float a, float b) { return a != b; }
-
-// Beam fan: equal angle steps over the opening, centred on the direction.
-void calc_beam_directions(const sonar_config_t* c) {
-    for (int b = 0; b < 512; ++b) {
-        const double t = double(c->direction) - c->opening_angle / 2.0 + (2.0 * b + 1.0) * c->opening_angle / 1024.0;
-        rc_teta[b] = float(t);
-        sonar_config_teta[b] = float(t);
-        sonar_config_sin_teta[b] = int16_t(32767.0 * std::sin(t));
-        sonar_config_cos_teta[b] = int16_t(32767.0 * std::cos(t));
-    }
-    for (int s = 0; s < 128; ++s) {
-        rc_teta_sub[s] = (rc_teta[4 * s] + rc_teta[4 * s + 1] + rc_teta[4 * s + 2] + rc_teta[4 * s + 3]) / 4.0f;
-        sonar_config_teta_sub[s] = rc_teta_sub[s];
-    }
-    // Resampling to 256 beams equidistant across the swath.
-    const double lim = 80.0 * M_PI / 180.0;
-    const double t0 = std::tan(std::fmax(-lim, std::fmin(lim, double(rc_teta[0]))));
-    const double t1 = std::tan(std::fmax(-lim, std::fmin(lim, double(rc_teta[511]))));
-    int j = 0;
-    for (int k = 0; k < 256; ++k) {
-        const double a = std::atan(t0 + k * (t1 - t0) / 255.0);
-        sonar_config_teta_resampled[k] = float(a);
-        while (j < 510 && a >= rc_teta[j + 1]) ++j;
-        while (j > 0 && a < rc_teta[j]) --j;
-        int w;
-        if (a > rc_teta[511])
-            w = 0;
-        else if (a < rc_teta[0])
-            w = 255;
-        else
-            w = int(256.0 + (a - rc_teta[j]) * 256.0 / (double(rc_teta[j]) - rc_teta[j + 1]));
-        sonar_config_resample_ch[k] = int16_t(j);
-        sonar_config_resample_weight[k] = uint8_t(w < 0 ? 0 : (w > 255 ? 255 : w));
-    }
+void ran(int step) {
+    recalc_config_steps_run |= uint64_t(1) << step;
+    if (recalc_config_step_hook) recalc_config_step_hook(step);
 }
 
-void calc_aoi_tables(const sonar_config_t* c) {
-    const double lim = 85.0 * M_PI / 180.0;
-    for (int b = 0; b < 512; ++b) {
-        if (c->gate_mode == 0) {
-            sonar_config_aoi[b] = 0;
-            sonar_config_cos_aoi[b] = 32767;
-            sonar_config_256_div_cos_aoi[b] = 256;
-            continue;
-        }
-        const double a = double(rc_teta[b]) - c->gate_tilt;
-        sonar_config_aoi[b] = int16_t(a * 32768.0 / M_PI);
-        const int cv = int(32767.0 * std::cos(std::fmax(-lim, std::fmin(lim, a))));
-        sonar_config_cos_aoi[b] = int16_t(cv);
-        const int q = cv / 256;
-        sonar_config_256_div_cos_aoi[b] = int16_t(q == 0 ? 32767 : 32767 / q);
-    }
-    debug("Recalculating cos(aoi) tables\n");
+// Opens the window of ping numbers taken during a change.
+void open_change_window() {
+    const uint32_t c = sim_ping_counter();
+    ping_number_stigma0 = c + 2;
+    ping_number_stigma1 = c + 34;
+    sim_ping_tick();
 }
 
-// Snippet data device set-up for the sidescan mode.
-void configure_snippet_driver(const sonar_config_t* c) {
-    if ((c->sidescan_mode & 1) == 0) {
-        snippet_dev_request(1, 1);
-        snippet_dev_request(3, 1);
-        debug("Setting driver in snippet mode\n");
-    } else {
-        uint8_t block[1024] = {0};
-        write_mapped_snippet_config(block);
-        snippet_dev_request(1, 0);
-        snippet_dev_request(3, 1);
-        debug("Setting driver in sidescan mode\n");
-    }
+// Closes it once the new blocks are written.
+void close_change_window(const char* what) {
+    ping_number_stigma1 = sim_ping_counter() + 2;
+    sim_ping_tick();
+    debug("%s: Ping nr %u - %u stigmatized\n", what, unsigned(ping_number_stigma0), unsigned(ping_number_stigma1));
+}
+
+uint16_t io_ctrl_value(const sonar_config_t* c) {
+    static const uint16_t base[10] = {8, 14, 9, 72, 73, 72, 73, 14, 8, 8};
+    uint16_t v = base[c->time_source >= 0 && c->time_source <= 9 ? c->time_source : 8];
+    if (c->trigger_mode <= 3) v = uint16_t(v + 0x10);
+    else if (c->trigger_mode == 4) v = uint16_t(v + 0x20);
+    if (c->trigger_width > 65535) v = uint16_t(v + 0x80);
+    return v;
 }
 }  // namespace
 
-// The apply, as far as the gates, the timing, the ping rate, the beam fan and the power switches
-// go; beamformer, filters, pulse and gain blocks join in their own steps.
+// Applies the working record in 42 steps; only what changed against the applied copy is
+// recomputed and written (every step on the first run).
 int recalc_config(int caller) {
     if (!semaphore_ready) init_config();
+    // 1. Semaphore, force flags, sound velocity.
     if (caller <= 0) {
         if (sem_trywait(&recalc_config_semaphore) != 0) return -1;
     } else {
         while (sem_wait(&recalc_config_semaphore) != 0 && errno == EINTR) {
         }
     }
+    recalc_config_steps_run = 0;
     sonar_config_t* c = &sonar_config_fpga;
+    const sonar_config_t& a = sonar_config_fpga_applied;
     const bool first = first_run;
-    const sonar_config_t& a = first ? *c : last;
-    const bool force = c->force_recalc != 0 || first;
+    const bool flip_tweak = flip_beamformer_kukkeri != last_flip_tweak;
+    const bool force = c->force_recalc != 0 || flip_tweak || first;
     c->force_recalc = 0;
+    const bool gain_ref = c->gain_ref_changed != 0;
     c->gain_ref_changed = 0;
+    bool sv_changed = false;
+    if (std::fabs(c->sound_velocity - last_sound_velocity) > 0.4f) {
+        debug("Sound Velocity change new = %f set = %f\n", double(c->sound_velocity), double(last_sound_velocity));
+        sv_changed = true;
+    }
+    const float sv = c->sound_velocity > 0 ? c->sound_velocity : 1500.0f;
+    ran(1);
+#define CH(f) (first || c->f != a.f)
+
+    // 2. Limits.
     limit_config(c);
-    set_array_geometry(c);
-    if (first || c->mf_decimation != a.mf_decimation) {
+    ran(2);
+
+    // 3. Automatic sub-array.
+    if (c->auto_aperture && (CH(opening_angle) || CH(bf_mode) || CH(rx_freq) || CH(auto_aperture))) {
+        debug("Auto aperture\n");
+        if (c->bf_mode == 1 && c->rx_freq > 0) {
+            const float o = c->opening_angle;
+            const double K = o < 2.1118484f ? 2800000 : o <= 2.4609141f ? 2400000 : o <= 2.6354473f ? 2000000 : 1600000;
+            c->subarray_d = int32_t(K / c->rx_freq);
+            c->subarray_D = 3 * c->subarray_d;
+        }
+        ran(3);
+    }
+
+    // 4. Transducer geometry and calibration tables.
+    const bool transducer = (CH(tx_freq) && calib_file_mode() == 2) || force || CH(flip);
+    if (transducer) {
+        debug("Transducer change\n");
+        calc_element_geometry(c);
+        debug("Recalculating transducer\n");
+        debug("Transducer info: Rad=%f Pitch = %f  (%f deg)\n", double(c->array_radius), double(c->element_pitch),
+              double(c->element_angle_pitch) * 180.0 / M_PI);
+        ran(4);
+    }
+
+    // 5. Mode.
+    const bool mode_changed = CH(sonar_mode);
+    if (mode_changed) {
+        debug("Mode change\n");
+        switch (c->sonar_mode) {
+            case 1: c->bf_mode = 1; break;
+            case 3: c->bf_mode = 10; break;
+            case 4:
+                c->bf_mode = 6;
+                c->bf_test_a = 0;
+                c->bf_test_b = 127;
+                c->bf_test_c = 0;
+                break;
+            default: c->bf_mode = 0; break;
+        }
+        ran(5);
+    }
+
+    // 6. Snippet driver.
+    bool ss_recalc = false;
+    if (mode_changed || CH(sidescan_mode) || CH(snippet_offset)) {
+        if ((c->sidescan_mode & 1) == 0) {
+            snippet_dev_request(1, 1);
+            snippet_dev_request(3, 1);
+            configure_bathy_snippet_config(1, c->snippet_offset, c->rx_trig_delay + c->tx_delay);
+            debug("Setting driver in snippet mode\n");
+        } else {
+            configure_bathy_snippet_config(0, c->snippet_offset, c->rx_trig_delay + c->tx_delay);
+            zero_snippets();
+            snippet_dev_request(1, 0);
+            snippet_dev_request(3, 1);
+            debug("Setting driver in sidescan mode\n");
+            ss_recalc = true;
+        }
+        ran(6);
+    }
+
+    // 7. Trigger width.
+    if (CH(trigger_width)) {
+        write_mapped_fpgareg(TRIGGER_CTRL, uint16_t(c->trigger_width & 0xffff));
+        ran(7);
+    }
+
+    // 8. I/O control and the serial port.
+    if (CH(time_source) || CH(trigger_mode) || CH(rs232_to_dsp) || CH(trigger_width)) {
+        write_mapped_fpgareg(IO_CTRL_ADDR, io_ctrl_value(c));
+        const bool zda = c->time_source == 5 || c->time_source == 6 || c->time_source == 7;
+        set_rs232_dsp_nfpga(zda ? 1 : (c->rs232_to_dsp ? 1 : 0));
+        ran(8);
+    }
+
+    // 9. Transmitter flips and sweep.
+    vexa_set_flip(c->vexa_flip);
+    vexa_set_hw_flip(c->vexa_hw_flip);
+    bool sweep_changed = false;
+    if (CH(tx_opening_angle) || CH(tx_beam_number) || sv_changed) {
+        vexa_set_sweep(c->tx_opening_angle, 0, c->tx_beam_number, sv);
+        sweep_changed = true;
+        ran(9);
+    }
+
+    // 10. Beam directions and angle-of-incidence tables.
+    const bool dirs = force || CH(direction) || CH(opening_angle);
+    if (dirs) {
+        debug("Beam dir change\n");
+        calc_beam_directions(c);
+        calc_resampled_beam_directions();
+        calc_calib_beam_corrections();
+        calc_aoi_tables(c);
+        ran(10);
+    } else if (CH(gate_tilt) || CH(gate_mode)) {
+        calc_aoi_tables(c);
+        ran(10);
+    }
+
+    // 11. Weighted sum.
+    if (first || CH(auto_factor) ||
+        ((c->auto_factor == 0 || c->sonar_mode != 1) && (CH(sonar_mode) || CH(phase_gain) || CH(amp_gain)))) {
+        debug("Weighted sum  change\n");
+        calc_weighted_sum_params(c->sonar_mode, c->phase_gain, c->amp_gain, rc_weighted_sum_params);
+        set_weighted_sum_params(rc_weighted_sum_params);
+        ran(11);
+    }
+
+    // 12. Sub-arrays, steering and sample rates.
+    const bool sub = dirs || first || CH(subarray_d) || CH(subarray_D) || CH(D_scale);
+    if (sub) calc_subarrays(c);
+    if (sub || CH(bf_mode)) {
+        calc_subarray_steering(c);
+        ran(12);
+    }
+    const bool dec_changed = CH(mf_decimation);
+    if (dec_changed) {
         const float dec = float(c->mf_decimation);
         c->bf_sample_rate = 312500.0f / dec;
         c->sample_rate = 78125.0f / dec;
         c->sidescan_sample_rate = c->sample_rate;
+        ran(12);
     }
-    // Gain stages: unity until the gain engine computes them.
-    if (first) {
-        if (sonar_config_gain.bf_gain_value == 0) sonar_config_gain.bf_gain_value = 1.0f;
-        if (sonar_config_gain.bp_gain_value == 0) sonar_config_gain.bp_gain_value = 1.0f;
-        if (sonar_config_gain.mf_gain_value == 0) sonar_config_gain.mf_gain_value = 1.0f;
-        ppi_set_next_bf_scale(8);
-        ppi_set_next_mfir_scale(8);
+
+    // 13. Beamformer tables and corrections.
+    const bool bf_recalc = dirs || sub || force || dec_changed || transducer || CH(aperture) || CH(bf_mode) ||
+                           CH(bf_test_a) || CH(geom_cor) || CH(rx_freq) || gain_ref ||
+                           BCFjenkekukkeri != last_BCFj || BPMjenkekukkeri != last_BPMj || sv_changed || CH(focus);
+    if (bf_recalc) {
+        if (c->bf_mode == 1) {
+            debug("BCF change\n");
+            calc_BCF(c, sv, BCFjenkekukkeri, rc_BCF);
+            debug("Recalculating BCF\n");
+        }
+        debug("BPM change\n");
+        if (c->bf_mode == 1) {
+            calc_BPM(c, sv, BPMjenkekukkeri, rc_BPM);
+            debug("Recalculating BPM\n");
+        } else {
+            calc_BPM_identity(rc_BPM);
+            debug("Recalculating BPM (identity)\n");
+        }
+        debug("Beamformer change\n");
+        debug("Calc beamformer: bf_mode = %d\n\r", c->bf_mode);
+        switch (c->bf_mode) {
+            case 0: calc_beamformer(c->aperture, c->focus, sv, c->elements_per_radian, 1, rc_bf_apz, rc_bf_delay); break;
+            case 10:
+                calc_beamformer(c->aperture, c->focus, sv, c->elements_per_radian, 0, rc_bf_apz, rc_bf_delay);
+                break;
+            case 1:
+                calc_split_beamformer(sonar_config_d_sub, sonar_config_D_sub, c->focus, sv, c->array_radius, rc_bf_apz,
+                                      rc_bf_delay);
+                break;
+            case 2:
+            case 3:
+            case 4:
+            case 5:
+            case 6:
+                calc_test_beamformer(c->bf_mode - 2, c->bf_test_a, c->bf_test_b, c->bf_test_c, rc_bf_apz, rc_bf_delay);
+                break;
+            default:
+                memset(rc_bf_apz, 0, sizeof(rc_bf_apz));
+                memset(rc_bf_delay, 0, sizeof(rc_bf_delay));
+                break;
+        }
+        calc_corrections(sv, sonar_config_teta_sub, sonar_config_phase_steer_sub, sonar_config_teta_corr0,
+                         sonar_config_teta_corr1, sonar_config_delay_corr);
+        debug("Recalculating beamformer\n");
+        ran(13);
     }
-    // Beam directions and the angle-of-incidence tables.
-    const bool dirs = force || changed_f(c->direction, a.direction) || changed_f(c->opening_angle, a.opening_angle);
-    if (dirs) calc_beam_directions(c);
-    if (dirs || changed_f(c->gate_tilt, a.gate_tilt) || c->gate_mode != a.gate_mode) calc_aoi_tables(c);
-    // Snippet driver.
-    if (first || c->sidescan_mode != a.sidescan_mode || c->snippet_offset != a.snippet_offset ||
-        c->sonar_mode != a.sonar_mode)
-        configure_snippet_driver(c);
-    // Water-column path and transmit delay.
-    if (first || c->tp != a.tp) set_testpoint(c->tp);
-    if (first || changed_f(c->trigger_delay, a.trigger_delay)) {
+
+    // 14. Transmit-direction corrections.
+    if (sweep_changed || dirs || sub || force || CH(aperture) || CH(bf_mode)) {
+        calc_approx_sonar_to_cp_corrections(sonar_config_teta, vexa_get_directions(), c->tx_beam_number,
+                                            sonar_config_phase_steer, sonar_config_teta_corr_vexa);
+        ran(14);
+    }
+
+    // 15. Water-column path.
+    bool timing_change = false;
+    if (CH(tp)) {
+        set_testpoint(c->tp);
+        timing_change = true;
+        ran(15);
+    }
+
+    // 16. Trigger delay.
+    if (CH(trigger_delay)) {
         set_charge_time(c->trigger_delay);
         c->tx_delay = calc_tx_delay(nullptr);
+        timing_change = true;
+        ran(16);
     }
-    // Gates.
-    const float sv = c->sound_velocity > 0 ? c->sound_velocity : 1500.0f;
-    switch (c->gate_mode) {
-        case 1:
-            calc_depth_gates_time(c->start_depth, c->stop_depth, sv, sonar_config_gate_start_time,
-                                  sonar_config_gate_stop_time, sonar_config_gate_valid);
-            break;
-        case 2:
-            calc_range_depth_gates_time(c->start_range, c->stop_range, c->start_depth, c->stop_depth, sv,
-                                        sonar_config_gate_start_time, sonar_config_gate_stop_time,
-                                        sonar_config_gate_valid);
-            break;
-        default:
-            calc_range_gates_time(c->start_range, c->stop_range, sv, sonar_config_gate_start_time,
-                                  sonar_config_gate_stop_time, sonar_config_gate_valid);
-            break;
+
+    // 17. Gates.
+    const bool gates = dirs || dec_changed || timing_change || sv_changed || CH(gate_mode) || CH(start_range) ||
+                       CH(stop_range) || CH(start_depth) || CH(stop_depth) || CH(gate_tilt);
+    if (gates) {
+        switch (c->gate_mode) {
+            case 1:
+                debug("Configure depth range");
+                calc_depth_gates_time(c->start_depth, c->stop_depth, sv, sonar_config_gate_start_time,
+                                      sonar_config_gate_stop_time, sonar_config_gate_valid);
+                break;
+            case 2:
+                debug("Configure mixed range");
+                calc_range_depth_gates_time(c->start_range, c->stop_range, c->start_depth, c->stop_depth, sv,
+                                            sonar_config_gate_start_time, sonar_config_gate_stop_time,
+                                            sonar_config_gate_valid);
+                break;
+            default:
+                debug("Configure range");
+                calc_range_gates_time(c->start_range, c->stop_range, sv, sonar_config_gate_start_time,
+                                      sonar_config_gate_stop_time, sonar_config_gate_valid);
+                break;
+        }
+        calc_gate_limits(c, sonar_config_gate_start_time, sonar_config_gate_stop_time, sonar_config_gate_valid);
+        ran(17);
     }
-    calc_gate_limits(c, sonar_config_gate_start_time, sonar_config_gate_stop_time, sonar_config_gate_valid);
-    // Range time: the outer gate, or in adaptive rate what the bottom asks for (from the outer
-    // gate until the first estimate arrives).
-    if (c->trigger_mode != 3 || c->range_time < 0.008f) c->range_time = c->gate_max_time;
-    if (c->range_time > c->gate_max_time) c->range_time = c->gate_max_time;
-    c->tx_len_applied = c->tx_len;
-    // Samples, rate, snippet decimation and receive timing.
-    calc_samples_and_decimation(c);
-    const int rate_ok = calc_pingrate(c);
-    const int dec = calc_snippet_decimation(c);
-    if (first || dec != snippet_dev_decimation()) {
-        snippet_dev_request(4, dec);
-        debug("Setting Snippet driver decimation to %d", dec);
+
+    // 18. Range time and transmit steering. In adaptive rate the bottom sets the range time; it
+    // starts from the outer gate and never passes it.
+    if (c->trigger_mode != 3 || c->range_time < 0.008f || c->range_time > c->gate_max_time)
+        c->range_time = c->gate_max_time;
+    if (CH(tx_focus) || CH(tx_direction) || CH(tx_aperture) || CH(tx_apz_mode) || CH(tx_apz_amp) || sv_changed) {
+        if (config_is_vexa_variant()) {
+            calc_vexa_focus(c->tx_focus, c->tx_direction, sv, rc_vexa_delay);
+            calc_vexa_apz(c->tx_apz_mode, c->tx_aperture, c->tx_apz_amp, rc_vexa_apz);
+            set_vexa_focus(rc_vexa_delay);
+            set_vexa_apz(rc_vexa_apz);
+            debug("APPLY CONFIG: Setting tx-steer");
+        }
+        ran(18);
     }
-    c->sidescan_max_samples = sonar_config_sidescan_max_samples;
-    set_tx2rx_delay(sonar_config_tx2rx_delay, c->tx_delay);
-    update_tp_dataformat(c);
-    set_bathy_gates_with_limit(sonar_config_gate_start_time, sonar_config_gate_stop_time, sonar_config_gate_valid,
-                               c->gate_min_time, c->range_time);
-    // Applied tables.
-    if (dirs) {
-        memcpy(applied_sonar_config_teta, rc_teta, sizeof(rc_teta));
-        memcpy(applied_sonar_config_teta_sub, rc_teta_sub, sizeof(rc_teta_sub));
+
+    // 19. Transmit pulse.
+    const bool pulse = CH(tx_freq) || CH(tx_mod_freq) || CH(tx_bw) || CH(tx_amp) || CH(tx_len) || CH(sweep_type);
+    if (pulse) {
+        if (config_is_vexa_variant())
+            calc_vexa_pulse(c->tx_freq, c->tx_bw, float(c->tx_amp), c->tx_len, c->tx_mod_freq, c->sweep_type,
+                            rc_vexa_pulse);
+        else
+            calc_tx_pulse(c->tx_freq, c->tx_bw, float(c->tx_amp), c->tx_len, c->tx_mod_freq, c->sweep_type,
+                          rc_tx_pulse);
+        debug("Recalculating tx-pulse %f, %f, %d, %f, %d\n", double(c->tx_freq), double(c->tx_bw), c->tx_amp,
+              double(c->tx_len), c->sweep_type);
+        c->tx_len_applied = c->tx_len;
+        debug("Limiting tx len to %f\n", double(c->tx_len_applied));
+        ran(19);
+    }
+
+    // 20. Match and bandpass filters.
+    bool mf_recalc = false, bp_recalc = false;
+    if (!c->match_filter_on) {
+        if (first || dec_changed || a.match_filter_on || CH(rx_follows_tx)) {
+            calc_bp_match_filter(0, 0, c->bf_sample_rate, rc_mfir);
+            debug("Recalculating match-filter as dirac\n");
+            mf_recalc = true;
+        }
+    } else if (first || dec_changed || CH(rx_freq) || CH(rx_bw) || CH(rx_len) || CH(match_filter_on) ||
+               CH(alt_mf) || CH(sweep_type)) {
+        calc_match_filter(c->rx_freq, c->rx_bw, c->rx_len, c->sweep_type, c->alt_mf, c->bf_sample_rate, rc_mfir);
+        debug("Recalculating match-filter\n");
+        mf_recalc = true;
+    }
+    if (mf_recalc || CH(alt_mf) || CH(rx_freq) || CH(rx_bw) || CH(sweep_type)) {
+        if (c->alt_mf == 2)
+            calc_bandpass_filter(2 * c->rx_freq, 2 * c->rx_bw, c->sweep_type, rc_bpfir);
+        else
+            calc_bandpass_filter(c->rx_freq, c->rx_bw, c->sweep_type, rc_bpfir);
+        debug("Calc bandpass filter");
+        bp_recalc = true;
+    }
+    if (mf_recalc || bp_recalc) ran(20);
+
+    // 21. VGA curve.
+    const bool vga = dec_changed || CH(analog_gain) || CH(vga_ramp) || CH(adc_gain);
+    if (vga) {
+        calc_vga(c->analog_gain, c->vga_ramp, rc_vga, vga_compensation_table);
+        ran(21);
+    }
+
+    // 22. Sidescan halves.
+    if ((vga && (first || dec_changed)) || ss_recalc || CH(sidescan_mode) || CH(sidescan_split_dir) ||
+        CH(sidescan_split_width) || dirs) {
+        calc_sidescan_params(c);
+        ss_recalc = true;
+        ran(22);
+    }
+
+    // 23. Predictive snippet.
+    if (CH(snippet_predict)) {
+        configure_predictive_snippet(c->snippet_predict);
+        info("Setting predictive snippet extrapolation ratio to %d", c->snippet_predict);
+        ran(23);
+    }
+
+    // 24. Beamformer block.
+    const bool bf_block = bf_recalc || c->force_bf_config || sv_changed || CH(focus) || CH(flip);
+    c->force_bf_config = 0;
+    const bool window = bf_recalc || vga;
+    if (window) open_change_window();
+    if (bf_block) {
+        const int flip = (c->flip ? 1 : 0) ^ (flip_beamformer_kukkeri ? 1 : 0);
+        calc_beamformer_config(rc_bf_apz, rc_bf_delay, flip, &rc_beamformer_config);
+        set_beamformer_config(&rc_beamformer_config);
+        debug("APPLY CONFIG: Setting Beamformer (flip = %d)", flip);
+        ran(24);
+    }
+
+    // 25. Applied beam tables, BCF and BPM.
+    if (bf_recalc) {
+        memcpy(applied_sonar_config_teta, sonar_config_teta, sizeof(sonar_config_teta));
+        memcpy(applied_sonar_config_teta_sub, sonar_config_teta_sub, sizeof(sonar_config_teta_sub));
+        memcpy(applied_sonar_config_delay_corr, sonar_config_delay_corr, sizeof(sonar_config_delay_corr));
+        memcpy(applied_sonar_config_teta_corr0, sonar_config_teta_corr0, sizeof(sonar_config_teta_corr0));
+        memcpy(applied_sonar_config_teta_corr1, sonar_config_teta_corr1, sizeof(sonar_config_teta_corr1));
         memcpy(applied_sonar_config_resample_ch, sonar_config_resample_ch, sizeof(sonar_config_resample_ch));
         memcpy(applied_sonar_config_resample_weight, sonar_config_resample_weight,
                sizeof(sonar_config_resample_weight));
+        memcpy(fpga_mirror_phase_bottom_detection_params.bcf, rc_BCF, sizeof(rc_BCF));
+        set_phase_bottom_params(&fpga_mirror_phase_bottom_detection_params);
+        debug("APPLY CONFIG: Setting BCF");
+        set_subarray_beamformer(rc_BPM);
+        debug("APPLY CONFIG: Setting BPM");
+        ran(25);
     }
-    // Receiver and transmitter.
-    if (first || c->rx_on != a.rx_on) {
+
+    // 26. Close the window of step 24.
+    if (window) {
+        close_change_window("Beamformer change");
+        ran(26);
+    }
+
+    // 27. Samples and decimations.
+    if (gates || CH(tp_range) || CH(max_samples) || CH(beams) || CH(vert_bw_ref) || CH(gate_min_time) ||
+        CH(range_time) || CH(tp)) {
+        calc_samples_and_decimation(c);
+        timing_change = true;
+        ran(27);
+    }
+
+    // 28. Timing and rate, ordered so that the window never outlasts the ping period.
+    const bool rate_wanted = dirs || CH(ping_rate) || CH(trigger_mode) || CH(svp_state) || gates || force || pulse ||
+                             timing_change || pending_pingrate_change;
+    const bool timing_wanted = timing_change || pending_timing_change;
+    bool timing_now = false, rate_done = false;
+    auto rate_now = [&]() {
+        if (calc_pingrate(c) == 0) {
+            pending_pingrate_change = 0;
+            rate_done = true;
+        } else {
+            pending_pingrate_change = 1;
+        }
+    };
+    if (!first && c->range_time > a.range_time) {
+        if (rate_wanted) rate_now();
+        if (timing_wanted) pending_timing_change = 1;
+    } else if (!first && c->range_time < a.range_time) {
+        timing_now = timing_wanted;
+        if (rate_wanted) pending_pingrate_change = 1;
+    } else {
+        timing_now = timing_wanted;
+        if (rate_wanted) rate_now();
+    }
+    if (timing_now || rate_done) ran(28);
+
+    // 29. Snippet decimation.
+    if (rate_done || CH(sidescan_mode) || CH(snippet_rate) || CH(sidescan_rate)) {
+        const int dec = calc_snippet_decimation(c);
+        if (dec != last_snippet_decimation) {
+            last_snippet_decimation = dec;
+            snippet_dev_request(4, dec);
+            debug("Setting Snippet driver decimation to %d", dec);
+            ran(29);
+        }
+    }
+
+    // 30. Vertical filter.
+    bool vf_recalc = false;
+    if (c->sonar_mode == 0 || c->sonar_mode == 3)
+        vf_recalc = CH(vert_filter_len) || CH(v_decimation) || CH(sonar_mode) || CH(vf_gain);
+    else if (c->sonar_mode == 1 || c->sonar_mode == 2)
+        vf_recalc = CH(vert_filter_len) || CH(sonar_mode) || CH(vf_gain);
+    if (vf_recalc) {
+        int n = c->vert_filter_len;
+        if (c->sonar_mode == 0 || c->sonar_mode == 3) n *= c->v_decimation + 1;
+        c->vert_filter_delay = calc_vert_filter_params(n, rc_vert_filter_params);
+        int16_t d[2];
+        memcpy(d, rc_vert_filter_params + 36, 4);
+        d[0] = int16_t(std::min(std::max(d[0] + c->vert_filter_adj0, 0), 64));
+        d[1] = int16_t(std::min(std::max(d[1] + c->vert_filter_adj1, 0), 64));
+        memcpy(rc_vert_filter_params + 36, d, 4);
+        debug("Calc vert filter");
+        ran(30);
+    }
+
+    // 31. Receive timing.
+    const float old_rx_trig = c->rx_trig_delay;
+    bool rx_trig_changed = false;
+    if (delay_kukkeri != last_delay_k || timing_now || CH(tp) || vf_recalc) {
+        c->sidescan_max_samples = sonar_config_sidescan_max_samples;
+        set_tx2rx_delay(sonar_config_tx2rx_delay, c->tx_delay);
+        rx_trig_changed = first || c->rx_trig_delay != old_rx_trig;
+        update_tp_dataformat(c);
+        set_bathy_gates_with_limit(sonar_config_gate_start_time, sonar_config_gate_stop_time,
+                                   sonar_config_gate_valid, c->gate_min_time, c->range_time);
+        pending_timing_change = 0;
+        ran(31);
+    }
+
+    // 32. Adaptive gates.
+    if (dirs || std::fabs(c->gate_max_time - a.gate_max_time) > 0.1f * a.gate_max_time) {
+        reset_sub_gates_filter();
+        debug("APPLY CONFIG: Resetting adaptive gates");
+        ran(32);
+    }
+
+    // 33. AD anti-alias filter.
+    if (CH(rx_freq)) {
+        set_ad_filter(c->rx_freq);
+        ran(33);
+    }
+
+    // 34. Transmit pulse and filters.
+    if (bp_recalc || mf_recalc || pulse) {
+        open_change_window();
+        if (config_is_vexa_variant())
+            set_vexa_pulse(rc_vexa_pulse);
+        else
+            set_tx_pulse(rc_tx_pulse);
+        sonar_config_gain.tx_gain = 1024;
+        sonar_config_gain.tx_gain_log2 = 10;
+        set_match_filter(rc_mfir, c->tx_freq);
+        set_bandpass_filter(rc_bpfir, c->tx_freq);
+        debug("APPLY CONFIG: Setting tx-pulse, match-filter and bp-filter");
+        close_change_window("TX change");
+        ran(34);
+    }
+
+    // 35. Decimation register.
+    if (dec_changed) {
+        write_mapped_fpgareg(MFIR_DECIMATION, uint16_t(c->mf_decimation - 1));
+        ran(35);
+    }
+
+    // 36. Vertical filter block.
+    if (vf_recalc) {
+        set_vert_filter_params(rc_vert_filter_params);
+        debug("APPLY CONFIG: Setting vert-filter");
+        ran(36);
+    }
+
+    // 37. VGA block, aligned to the first received sample.
+    if (rx_trig_changed || vga) {
+        set_vga(rc_vga, c->rx_trig_delay);
+        memcpy(applied_vga_compensation_table, vga_compensation_table, sizeof(vga_compensation_table));
+        ran(37);
+    }
+
+    // 38. Snippet block after a receive-delay change.
+    if ((c->sidescan_mode & 1) == 0 && c->snippet_mode == 0 && rx_trig_changed) {
+        configure_bathy_snippet_config(1, c->snippet_offset, c->rx_trig_delay + c->tx_delay);
+        ran(38);
+    }
+
+    // 39. Sidescan block.
+    if (ss_recalc) {
+        set_sidescan(sidescan_mode_code(c->sidescan_mode), c->sidescan_port_first, c->sidescan_port_last,
+                     c->sidescan_stbd_first, c->sidescan_stbd_last);
+        debug("APPLY CONFIG: Setting sidescan");
+        ran(39);
+    }
+
+    // 40. Receiver.
+    if (CH(rx_on)) {
         if (!c->rx_on) {
             info("Turning RX OFF\n");
         } else {
-            info("Turning RX ON\n");
+            debug("Turning RX ON\n");
             adc_write_all(8, 0);
             seafloor_points_deviation_filter_expand();
-            write_mapped_fpgareg(TR_MODULE_CTRL_ADDR, 0x1f);
-            write_mapped_fpgareg(TR_MODULE_CTRL_ADDR, 0x0f);
-            debug("ADBOARDS reset, and data flowing\n");
+            reset_sub_gates_filter();
+            reset_adboards();
         }
+        ran(40);
     }
-    if (first || c->rx_on != a.rx_on || c->system_on != a.system_on) {
+
+    // 41. Transmitter.
+    if (CH(rx_on) || CH(system_on)) {
         if (!c->rx_on || !c->system_on) {
             debug("Turning TX OFF\n");
+            vexa_off();
             set_tx_off();
         } else {
             debug("Turning TX ON\n");
+            vexa_on();
             set_tx_on();
         }
+        ran(41);
     }
+#undef CH
+
+    // 42. Finish.
+    if (sv_changed) last_sound_velocity = c->sound_velocity;
+    last_BCFj = BCFjenkekukkeri;
+    last_BPMj = BPMjenkekukkeri;
+    last_delay_k = delay_kukkeri;
+    last_flip_tweak = flip_beamformer_kukkeri;
     first_run = false;
-    recalc_pending = rate_ok == 0 ? 0 : 1;
-    last = *c;
     const double ping_time = sonar_config_fpga_applied.ping_time;
     sonar_config_fpga_applied = *c;
     sonar_config_fpga_applied.ping_time = ping_time;
+    recalc_pending = uint8_t(pending_timing_change | pending_pingrate_change);
+    ran(42);
     sem_post(&recalc_config_semaphore);
     return 0;
 }
 
 void reset_recalc_state() {
     first_run = true;
+    last_sound_velocity = -1.0f;
+    last_BCFj = last_BPMj = last_delay_k = -1.0f;
+    last_flip_tweak = 255;
+    pending_timing_change = pending_pingrate_change = 0;
+    last_snippet_decimation = -1;
     reset_timing_state();
 }

@@ -232,8 +232,16 @@ extern uint8_t applied_sonar_config_resample_weight[256];
 extern uint16_t fpga_mirror_peak_detection_params0[1024];
 extern volatile uint32_t ping_number_stigma0;
 extern volatile uint32_t ping_number_stigma1;
-// Sample-delay tweak added to the receive delay read back for time stamps.
+// Sample-delay tweak added to the receive delay read back for time stamps; the beamformer
+// scaling tweaks, the phase-branch delay tweak and the beamformer-flip tweak.
 extern float delay_kukkeri;
+extern float BCFjenkekukkeri, BPMjenkekukkeri;
+extern int phase_delay_kukkeri;
+extern uint8_t flip_beamformer_kukkeri;
+// Bit n set when step n of the last apply ran (for the tests of the apply).
+extern uint64_t recalc_config_steps_run;
+// Called after each step that ran (tests).
+extern void (*recalc_config_step_hook)(int step);
 // 1 when ping lies in the window of pings taken during the last configuration change.
 int ping_number_stigmatized(uint32_t ping);
 
@@ -263,8 +271,12 @@ void calc_gate_limits(sonar_config_t* cfg, const float* start, const float* stop
 void set_bathy_gates_with_limit(const float* start, const float* stop, const uint8_t* valid, float t_min, float t_max);
 float gateval2time(uint16_t n);
 uint16_t time2gateval(float t);
+// sample_cap bounds the samples per line (the vertical decimation rises to keep within it).
 void calc_timing_from_gates(float t_first, float t_last, float fs, int max_samples, int h_decimation,
-                            float* tx2rx_delay, uint16_t* v_decimation, uint16_t* samples, int32_t* sidescan_samples);
+                            float* tx2rx_delay, uint16_t* v_decimation, uint16_t* samples, int32_t* sidescan_samples,
+                            int sample_cap = 32768);
+// Largest water-column image the program's decoder accepts (bytes of samples).
+constexpr int32_t WC_IMAGE_MAX_BYTES = 1048576;
 void calc_timing_from_gates_1d_data(float t_first, float t_last, float fs, int max_samples, float* tx2rx_delay,
                                     uint16_t* v_decimation, uint16_t* samples);
 // Horizontal decimation for a number of beams (0, 1, 3 or 7 for 512, 256, 128 or 64).
@@ -292,3 +304,162 @@ void run_adaptive_pingrate(float alpha, float bottom_time);
 int calc_snippet_decimation(const sonar_config_t* cfg);
 // Forgets the values last written (fresh boot in tests).
 void reset_timing_state();
+
+// ---------------------------------------------------------------------------------------------
+// Beams, beamformers and filters. Delays are in 200 ns steps (5 MHz); all tables are static.
+
+extern int16_t sonar_config_d_sub[128];
+extern int16_t sonar_config_D_sub[128];
+extern int16_t sonar_config_d_sub_mean;
+extern int16_t sonar_config_2x_cel_sub[128];
+extern float sonar_config_phase_steer[512];
+extern float sonar_config_phase_steer_sub[128];
+extern float sonar_config_max_mech_steer;
+extern float sonar_config_teta_corr0[512];
+extern float sonar_config_teta_corr1[512];
+extern int16_t sonar_config_delay_corr[512];
+
+extern int16_t rc_bf_apz[512][128];
+extern int16_t rc_bf_delay[512][128];
+struct beamformer_config_t {
+    int16_t apz[512][128];
+    int16_t delay[512][128];
+    float gain;
+};
+extern beamformer_config_t rc_beamformer_config;
+extern int16_t rc_BCF[128];
+extern uint32_t rc_BPM[16];
+extern uint16_t rc_weighted_sum_params[1024];
+extern int16_t rc_bpfir[80];
+extern int16_t rc_mfir[256];
+extern uint8_t rc_vert_filter_params[40];
+// Phase bottom-detection block: 128 beam correction factors, error threshold, phase offset,
+// horizontal skew (262 bytes).
+struct phase_bottom_params_t {
+    int16_t bcf[128];
+    uint16_t err_threshold;
+    uint16_t phase_offset;
+    uint16_t hor_skew;
+};
+static_assert(sizeof(phase_bottom_params_t) == 262, "phase bottom block is 262 bytes");
+extern phase_bottom_params_t fpga_mirror_phase_bottom_detection_params;
+extern uint32_t fpga_mirror_subarray_beamformer[16];
+
+// Sensitivity scratch of the focused beamformer (element x beam), kept for inspection.
+extern float bf_sens[512][128];
+
+// Element geometry of the receive arc, from the calibration file when one is open (apply step 4).
+void calc_element_geometry(sonar_config_t* cfg);
+// Beam angles, their sine/cosine tables and the sub-beam angles (apply step 10).
+void calc_beam_directions(const sonar_config_t* cfg);
+// Resampling of n angles teta to count output angles (channel and weight per output angle).
+void calc_resample_table(const float* teta, int n, const float* angles, int count, int16_t* ch, uint8_t* weight);
+// The 256 resampled beam directions and their table.
+void calc_resampled_beam_directions();
+// Beam corrections from the calibration angle-to-angle curve (when valid).
+void calc_calib_beam_corrections();
+void calc_aoi_tables(const sonar_config_t* cfg);
+void calc_subarrays(const sonar_config_t* cfg);
+void calc_subarray_steering(const sonar_config_t* cfg);
+void calc_beamformer(int aperture, float focus, float c, float elements_per_radian, int centring,
+                     int16_t apz[512][128], int16_t delay[512][128]);
+void calc_split_beamformer(const int16_t* d_sub, const int16_t* D_sub, float focus, float c, float radius,
+                           int16_t apz[512][128], int16_t delay[512][128]);
+void calc_test_beamformer(int type, int a, int b, int c, int16_t apz[512][128], int16_t delay[512][128]);
+void calc_beamformer_config(int16_t apz[512][128], int16_t delay[512][128], int flip, beamformer_config_t* block);
+void set_beamformer_config(const beamformer_config_t* block);
+void calc_BCF(const sonar_config_t* cfg, float c, float bcf_tweak, int16_t* out);
+void calc_BPM(const sonar_config_t* cfg, float c, float bpm_tweak, uint32_t* out);
+void calc_BPM_identity(uint32_t* out);
+void calc_corrections(float c, const float* teta_sub, const float* phase_steer_sub, float* corr0, float* corr1,
+                      int16_t* delay_corr);
+void calc_sonar_to_cp_corrections(const float* teta, const float* dirs, int n, const float* phase_steer,
+                                  float out[512][32]);
+void calc_approx_sonar_to_cp_corrections(const float* teta, const float* dirs, int n, const float* phase_steer,
+                                         float out[512][32]);
+void calc_approx_sonar_to_cp_corrections_old(const float* angles, const float* dirs, int n, float z,
+                                             float out[512][32]);
+void calc_weighted_sum_params(int mode, uint16_t phase, uint16_t amp, uint16_t* out);
+void calc_weighted_sum_params_from_aoi(const int16_t* aoi, uint16_t phase, uint16_t amp, int factor, uint16_t* out);
+void proto_calc_weighted_sum_params_from_aoi(const int16_t* aoi, uint16_t phase, uint16_t unused, int factor,
+                                             uint16_t* out);
+void calc_weighted_sum_params_from_intensity(const uint16_t* intensity, uint16_t phase, uint16_t amp, int shift,
+                                             uint16_t* out);
+void set_weighted_sum_params(const uint16_t* out);
+void calc_bandpass_filter(float f0, float bw, int sweep_type, int16_t* taps);
+void set_bandpass_filter(const int16_t* taps, float f);
+void calc_match_filter(float f0, float bw, float len, int sweep_type, int alt_mf, float fs, int16_t* taps);
+void calc_bp_match_filter(float f0, float bw, float fs, int16_t* taps);
+void set_match_filter(const int16_t* taps, float f);
+// Gain of a filter at frequency f for sample rate fs: sqrt of the tap energy at f = 0, else
+// 4 |H(f)|.
+double filter_gain(const int16_t* taps, int n, float f, double fs);
+float calc_vert_filter_params(int len, uint8_t* out);
+void set_vert_filter_params(const uint8_t* block);
+float directionality_compensation(float angle);
+void set_subarray_beamformer(const uint32_t* bpm);
+void set_phase_bottom_params(const phase_bottom_params_t* block);
+
+// ---------------------------------------------------------------------------------------------
+// Transmit pulse, VGA curve, digital gains and their automatic control.
+
+extern int8_t rc_tx_pulse[65536];
+extern uint16_t stp_fpga_tx_pulse[8192];
+extern int16_t rc_vga[8192];
+extern uint16_t fpga_mirror_config_vga[8192];
+extern int16_t applied_vga_compensation_table_i16[4096];
+extern float vga_compensation_table[4096];
+extern uint16_t fpga_mirror_bf_gain, fpga_mirror_mf_gain, fpga_mirror_vf_gain;
+
+// Three-level pulse at 10 MHz; returns the bias (count of +1 minus count of -1 samples).
+int16_t calc_tx_pulse(float f0, float bw, float amp, float len, float f_mod, int sweep_type, int8_t* out);
+void set_tx_pulse(const int8_t* pulse);
+// VGA words (8192 at 156250 Hz) and the compensation factors (4096 at the sample rate) of cfg.
+void calc_vga(float gain, float ramp, int16_t* vga, float* comp);
+void set_vga(const int16_t* vga, float delay);
+void configure_gain(int bf, int mf, int vf);
+void run_autogain(int mode);
+// Forgets the automatic-gain state (fresh boot in tests).
+void reset_autogain();
+void set_bf_gain_comp(int scale);
+void set_mf_gain_comp(int scale);
+void set_vf_gain_comp();
+void set_ad_filter(float f);
+// Settling wait of the AD filter switch (80 ms; converters are stubs in this build).
+extern uint32_t ad_filter_settle_us;
+void adc_power_on();
+void adc_power_off();
+void reset_adboards();
+
+// ---------------------------------------------------------------------------------------------
+// Adaptive gates, snippet and sidescan windows and the bottom-detection parameter blocks.
+
+extern uint16_t fpga_mirror_peak_detection_params1[1024];
+extern uint16_t fpga_mirror_peak_detection_params2[1024];
+extern uint16_t fpga_mirror_peak_detection_params3[1024];
+extern int32_t ssgfm_filt_start[512];
+extern int32_t ssgfm_filt_stop[512];
+extern uint8_t ssgfm_t_filt;
+extern uint16_t fpga_mirror_amplitude_bottom_detection_params[20];
+extern uint16_t fpga_mirror_snippet_config[1024];
+extern uint16_t fpga_mirror_config_sidescan[5];
+
+// model: 512 pairs (sample number, width).
+uint16_t set_sub_gates_from_model(const uint16_t* model, int quality, int shift);
+uint16_t reset_sub_gates_filter();
+void get_model_from_upper_gates(uint16_t* model);
+void configure_bathy_snippet_config(int enable, int offset, float extra);
+void adjust_model_for_snippets(uint16_t* model, int offset, float extra);
+void zero_snippets();
+void set_snippets_from_model(const uint16_t* model);
+// The two sidescan halves of the working record from its split (apply step 22).
+void calc_sidescan_params(sonar_config_t* cfg);
+void set_sidescan(int mode, int port_first, int port_last, int stbd_first, int stbd_last);
+int sidescan_mode_code(int sidescan_mode);
+void configure_phase_bottom_params(uint16_t err_threshold, uint16_t offset, uint16_t hor_skew);
+void configure_phase_branch_delay(int delay);
+void configure_predictive_snippet(int ratio);
+void configure_dyn_compress(int on);
+void configure_amp_hor_skew(int pos);
+void set_amplitude_bottom_params();
+void set_peak_detection_params(const uint16_t* block, int n);

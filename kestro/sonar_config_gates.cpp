@@ -1,6 +1,7 @@
 // Time base of a ping: range and depth gates, FPGA gate words, sample counts and decimations,
 // receive and transmit delays, processing latency, ping rate and the adaptive ping rate.
 
+#include <algorithm>
 #include <cmath>
 
 #include "kestro/cmath.h"
@@ -180,7 +181,8 @@ void calc_timing_from_gates_1d_data(float t_first, float t_last, float fs, int m
 }
 
 void calc_timing_from_gates(float t_first, float t_last, float fs, int max_samples, int h_decimation,
-                            float* tx2rx_delay, uint16_t* v_decimation, uint16_t* samples, int32_t* sidescan_samples) {
+                            float* tx2rx_delay, uint16_t* v_decimation, uint16_t* samples, int32_t* sidescan_samples,
+                            int sample_cap) {
     const double t0 = double(t_first) - 0.0004;
     const double T = double(t_last) - t0;
     const int64_t n = int64_t((0.0008 + T) * fs);
@@ -196,6 +198,11 @@ void calc_timing_from_gates(float t_first, float t_last, float fs, int max_sampl
     int64_t s = n / (v + 1);
     if (s < 64) s = 64;
     if (s >= 32768) s = 32768;
+    while (s > sample_cap && v < 255) {
+        v = 2 * (v + 1) - 1;
+        s = std::max<int64_t>(n / (v + 1), 64);
+    }
+    if (s > sample_cap) s = sample_cap;
     s &= ~int64_t(1);
     if (v_decimation) *v_decimation = uint16_t(v);
     if (samples) *samples = uint16_t(s > 65535 ? 65534 : s);
@@ -220,8 +227,12 @@ void calc_samples_and_decimation(sonar_config_t* c) {
         calc_timing_from_gates_1d_data(t_first, c->range_time, fs, c->max_samples, &tx2rx, &vdec, &samples);
         ss = samples;
     } else {
+        // Keep the image within what the water-column packet may carry.
+        const int lines = 512 / (c->h_decimation + 1);
+        const int ssize = std::max(im_ssize_from_tp(c->tp), 1);
+        const int cap = int(WC_IMAGE_MAX_BYTES / (int64_t(lines) * ssize));
         calc_timing_from_gates(t_first, c->range_time, fs, c->max_samples, c->h_decimation, &tx2rx, &vdec, &samples,
-                               &ss);
+                               &ss, std::min(cap, 32768));
     }
     c->v_decimation = vdec;
     sonar_config_samples = samples;

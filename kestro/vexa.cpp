@@ -48,3 +48,60 @@ float vexa_tx_voltage() {
     return boards ? 0.0f : std::nanf("");
 }
 uint16_t vexa_demo_steer_slope() { return 0; }
+
+uint8_t flip_vexa = 0, flip_vexa_hw = 0;
+int vexa_is_on = 0;
+int vexa_pulse_sets = 0, vexa_focus_sets = 0, vexa_apz_sets = 0;
+uint8_t rc_vexa_pulse[16384];
+int16_t rc_vexa_delay[64];
+uint8_t rc_vexa_apz[64];
+
+namespace {
+float vexa_directions[32];
+int vexa_ndirections = 1;
+}  // namespace
+
+void vexa_set_flip(int flip) { flip_vexa = uint8_t(flip ? 1 : 0); }
+void vexa_set_hw_flip(int flip) { flip_vexa_hw = uint8_t(flip ? 1 : 0); }
+
+void vexa_set_sweep(float opening, float centre, int count, float) {
+    if (count < 1) count = 1;
+    if (count > 32) count = 32;
+    vexa_ndirections = count;
+    for (int i = 0; i < count; ++i)
+        vexa_directions[i] = count == 1 ? centre : centre - opening / 2 + opening * float(i) / float(count - 1);
+    for (int i = count; i < 32; ++i) vexa_directions[i] = 0;
+}
+
+const float* vexa_get_directions() { return vexa_directions; }
+int vexa_direction_count() { return vexa_ndirections; }
+
+int calc_vexa_pulse(float, float, float, float, float, int, uint8_t* buffer) {
+    if (buffer) memset(buffer, 0, sizeof(rc_vexa_pulse));
+    return 0;
+}
+int calc_vexa_focus(float, float, float, int16_t* delays) {
+    if (delays) memset(delays, 0, sizeof(rc_vexa_delay));
+    return 0;
+}
+int calc_vexa_apz(int, int, int, uint8_t* codes) {
+    if (codes) memset(codes, 0, sizeof(rc_vexa_apz));
+    return 0;
+}
+int set_vexa_pulse(const uint8_t* buffer) {
+    if (buffer && buffer != rc_vexa_pulse) memcpy(rc_vexa_pulse, buffer, sizeof(rc_vexa_pulse));
+    ++vexa_pulse_sets;
+    return 0;
+}
+int set_vexa_focus(const int16_t* delays) {
+    if (delays && delays != rc_vexa_delay) memcpy(rc_vexa_delay, delays, sizeof(rc_vexa_delay));
+    ++vexa_focus_sets;
+    return 0;
+}
+int set_vexa_apz(const uint8_t* codes) {
+    if (codes && codes != rc_vexa_apz) memcpy(rc_vexa_apz, codes, sizeof(rc_vexa_apz));
+    ++vexa_apz_sets;
+    return 0;
+}
+void vexa_on() { vexa_is_on = 1; }
+void vexa_off() { vexa_is_on = 0; }

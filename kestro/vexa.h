@@ -25,3 +25,27 @@ float vexa_slope_to_dir(uint16_t slope, float sound_velocity);
 float vexa_tx_voltage();
 // Steering slope of the demonstration sweep for the next water-column image.
 uint16_t vexa_demo_steer_slope();
+
+// Steering and transmit tables. The boards' own transfers are not modelled yet: these keep what
+// they are given, so that the configuration engine and the tests can read it back.
+extern uint8_t flip_vexa, flip_vexa_hw;
+extern int vexa_is_on;
+void vexa_set_flip(int flip);
+void vexa_set_hw_flip(int flip);
+// Directions of a sweep of count beams over opening around centre (rad).
+void vexa_set_sweep(float opening, float centre, int count, float sound_speed);
+const float* vexa_get_directions();
+int vexa_direction_count();
+int calc_vexa_pulse(float f0, float bw, float level, float len, float f_mod, int sweep_type, uint8_t* buffer);
+int calc_vexa_focus(float range, float angle, float sound_speed, int16_t* delays);
+int calc_vexa_apz(int type, int count, int amplitude, uint8_t* codes);
+int set_vexa_pulse(const uint8_t* buffer);
+int set_vexa_focus(const int16_t* delays);
+int set_vexa_apz(const uint8_t* codes);
+void vexa_on();
+void vexa_off();
+// Counts of the table transfers (for the tests of the configuration engine).
+extern int vexa_pulse_sets, vexa_focus_sets, vexa_apz_sets;
+extern uint8_t rc_vexa_pulse[16384];
+extern int16_t rc_vexa_delay[64];
+extern uint8_t rc_vexa_apz[64];

@@ -43,11 +43,18 @@ uint16_t* reg_slot(uint32_t index) {
 }
 
 uint32_t rd(uint32_t size) { return can_read() ? size : 0; }
-uint32_t wr(uint32_t size) { return can_write() ? size : 0; }
+uint32_t write_count = 0;
+void count_write() { __atomic_add_fetch(&write_count, 1, __ATOMIC_RELAXED); }
+uint32_t wr(uint32_t size) {
+    count_write();
+    return can_write() ? size : 0;
+}
 struct Init {
     Init() { reset_fpgaregs(); }
 } init_regs;
 }  // namespace
+
+uint32_t fpga_write_count() { return __atomic_load_n(&write_count, __ATOMIC_RELAXED); }
 
 void reset_fpgaregs() {
     memset(fpga_regs, 0, sizeof(fpga_regs));
@@ -89,6 +96,7 @@ uint16_t read_mapped_fpgareg(uint32_t index) {
 uint16_t write_mapped_fpgareg(uint32_t index, uint16_t value) {
     uint16_t* r = reg_slot(index);
     if (!r || !can_write()) return 0;
+    count_write();
     *r = value;
     return value;
 }
@@ -117,13 +125,13 @@ uint32_t read_mapped_revision(char* buf) {
     }
     return 128;
 }
-uint32_t write_mapped_bpfir(const void*, uint32_t length) { return length; }
+uint32_t write_mapped_bpfir(const void*, uint32_t length) { return wr(length); }
 uint32_t read_mapped_mfir(void*) { return rd(512); }
-uint32_t write_mapped_mfir(const void*) { return 512; }
+uint32_t write_mapped_mfir(const void*) { return wr(512); }
 uint32_t read_mapped_tp(void*) { return rd(65536); }
 uint32_t write_mapped_tp(const void*) { return 0; }
 uint32_t read_mapped_tx(void*) { return rd(16384); }
-uint32_t write_mapped_tx(const void*) { return 0; }
+uint32_t write_mapped_tx(const void*) { return wr(16384); }
 uint32_t read_mapped_vga(void*) { return rd(16384); }
 uint32_t write_mapped_vga(const void*) { return wr(16384); }
 uint32_t read_mapped_phase_bottom_params(void*) { return rd(262); }

@@ -39,6 +39,8 @@ int map_fpgaregs(int prot);
 void unmap_fpgaregs();
 // Restores the start values of the simulated register file (for a fresh boot in tests).
 void reset_fpgaregs();
+// Number of register and block writes so far (both count once per call).
+uint32_t fpga_write_count();
 
 uint16_t read_mapped_fpgareg(uint32_t index);
 uint16_t write_mapped_fpgareg(uint32_t index, uint16_t value);

@@ -16,6 +16,7 @@
 namespace kestro_test {
 
 void Boot(const char* partno) {
+    ad_filter_settle_us = 0;
     serial_number = 0;
     debug_serial_console = 0;
     kestro_init_state();

@@ -51,6 +51,8 @@ TEST(BathyPacket, StepsSizesGatesAndMerge) {
     uint16_t regs[NUM_FPGA_REGS];
     read_mapped_fpgaregs(regs);
     reset_ping_number();
+    // Without the angle-by-range corrections the record angles are the beam angles.
+    memset(applied_sonar_config_teta_corr1, 0, sizeof(applied_sonar_config_teta_corr1));
     bundle_bathy_packet(p.data(), det.data(), nullptr, 78125.0f, 512, regs, nullptr, 4, 0);
     EXPECT_EQ(U32(p.data(), 32), 128u);
     EXPECT_EQ(U32(p.data(), 8), 2672u);

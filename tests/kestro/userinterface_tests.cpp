@@ -138,7 +138,7 @@ TEST_F(Interpreter, ClientFileNamesStayBelowTheSimulationRoot) {
     sim_root_set(root.c_str());
     mkdir((root + "/mnt").c_str(), 0755);
     FILE* f = fopen((root + "/mnt/calib.xml").c_str(), "w");
-    fputs("<calib version=\"3\"/>\n", f);
+    fputs("<version>\n1.0\n</version>\n<partno>\n1234-2-b\n</partno>\n<sonar_serial>\n42\n</sonar_serial>\n", f);
     fclose(f);
     f = fopen((outside + "/secret.xml").c_str(), "w");
     fputs("secret\n", f);
@@ -146,7 +146,8 @@ TEST_F(Interpreter, ClientFileNamesStayBelowTheSimulationRoot) {
     symlink((outside + "/secret.xml").c_str(), (root + "/mnt/link.xml").c_str());
 
     EXPECT_EQ(Cmd("load_calib /mnt/calib.xml"),
-              "\nOpen calibration file /mnt/calib.xml with info:\n<calib version=\"3\"/>\n\n");
+              "\nOpen calibration file /mnt/calib.xml with info:\nCalib version 1.00\nCalib sonar partno 1234-2\n"
+              "Calib sonar serial 42\nCalib file version: 1.00\nSonar: pn:1234-2b sn:42\nRx: sn:0\n\n");
     EXPECT_EQ(Cmd("load_calib ../../etc/passwd"), "Illegal parameters\r\n");
     EXPECT_EQ(Cmd("load_calib /mnt/../../x"), "Illegal parameters\r\n");
     EXPECT_EQ(Cmd("load_calib /mnt/link.xml"), "Illegal parameters\r\n");

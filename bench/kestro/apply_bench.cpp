@@ -1,0 +1,95 @@
+// Latency of the configuration apply of the head for an unchanged record and for a range, a
+// focus (beamformer) and a transmit change, beside the bare 512 x 128 time-of-flight loop with
+// square roots that a beamformer evaluation needs. Prints each apply's time over the loop's.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+
+#include "kestro/convenience.h"
+#include "kestro/kestro.h"
+#include "kestro/sonar_config.h"
+
+namespace {
+
+void BootHead() {
+    ad_filter_settle_us = 0;
+    kestro_init_state();
+    parse_partno("62810-1");
+    lowercase_partno_letters();
+    normalise_partno();
+    sonar_config_fpga.system_on = 0;
+    init_default_setting();
+    kestro_finish_boot();
+}
+
+float tof_sink = 0;
+
+void TimeOfFlightLoop() {
+    float acc = 0;
+    for (int b = 0; b < 512; ++b) {
+        const float th = sonar_config_teta[b];
+        const float px = std::sin(th) * 10.0f, pz = std::cos(th) * 10.0f;
+        for (int e = 0; e < 128; ++e) {
+            const float dx = px - sonar_config_x_el[e], dz = pz - sonar_config_z_el[e];
+            acc += std::sqrt(dx * dx + dz * dz) / 1500.0f;
+        }
+    }
+    tof_sink += acc;
+}
+
+// One apply after toggling a field between two values.
+std::function<void()> Toggle(std::function<void(bool)> set) {
+    return [set]() {
+        static bool flag = false;
+        flag = !flag;
+        set(flag);
+        recalc_config(1);
+    };
+}
+
+struct Case {
+    const char* name;
+    std::function<void()> run;
+};
+
+Case* Cases(int* n) {
+    static Case cases[] = {
+        {"baseline_tof_512x128", TimeOfFlightLoop},
+        {"apply_unchanged", [] { recalc_config(1); }},
+        {"apply_range", Toggle([](bool f) { sonar_config_fpga.stop_depth = sonar_config_fpga.stop_range = f ? 60 : 50; })},
+        {"apply_focus", Toggle([](bool f) { sonar_config_fpga.focus = f ? 20 : 10; })},
+        {"apply_transmit", Toggle([](bool f) { sonar_config_fpga.tx_amp = f ? 12 : 15; })},
+    };
+    *n = int(sizeof(cases) / sizeof(cases[0]));
+    return cases;
+}
+
+double MeanSeconds(const Case& c, int reps) {
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < reps; ++i) c.run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / reps;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    BootHead();
+    int n = 0;
+    Case* cases = Cases(&n);
+    for (int i = 0; i < n; ++i)
+        benchmark::RegisterBenchmark(cases[i].name, [i, cases](benchmark::State& st) {
+            for (auto _ : st) cases[i].run();
+        })->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    const double base = MeanSeconds(cases[0], 50);
+    std::printf("\nbaseline (time-of-flight loop): %.3f ms\n", base * 1e3);
+    for (int i = 1; i < n; ++i) {
+        const double t = MeanSeconds(cases[i], 20);
+        std::printf("%-16s %8.3f ms  ratio to baseline %.2f\n", cases[i].name, t * 1e3, t / base);
+    }
+    return tof_sink == 12345.0f ? 1 : 0;
+}
