@@ -214,6 +214,7 @@ std::FILE* OpenOutput(const std::string& name)
 int Dispatch(int argc, const char* const* argv, Options& o)
 {
     const std::string& w = o.option;
+    bool failed = false;  // the command ran and reported a failure
     if (w == "-i") {
         PrintInfo(o.file);
     } else if (w == "-l") {
@@ -248,7 +249,7 @@ int Dispatch(int argc, const char* const* argv, Options& o)
         }
         if (o.output == "dump") o.output = "out.png";
         if (OutputIsInput(o.output, {o.file})) return 1;
-        MapPngToWedge(o.file, o.output, o.quality, o.angle1, o.angle2);
+        if (!MapPngToWedge(o.file, o.output, o.quality, o.angle1, o.angle2)) failed = true;
     } else if (w == "-c") {
         if (o.output == "dump") o.output = CurrentFolder() + "/0/sonarFile.zqm";
         const std::size_t at = o.output.find("sonarFile.zqm");
@@ -259,7 +260,7 @@ int Dispatch(int argc, const char* const* argv, Options& o)
         if (OutputIsInput(o.output, o.inputs)) return 1;
         const std::string folder = o.output.substr(0, at);
         if (!folder.empty()) ::mkdir(folder.c_str(), 0777);  // an existing folder is fine
-        ConvertRawPackets(o.inputs, o.output);
+        if (!ConvertRawPackets(o.inputs, o.output)) failed = true;
     } else if (w == "-r") {
         if (OutputIsInput("roll", {o.file})) return 1;
         DumpRoll(o.file);
@@ -278,7 +279,7 @@ int Dispatch(int argc, const char* const* argv, Options& o)
             PrintUsage();
             return 1;
         }
-        ImportPanTilt(o.file, argv[2]);
+        if (!ImportPanTilt(o.file, argv[2])) failed = true;
     } else if (w == "-applanix") {
         std::set<int> groups;
         for (int x = 2; x < argc; ++x) {
@@ -286,11 +287,12 @@ int Dispatch(int argc, const char* const* argv, Options& o)
             if (!ReadInt(argv[x], g)) break;
             groups.insert(g);
         }
-        ExportApplanixGroups(o.file, groups);
+        if (!ExportApplanixGroups(o.file, groups)) failed = true;
     } else {
         std::cout << "Unknown option: " << w << std::endl;
     }
-    return HasOutputFailed() ? 1 : 0;
+    if (HasOutputFailed()) return 1;
+    return failed ? 2 : 0;
 }
 
 }  // namespace

@@ -31,9 +31,10 @@ void DumpBathyTimes(const std::string& file, std::int32_t stream);
 void DumpPitch(const std::string& file, std::int32_t stream);
 void DumpVexaAngles(const std::string& file);
 
-void MapPngToWedge(const std::string& png, const std::string& output, std::int32_t quality, double angle1, double angle2);
-void ConvertRawPackets(const std::vector<std::string>& inputs, const std::string& output);
-void ImportPanTilt(const std::string& file, const std::string& panTiltFile);
-void ExportApplanixGroups(const std::string& file, const std::set<int>& groups);
+// The commands below return false when they reported a failure (exit code 2).
+bool MapPngToWedge(const std::string& png, const std::string& output, std::int32_t quality, double angle1, double angle2);
+bool ConvertRawPackets(const std::vector<std::string>& inputs, const std::string& output);
+bool ImportPanTilt(const std::string& file, const std::string& panTiltFile);
+bool ExportApplanixGroups(const std::string& file, const std::set<int>& groups);
 
 }  // namespace zqm

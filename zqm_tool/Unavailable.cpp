@@ -11,9 +11,8 @@ void NotAvailable(const char* option)
 }
 }  // namespace
 
-void MapPngToWedge(const std::string&, const std::string&, std::int32_t, double, double) { NotAvailable("-m"); }
-void ConvertRawPackets(const std::vector<std::string>&, const std::string&) { NotAvailable("-c"); }
-void ImportPanTilt(const std::string&, const std::string&) { NotAvailable("-pt"); }
-void ExportApplanixGroups(const std::string&, const std::set<int>&) { NotAvailable("-applanix"); }
+bool MapPngToWedge(const std::string&, const std::string&, std::int32_t, double, double) { NotAvailable("-m"); return false; }
+bool ImportPanTilt(const std::string&, const std::string&) { NotAvailable("-pt"); return false; }
+bool ExportApplanixGroups(const std::string&, const std::set<int>&) { NotAvailable("-applanix"); return false; }
 
 }  // namespace zqm

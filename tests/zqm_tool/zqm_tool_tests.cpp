@@ -2,6 +2,7 @@
 #include "RecordedSession/ZelkFileDecorator.h"
 #include "navigation/records/ApplanixPositions.h"
 #include "navigation/records/Tss1Position.h"
+#include "zqm_tool/ToolRunner.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,33 +23,8 @@
 
 namespace {
 
-struct Result {
-    int code = -1;
-    std::string out, err;
-};
-
-struct Tool {
-    QTemporaryDir dir;
-    std::string Path(const std::string& name) const { return dir.filePath(QString::fromStdString(name)).toStdString(); }
-    Result Run(const QStringList& args) const
-    {
-        QProcess p;
-        p.setWorkingDirectory(dir.path());
-        p.start(ZQM_TOOL_BIN, args);
-        EXPECT_TRUE(p.waitForFinished(60000));
-        Result r;
-        r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-        r.out = p.readAllStandardOutput().toStdString();
-        r.err = p.readAllStandardError().toStdString();
-        return r;
-    }
-    std::string Read(const std::string& name) const
-    {
-        std::ifstream f(Path(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(f), {});
-    }
-    bool Exists(const std::string& name) const { return QFile::exists(QString::fromStdString(Path(name))); }
-};
+using zqm_test::Result;
+using zqm_test::Tool;
 
 PingHeader Ping(int number, double time, int beams, int samples)
 {
@@ -235,13 +211,14 @@ TEST(CommandLine, UnknownWordsAndUnavailableCommands)
         {{"-m", "60", "-60", "in.png"}, "-m"},
         {{"-pt", "pt.txt", "f.zqm"}, "-pt"},
         {{"-applanix", "1", "111", "f.zqm"}, "-applanix"},
-        {{"-c", "WC.BIN", "BT.BIN"}, "-c"},
     };
     for (const auto& [args, word] : unavailable) {
         r = t.Run(args);
-        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.code, 2);
         EXPECT_EQ(r.err, word + ": not available in this build\n");
     }
+    r = t.Run({"-c", "WC.BIN", "BT.BIN"});
+    EXPECT_EQ(r.code, 2) << "the inputs are missing";
     EXPECT_TRUE(QDir(QString::fromStdString(t.Path("0"))).exists()) << "-c makes the default output folder";
 
     r = t.Run({"-c", "WC.BIN", "-o", "other.zqm"});
@@ -249,8 +226,8 @@ TEST(CommandLine, UnknownWordsAndUnavailableCommands)
     EXPECT_EQ(r.out, "Output file: other.zqm\n");
     EXPECT_EQ(r.err, "sonarFile.zqm needed in output file");
     r = t.Run({"-o", "x/sonarFile.zqm", "-c", "WC.BIN"});
-    EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.err, "-c: not available in this build\n");
+    EXPECT_EQ(r.out.rfind("Output file: x/sonarFile.zqm\nCreating x/sonarFile.zqm from: \n\tWC.BIN\n", 0), 0u) << r.out;
+    EXPECT_TRUE(t.Exists("x/sonarFile.zqm"));
 }
 
 TEST(Info, CountsOfOneHeadWithoutExtras)
