@@ -287,6 +287,8 @@ int Dispatch(int argc, const char* const* argv, Options& o)
             if (!ReadInt(argv[x], g)) break;
             groups.insert(g);
         }
+        for (int g : groups)
+            if (OutputIsInput(ApplanixGroupFileName(g), {o.file})) return 1;
         if (!ExportApplanixGroups(o.file, groups)) failed = true;
     } else {
         std::cout << "Unknown option: " << w << std::endl;

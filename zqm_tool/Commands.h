@@ -36,5 +36,7 @@ bool MapPngToWedge(const std::string& png, const std::string& output, std::int32
 bool ConvertRawPackets(const std::vector<std::string>& inputs, const std::string& output);
 bool ImportPanTilt(const std::string& file, const std::string& panTiltFile);
 bool ExportApplanixGroups(const std::string& file, const std::set<int>& groups);
+// The text file "-applanix" writes for a group.
+std::string ApplanixGroupFileName(int group);
 
 }  // namespace zqm

@@ -12,7 +12,6 @@ void NotAvailable(const char* option)
 }  // namespace
 
 bool MapPngToWedge(const std::string&, const std::string&, std::int32_t, double, double) { NotAvailable("-m"); return false; }
-bool ImportPanTilt(const std::string&, const std::string&) { NotAvailable("-pt"); return false; }
-bool ExportApplanixGroups(const std::string&, const std::set<int>&) { NotAvailable("-applanix"); return false; }
+
 
 }  // namespace zqm

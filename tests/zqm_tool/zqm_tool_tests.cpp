@@ -209,8 +209,6 @@ TEST(CommandLine, UnknownWordsAndUnavailableCommands)
 
     const std::vector<std::pair<QStringList, std::string>> unavailable = {
         {{"-m", "60", "-60", "in.png"}, "-m"},
-        {{"-pt", "pt.txt", "f.zqm"}, "-pt"},
-        {{"-applanix", "1", "111", "f.zqm"}, "-applanix"},
     };
     for (const auto& [args, word] : unavailable) {
         r = t.Run(args);
