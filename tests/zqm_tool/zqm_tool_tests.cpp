@@ -195,7 +195,7 @@ TEST(CommandLine, BadNumbersStopBeforeAnyCommand)
     }
 }
 
-TEST(CommandLine, UnknownWordsAndUnavailableCommands)
+TEST(CommandLine, UnknownWordsAndConversionOutputs)
 {
     Tool t;
     Result r = t.Run({"-x", "f.zqm"});
@@ -207,14 +207,6 @@ TEST(CommandLine, UnknownWordsAndUnavailableCommands)
     r = t.Run({"f.zqm", "-i"});
     EXPECT_EQ(r.err.rfind("Unable to open -i", 0), 0u) << r.err;
 
-    const std::vector<std::pair<QStringList, std::string>> unavailable = {
-        {{"-m", "60", "-60", "in.png"}, "-m"},
-    };
-    for (const auto& [args, word] : unavailable) {
-        r = t.Run(args);
-        EXPECT_EQ(r.code, 2);
-        EXPECT_EQ(r.err, word + ": not available in this build\n");
-    }
     r = t.Run({"-c", "WC.BIN", "BT.BIN"});
     EXPECT_EQ(r.code, 2) << "the inputs are missing";
     EXPECT_TRUE(QDir(QString::fromStdString(t.Path("0"))).exists()) << "-c makes the default output folder";
