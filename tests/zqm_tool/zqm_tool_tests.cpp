@@ -262,7 +262,7 @@ TEST(Info, UnreadableFilesAreReportedForBothCommands)
         for (const char* word : {"-i", "-l"}) {
             const std::string file = t.Path(name);
             const Result r = t.Run({word, QString::fromStdString(file)});
-            EXPECT_EQ(r.code, 0);
+            EXPECT_EQ(r.code, 2);
             EXPECT_EQ(r.out, "") << name << " " << word;
             EXPECT_EQ(r.err.rfind("Unable to open " + file, 0), 0u) << r.err;
         }
@@ -359,7 +359,7 @@ TEST(Dumps, BathymetryAndEmptyStreams)
     EXPECT_EQ(r.out, "Using Primary stream\nDumping side scans 0-0:\n");
 
     r = t.Run({"-w", "1", "1", "-o", t.Path("no/such/folder/x").c_str(), f});
-    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.err.find("Unable to create output file"), std::string::npos) << r.err;
     r = t.Run({"-w", "1", "1", t.Path("missing.zqm").c_str()});
     EXPECT_EQ(r.err.rfind("Unable to open " + t.Path("missing.zqm"), 0), 0u) << r.err;
@@ -522,7 +522,8 @@ TEST(Dumps, CutOrDamagedRecordingsNeverCrashAnyCommand)
             for (QStringList args : commands) {
                 args << QString::fromStdString(file);
                 const Result r = t.Run(args);
-                EXPECT_EQ(r.code, 0) << args.join(' ').toStdString() << "\n" << r.err;
+                // 2 where the command reports the damage; never a crash.
+                EXPECT_TRUE(r.code == 0 || r.code == 2) << r.code << " " << args.join(' ').toStdString() << "\n" << r.err;
             }
         }
     }
