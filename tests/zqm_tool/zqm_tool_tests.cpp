@@ -595,8 +595,16 @@ TEST(Outputs, OnlyRegularFilesAreRead)
 {
     Tool t;
     ASSERT_EQ(::mkfifo(t.Path("fifo.zqm").c_str(), 0600), 0);
-    for (const QStringList& args : {QStringList{"-i", "fifo.zqm"}, QStringList{"-w", "1", "1", "fifo.zqm"}}) {
+    MakeRecording(t.Path("rec.zqm"), Fixture());
+    for (const QStringList& args : {QStringList{"-i", "fifo.zqm"}, QStringList{"-w", "1", "1", "fifo.zqm"},
+                                    QStringList{"-m", "60", "-60", "fifo.zqm"}, QStringList{"-pt", "fifo.zqm", "rec.zqm"},
+                                    QStringList{"-applanix", "1", "fifo.zqm"}}) {
         const Result r = t.Run(args);
+        EXPECT_EQ(r.code, 2) << args.join(' ').toStdString();
+        if (args[0] == "-applanix") {
+            EXPECT_EQ(r.out, "Unable to open .zqm file: fifo.zqm");
+            continue;
+        }
         EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("fifo.zqm"), std::string::npos) << r.err;
     }
