@@ -114,26 +114,28 @@ std::string ApplanixGroupFileName(int group) { return "applanix_group_" + std::t
 bool ImportPanTilt(const std::string& file, const std::string& panTiltFile)
 {
     std::cout << "ZqmFileFile: " << file << "\n" << "PanTiltFile: " << panTiltFile << "\n";
-    ZelkFileDecorator f;
-    try {
-        if (!f.Open(file, false)) {
-            std::cout.flush();
-            std::cerr << "Can't open file: " << file << std::endl;
-            CloseRecording(f);
-            return false;
-        }
-    } catch (const std::exception& e) {
-        std::cout.flush();
-        std::cerr << "Can't open file: " << file << "\n\tException: " << e.what() << std::endl;
-        CloseRecording(f);
-        return false;
-    }
+    // The text file first: a writable open may already amend the recording.
     std::string error;
     std::FILE* text = OpenRegularFile(panTiltFile, "r", error);
     if (!text) {
         std::cout.flush();
         std::cerr << "Unable to open the text file with pan tilt rotator data: " << panTiltFile << " (" << error << ")"
                   << std::endl;
+        return false;
+    }
+    ZelkFileDecorator f;
+    try {
+        if (!f.Open(file, false)) {
+            std::cout.flush();
+            std::cerr << "Can't open file: " << file << std::endl;
+            std::fclose(text);
+            CloseRecording(f);
+            return false;
+        }
+    } catch (const std::exception& e) {
+        std::cout.flush();
+        std::cerr << "Can't open file: " << file << "\n\tException: " << e.what() << std::endl;
+        std::fclose(text);
         CloseRecording(f);
         return false;
     }

@@ -150,10 +150,11 @@ TEST(PanTilt, FilesThatCannotBeOpened)
     Tool t;
     MakeRecording(t.Path("rec.zqm"));
     t.Write("pt.txt", "2019/04/25 06:08:07.147,-35.8700\n");
+    const std::string before = t.Read("rec.zqm");
     Result r = t.Run({"-pt", "missing.txt", "rec.zqm"});
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.err.rfind("Unable to open the text file with pan tilt rotator data: missing.txt", 0), 0u) << r.err;
-    EXPECT_TRUE(PanRecords(t.Path("rec.zqm")).empty());
+    EXPECT_TRUE(t.Read("rec.zqm") == before) << "the recording is not touched";
 
     t.Write("empty.zqm", "");
     for (const char* recording : {"missing.zqm", "empty.zqm"}) {
