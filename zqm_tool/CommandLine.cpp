@@ -214,32 +214,37 @@ std::FILE* OpenOutput(const std::string& name)
 int Dispatch(int argc, const char* const* argv, Options& o)
 {
     const std::string& w = o.option;
+    bool failed = false;  // the command ran and reported a failure
     if (w == "-i") {
-        PrintInfo(o.file);
+        failed = !PrintInfo(o.file);
     } else if (w == "-l") {
         if (OutputIsInput("zelkgui.log", {o.file})) return 1;
-        ExportLog(o.file);
+        failed = !ExportLog(o.file);
     } else if (w == "-s" || w == "-S" || w == "-w" || w == "-b") {
         if (argc - 1 < 4) {
             PrintUsage();
             return 1;
         }
         auto run = [&](std::FILE* out) {
-            if (w == "-s") DumpSnippets(o.file, o.n1, o.n2, out, o.stream);
-            else if (w == "-S") DumpSideScans(o.file, o.n1, o.n2, out, o.stream);
-            else if (w == "-w") DumpWaterColumn(o.file, o.n1, o.n2, out, o.stream);
-            else DumpBathymetry(o.file, o.n1, o.n2, out, o.stream);
+            if (w == "-s") return DumpSnippets(o.file, o.n1, o.n2, out, o.stream);
+            if (w == "-S") return DumpSideScans(o.file, o.n1, o.n2, out, o.stream);
+            if (w == "-w") return DumpWaterColumn(o.file, o.n1, o.n2, out, o.stream);
+            return DumpBathymetry(o.file, o.n1, o.n2, out, o.stream);
         };
         if (OutputIsInput(o.output, {o.file})) return 1;
         if (std::FILE* out = OpenOutput(o.output)) {
-            run(out);
+            failed = !run(out);
             CloseOutput(out, o.output);
+        } else {
+            failed = true;
         }
     } else if (w == "-C") {
         if (OutputIsInput(o.output, {o.file})) return 1;
         if (std::FILE* out = OpenOutput(o.output)) {
-            DumpConfig(o.file, out);
+            failed = !DumpConfig(o.file, out);
             CloseOutput(out, o.output);
+        } else {
+            failed = true;
         }
     } else if (w == "-m") {
         if (argc - 1 < 4) {
@@ -248,7 +253,7 @@ int Dispatch(int argc, const char* const* argv, Options& o)
         }
         if (o.output == "dump") o.output = "out.png";
         if (OutputIsInput(o.output, {o.file})) return 1;
-        MapPngToWedge(o.file, o.output, o.quality, o.angle1, o.angle2);
+        failed = !MapPngToWedge(o.file, o.output, o.quality, o.angle1, o.angle2);
     } else if (w == "-c") {
         if (o.output == "dump") o.output = CurrentFolder() + "/0/sonarFile.zqm";
         const std::size_t at = o.output.find("sonarFile.zqm");
@@ -259,26 +264,26 @@ int Dispatch(int argc, const char* const* argv, Options& o)
         if (OutputIsInput(o.output, o.inputs)) return 1;
         const std::string folder = o.output.substr(0, at);
         if (!folder.empty()) ::mkdir(folder.c_str(), 0777);  // an existing folder is fine
-        ConvertRawPackets(o.inputs, o.output);
+        failed = !ConvertRawPackets(o.inputs, o.output);
     } else if (w == "-r") {
         if (OutputIsInput("roll", {o.file})) return 1;
-        DumpRoll(o.file);
+        failed = !DumpRoll(o.file);
     } else if (w == "-bt") {
         if (OutputIsInput("bathy_times", {o.file})) return 1;
-        DumpBathyTimes(o.file, o.stream);
+        failed = !DumpBathyTimes(o.file, o.stream);
     } else if (w == "-p") {
         if (OutputIsInput("pitch", {o.file})) return 1;
-        DumpPitch(o.file, o.stream);
+        failed = !DumpPitch(o.file, o.stream);
     } else if (w == "-vexa") {
         for (const char* name : {"WC VEXA", "Bathy VEXA", "Snippet VEXA", "Sidescan VEXA"})
             if (OutputIsInput(name, {o.file})) return 1;
-        DumpVexaAngles(o.file);
+        failed = !DumpVexaAngles(o.file);
     } else if (w == "-pt") {
         if (argc - 1 != 3) {
             PrintUsage();
             return 1;
         }
-        ImportPanTilt(o.file, argv[2]);
+        failed = !ImportPanTilt(o.file, argv[2]);
     } else if (w == "-applanix") {
         std::set<int> groups;
         for (int x = 2; x < argc; ++x) {
@@ -286,11 +291,14 @@ int Dispatch(int argc, const char* const* argv, Options& o)
             if (!ReadInt(argv[x], g)) break;
             groups.insert(g);
         }
-        ExportApplanixGroups(o.file, groups);
+        for (int g : groups)
+            if (OutputIsInput(ApplanixGroupFileName(g), {o.file})) return 1;
+        failed = !ExportApplanixGroups(o.file, groups);
     } else {
         std::cout << "Unknown option: " << w << std::endl;
     }
-    return HasOutputFailed() ? 1 : 0;
+    if (HasOutputFailed()) return 1;
+    return failed ? 2 : 0;
 }
 
 }  // namespace

@@ -18,22 +18,25 @@ struct OutputError : std::runtime_error {
 void ReportOutputFailure(const std::string& what);
 bool HasOutputFailed();
 
-void PrintInfo(const std::string& file);
-void ExportLog(const std::string& file);
+// Every command returns false when it reported a failure (exit code 2; a failed output gives 1).
+bool PrintInfo(const std::string& file);
+bool ExportLog(const std::string& file);
 
-void DumpSnippets(const std::string& file, std::int32_t n1, std::int32_t n2, std::FILE* out, std::int32_t stream);
-void DumpSideScans(const std::string& file, std::int32_t n1, std::int32_t n2, std::FILE* out, std::int32_t stream);
-void DumpWaterColumn(const std::string& file, std::int32_t n1, std::int32_t n2, std::FILE* out, std::int32_t stream);
-void DumpBathymetry(const std::string& file, std::int32_t n1, std::int32_t n2, std::FILE* out, std::int32_t stream);
-void DumpConfig(const std::string& file, std::FILE* out);
-void DumpRoll(const std::string& file);
-void DumpBathyTimes(const std::string& file, std::int32_t stream);
-void DumpPitch(const std::string& file, std::int32_t stream);
-void DumpVexaAngles(const std::string& file);
+bool DumpSnippets(const std::string& file, std::int32_t n1, std::int32_t n2, std::FILE* out, std::int32_t stream);
+bool DumpSideScans(const std::string& file, std::int32_t n1, std::int32_t n2, std::FILE* out, std::int32_t stream);
+bool DumpWaterColumn(const std::string& file, std::int32_t n1, std::int32_t n2, std::FILE* out, std::int32_t stream);
+bool DumpBathymetry(const std::string& file, std::int32_t n1, std::int32_t n2, std::FILE* out, std::int32_t stream);
+bool DumpConfig(const std::string& file, std::FILE* out);
+bool DumpRoll(const std::string& file);
+bool DumpBathyTimes(const std::string& file, std::int32_t stream);
+bool DumpPitch(const std::string& file, std::int32_t stream);
+bool DumpVexaAngles(const std::string& file);
 
-void MapPngToWedge(const std::string& png, const std::string& output, std::int32_t quality, double angle1, double angle2);
-void ConvertRawPackets(const std::vector<std::string>& inputs, const std::string& output);
-void ImportPanTilt(const std::string& file, const std::string& panTiltFile);
-void ExportApplanixGroups(const std::string& file, const std::set<int>& groups);
+bool MapPngToWedge(const std::string& png, const std::string& output, std::int32_t quality, double angle1, double angle2);
+bool ConvertRawPackets(const std::vector<std::string>& inputs, const std::string& output);
+bool ImportPanTilt(const std::string& file, const std::string& panTiltFile);
+bool ExportApplanixGroups(const std::string& file, const std::set<int>& groups);
+// The text file "-applanix" writes for a group.
+std::string ApplanixGroupFileName(int group);
 
 }  // namespace zqm

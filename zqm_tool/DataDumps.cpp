@@ -107,7 +107,7 @@ struct PacketKind {
 
 // The shared frame-range loop of the four packet dumps.
 template <typename Read>
-void DumpPackets(const std::string& file, std::int32_t n1, std::int32_t n2, std::FILE* out, std::int32_t stream,
+bool DumpPackets(const std::string& file, std::int32_t n1, std::int32_t n2, std::FILE* out, std::int32_t stream,
                  const PacketKind& kind, Read read)
 {
     ZelkFileDecorator f;
@@ -116,8 +116,9 @@ void DumpPackets(const std::string& file, std::int32_t n1, std::int32_t n2, std:
         if (!OpenRecording(f, file)) {
             CloseQuietly(f);
             std::cout << std::endl;
-            return;
+            return false;
         }
+        bool unreadable = false;
         const std::int64_t count = std::min<std::int64_t>((f.*kind.count)(secondary), INT_MAX);
         const std::int64_t first = std::min<std::int64_t>(std::max<std::int64_t>(n1, 1), count);
         const std::int64_t last = std::min<std::int64_t>(std::max<std::int64_t>(n2, 1), count);
@@ -128,6 +129,7 @@ void DumpPackets(const std::string& file, std::int32_t n1, std::int32_t n2, std:
                 if (body.empty()) {
                     std::cout.flush();
                     std::cerr << "Unable to read record " << i << " of " << file << std::endl;
+                    unreadable = true;
                     continue;
                 }
                 WritePacket(out, kind.type, body);
@@ -136,6 +138,7 @@ void DumpPackets(const std::string& file, std::int32_t n1, std::int32_t n2, std:
         }
         CloseQuietly(f);
         if (count > 0) std::cout << std::endl;
+        return !unreadable;
     } catch (const OutputError& e) {
         CloseQuietly(f);
         std::cout << std::endl;
@@ -144,6 +147,7 @@ void DumpPackets(const std::string& file, std::int32_t n1, std::int32_t n2, std:
         ReportException(file, e.what());
         CloseQuietly(f);
     }
+    return false;
 }
 
 template <typename Record>
@@ -176,37 +180,38 @@ void CheckWritten(const std::ofstream& out, const char* name)
 
 }  // namespace
 
-void DumpWaterColumn(const std::string& file, std::int32_t n1, std::int32_t n2, std::FILE* out, std::int32_t stream)
+bool DumpWaterColumn(const std::string& file, std::int32_t n1, std::int32_t n2, std::FILE* out, std::int32_t stream)
 {
-    DumpPackets(file, n1, n2, out, stream, {"Dumping Water Column Data ", 2, &IZelkFile::GetScanCount},
+    return DumpPackets(file, n1, n2, out, stream, {"Dumping Water Column Data ", 2, &IZelkFile::GetScanCount},
                 [](IZelkFile& f, int i, bool sec) { return BodyOf(f.ReadScan(i, sec)); });
 }
 
-void DumpBathymetry(const std::string& file, std::int32_t n1, std::int32_t n2, std::FILE* out, std::int32_t stream)
+bool DumpBathymetry(const std::string& file, std::int32_t n1, std::int32_t n2, std::FILE* out, std::int32_t stream)
 {
-    DumpPackets(file, n1, n2, out, stream, {"Dumping Bathymetric Data ", 1, &IZelkFile::GetBathyCount},
+    return DumpPackets(file, n1, n2, out, stream, {"Dumping Bathymetric Data ", 1, &IZelkFile::GetBathyCount},
                 [](IZelkFile& f, int i, bool sec) { return BodyOf(f.ReadBathy(i, sec)); });
 }
 
-void DumpSnippets(const std::string& file, std::int32_t n1, std::int32_t n2, std::FILE* out, std::int32_t stream)
+bool DumpSnippets(const std::string& file, std::int32_t n1, std::int32_t n2, std::FILE* out, std::int32_t stream)
 {
-    DumpPackets(file, n1, n2, out, stream, {"Dumping snippets ", 4, &IZelkFile::GetSnippetCount},
+    return DumpPackets(file, n1, n2, out, stream, {"Dumping snippets ", 4, &IZelkFile::GetSnippetCount},
                 [](IZelkFile& f, int i, bool sec) { return BodyOf(f.ReadSnippet(i, sec)); });
 }
 
-void DumpSideScans(const std::string& file, std::int32_t n1, std::int32_t n2, std::FILE* out, std::int32_t stream)
+bool DumpSideScans(const std::string& file, std::int32_t n1, std::int32_t n2, std::FILE* out, std::int32_t stream)
 {
-    DumpPackets(file, n1, n2, out, stream, {"Dumping side scans ", 5, &IZelkFile::GetSideScanCount},
+    return DumpPackets(file, n1, n2, out, stream, {"Dumping side scans ", 5, &IZelkFile::GetSideScanCount},
                 [](IZelkFile& f, int i, bool sec) { return BodyOf(f.ReadSideScan(i, sec)); });
 }
 
-void DumpConfig(const std::string& file, std::FILE* out)
+bool DumpConfig(const std::string& file, std::FILE* out)
 {
     ZelkFileDecorator f;
+    bool ok = false;
     try {
         if (!OpenRecording(f, file)) {
             CloseQuietly(f);
-            return;
+            return false;
         }
         const auto segments = f.ReadSegments(false);
         const auto setup = f.ReadSonarSetup(0, false);
@@ -252,32 +257,34 @@ void DumpConfig(const std::string& file, std::FILE* out)
                 throw OutputError(std::strerror(errno));
         }
         std::cout.flush();
+        ok = true;
     } catch (const OutputError& e) {
         ReportOutputFailure(e.what());
     } catch (const std::exception& e) {
         ReportException(file, e.what());
     }
     CloseQuietly(f);
+    return ok;
 }
 
 // The frame of the text tables: creates the output, opens the recording for reading, prints the title
 // and lets `rows` write the lines. `rows` returns false when the recording has nothing to dump; the
 // progress line is then not ended.
 template <typename Rows>
-void WriteTable(const std::string& file, const char* name, const char* title, Rows rows)
+bool WriteTable(const std::string& file, const char* name, const char* title, Rows rows)
 {
     std::ofstream text;
-    if (!CreateText(text, name)) return;
+    if (!CreateText(text, name)) return false;
     ZelkFileDecorator f;
     try {
-        if (!OpenForTable(f, file)) return;
+        if (!OpenForTable(f, file)) return false;
         std::cout << title << std::endl;
         const bool wrote = rows(f, text);
         CloseQuietly(f);
         text.close();
         CheckWritten(text, name);
-        if (!wrote) return;
-        std::cout << std::endl;
+        if (wrote) std::cout << std::endl;
+        return true;
     } catch (const OutputError& e) {
         CloseQuietly(f);
         std::cout << std::endl;
@@ -286,12 +293,13 @@ void WriteTable(const std::string& file, const char* name, const char* title, Ro
         ReportException(file, e.what());
         CloseQuietly(f);
     }
+    return false;
 }
 
-void DumpBathyTimes(const std::string& file, std::int32_t stream)
+bool DumpBathyTimes(const std::string& file, std::int32_t stream)
 {
     const char* name = "bathy_times";
-    WriteTable(file, name, "Dumping Bathy Time Stamps:", [&](ZelkFileDecorator& f, std::ofstream& text) {
+    return WriteTable(file, name, "Dumping Bathy Time Stamps:", [&](ZelkFileDecorator& f, std::ofstream& text) {
         const std::int64_t count = std::min<std::int64_t>(f.GetBathyCount(stream != 0), INT_MAX);
         if (count == 0) return false;
         text << std::setprecision(15);
@@ -306,10 +314,10 @@ void DumpBathyTimes(const std::string& file, std::int32_t stream)
     });
 }
 
-void DumpPitch(const std::string& file, std::int32_t stream)
+bool DumpPitch(const std::string& file, std::int32_t stream)
 {
     const char* name = "pitch";
-    WriteTable(file, name, "Dumping Pitch Values:", [&](ZelkFileDecorator& f, std::ofstream& text) {
+    return WriteTable(file, name, "Dumping Pitch Values:", [&](ZelkFileDecorator& f, std::ofstream& text) {
         const std::int64_t count = std::min<std::int64_t>(f.GetScanCount(stream != 0), INT_MAX);
         if (count == 0) return false;
         for (std::int64_t i = 0; i < count; ++i) {
@@ -324,10 +332,10 @@ void DumpPitch(const std::string& file, std::int32_t stream)
     });
 }
 
-void DumpRoll(const std::string& file)
+bool DumpRoll(const std::string& file)
 {
     const char* name = "roll";
-    WriteTable(file, name, "Dumping Roll Values:", [&](ZelkFileDecorator& f, std::ofstream& text) {
+    return WriteTable(file, name, "Dumping Roll Values:", [&](ZelkFileDecorator& f, std::ofstream& text) {
         text << "UnixTime\tSystemTime\tRoll\tPitch\tAltitude\n";
         CheckWritten(text, name);
         if (!f.HasPositionData()) return false;
@@ -350,11 +358,12 @@ void DumpRoll(const std::string& file)
     });
 }
 
-void DumpVexaAngles(const std::string& file)
+bool DumpVexaAngles(const std::string& file)
 {
     ZelkFileDecorator f;
+    bool ok = true;
     try {
-        if (!OpenForTable(f, file)) return;
+        if (!OpenForTable(f, file)) return false;
         auto line = [](std::ostringstream& s, std::uint32_t ping, double time, float angle) {
             s << ping << "\t" << std::setprecision(16) << time << "\t" << angle << "\n";
         };
@@ -364,7 +373,10 @@ void DumpVexaAngles(const std::string& file)
             std::ostringstream s;
             for (std::int64_t i = 0; i < count; ++i) readLine(s, int(i));
             std::ofstream out;
-            if (!CreateText(out, name)) return;
+            if (!CreateText(out, name)) {
+                ok = false;
+                return;
+            }
             out << s.str();
             out.close();
             CheckWritten(out, name);
@@ -402,6 +414,7 @@ void DumpVexaAngles(const std::string& file)
                 });
         CloseQuietly(f);
         std::cout << std::endl;
+        return ok;
     } catch (const OutputError& e) {
         CloseQuietly(f);
         ReportOutputFailure(e.what());
@@ -409,6 +422,7 @@ void DumpVexaAngles(const std::string& file)
         ReportException(file, e.what());
         CloseQuietly(f);
     }
+    return false;
 }
 
 }  // namespace zqm

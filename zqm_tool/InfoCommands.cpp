@@ -58,13 +58,14 @@ bool CopyLog(IZelkFile& f, const std::string& file, std::FILE* out)
 
 }  // namespace
 
-void PrintInfo(const std::string& file)
+bool PrintInfo(const std::string& file)
 {
     ZelkFileDecorator f;
+    bool ok = true;
     try {
         if (!OpenRecording(f, file)) {
             CloseQuietly(f);
-            return;
+            return false;
         }
         std::cout << file << ":\n";
         PrintCounts(f, false);
@@ -83,32 +84,35 @@ void PrintInfo(const std::string& file)
         }
     } catch (const std::exception& e) {
         ReportException(file, e.what());
+        ok = false;
     }
     std::cout.flush();
     CloseQuietly(f);
+    return ok;
 }
 
-void ExportLog(const std::string& file)
+bool ExportLog(const std::string& file)
 {
     ZelkFileDecorator f;
+    bool copied = false;
     try {
         if (!OpenRecording(f, file)) {
             CloseQuietly(f);
-            return;
+            return false;
         }
         if (f.GetLogSize() == 0) {
             std::cerr << "There is no log saved in the file " << file << std::endl;
             CloseQuietly(f);
-            return;
+            return false;
         }
         std::FILE* out = std::fopen(kLogName, "w");
         if (!out) {
             std::cerr << "Error when reading from " << file << " or output to " << kLogName
                       << " failed. " << std::strerror(errno) << std::endl;
             CloseQuietly(f);
-            return;
+            return false;
         }
-        bool copied = CopyLog(f, file, out);
+        copied = CopyLog(f, file, out);
         if (copied) std::cout << "\n";
         if (std::fclose(out) != 0 && copied) {
             ReportOutputFailure(std::string(kLogName) + ": " + std::strerror(errno));
@@ -117,9 +121,11 @@ void ExportLog(const std::string& file)
         if (copied) std::cout << "\nLogfile exported to " << kLogName << std::endl;
     } catch (const std::exception& e) {
         ReportException(file, e.what());
+        copied = false;
     }
     std::cout.flush();
     CloseQuietly(f);
+    return copied;
 }
 
 }  // namespace zqm

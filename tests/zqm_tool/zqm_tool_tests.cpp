@@ -2,6 +2,7 @@
 #include "RecordedSession/ZelkFileDecorator.h"
 #include "navigation/records/ApplanixPositions.h"
 #include "navigation/records/Tss1Position.h"
+#include "zqm_tool/ToolRunner.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,33 +23,8 @@
 
 namespace {
 
-struct Result {
-    int code = -1;
-    std::string out, err;
-};
-
-struct Tool {
-    QTemporaryDir dir;
-    std::string Path(const std::string& name) const { return dir.filePath(QString::fromStdString(name)).toStdString(); }
-    Result Run(const QStringList& args) const
-    {
-        QProcess p;
-        p.setWorkingDirectory(dir.path());
-        p.start(ZQM_TOOL_BIN, args);
-        EXPECT_TRUE(p.waitForFinished(60000));
-        Result r;
-        r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-        r.out = p.readAllStandardOutput().toStdString();
-        r.err = p.readAllStandardError().toStdString();
-        return r;
-    }
-    std::string Read(const std::string& name) const
-    {
-        std::ifstream f(Path(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(f), {});
-    }
-    bool Exists(const std::string& name) const { return QFile::exists(QString::fromStdString(Path(name))); }
-};
+using zqm_test::Result;
+using zqm_test::Tool;
 
 PingHeader Ping(int number, double time, int beams, int samples)
 {
@@ -219,7 +195,7 @@ TEST(CommandLine, BadNumbersStopBeforeAnyCommand)
     }
 }
 
-TEST(CommandLine, UnknownWordsAndUnavailableCommands)
+TEST(CommandLine, UnknownWordsAndConversionOutputs)
 {
     Tool t;
     Result r = t.Run({"-x", "f.zqm"});
@@ -231,17 +207,8 @@ TEST(CommandLine, UnknownWordsAndUnavailableCommands)
     r = t.Run({"f.zqm", "-i"});
     EXPECT_EQ(r.err.rfind("Unable to open -i", 0), 0u) << r.err;
 
-    const std::vector<std::pair<QStringList, std::string>> unavailable = {
-        {{"-m", "60", "-60", "in.png"}, "-m"},
-        {{"-pt", "pt.txt", "f.zqm"}, "-pt"},
-        {{"-applanix", "1", "111", "f.zqm"}, "-applanix"},
-        {{"-c", "WC.BIN", "BT.BIN"}, "-c"},
-    };
-    for (const auto& [args, word] : unavailable) {
-        r = t.Run(args);
-        EXPECT_EQ(r.code, 0);
-        EXPECT_EQ(r.err, word + ": not available in this build\n");
-    }
+    r = t.Run({"-c", "WC.BIN", "BT.BIN"});
+    EXPECT_EQ(r.code, 2) << "the inputs are missing";
     EXPECT_TRUE(QDir(QString::fromStdString(t.Path("0"))).exists()) << "-c makes the default output folder";
 
     r = t.Run({"-c", "WC.BIN", "-o", "other.zqm"});
@@ -249,8 +216,8 @@ TEST(CommandLine, UnknownWordsAndUnavailableCommands)
     EXPECT_EQ(r.out, "Output file: other.zqm\n");
     EXPECT_EQ(r.err, "sonarFile.zqm needed in output file");
     r = t.Run({"-o", "x/sonarFile.zqm", "-c", "WC.BIN"});
-    EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.err, "-c: not available in this build\n");
+    EXPECT_EQ(r.out.rfind("Output file: x/sonarFile.zqm\nCreating x/sonarFile.zqm from: \n\tWC.BIN\n", 0), 0u) << r.out;
+    EXPECT_TRUE(t.Exists("x/sonarFile.zqm"));
 }
 
 TEST(Info, CountsOfOneHeadWithoutExtras)
@@ -295,7 +262,7 @@ TEST(Info, UnreadableFilesAreReportedForBothCommands)
         for (const char* word : {"-i", "-l"}) {
             const std::string file = t.Path(name);
             const Result r = t.Run({word, QString::fromStdString(file)});
-            EXPECT_EQ(r.code, 0);
+            EXPECT_EQ(r.code, 2);
             EXPECT_EQ(r.out, "") << name << " " << word;
             EXPECT_EQ(r.err.rfind("Unable to open " + file, 0), 0u) << r.err;
         }
@@ -392,7 +359,7 @@ TEST(Dumps, BathymetryAndEmptyStreams)
     EXPECT_EQ(r.out, "Using Primary stream\nDumping side scans 0-0:\n");
 
     r = t.Run({"-w", "1", "1", "-o", t.Path("no/such/folder/x").c_str(), f});
-    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.err.find("Unable to create output file"), std::string::npos) << r.err;
     r = t.Run({"-w", "1", "1", t.Path("missing.zqm").c_str()});
     EXPECT_EQ(r.err.rfind("Unable to open " + t.Path("missing.zqm"), 0), 0u) << r.err;
@@ -555,7 +522,8 @@ TEST(Dumps, CutOrDamagedRecordingsNeverCrashAnyCommand)
             for (QStringList args : commands) {
                 args << QString::fromStdString(file);
                 const Result r = t.Run(args);
-                EXPECT_EQ(r.code, 0) << args.join(' ').toStdString() << "\n" << r.err;
+                // 2 where the command reports the damage; never a crash.
+                EXPECT_TRUE(r.code == 0 || r.code == 2) << r.code << " " << args.join(' ').toStdString() << "\n" << r.err;
             }
         }
     }
@@ -627,8 +595,16 @@ TEST(Outputs, OnlyRegularFilesAreRead)
 {
     Tool t;
     ASSERT_EQ(::mkfifo(t.Path("fifo.zqm").c_str(), 0600), 0);
-    for (const QStringList& args : {QStringList{"-i", "fifo.zqm"}, QStringList{"-w", "1", "1", "fifo.zqm"}}) {
+    MakeRecording(t.Path("rec.zqm"), Fixture());
+    for (const QStringList& args : {QStringList{"-i", "fifo.zqm"}, QStringList{"-w", "1", "1", "fifo.zqm"},
+                                    QStringList{"-m", "60", "-60", "fifo.zqm"}, QStringList{"-pt", "fifo.zqm", "rec.zqm"},
+                                    QStringList{"-applanix", "1", "fifo.zqm"}}) {
         const Result r = t.Run(args);
+        EXPECT_EQ(r.code, 2) << args.join(' ').toStdString();
+        if (args[0] == "-applanix") {
+            EXPECT_EQ(r.out, "Unable to open .zqm file: fifo.zqm");
+            continue;
+        }
         EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("fifo.zqm"), std::string::npos) << r.err;
     }
