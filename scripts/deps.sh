@@ -9,7 +9,7 @@ libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
 liblodepng-dev zlib1g-dev
 googletest libgtest-dev libgmock-dev libbenchmark-dev libcgal-dev
 socat busybox-static postgresql telnet util-linux iproute2 proj-bin
-python3-numpy python3-scipy python3-pywt python3-mpmath gpsbabel python3-nmea2 rtklib tzdata gdb elfutils libopencv-contrib-dev libjpeg-turbo-progs
+python3-numpy python3-scipy python3-pywt python3-mpmath python3-pil gpsbabel python3-nmea2 rtklib tzdata gdb elfutils libopencv-contrib-dev libjpeg-turbo-progs
 qtkeychain-qt5-dev gnome-keyring libsecret-tools dbus
 "
 missing=""
