@@ -321,7 +321,30 @@ struct IppWorkspace::ResizeTaps {
             for (int k = 0; k < n; ++k)
                 weights[size_t(i) * size_t(taps) + size_t(k)] = float(sum != 0.0 ? w[size_t(k)] / sum : 0.0);
         }
+        // Fixed-length form for the row pass: `padded` weights (a multiple of 8) from
+        // paddedFirst on, the window moved left where it would pass the end of the input.
+        padded = in >= 8 ? std::min((taps + 7) / 8 * 8, in / 8 * 8) : 0;
+        paddedFirst.assign(size_t(out), 0);
+        paddedWeights.assign(size_t(out) * size_t(padded), 0.0f);
+        usePadded = padded > 0;
+        for (int i = 0; i < out && usePadded; ++i) {
+            const int n = count[size_t(i)];
+            const int start = std::max(std::min(first[size_t(i)], in - padded), 0);
+            if (n > padded || first[size_t(i)] < start || first[size_t(i)] + n > start + padded) {
+                usePadded = false;
+                break;
+            }
+            paddedFirst[size_t(i)] = start;
+            for (int k = 0; k < n; ++k)
+                paddedWeights[size_t(i) * size_t(padded) + size_t(first[size_t(i)] - start + k)] =
+                    weights[size_t(i) * size_t(taps) + size_t(k)];
+        }
     }
+
+    int padded = 0;
+    bool usePadded = false;
+    std::vector<int> paddedFirst;
+    std::vector<float> paddedWeights;
 };
 
 bool IppWorkspace::_Resize(const float* src, int sw, int sh, float* dst, int dw, int dh)
@@ -342,6 +365,19 @@ bool IppWorkspace::_Resize(const float* src, int sw, int sh, float* dst, int dw,
         for (int y = 0; y < sh; ++y) {
             const float* in = src + size_t(y) * size_t(sw);
             float* out = m_resizeRows.data() + size_t(y) * size_t(dw);
+            if (t.usePadded) {
+                // Eight running sums over a fixed window: independent lanes the compiler vectorises.
+                for (int x = 0; x < dw; ++x) {
+                    const float* w = t.paddedWeights.data() + size_t(x) * size_t(t.padded);
+                    const float* p = in + t.paddedFirst[size_t(x)];
+                    float lane[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+                    for (int k = 0; k < t.padded; k += 8)
+                        for (int j = 0; j < 8; ++j)
+                            lane[j] += p[k + j] * w[k + j];
+                    out[x] = ((lane[0] + lane[1]) + (lane[2] + lane[3])) + ((lane[4] + lane[5]) + (lane[6] + lane[7]));
+                }
+                continue;
+            }
             for (int x = 0; x < dw; ++x) {
                 const float* w = t.weights.data() + size_t(x) * size_t(t.taps);
                 const float* p = in + t.first[size_t(x)];
