@@ -7,6 +7,7 @@
 #include <opencv2/photo.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -47,8 +48,6 @@ IppWorkspace::IppWorkspace()
 {
     SetMorphologyMask(2, 4);
 }
-
-IppWorkspace::~IppWorkspace() = default;
 
 void IppWorkspace::SetMorphologyMask(int maskWidth, int maskHeight)
 {
@@ -275,33 +274,164 @@ void IppWorkspace::RowSums(const float* src, int width, int height, float* out)
         out[y] = float(m_rowSums[size_t(y)]);
 }
 
-namespace {
-template <typename T>
-bool Resize(const T* src, int sw, int sh, T* dst, int dw, int dh, int type)
-{
-    if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0)
-        return false;
-    try {
-        const cv::Mat in(sh, sw, type, const_cast<T*>(src));
-        cv::Mat out(dh, dw, type, dst);
-        cv::resize(in, out, cv::Size(dw, dh), double(dw) / sw, double(dh) / sh, cv::INTER_CUBIC);
-        if (out.data != reinterpret_cast<uchar*>(dst))
-            out.copyTo(cv::Mat(dh, dw, type, dst));
-        return true;
-    } catch (const cv::Exception&) {
-        return false;
+// Resize ---------------------------------------------------------------------------------------
+
+// The taps of one axis: for output i, count[i] weights from input first[i] on.
+struct IppWorkspace::ResizeTaps {
+    int in = 0, out = 0, taps = 0;
+    std::vector<int> first, count;
+    std::vector<float> weights;  // out × taps
+
+    static double Cubic(double x)
+    {
+        constexpr double a = -0.5;
+        x = std::fabs(x);
+        if (x < 1.0)
+            return ((a + 2.0) * x - (a + 3.0)) * x * x + 1.0;
+        if (x < 2.0)
+            return (((x - 5.0) * x + 8.0) * x - 4.0) * a;
+        return 0.0;
     }
+
+    void Fit(int inSize, int outSize)
+    {
+        if (in == inSize && out == outSize)
+            return;
+        in = inSize;
+        out = outSize;
+        const double scale = double(in) / double(out);
+        const double filterScale = std::max(scale, 1.0);
+        const double support = 2.0 * filterScale;
+        taps = int(std::ceil(support)) * 2 + 1;
+        first.assign(size_t(out), 0);
+        count.assign(size_t(out), 0);
+        weights.assign(size_t(out) * size_t(taps), 0.0f);
+        std::vector<double> w(static_cast<size_t>(taps));
+        for (int i = 0; i < out; ++i) {
+            const double centre = (i + 0.5) * scale;
+            const int lo = std::max(int(centre - support + 0.5), 0);
+            const int n = std::min(std::min(int(centre + support + 0.5), in) - lo, taps);
+            double sum = 0.0;
+            for (int k = 0; k < n; ++k) {
+                w[size_t(k)] = Cubic((k + lo - centre + 0.5) / filterScale);
+                sum += w[size_t(k)];
+            }
+            first[size_t(i)] = lo;
+            count[size_t(i)] = std::max(n, 0);
+            for (int k = 0; k < n; ++k)
+                weights[size_t(i) * size_t(taps) + size_t(k)] = float(sum != 0.0 ? w[size_t(k)] / sum : 0.0);
+        }
+        // Fixed-length form for the row pass: `padded` weights (a multiple of 8) from
+        // paddedFirst on, the window moved left where it would pass the end of the input.
+        padded = in >= 8 ? std::min((taps + 7) / 8 * 8, in / 8 * 8) : 0;
+        paddedFirst.assign(size_t(out), 0);
+        paddedWeights.assign(size_t(out) * size_t(padded), 0.0f);
+        usePadded = padded > 0;
+        for (int i = 0; i < out && usePadded; ++i) {
+            const int n = count[size_t(i)];
+            const int start = std::max(std::min(first[size_t(i)], in - padded), 0);
+            if (n > padded || first[size_t(i)] < start || first[size_t(i)] + n > start + padded) {
+                usePadded = false;
+                break;
+            }
+            paddedFirst[size_t(i)] = start;
+            for (int k = 0; k < n; ++k)
+                paddedWeights[size_t(i) * size_t(padded) + size_t(first[size_t(i)] - start + k)] =
+                    weights[size_t(i) * size_t(taps) + size_t(k)];
+        }
+    }
+
+    int padded = 0;
+    bool usePadded = false;
+    std::vector<int> paddedFirst;
+    std::vector<float> paddedWeights;
+};
+
+bool IppWorkspace::_Resize(const float* src, int sw, int sh, float* dst, int dw, int dh)
+{
+    if (!src || !dst || sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0)
+        return false;
+    if (!m_resizeX)
+        m_resizeX = std::make_unique<ResizeTaps>();
+    if (!m_resizeY)
+        m_resizeY = std::make_unique<ResizeTaps>();
+
+    // Along rows into sh rows of dw samples.
+    const float* rows = src;
+    if (sw != dw) {
+        ResizeTaps& t = *m_resizeX;
+        t.Fit(sw, dw);
+        m_resizeRows.resize(size_t(dw) * size_t(sh));
+        for (int y = 0; y < sh; ++y) {
+            const float* in = src + size_t(y) * size_t(sw);
+            float* out = m_resizeRows.data() + size_t(y) * size_t(dw);
+            if (t.usePadded) {
+                // Eight running sums over a fixed window: independent lanes the compiler vectorises.
+                for (int x = 0; x < dw; ++x) {
+                    const float* w = t.paddedWeights.data() + size_t(x) * size_t(t.padded);
+                    const float* p = in + t.paddedFirst[size_t(x)];
+                    float lane[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+                    for (int k = 0; k < t.padded; k += 8)
+                        for (int j = 0; j < 8; ++j)
+                            lane[j] += p[k + j] * w[k + j];
+                    out[x] = ((lane[0] + lane[1]) + (lane[2] + lane[3])) + ((lane[4] + lane[5]) + (lane[6] + lane[7]));
+                }
+                continue;
+            }
+            for (int x = 0; x < dw; ++x) {
+                const float* w = t.weights.data() + size_t(x) * size_t(t.taps);
+                const float* p = in + t.first[size_t(x)];
+                float s = 0.0f;
+                for (int k = 0, n = t.count[size_t(x)]; k < n; ++k)
+                    s += p[k] * w[k];
+                out[x] = s;
+            }
+        }
+        rows = m_resizeRows.data();
+    }
+    // Along columns.
+    if (sh == dh) {
+        if (rows != dst)
+            std::memcpy(dst, rows, sizeof(float) * size_t(dw) * size_t(dh));
+        return true;
+    }
+    ResizeTaps& t = *m_resizeY;
+    t.Fit(sh, dh);
+    for (int y = 0; y < dh; ++y) {
+        float* out = dst + size_t(y) * size_t(dw);
+        std::fill(out, out + dw, 0.0f);
+        const float* w = t.weights.data() + size_t(y) * size_t(t.taps);
+        for (int k = 0, n = t.count[size_t(y)]; k < n; ++k) {
+            const float* in = rows + size_t(t.first[size_t(y)] + k) * size_t(dw);
+            const float wk = w[k];
+            for (int x = 0; x < dw; ++x)
+                out[x] += in[x] * wk;
+        }
+    }
+    return true;
 }
-}  // namespace
 
 bool IppWorkspace::ResizeUShort(const uint16_t* src, int srcWidth, int srcHeight, uint16_t* dst, int dstWidth,
                                 int dstHeight)
 {
-    return Resize(src, srcWidth, srcHeight, dst, dstWidth, dstHeight, CV_16U);
+    if (!src || !dst || srcWidth <= 0 || srcHeight <= 0 || dstWidth <= 0 || dstHeight <= 0)
+        return false;
+    const size_t n = size_t(srcWidth) * size_t(srcHeight), m = size_t(dstWidth) * size_t(dstHeight);
+    m_resizeIn.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        m_resizeIn[i] = float(src[i]);
+    m_resizeOut.resize(m);
+    if (!_Resize(m_resizeIn.data(), srcWidth, srcHeight, m_resizeOut.data(), dstWidth, dstHeight))
+        return false;
+    for (size_t i = 0; i < m; ++i)
+        dst[i] = uint16_t(std::clamp(std::nearbyint(m_resizeOut[i]), 0.0f, 65535.0f));
+    return true;
 }
 
 bool IppWorkspace::ResizeFloat(const float* src, int srcWidth, int srcHeight, float* dst, int dstWidth,
                                int dstHeight)
 {
-    return Resize(src, srcWidth, srcHeight, dst, dstWidth, dstHeight, CV_32F);
+    return _Resize(src, srcWidth, srcHeight, dst, dstWidth, dstHeight);
 }
+
+IppWorkspace::~IppWorkspace() = default;

@@ -41,6 +41,9 @@ public:
     void MaskedCopy(const float* src, int width, int height, float* dst);
     void ReplicateColumn(const uint8_t* column, int height, int width, uint8_t* dst);
     void RowSums(const float* src, int width, int height, float* out);
+    // Separable cubic resize (a = -0.5) with antialiasing: on shrinking, the kernel widens by the
+    // scale factor, so every source sample contributes; the window is clipped at the borders and
+    // renormalised. Rows first, then columns. False for an empty source or destination.
     bool ResizeUShort(const uint16_t* src, int srcWidth, int srcHeight, uint16_t* dst, int dstWidth, int dstHeight);
     bool ResizeFloat(const float* src, int srcWidth, int srcHeight, float* dst, int dstWidth, int dstHeight);
 
@@ -61,6 +64,11 @@ private:
 
     int m_inpaintW = 0, m_inpaintH = 0;
     std::vector<uint8_t> m_inpaintIn, m_inpaintOut;
+
+    struct ResizeTaps;
+    std::unique_ptr<ResizeTaps> m_resizeX, m_resizeY;
+    std::vector<float> m_resizeRows, m_resizeIn, m_resizeOut;
+    bool _Resize(const float* src, int sw, int sh, float* dst, int dw, int dh);
 
     int m_maskWidth = 0, m_maskHeight = 0;
     std::vector<uint8_t> m_morphMask;

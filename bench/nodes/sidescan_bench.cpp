@@ -1,0 +1,108 @@
+// Sidescan pictures: rendering a wide raw image into 1600 x 800 with the antialiased cubic
+// resize beside OpenCV's area resize of the same image, and merging two 1600 x 800 pictures
+// beside a memcpy of the same bytes. Prints both ratios.
+#include "model/IppWorkspace.h"
+#include "nodes/ImageMerger.h"
+
+#include <benchmark/benchmark.h>
+#include <opencv2/imgproc.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kRawW = 16000, kRawH = 450, kW = 1600, kH = 800;
+
+std::map<std::string, double> g_seconds;
+
+const std::vector<float>& RawImage() {
+    static const std::vector<float> raw = [] {
+        std::vector<float> v(size_t(kRawW) * kRawH);
+        for (size_t i = 0; i < v.size(); ++i) v[i] = float(1000.0 + 800.0 * std::sin(double(i % kRawW) * 0.01) + double(i % 97));
+        return v;
+    }();
+    return raw;
+}
+
+void BM_ResizeFloat(benchmark::State& state) {
+    IppWorkspace ws;
+    std::vector<float> out(size_t(kW) * kH);
+    for (auto _ : state) {
+        ws.ResizeFloat(RawImage().data(), kRawW, kRawH, out.data(), kW, kH);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+
+void BM_OpenCvInterArea(benchmark::State& state) {
+    const cv::Mat in(kRawH, kRawW, CV_32F, const_cast<float*>(RawImage().data()));
+    cv::Mat out(kH, kW, CV_32F);
+    for (auto _ : state) {
+        cv::resize(in, out, cv::Size(kW, kH), 0, 0, cv::INTER_AREA);
+        benchmark::DoNotOptimize(out.data);
+    }
+}
+
+std::shared_ptr<MassSideScan32fPacket> Picture(float v) {
+    auto p = std::make_shared<MassSideScan32fPacket>();
+    p->width = kW;
+    p->height = kH;
+    p->image = std::make_shared<std::vector<float>>(size_t(kW) * kH, v);
+    return p;
+}
+
+void BM_DualMerge(benchmark::State& state) {
+    DualImageMerger merger;
+    const AImageMerger::Images images{{0, Picture(1.0f)}, {1, Picture(2.0f)}};
+    for (auto _ : state) {
+        const SideScanPicture<float> m = merger.Merge(images);
+        benchmark::DoNotOptimize(m.image->data());
+    }
+}
+
+void BM_MemcpyBaseline(benchmark::State& state) {
+    const auto a = Picture(1.0f), b = Picture(2.0f);
+    std::vector<float> out(size_t(kW) * kH);
+    const size_t half = sizeof(float) * size_t(kW) * kH / 2;
+    for (auto _ : state) {
+        std::memcpy(out.data(), a->image->data(), half);
+        std::memcpy(reinterpret_cast<char*>(out.data()) + half, b->image->data() + size_t(kW) * kH / 2, half);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+
+BENCHMARK(BM_OpenCvInterArea)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ResizeFloat)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_MemcpyBaseline)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_DualMerge)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+// Keeps each run's time per iteration so the ratios can be printed at the end.
+class TimeReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.iterations > 0) g_seconds[run.run_name.function_name] = run.real_accumulated_time / double(run.iterations);
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    TimeReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double resize = g_seconds["BM_ResizeFloat"], area = g_seconds["BM_OpenCvInterArea"];
+    const double merge = g_seconds["BM_DualMerge"], copy = g_seconds["BM_MemcpyBaseline"];
+    if (resize > 0 && area > 0)
+        std::printf("render 16000x450 -> 1600x800: cubic antialiased %.2f ms, OpenCV INTER_AREA %.2f ms: %.2fx\n",
+                    resize * 1e3, area * 1e3, resize / area);
+    if (merge > 0 && copy > 0)
+        std::printf("merge two 1600x800 pictures: %.1f us, memcpy of the same bytes %.1f us: %.2fx\n", merge * 1e6,
+                    copy * 1e6, merge / copy);
+    return 0;
+}
