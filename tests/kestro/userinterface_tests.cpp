@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "kestro/zelk_io.h"
 #include "kestro/convenience.h"
 #include "kestro/kestro.h"
 #include "kestro/kestro_threads.h"
@@ -155,7 +156,10 @@ TEST_F(Interpreter, ClientFileNamesStayBelowTheSimulationRoot) {
     EXPECT_EQ(Cmd("load_calib /mnt/none.xml"), "\nUnable to open calibration file /mnt/none.xml\n");
     EXPECT_EQ(Cmd("load_vexa /mnt/none.rbf"), "No such file /mnt/none.rbf\r\n");
     EXPECT_EQ(Cmd("load_vexa ../vexa.rbf"), "Illegal parameters\r\n");
+    EXPECT_EQ(Cmd("load_vexa /mnt/calib.xml"), "Configuring VEXA from  /mnt/calib.xml, success\r\n");
+    vexa_sim_control().prog_done_stays_clear = true;
     EXPECT_EQ(Cmd("load_vexa /mnt/calib.xml"), "Configuring VEXA from  /mnt/calib.xml, failed\r\n");
+    vexa_sim_control().prog_done_stays_clear = false;
     sim_root_set(nullptr);
 }
 
