@@ -72,6 +72,7 @@ void vexa_window_write(uint32_t index, uint16_t value) {
         vexa_sim.buf_words = 0;
         break;
     case 0x1C03: ++vexa_sim.buf_words; break;
+    case 0x1CFE: sim_record(index, value); break;
     case 0x1C07: {
         sim_record(index, value);
         const int board = (value >> 8) & 7;
@@ -82,8 +83,12 @@ void vexa_window_write(uint32_t index, uint16_t value) {
             uint8_t b[4] = {0, 0, 0, 0};
             for (int i = 0; i < count; ++i) b[i] = space[(first + i) & 0xFF];
             if (first == 0x79 && count == 1 && vexa_sim.fail_checks > 0) {
-                --vexa_sim.fail_checks;
-                b[0] = 0x5A;
+                if (vexa_sim.good_checks_first > 0) {
+                    --vexa_sim.good_checks_first;
+                } else {
+                    --vexa_sim.fail_checks;
+                    b[0] = 0x5A;
+                }
             }
             vexa_window[0x1C0C - VEXA_WINDOW_FIRST] = uint16_t(b[0] | b[1] << 8);
             vexa_window[0x1C0D - VEXA_WINDOW_FIRST] = uint16_t(b[2] | b[3] << 8);

@@ -104,7 +104,8 @@ struct vexa_sim_state {
     bool prog_busy = false;         // the programming port stays busy
     bool prog_done = false;         // configuration-done bit
     bool prog_done_stays_clear = false;
-    int fail_checks = 0;            // number of next block checks that read a bad check byte
+    int fail_checks = 0;            // number of block checks that read a bad check byte
+    int good_checks_first = 0;      // good checks before those fail
     bool simulate_voltages = true;  // voltage registers follow the charge settings
     int vin = 270;                  // supply input in 0.1 V
     int vin_sag = 0;                // drop of the input while charging (0.1 V)
