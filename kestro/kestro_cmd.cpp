@@ -420,9 +420,8 @@ void cmd_run_bit_test(reply_buf& r, int n, char** w) {
     sonar_config_fpga.rx_on = 1;
     recalc_config(1);
     if (test == 1) {
-        int code = 0;
-        const int res = bit_channel_order_test(&code);
-        rput(r, "bit_channel_order_test %s (%d)\r\n", res == 0 ? "SUCCESS" : "FAILED", code);
+        const int res = bit_channel_order_test();
+        rput(r, "bit_channel_order_test %s (%d)\r\n", res == 0 ? "SUCCESS" : "FAILED", res);
     } else if (test == 2) {
         rput(r, "bit_adc_noise_test %s\r\n", bit_adc_noise_test() == 0 ? "SUCCESS" : "FAILED");
     } else if (test == 3) {
