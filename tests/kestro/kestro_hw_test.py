@@ -95,6 +95,10 @@ COMMON = [
 KINDS = [
     ("62810-1-bbbbbb", [
         ("vexa_info", "Unit does not have VEXA features enabled\n"),
+        ("run_bit_test 3", "bit_vexa_tx_test SUCCESS\r\n"),
+        ("run_bit_test 1", "bit_channel_order_test SUCCESS (0)\r\n"),
+        ("run_bit_test 2", "bit_adc_noise_test SUCCESS\r\n"),
+        ("set_mix", "set_mix 50000 #Bottom detect gain set: Phase=50000, Amp=1838 Auto facto factor=7\r\n"),
     ]),
     ("62810-1-bbbcbb", [
         ("vexa_info", re.compile(r"Board 0\n Chg time:[\s\S]*Total:\n Eout: [\s\S]*uF\n")),
@@ -133,7 +137,7 @@ def run(partno, extra):
     with open(os.path.join(sim, "mnt", "vexa600.rbf"), "wb") as f:
         f.write(bytes(i & 0xFF for i in range(600)))
     proc = subprocess.Popen([KESTRO, "-D", sim, "-L", os.path.join(work, "kestro.log"), "-S", "#7", "-N", partno,
-                             "-F", "50"], cwd=work, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+                             "-F", "200"], cwd=work, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     try:
         check(net.wait_for_line(proc, b"Starting periodic household process", 10.0), "%s boots" % partno)
         c = net.connect(2209, 5)
