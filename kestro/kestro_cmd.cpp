@@ -1538,18 +1538,19 @@ bool vexa_command(reply_buf& r, const char* cmd, int n, char** w) {
             rtext(r, "Illegal parameters\r\n");
             return true;
         }
+        // Without an element the masks are only shown.
         const int el = e < 0 ? 0xFFFF : int(e);
         char text[80];
         if (IS("set_vexa_mute") || IS("set_vexa_unmute")) {
-            if (IS("set_vexa_mute"))
+            if (n >= 2 && IS("set_vexa_mute"))
                 vexa_mute_element(el);
-            else
+            else if (n >= 2)
                 vexa_unmute_element(el);
             vexa_sprint_mute_mask(text);
         } else {
-            if (IS("set_vexa_neg"))
+            if (n >= 2 && IS("set_vexa_neg"))
                 vexa_neg_element(el);
-            else
+            else if (n >= 2)
                 vexa_pos_element(el);
             vexa_sprint_pol_mask(text);
         }

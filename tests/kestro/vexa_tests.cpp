@@ -265,6 +265,14 @@ TEST_F(Vexa, RegulatorMutesOnLowInputAndKeepsOperatorCharge) {
     EXPECT_NE(log.find("freezing charge rate, muting tx"), std::string::npos);
     EXPECT_NE(log.find("unfreezing charge rate, unmuting tx"), std::string::npos);
 
+    // An input that sags by more than 5 V while charging mutes as well.
+    sim.vin_sag = 60;
+    vexa_reset_readings();
+    Ping();
+    vexa_run_reg();
+    EXPECT_FALSE(vexa_apz_global_enable);
+    sim.vin_sag = 0;
+
     // A negative target leaves the operator's charge cycles alone; target 0 stops charging.
     vexa_set_psu(-1, 5000, 1234);
     Ping();
