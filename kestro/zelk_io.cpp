@@ -38,8 +38,14 @@ uint32_t sim_ping_number = 0;
 vexa_sim_state vexa_sim;
 std::vector<vexa_sim_event> vexa_sim_events;
 
+// The regulator (bathymetry thread) and the command path both reach the ports.
+pthread_mutex_t vexa_sim_mutex = PTHREAD_MUTEX_INITIALIZER;
+
 void sim_record(uint32_t addr, uint16_t value) {
-    if (vexa_sim.record && vexa_sim_events.size() < (1u << 22)) vexa_sim_events.push_back({addr, value});
+    if (!vexa_sim.record) return;
+    pthread_mutex_lock(&vexa_sim_mutex);
+    if (vexa_sim_events.size() < (1u << 20)) vexa_sim_events.push_back({addr, value});
+    pthread_mutex_unlock(&vexa_sim_mutex);
 }
 
 // The boards behind the window. Their ports finish at once, unless a test keeps one busy.
@@ -268,11 +274,15 @@ void reset_vexaregs() {
 
 vexa_sim_state& vexa_sim_control() { return vexa_sim; }
 const std::vector<vexa_sim_event>& vexa_sim_log() { return vexa_sim_events; }
-void vexa_sim_clear_log() { vexa_sim_events.clear(); }
+void vexa_sim_clear_log() {
+    pthread_mutex_lock(&vexa_sim_mutex);
+    vexa_sim_events.clear();
+    pthread_mutex_unlock(&vexa_sim_mutex);
+}
 
 void vexa_sim_reset() {
     vexa_sim = vexa_sim_state();
-    vexa_sim_events.clear();
+    vexa_sim_clear_log();
     for (int b = 0; b < VEXA_MAX_BOARDS; ++b) vexa_sim_set_version(b, "VEXA sim 1.0 100kHz");
 }
 

@@ -118,6 +118,7 @@ struct vexa_sim_event {
     uint16_t value;
 };
 vexa_sim_state& vexa_sim_control();
+// The recorded port writes (read it while no transfer runs).
 const std::vector<vexa_sim_event>& vexa_sim_log();
 void vexa_sim_clear_log();
 void vexa_sim_reset();
