@@ -58,6 +58,9 @@ COMMON = [
     ("setreg 3 0x1234", "OK 03 IO_CTRL_ADDR \t=   4660 \t(0x1234)\r\n"),
     ("getreg 3", "OK 03 IO_CTRL_ADDR \t=   4660 \t(0x1234)\r\n"),
     ("getreg 99", "Illegal parameters\r\n"),
+    ("setreg 0x1c10 5", "OK 7184 reserved \t=      5 \t(0x0005)\r\n"),
+    ("getreg 0x1c10", "OK 7184 reserved \t=      5 \t(0x0005)\r\n"),
+    ("getreg 0x1d00", "Illegal parameters\r\n"),
     ("setreg 99 1", "Illegal parameters\r\n"),
     ("getreg", "Syntax error\r\n"),
     ("dumpreg 0 20", re.compile(r"00000000:( [0-9a-f]{4}){4}   ( ?[0-9a-f]{4}){4}     ( ?[0-9a-f]{4}){4}   ( ?[0-9a-f]{4}){4}\r\n"
