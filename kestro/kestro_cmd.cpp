@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -419,9 +420,8 @@ void cmd_run_bit_test(reply_buf& r, int n, char** w) {
     sonar_config_fpga.rx_on = 1;
     recalc_config(1);
     if (test == 1) {
-        int code = 0;
-        const int res = bit_channel_order_test(&code);
-        rput(r, "bit_channel_order_test %s (%d)\r\n", res == 0 ? "SUCCESS" : "FAILED", code);
+        const int res = bit_channel_order_test();
+        rput(r, "bit_channel_order_test %s (%d)\r\n", res == 0 ? "SUCCESS" : "FAILED", res);
     } else if (test == 2) {
         rput(r, "bit_adc_noise_test %s\r\n", bit_adc_noise_test() == 0 ? "SUCCESS" : "FAILED");
     } else if (test == 3) {
@@ -1135,6 +1135,501 @@ bool acquisition_command(reply_buf& r, const char* cmd, int n, char** w) {
 #undef IS
     return true;
 }
+#define IS(word) (strcmp(cmd, word) == 0)
+// ---------------------------------------------------------------------------------------------
+// Detection, channel and hardware commands.
+
+// Word i as a hex or decimal number within [lo, hi], or "Illegal parameters" and true returned.
+#define HEX(i, lo, hi, out)                                              \
+    long out = 0;                                                        \
+    if (!arg_hex_or_dec(w[i], &out) || out < (lo) || out > (hi)) {       \
+        rtext(r, "Illegal parameters\r\n");                              \
+        return true;                                                     \
+    }
+
+
+void channel_table_reply(reply_buf& r, const uint8_t* flags) {
+    for (int c0 = 0; c0 < 128; c0 += 16) {
+        const uint8_t* f = flags + c0;
+        rput(r, "Ch %3d-%3d: %d%d%d%d%d%d%d%d %d%d%d%d%d%d%d%d\r\n", c0, c0 + 15, f[0], f[1], f[2], f[3], f[4], f[5],
+             f[6], f[7], f[8], f[9], f[10], f[11], f[12], f[13], f[14], f[15]);
+    }
+}
+
+void autogate_reply(reply_buf& r, const char* head) {
+    const bath_params_t& b = bath_params;
+    rput(r, "%s %d %d %d %d %d %d %d", head, b.bath_mode, b.autogate_intensity, b.autogate_strength, b.autogate_diff,
+         b.autogate_group, b.autogate_slack, b.autogate_time);
+}
+
+void reg_line(reply_buf& r, const char* head, uint32_t addr, uint16_t v) {
+    rput(r, "%s%02d %s \t= %6d \t(0x%04x)\r\n", head, int(addr), fpgareg_name(addr), v, v);
+}
+
+bool detection_command(reply_buf& r, const char* cmd, int n, char** w) {
+    sonar_config_t& c = sonar_config_fpga;
+    bath_params_t& b = bath_params;
+    if (IS("set_mix")) {
+        if (n >= 4) {
+            INT(1, 0, UINT16_MAX, ph);
+            INT(2, 0, UINT16_MAX, amp);
+            INT(3, 0, UINT16_MAX, fac);
+            c.phase_gain = uint16_t(ph);
+            c.amp_gain = uint16_t(amp);
+            c.auto_factor = uint16_t(fac);
+            recalc_config(1);
+            rput(r, "set_mix %d %d %d #Bottom detect gain set: Phase, Amp, Auto facto factor\r\n", c.phase_gain,
+                 c.amp_gain, c.auto_factor);
+            return true;
+        }
+        if (n >= 2) {
+            INT(1, 0, UINT16_MAX, ph);
+            c.phase_gain = uint16_t(ph);
+            const long q = (65535 - ph) / 16;
+            c.amp_gain = uint16_t(q * q / 512);
+            if (n == 3) {
+                INT(2, 0, UINT16_MAX, fac);
+                c.auto_factor = uint16_t(fac);
+            }
+            recalc_config(1);
+        }
+        rput(r, "set_mix %d #Bottom detect gain set: Phase=%d, Amp=%d Auto facto factor=%d\r\n", c.phase_gain,
+             c.phase_gain, c.amp_gain, c.auto_factor);
+    } else if (IS("set_bath_mode")) {
+        if (n >= 2) {
+            INT(1, INT16_MIN, INT16_MAX, m);
+            b.bath_mode = int16_t(m);
+            b.bath_mode2 = -1;
+            if (n >= 3) {
+                INT(2, INT16_MIN, INT16_MAX, m2);
+                b.bath_mode2 = int16_t(m2);
+            }
+        }
+        if (n >= 3)
+            rput(r, "set_bath_mode %d %d\r\n", b.bath_mode, b.bath_mode2);
+        else
+            rput(r, "set_bath_mode %d\r\n", b.bath_mode);
+    } else if (IS("set_autogate") || IS("autogate")) {
+        int16_t* fields[7] = {&b.bath_mode,      &b.autogate_intensity, &b.autogate_strength, &b.autogate_diff,
+                              &b.autogate_group, &b.autogate_slack,     &b.autogate_time};
+        long v[7];
+        for (int i = 1; i < n && i <= 7; ++i)
+            if (!arg_int_in(w[i], INT16_MIN, INT16_MAX, &v[i - 1])) {
+                rtext(r, "Illegal parameters\r\n");
+                return true;
+            }
+        for (int i = 1; i < n && i <= 7; ++i) *fields[i - 1] = int16_t(v[i - 1]);
+        autogate_reply(r, "set_autogate");
+        rtext(r, " # Mode Intensity Strength Diff Group Slack Time\r\n");
+    } else if (IS("set_autogate_preset")) {
+        if (n >= 2) {
+            INT(1, INT16_MIN, INT16_MAX, p);
+            static const int16_t presets[4][3] = {{1001, 350, 500}, {500, 350, 250}, {200, 200, 150}, {75, 100, 150}};
+            const int k = p <= 0 ? 0 : (p >= 3 ? 3 : int(p));
+            autogate_preset = int16_t(k);
+            b.autogate_slack = presets[k][0];
+            b.dev_motion = presets[k][1];
+            b.stat_motion = presets[k][2];
+            b.quality_time = 0;
+        }
+        char head[48];
+        snprintf(head, sizeof(head), "set_autogate_preset %d #", autogate_preset);
+        autogate_reply(r, head);
+        rtext(r, "  Mode Intensity Strength Diff Group Slack Time\r\n");
+    } else if (IS("set_quality_param")) {
+        if (n >= 3) {
+            INT(1, INT16_MIN, INT16_MAX, s);
+            INT(2, INT16_MIN, INT16_MAX, t);
+            b.quality_swath = int16_t(s);
+            b.quality_time = int16_t(t);
+        }
+        rput(r, "set_quality_pram %d %d # Swath Time \r\n", b.quality_swath, b.quality_time);
+    } else if (IS("stat_threshold")) {
+        if (n == 4 || n == 5) {
+            HEX(1, INT16_MIN, INT16_MAX, g);
+            HEX(2, INT16_MIN, INT16_MAX, colin);
+            HEX(3, INT16_MIN, INT16_MAX, snr);
+            long motion = colin;
+            if (n == 5 && (!arg_hex_or_dec(w[4], &motion) || motion < INT16_MIN || motion > INT16_MAX)) {
+                rtext(r, "Illegal parameters\r\n");
+                return true;
+            }
+            b.stat_group = int16_t(g);
+            b.stat_colin = int16_t(colin);
+            b.stat_snr = int16_t(snr);
+            b.stat_motion = int16_t(motion);
+        } else if (n != 1) {
+            rtext(r, "Syntax error\r\n");
+            return true;
+        }
+        if (n == 5)
+            rput(r, "stat_threshold %d %d %d %d # Group size, Colin lim, SNr lim, Motion lim\r\n", b.stat_group,
+                 b.stat_colin, b.stat_snr, b.stat_motion);
+        else
+            rput(r, "stat_threshold %d %d %d # Group size, Colin lim, SNr lim\r\n", b.stat_group, b.stat_colin,
+                 b.stat_snr);
+    } else if (IS("stat_threshold_md")) {
+        int16_t* fields[4] = {&b.md_mean, &b.md_beam, &b.md_sample, &b.md_guard};
+        long v[4];
+        for (int i = 1; i < n && i <= 4; ++i)
+            if (!arg_hex_or_dec(w[i], &v[i - 1]) || v[i - 1] < INT16_MIN || v[i - 1] > INT16_MAX) {
+                rtext(r, "Illegal parameters\r\n");
+                return true;
+            }
+        for (int i = 1; i < n && i <= 4; ++i) *fields[i - 1] = int16_t(v[i - 1]);
+        rput(r, "stat_threshold_md %d %d %d %d # SNr lim mean, SNr lim beam, SNr lim sample,Guard band\r\n", b.md_mean,
+             b.md_beam, b.md_sample, b.md_guard);
+    } else if (IS("set_dev_filter")) {
+        int16_t* fields[7] = {&b.dev_model,  &b.dev_min,  &b.dev_rel,    &b.dev_slope,
+                              &b.dev_motion, &b.dev_time, &b.dev_sn_time};
+        long v[7];
+        for (int i = 1; i < n && i <= 7; ++i)
+            if (!arg_int_in(w[i], INT16_MIN, INT16_MAX, &v[i - 1])) {
+                rtext(r, "Illegal parameters\r\n");
+                return true;
+            }
+        for (int i = 1; i < n && i <= 7; ++i) *fields[i - 1] = int16_t(v[i - 1]);
+        rput(r, "set_dev_filter %d %d %d %d %d %d %d # model min rel slope motion dev_time sn_time\r\n", b.dev_model,
+             b.dev_min, b.dev_rel, b.dev_slope, b.dev_motion, b.dev_time, b.dev_sn_time);
+    } else if (IS("intensity_threshold")) {
+        if (n >= 2) {
+            HEX(1, INT16_MIN, INT16_MAX, v);
+            b.stat_snr = int16_t(v);
+        }
+        rput(r, "Intensity limits set: %d\r\n", b.stat_snr);
+    } else if (IS("vert_filter_len") || IS("set_vert_filter")) {
+        if (n >= 2) {
+            INT(1, 0, UINT16_MAX, len);
+            long a0 = c.vert_filter_adj0, a1 = c.vert_filter_adj1;
+            if (n >= 3 && !arg_int_in(w[2], INT16_MIN, INT16_MAX, &a0)) {
+                rtext(r, "Illegal parameters\r\n");
+                return true;
+            }
+            if (n >= 4 && !arg_int_in(w[3], INT16_MIN, INT16_MAX, &a1)) {
+                rtext(r, "Illegal parameters\r\n");
+                return true;
+            }
+            c.vert_filter_len = 0;
+            recalc_config(1);
+            c.vert_filter_len = uint16_t(len);
+            c.vert_filter_adj0 = int16_t(a0);
+            c.vert_filter_adj1 = int16_t(a1);
+            recalc_config(1);
+        }
+        rput(r, IS("vert_filter_len") ? "Vert filter len set %d\r\n" : "set_vert_filter %d\r\n", c.vert_filter_len);
+    } else if (IS("err_threshold")) {
+        if (n >= 2) {
+            HEX(1, 0, UINT16_MAX, v);
+            c.phase_err_threshold = uint16_t(v);
+            configure_phase_bottom_params(c.phase_err_threshold, c.phase_offset, uint16_t(c.phase_hor_skew));
+        }
+        rput(r, "Phase Err-threshold set =%d\r\n", c.phase_err_threshold);
+    } else if (IS("amp_hor_skew")) {
+        if (n >= 2) {
+            REAL(1, v);
+            c.amp_hor_skew = uint16_t(int16_t(std::max(-7.0, std::min(7.0, std::trunc(v)))));
+        }
+        configure_amp_hor_skew(int16_t(c.amp_hor_skew));
+        rput(r, "amp_hor_skew  %d #Amp branch hor adj in beams\r\n", int16_t(c.amp_hor_skew));
+    } else if (IS("phase_hor_skew")) {
+        if (n >= 2) {
+            INT(1, INT32_MIN, INT32_MAX, v);
+            c.phase_hor_skew = int16_t(std::max(-256L, std::min(255L, v)));
+            configure_phase_bottom_params(c.phase_err_threshold, c.phase_offset, uint16_t(c.phase_hor_skew));
+        }
+        rput(r, "phase_hor_skew %d #Phase branch hor adj in beams/32\r\n", c.phase_hor_skew);
+    } else if (IS("phase_vert_skew")) {
+        if (n >= 2) {
+            INT(1, INT32_MIN, INT32_MAX, v);
+            c.phase_vert_skew = uint16_t(std::max(0L, std::min(4L, v)));
+            configure_phase_branch_delay(c.phase_vert_skew);
+        }
+        rput(r, "phase_vert_skew %d #Phase branch vert adj in 78kHz samples\r\n", c.phase_vert_skew);
+    } else if (IS("peak_detect_mode")) {
+        if (n >= 2) {
+            INT(1, 0, UINT8_MAX, m);
+            peak_detect_mode = int16_t(m);
+        }
+        rput(r, "Peak detect mode = %d\r\n", peak_detect_mode);
+    } else if (IS("bath_params")) {
+        rput(r, "Vert:BW_ref=%d,F_gain=%d , Hor:BW_ref=%d, F_gain=%d\r\n", c.vert_bw_ref, c.vert_f_gain, c.hor_bw_ref,
+             c.hor_f_gain);
+        rput(r, "Amp-threshold set: VertBW=%d, HorBW=%d, Rel =%d\r\n", c.vert_bw, c.hor_bw, c.amp_rel);
+        rput(r, "Vert filter len set: %d\r\n", c.vert_filter_len);
+        rput(r, "Phase Err-threshold set =%d\r\n", c.phase_err_threshold);
+        rput(r, "Bottom detect gain set: Phase=%d, Amp=%d\r\n", c.phase_gain, c.amp_gain);
+        rput(r, "Statistical limits set: Leap dist=%d SNr=%d, Diff=%d\r\n", b.stat_group, b.stat_snr, b.stat_colin);
+    } else if (IS("set_mute") || IS("set_unmute") || IS("set_invert") || IS("set_uninvert")) {
+        const bool mute_table = IS("set_mute") || IS("set_unmute");
+        const uint8_t value = (IS("set_mute") || IS("set_invert")) ? 1 : 0;
+        uint8_t* table = mute_table ? sonar_config_bad_elements : sonar_config_inverted_elements;
+        long ch = -1;
+        if (n >= 2 && !arg_int_in(w[1], LONG_MIN, LONG_MAX, &ch)) ch = -1;
+        if (ch >= 0 && ch <= 127)
+            table[ch] = value;
+        else
+            memset(table, value, 128);
+        c.force_bf_config = 1;
+        recalc_config(1);
+        channel_table_reply(r, table);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool hardware_command(reply_buf& r, const char* cmd, int n, char** w) {
+    if (IS("getreg")) {
+        if (n != 2) {
+            rtext(r, "Syntax error\r\n");
+            return true;
+        }
+        HEX(1, 0, 0xFFFFFFFFL, a);
+        if (!fpgareg_index_valid(uint32_t(a))) {
+            rtext(r, "Illegal parameters\r\n");
+            return true;
+        }
+        reg_line(r, "OK ", uint32_t(a), read_mapped_fpgareg(uint32_t(a)));
+    } else if (IS("setreg")) {
+        if (n != 3) {
+            rtext(r, "Syntax error\r\n");
+            return true;
+        }
+        HEX(1, 0, 0xFFFFFFFFL, a);
+        HEX(2, LONG_MIN, LONG_MAX, v);
+        if (!fpgareg_index_valid(uint32_t(a))) {
+            rtext(r, "Illegal parameters\r\n");
+            return true;
+        }
+        write_mapped_fpgareg(uint32_t(a), uint16_t(v));
+        reg_line(r, "OK ", uint32_t(a), uint16_t(v));
+    } else if (IS("getregs")) {
+        for (uint32_t a = 0; a < NUM_FPGA_REGS; ++a) reg_line(r, "", a, read_mapped_fpgareg(a));
+    } else if (IS("dumpreg")) {
+        if (n != 3) {
+            rtext(r, "Syntax error\r\n");
+            return true;
+        }
+        HEX(1, 0, 0xFFFFFFFFL, a);
+        HEX(2, LONG_MIN, LONG_MAX, len);
+        for (long off = 0; off < len; off += 16) {
+            uint16_t v[16];
+            for (int i = 0; i < 16; ++i) v[i] = read_mapped_fpgareg(uint32_t(a + off + i));
+            char line[160];
+            snprintf(line, sizeof(line),
+                     "%08x: %04x %04x %04x %04x   %04x %04x %04x %04x     %04x %04x %04x %04x   %04x %04x %04x "
+                     "%04x\r\n",
+                     unsigned(a + off), v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12],
+                     v[13], v[14], v[15]);
+            if (r.used + strlen(line) >= MSG_BUF_SIZE) break;
+            rtext(r, line);
+        }
+    } else if (IS("setadboard")) {
+        if (n != 4) {
+            rtext(r, "Syntax error\r\n");
+            return true;
+        }
+        HEX(1, 0, UINT16_MAX, a);
+        HEX(2, 0, UINT16_MAX, v);
+        HEX(3, 0, UINT16_MAX, mask);
+        for (int bd = 0; bd < 8; ++bd)
+            if ((mask >> bd) & 1)
+                if (adboard_write(bd, uint16_t(a), uint16_t(v)) != 0) {
+                    rtext(r, "Illegal parameters\r\n");
+                    return true;
+                }
+        rput(r, "OK, AD-board addr:0x%04x val:0x%04x mask:0x%04x\r\n", unsigned(a), unsigned(v), unsigned(mask));
+    } else if (IS("getadboard")) {
+        if (n != 3) {
+            rtext(r, "Syntax error\r\n");
+            return true;
+        }
+        HEX(1, 0, UINT16_MAX, a);
+        HEX(2, 0, UINT16_MAX, mask);
+        int bd = 0;
+        while (bd < 7 && !((mask >> bd) & 1)) ++bd;
+        uint16_t v = 0;
+        adboard_read(bd, uint16_t(a), &v);
+        rput(r, "0x%02x\r\n", v & 0xFF);
+    } else if (IS("setalladc") || IS("setalladc_sim")) {
+        if (n != 3) {
+            rtext(r, "Syntax error\r\n");
+            return true;
+        }
+        HEX(1, 0, UINT16_MAX, a);
+        HEX(2, 0, UINT16_MAX, v);
+        if (IS("setalladc_sim")) {
+            for (int adc = 0; adc < 16; ++adc) adc_write_single(adc, uint16_t(a), uint16_t(v));
+            rput(r, "ADC addr:0x%04x val:0x%04x ALL\r\n", unsigned(a), unsigned(v));
+            return true;
+        }
+        const int rc = adc_write_all_confirm_retry(uint16_t(a), uint16_t(v));
+        if (rc != 0) {
+            critical(0x1201, "ADC spi communication failed\n");
+            rput(r, "ERROR, ADC spi communication failed with code 0x%04x\r\n", unsigned(rc) & 0xFFFF);
+        } else {
+            rput(r, "OK, ADC addr:0x%04x val:0x%04x ALL\r\n", unsigned(a), unsigned(v));
+        }
+    } else if (IS("setadc")) {
+        if (n != 4) {
+            rtext(r, "Syntax error\r\n");
+            return true;
+        }
+        HEX(1, 0, UINT16_MAX, a);
+        HEX(2, 0, UINT16_MAX, v);
+        HEX(3, 0, 15, adc);
+        adc_write_single(int(adc), uint16_t(a), uint16_t(v));
+        uint16_t back = 0;
+        adc_read_single(int(adc), uint16_t(a), &back);
+        back &= 0xFF;
+        if (back == v)
+            rput(r, "OK, ADC addr:0x%04x val:0x%04x adc:%d\r\n", unsigned(a), unsigned(v), int(adc));
+        else
+            rput(r, "Err, ADC addr:0x%04x val:0x%04x (not 0x%04x) adc:%d\r\n", unsigned(a), back, unsigned(v), int(adc));
+    } else if (IS("getadc")) {
+        if (n != 3) {
+            rtext(r, "Syntax error\r\n");
+            return true;
+        }
+        HEX(1, 0, UINT16_MAX, a);
+        HEX(2, 0, 15, adc);
+        uint16_t v = 0;
+        adc_read_single(int(adc), uint16_t(a), &v);
+        rput(r, "0x%02x\r\n", v & 0xFF);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool vexa_command(reply_buf& r, const char* cmd, int n, char** w) {
+    if (IS("set_vexa_psu")) {
+        if (n != 7) {
+            rtext(r, "Illegal parameters\r\n");
+            return true;
+        }
+        INT(1, INT32_MIN, INT32_MAX, on);
+        INT(2, INT16_MIN, INT16_MAX, p);
+        INT(3, INT16_MIN, INT16_MAX, i);
+        INT(4, INT16_MIN, INT16_MAX, d);
+        REAL(5, idle);
+        REAL(6, mute);
+        vexa_set_regulator_param(int(on), int(p), int(i), int(d), float(idle), float(mute));
+        rtext(r, "set_vexa_psu\r\n");
+    } else if (IS("set_vexa_steer")) {
+        if (n != 2) {
+            rtext(r, "Illegal parameters\r\n");
+            return true;
+        }
+        INT(1, INT16_MIN, INT16_MAX, v);
+        vexa_set_steer(int16_t(v));
+        rtext(r, "set_vexa_steer\r\n");
+    } else if (IS("set_vexa_trigger_rate")) {
+        if (n != 2) {
+            rtext(r, "Illegal parameters\r\n");
+            return true;
+        }
+        REAL(1, hz);
+        vexa_set_trigger_rate(float(hz));
+        rtext(r, "set_vexa_trigger_rate\r\n");
+    } else if (IS("set_vexa_mute") || IS("set_vexa_unmute") || IS("set_vexa_pos") || IS("set_vexa_neg")) {
+        long e = -1;
+        if (n >= 2 && !arg_int_in(w[1], INT32_MIN, INT32_MAX, &e)) {
+            rtext(r, "Illegal parameters\r\n");
+            return true;
+        }
+        // Without an element the masks are only shown.
+        const int el = e < 0 ? 0xFFFF : int(e);
+        char text[80];
+        if (IS("set_vexa_mute") || IS("set_vexa_unmute")) {
+            if (n >= 2 && IS("set_vexa_mute"))
+                vexa_mute_element(el);
+            else if (n >= 2)
+                vexa_unmute_element(el);
+            vexa_sprint_mute_mask(text);
+        } else {
+            if (n >= 2 && IS("set_vexa_neg"))
+                vexa_neg_element(el);
+            else if (n >= 2)
+                vexa_pos_element(el);
+            vexa_sprint_pol_mask(text);
+        }
+        rput(r, "%s\r\n", text);
+    } else if (IS("getvexareg") || IS("setvexareg")) {
+        const bool set = IS("setvexareg");
+        if (n != (set ? 4 : 3)) {
+            rtext(r, "Syntax error\r\n");
+            return true;
+        }
+        HEX(1, 0, 3, bd);
+        HEX(2, 0, 9, a);
+        uint16_t v;
+        if (set) {
+            HEX(3, LONG_MIN, LONG_MAX, val);
+            v = uint16_t(val);
+            write_mapped_vexareg(uint32_t(bd), uint32_t(a), v);
+        } else {
+            v = read_mapped_vexareg(uint32_t(bd), uint32_t(a));
+        }
+        rput(r, "OK board %d %s \t= %6d \t(0x%04x)\r\n", int(bd), vexaregs_names[a], v, v);
+    } else if (IS("getvexaregs")) {
+        if (n != 2) {
+            rtext(r, "Syntax error\r\n");
+            return true;
+        }
+        HEX(1, 0, 3, bd);
+        for (int a = 0; a < 16; ++a) {
+            const uint16_t v = read_mapped_vexareg(uint32_t(bd), uint32_t(a));
+            const int s12 = (v & 0x800) ? int(v & 0xFFF) - 4096 : int(v & 0xFFF);
+            if (a == 2)
+                rput(r, "%s \t= %6d \t(0x%04x) (%6.2fHz)\r\n", vexaregs_names[a], v, v, v < 2 ? 1000.0 : 1000.0 / v);
+            else if (a == 11 || a == 14)
+                rput(r, "%s \t= %6d \t(0x%04x) (%6.2fV)\r\n", vexaregs_names[a], v, v, s12 / 11.0);
+            else if (a == 12 || a == 15)
+                rput(r, "%s \t= %6d \t(0x%04x) (%6.2fV)\r\n", vexaregs_names[a], v, v, s12 * 2.0 / 61.0);
+            else if (a == 13)
+                rput(r, "%s \t= %6d \t(0x%04x) (%dC)\r\n", vexaregs_names[a], v, v, v >> 4);
+            else
+                rput(r, "%s \t= %6d \t(0x%04x)\r\n", vexaregs_names[a], v, v);
+        }
+    } else if (IS("getvexareg_raw") || IS("setvexareg_raw")) {
+        const bool set = IS("setvexareg_raw");
+        if (n != (set ? 5 : 4)) {
+            rtext(r, set ? "Syntax error\r\n" : "Illegal parameters\r\n");
+            return true;
+        }
+        HEX(1, 0, 3, bd);
+        HEX(2, 0, 255, a);
+        long val = 0;
+        if (set && !arg_hex_or_dec(w[3], &val)) {
+            rtext(r, "Illegal parameters\r\n");
+            return true;
+        }
+        HEX(set ? 4 : 3, 1, 4, len);
+        uint8_t bytes[4] = {uint8_t(val), uint8_t(val >> 8), uint8_t(val >> 16), uint8_t(val >> 24)};
+        enable_vexa_raw_i2c();
+        const int rc = set ? write_vexa_raw_i2c(bytes, int(len), int(a), int(bd))
+                           : read_vexa_raw_i2c(bytes, int(len), int(a), int(bd));
+        disable_vexa_raw_i2c();
+        if (rc != 0) {
+            rtext(r, "ERROR, VEXA raw bus did not answer\r\n");
+            return true;
+        }
+        if (set) {
+            rput(r, "OK board %d\t= %6d \t(0x%04x)\r\n", int(bd), int(val), unsigned(val));
+        } else {
+            uint32_t v = 0;
+            for (int i = 0; i < len; ++i) v |= uint32_t(bytes[i]) << (8 * i);
+            rput(r, "OK board %d\t= %6d \t(0x%08x)\r\n", int(bd), int(v), v);
+        }
+    } else {
+        return false;
+    }
+    return true;
+}
+#undef HEX
+#undef IS
+
 #undef REAL
 #undef INT
 
@@ -1407,8 +1902,8 @@ int userinterface(char* line, int length, char* reply) {
             rput(r, "auto_power_off %d # %s\r\n", c.auto_power_off, c.auto_power_off ? "on" : "off");
     } else if (IS("set_sidescan_mode")) {
         cmd_set_sidescan_mode(r, n, w);
-    } else if (!acquisition_command(r, cmd, n, w)) {
-        // The detection and hardware commands join this table.
+    } else if (!acquisition_command(r, cmd, n, w) && !detection_command(r, cmd, n, w) &&
+               !hardware_command(r, cmd, n, w) && !vexa_command(r, cmd, n, w)) {
         rtext(r, "Unknown command\r\n");
     }
 #undef IS

@@ -95,7 +95,16 @@ int watchdog_open();
 // Bytes written to the watchdog device since it was opened.
 unsigned long watchdog_feed_count();
 
-// Built-in tests (result 0 success).
-int bit_channel_order_test(int* code);
+// Built-in tests (result 0 success). The channel-order test also answers 1 (signal on other beams
+// too), 2 (no signal on the test beam) or minus the last offset of a stray signal.
+int bit_channel_order_test();
 int bit_adc_noise_test();
 int bit_vexa_tx_test();
+// Image source of the tests in place of the image port (0: an image of the current settings).
+typedef int (*bit_image_hook_t)(uint16_t* image, uint16_t* regs);
+extern bit_image_hook_t bit_image_hook;
+// Pause after each image fetch (ms) and the number of fetches before the test gives up.
+extern int bit_fetch_pause_ms, bit_fetch_limit;
+extern uint16_t* bit_image_buffer;
+// Receive element the last channel-order test used.
+extern int bit_test_element;

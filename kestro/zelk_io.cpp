@@ -4,7 +4,10 @@
 #include <time.h>
 
 #include <cstdio>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 const char* const fpgaregs_rw_names[16] = {
     "STP_CTRL_ADDR",       "LVDS_CTRL_ADDR",   "BF_CTRL_ADDR",          "IO_CTRL_ADDR",
@@ -29,7 +32,82 @@ namespace {
 uint16_t fpga_regs[NUM_FPGA_REGS];
 uint16_t vexa_window[VEXA_WINDOW_LAST - VEXA_WINDOW_FIRST + 1];
 uint16_t vexa_regs[VEXA_MAX_BOARDS][VEXA_REGS_PER_BOARD];
+// Registers a caller wrote read back as written; the others the boards update themselves.
+bool vexa_reg_written[VEXA_MAX_BOARDS][VEXA_REGS_PER_BOARD];
 uint32_t sim_ping_number = 0;
+vexa_sim_state vexa_sim;
+std::vector<vexa_sim_event> vexa_sim_events;
+
+// The regulator (bathymetry thread) and the command path both reach the ports.
+pthread_mutex_t vexa_sim_mutex = PTHREAD_MUTEX_INITIALIZER;
+
+void sim_record(uint32_t addr, uint16_t value) {
+    if (!vexa_sim.record) return;
+    pthread_mutex_lock(&vexa_sim_mutex);
+    if (vexa_sim_events.size() < (1u << 20)) vexa_sim_events.push_back({addr, value});
+    pthread_mutex_unlock(&vexa_sim_mutex);
+}
+
+// The boards behind the window. Their ports finish at once, unless a test keeps one busy.
+uint16_t vexa_window_read(uint32_t index) {
+    uint16_t& slot = vexa_window[index - VEXA_WINDOW_FIRST];
+    switch (index) {
+    case 0x1C00: {
+        uint16_t v = uint16_t(1u << 14);
+        if (vexa_sim.prog_busy) v |= 1u << 12;
+        if (vexa_sim.prog_done) v |= 1u << 13;
+        return v;
+    }
+    case 0x1C02: return vexa_sim.buf_busy ? uint16_t(1u << 12) : 0;
+    case 0x1C07: return vexa_sim.i2c_busy ? uint16_t(slot | 0x8000u) : uint16_t(slot & 0x7FFFu);
+    default: return slot;
+    }
+}
+
+void vexa_window_write(uint32_t index, uint16_t value) {
+    switch (index) {
+    case 0x1C00:
+        sim_record(index, value);
+        vexa_sim.prog_done = false;
+        ++vexa_sim.prog_blocks;
+        if (value & 0x100u) vexa_sim.prog_done = !vexa_sim.prog_done_stays_clear;
+        break;
+    case 0x1C01: ++vexa_sim.prog_words; break;
+    case 0x1C02:
+        sim_record(index, value);
+        vexa_sim.buf_words = 0;
+        break;
+    case 0x1C03: ++vexa_sim.buf_words; break;
+    case 0x1CFE: sim_record(index, value); break;
+    case 0x1C07: {
+        sim_record(index, value);
+        const int board = (value >> 8) & 7;
+        const int count = ((value >> 11) & 3) + 1;
+        const int first = (int(value & 0xFF) - count + 1) & 0xFF;
+        uint8_t* space = vexa_sim.i2c[board & 3];
+        if (value & 0x4000u) {
+            uint8_t b[4] = {0, 0, 0, 0};
+            for (int i = 0; i < count; ++i) b[i] = space[(first + i) & 0xFF];
+            if (first == 0x79 && count == 1 && vexa_sim.fail_checks > 0) {
+                if (vexa_sim.good_checks_first > 0) {
+                    --vexa_sim.good_checks_first;
+                } else {
+                    --vexa_sim.fail_checks;
+                    b[0] = 0x5A;
+                }
+            }
+            vexa_window[0x1C0C - VEXA_WINDOW_FIRST] = uint16_t(b[0] | b[1] << 8);
+            vexa_window[0x1C0D - VEXA_WINDOW_FIRST] = uint16_t(b[2] | b[3] << 8);
+        } else {
+            const uint16_t w0 = vexa_window[0x1C08 - VEXA_WINDOW_FIRST], w1 = vexa_window[0x1C09 - VEXA_WINDOW_FIRST];
+            const uint8_t b[4] = {uint8_t(w0), uint8_t(w0 >> 8), uint8_t(w1), uint8_t(w1 >> 8)};
+            for (int i = 0; i < count; ++i) space[(first + i) & 0xFF] = b[i];
+        }
+        break;
+    }
+    default: break;
+    }
+}
 
 const char kRevisionText[] = "FPGA simulated register file rev 1.0.0\r\n";
 
@@ -90,6 +168,7 @@ void unmap_fpgaregs() {
 uint16_t read_mapped_fpgareg(uint32_t index) {
     uint16_t* r = reg_slot(index);
     if (!r || !can_read()) return 0;
+    if (index >= VEXA_WINDOW_FIRST) return vexa_window_read(index);
     return *r;
 }
 
@@ -98,6 +177,7 @@ uint16_t write_mapped_fpgareg(uint32_t index, uint16_t value) {
     if (!r || !can_write()) return 0;
     count_write();
     *r = value;
+    if (index >= VEXA_WINDOW_FIRST) vexa_window_write(index, value);
     return value;
 }
 
@@ -157,14 +237,20 @@ uint32_t read_mapped_sidescan_data(void*) { return 0; }
 uint32_t write_mapped_snippet_config(const void*) { return wr(1024); }
 uint32_t write_mapped_sidescan_config(const void*) { return wr(10); }
 
+static uint16_t vexa_sim_voltage(int board, int reg);
+
 uint16_t read_mapped_vexareg(uint32_t board, uint32_t reg) {
     if (board >= VEXA_MAX_BOARDS || reg >= VEXA_REGS_PER_BOARD) return 0;
+    if (vexa_sim.simulate_voltages && !vexa_reg_written[board][reg] && (reg == 11 || reg == 12 || reg == 14 || reg == 15))
+        return vexa_sim_voltage(int(board), int(reg));
+    if (reg == 13 && vexa_sim.simulate_voltages && !vexa_reg_written[board][reg]) return uint16_t(35 * 16);
     return vexa_regs[board][reg];
 }
 
 uint16_t write_mapped_vexareg(uint32_t board, uint32_t reg, uint16_t value) {
     if (board >= VEXA_MAX_BOARDS || reg >= VEXA_REGS_PER_BOARD) return 0;
     vexa_regs[board][reg] = value;
+    vexa_reg_written[board][reg] = true;
     return value;
 }
 
@@ -180,7 +266,47 @@ const uint16_t* write_mapped_vexaregs(const uint16_t* in) {
     return in;
 }
 
-void reset_vexaregs() { memset(vexa_regs, 0, sizeof(vexa_regs)); }
+void reset_vexaregs() {
+    memset(vexa_regs, 0, sizeof(vexa_regs));
+    memset(vexa_reg_written, 0, sizeof(vexa_reg_written));
+    vexa_sim_reset();
+}
+
+vexa_sim_state& vexa_sim_control() { return vexa_sim; }
+const std::vector<vexa_sim_event>& vexa_sim_log() { return vexa_sim_events; }
+void vexa_sim_clear_log() {
+    pthread_mutex_lock(&vexa_sim_mutex);
+    vexa_sim_events.clear();
+    pthread_mutex_unlock(&vexa_sim_mutex);
+}
+
+void vexa_sim_reset() {
+    vexa_sim = vexa_sim_state();
+    vexa_sim_clear_log();
+    for (int b = 0; b < VEXA_MAX_BOARDS; ++b) vexa_sim_set_version(b, "VEXA sim 1.0 100kHz");
+}
+
+void vexa_sim_set_version(int board, const char* text) {
+    if (board < 0 || board >= VEXA_MAX_BOARDS || !text) return;
+    memset(vexa_sim.i2c[board], 0, 64);
+    strncpy(reinterpret_cast<char*>(vexa_sim.i2c[board]), text, 63);
+}
+
+// The boards' voltages follow their charge settings: the output charges towards charge / 8 (0.1 V,
+// at most 75 V) and droops by 5 % in a ping; the input is the supply, lower after charging when it sags.
+static uint16_t vexa_sim_voltage(int board, int reg) {
+    const int charge = vexa_regs[board][4];
+    int vout = charge >= 33 ? std::min(750, charge / 8) : 0;
+    if (vexa_sim.vout_override[board] >= 0) vout = vexa_sim.vout_override[board];
+    const int vin = vexa_sim.vin;
+    switch (reg) {
+    case 11: return uint16_t(std::lround(vout * 0.95 * 1.1));
+    case 14: return uint16_t(std::lround(vout * 1.1));
+    case 12: return uint16_t(std::lround(vin * 3.05));
+    case 15: return uint16_t(std::lround((vin - vexa_sim.vin_sag) * 3.05));
+    default: return 0;
+    }
+}
 
 static void wait_us(long us) {
     struct timespec ts = {0, us * 1000L};
@@ -193,16 +319,34 @@ int adc_write_all(uint16_t, uint16_t) {
     wait_us(50);
     return 0;
 }
-int adc_write_single(int, uint16_t, uint16_t) { return 0; }
-int adc_read_single(int, uint16_t, uint16_t* value) {
-    if (value) *value = 0;
+// Converter registers of the simulated boards: 16 ADCs and 8 AD boards of 256 byte registers.
+namespace {
+uint8_t adc_regs[16][256];
+uint8_t adboard_regs[8][256];
+}  // namespace
+int adc_write_single(int adc, uint16_t address, uint16_t value) {
+    if (adc < 0 || adc >= 16) return -1;
+    adc_regs[adc][address & 0xFF] = uint8_t(value);
     return 0;
 }
-int adc_write_all_confirm_retry(uint16_t, uint16_t) { return 0; }
-int adc_write(int, int, uint16_t, uint16_t) { return 0; }
-int adboard_write(int, uint16_t, uint16_t) { return 0; }
-int adboard_read(int, uint16_t, uint16_t* value) {
-    if (value) *value = 0;
+int adc_read_single(int adc, uint16_t address, uint16_t* value) {
+    if (adc < 0 || adc >= 16) return -1;
+    if (value) *value = adc_regs[adc][address & 0xFF];
+    return 0;
+}
+int adc_write_all_confirm_retry(uint16_t address, uint16_t value) {
+    for (int a = 0; a < 16; ++a) adc_regs[a][address & 0xFF] = uint8_t(value);
+    return 0;
+}
+int adc_write(int, int adc, uint16_t address, uint16_t value) { return adc_write_single(adc, address, value); }
+int adboard_write(int board, uint16_t address, uint16_t value) {
+    if (board < 0 || board >= 8) return -1;
+    adboard_regs[board][address & 0xFF] = uint8_t(value);
+    return 0;
+}
+int adboard_read(int board, uint16_t address, uint16_t* value) {
+    if (board < 0 || board >= 8) return -1;
+    if (value) *value = adboard_regs[board][address & 0xFF];
     return 0;
 }
 
@@ -274,5 +418,14 @@ void reset_ping_counter() {
     pthread_mutex_unlock(&ping_clock_mutex);
 }
 
-void wait_n_pings(int) {}
-void wait_for_irq() {}
+int wait_irq_timeout_ms = 2000;
+
+// Waits for n simulated pings, each at most two ping periods of the slowest rate.
+void wait_n_pings(int n) {
+    for (int i = 0; i < n; ++i) wait_for_irq();
+}
+
+void wait_for_irq() {
+    uint32_t now = 0;
+    sim_wait_for_ping_after(sim_ping_counter(), wait_irq_timeout_ms, &now);
+}

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 enum fpga_reg {
     STP_CTRL_ADDR = 0, LVDS_CTRL_ADDR, BF_CTRL_ADDR, IO_CTRL_ADDR, MFIR_SCALE_ADDR,
@@ -93,6 +94,36 @@ uint16_t* read_mapped_vexaregs(uint16_t* out);
 const uint16_t* write_mapped_vexaregs(const uint16_t* in);
 void reset_vexaregs();
 
+// Simulated Vexa boards behind the window 0x1C00-0x1CFF: I2C master, buffer-load and programming
+// ports, each board's I2C space (version text at 0x00, steering at 0x60-0x63, check byte at 0x79)
+// and board voltages that follow the charge settings. The fields are test hooks.
+struct vexa_sim_state {
+    bool record = true;             // keep the command words written to the ports
+    bool i2c_busy = false;          // the I2C master never becomes idle
+    bool buf_busy = false;          // the buffer-load port stays busy
+    bool prog_busy = false;         // the programming port stays busy
+    bool prog_done = false;         // configuration-done bit
+    bool prog_done_stays_clear = false;
+    int fail_checks = 0;            // number of block checks that read a bad check byte
+    int good_checks_first = 0;      // good checks before those fail
+    bool simulate_voltages = true;  // voltage registers follow the charge settings
+    int vin = 270;                  // supply input in 0.1 V
+    int vin_sag = 0;                // drop of the input while charging (0.1 V)
+    int vout_override[VEXA_MAX_BOARDS] = {-1, -1, -1, -1};  // fixed output voltage in 0.1 V
+    int prog_blocks = 0, prog_words = 0, buf_words = 0;
+    uint8_t i2c[VEXA_MAX_BOARDS][256] = {};
+};
+struct vexa_sim_event {
+    uint32_t addr;
+    uint16_t value;
+};
+vexa_sim_state& vexa_sim_control();
+// The recorded port writes (read it while no transfer runs).
+const std::vector<vexa_sim_event>& vexa_sim_log();
+void vexa_sim_clear_log();
+void vexa_sim_reset();
+void vexa_sim_set_version(int board, const char* text);
+
 // Converter boards (stubs).
 int adc_write_all(uint16_t address, uint16_t value);
 int adc_write_single(int adc, uint16_t address, uint16_t value);
@@ -128,5 +159,7 @@ int snippet_dev_request(int request, int value);
 int snippet_dev_read(uint8_t* buffer, uint32_t max, int timeout_ms);
 int snippet_dev_mode();
 int snippet_dev_decimation();
+// Wait for n simulated pings / the next one; each wait ends after wait_irq_timeout_ms.
 void wait_n_pings(int n);
 void wait_for_irq();
+extern int wait_irq_timeout_ms;

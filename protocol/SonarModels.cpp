@@ -105,4 +105,12 @@ void HeadDefaultTx(int p, float* freqHz, float* bwHz) {
 ModelRow DefaultForwardLookingModel() { return Alder; }
 ModelRow DefaultBathyModel() { return Cedar; }
 
+VexaConstants HeadVexaConstants(int partNumber) {
+    if (partNumber == PartNumber(Nutmeg)) return {0.00645f, 155.039f, 0.0050439f};
+    if (partNumber == PartNumber(Larch) || partNumber == PartNumber(Maple)) return {0.004706f, 212.495f, 0.0006439f};
+    return {0.002706f, 369.549f, 0.0006439f};
+}
+
+bool HeadNeedsLowFrequencyVexa(int partNumber) { return partNumber == PartNumber(Nutmeg); }
+
 }  // namespace sonar_models

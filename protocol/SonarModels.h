@@ -57,6 +57,17 @@ bool IsWideApertureModel(int partNumber);         // d 20, D 60, match-filter de
 // Default transmit frequency and bandwidth of the head in Hz.
 void HeadDefaultTx(int partNumber, float* freqHz, float* bwHz);
 
+// Vexa transmitter constants of the head: element pitch (m), its inverse, and the capacitor-bank
+// constant that turns a difference of squared voltages into joules.
+struct VexaConstants {
+    float pitch;
+    float divPitch;
+    float cap;
+};
+VexaConstants HeadVexaConstants(int partNumber);
+// The model whose transmitter needs low-frequency ("100kHz") Vexa firmware.
+bool HeadNeedsLowFrequencyVexa(int partNumber);
+
 // Default models of the discovery responder.
 ModelRow DefaultForwardLookingModel();    // Alder
 ModelRow DefaultBathyModel();             // Cedar

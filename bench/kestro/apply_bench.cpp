@@ -1,6 +1,8 @@
 // Latency of the configuration apply of the head for an unchanged record and for a range, a
 // focus (beamformer) and a transmit change, beside the bare 512 x 128 time-of-flight loop with
 // square roots that a beamformer evaluation needs. Prints each apply's time over the loop's.
+// The Vexa variant's transmit change computes a pulse of 32768 samples, the focus and the
+// apodisation and sends them through the simulated board window with their checks.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -11,6 +13,8 @@
 #include "kestro/convenience.h"
 #include "kestro/kestro.h"
 #include "kestro/sonar_config.h"
+#include "kestro/vexa.h"
+#include "kestro/zelk_io.h"
 
 namespace {
 
@@ -23,6 +27,21 @@ void BootHead() {
     sonar_config_fpga.system_on = 0;
     init_default_setting();
     kestro_finish_boot();
+    vexa_sim_control().record = false;
+}
+
+// A transmit change on a head with two Vexa boards (the option letter is switched for the apply).
+void VexaTransmitChange() {
+    static bool flag = false;
+    flag = !flag;
+    const char letter = partno_opt4;
+    partno_opt4 = 'd';
+    sonar_config_fpga.tx_len = flag ? 6.5536e-3f : 6.4e-3f;
+    sonar_config_fpga.tx_focus = flag ? 30.0f : 20.0f;
+    sonar_config_fpga.tx_amp = flag ? 12 : 15;
+    recalc_config(1);
+    vexa_on();
+    partno_opt4 = letter;
 }
 
 float tof_sink = 0;
@@ -62,6 +81,7 @@ Case* Cases(int* n) {
         {"apply_range", Toggle([](bool f) { sonar_config_fpga.stop_depth = sonar_config_fpga.stop_range = f ? 60 : 50; })},
         {"apply_focus", Toggle([](bool f) { sonar_config_fpga.focus = f ? 20 : 10; })},
         {"apply_transmit", Toggle([](bool f) { sonar_config_fpga.tx_amp = f ? 12 : 15; })},
+        {"apply_transmit_vexa", VexaTransmitChange},
     };
     *n = int(sizeof(cases) / sizeof(cases[0]));
     return cases;
@@ -91,5 +111,7 @@ int main(int argc, char** argv) {
         const double t = MeanSeconds(cases[i], 20);
         std::printf("%-16s %8.3f ms  ratio to baseline %.2f\n", cases[i].name, t * 1e3, t / base);
     }
+    std::printf("Vexa sends: %d pulses, %d focus tables, %d apodisations\n", vexa_pulse_sets, vexa_focus_sets,
+                vexa_apz_sets);
     return tof_sink == 12345.0f ? 1 : 0;
 }

@@ -218,4 +218,20 @@ TEST_F(HeadCommandSetOnKestro, BeamformerGainAndTransmitSteering) {
     EXPECT_FLOAT_EQ(tog, 0);
 }
 
+// Detection setters. SetMix with two values and SetStatThresholdMd (five values against the
+// head's four) do not match the head's reply forms; the scripted peer covers them.
+TEST_F(HeadCommandSetOnKestro, DetectionSetters) {
+    int mix = 65535;
+    sc->SetMix(mix);
+    EXPECT_EQ(mix, 65535);
+    int group = 0x14, colin = 70, snr = 5;
+    sc->SetStatThreshold(group, colin, snr);
+    EXPECT_EQ(group, 20);
+    EXPECT_EQ(colin, 70);
+    EXPECT_EQ(snr, 5);
+    int preset = 9;
+    sc->SetAutoGatePreset(preset);
+    EXPECT_EQ(preset, 3);
+}
+
 }  // namespace

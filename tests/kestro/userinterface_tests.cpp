@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "kestro/zelk_io.h"
 #include "kestro/convenience.h"
 #include "kestro/kestro.h"
 #include "kestro/kestro_threads.h"
@@ -155,7 +156,10 @@ TEST_F(Interpreter, ClientFileNamesStayBelowTheSimulationRoot) {
     EXPECT_EQ(Cmd("load_calib /mnt/none.xml"), "\nUnable to open calibration file /mnt/none.xml\n");
     EXPECT_EQ(Cmd("load_vexa /mnt/none.rbf"), "No such file /mnt/none.rbf\r\n");
     EXPECT_EQ(Cmd("load_vexa ../vexa.rbf"), "Illegal parameters\r\n");
+    EXPECT_EQ(Cmd("load_vexa /mnt/calib.xml"), "Configuring VEXA from  /mnt/calib.xml, success\r\n");
+    vexa_sim_control().prog_done_stays_clear = true;
     EXPECT_EQ(Cmd("load_vexa /mnt/calib.xml"), "Configuring VEXA from  /mnt/calib.xml, failed\r\n");
+    vexa_sim_control().prog_done_stays_clear = false;
     sim_root_set(nullptr);
 }
 
@@ -208,7 +212,13 @@ TEST_F(Interpreter, TimeStampsStayBoundedWhateverTheZdaTime) {
 TEST_F(Interpreter, BitTestRestoresTheConfiguration) {
     sonar_config_fpga.focus = 25;
     recalc_config(1);
-    EXPECT_EQ(Cmd("run_bit_test 1"), "bit_channel_order_test FAILED (-1)\r\n");
+    // The simulated head answers the test modes: both receive tests pass on its images.
+    wait_irq_timeout_ms = 0;
+    bit_fetch_pause_ms = 0;
+    EXPECT_EQ(Cmd("run_bit_test 1"), "bit_channel_order_test SUCCESS (0)\r\n");
+    EXPECT_EQ(Cmd("run_bit_test 2"), "bit_adc_noise_test SUCCESS\r\n");
+    wait_irq_timeout_ms = 2000;
+    bit_fetch_pause_ms = 20;
     EXPECT_FLOAT_EQ(sonar_config_fpga.focus, 25);
     EXPECT_EQ(sonar_config_fpga.power_request, 0);
 }
