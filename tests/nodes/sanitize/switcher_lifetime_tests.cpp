@@ -25,10 +25,12 @@ class Destroyer : public ProcessPacketNodeBase {
 public:
     ThreadSwitcherNode* victim = nullptr;
     std::promise<std::thread::id> destroyed;
+    std::shared_future<void> queued;  // the test has handed in every packet
     int received = 0;
 
     void ProcessPacket(const std::shared_ptr<ZELKPacket>&) override {
         if (++received > 1 || !victim) return;
+        queued.wait();
         delete victim;
         victim = nullptr;
         destroyed.set_value(std::this_thread::get_id());
@@ -57,7 +59,10 @@ TEST(SwitcherLifetime, DestroyedByItsOwnWorker) {
     node->AddOutput(&destroyer);
     node->AddOutput(&behind);
     std::future<std::thread::id> destroyed = destroyer.destroyed.get_future();
+    std::promise<void> allQueued;
+    destroyer.queued = allQueued.get_future().share();
     for (int ping = 0; ping < 4; ++ping) node->ProcessPacket(Wide(ping));
+    allQueued.set_value();  // the node may go from here on; the test no longer touches it
 
     ASSERT_EQ(destroyed.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     EXPECT_NE(destroyed.get(), std::this_thread::get_id()) << "deleted on the worker";
