@@ -408,7 +408,7 @@ std::shared_ptr<GeoreferencingSettings> ReadGeoreferencingSettings()
     g->rollOffset = s->value(QStringLiteral("roll_offset"), 0).toDouble() * toRadians;
     g->pitchOffset = s->value(QStringLiteral("pitch_offset"), 0).toDouble() * toRadians;
     g->headingOffset = s->value(QStringLiteral("heading_offset"), 0).toDouble() * toRadians;
-    g->dump = s->value(QStringLiteral("debug_dump"), false).toBool();
+    g->debugDump = s->value(QStringLiteral("debug_dump"), false).toBool();
     g->sonarDraft = std::fabs(s->value(QStringLiteral("sonar_draft"), 0.0).toDouble());
     return g;
 }
