@@ -137,6 +137,7 @@ Tss1Settings ReadTss1Settings()
     t.overrideEnabled = s->value(QStringLiteral("override"), false).toBool();
     t.port = int(s->value(QStringLiteral("port"), 0).toUInt());
     t.baudRate = s->value(QStringLiteral("baud_rate"), 0).toInt();
+    t.device = s->value(QStringLiteral("device")).toString().toStdString();
     return t;
 }
 
