@@ -300,3 +300,67 @@ TEST(PositionCompensationNodeTest, ScanStopRangeCutAndRoll)
         EXPECT_NEAR(scan->GetAngleOffset(), 0.03, 1e-9);
     }
 }
+
+namespace {
+SIDESCAN_PACKET Sidescan(int number, int samples)
+{
+    auto ss = std::make_shared<SideScan>();
+    std::memset(&ss->header, 0, sizeof(ss->header));
+    ss->header.ping = TestPing(2, samples, 0);
+    ss->header.ping.ping_number = number;
+    return std::make_shared<SideScanPacket>(ss);
+}
+SETUP_PACKET SidescanMode(int mode)
+{
+    auto setup = std::make_shared<SonarSetup>();
+    setup->GetSetupData().roll_compensation = 1;
+    setup->GetSetupData().sidescan_mode = mode;
+    return std::make_shared<SonarSetupPacket>(setup, uint64_t(0x8000) << 32);
+}
+std::vector<std::pair<int, int>> SentSidescans(Sink& sink)
+{
+    std::vector<std::pair<int, int>> out;
+    for (const auto& p : sink.Packets())
+        if (p->GetType() == SideScanType) {
+            const auto& h = std::static_pointer_cast<SideScanPacket>(p)->GetData()->header.ping;
+            out.emplace_back(h.ping_number, h.sample_count);
+        }
+    return out;
+}
+}  // namespace
+
+TEST(PositionCompensationNodeTest, SidescanWaitsForItsBathymetryRange)
+{
+    Fixture f;
+    f.node.ProcessPacket(SidescanMode(9));
+    f.Roll(kT0 - 1.0, 0.0);
+    f.Roll(kT0 + 1.0, 0.0);
+    // Held until ping 1's bathymetry says how far it reaches.
+    f.node.ProcessPacket(Sidescan(1, 10000));
+    EXPECT_TRUE(SentSidescans(f.sink).empty());
+    f.node.ProcessPacket(std::make_shared<BathyPointsPacket>(Ping(1, f.now)));
+    ASSERT_EQ(SentSidescans(f.sink).size(), 1u);
+    const int cut = SentSidescans(f.sink)[0].second;
+    EXPECT_GT(cut, 3000);
+    EXPECT_LT(cut, 3300);  // the largest resampled sample index, at the same rate
+
+    // Thirteen without bathymetry: the lowest goes out cut at the last associated range, with a message.
+    LogCapture log("PositionCompensationNode");
+    for (int n = 10; n < 23; ++n)
+        f.node.ProcessPacket(Sidescan(n, 10000));
+    ASSERT_EQ(SentSidescans(f.sink).size(), 2u);
+    EXPECT_EQ(SentSidescans(f.sink)[1], std::make_pair(10, cut));
+    ASSERT_FALSE(log.Lines().empty());
+    EXPECT_EQ(log.Lines()[0].message, "SS ping 10 not associated with bathy ping");
+
+    // Entries older than 5 s are dropped; leaving mode 9 drops the rest.
+    f.now += 6.0;
+    f.node.ProcessPacket(Sidescan(30, 100));  // thirteen again: 11 goes, then the stale entries go
+    ASSERT_EQ(SentSidescans(f.sink).size(), 3u);
+    EXPECT_EQ(SentSidescans(f.sink)[2], std::make_pair(11, cut));
+    f.node.ProcessPacket(Sidescan(31, 100));  // waits alone, with 30
+    f.node.ProcessPacket(SidescanMode(0));    // drops 30 and 31
+    f.node.ProcessPacket(Sidescan(40, 100));  // passes
+    EXPECT_EQ(SentSidescans(f.sink),
+              (std::vector<std::pair<int, int>>{{1, cut}, {10, cut}, {11, cut}, {40, 100}}));
+}
