@@ -122,20 +122,20 @@ void UtmPicker::Reset()
     m_longitude.Reset();
 }
 
-template <class Part>
-bool DatumPickerBase<Part>::Covers(double first, double last) const
+template <class Record>
+bool DatumPickerBase<Record>::Covers(double first, double last) const
 {
     return !m_records.empty() && m_records.begin()->first <= first && last <= m_records.rbegin()->first;
 }
 
-template <class Part>
-bool DatumPickerBase<Part>::Pick(double t)
+template <class Record>
+bool DatumPickerBase<Record>::Pick(double t)
 {
     m_current.reset();
     if (m_records.empty())
         return false;
     auto next = m_records.upper_bound(t);
-    typename std::map<double, std::shared_ptr<Part>>::const_iterator candidate;
+    typename std::map<double, std::shared_ptr<Record>>::const_iterator candidate;
     if (next == m_records.begin()) {
         candidate = next;
     } else if (next == m_records.end()) {
@@ -151,8 +151,8 @@ bool DatumPickerBase<Part>::Pick(double t)
     return false;
 }
 
-template <class Part>
-void DatumPickerBase<Part>::Trim(double lastPingTime)
+template <class Record>
+void DatumPickerBase<Record>::Trim(double lastPingTime)
 {
     if (m_records.empty())
         return;
@@ -162,15 +162,15 @@ void DatumPickerBase<Part>::Trim(double lastPingTime)
         m_records.erase(m_records.begin());
 }
 
-template <class Part>
-void DatumPickerBase<Part>::Clear()
+template <class Record>
+void DatumPickerBase<Record>::Clear()
 {
     m_records.clear();
     m_current.reset();
 }
 
-template <class Part>
-void DatumPickerBase<Part>::Insert(double time, std::shared_ptr<Part> part)
+template <class Record>
+void DatumPickerBase<Record>::Insert(double time, std::shared_ptr<Record> part)
 {
     m_records.emplace(time, std::move(part));
 }

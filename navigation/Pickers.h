@@ -69,7 +69,7 @@ private:
 };
 
 // Nearest-record vertical reference, keyed by record time.
-template <class Part>
+template <class Record>
 class DatumPickerBase
 {
 public:
@@ -84,9 +84,9 @@ public:
     std::size_t Size() const { return m_records.size(); }
 
 protected:
-    void Insert(double time, std::shared_ptr<Part> part);
-    std::map<double, std::shared_ptr<Part>> m_records;
-    std::shared_ptr<Part> m_current;
+    void Insert(double time, std::shared_ptr<Record> part);
+    std::map<double, std::shared_ptr<Record>> m_records;
+    std::shared_ptr<Record> m_current;
 };
 
 class AltitudeDatumPicker : public DatumPickerBase<IPosition>
