@@ -1,9 +1,12 @@
 #pragma once
-// How sonar data are georeferenced. The navigation subsystem owns the meaning of the dump
-// members; the settings store fills the offsets, the draft and the dump flag.
+// How bathymetry is georeferenced: mounting offsets, draft, debug dump, ray tracer and the
+// navigation roles the georeferencing node uses. The settings store fills the offsets, the
+// draft and the dump flag; the creator of the grid parameters sets the rest.
 
 #include <memory>
 #include <string>
+
+class Sound_velocity_profile;
 
 struct GeoreferencingSettings
 {
@@ -11,10 +14,10 @@ struct GeoreferencingSettings
     double pitchOffset = 0.0;    // radians
     double headingOffset = 0.0;  // radians
     double sonarDraft = 0.0;     // metres, not negative
-    bool dump = false;
-    std::wstring dumpFilePath;
-    int dumpCount = 0;
-    std::shared_ptr<void> dumpTarget;
-    int dumpBlockSize = 256;
-    std::string text;
+    bool debugDump = false;
+    std::wstring debugDumpPath;
+    std::shared_ptr<Sound_velocity_profile> rayTracer;  // empty: straight rays
+    bool useRotator = false;
+    bool usePosition = true;
+    std::string datum;  // "heave", "altitude" or empty (heave)
 };

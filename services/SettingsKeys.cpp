@@ -137,6 +137,7 @@ Tss1Settings ReadTss1Settings()
     t.overrideEnabled = s->value(QStringLiteral("override"), false).toBool();
     t.port = int(s->value(QStringLiteral("port"), 0).toUInt());
     t.baudRate = s->value(QStringLiteral("baud_rate"), 0).toInt();
+    t.device = s->value(QStringLiteral("device")).toString().toStdString();
     return t;
 }
 
@@ -408,7 +409,7 @@ std::shared_ptr<GeoreferencingSettings> ReadGeoreferencingSettings()
     g->rollOffset = s->value(QStringLiteral("roll_offset"), 0).toDouble() * toRadians;
     g->pitchOffset = s->value(QStringLiteral("pitch_offset"), 0).toDouble() * toRadians;
     g->headingOffset = s->value(QStringLiteral("heading_offset"), 0).toDouble() * toRadians;
-    g->dump = s->value(QStringLiteral("debug_dump"), false).toBool();
+    g->debugDump = s->value(QStringLiteral("debug_dump"), false).toBool();
     g->sonarDraft = std::fabs(s->value(QStringLiteral("sonar_draft"), 0.0).toDouble());
     return g;
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 // ---- default device addresses on the sonar network (settings of the installation)
@@ -57,6 +58,7 @@ struct Tss1Settings
     int baudRate = 0;
     int port = 0;
     bool overrideEnabled = false;
+    std::string device;  // serial device path; empty: /dev/ttyS<port>
 };
 Tss1Settings ReadTss1Settings();
 void WriteTss1Settings(bool overrideEnabled, int port, int baudRate);

@@ -9,7 +9,7 @@ struct S7kINS_Data {
     double longitude = 0.0;  // radians
     double altitude = 0.0;   // metres
     float horizontalAccuracy = 0.0f;  // sqrt(north RMS^2 + east RMS^2), metres
-    float verticalAccuracy = 0.0f;    // down position RMS error, sign inverted
+    float verticalAccuracy = 0.0f;    // down position RMS error, metres
     float roll = 0.0f;     // radians
     float pitch = 0.0f;    // radians
     float heading = 0.0f;  // radians

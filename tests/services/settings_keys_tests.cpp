@@ -110,7 +110,8 @@ TEST_F(SettingsKeysTest, StoredValuesAreConvertedAsTheKeysSay)
     const auto g = ReadGeoreferencingSettings();
     EXPECT_DOUBLE_EQ(g->rollOffset, M_PI);
     EXPECT_EQ(g->sonarDraft, 1.5);
-    EXPECT_EQ(g->dumpBlockSize, 256);
+    EXPECT_FALSE(g->debugDump);
+    EXPECT_TRUE(g->usePosition);
     EXPECT_EQ(ReadS7kFileSizeLimit(), 3145728);
     EXPECT_EQ(ReadSoundVelocitySource(), 2);
     EXPECT_EQ(ReadRotatorUdpOutputPort(), 4464);
