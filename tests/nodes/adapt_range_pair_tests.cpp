@@ -118,6 +118,7 @@ TEST(AdaptRangeNodePair, StopRangeOfBothReplyForms) {
         double stop;
     } cases[] = {{"range 0 42.5\r\n", true, 42.5},
                  {"range 1 40 2 30\r\n", true, 40},
+                 {"range 0.0 40.0 # in meter\r\n", true, 40},
                  {"range 1 40 2\r\n", false, 0},
                  {"gain 1 2\r\n", false, 0},
                  {"range a b\r\n", false, 0},
