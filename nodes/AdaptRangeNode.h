@@ -46,7 +46,7 @@ public:
     void SetPrimaryToolbox(SonarCommunication* communicator, int deviceId);
     void AddToolbox(SonarCommunication* communicator, int deviceId);
 
-    int GetState() const { return m_state; }
+    int GetState() const { return m_state.load(); }
     double GetR() const { return m_R; }
     bool IsAdaptivePingMode() const { return m_adaptivePingMode; }
     Toolbox GetPrimary() const;
@@ -77,7 +77,7 @@ private:
     double m_R = 0.0;
     double m_previousR = 0.0;
     std::vector<Toolbox> m_secondaries;
-    int m_state = 1;
+    std::atomic<int> m_state{1};  // read by GetState without the lock
     TickClock m_clock;
     int64_t m_nextEvaluation;
 };
