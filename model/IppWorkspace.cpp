@@ -74,6 +74,17 @@ void IppWorkspace::MorphOpen(const uint8_t* src, int width, int height, uint8_t*
     cv::morphologyEx(in, out, cv::MORPH_OPEN, m_morph->kernel, m_morph->anchor, 1, cv::BORDER_REPLICATE);
 }
 
+void IppWorkspace::DilateRow(const uint8_t* src, int width, int height, uint8_t* dst)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    if (!m_morph)
+        InitMorphology(width, height);
+    const cv::Mat in(height, width, CV_8U, const_cast<uint8_t*>(src));
+    cv::Mat out(height, width, CV_8U, dst);
+    cv::dilate(in, out, m_morph->kernel, m_morph->anchor, 1, cv::BORDER_REPLICATE);
+}
+
 void IppWorkspace::MorphClose(const uint8_t* src, int width, int height, uint8_t* dst)
 {
     if (!m_morph || width <= 0 || height <= 0)

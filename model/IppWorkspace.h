@@ -27,6 +27,8 @@ public:
     // Opening (erosion, then dilation) and closing (dilation, then erosion), border replicated.
     void MorphOpen(const uint8_t* src, int width, int height, uint8_t* dst);
     void MorphClose(const uint8_t* src, int width, int height, uint8_t* dst);
+    // Dilation with the current mask (set up by InitMorphology), border replicated.
+    void DilateRow(const uint8_t* src, int width, int height, uint8_t* dst);
 
     // One level: four (w/2)·(h/2) subbands; detail X is high-pass along rows, detail Y along columns.
     void WaveletForward(const float* src, int w, int h, float* approximation, float* detailX, float* detailY,

@@ -1,0 +1,68 @@
+#include "nodes/S7KStatusNode.h"
+
+#include "Engine/StateManager.h"
+#include "model/SideScan.h"
+#include "model/SonarScan.h"
+
+#include <log4cpp/Category.hh>
+
+#include <QMetaObject>
+
+#include <algorithm>
+
+// The state lines go to the sonar status category, where the other stream states are logged.
+log4cpp::Category& S7KStatusNode::s_log = log4cpp::Category::getInstance("SonarStatusNode");
+
+S7KStatusNode::S7KStatusNode() = default;
+
+bool S7KStatusNode::_IsSaturated(const std::vector<float>& samples) const {
+    const float t = m_threshold;
+    return std::any_of(samples.begin(), samples.end(), [t](float v) { return v > t; });
+}
+
+void S7KStatusNode::_Check(bool& flag, bool saturated) {
+    if (flag == saturated) return;
+    flag = saturated;
+    _UpdateS7kState();
+}
+
+void S7KStatusNode::_ProcessScan32f(const SCAN32F_PACKET& packet) {
+    if (packet && packet->GetData()) _Check(m_wcSaturated, _IsSaturated(packet->GetData()->GetSamples()));
+    SendToOutputs(packet);
+}
+
+void S7KStatusNode::_ProcessSideScan32f(const SIDESCAN32F_PACKET& packet) {
+    if (packet && packet->GetData()) _Check(m_ssSaturated, _IsSaturated(packet->GetData()->GetSamples()));
+    SendToOutputs(packet);
+}
+
+void S7KStatusNode::_ProcessSnippet32f(const SNIPPET32F_PACKET& packet) {
+    if (packet && packet->GetData()) _Check(m_snippetSaturated, _IsSaturated(packet->GetData()->GetSamples()));
+    SendToOutputs(packet);
+}
+
+void S7KStatusNode::_UpdateS7kState() {
+    StateManager* manager = m_stateManager.data();
+    if (!manager) {
+        if (!m_missingWarned) s_log.warn("S7KStatusNode: no state manager installed; saturation state not published");
+        m_missingWarned = true;
+        return;
+    }
+    const int32_t states[4] = {m_bathySaturated ? 2 : 1, m_wcSaturated ? 2 : 1, m_ssSaturated ? 2 : 1,
+                               m_snippetSaturated ? 2 : 1};
+    QPointer<StateManager> guard(manager);
+    // The manager's records belong to its thread; a direct call when this is that thread.
+    QMetaObject::invokeMethod(manager, [guard, states0 = states[0], states1 = states[1], states2 = states[2],
+                                        states3 = states[3]] {
+        if (!guard) return;
+        S7kSettings s = guard->GetS7kSettings();
+        s.values[6] = states0;
+        s.values[7] = states1;
+        s.values[8] = states2;
+        s.values[9] = states3;
+        guard->SetS7kSettings(s);
+    });
+    const auto word = [](bool saturated) { return saturated ? "saturated" : "normal"; };
+    s_log.info("S7KStatusNode - S7kState changed:\n\tBathy : %s\n\tWC    : %s\n\tSS    : %s\n\tSN    : %s",
+               word(m_bathySaturated), word(m_wcSaturated), word(m_ssSaturated), word(m_snippetSaturated));
+}
