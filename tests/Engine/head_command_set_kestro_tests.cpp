@@ -13,12 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
 
 class HeadCommandSetOnKestro : public ::testing::Test {
 protected:
+    virtual QString PartNumber() const { return QStringLiteral("62810-1-b"); }
     void SetUp() override {
         REQUIRE_PRIVATE_NETWORK();
         qRegisterMetaType<std::shared_ptr<ConnectionStatus>>("std::shared_ptr<ConnectionStatus>");
@@ -30,7 +32,7 @@ protected:
         proc->setWorkingDirectory(dir.path());
         proc->setProcessChannelMode(QProcess::MergedChannels);
         proc->start(kestro, {"-D", dir.filePath("sim"), "-L", dir.filePath("kestro.log"), "-S", "#1234", "-N",
-                             "62810-1-b"});
+                             PartNumber()});
         ASSERT_TRUE(proc->waitForStarted());
         QByteArray out;
         ASSERT_TRUE(WaitUntil([&] {
@@ -232,6 +234,238 @@ TEST_F(HeadCommandSetOnKestro, DetectionSetters) {
     int preset = 9;
     sc->SetAutoGatePreset(preset);
     EXPECT_EQ(preset, 3);
+}
+
+// The rest of the command set, one row per operation: the echo, the read-back, and where the reply
+// form of the head does not match what the client expects, that the client keeps its values.
+TEST_F(HeadCommandSetOnKestro, RemainingOperations) {
+    struct Row {
+        const char* name;
+        std::function<void(SonarCommunication&)> run;
+    };
+    const Row rows[] = {
+        {"SetGateTiltQuiet",
+         [](SonarCommunication& s) {
+             double tilt = -7;
+             s.SetGateTiltQuiet(tilt);
+             EXPECT_DOUBLE_EQ(tilt, -7);
+             double t = 0;
+             s.GetGateTilt(t);
+             EXPECT_DOUBLE_EQ(t, -7);
+         }},
+        {"SetSideScanSplitQuiet",
+         [](SonarCommunication& s) {
+             float d = -2, w = 20;
+             s.SetSideScanSplitQuiet(d, w);
+             EXPECT_FLOAT_EQ(d, -2);
+             EXPECT_FLOAT_EQ(w, 20);
+             float dg = 0, wg = 0;
+             s.GetSideScanSplit(dg, wg);
+             EXPECT_FLOAT_EQ(dg, -2);
+             EXPECT_FLOAT_EQ(wg, 20);
+         }},
+        {"SetTxDirectionQuiet (no steerable transmitter)",
+         [](SonarCommunication& s) {
+             double d = 8;
+             s.SetTxDirectionQuiet(d);
+             EXPECT_DOUBLE_EQ(d, 0);
+         }},
+        {"GetTxBeamNumber",
+         [](SonarCommunication& s) {
+             int beams = 3;
+             s.SetTxBeamNumber(beams);
+             int got = -1;
+             s.GetTxBeamNumber(got);
+             EXPECT_EQ(got, beams);
+         }},
+        {"SetSoundVelocity",
+         [](SonarCommunication& s) {
+             float v = 1487.5f;
+             s.SetSoundVelocity(v);
+             EXPECT_FLOAT_EQ(v, 1487.5f);
+             float g = 0;
+             s.GetSoundVelocity(g);
+             EXPECT_FLOAT_EQ(g, 1487.5f);
+             // Out of the head's range: clamped, and the clamp is echoed.
+             v = 5000;
+             s.SetSoundVelocity(v);
+             EXPECT_FLOAT_EQ(v, 2100);
+         }},
+        {"SetTimeSource",
+         [](SonarCommunication& s) {
+             TimingSource src;
+             src.source = 7;
+             src.server = "127.0.0.1";
+             s.SetTimeSource(src);
+             EXPECT_EQ(src.source, 7);
+             int got = -1;
+             s.GetTimeSource(got);
+             EXPECT_EQ(got, 7);
+         }},
+        {"SetTxAperture; a bare GetTxAperture gets one value, not two",
+         [](SonarCommunication& s) {
+             // A plain transmitter has one element and apodisation mode 1.
+             int el = 32, apz = 2;
+             s.SetTxAperture(el, apz);
+             EXPECT_EQ(el, 1);
+             EXPECT_EQ(apz, 1);
+             int ge = -1, ga = -1;
+             s.GetTxAperture(ge, ga);
+             EXPECT_EQ(ge, -1);
+             EXPECT_EQ(ga, -1);
+             EXPECT_TRUE(s.SendCommand("set_tx_aperture").startsWith("set_tx_aperture 1 #"));
+         }},
+        {"SetVga sends two values, the head takes one: the ramp is not set",
+         [](SonarCommunication& s) {
+             const QString before = s.SendCommand("set_vga");
+             double ramp = 3, second = 4;
+             s.SetVga(ramp, second);
+             EXPECT_DOUBLE_EQ(ramp, 3);
+             EXPECT_DOUBLE_EQ(second, 4);
+             double gr = -1, gs = -1;
+             s.GetVga(gr, gs);
+             EXPECT_DOUBLE_EQ(gr, -1);
+             EXPECT_DOUBLE_EQ(gs, -1);
+             EXPECT_EQ(s.SendCommand("set_vga"), before);
+             EXPECT_TRUE(before.startsWith("set_vga 50.00000 #")) << before.toStdString();
+         }},
+        {"SetGains/GetGains expect four values, the head replies one",
+         [](SonarCommunication& s) {
+             s.SetGains(30, 1, 2, 3);
+             double g = -1;
+             int a = -1, b = -1, c = -1;
+             s.GetGains(g, a, b, c);
+             EXPECT_DOUBLE_EQ(g, -1);
+             EXPECT_EQ(a, -1);
+             // The head took the first value.
+             s.GetGain(g);
+             EXPECT_DOUBLE_EQ(g, 30);
+         }},
+        {"GetRange with two values: gate modes 0 and 1 only",
+         [](SonarCommunication& s) {
+             int mode = 0;
+             s.SetGateMode(mode);
+             double a = 3, b = 60, c = 3, d = 60;
+             s.SetRange(a, b, c, d);
+             double st = 0, sp = 0;
+             s.GetRange(st, sp);
+             EXPECT_DOUBLE_EQ(st, 3);
+             EXPECT_DOUBLE_EQ(sp, 60);
+             double r0 = -1, r1 = -1, r2 = -1, r3 = -1;
+             s.GetRange(r0, r1, r2, r3);
+             EXPECT_DOUBLE_EQ(r0, -1);
+             mode = 2;
+             s.SetGateMode(mode);
+             st = sp = -1;
+             s.GetRange(st, sp);
+             EXPECT_DOUBLE_EQ(st, -1);
+             EXPECT_DOUBLE_EQ(sp, -1);
+             s.GetRange(r0, r1, r2, r3);
+             EXPECT_DOUBLE_EQ(r0, 3);
+             EXPECT_DOUBLE_EQ(r3, 60);
+         }},
+        {"SetResample clamps to 0..3",
+         [](SonarCommunication& s) {
+             int m = 9;
+             s.SetResample(m);
+             EXPECT_EQ(m, 3);
+             m = -1;
+             s.SetResample(m);
+             EXPECT_EQ(m, 0);
+             int got = -1;
+             s.GetResample(got);
+             EXPECT_EQ(got, 0);
+         }},
+        {"Words no head answers: the client keeps its values",
+         [](SonarCommunication& s) {
+             int on = 1;
+             s.SetRollComp(on);
+             EXPECT_EQ(on, 1);
+             s.GetRollComp(on);
+             EXPECT_EQ(on, 1);
+             double angle = 33;
+             s.SetGateOpeningAngle(angle);
+             s.GetGateOpeningAngle(angle);
+             EXPECT_DOUBLE_EQ(angle, 33);
+             float f = 100, bw = 10, sw = 5;
+             int amp = 4;
+             s.SetMsb1(f, bw, amp, sw);
+             s.SetMsb2(f, bw, amp, sw);
+             s.GetMsb(f, bw, amp, sw);
+             EXPECT_FLOAT_EQ(f, 100);
+             EXPECT_EQ(amp, 4);
+             EXPECT_TRUE(s.SendCommand("set_rollcomp 1").startsWith("Unknown command"));
+         }},
+        {"SetDefault restores the boot values",
+         [](SonarCommunication& s) {
+             int boot = -1;
+             s.GetMode(boot);
+             int m = boot == 3 ? 2 : 3;
+             s.SetMode(m);
+             EXPECT_EQ(m, boot == 3 ? 2 : 3);
+             s.SetDefault();
+             int got = -1;
+             s.GetMode(got);
+             EXPECT_EQ(got, boot);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.run(*sc);
+    }
+}
+
+// A steerable two-board transmitter (option letter 4 'd') and option letter 6 'o'.
+class HeadCommandSetOnSteerableKestro : public HeadCommandSetOnKestro {
+protected:
+    QString PartNumber() const override { return QStringLiteral("62810-1-acddco"); }
+};
+
+TEST_F(HeadCommandSetOnSteerableKestro, TransmitSteeringIsStored) {
+    float td = 5, to = 3;
+    sc->SetTxDirection(td);
+    sc->SetTxOpeningAngle(to);
+    EXPECT_FLOAT_EQ(td, 5);
+    EXPECT_FLOAT_EQ(to, 3);
+    float tdg = 0, tog = 0;
+    sc->GetTxDirection(tdg);
+    sc->GetTxOpeningAngle(tog);
+    EXPECT_FLOAT_EQ(tdg, 5);
+    EXPECT_FLOAT_EQ(tog, 3);
+    double tq = -4;
+    sc->SetTxDirectionQuiet(tq);
+    EXPECT_DOUBLE_EQ(tq, -4);
+
+    int beams = 4;
+    sc->SetTxBeamNumber(beams);
+    EXPECT_EQ(beams, 4);
+    int bg = 0;
+    sc->GetTxBeamNumber(bg);
+    EXPECT_EQ(bg, 4);
+
+    // Up to 64 elements on two boards; apodisation modes up to 74.
+    int el = 40, apz = 2;
+    sc->SetTxAperture(el, apz);
+    EXPECT_EQ(el, 40);
+    EXPECT_EQ(apz, 2);
+    el = 100;
+    apz = 80;
+    sc->SetTxAperture(el, apz);
+    EXPECT_EQ(el, 64);
+    EXPECT_EQ(apz, 1);
+}
+
+// Option letter 6 'o': the horizontal resampling is always 2, whatever is asked.
+TEST_F(HeadCommandSetOnSteerableKestro, ResampleIsAlwaysTwo) {
+    ASSERT_TRUE(sc->SendCommand("partno").startsWith("partno 62810-1-acddco"));
+    for (int asked : {0, 1, 3, 7}) {
+        int m = asked;
+        sc->SetResample(m);
+        EXPECT_EQ(m, 2) << asked;
+        int got = -1;
+        sc->GetResample(got);
+        EXPECT_EQ(got, 2) << asked;
+    }
 }
 
 }  // namespace
