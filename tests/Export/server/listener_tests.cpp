@@ -95,7 +95,8 @@ struct Frame {
 
 // A listener serving one loopback client.
 struct Connection {
-    explicit Connection(int mode = 1, std::function<void(Manager&)> prepare = {}) : manager(mode)
+    explicit Connection(int mode = 1, std::function<void(Manager&)> prepare = {}, Manager* shared = nullptr)
+        : own(mode), manager(shared ? *shared : own)
     {
         EnsureApp();
         if (prepare) prepare(manager);
@@ -146,7 +147,8 @@ struct Connection {
     }
     int Count(int i) const { return manager.GetS7kSettings().values[i]; }
 
-    Manager manager;
+    Manager own;
+    Manager& manager;
     S7kDeviceInfo device;
     S7kListener::ProfilePtr profile;
     Handoff server;
@@ -196,7 +198,8 @@ TEST(S7kListener, SubscriptionRepliesAndCounts)
     // End all: acknowledged, counts released, only the always-sent types remain.
     ASSERT_TRUE(c.Send(Request7500(1052, {}), 5));
     EXPECT_EQ(c.frames[4].type, 7501u);
-    EXPECT_EQ(c.Count(0), 0);
+    // The reset follows the acknowledge on the listener's thread.
+    EXPECT_TRUE(WaitFor([&] { return c.Count(0) == 0; }));
     EXPECT_EQ(c.listener->GetSubscriptions(), (std::set<uint32_t>{7001, 7501, 7502}));
 }
 
@@ -251,9 +254,11 @@ TEST(S7kListener, InstallationParametersFollowA7030Subscription)
         EXPECT_EQ(c.Types(), (std::vector<uint32_t>{7501, 7502}));
     }
     Connection c(1);
-    c.listener->SetSonarSettingsRecord(Settings7503(200000.0f));
+    const auto held = Settings7503(200000.0f);
+    c.listener->SetSonarSettingsRecord(held);
     ASSERT_TRUE(c.Send(Subscribe({7030}), 2));
     EXPECT_EQ(c.Types(), (std::vector<uint32_t>{7501, 7030}));
+    EXPECT_EQ(GetAt<float>(c.frames[1].bytes, 100), held->GetFrequency());
 }
 
 TEST(S7kListener, ServerRecordsPassOnlyWhenSubscribed)
@@ -306,7 +311,7 @@ TEST(S7kListener, DisconnectClosesOnce)
     EXPECT_EQ(c.removed, 1);
 }
 
-TEST(S7kListener, ForcedRecordsAndManyClientsKeepExactCounts)
+TEST(S7kListener, ForcedRecordsRaiseTheirCounts)
 {
     auto force = [](Manager& m) {
         S7kSettings s = m.GetS7kSettings();
@@ -321,4 +326,24 @@ TEST(S7kListener, ForcedRecordsAndManyClientsKeepExactCounts)
     EXPECT_EQ(c.Count(0), 1);
     EXPECT_EQ(c.Count(2), 0);  // side-scan streaming off
     EXPECT_EQ(c.Count(4), 1);
+}
+
+TEST(S7kListener, ConcurrentSubscriptionsEndWithExactCounts)
+{
+    Manager shared(1);
+    std::vector<std::unique_ptr<Connection>> clients;
+    for (int i = 0; i < 8; ++i) clients.push_back(std::make_unique<Connection>(1, nullptr, &shared));
+    for (auto& c : clients) c->client.write(Subscribe({7006, 7027, 7042, 1003}));
+    for (auto& c : clients) ASSERT_TRUE(c->WaitForFrames(1));
+    const S7kSettings s = shared.GetS7kSettings();
+    EXPECT_EQ(s.values[0], 16);
+    EXPECT_EQ(s.values[1], 8);
+    EXPECT_EQ(s.values[4], 8);
+    for (auto& c : clients) c->client.write(Request7500(1052, {}));
+    for (auto& c : clients) ASSERT_TRUE(c->WaitForFrames(2));
+    for (auto& c : clients) ASSERT_TRUE(WaitFor([&] { return c->listener->GetSubscriptions().size() == 3; }));
+    const S7kSettings e = shared.GetS7kSettings();
+    EXPECT_EQ(e.values[0], 0);
+    EXPECT_EQ(e.values[1], 0);
+    EXPECT_EQ(e.values[4], 0);
 }
