@@ -120,7 +120,7 @@ struct Connection {
         client.write(bytes);
         return WaitForFrames(count);
     }
-    bool WaitForFrames(size_t count)
+    bool WaitForFrames(size_t count, int ms = 5000)
     {
         return WaitFor([&] {
             received += client.readAll();
@@ -131,7 +131,7 @@ struct Connection {
                 received.remove(0, int(size));
             }
             return frames.size() >= count;
-        });
+        }, ms);
     }
     std::vector<uint32_t> Types() const
     {
@@ -346,4 +346,30 @@ TEST(S7kListener, ConcurrentSubscriptionsEndWithExactCounts)
     EXPECT_EQ(e.values[0], 0);
     EXPECT_EQ(e.values[1], 0);
     EXPECT_EQ(e.values[4], 0);
+}
+
+TEST(S7kListener, TransmissionIdentifierWrapsAfter65535)
+{
+    Connection c(1);
+    ASSERT_TRUE(WaitFor([&] { return c.listener->GetSubscriptions().size() == 3; }));
+    RemoteControlRequest req;
+    const auto ack = std::make_shared<RemoteControlAcknowledge>(req, S7kDeviceInfo());
+    for (int i = 0; i < 65537; ++i) c.listener->SendRecord(ack);  // one record shared by every frame
+    ASSERT_TRUE(c.WaitForFrames(65537, 60000) || (ADD_FAILURE() << c.frames.size(), false));
+    EXPECT_EQ(c.frames[0].transmission, 1);
+    EXPECT_EQ(c.frames[65534].transmission, 65535);
+    EXPECT_EQ(c.frames[65535].transmission, 0);
+    EXPECT_EQ(c.frames[65536].transmission, 1);
+}
+
+TEST(S7kListener, DescriptorThatCannotBeAdoptedCloses)
+{
+    EnsureApp();
+    Manager m(1);
+    S7kListener::ProfilePtr profile;
+    S7kListener l(-1, S7kDeviceInfo(), &profile, S7kInstallationInfo(), &m);
+    // The owner finds the flag at its next record, even when the signal went out before it connected.
+    ASSERT_TRUE(WaitFor([&] { return l.IsClosing(); }));
+    RemoteControlRequest req;
+    l.SendRecord(std::make_shared<RemoteControlAcknowledge>(req, S7kDeviceInfo()));  // nothing to write to
 }
