@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -372,4 +373,28 @@ TEST(S7kListener, DescriptorThatCannotBeAdoptedCloses)
     ASSERT_TRUE(WaitFor([&] { return l.IsClosing(); }));
     RemoteControlRequest req;
     l.SendRecord(std::make_shared<RemoteControlAcknowledge>(req, S7kDeviceInfo()));  // nothing to write to
+}
+
+// The python client, written from the wire format alone, talks to a listener.
+TEST(S7kListener, PythonClientSession)
+{
+    EnsureApp();
+    Manager m(1);
+    Handoff server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    QProcess client;
+    client.start("/usr/bin/python3", {QString(ZELK_S7KSERVER_TEST_DIR) + "/s7k_client.py", "127.0.0.1",
+                                      QString::number(server.serverPort()), "5", "sub:7006,9999", "single:7001",
+                                      "sub:", "end"});
+    ASSERT_TRUE(WaitFor([&] { return server.descriptor >= 0; }, 10000));
+    S7kListener::ProfilePtr profile;
+    auto l = std::make_unique<S7kListener>(int(server.descriptor), S7kDeviceInfo(), &profile,
+                                           S7kInstallationInfo(), &m);
+    ASSERT_TRUE(WaitFor([&] { return client.state() == QProcess::NotRunning; }, 20000));
+    const QString out = QString::fromUtf8(client.readAllStandardOutput());
+    EXPECT_EQ(client.exitCode(), 0) << out.toStdString();
+    EXPECT_EQ(out, "7501 1 ticket 100\n7501 2 ticket 101\n7001 3\n7502 4 ticket 102 code 28679\n7501 5 ticket 103\n")
+        << out.toStdString();
+    l->ReleaseSubscriptionCounts();
+    EXPECT_EQ(m.GetS7kSettings().values[0], 0);
 }
