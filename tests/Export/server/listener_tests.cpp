@@ -94,7 +94,7 @@ struct Frame {
     QByteArray bytes;
 };
 
-// A listener serving one loopback client.
+// A listener serving one loopback client; its signals reach the test's thread queued.
 struct Connection {
     explicit Connection(int mode = 1, std::function<void(Manager&)> prepare = {}, Manager* shared = nullptr)
         : own(mode), manager(shared ? *shared : own)
@@ -106,8 +106,9 @@ struct Connection {
         EXPECT_TRUE(WaitFor([&] { return server.descriptor >= 0; }));
         listener = std::make_unique<S7kListener>(int(server.descriptor), device, &profile, S7kInstallationInfo(),
                                                  &manager);
-        QObject::connect(listener.get(), &S7kListener::Send_Message, [this](QString m) { messages << m; });
-        QObject::connect(listener.get(), &S7kListener::RemoveListener, [this](const S7kListener*) { ++removed; });
+        QObject::connect(listener.get(), &S7kListener::Send_Message, &client, [this](QString m) { messages << m; });
+        QObject::connect(listener.get(), &S7kListener::RemoveListener, &client,
+                         [this](const S7kListener*) { ++removed; });
     }
     ~Connection()
     {
