@@ -1,0 +1,103 @@
+#pragma once
+// One client connection of the 7k TCP server: adopts the socket on a thread of its own, answers
+// the client's remote-control requests, keeps its subscription set and writes the records it
+// subscribed to as 7k network frames.
+
+#include "Export/S7kDeviceInfo.h"
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <set>
+
+class QThread;
+class QTcpSocket;
+class RequrringMessageFilter;
+class StateManager;
+
+namespace S7kDataDefinitions {
+class AbstractS7kStream;
+class DataRecordFrame;
+class RemoteControlSonarSettings;
+class SoundVelocityProfile;
+struct RemoteControlRequest;
+}  // namespace S7kDataDefinitions
+
+class S7kListener : public QObject {
+    Q_OBJECT
+public:
+    using RecordPtr = std::shared_ptr<S7kDataDefinitions::DataRecordFrame>;
+    using ProfilePtr = std::shared_ptr<S7kDataDefinitions::SoundVelocityProfile>;
+
+    // profile: the server's current 1009 record, read under profileLock (which may be null).
+    S7kListener(int socketDescriptor, const S7kDeviceInfo& device, const ProfilePtr* profile,
+                const S7kInstallationInfo& installation, StateManager* stateManager,
+                std::mutex* profileLock = nullptr);
+    ~S7kListener() override;
+
+    // Queues the record when its type is in the subscription set; drops it otherwise.
+    void SendRecord(const RecordPtr& record);
+    void SetSonarSettingsRecord(const std::shared_ptr<S7kDataDefinitions::RemoteControlSonarSettings>& record);
+    int GetSocketDescriptor() const { return m_descriptor; }
+    bool IsClosing() const { return m_closing.load(); }
+    // Takes the counted types of the set away from the 7k settings' subscriber counts (once per type).
+    void ReleaseSubscriptionCounts();
+
+    std::set<uint32_t> GetSubscriptions() const;
+
+signals:
+    void RemoveListener(const S7kListener* listener);
+    void Send_Message(QString text);
+
+private slots:
+    void _OnSendingThreadStarted();
+    void _SendPackets();
+    void _OnTcpSocketError(QAbstractSocket::SocketError error);
+    void _OnTcpSocketDisconnected();
+    void _OnReadyRead();
+    void _PostMessage(const QString& text);
+
+private:
+    void _HandleNetworkFrame(const QByteArray& frame);
+    void _HandleSubscriptionRequest(const S7kDataDefinitions::RemoteControlRequest& req,
+                                    const std::vector<uint32_t>& types);
+    void _HandleSingleRecordRequest(const S7kDataDefinitions::RemoteControlRequest& req, uint32_t type);
+    void _SendInstallationParameters();
+    void _ResetSubscriptions();
+    void _ApplyForcedRecords();
+    void _Enqueue(const RecordPtr& record);
+    void _WriteRecord(const S7kDataDefinitions::DataRecordFrame& record);
+    void _Ack(const S7kDataDefinitions::RemoteControlRequest& req);
+    void _Nak(const S7kDataDefinitions::RemoteControlRequest& req);
+    void _Close();
+    // Adds (+1) or takes (-1) one count for each counted type, under the lock of all listeners.
+    void _ChangeCounts(const std::set<uint32_t>& types, int delta);
+    bool _IsSupported(uint32_t type) const;
+
+    const int m_descriptor;
+    QTcpSocket* m_socket = nullptr;
+    std::unique_ptr<S7kDataDefinitions::AbstractS7kStream> m_sink;
+    std::deque<RecordPtr> m_queue;
+    mutable std::recursive_mutex m_queueMutex;
+    QThread* m_thread;
+    QByteArray m_received;
+    std::recursive_mutex m_receiveMutex;
+    std::atomic<bool> m_closing{false};
+    std::atomic<bool> m_removeSent{false};
+    S7kDeviceInfo m_device;
+    uint16_t m_transmission = 0;
+    RequrringMessageFilter* m_filter;
+    std::set<uint32_t> m_subscriptions;
+    StateManager* m_stateManager;
+    std::shared_ptr<S7kDataDefinitions::RemoteControlSonarSettings> m_sonarSettings;
+    const ProfilePtr* m_profile;
+    std::mutex* m_profileLock;
+    S7kInstallationInfo m_installation;
+};
