@@ -2,7 +2,12 @@
 
 #include "Engine/StateManager.h"
 #include "machines/Builder.h"
+#include "imaging/ImagePresenter.h"
+#include "imaging/ImageProcessor.h"
 #include "nodes/MedianFilterNodes.h"
+#include "nodes/SideLobeSuppressionNode.h"
+#include "nodes/SideScanNode.h"
+#include "views/timetrace/TimeTraceProducer.h"
 #include "nodes/TrafficNode.h"
 
 #include <QMetaType>
@@ -181,5 +186,130 @@ void DataMachine::StopWedgeFlow(bool stop) {
     _Guarded("StopWedgeFlow", [&] {
         if (Builder* builder = GetBuilder())
             builder->StopWedgeFlow(stop);
+    });
+}
+
+std::shared_ptr<ProcessedWaterColData> DataMachine::GetWC() {
+    Builder* builder = GetBuilder();
+    ImagePresenter* presenter = builder ? builder->GetImagePresenter() : nullptr;
+    return presenter ? presenter->GetWaterColumnImage() : nullptr;
+}
+
+std::shared_ptr<ProcessedBathyData> DataMachine::GetBathy() {
+    Builder* builder = GetBuilder();
+    ImagePresenter* presenter = builder ? builder->GetImagePresenter() : nullptr;
+    return presenter ? presenter->GetProcessedBathyData() : nullptr;
+}
+
+std::shared_ptr<ProcessedSideScanData> DataMachine::GetSS() {
+    Builder* builder = GetBuilder();
+    ImagePresenter* presenter = builder ? builder->GetImagePresenter() : nullptr;
+    return presenter ? presenter->GetProcessedSideScanData() : nullptr;
+}
+
+void DataMachine::ClearSideScan() {
+    if (Builder* builder = GetBuilder())
+        builder->GetSideScanNode()->ClearSideScan();
+}
+
+void DataMachine::SetTemporalMedian(bool enable) {
+    if (!_QueueToMachineThread("SetTemporalMedian", Qt::QueuedConnection, Q_ARG(bool, enable)))
+        return;
+    _Guarded("SetTemporalMedian", [&] {
+        if (Builder* builder = GetBuilder())
+            builder->GetTemporalMedianFilterNode()->SetTemporalMedian(enable);
+        if (m_stateManager)
+            m_stateManager->SetTemporalMedian(enable);
+    });
+}
+
+void DataMachine::SetColorMap(QString map) {
+    if (!_QueueToMachineThread("SetColorMap", Qt::QueuedConnection, Q_ARG(QString, map)))
+        return;
+    _Guarded("SetColorMap", [&] {
+        if (Builder* builder = GetBuilder())
+            builder->GetImagePresenter()->SetColorMap(map);
+        if (m_stateManager)
+            m_stateManager->SetColorMap(map);
+    });
+}
+
+void DataMachine::SetSideScanLength(double length) {
+    if (!_QueueToMachineThread("SetSideScanLength", Qt::QueuedConnection, Q_ARG(double, length)))
+        return;
+    _Guarded("SetSideScanLength", [&] {
+        if (Builder* builder = GetBuilder())
+            builder->GetSideScanNode()->SetSideScanLength(length);
+        if (m_stateManager)
+            m_stateManager->SetSideScanLength(length);
+    });
+}
+
+void DataMachine::EnableSLS(bool enable) {
+    if (!_QueueToMachineThread("EnableSLS", Qt::QueuedConnection, Q_ARG(bool, enable)))
+        return;
+    _Guarded("EnableSLS", [&] {
+        if (Builder* builder = GetBuilder())
+            builder->GetSideLobeSuppressionNode()->EnableSLS(enable);
+        if (m_stateManager)
+            m_stateManager->EnableSLS(enable);
+    });
+}
+
+void DataMachine::SetImageQuality(int quality) {
+    if (!_QueueToMachineThread("SetImageQuality", Qt::QueuedConnection, Q_ARG(int, quality)))
+        return;
+    _Guarded("SetImageQuality", [&] {
+        if (Builder* builder = GetBuilder())
+            builder->GetImageProcessor()->SetImageQuality(quality);
+        if (m_stateManager)
+            m_stateManager->SetImageQuality(quality);
+    });
+}
+
+void DataMachine::EnableTimeTrace(bool enable) {
+    if (!_QueueToMachineThread("EnableTimeTrace", Qt::QueuedConnection, Q_ARG(bool, enable)))
+        return;
+    _Guarded("EnableTimeTrace", [&] {
+        if (Builder* builder = GetBuilder())
+            builder->GetTimeTraceProducer()->EnableTimeTrace(enable);
+    });
+}
+
+void DataMachine::SetSelectedChannel(int channel) {
+    if (!_QueueToMachineThread("SetSelectedChannel", Qt::QueuedConnection, Q_ARG(int, channel)))
+        return;
+    _Guarded("SetSelectedChannel", [&] {
+        if (Builder* builder = GetBuilder())
+            builder->GetTimeTraceProducer()->SetSelectedChannel(channel);
+    });
+}
+
+void DataMachine::RollCompensate(bool compensate) {
+    if (!_QueueToMachineThread("RollCompensate", Qt::QueuedConnection, Q_ARG(bool, compensate)))
+        return;
+    _Guarded("RollCompensate", [&] {
+        if (Builder* builder = GetBuilder())
+            builder->RollCompensate(compensate);
+        if (m_stateManager)
+            m_stateManager->SetRollCompensation(compensate ? 1 : 0);
+    });
+}
+
+void DataMachine::SetDisplayWaterColumn(bool display) {
+    if (!_QueueToMachineThread("SetDisplayWaterColumn", Qt::QueuedConnection, Q_ARG(bool, display)))
+        return;
+    _Guarded("SetDisplayWaterColumn", [&] {
+        if (m_stateManager)
+            m_stateManager->SetDisplayWaterColumn(display);
+    });
+}
+
+void DataMachine::SetDisplaySideScan(bool display) {
+    if (!_QueueToMachineThread("SetDisplaySideScan", Qt::QueuedConnection, Q_ARG(bool, display)))
+        return;
+    _Guarded("SetDisplaySideScan", [&] {
+        if (m_stateManager)
+            m_stateManager->SetDisplaySideScan(display);
     });
 }

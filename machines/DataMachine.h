@@ -16,6 +16,9 @@
 
 class Builder;
 class StateManager;
+struct ProcessedBathyData;
+struct ProcessedSideScanData;
+struct ProcessedWaterColData;
 
 class DataMachine : public ThreadedWithQueueToSelf {
     Q_OBJECT
@@ -43,12 +46,29 @@ public:
     void SetTotalRangeFromText(const QString& text);
     size_t HeldCallCount() const { return m_held.size(); }
 
+    // The presenter's latest products, on the caller's thread; empty without a graph.
+    std::shared_ptr<ProcessedWaterColData> GetWC();
+    std::shared_ptr<ProcessedBathyData> GetBathy();
+    std::shared_ptr<ProcessedSideScanData> GetSS();
+    // On the caller's thread; nothing without a graph.
+    void ClearSideScan();
+
 public slots:
     virtual void SetMedianFilterMaskSize(int pixels);
+    virtual void SetTemporalMedian(bool enable);
     virtual void SetBrightnessContrast(float brightness, float contrast);
+    virtual void SetColorMap(QString map);
     virtual void SetGammaCorrection(double gamma);
+    virtual void SetSideScanLength(double length);
+    virtual void EnableSLS(bool enable);
+    virtual void SetImageQuality(int quality);
+    virtual void EnableTimeTrace(bool enable);
+    virtual void SetSelectedChannel(int channel);
     virtual void SetTVG(bool dispTVG, bool dataTVG, float spreading, float absorption, float gain);
+    virtual void RollCompensate(bool compensate);
     virtual void SetTotalRange(double totalRange);
+    virtual void SetDisplayWaterColumn(bool display);
+    virtual void SetDisplaySideScan(bool display);
     virtual void StopDataFlowToWedge(bool stop);
     virtual void StopWedgeFlow(bool stop);
 

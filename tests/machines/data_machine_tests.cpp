@@ -6,6 +6,7 @@
 #include "machines/DataMachine.h"
 #include "model/ProcessPacketNodeBase.h"
 #include "nodes/GainCompensation.h"
+#include "nodes/MedianFilterNodes.h"
 #include "nodes/TrafficNode.h"
 #include "support/LogCapture.h"
 
@@ -195,12 +196,41 @@ TEST_F(DataMachineTest, TotalRangeFromText) {
     }
 }
 
+TEST_F(DataMachineTest, BodiesReachTheirNodesAndState) {
+    TestMachine machine(true);
+    machine.SetTemporalMedian(true);
+    machine.SetSideScanLength(42.0);
+    machine.EnableSLS(true);
+    machine.SetImageQuality(3);
+    machine.SetDisplayWaterColumn(false);
+    machine.SetDisplaySideScan(true);
+    machine.RollCompensate(true);  // no trunk: the state still records it
+    OnMachine(machine, [] {});
+    StateManager* state = machine.GetStateManager();
+    EXPECT_TRUE(machine.Graph().GetTemporalMedianFilterNode()->GetTemporalMedian());
+    EXPECT_DOUBLE_EQ(state->GetSideScanLength(), 42.0);
+    EXPECT_TRUE(state->IsSLSEnabled());
+    EXPECT_EQ(state->GetImageQuality(), 3);
+    EXPECT_FALSE(state->GetDisplayWaterColumn());
+    EXPECT_TRUE(state->GetDisplaySideScan());
+}
+
+TEST_F(DataMachineTest, ProductsAreEmptyBeforeAnyPing) {
+    TestMachine machine(true);
+    EXPECT_EQ(machine.GetWC(), nullptr);
+    EXPECT_EQ(machine.GetBathy(), nullptr);
+    EXPECT_EQ(machine.GetSS(), nullptr);
+    EXPECT_NO_THROW(machine.ClearSideScan());
+}
+
 TEST(DataMachineSlots, EveryMarshalledNameIsASlotWithRegisteredTypes) {
     const QMetaObject& meta = DataMachine::staticMetaObject;
     for (const char* signature :
          {"SetMedianFilterMaskSize(int)", "SetBrightnessContrast(float,float)", "SetGammaCorrection(double)",
           "SetTVG(bool,bool,float,float,float)", "SetTotalRange(double)", "StopDataFlowToWedge(bool)",
-          "StopWedgeFlow(bool)"}) {
+          "StopWedgeFlow(bool)", "SetTemporalMedian(bool)", "SetColorMap(QString)", "SetSideScanLength(double)",
+          "EnableSLS(bool)", "SetImageQuality(int)", "EnableTimeTrace(bool)", "SetSelectedChannel(int)",
+          "RollCompensate(bool)", "SetDisplayWaterColumn(bool)", "SetDisplaySideScan(bool)"}) {
         const int index = meta.indexOfSlot(signature);
         ASSERT_GE(index, 0) << signature;
         const QMetaMethod method = meta.method(index);
