@@ -10,7 +10,6 @@
 #include "nodes/TrafficNode.h"
 #include "support/LogCapture.h"
 
-#include <QCoreApplication>
 #include <QMetaMethod>
 #include <QMetaObject>
 
@@ -74,14 +73,6 @@ private:
 
 class DataMachineTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "machines_tests";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
-    }
-
     // Runs f on the machine thread after everything posted before it.
     template <class F>
     void OnMachine(TestMachine& machine, F f) {
