@@ -4,6 +4,8 @@
 #include "machines/Builder.h"
 #include "imaging/ImagePresenter.h"
 #include "imaging/ImageProcessor.h"
+#include "imaging/LeakageDetectionNode.h"
+#include "imaging/MotionDetectProcessor.h"
 #include "nodes/MedianFilterNodes.h"
 #include "nodes/SideLobeSuppressionNode.h"
 #include "nodes/SideScanNode.h"
@@ -311,5 +313,107 @@ void DataMachine::SetDisplaySideScan(bool display) {
     _Guarded("SetDisplaySideScan", [&] {
         if (m_stateManager)
             m_stateManager->SetDisplaySideScan(display);
+    });
+}
+
+void DataMachine::EnableMotionDetection(bool enable) {
+    if (!_QueueToMachineThread("EnableMotionDetection", Qt::QueuedConnection, Q_ARG(bool, enable)))
+        return;
+    _Guarded("EnableMotionDetection", [&] {
+        if (Builder* builder = GetBuilder())
+            builder->EnableMotionDetection(enable);
+        if (!m_stateManager)
+            return;
+        MotionParameters parameters = m_stateManager->GetMotionDetectionParameters();
+        parameters.enable_md = enable;
+        SetMotionDetectionParameters(parameters);
+        if (!enable && m_stateManager->IsLeakageDetectionEnabled())
+            EnableLeakageDetection(false);
+    });
+}
+
+void DataMachine::SetMotionDetectionParameters(MotionParameters parameters) {
+    if (!_QueueToMachineThread("SetMotionDetectionParameters", Qt::QueuedConnection,
+                               Q_ARG(MotionParameters, parameters)))
+        return;
+    _Guarded("SetMotionDetectionParameters", [&] {
+        if (Builder* builder = GetBuilder())
+            builder->GetMotionDetectProcessor()->SetMotionDetectionParameters(parameters);
+        if (m_stateManager)
+            m_stateManager->SetMotionDetectionParameters(parameters);
+    });
+}
+
+void DataMachine::StopLearning(bool stop) {
+    if (!_QueueToMachineThread("StopLearning", Qt::QueuedConnection, Q_ARG(bool, stop)))
+        return;
+    _Guarded("StopLearning", [&] {
+        if (!m_stateManager)
+            return;
+        MotionParameters parameters = m_stateManager->GetMotionDetectionParameters();
+        parameters.extra_value = stop ? 0.0 : -1.0;
+        SetMotionDetectionParameters(parameters);
+    });
+}
+
+void DataMachine::EnableSubWedge(bool enable) {
+    if (!_QueueToMachineThread("EnableSubWedge", Qt::QueuedConnection, Q_ARG(bool, enable)))
+        return;
+    _Guarded("EnableSubWedge", [&] {
+        if (!m_stateManager)
+            return;
+        const MotionParameters before = m_stateManager->GetMotionDetectionParameters();
+        MotionParameters parameters = before;
+        parameters.sub_wedge.enabled = enable;
+        SetMotionDetectionParameters(parameters);
+        if (enable && !before.enable_md)
+            EnableMotionDetection(true);
+    });
+}
+
+void DataMachine::SetSubWedgeParams(SubWedgeParams params) {
+    if (!_QueueToMachineThread("SetSubWedgeParams", Qt::QueuedConnection, Q_ARG(SubWedgeParams, params)))
+        return;
+    _Guarded("SetSubWedgeParams", [&] {
+        if (!m_stateManager)
+            return;
+        MotionParameters parameters = m_stateManager->GetMotionDetectionParameters();
+        parameters.sub_wedge = params;
+        SetMotionDetectionParameters(parameters);
+    });
+}
+
+void DataMachine::EnableLeakageDetection(bool enable) {
+    if (!_QueueToMachineThread("EnableLeakageDetection", Qt::QueuedConnection, Q_ARG(bool, enable)))
+        return;
+    _Guarded("EnableLeakageDetection", [&] {
+        if (Builder* builder = GetBuilder())
+            builder->GetLeakageDetectionNode()->EnableLeakageDetection(enable);
+        if (!m_stateManager)
+            return;
+        m_stateManager->EnableLeakageDetection(enable);
+        if (enable && !m_stateManager->GetMotionDetectionParameters().enable_md)
+            EnableMotionDetection(true);
+    });
+}
+
+void DataMachine::ShowLeakageHeatMap(bool show) {
+    if (!_QueueToMachineThread("ShowLeakageHeatMap", Qt::QueuedConnection, Q_ARG(bool, show)))
+        return;
+    _Guarded("ShowLeakageHeatMap", [&] {
+        if (Builder* builder = GetBuilder())
+            builder->GetLeakageDetectionNode()->ShowLeakageHeatMap(show);
+    });
+}
+
+void DataMachine::SetLeakageDetectionPars(LeakageDetectionParameters val) {
+    if (!_QueueToMachineThread("SetLeakageDetectionPars", Qt::QueuedConnection,
+                               Q_ARG(LeakageDetectionParameters, val)))
+        return;
+    _Guarded("SetLeakageDetectionPars", [&] {
+        if (Builder* builder = GetBuilder())
+            builder->GetLeakageDetectionNode()->SetLeakageDetectionPars(val);
+        if (m_stateManager)
+            m_stateManager->SetLeakageDetectionPars(val);
     });
 }

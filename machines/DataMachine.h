@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "model/SystemStateRecords.h"
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -60,6 +62,14 @@ public slots:
     virtual void SetColorMap(QString map);
     virtual void SetGammaCorrection(double gamma);
     virtual void SetSideScanLength(double length);
+    virtual void EnableMotionDetection(bool enable);
+    virtual void SetMotionDetectionParameters(MotionParameters parameters);
+    virtual void StopLearning(bool stop);
+    virtual void EnableSubWedge(bool enable);
+    virtual void SetSubWedgeParams(SubWedgeParams params);
+    virtual void EnableLeakageDetection(bool enable);
+    virtual void ShowLeakageHeatMap(bool show);
+    virtual void SetLeakageDetectionPars(LeakageDetectionParameters val);
     virtual void EnableSLS(bool enable);
     virtual void SetImageQuality(int quality);
     virtual void EnableTimeTrace(bool enable);

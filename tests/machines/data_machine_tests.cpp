@@ -206,6 +206,36 @@ TEST_F(DataMachineTest, BodiesReachTheirNodesAndState) {
     EXPECT_TRUE(state->GetDisplaySideScan());
 }
 
+TEST_F(DataMachineTest, MotionAndLeakageDetectionFollowEachOther) {
+    TestMachine machine(true);
+    StateManager* state = machine.GetStateManager();
+
+    machine.EnableLeakageDetection(true);  // motion detection is off: it comes on too
+    OnMachine(machine, [] {});
+    EXPECT_TRUE(state->IsLeakageDetectionEnabled());
+    EXPECT_TRUE(state->GetMotionDetectionParameters().enable_md);
+
+    machine.EnableMotionDetection(false);  // leakage detection goes off with it
+    OnMachine(machine, [] {});
+    EXPECT_FALSE(state->GetMotionDetectionParameters().enable_md);
+    EXPECT_FALSE(state->IsLeakageDetectionEnabled());
+
+    machine.EnableSubWedge(true);
+    OnMachine(machine, [] {});
+    EXPECT_TRUE(state->GetMotionDetectionParameters().sub_wedge.enabled);
+    EXPECT_TRUE(state->GetMotionDetectionParameters().enable_md);
+
+    for (bool stop : {true, false}) {
+        const MotionParameters before = state->GetMotionDetectionParameters();
+        machine.StopLearning(stop);
+        OnMachine(machine, [] {});
+        MotionParameters after = state->GetMotionDetectionParameters();
+        EXPECT_DOUBLE_EQ(after.extra_value, stop ? 0.0 : -1.0);
+        after.extra_value = before.extra_value;
+        EXPECT_TRUE(after == before);
+    }
+}
+
 TEST_F(DataMachineTest, ProductsAreEmptyBeforeAnyPing) {
     TestMachine machine(true);
     EXPECT_EQ(machine.GetWC(), nullptr);
@@ -221,7 +251,10 @@ TEST(DataMachineSlots, EveryMarshalledNameIsASlotWithRegisteredTypes) {
           "SetTVG(bool,bool,float,float,float)", "SetTotalRange(double)", "StopDataFlowToWedge(bool)",
           "StopWedgeFlow(bool)", "SetTemporalMedian(bool)", "SetColorMap(QString)", "SetSideScanLength(double)",
           "EnableSLS(bool)", "SetImageQuality(int)", "EnableTimeTrace(bool)", "SetSelectedChannel(int)",
-          "RollCompensate(bool)", "SetDisplayWaterColumn(bool)", "SetDisplaySideScan(bool)"}) {
+          "RollCompensate(bool)", "SetDisplayWaterColumn(bool)", "SetDisplaySideScan(bool)",
+          "EnableMotionDetection(bool)", "SetMotionDetectionParameters(MotionParameters)", "StopLearning(bool)",
+          "EnableSubWedge(bool)", "SetSubWedgeParams(SubWedgeParams)", "EnableLeakageDetection(bool)",
+          "ShowLeakageHeatMap(bool)", "SetLeakageDetectionPars(LeakageDetectionParameters)"}) {
         const int index = meta.indexOfSlot(signature);
         ASSERT_GE(index, 0) << signature;
         const QMetaMethod method = meta.method(index);

@@ -1,6 +1,7 @@
 // GoogleTest main of the machines tests: a QCoreApplication inside a private network namespace,
 // so the alarm port every leakage node listens on never collides with other tests.
 
+#include "services/MetaTypes.h"
 #include "support/PrivateNetwork.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,7 @@
 int main(int argc, char** argv) {
     EnterPrivateNetwork(argc, argv);
     QCoreApplication app(argc, argv);
+    RegisterMetaTypes();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
