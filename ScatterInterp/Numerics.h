@@ -297,7 +297,7 @@ SI_API bool r8vec_is_zero(int n, double x[]);
 SI_API bool r8vec_is_negative_any(int n, double a[]);
 SI_API bool r8vec_is_nonzero_any(int n, double a[]);
 
-// ---- special functions and reference tables ----
+// ---- special functions and tabulated function values ----
 SI_API double r8_gamma(double x);
 SI_API double r8_gamma_log(double x);
 SI_API double r8_factorial(int n);

@@ -1,5 +1,5 @@
 // Gamma and log-gamma, factorials, binomial coefficients, rising and falling factorials, the
-// arithmetic-geometric mean, Gauss-Legendre nodes and the reference tables.
+// arithmetic-geometric mean, Gauss-Legendre nodes and the tabulated function values.
 //
 // The gamma routines keep their thresholds and sentinels and take the function values in
 // between from the C library (tgamma, lgamma_r), which is correctly rounded to a few ulps.
@@ -31,7 +31,7 @@ double gammaPositive(double x)
     return std::tgamma(x);
 }
 
-// Counter protocol of the reference tables: returns the 0-based entry, or -1 when exhausted.
+// Counter protocol of the value tables: returns the 0-based entry, or -1 when exhausted.
 int tableStep(int& n_data, int count)
 {
     if (n_data < 0) {

@@ -1,4 +1,4 @@
-// Gamma, log-gamma, factorials, binomials, AGM, Gauss-Legendre nodes and the reference tables,
+// Gamma, log-gamma, factorials, binomials, AGM, Gauss-Legendre nodes and the tabulated function values,
 // against mpmath (30 digits), math.comb and numpy's leggauss.
 #include "Fatal.h"
 
@@ -150,7 +150,7 @@ TEST(ScatterInterpSpecial, AgmAndLegendreNodes)
     EXPECT_EQ(0, three[1]);
 }
 
-TEST(ScatterInterpSpecial, ReferenceTablesAgreeWithMpmathAndTheProtocol)
+TEST(ScatterInterpSpecial, TabulatedValuesAgreeWithMpmathAndTheCounter)
 {
     // Walk each table from a negative counter, record it, and check the end protocol.
     std::vector<double> gx, gf, lx, lf, fx, ff, rx, rf;
