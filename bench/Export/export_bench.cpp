@@ -9,6 +9,8 @@
 #include "model/BathyPoints.h"
 #include "model/SonarScan.h"
 
+#include "bench/support/CounterReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
 
@@ -144,24 +146,12 @@ BENCHMARK(BM_Write7042)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Write7018)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WriteFragmented)->Unit(benchmark::kMicrosecond);
 
-class RateReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            auto it = run.counters.find("MB/s");
-            if (it != run.counters.end()) g_rate[run.benchmark_name()] = it->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RateReporter reporter;
+    CounterReporter reporter("MB/s", g_rate);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double copy = g_rate["BM_Memcpy"], transpose = g_rate["BM_CvTranspose"];
     for (const char* name : {"BM_Write7042/0", "BM_Write7042/1", "BM_Write7018", "BM_WriteFragmented"}) {

@@ -9,6 +9,8 @@
 #include "model/SonarSetup.h"
 #include "model/SystemState.h"
 
+#include "bench/support/CounterReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -160,18 +162,6 @@ void BM_PlainWrite(benchmark::State& state)
 }
 BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->Iterations(128);
 
-class RateReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            auto it = run.counters.find("MB/s");
-            if (it != run.counters.end()) g_rate[run.benchmark_name()] = it->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -187,7 +177,7 @@ int main(int argc, char** argv)
         return 1;
     }
     benchmark::Initialize(&argc, argv);
-    RateReporter reporter;
+    CounterReporter reporter("MB/s", g_rate);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::filesystem::remove_all(Folder());
     const double node = g_rate["BM_ExportNode/iterations:128"], plain = g_rate["BM_PlainWrite/iterations:128"];

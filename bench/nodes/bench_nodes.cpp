@@ -6,6 +6,8 @@
 #include "model/SonarScan.h"
 #include "tests/support/FloatDisplayChain.h"
 
+#include "bench/support/CounterReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -107,23 +109,11 @@ void BM_OpenCvBaseline(benchmark::State& state) {
 BENCHMARK(BM_OpenCvBaseline)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_NodeChain)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-// Keeps the rate of each run so the ratio can be printed at the end.
-class RateReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            auto it = run.counters.find("pings/s");
-            if (it != run.counters.end()) g_pingsPerSecond[run.benchmark_name()] = it->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RateReporter reporter;
+    CounterReporter reporter("pings/s", g_pingsPerSecond);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double chain = g_pingsPerSecond["BM_NodeChain/min_time:1.000"];
     const double base = g_pingsPerSecond["BM_OpenCvBaseline/min_time:1.000"];

@@ -9,6 +9,8 @@
 #include "nodes/AdaptWCNode.h"
 #include "nodes/SideLobeSuppressionNode.h"
 
+#include "bench/support/CounterReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/photo.hpp>
@@ -152,17 +154,6 @@ BENCHMARK(BM_SideLobeSuppression)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_OpenCvRemap)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_AdaptWC)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-class RateReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            auto it = run.counters.find("runs/s");
-            if (it != run.counters.end()) g_rate[run.benchmark_name()] = it->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 void Ratio(const char* what, const std::string& mine, const std::string& base) {
     const double a = g_rate[mine + "/min_time:1.000"], b = g_rate[base + "/min_time:1.000"];
     if (a > 0 && b > 0) std::printf("%s: %.1f runs/s against %.1f runs/s, %.2fx the baseline time\n", what, a, b, b / a);
@@ -172,7 +163,7 @@ void Ratio(const char* what, const std::string& mine, const std::string& base) {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RateReporter reporter;
+    CounterReporter reporter("runs/s", g_rate);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     Ratio("side-lobe suppression against its OpenCV operations", "BM_SideLobeSuppression", "BM_OpenCvSlsOperations");
     Ratio("AdaptWC against cv::remap", "BM_AdaptWC", "BM_OpenCvRemap");

@@ -14,6 +14,8 @@
 #include "nodes/SmilingBottomCorrectorNode.h"
 #include "services/FeatureConstants.h"
 
+#include "bench/support/CounterReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -96,22 +98,11 @@ void BM_TrunkBathymetry(benchmark::State& state) {
 BENCHMARK(BM_CopyBaseline)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_TrunkBathymetry)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
-class RateReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            auto it = run.counters.find("pings/s");
-            if (it != run.counters.end()) g_pingsPerSecond[run.benchmark_name()] = it->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RateReporter reporter;
+    CounterReporter reporter("pings/s", g_pingsPerSecond);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double trunk = g_pingsPerSecond["BM_TrunkBathymetry/min_time:1.000"];
     const double copy = g_pingsPerSecond["BM_CopyBaseline/min_time:1.000"];
