@@ -167,22 +167,6 @@ if(ZELK_SANITIZE)
     add_link_options(-fsanitize=${ZELK_SANITIZE})
 endif()
 
-# zelk_sanitizer_test(<name> LABEL <label> SANITIZE <list> SOURCES ... [LIBS ...]): a GoogleTest
-# program whose own sources (the test and the library sources under test, listed here) are built
-# with the given sanitizers, while the libraries it links stay as the tree builds them. CTest runs
-# it in every build, so no second build of the tree is needed.
-function(zelk_sanitizer_test name)
-    cmake_parse_arguments(ZS "" "LABEL;SANITIZE" "SOURCES;LIBS" ${ARGN})
-    add_executable(${name} ${ZS_SOURCES})
-    target_compile_options(${name} PRIVATE ${ZELK_WARNINGS} -fsanitize=${ZS_SANITIZE} -fno-sanitize-recover=all
-                           -fno-omit-frame-pointer)
-    target_link_options(${name} PRIVATE -fsanitize=${ZS_SANITIZE})
-    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
-    target_link_libraries(${name} PRIVATE ${ZS_LIBS} GTest::gtest GTest::gtest_main)
-    add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/tests/run_isolated.sh $<TARGET_FILE:${name}>)
-    set_tests_properties(${name} PROPERTIES LABELS "${ZS_LABEL}" TIMEOUT 300)
-endfunction()
-
 # zelk_test(<name> LABEL <label> LIBS ... [SOURCES ...] [EXCLUDE <regex>...]): the GoogleTest
 # program of a test folder. Every .cpp directly in the folder is one of its sources (test files
 # are named <topic>_tests.cpp; other programs of a test folder live in sub-folders of their own).
