@@ -465,8 +465,15 @@ void Communicator::SendCommandAsync(const QString& command, int timeoutMs) {
     const QByteArray line = command.toLocal8Bit();
     connect(socket, &QTcpSocket::connected, socket, [socket, line] { socket->write(line); });
     connect(socket, &QTcpSocket::readyRead, this, [this, socket, line] {
-        const QByteArray bytes = socket->readAll();
-        if (bytes.startsWith("Welcome")) return;
+        QByteArray bytes = socket->readAll();
+        if (bytes.startsWith("Welcome")) {
+            // The greeting is dropped; a reply read together with it (the greeting ends with a
+            // blank line) is kept.
+            const int end = bytes.indexOf("\r\n\r\n");
+            if (end < 0) return;
+            bytes.remove(0, end + 4);
+            if (bytes.isEmpty()) return;
+        }
         emit AsyncResult(line + bytes);
     });
     auto* timer = new QTimer(this);

@@ -21,8 +21,10 @@ struct FirmwareCheck {
 };
 
 struct SonarLogReport {
-    QString text;
+    QString text;      // the built-in-test log, or the head server's log file
+    QString info;      // the head's information text
     bool failed = false;
+    bool requestedByUser = false;
     bool pending = true;
 };
 
@@ -41,6 +43,8 @@ public:
     SocketState bathymetry;
     SocketState sidescan;
     QString statusText;
+    // Set when the user accepts a head whose firmware check failed; kept once set.
+    bool finishAnyway = false;
     std::unique_ptr<SonarLogReport> sonarLog;
     std::unique_ptr<FirmwareCheck> dspFirmware;
     std::unique_ptr<FirmwareCheck> fpgaFirmware;

@@ -1,0 +1,1729 @@
+#include "machines/SonarDataMachine.h"
+
+#include "Engine/CommandService.h"
+#include "Engine/SonarDataParser.h"
+#include "Engine/SonarInfo.h"
+#include "Engine/SonarStateManager.h"
+#include "RecordedSession/ImageRecorder.h"
+#include "imaging/ImagePresenter.h"
+#include "imaging/ProcessedData.h"
+#include "machines/Builder.h"
+#include "model/ISonarSetup.h"
+#include "model/ProcessingConnector.h"
+#include "model/SystemState.h"
+#include "Engine/TimeSyncer.h"
+#include "navigation/PositionCompensationNode.h"
+#include "services/CredentialStore.h"
+#include "services/FilePath.h"
+#include "services/SettingsStore.h"
+#include "services/SonarSettingsSets.h"
+
+#include <QAuthenticator>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QMetaObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTextStream>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+#include <log4cpp/Category.hh>
+
+#include <cmath>
+#include <mutex>
+
+namespace {
+log4cpp::Category& Log() { return log4cpp::Category::getInstance("SonarDataMachine"); }
+
+std::mutex g_factoryMutex;
+SonarBuilderFactory& Factory() {
+    static SonarBuilderFactory factory;
+    return factory;
+}
+
+const char* kHeadLogPath = "/var/log/kestro.log";
+const char* kHeadLogUser = "root";
+const char* kExpectedFirmwareDefault = "5.5.93";
+// FPGA build text of the supported head release: design, branch, build number, revision.
+const char* kExpectedFpgaDefault = "7141-master-1187-3f2c9e1";
+
+double SecondsNow() { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; }
+}  // namespace
+
+void SetSonarBuilderFactory(SonarBuilderFactory factory) {
+    std::lock_guard<std::mutex> lock(g_factoryMutex);
+    Factory() = std::move(factory);
+}
+
+std::unique_ptr<Builder> CreateSonarBuilder(int idNumber, int privilege) {
+    SonarBuilderFactory factory;
+    {
+        std::lock_guard<std::mutex> lock(g_factoryMutex);
+        factory = Factory();
+    }
+    if (factory)
+        return factory(idNumber, privilege);
+    Log().error("No live graph builder is available for sonar #%d", idNumber);
+    return nullptr;
+}
+
+void RegisterSonarControlMetaTypes() {
+    qRegisterMetaType<WedgeDisplayPreference>("WedgeDisplayPreference");
+    qRegisterMetaType<UnitSystem>("UnitSystem");
+    qRegisterMetaType<BathyPresetColors>("BathyPresetColors");
+    qRegisterMetaType<ApertureWidth>("ApertureWidth");
+    qRegisterMetaType<PingMode>("PingMode");
+    qRegisterMetaType<TriggerMode::Mode>("TriggerMode::Mode");
+    qRegisterMetaType<TriggerEdge>("TriggerEdge");
+    qRegisterMetaType<SonarTypeInfo>("BeamDistribution");
+    qRegisterMetaType<SonarTypeInfo>("SonarTypeInfo");
+    qRegisterMetaType<TxPulseSettings>("TxPulseSettings");
+    qRegisterMetaType<SonarDataPacketsToProcess>("SonarDataPacketsToProcess");
+    qRegisterMetaType<Resolution>("Resolution");
+    qRegisterMetaType<MsbSettings>("MsbSettings");
+    qRegisterMetaType<BathyPointsColor>("BathyPointsColor");
+    qRegisterMetaType<RecordingInfo>("RecordingInfo");
+    qRegisterMetaType<TAG_INFO>("TAG_INFO");
+    qRegisterMetaType<std::shared_ptr<SessionInfo>>("std::shared_ptr<SessionInfo>");
+    qRegisterMetaType<std::shared_ptr<RecordedSession>>("std::shared_ptr<RecordedSession>");
+    qRegisterMetaType<GridGeneratorParams>("GridGeneratorParams");
+    qRegisterMetaType<std::string>("std::string");
+    qRegisterMetaType<uint16_t>("uint16_t");
+    qRegisterMetaType<std::shared_ptr<ConnectionStatus>>("std::shared_ptr<ConnectionStatus>");
+    qRegisterMetaType<std::shared_ptr<SonarDataMachine>>("std::shared_ptr<SonarDataMachine>");
+    qRegisterMetaType<std::shared_ptr<SystemState>>("std::shared_ptr<SystemState>");
+    qRegisterMetaType<std::shared_ptr<SonarStatus>>("std::shared_ptr<SonarStatus>");
+    qRegisterMetaType<uint64_t>("uint64_t");
+}
+
+#define QUEUED(name, ...)                                                       \
+    if (!_QueueToMachineThread(name, Qt::QueuedConnection, ##__VA_ARGS__)) \
+        return
+
+// ---- construction and destruction
+
+SonarDataMachine::SonarDataMachine(const std::shared_ptr<SonarInfo>& sonar, IBranchProvider* provider)
+    : SonarDataMachine(sonar, provider, Parameters()) {}
+
+SonarDataMachine::SonarDataMachine(const std::shared_ptr<SonarInfo>& sonar, IBranchProvider* provider,
+                                   const Parameters& parameters)
+    : m_sonarInfo(sonar ? sonar : std::make_shared<SonarInfo>()),
+      m_parameters(parameters),
+      m_status(std::make_shared<ConnectionStatus>()),
+      m_reconnectAction([](SonarDataMachine*) {}),
+      m_branchProvider(provider) {
+    RegisterSonarControlMetaTypes();
+    m_reconnectTarget = this;
+    m_stateManager = std::make_unique<SonarStateManager>(m_sonarInfo->GetSonarId());
+    SonarSetupData& record = m_stateManager->GetSonarSetup()->GetSetupData();
+    record.id_number = m_sonarInfo->GetIdNumber();
+    record.privilege = m_sonarInfo->GetPrivilege();
+    StartThread(QStringLiteral("SonarDataMachineThread#%1").arg(m_sonarInfo->GetPrivilege()));
+    QMetaObject::invokeMethod(this, "_StartUp", Qt::BlockingQueuedConnection);
+}
+
+SonarDataMachine::~SonarDataMachine() {
+    if (m_builder || m_communication || m_commandService)
+        Cleanup();
+    StopThread();
+}
+
+Builder* SonarDataMachine::GetBuilder() { return m_builder.get(); }
+
+bool SonarDataMachine::_Initialized() {
+    if (m_builder)
+        return true;
+    Log().info("[NOT] SonarDataMachine::_Initialized");
+    return false;
+}
+
+SonarStateManager* SonarDataMachine::GetSonarStateManager() const {
+    return static_cast<SonarStateManager*>(m_stateManager.get());
+}
+
+ImageRecorder* SonarDataMachine::_Recorder() const {
+    if (!m_builder)
+        return nullptr;
+    try {
+        return dynamic_cast<ImageRecorder*>(m_builder->GetNode("ImageRecorder"));
+    } catch (const std::out_of_range&) {
+        return nullptr;  // a graph without a recorder
+    }
+}
+
+SonarDataParser* SonarDataMachine::_Parser() {
+    return m_builder ? dynamic_cast<SonarDataParser*>(m_builder->GetSourceNode()) : nullptr;
+}
+
+QString SonarDataMachine::HeadLogPasswordKey() { return QStringLiteral("head_ftp_password"); }
+
+// ---- direct operations
+
+void SonarDataMachine::SetBranchFactories(std::unique_ptr<BranchFactories> factories) {
+    m_branchFactories = std::move(factories);
+}
+
+void SonarDataMachine::SetPadding(double padding) { m_rangePadding = padding; }
+
+void SonarDataMachine::AddExternalNode(std::unique_ptr<IProcessPacketNode> node, std::string name) {
+    IProcessPacketNode* stored = node.get();
+    m_externalNodes[name] = std::move(node);
+    AddNode(stored, name);
+}
+
+void SonarDataMachine::AddNode(IProcessPacketNode* node, std::string name) {
+    if (!m_builder)
+        return;
+    if (auto* consumer = dynamic_cast<ITimeSyncerConsumer*>(node)) {
+        if (SonarDataParser* parser = _Parser())
+            consumer->SetTimeSyncer(parser->GetTimeSyncer());
+    }
+    // The node feeds the graph's source; a node registered under that name is dropped first.
+    m_builder->AttachToSource(nullptr, name);
+    if (node) {
+        if (IProcessPacketNode* source = m_builder->GetSourceNode())
+            node->AddOutput(source);
+    }
+}
+
+void SonarDataMachine::UpdateLastSoundVelocity(float) {}
+
+void SonarDataMachine::StopLearning(bool) {}
+
+void SonarDataMachine::CreatePredefined(QString settingsName) {
+    const QString file = GetPredefinedSettingsFile(m_sonarInfo->GetModelKind(), settingsName);
+    if (!SavePredefinedSettings(file, m_stateManager->GetSonarSetup().get(), m_stateManager->GetSystemState().get()))
+        Log().error("CreatePredefined: could not write %s", file.toLocal8Bit().constData());
+}
+
+// ---- start-up, connection and clean-up
+
+void SonarDataMachine::_StartUp() {
+    Log().info("[start] SonarDataMachine::_StartUp");
+    m_builder = CreateSonarBuilder(m_sonarInfo->GetIdNumber(), m_sonarInfo->GetPrivilege());
+    if (m_builder) {
+        m_builder->CreateNodes();
+        m_builder->ConnectNodes();
+    }
+    SonarSetupData& record = m_stateManager->GetSonarSetup()->GetSetupData();
+    record.mode = m_sonarInfo->GetModelKind() == 0 ? 1 : 0;
+
+    connect(m_stateManager.get(), &StateManager::SystemStateChanged, this, &SonarDataMachine::_OnSystemStateChanged);
+    _RelayGraph();
+
+    m_communication = std::make_unique<SonarCommunication>(nullptr, _Parser(), m_parameters.link);
+    m_commandService = std::make_unique<CommandService>(this);
+    const QHostAddress listen(ReadSetting(QStringLiteral("CommandService"), QStringLiteral("listen_address"),
+                                          QStringLiteral("127.0.0.1"))
+                                  .toString());
+    if (listen.isNull()) {
+        Log().error("CommandService listen_address is no address; listening on loopback");
+        m_commandService->SetListenAddress(QHostAddress::LocalHost);
+    } else {
+        m_commandService->SetListenAddress(listen);
+    }
+    if (m_builder && m_builder->GetImagePresenter()) {
+        CommandService* service = m_commandService.get();
+        connect(m_builder->GetImagePresenter(), &ImagePresenter::WCReady, service,
+                [this, service] { service->SetWedgeData(WedgeImageOf(GetWC())); }, Qt::DirectConnection);
+    }
+
+    connect(m_communication.get(), &SonarCommunication::SendingCommand, this, &SonarDataMachine::SendingCommand);
+    connect(m_communication.get(), &SonarCommunication::ReceivingCommandReply, this,
+            &SonarDataMachine::ReceivingCommandReply);
+    connect(m_communication.get(), &SonarCommunication::ConnectionStatusChanged, this,
+            &SonarDataMachine::_OnConnectionStatusChanged);
+    connect(m_communication.get(), &SonarCommunication::AsyncResult, this, &SonarDataMachine::_OnAsyncResult);
+    Log().info("[finish] SonarDataMachine::_StartUp");
+    ReleaseHeldCalls();
+}
+
+void SonarDataMachine::_RelayGraph() {
+    if (!m_builder)
+        return;
+    if (ImagePresenter* presenter = m_builder->GetImagePresenter()) {
+        connect(presenter, &ImagePresenter::SonarStatusChanged, this, &SonarDataMachine::SonarStatusChanged);
+        StateManager* manager = m_stateManager.get();
+        connect(
+            presenter, &ImagePresenter::SystemStateChanged, this,
+            [this, manager](std::shared_ptr<SystemState> state, uint64_t hint) {
+                if (!state)
+                    return;
+                const uint32_t low = uint32_t(hint & 0xFFFFFFFFu);
+                const uint32_t high = uint32_t(hint >> 32);
+                if (low & 0x80000u)
+                    manager->SetTotalRangeSilently(state->GetTotalRange());
+                if (high & 0x800000u)
+                    QMetaObject::invokeMethod(this, "_CorrectTXSettingsFromRange", Qt::QueuedConnection,
+                                              Q_ARG(double, state->GetAdaptTxRange()));
+            },
+            Qt::DirectConnection);
+    }
+    if (auto* recorder = _Recorder()) {
+        recorder->SetSonarName(m_sonarInfo->GetSonarId());
+        connect(recorder, &ImageRecorder::RecordingStarted, this, &SonarDataMachine::RecordingStarted);
+        connect(recorder, &ImageRecorder::RecordingStopped, this, &SonarDataMachine::RecordingStopped);
+    }
+}
+
+void SonarDataMachine::ConnectToHost() {
+    QUEUED("ConnectToHost");
+    _Guarded("ConnectToHost", [&] {
+        Log().info("SonarDataMachine::ConnectToHost");
+        m_communication->SetStateManager(GetSonarStateManager());
+        m_communication->ConnectToHost(m_sonarInfo->GetIpAddress());
+        auto* timer = new QTimer(this);
+        timer->setSingleShot(true);
+        connect(timer, &QTimer::timeout, this, [this, timer] {
+            timer->deleteLater();
+            _OnHeadLogTimer();
+        });
+        timer->start(m_parameters.headLogDelayMs);
+    });
+}
+
+void SonarDataMachine::FinishConnection() {
+    Log().info("SonarDataMachine::FinishConnection");
+    QUEUED("FinishConnection");
+    _Guarded("FinishConnection", [&] {
+        m_status->finishAnyway = true;
+        _OnConnected();
+    });
+}
+
+namespace {
+void CopyLog(std::unique_ptr<SonarLogReport>& to, const SonarLogReport* from) {
+    if (from)
+        to = std::make_unique<SonarLogReport>(*from);
+}
+void CopyCheck(std::unique_ptr<FirmwareCheck>& to, const FirmwareCheck* from) {
+    if (from)
+        to = std::make_unique<FirmwareCheck>(*from);
+}
+}  // namespace
+
+void SonarDataMachine::_OnConnectionStatusChanged(std::shared_ptr<ConnectionStatus> status) {
+    if (!status)
+        return;
+    Log().info("SonarDataMachine::_OnConnectionStatusChanged");
+    const auto line = [](const char* name, const SocketState& s, bool event) {
+        if (event)
+            Log().info("%s%d : %s: %d", name, s.state, s.errorText.toLocal8Bit().constData(), s.event);
+        else
+            Log().info("%s%d : %s", name, s.state, s.errorText.toLocal8Bit().constData());
+    };
+    line("control: ", status->control, true);
+    line("watercol: ", status->waterColumn, false);
+    line("snippet: ", status->snippets, false);
+    line("bathy: ", status->bathymetry, false);
+    line("sidescan: ", status->sidescan, false);
+    Log().info("%s", status->statusText.toLocal8Bit().constData());
+
+    m_status->control = status->control;
+    m_status->waterColumn = status->waterColumn;
+    m_status->snippets = status->snippets;
+    m_status->bathymetry = status->bathymetry;
+    m_status->sidescan = status->sidescan;
+    m_status->statusText = status->statusText;
+    m_status->finishAnyway = m_status->finishAnyway || status->finishAnyway;
+    CopyLog(m_status->sonarLog, status->sonarLog.get());
+    CopyCheck(m_status->dspFirmware, status->dspFirmware.get());
+    CopyCheck(m_status->fpgaFirmware, status->fpgaFirmware.get());
+
+    if (status->control.event == SocketState::Connected) {
+        _FillFirmWare(status);
+        CopyCheck(m_status->dspFirmware, status->dspFirmware.get());
+        CopyCheck(m_status->fpgaFirmware, status->fpgaFirmware.get());
+        if (status->FirmwareCompatible())
+            _OnConnected();
+        else
+            RetrieveLogs(false);
+    } else if (status->control.event == SocketState::Disconnected) {
+        m_initialised = false;
+        ClearSideScan();
+        _StopPassivePoll();
+        _BuildReconnectAction();
+        StopRecording();
+    }
+    emit ConnectionStatusChanged(status);
+}
+
+bool SonarDataMachine::_IsRecording() const {
+    if (!m_builder)
+        return false;
+    auto* recorder = _Recorder();
+    return recorder && recorder->IsRecording();
+}
+
+void SonarDataMachine::_BuildReconnectAction() {
+    const bool recording = _IsRecording() && m_lastRecordingInfo;
+    if (!recording) {
+        m_reconnectAction = [](SonarDataMachine*) {};
+        return;
+    }
+    // The interrupted recording goes on under a new session name with its own texts and profile.
+    RecordingInfo info(*m_lastRecordingInfo);
+    const std::string prefix = m_lastS7kPrefix;
+    m_reconnectAction = [info, prefix](SonarDataMachine* machine) mutable {
+        info.sessionName = RecordingInfo::MakeSessionName(QDateTime::currentDateTime());
+        machine->StartRecording(info);
+        if (!prefix.empty())
+            machine->StartS7kRecording(info, prefix);
+    };
+}
+
+bool SonarDataMachine::_PassiveMode() const {
+    return m_sonarInfo->IsPassiveConnection() || m_stateManager->GetSystemState()->GetUsePassiveConnection();
+}
+
+void SonarDataMachine::_OnConnected() {
+    if (SonarDataParser* parser = _Parser())
+        parser->ResetDecoder();
+    if (m_status->statusText == QLatin1String("Reconnected")) {
+        _Reconnected();
+        return;
+    }
+    Log().info("SonarDataMachine::_OnConnected  First init of sonar");
+    SonarStateManager* manager = GetSonarStateManager();
+    manager->LoadSonarSettings(*m_sonarInfo);
+    std::shared_ptr<ISonarSetup> setup = manager->GetSonarSetup();
+    SonarSetupData& record = setup->GetSetupData();
+    manager->BeginSetupUpdate();
+    if (m_sonarInfo->GetModelKind() == 1) {
+        _EnableBathyStream(false);
+        record.mode = 0;
+    } else {
+        if (record.mode == 0)
+            record.mode = 1;
+        _EnableBathyStream(true);
+    }
+    if (m_sonarInfo->GetPrivilege() != 0 && record.trigger_mode <= 3)
+        record.trigger_mode = 4;
+    const bool passive = _PassiveMode();
+    if (passive) {
+        manager->GetSystemState()->SetUsePassiveConnection(true);
+        _ReadSetupFromSonar(record, setup);
+    } else {
+        _ApplySetupToSonar(record, setup);
+        if (_SonarType().GetFlag())
+            m_skipBandwidthCache = true;
+    }
+    manager->SetMachineState(3);
+    if (record.toggle_auto_bandwidth)
+        _CorrectTXSettingsFromRange(manager->GetStopRange());
+    manager->EndSetupUpdate();
+    _ApplySystemState(record);
+    if (passive)
+        _StartPassivePoll();
+    RetrieveLogs(false);
+    m_initialised = true;
+    std::shared_ptr<SonarDataMachine> self;
+    try {
+        self = shared_from_this();
+    } catch (const std::bad_weak_ptr&) {
+        Log().error("SonarDataMachine is not owned by a shared pointer");
+    }
+    emit MachineConnected(self);
+}
+
+void SonarDataMachine::_Reconnected() {
+    Log().info("SonarDataMachine::_Reconnected  Reconnection - applying last sonar settings");
+    SonarStateManager* manager = GetSonarStateManager();
+    std::shared_ptr<ISonarSetup> setup = manager->GetSonarSetup();
+    const bool passive = manager->GetSystemState()->GetUsePassiveConnection();
+    if (passive) {
+        _ReadSetupFromSonar(setup->GetSetupData(), setup);
+    } else {
+        _ApplySetupToSonar(setup->GetSetupData(), setup);
+        m_communication->SetPower(manager->IsPlaying());
+    }
+    manager->BeginSetupUpdate();
+    manager->EndSetupUpdate();
+    manager->SetVexaDisplayAngle(manager->GetVexaDisplayAngle());
+    if (passive)
+        _StartPassivePoll();
+    if (m_reconnectTarget) {
+        BranchFactory action = std::move(m_reconnectAction);
+        m_reconnectAction = [](SonarDataMachine*) {};
+        if (action)
+            action(m_reconnectTarget);
+    }
+    RetrieveLogs(false);
+    m_initialised = true;
+    std::shared_ptr<SonarDataMachine> self;
+    try {
+        self = shared_from_this();
+    } catch (const std::bad_weak_ptr&) {
+        Log().error("SonarDataMachine is not owned by a shared pointer");
+    }
+    emit MachineConnected(self);
+}
+
+void SonarDataMachine::_OnSystemStateChanged(std::shared_ptr<SystemState> state, uint64_t hint) {
+    if (!(hint & 0x20000000u) || !state)
+        return;
+    const S7kSettings s7k = state->GetS7kSettings();
+    bool changed = false;
+    for (int i = 0; i < 4; ++i)
+        changed = changed || (s7k.values[i] != 0) != (m_lastS7kSettings.values[i] != 0);
+    if (!changed)
+        return;
+    if (s7k.values[0])
+        _EnableBathyStream(true);
+    if (s7k.values[1])
+        _EnableWaterColumnStream(true);
+    else if (!m_stateManager->GetDisplayWaterColumn())
+        _EnableWaterColumnStream(false);
+    const int mode = m_stateManager->GetStreamingMode();
+    if (s7k.values[2])
+        _EnableSideScanStream(true);
+    else if (mode != 0 && mode != 1 && mode != 3)
+        _EnableSideScanStream(false);
+    if (s7k.values[3])
+        _EnableSnippetStream(true);
+    else if (mode != 3)
+        _EnableSnippetStream(false);
+    m_lastS7kSettings = s7k;
+}
+
+void SonarDataMachine::_DisconnectFromHost() {
+    _StopPassivePoll();
+    if (m_communication)
+        m_communication->DisconnectFromHost();
+    m_stateManager->SetPlaying(false);
+    GetSonarStateManager()->SaveSonarSettings(m_sonarInfo->GetSonarId());
+}
+
+void SonarDataMachine::Cleanup() {
+    if (m_communication)
+        m_communication->SetClosing(true);
+    if (QThread::currentThread() == thread())
+        _Cleanup();
+    else
+        QMetaObject::invokeMethod(this, "_Cleanup", Qt::BlockingQueuedConnection);
+    StopThread();
+}
+
+void SonarDataMachine::_Cleanup() {
+    if (!m_builder && !m_communication && !m_commandService)
+        return;
+    if (m_communication)
+        StopPlaying();
+    delete m_tiltFollowTimer;
+    m_tiltFollowTimer = nullptr;
+    delete m_passivePollTimer;
+    m_passivePollTimer = nullptr;
+    if (m_headLogReply)
+        m_headLogReply->abort();
+    _DisconnectFromHost();
+    if (m_commandService)
+        m_commandService->PurgeModemBuffers();
+    if (m_builder) {
+        if (auto* recorder = _Recorder())
+            recorder->Shutdown();
+        m_builder->Stop();
+    }
+    m_communication.reset();
+    m_externalNodes.clear();
+    m_builder.reset();
+    m_gridGeneratorBranch.reset();
+    m_boatPositionBranch.reset();
+    m_rotatorOutputBranch.reset();
+    m_nadirDepthBranch.reset();
+    m_commandService.reset();
+}
+
+// ---- firmware and head log
+
+void SonarDataMachine::_FillFirmWare(const std::shared_ptr<ConnectionStatus>& status) {
+    Log().info("SonarDataMachine::_FillFirmWare");
+    const QString expectedFw = ReadSonarKindFactorySetting(*m_sonarInfo, QStringLiteral("Firmware"),
+                                                           QStringLiteral("expected_version"),
+                                                           QString::fromLatin1(kExpectedFirmwareDefault))
+                                   .toString();
+    const QString expectedFpga = ReadSonarKindFactorySetting(*m_sonarInfo, QStringLiteral("Firmware"),
+                                                             QStringLiteral("expected_fpga"),
+                                                             QString::fromLatin1(kExpectedFpgaDefault))
+                                     .toString();
+    SonarStateManager* manager = GetSonarStateManager();
+    SonarSetupData& record = manager->GetSonarSetup()->GetSetupData();
+    QString actualFw = QString::fromStdString(GetDspVersion(record));
+    if (!actualFw.isEmpty()) {
+        m_sonarInfo->SetValue(SonarInfo::FwDsp, actualFw);
+    } else {
+        Log().info("Sonar hasn't replied with a welcome message!");
+        const QString backup = m_sonarInfo->GetValue(SonarInfo::FwDsp);
+        if (backup.isEmpty())
+            Log().info("Backup version is empty as well!!!");
+        Log().info("Backup version used: %s", backup.toLocal8Bit().constData());
+        SetDspVersion(record, backup.toStdString());
+        actualFw = QString::fromStdString(GetDspVersion(record));
+    }
+    QString actualFpga = manager->GetFirmwareVersion();
+    if (!actualFpga.isEmpty()) {
+        m_sonarInfo->SetValue(SonarInfo::FwFpga, actualFpga);
+    } else {
+        actualFpga = m_sonarInfo->GetValue(SonarInfo::FwFpga);
+        manager->SetFirmwareVersion(actualFpga);
+    }
+    status->dspFirmware = std::make_unique<FirmwareCheck>(FirmwareCheck{expectedFw, actualFw});
+    status->fpgaFirmware = std::make_unique<FirmwareCheck>(FirmwareCheck{expectedFpga, actualFpga});
+    Log().info("Expected FW: %s, Actual FW: %s", expectedFw.toLocal8Bit().constData(),
+               actualFw.toLocal8Bit().constData());
+    Log().info(status->FirmwareCompatible() ? "Firmware Ok" : "I don't like this, update needed");
+}
+
+void SonarDataMachine::RetrieveLogs() { RetrieveLogs(true); }
+
+void SonarDataMachine::RetrieveLogs(bool requestedByUser) {
+    QUEUED("RetrieveLogs", Q_ARG(bool, requestedByUser));
+    _Guarded("RetrieveLogs", [&] {
+        if (!m_status->sonarLog)
+            m_status->sonarLog = std::make_unique<SonarLogReport>();
+        SonarLogReport& log = *m_status->sonarLog;
+        log.text.clear();
+        log.info.clear();
+        log.failed = false;
+        log.pending = true;
+        log.requestedByUser = requestedByUser;
+        if (m_status->control.state == SocketState::Connected && m_communication) {
+            m_communication->SendCommandAsync(QStringLiteral("bit_log"));
+            m_communication->SendCommandAsync(QStringLiteral("info"));
+        } else {
+            _FetchHeadLogByFtp();
+        }
+    });
+}
+
+void SonarDataMachine::_OnAsyncResult(QString result) {
+    if (!m_status->sonarLog)
+        m_status->sonarLog = std::make_unique<SonarLogReport>();
+    SonarLogReport& log = *m_status->sonarLog;
+    if (result.startsWith(QLatin1String("bit_log")))
+        log.text += result.mid(7);
+    else if (result.startsWith(QLatin1String("info")))
+        log.info += result.mid(4);
+    else
+        return;
+    log.pending = false;
+    _EmitStatus();
+}
+
+void SonarDataMachine::_EmitStatus() { emit ConnectionStatusChanged(m_status); }
+
+void SonarDataMachine::_OnHeadLogTimer() {
+    if (!m_status->sonarLog) {
+        m_status->sonarLog = std::make_unique<SonarLogReport>();
+        _FetchHeadLogByFtp();
+    } else if (m_status->sonarLog->pending) {
+        _FetchHeadLogByFtp();
+    }
+}
+
+void SonarDataMachine::_FetchHeadLogByFtp() {
+    if (!m_status->sonarLog)
+        m_status->sonarLog = std::make_unique<SonarLogReport>();
+    if (m_headLogReply) {
+        Log().info("Head log download already running");
+        return;
+    }
+    const auto fail = [this](const QString& text) {
+        m_status->sonarLog->text = text;
+        m_status->sonarLog->failed = true;
+        m_status->sonarLog->pending = false;
+        _EmitStatus();
+    };
+    const std::optional<QString> password = GetCredentialStore() ? GetCredentialStore()->ReadSecret(HeadLogPasswordKey())
+                                                                 : std::nullopt;
+    if (!password || password->isEmpty()) {
+        Log().error("Head log by FTP not tried: no head account password in the credential store");
+        fail(QStringLiteral("Head log by FTP not tried: no password for the head account is stored"));
+        return;
+    }
+    QUrl url;
+    url.setScheme(QStringLiteral("ftp"));
+    url.setHost(m_sonarInfo->GetIpAddress());
+    url.setUserName(QString::fromLatin1(kHeadLogUser));
+    url.setPath(QString::fromLatin1(kHeadLogPath));
+    if (!url.isValid() || url.host().isEmpty()) {
+        fail(QStringLiteral("Head log by FTP not tried: the head has no valid address"));
+        return;
+    }
+    // One manager per download, released with its reply: an aborted FTP session leaves the
+    // manager's connection cache unusable.
+    QNetworkAccessManager* network = new QNetworkAccessManager(this);
+    // The password is given once, on request; the URL and the log never carry it.
+    auto authenticated = std::make_shared<bool>(false);
+    const QString secret = *password;
+    connect(network, &QNetworkAccessManager::authenticationRequired, this,
+            [authenticated, secret](QNetworkReply* reply, QAuthenticator* auth) {
+                if (*authenticated) {
+                    // Refused once: no second try. Not aborted inside the request itself.
+                    QMetaObject::invokeMethod(reply, "abort", Qt::QueuedConnection);
+                    return;
+                }
+                *authenticated = true;
+                auth->setUser(QString::fromLatin1(kHeadLogUser));
+                auth->setPassword(secret);
+            });
+    QNetworkReply* reply = network->get(QNetworkRequest(url));
+    m_headLogReply = reply;
+    auto* timer = new QTimer(this);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, reply, &QNetworkReply::abort);
+    timer->start(m_parameters.ftpTimeoutMs);
+    auto tooLarge = std::make_shared<bool>(false);
+    auto reported = std::make_shared<bool>(false);
+    const qint64 cap = m_parameters.headLogMaxBytes;
+    const QString capText = QStringLiteral("Head log larger than the limit of %1 bytes; download aborted").arg(cap);
+    const auto report = [fail, reported](const QString& text) {
+        if (*reported)
+            return;
+        *reported = true;
+        Log().error("Head log download failed: %s", text.toLocal8Bit().constData());
+        fail(text);
+    };
+    connect(reply, &QNetworkReply::downloadProgress, this, [reply, tooLarge, cap](qint64 received, qint64) {
+        if (received > cap && !*tooLarge) {
+            *tooLarge = true;
+            reply->abort();
+        }
+    });
+    connect(reply, &QNetworkReply::errorOccurred, this,
+            [reply, tooLarge, capText, report](QNetworkReply::NetworkError) {
+                report(*tooLarge ? capText : reply->errorString());
+            });
+    connect(reply, &QNetworkReply::finished, this, [this, network, reply, timer, tooLarge, capText, report] {
+        if (*tooLarge) {
+            report(capText);
+        } else if (reply->error() == QNetworkReply::NoError) {
+            m_status->sonarLog->text = QString::fromLocal8Bit(reply->readAll());
+            m_status->sonarLog->pending = false;
+            _EmitStatus();
+        }
+        network->disconnect(this);
+        reply->deleteLater();
+        network->deleteLater();
+        timer->stop();
+        timer->deleteLater();
+    });
+}
+
+void SonarDataMachine::_RunHeadCommandScript() {
+    const QString name = QDir(GetConfigFolder()).filePath(QStringLiteral("osx_settings.ini"));
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        Log().error("Failed to open file %s", name.toLocal8Bit().constData());
+        return;
+    }
+    QTextStream in(&file);
+    while (!in.atEnd()) {
+        const QString line = in.readLine().simplified();
+        if (!line.isEmpty())
+            m_communication->SendCommand(line);
+    }
+}
+
+// ---- remote commands
+
+QString SonarDataMachine::ExecuteCommand(const QString& text) {
+    // The head-reply form: the comment from "#" on dropped, trimmed, split at single blanks.
+    QString line = text;
+    const int comment = line.indexOf(QLatin1Char('#'));
+    if (comment >= 0)
+        line.truncate(comment);
+    const QStringList parts = line.trimmed().split(QLatin1Char(' '), Qt::KeepEmptyParts);
+    const QString word = parts.isEmpty() ? QString() : parts.first();
+    QList<double> values;
+    for (int i = 1; i < parts.size(); ++i) {
+        bool ok = false;
+        const double value = parts[i].toDouble(&ok);
+        if (ok)
+            values << value;
+    }
+    return QStringLiteral("Unknown command: %1").arg(word);
+}
+
+void SonarDataMachine::SendCommand(QString command) {
+    QUEUED("SendCommand", Q_ARG(QString, command));
+    _Guarded("SendCommand", [&] { Log().warn("SonarDataMachine::SendCommand is not available yet"); });
+}
+
+// ---- head set-up and parameters
+
+SonarTypeInfo SonarDataMachine::_SonarType() const { return GetSonarStateManager()->GetSectorLimits(); }
+
+void SonarDataMachine::_ApplySetupToSonar(SonarSetupData& record, const std::shared_ptr<ISonarSetup>& setup) {
+    SonarStateManager* manager = GetSonarStateManager();
+    SonarCommunication& link = *m_communication;
+    SonarTypeInfo type;
+    setup->GetSonarType(type);
+    link.SetDefault();
+    int resample = type.GetPacketTypeCode(record.roll_compensation > 0);
+    link.SetResample(resample);
+    record.resampling = resample;
+    setup->SetViewingSector(_SendOpeningAngle(setup->GetViewingSector(), setup->GetDirection(),
+                                              record.roll_compensation > 0, type));
+    double direction = setup->GetDirection();
+    link.SetDirection(direction);
+    setup->SetDirection(direction);
+    link.SetAutoGain(record.autogain);
+    double gain = record.gain;
+    if (record.autogain == 0)
+        link.SetGain(gain);
+    else
+        link.GetGain(gain);
+    record.gain = int32_t(gain);
+    _SetGateMode(2);
+    if (m_sonarInfo->GetModelKind() != 1) {
+        ChangeOperation(record.mode);
+        double tilt = setup->GetTiltAngle();
+        link.SetGateTilt(tilt);
+        setup->SetTiltAngle(float(tilt));
+        record.sidescan_split_dir =
+            float(manager->GetSystemState()->GetSideScanSplitDirectionMultiplier() * setup->GetTiltAngle());
+        link.SetSideScanSplit(record.sidescan_split_dir, record.sidescan_split_width);
+    }
+    link.SetSideScanMode(record.sidescan_mode);
+    float sos = record.sound_velocity;
+    link.SetSoundVelocity(sos);
+    record.sound_velocity = std::isnan(sos) ? -1.0f : sos;
+    double frequency = record.frequency, bandwidth = record.bandwidth, sweep = record.sweep_time;
+    int amplitude = record.pulse_amplitude;
+    bool matched = record.toggle_matchfilter;
+    link.SetTx(frequency, bandwidth, amplitude, sweep, matched);
+    record.frequency = int32_t(frequency);
+    record.bandwidth = int32_t(bandwidth);
+    record.sweep_time = int32_t(sweep);
+    record.pulse_amplitude = amplitude;
+    record.toggle_matchfilter = matched;
+    MsbSettings msb;
+    setup->GetMsbSettings(msb);
+    link.SetMsb2(msb.set2.frequency, msb.set2.bandwidth, msb.set2.pulse_amplitude, msb.set2.sweep_time);
+    if (msb.set2.sweep_time != 0.0f)
+        link.SetMsb1(msb.set1.frequency, msb.set1.bandwidth, msb.set1.pulse_amplitude, msb.set1.sweep_time);
+    setup->SetMsbSettings(msb);
+    link.SetAutoGatePreset(record.adaptive_gate);
+    link.SetResolution(record.vertical_resolution, record.horizontal_resolution);
+    _ResendRange();
+    if (record.trigger_mode == 0) {
+        float rate = setup->GetPingRate();
+        link.SetPingRate(rate);
+    } else {
+        unsigned mode = unsigned(record.trigger_mode);
+        link.SetTriggerMode(mode);
+    }
+    TxSettings tx;
+    setup->GetTxSettings(tx);
+    link.SetTxBeamNumber(tx.beams);
+    link.SetTxDirection(tx.direction);
+    link.SetTxOpeningAngle(tx.opening);
+    link.SetTxAperture(record.aperture_size, record.aperture_shading);
+    link.SetTpRange(record.tp_range);
+    TimingSource timing;
+    setup->GetTimingSource(timing);
+    link.SetTimeSource(timing);
+    setup->SetTimingSource(timing);
+    if (type.IsType7())
+        _RunHeadCommandScript();
+}
+
+void SonarDataMachine::_ReadSetupFromSonar(SonarSetupData& record, const std::shared_ptr<ISonarSetup>& setup) {
+    SonarStateManager* manager = GetSonarStateManager();
+    SonarCommunication& link = *m_communication;
+    link.GetTestPoint(record.test_point);
+    link.GetMix(record.amp_phase);
+    link.GetAutoGatePreset(record.adaptive_gate);
+    link.GetSideScanMode(record.sidescan_mode);
+    link.GetStatThreshold(record.group_size, record.colin_limit, record.intensity_limit);
+    float rate = setup->GetPingRate();
+    link.GetPingRate(rate);
+    setup->SetPingRate(rate);
+    unsigned trigger = unsigned(record.trigger_mode);
+    link.GetTriggerMode(trigger);
+    record.trigger_mode = int32_t(trigger);
+    float sos = record.sound_velocity;
+    link.GetSoundVelocity(sos);
+    record.sound_velocity = std::isnan(sos) ? -1.0f : sos;
+    link.GetFocus(record.focus);
+    _ReadRange();
+    link.GetResolution(record.vertical_resolution, record.horizontal_resolution);
+    _FixResolution(record.vertical_resolution, record.horizontal_resolution);
+    link.GetMode(record.mode);
+    double gain = record.gain;
+    link.GetGain(gain);
+    record.gain = int32_t(gain);
+    double frequency = record.frequency, bandwidth = record.bandwidth, sweep = record.sweep_time;
+    int amplitude = record.pulse_amplitude;
+    bool matched = record.toggle_matchfilter;
+    link.GetTx(frequency, bandwidth, amplitude, sweep, matched);
+    record.frequency = int32_t(frequency);
+    record.bandwidth = int32_t(bandwidth);
+    record.sweep_time = int32_t(sweep);
+    record.pulse_amplitude = amplitude;
+    record.toggle_matchfilter = matched;
+    MsbSettings msb;
+    setup->GetMsbSettings(msb);
+    link.GetMsb(msb.set2.frequency, msb.set2.bandwidth, msb.set2.pulse_amplitude, msb.set2.sweep_time);
+    setup->SetMsbSettings(msb);
+    link.GetSideScanSplit(record.sidescan_split_dir, record.sidescan_split_width);
+    if (m_sonarInfo->GetModelKind() == 0) {
+        double tilt = setup->GetTiltAngle();
+        link.GetGateTilt(tilt);
+        setup->SetTiltAngle(float(tilt));
+        record.sidescan_split_dir = float(manager->GetSystemState()->GetSideScanSplitDirectionMultiplier() * tilt);
+        link.SetSideScanSplit(record.sidescan_split_dir, record.sidescan_split_width);
+    }
+    double opening = setup->GetViewingSector();
+    double direction = setup->GetDirection();
+    link.GetOpeningAngle(opening);
+    link.GetDirection(direction);
+    const int before = record.resampling;
+    link.GetResample(record.resampling);
+    if (record.resampling != 1) {
+        record.roll_compensation = 0;
+    } else if (record.roll_compensation > 0) {
+        if (opening > 180.0) {
+            record.roll_compensation = 0;
+        } else {
+            opening -= 2.0 * setup->GetMinAngle();
+            record.resampling = before > 2 ? 3 : 2;
+        }
+    }
+    setup->SetViewingSector(opening);
+    setup->SetDirection(direction);
+    if (m_sonarInfo->GetModelKind() == 1)
+        link.GetVga(record.vga_ramp, record.vga_second);
+    link.GetAutoGain(record.autogain);
+    int beams = 0;
+    float txDirection = 0, txOpening = 0;
+    link.GetTxBeamNumber(beams);
+    link.GetTxDirection(txDirection);
+    link.GetTxOpeningAngle(txOpening);
+}
+
+void SonarDataMachine::_ReadRange() {
+    SonarStateManager* manager = GetSonarStateManager();
+    SonarCommunication& link = *m_communication;
+    int gateMode = manager->GetSonarGateMode();
+    link.GetGateMode(gateMode);
+    manager->SetGateMode(gateMode);
+    if (gateMode == 2) {
+        double startDepth = manager->GetStartDepth(), stopDepth = manager->GetStopDepth();
+        double startRange = manager->GetStartRange(), stopRange = manager->GetStopRange();
+        link.GetRange(startDepth, stopDepth, startRange, stopRange);
+        manager->SetStartDepth(startDepth);
+        manager->SetStopRange(stopRange);
+    } else if (gateMode == 0) {
+        double start = manager->GetStartRange(), stop = manager->GetStopRange();
+        link.GetRange(start, stop);
+        manager->SetStartRange(start);
+        manager->SetStopRange(stop);
+    } else if (gateMode == 1) {
+        double start = manager->GetStartDepth(), stop = manager->GetStopDepth();
+        link.GetRange(start, stop);
+        manager->SetStartDepth(start);
+        manager->SetStopDepth(stop);
+    }
+}
+
+void SonarDataMachine::_ApplySystemState(SonarSetupData& record) {
+    SonarStateManager* m = GetSonarStateManager();
+    m->BeginSystemStateUpdate();
+    m->SetVexaDisplayAngle(m->GetVexaDisplayAngle());
+    SetBrightnessContrast(m->GetBrightness(), m->GetContrast());
+    SetTVG(m->GetTVGDisplay(), m->GetTVGData(), m->GetTVGSpreading(), m->GetTVGAbsorption(), m->GetTVGGain());
+    SetColorMap(m->GetColorMap());
+    SetImageQuality(m->GetImageQuality());
+    EnableSLS(m->IsSLSEnabled());
+    const MotionParameters motion = m->GetMotionDetectionParameters();
+    EnableMotionDetection(motion.enable_md);
+    SetMotionDetectionParameters(motion);
+    StartCommandService(true);
+    SetLeakageDetectionPars(m->GetLeakageDetectionPars());
+    SetMedianFilterMaskSize(m->GetMedianFilterMaskSize());
+    SetGammaCorrection(m->GetGammaCorrection());
+    SetSideScanLength(m->GetSideScanLength());
+    ChangeFollowingBottom(m->GetFollowingBottom());
+    SetDisplayWaterColumn(m->GetDisplayWaterColumn());
+    SetStreamingMode(m->GetStreamingMode());
+    SetDisplaySideScan(m->GetDisplaySideScan());
+    RollCompensate(record.roll_compensation != 0);
+    SetPitchStabilization(m->GetPitchStabilization());
+    if (record.trigger_mode > 3)
+        m->SetTriggerEdge(record.trigger_mode == 5 ? 1 : 0);
+    ChangeVexaDisplayAngle(m->GetVexaDisplayAngle());
+    ChangeVexaDisplayAllAngles(m->GetVexaDisplayAllAngles());
+    if (m_branchFactories) {
+        for (const BranchFactory& factory : *m_branchFactories)
+            if (factory)
+                factory(this);
+    }
+    S7kSettings s7k = m->GetS7kSettings();
+    s7k.limit_7042 = record.tp_range < 0;
+    m->SetS7kSettings(s7k);
+    m_lastS7kSettings = S7kSettings();
+    m->EndSystemStateUpdate();
+}
+
+void SonarDataMachine::_StartPassivePoll() {
+    _StopPassivePoll();
+    m_passivePollTimer = new QTimer(this);
+    m_passivePollTimer->setInterval(m_parameters.passivePollMs);
+    connect(m_passivePollTimer, &QTimer::timeout, this, &SonarDataMachine::_PollSonarSetup);
+    m_passivePollTimer->start();
+}
+
+void SonarDataMachine::_StopPassivePoll() {
+    if (!m_passivePollTimer)
+        return;
+    m_passivePollTimer->disconnect(this);
+    m_passivePollTimer->stop();
+    delete m_passivePollTimer;
+    m_passivePollTimer = nullptr;
+}
+
+void SonarDataMachine::_PollSonarSetup() {
+    if (!m_communication)
+        return;
+    SonarStateManager* m = GetSonarStateManager();
+    std::shared_ptr<ISonarSetup> setup = m->GetSonarSetup();
+    SonarSetupData& record = setup->GetSetupData();
+    SonarCommunication& link = *m_communication;
+    m->BeginSetupUpdate();
+    _ReadRange();
+    float rate = setup->GetPingRate();
+    link.GetPingRate(rate);
+    m->SetPingRate(rate);
+    double frequency = record.frequency, bandwidth = record.bandwidth, sweep = record.sweep_time;
+    int amplitude = record.pulse_amplitude;
+    bool matched = record.toggle_matchfilter;
+    link.GetTx(frequency, bandwidth, amplitude, sweep, matched);
+    m->SetTx(int32_t(frequency), int32_t(bandwidth), amplitude, int32_t(sweep), matched);
+    float splitDir = record.sidescan_split_dir, splitWidth = record.sidescan_split_width;
+    link.GetSideScanSplit(splitDir, splitWidth);
+    m->SetSideScanSplit(splitDir, splitWidth);
+    double opening = setup->GetViewingSector();
+    link.GetOpeningAngle(opening);
+    m->SetOpeningAngle(opening);
+    double direction = setup->GetDirection();
+    link.GetDirection(direction);
+    m->SetDirection(direction);
+    m->EndSetupUpdate();
+}
+
+void SonarDataMachine::_SendRange(double* startRange, double* stopRange, double* startDepth, double* stopDepth) {
+    const double padding = m_rangePadding > 0 ? m_rangePadding : 0.0;
+    *stopRange += padding;
+    *stopDepth += padding;
+    m_communication->SetRange(*startRange, *stopRange, *startDepth, *stopDepth);
+    *stopRange -= padding;
+    *stopDepth -= padding;
+}
+
+void SonarDataMachine::_ResendRange() {
+    SonarStateManager* m = GetSonarStateManager();
+    double a = m->GetStartRange(), b = m->GetStopRange(), c = m->GetStartDepth(), d = m->GetStopDepth();
+    _SendRange(&a, &b, &c, &d);
+    m->SetStartRange(a);
+    m->SetStopRange(b);
+    m->SetStartDepth(c);
+    m->SetStopDepth(d);
+}
+
+void SonarDataMachine::_SetStartRangeAndDepth(double value) {
+    SonarStateManager* m = GetSonarStateManager();
+    m->BeginSetupUpdate();
+    double stopRange = m->GetStopRange(), stopDepth = m->GetStopDepth();
+    if (value >= stopDepth)
+        value = stopDepth - 0.1;
+    double startRange = value, startDepth = value;
+    _SendRange(&startRange, &stopRange, &startDepth, &stopDepth);
+    m->SetStartRange(startRange);
+    m->SetStopRange(stopRange);
+    m->SetStartDepth(startDepth);
+    m->SetStopDepth(stopDepth);
+    m->EndSetupUpdate();
+}
+
+void SonarDataMachine::_SetStartRange(double value) {
+    SonarStateManager* m = GetSonarStateManager();
+    m->BeginSetupUpdate();
+    double stopRange = m->GetStopRange();
+    if (value >= stopRange)
+        value = stopRange - 0.1;
+    double startDepth = 0, stopDepth = stopRange;
+    _SendRange(&value, &stopRange, &startDepth, &stopDepth);
+    m->SetStartRange(value);
+    m->SetStopRange(stopRange);
+    m->EndSetupUpdate();
+}
+
+void SonarDataMachine::_SetStopDepth(double value) {
+    SonarStateManager* m = GetSonarStateManager();
+    m->BeginSetupUpdate();
+    double startDepth = m->GetStartDepth();
+    if (startDepth >= value)
+        value = startDepth + 0.1;
+    double startRange = 0, stopRange = 1000000;
+    _SendRange(&startRange, &stopRange, &startDepth, &value);
+    m->SetStartDepth(startDepth);
+    m->SetStopDepth(value);
+    if (m->GetTriggerMode() == 0) {
+        const float maxRate = m->GetMaxPingRate();
+        ChangePingRate(maxRate);
+        emit PingRateSet(maxRate);
+    }
+    float rate = m->GetPingRate();
+    m_communication->GetPingRate(rate);
+    m->SetPingRate(rate);
+    m->EndSetupUpdate();
+}
+
+void SonarDataMachine::_SetStopRangeAndDepth(double value) {
+    SonarStateManager* m = GetSonarStateManager();
+    m->BeginSetupUpdate();
+    double startRange = m->GetStartRange(), startDepth = m->GetStartDepth();
+    if (startRange >= value)
+        value = startRange + 0.1;
+    double stopRange = value, stopDepth = value;
+    _SendRange(&startRange, &stopRange, &startDepth, &stopDepth);
+    m->SetStartRange(startRange);
+    m->SetStopRange(stopRange);
+    m->SetStartDepth(startDepth);
+    m->SetStopDepth(stopDepth);
+    float rate = m->GetPingRate();
+    m_communication->GetPingRate(rate);
+    m->SetPingRate(rate);
+    m->EndSetupUpdate();
+}
+
+double SonarDataMachine::_SendOpeningAngle(double sector, double direction, bool rollCompensation,
+                                           const SonarTypeInfo& type) {
+    SonarStateManager* m = GetSonarStateManager();
+    const double margin = rollCompensation ? 2.0 * m->GetMinAngle() : 0.0;
+    const SonarSetupData& record = m->GetSonarSetup()->GetSetupData();
+    const SectorLimits limits(false, rollCompensation, type, record.roll_margin, record.wedge_overlap);
+    const double clamped = limits.ClampViewingSector(sector, direction);
+    double opening = clamped + margin;
+    double gateOpening = rollCompensation ? std::min(clamped + 5.0, opening) : 0.0;
+    m_communication->SetGateOpeningAngle(gateOpening);
+    m_communication->SetOpeningAngle(opening);
+    return opening - margin;
+}
+
+void SonarDataMachine::_SetSectorParameters(double start, double stop, double direction, double open, bool zoom) {
+    QUEUED("_SetSectorParameters", Q_ARG(double, start), Q_ARG(double, stop), Q_ARG(double, direction),
+           Q_ARG(double, open), Q_ARG(bool, zoom));
+    _Guarded("_SetSectorParameters", [&] {
+        SonarStateManager* m = GetSonarStateManager();
+        float focus = float(start) + 0.5f * (float(stop) - float(start));
+        double startDepth = m->GetStartDepth(), stopDepth = m->GetStopDepth();
+        _SendRange(&start, &stop, &startDepth, &stopDepth);
+        m_communication->SetBeamformer(focus, open, direction);
+        float rate = m->GetPingRate();
+        m_communication->GetPingRate(rate);
+        m->BeginSetupUpdate();
+        m->SetStartRange(start);
+        m->SetStopRange(stop);
+        m->SetStartDepth(startDepth);
+        m->SetStopDepth(stopDepth);
+        m->SetPingRate(rate);
+        m->SetDirection(direction);
+        m->SetOpeningAngle(open);
+        m->SetFocusDistance(focus);
+        m->GetSonarSetup()->GetSetupData().acoustic_zoom = zoom;
+        m->EndSetupUpdate();
+    });
+}
+
+void SonarDataMachine::_CorrectTXSettingsFromRange(double range) {
+    if (range == -1.0)
+        return;
+    SonarStateManager* m = GetSonarStateManager();
+    const auto looked = m->LookupBandwidthAndSweepTime(m->GetRequestedFrequency(), range);
+    TxPulseSettings tx = m->GetTxSettings();
+    tx.bandwidth = looked.first;
+    tx.sweep_time = looked.second;
+    if (tx.Differs(m_lastTxSettings))
+        m_lastTxSettings = tx;
+    ChangeTxSettings(tx);
+}
+
+void SonarDataMachine::_SetGateMode(int mode) {
+    m_communication->SetGateMode(mode);
+    GetSonarStateManager()->SetGateMode(mode);
+}
+
+void SonarDataMachine::_SetTriggerMode(int mode) {
+    unsigned value = unsigned(mode);
+    m_communication->SetTriggerMode(value);
+    GetSonarStateManager()->SetTriggerMode(int32_t(value));
+}
+
+int SonarDataMachine::_TriggerModeForEdge(int edge) { return edge == 1 ? 5 : 4; }
+
+int SonarDataMachine::_ApertureSizeFor(int width) {
+    if (width == 2)
+        return 64;
+    if (width == 1)
+        return ReadSetting(QStringLiteral("Sonar"), QStringLiteral("aperture_narrow_beam_size"), 3).toInt();
+    return 1;
+}
+
+void SonarDataMachine::_FixResolution(int& vertical, int horizontal) {
+    int forced = vertical;
+    if (horizontal == 64 && vertical != 512 && vertical != 256)
+        forced = 512;
+    else if ((horizontal == 128 || horizontal == 256) && vertical != 1024)
+        forced = 1024;
+    else
+        return;
+    int v = forced, h = horizontal;
+    m_communication->SetResolution(v, h);
+    vertical = forced;
+}
+
+void SonarDataMachine::_SwitchOffSecondBand() {
+    SonarStateManager* m = GetSonarStateManager();
+    MsbSettings msb = m->GetMsbSettings();
+    msb.set2.sweep_time = 0.0f;
+    m_communication->SetMsb2(msb.set2.frequency, msb.set2.bandwidth, msb.set2.pulse_amplitude, msb.set2.sweep_time);
+    m->SetMsbSettings(msb);
+    m_sentTxSettings.frequency = 0.0;
+    ChangeTxSettings(m->GetTxSettings());
+}
+
+void SonarDataMachine::_SendStatThresholdMd() {
+    SonarStateManager* m = GetSonarStateManager();
+    const MultidetectControls controls = m->GetMultidetectControls();
+    int t[5];
+    for (int i = 0; i < 5; ++i)
+        t[i] = int((1.0 - controls.sensitivity) * controls.constants[2 * i] + controls.constants[2 * i + 1] + 0.5);
+    m_communication->SetStatThresholdMd(t[0], t[1], t[2], t[3], t[4]);
+    m->SetMultidetectThresholds(t);
+}
+
+void SonarDataMachine::_SetSideScanMode(int mode) {
+    SonarStateManager* m = GetSonarStateManager();
+    if (!m->GetSnippetStreaming())
+        m_communication->SetSideScanMode(mode);
+    if (m->GetSideScanMode() != mode)
+        m->SetSideScanMode(mode);
+}
+
+void SonarDataMachine::_RestoreSideScanMode() {
+    SonarStateManager* m = GetSonarStateManager();
+    int mode = m->GetSideScanMode() == 1 ? 1 : 9;
+    m_communication->SetSideScanMode(mode);
+    m->SetSideScanMode(mode);
+}
+
+void SonarDataMachine::_EnableBathyStream(bool on) { m_communication->EnableBathyData(on); }
+
+void SonarDataMachine::_EnableWaterColumnStream(bool on) {
+    m_communication->EnableWaterColumnData(on);
+    m_stateManager->SetWaterColumnStreaming(on);
+    _SendStreamRates();
+}
+
+void SonarDataMachine::_EnableSideScanStream(bool on) {
+    if (m_stateManager->GetSideScanStreaming() == on)
+        return;
+    if (!m_stateManager->GetSnippetStreaming()) {
+        if (on)
+            _RestoreSideScanMode();
+        m_communication->EnableSideScanData(on);
+    }
+    m_stateManager->SetSideScanStreaming(on);
+}
+
+void SonarDataMachine::_EnableSnippetStream(bool on) {
+    SonarStateManager* m = GetSonarStateManager();
+    if (m->GetSnippetStreaming() == on)
+        return;
+    if (on) {
+        if (m->GetSideScanStreaming())
+            m_communication->EnableSideScanData(false);
+        int mode = 0;
+        m_communication->SetSideScanMode(mode);
+        m->SetSideScanMode(mode);
+        m_communication->EnableSnippetData(true);
+        m->SetResolutionPreset(m->GetResolution());
+        SetResolution(Resolution(3));
+    } else {
+        m_communication->EnableSnippetData(false);
+        if (m->GetSideScanStreaming()) {
+            _RestoreSideScanMode();
+            m_communication->EnableSideScanData(true);
+        }
+        const Resolution saved = m->GetResolutionPreset();
+        if (saved.IsValid())
+            SetResolution(saved);
+    }
+    m->SetSnippetStreaming(on);
+    _SendStreamRates();
+}
+
+void SonarDataMachine::_SendStreamRates() {
+    if (m_stateManager->GetWaterColumnStreaming()) {
+        float rate = 5;
+        m_communication->SetTpRate(rate);
+    }
+    if (m_stateManager->GetSnippetStreaming()) {
+        float rate = 18;
+        m_communication->SetSnippetRate(rate);
+    }
+}
+
+void SonarDataMachine::_SendSideScanSplitForTilt(float tilt) {
+    SonarStateManager* m = GetSonarStateManager();
+    float direction = float(m->GetSystemState()->GetSideScanSplitDirectionMultiplier() * tilt);
+    float width = m->GetSideScanSplitWidth();
+    m_communication->SetSideScanSplit(direction, width);
+    m->SetSideScanSplit(direction, width);
+}
+
+void SonarDataMachine::_StartTiltFollow() {
+    _StopTiltFollow();
+    m_tiltFollowTimer = new QTimer(this);
+    m_tiltFollowTimer->setInterval(m_parameters.tiltFollowMs);
+    connect(m_tiltFollowTimer, &QTimer::timeout, this, &SonarDataMachine::_OnTiltFollowTick);
+    m_tiltFollowTimer->start();
+}
+
+void SonarDataMachine::_StopTiltFollow() {
+    // Without a running follow the head's tilt is already the setup's.
+    if (!m_tiltFollowTimer)
+        return;
+    m_tiltFollowTimer->disconnect(this);
+    m_tiltFollowTimer->stop();
+    delete m_tiltFollowTimer;
+    m_tiltFollowTimer = nullptr;
+    SonarStateManager* m = GetSonarStateManager();
+    double tilt = m->GetSonarSetup()->GetTiltAngle();
+    m_communication->SetGateTilt(tilt);
+    _SendSideScanSplitForTilt(m->GetSonarSetup()->GetTiltAngle());
+}
+
+void SonarDataMachine::_OnTiltFollowTick() {
+    if (!m_builder || !m_communication || m_status->control.state != SocketState::Connected)
+        return;
+    PositionCompensationNode* node = m_builder->GetPositionCompensationNode();
+    if (!node)
+        return;
+    SonarStateManager* m = GetSonarStateManager();
+    double roll = 0;
+    if (node->GetRollDegreesAt(SecondsNow(), roll)) {
+        double tilt = m->GetSonarSetup()->GetTiltAngle() + roll;
+        m_communication->SetGateTiltQuiet(tilt);
+        float direction = float(m->GetSystemState()->GetSideScanSplitDirectionMultiplier() * tilt);
+        float width = m->GetSideScanSplitWidth();
+        m_communication->SetSideScanSplitQuiet(direction, width);
+    }
+    double pitch = 0;
+    if (node->GetPitchDegrees(pitch))
+        m_communication->SetTxDirectionQuiet(pitch);
+}
+
+// ---- setting commands
+
+#define NOT_AVAILABLE(name) Log().warn("SonarDataMachine::" name " is not available yet")
+
+void SonarDataMachine::SetTVG(bool dispTVG, bool dataTVG, float spreading, float absorption, float gain) {
+    DataMachine::SetTVG(dispTVG, dataTVG, spreading, absorption, gain);
+}
+
+void SonarDataMachine::RollCompensate(bool compensate) {
+    if (m_sonarInfo->GetModelKind() == 1)
+        return;
+    QUEUED("RollCompensate", Q_ARG(bool, compensate));
+    _Guarded("RollCompensate", [&] {
+        SonarStateManager* m = GetSonarStateManager();
+        m->BeginSetupUpdate();
+        const SonarTypeInfo type = _SonarType();
+        const double opening =
+            _SendOpeningAngle(m->GetViewingSector(), m->GetDirection(), compensate, type);
+        int code = type.GetPacketTypeCode(compensate);
+        m_communication->SetResample(code);
+        m->SetResample(code);
+        _ResendRange();
+        m->SetOpeningAngle(opening);
+        m->SetResampleGeometry(code);
+        DataMachine::RollCompensate(compensate);
+        m->EndSetupUpdate();
+        if (compensate)
+            _StartTiltFollow();
+        else if (!m->GetPitchStabilization())
+            _StopTiltFollow();
+    });
+}
+
+void SonarDataMachine::SetPitchStabilization(bool enable) {
+    QUEUED("SetPitchStabilization", Q_ARG(bool, enable));
+    _Guarded("SetPitchStabilization", [&] {
+        SonarStateManager* m = GetSonarStateManager();
+        PositionCompensationNode* node = m_builder ? m_builder->GetPositionCompensationNode() : nullptr;
+        const bool wasOn = m->GetPitchStabilization();
+        if (node) {
+            node->SetPitchStabilization(enable);
+            m->SetPitchStabilization(enable);
+        }
+        if (wasOn && !enable) {
+            float zero = 0;
+            m_communication->SetTxDirection(zero);
+        }
+        if (enable)
+            _StartTiltFollow();
+        else if (m->GetRollCompensation() <= 0)
+            _StopTiltFollow();
+    });
+}
+
+void SonarDataMachine::SetReversePitch(bool enable) {
+    QUEUED("SetReversePitch", Q_ARG(bool, enable));
+    _Guarded("SetReversePitch", [&] {
+        if (PositionCompensationNode* node = m_builder ? m_builder->GetPositionCompensationNode() : nullptr)
+            node->SetReversePitch(enable);
+    });
+}
+
+void SonarDataMachine::SetDisplayWaterColumn(bool display) {
+    QUEUED("SetDisplayWaterColumn", Q_ARG(bool, display));
+    _Guarded("SetDisplayWaterColumn", [&] {
+        if (m_stateManager->GetS7kSettings().values[1] == 0)
+            _EnableWaterColumnStream(display);
+        m_stateManager->SetDisplayWaterColumn(display);
+    });
+}
+
+void SonarDataMachine::SetStreamingMode(int sm) {
+    QUEUED("SetStreamingMode", Q_ARG(int, sm));
+    _Guarded("SetStreamingMode", [&] {
+        const S7kSettings s7k = m_stateManager->GetS7kSettings();
+        const bool snippetClients = s7k.values[3] != 0;
+        const bool sideScanClients = s7k.values[2] != 0;
+        switch (sm) {
+        case 0:
+        case 1:
+            _SetSideScanMode(sm == 0 ? 1 : 9);
+            if (!snippetClients)
+                _EnableSnippetStream(false);
+            _EnableSideScanStream(true);
+            break;
+        case 3:
+            _EnableSnippetStream(true);
+            _EnableSideScanStream(true);
+            break;
+        case 4:
+            if (!snippetClients)
+                _EnableSnippetStream(false);
+            if (m_stateManager->GetDisplaySideScan()) {
+                SetStreamingMode(m_stateManager->GetStreamingMode());
+                return;
+            }
+            if (!sideScanClients)
+                _EnableSideScanStream(false);
+            break;
+        default:
+            break;
+        }
+        m_stateManager->SetStreamingMode(sm);
+    });
+}
+
+void SonarDataMachine::SetDisplaySideScan(bool display) {
+    QUEUED("SetDisplaySideScan", Q_ARG(bool, display));
+    _Guarded("SetDisplaySideScan", [&] {
+        const int mode = m_stateManager->GetStreamingMode();
+        if (display && mode == 2)
+            SetStreamingMode(3);
+        else if (display && (mode < 0 || mode > 3))
+            SetStreamingMode(0);
+        m_stateManager->SetDisplaySideScan(display);
+    });
+}
+
+void SonarDataMachine::StartCommandService(bool start) {
+    QUEUED("StartCommandService", Q_ARG(bool, start));
+    _Guarded("StartCommandService", [&] {
+        if (!m_commandService)
+            return;
+        SonarStateManager* m = GetSonarStateManager();
+        CommandServiceParams params = m->GetCommandServiceParams();
+        m_commandService->SetParams(params);
+        const bool listening = m_commandService->Start(start);
+        params.listening = start && listening;
+        m->SetCommandServiceParams(params);
+    });
+}
+
+void SonarDataMachine::SetCommandServiceParams(int commandPort, int imagePort) {
+    QUEUED("SetCommandServiceParams", Q_ARG(int, commandPort), Q_ARG(int, imagePort));
+    _Guarded("SetCommandServiceParams", [&] {
+        SonarStateManager* m = GetSonarStateManager();
+        CommandServiceParams params = m->GetCommandServiceParams();
+        params.command_port = commandPort;
+        params.image_port = imagePort;
+        if (m_commandService)
+            m_commandService->SetParams(params);
+        m->SetCommandServiceParams(params);
+    });
+}
+
+void SonarDataMachine::ChangeOperation(int mode) {
+    QUEUED("ChangeOperation", Q_ARG(int, mode));
+    _Guarded("ChangeOperation", [&] {
+        int value = mode;
+        m_communication->SetMode(value);
+        GetSonarStateManager()->SetOperation(value);
+        if (mode == 7)
+            _SendStatThresholdMd();
+    });
+}
+
+void SonarDataMachine::SetResolution(Resolution res) {
+    QUEUED("SetResolution", Q_ARG(Resolution, res));
+    _Guarded("SetResolution", [&] {
+        static const int samples[5][2] = {{1024, 256}, {1024, 128}, {512, 64}, {256, 64}, {128, 32}};
+        const int level = res.IsValid() ? res.GetLevel() : 0;
+        int vertical = samples[level][0], horizontal = samples[level][1];
+        m_communication->SetResolution(vertical, horizontal);
+        GetSonarStateManager()->SetResolution(vertical, horizontal);
+    });
+}
+
+void SonarDataMachine::ChangeTxSettings(TxPulseSettings tx) {
+    QUEUED("ChangeTxSettings", Q_ARG(TxPulseSettings, tx));
+    _Guarded("ChangeTxSettings", [&] {
+        if (!m_initialised || tx.NearlyEqual(m_sentTxSettings))
+            return;
+        const double previousRequested = m_sentTxSettings.requested_frequency;
+        m_sentTxSettings = tx;
+        double frequency = tx.frequency, bandwidth = tx.bandwidth, sweep = tx.sweep_time;
+        int amplitude = tx.amplitude;
+        bool matched = tx.matched_filter;
+        m_communication->SetTx(frequency, bandwidth, amplitude, sweep, matched);
+        GetSonarStateManager()->SetTx(int32_t(frequency), int32_t(bandwidth), amplitude, int32_t(sweep), matched);
+        if (std::abs(tx.requested_frequency - previousRequested) >= 0.1) {
+            GetSonarStateManager()->SetRequestedFrequency(tx.requested_frequency);
+            emit RequestedFrequencyChanged(tx.requested_frequency);
+        }
+    });
+}
+
+void SonarDataMachine::ChangePingRate(float frequency) {
+    QUEUED("ChangePingRate", Q_ARG(float, frequency));
+    _Guarded("ChangePingRate", [&] {
+        ChangeMaxPingRate(frequency);
+        float rate = frequency;
+        if (frequency >= 0 && frequency < 2) {
+            m_communication->GetPingRate(rate);
+            rate = std::abs(rate);
+        }
+        m_communication->SetPingRate(rate);
+        GetSonarStateManager()->SetPingRate(rate);
+    });
+}
+
+void SonarDataMachine::ChangeMaxPingRate(float maxPing) {
+    QUEUED("ChangeMaxPingRate", Q_ARG(float, maxPing));
+    _Guarded("ChangeMaxPingRate", [&] { GetSonarStateManager()->SetMaxPingRate(maxPing); });
+}
+
+void SonarDataMachine::SetAutoGatePreset(int presetEnum) {
+    QUEUED("SetAutoGatePreset", Q_ARG(int, presetEnum));
+    _Guarded("SetAutoGatePreset", [&] {
+        int preset = presetEnum;
+        m_communication->SetAutoGatePreset(preset);
+        GetSonarStateManager()->SetAutoGatePreset(preset);
+    });
+}
+
+void SonarDataMachine::ChangeFollowingBottom(bool following) {
+    QUEUED("ChangeFollowingBottom", Q_ARG(bool, following));
+    _Guarded("ChangeFollowingBottom", [&] { GetSonarStateManager()->SetFollowingBottom(following); });
+}
+
+void SonarDataMachine::ChangeVexaDisplayAllAngles(bool showAll) {
+    QUEUED("ChangeVexaDisplayAllAngles", Q_ARG(bool, showAll));
+    _Guarded("ChangeVexaDisplayAllAngles", [&] { GetSonarStateManager()->SetVexaDisplayAllAngles(showAll); });
+}
+
+void SonarDataMachine::ChangeVexaDisplayAngle(double angleDeg) {
+    QUEUED("ChangeVexaDisplayAngle", Q_ARG(double, angleDeg));
+    _Guarded("ChangeVexaDisplayAngle", [&] { GetSonarStateManager()->SetVexaDisplayAngle(angleDeg); });
+}
+
+void SonarDataMachine::StartPlaying() {
+    QUEUED("StartPlaying");
+    _Guarded("StartPlaying", [&] {
+        m_communication->SetPower(true);
+        m_communication->StartReading();
+        m_stateManager->SetPlaying(true);
+    });
+}
+
+void SonarDataMachine::StopPlaying() {
+    QUEUED("StopPlaying");
+    _Guarded("StopPlaying", [&] {
+        m_communication->SetPower(false);
+        m_communication->StopReading();
+        m_stateManager->SetPlaying(false);
+    });
+}
+
+void SonarDataMachine::ApplyPredefined(QString settingsName) {
+    QUEUED("ApplyPredefined", Q_ARG(QString, settingsName));
+    _Guarded("ApplyPredefined", [&] {
+        SonarStateManager* m = GetSonarStateManager();
+        m->LoadPredefinedSettings(settingsName, *m_sonarInfo);
+        std::shared_ptr<ISonarSetup> setup = m->GetSonarSetup();
+        SonarSetupData& record = setup->GetSetupData();
+        m->BeginSetupUpdate();
+        if (m_sonarInfo->GetPrivilege() != 0 && record.trigger_mode <= 3)
+            record.trigger_mode = 4;
+        _ApplySetupToSonar(record, setup);
+        m->SetMachineState(3);
+        m->EndSetupUpdate();
+        _ApplySystemState(record);
+        emit PredefinedApplied();
+    });
+}
+
+void SonarDataMachine::StartRecording(RecordingInfo info) {
+    QUEUED("StartRecording", Q_ARG(RecordingInfo, info));
+    _Guarded("StartRecording", [&] {
+        m_lastRecordingInfo = std::make_unique<RecordingInfo>(info);
+        NOT_AVAILABLE("StartRecording");
+    });
+}
+
+void SonarDataMachine::StartS7kRecording(RecordingInfo info, std::string filePrefix) {
+    QUEUED("StartS7kRecording", Q_ARG(RecordingInfo, info), Q_ARG(std::string, filePrefix));
+    _Guarded("StartS7kRecording", [&] {
+        m_lastS7kPrefix = filePrefix;
+        NOT_AVAILABLE("StartS7kRecording");
+    });
+}
+
+void SonarDataMachine::StartS7kRecording(RecordingInfo info) { StartS7kRecording(info, std::string()); }
+
+void SonarDataMachine::StopS7kRecording() { NOT_AVAILABLE("StopS7kRecording"); }
+
+void SonarDataMachine::StopRecording() {
+    QUEUED("StopRecording");
+    _Guarded("StopRecording", [&] {
+        if (m_builder) {
+            if (auto* recorder = _Recorder())
+                if (recorder->IsRecording())
+                    recorder->StopRecording(false);
+        }
+        m_gridGeneratorBranch.reset();
+    });
+}
+
+void SonarDataMachine::_GetRemainingRecordingTime(double& time) {
+    auto* recorder = m_builder ? _Recorder() : nullptr;
+    time = recorder ? recorder->GetRecordingTimeRemaining() : 0.0;
+}
+
+// Bodies that come with the recording, tag, 7k and remaining setting commands.
+void SonarDataMachine::TagScan(TAG_INFO) { NOT_AVAILABLE("TagScan"); }
+void SonarDataMachine::ModifyTag(TAG_INFO) { NOT_AVAILABLE("ModifyTag"); }
+ZELK_PING_TIME SonarDataMachine::GetCurrentPingTime() {
+    NOT_AVAILABLE("GetCurrentPingTime");
+    return {0.0, 0};
+}
+bool SonarDataMachine::DeleteTag(TAG_INFO) {
+    NOT_AVAILABLE("DeleteTag");
+    return false;
+}
+TagInfoSet SonarDataMachine::GetAllTags() {
+    NOT_AVAILABLE("GetAllTags");
+    return {};
+}
+double SonarDataMachine::GetRecordingTimeRemaining() {
+    NOT_AVAILABLE("GetRecordingTimeRemaining");
+    return 0.0;
+}
+void SonarDataMachine::UpdateCurrentSessionInfo(std::shared_ptr<SessionInfo>) { NOT_AVAILABLE("UpdateCurrentSessionInfo"); }
+void SonarDataMachine::StartGridGeneration(GridGeneratorParams) { NOT_AVAILABLE("StartGridGeneration"); }
+void SonarDataMachine::SetSonarDataPacketsToProcess(SonarDataPacketsToProcess) {
+    NOT_AVAILABLE("SetSonarDataPacketsToProcess");
+}
+void SonarDataMachine::SetSectorParameters(double start, double stop, double direction, double open) {
+    _SetSectorParameters(start, stop, direction, open, true);
+}
+void SonarDataMachine::RestoreSectorParameters(double start, double stop, double direction, double open) {
+    _SetSectorParameters(start, stop, direction, open, false);
+}
+void SonarDataMachine::ChangeBottomPointSize(int) { NOT_AVAILABLE("ChangeBottomPointSize"); }
+void SonarDataMachine::ChangeDisplayTextSize(int) { NOT_AVAILABLE("ChangeDisplayTextSize"); }
+void SonarDataMachine::ChangeWedgeDisplayPreference(WedgeDisplayPreference) {
+    NOT_AVAILABLE("ChangeWedgeDisplayPreference");
+}
+void SonarDataMachine::ChangeUnitSystem(UnitSystem) { NOT_AVAILABLE("ChangeUnitSystem"); }
+void SonarDataMachine::ChangeBathyPointColor(BathyPresetColors, BathyPointsColor) {
+    NOT_AVAILABLE("ChangeBathyPointColor");
+}
+void SonarDataMachine::SetSonarOrientation(double, double, double) { NOT_AVAILABLE("SetSonarOrientation"); }
+void SonarDataMachine::ChangeMsbSettings(MsbSettings) { NOT_AVAILABLE("ChangeMsbSettings"); }
+void SonarDataMachine::ChangeTxAperture(ApertureWidth) { NOT_AVAILABLE("ChangeTxAperture"); }
+void SonarDataMachine::EnableAutomaticBandwidth(bool) { NOT_AVAILABLE("EnableAutomaticBandwidth"); }
+void SonarDataMachine::ChangeMsbSpecificSettings(bool) { NOT_AVAILABLE("ChangeMsbSpecificSettings"); }
+void SonarDataMachine::ChangeOpeningAngle(double) { NOT_AVAILABLE("ChangeOpeningAngle"); }
+void SonarDataMachine::ChangeDirection(double) { NOT_AVAILABLE("ChangeDirection"); }
+void SonarDataMachine::ChangeFocusDistance(double) { NOT_AVAILABLE("ChangeFocusDistance"); }
+void SonarDataMachine::SetGateTilt(double) { NOT_AVAILABLE("SetGateTilt"); }
+void SonarDataMachine::ChangeUpperFilter(double) { NOT_AVAILABLE("ChangeUpperFilter"); }
+void SonarDataMachine::ChangeLowerFilter(double) { NOT_AVAILABLE("ChangeLowerFilter"); }
+void SonarDataMachine::StopVexaScanning() { NOT_AVAILABLE("StopVexaScanning"); }
+void SonarDataMachine::ChangeVexaDirection(float) { NOT_AVAILABLE("ChangeVexaDirection"); }
+void SonarDataMachine::ChangeVexaOpeningAngle(float) { NOT_AVAILABLE("ChangeVexaOpeningAngle"); }
+void SonarDataMachine::ChangeVexaBeamNumber(int) { NOT_AVAILABLE("ChangeVexaBeamNumber"); }
+void SonarDataMachine::ChangeVga(double, double) { NOT_AVAILABLE("ChangeVga"); }
+void SonarDataMachine::ChangeStatThreshold(int, int, int) { NOT_AVAILABLE("ChangeStatThreshold"); }
+void SonarDataMachine::SetAutoAdaptiveGates(bool) { NOT_AVAILABLE("SetAutoAdaptiveGates"); }
+void SonarDataMachine::ChangeTestPoint(int) { NOT_AVAILABLE("ChangeTestPoint"); }
+void SonarDataMachine::ChangeBeamDistribution(BeamDistribution) { NOT_AVAILABLE("ChangeBeamDistribution"); }
+void SonarDataMachine::ChangeGateMode(int) { NOT_AVAILABLE("ChangeGateMode"); }
+void SonarDataMachine::SetMultiDetectSensitivity(double) { NOT_AVAILABLE("SetMultiDetectSensitivity"); }
+void SonarDataMachine::SetBathyAmpPhase(int) { NOT_AVAILABLE("SetBathyAmpPhase"); }
+void SonarDataMachine::SetFollowBDA(bool) { NOT_AVAILABLE("SetFollowBDA"); }
+void SonarDataMachine::SetPingAndTriggerMode(PingMode, TriggerMode::Mode) { NOT_AVAILABLE("SetPingAndTriggerMode"); }
+void SonarDataMachine::SetTriggerEdge(TriggerEdge) { NOT_AVAILABLE("SetTriggerEdge"); }
+void SonarDataMachine::ChangeGains(double, int, int, int) { NOT_AVAILABLE("ChangeGains"); }
+void SonarDataMachine::SetGain(double) { NOT_AVAILABLE("SetGain"); }
+void SonarDataMachine::SetAutoGain(int) { NOT_AVAILABLE("SetAutoGain"); }
+void SonarDataMachine::ChangeSoundVelocity(float) { NOT_AVAILABLE("ChangeSoundVelocity"); }
+void SonarDataMachine::ChangeAutoSoundVelocity(bool) { NOT_AVAILABLE("ChangeAutoSoundVelocity"); }
+void SonarDataMachine::AutoStartPlaying() { NOT_AVAILABLE("AutoStartPlaying"); }
+void SonarDataMachine::S7kServerOn(bool) { NOT_AVAILABLE("S7kServerOn"); }
+void SonarDataMachine::S7kServerSetPort(uint16_t) { NOT_AVAILABLE("S7kServerSetPort"); }
+void SonarDataMachine::S7kServerSetAutoStart(bool) { NOT_AVAILABLE("S7kServerSetAutoStart"); }
+void SonarDataMachine::S7kServerSetForcePush(bool) { NOT_AVAILABLE("S7kServerSetForcePush"); }
+void SonarDataMachine::S7kServerSetMultiDetectPoints(bool, bool) { NOT_AVAILABLE("S7kServerSetMultiDetectPoints"); }
+void SonarDataMachine::SetS7kRealTimeExport(bool) { NOT_AVAILABLE("SetS7kRealTimeExport"); }
+void SonarDataMachine::SetSonarTiming(int, QString) { NOT_AVAILABLE("SetSonarTiming"); }
+void SonarDataMachine::EnableAcousticZoom(bool) { NOT_AVAILABLE("EnableAcousticZoom"); }
+void SonarDataMachine::EnableGraphicalZoom(bool) { NOT_AVAILABLE("EnableGraphicalZoom"); }
+
+void SonarDataMachine::BeginUpdate() {
+    QUEUED("BeginUpdate");
+    _Guarded("BeginUpdate", [&] {
+        m_stateManager->BeginSetupUpdate();
+        m_stateManager->BeginSystemStateUpdate();
+    });
+}
+
+void SonarDataMachine::EndUpdate() {
+    QUEUED("EndUpdate");
+    _Guarded("EndUpdate", [&] {
+        m_stateManager->EndSetupUpdate();
+        m_stateManager->EndSystemStateUpdate();
+    });
+}

@@ -1,0 +1,310 @@
+#pragma once
+// The data machine of one live head: owns the head's command link, state, live graph and remote
+// command service on a thread of its own; connects and initialises the head, re-applies its
+// settings after a reconnection, fetches the head log, and runs every setting as a named command.
+
+#include "Engine/ConnectionStatus.h"
+#include "Engine/ICommandService.h"
+#include "Engine/Resolution.h"
+#include "Engine/SonarCommunication.h"
+#include "RecordedSession/RecordingInfo.h"
+#include "machines/DataMachine.h"
+#include "machines/SonarControls.h"
+#include "model/SystemStateRecords.h"
+#include "RecordedSession/ImageRecorder.h"
+#include "remote/nodes/GridGenerator.h"
+#include "services/SessionInfo.h"
+
+#include <QHostAddress>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+
+class Builder;
+class CommandService;
+class IBranchProvider;
+class IProcessingBranch;
+class IProcessPacketNode;
+class ISonarSetup;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QTimer;
+class RecordedSession;
+class SessionInfo;
+class SonarDataParser;
+class SonarInfo;
+class SonarStateManager;
+class SonarStatus;
+class ThreadedObject;
+struct SonarSetupData;
+
+// Makes the live graph's builder for a head (id number, privilege); replaceable for tests.
+using SonarBuilderFactory = std::function<std::unique_ptr<Builder>(int idNumber, int privilege)>;
+void SetSonarBuilderFactory(SonarBuilderFactory factory);
+std::unique_ptr<Builder> CreateSonarBuilder(int idNumber, int privilege);
+
+class SonarDataMachine : public DataMachine,
+                         public ISonarControls,
+                         public ICommandService,
+                         public std::enable_shared_from_this<SonarDataMachine> {
+    Q_OBJECT
+public:
+    using BranchFactory = std::function<void(SonarDataMachine*)>;
+    using BranchFactories = std::list<BranchFactory>;
+
+    // Intervals and limits; the defaults are the machine's own.
+    struct Parameters {
+        int headLogDelayMs = 20000;     // after ConnectToHost: fetch by FTP unless a log came
+        int ftpTimeoutMs = 60000;
+        int passivePollMs = 10000;
+        int tiltFollowMs = 100;
+        qint64 headLogMaxBytes = 64 * 1024 * 1024;
+        SonarCommunication::Timing link;
+    };
+
+    SonarDataMachine(const std::shared_ptr<SonarInfo>& sonar, IBranchProvider* provider);
+    SonarDataMachine(const std::shared_ptr<SonarInfo>& sonar, IBranchProvider* provider, const Parameters& parameters);
+    ~SonarDataMachine() override;
+
+    Builder* GetBuilder() override;
+    bool _Initialized() override;
+    SonarStateManager* GetSonarStateManager() const;
+    SonarCommunication* GetSonarCommunication() const { return m_communication.get(); }
+    Builder* GetSonarBuilder() const { return m_builder.get(); }
+    const std::shared_ptr<SonarInfo>& GetSonarInfo() const { return m_sonarInfo; }
+    // The head is initialised (first connection or reconnection completed, control link up).
+    bool IsConnected() const { return m_initialised; }
+    std::shared_ptr<ConnectionStatus> GetConnectionStatus() const { return m_status; }
+
+    void SetBranchFactories(std::unique_ptr<BranchFactories> factories);
+    void SetPadding(double padding) override;
+    void AddExternalNode(std::unique_ptr<IProcessPacketNode> node, std::string name) override;
+    void AddNode(IProcessPacketNode* node, std::string name) override;
+    void UpdateLastSoundVelocity(float soundVel) override;
+    void CreatePredefined(QString settingsName) override;
+
+    // ICommandService: one remote command line.
+    QString ExecuteCommand(const QString& text) override;
+
+    // Key of the head account's FTP password in the credential store.
+    static QString HeadLogPasswordKey();
+
+signals:
+    void SonarStatusChanged(std::shared_ptr<SonarStatus> status, uint64_t hint);
+    void SendingCommand(QString command);
+    void ReceivingCommandReply(QString command);
+    void RecordingStarted(std::shared_ptr<RecordedSession> session, QString host);
+    void RecordingStopped(std::shared_ptr<RecordedSession> session, QString host);
+    void SessionInfoChanged(std::shared_ptr<SessionInfo> pSessionInfo);
+    void ConnectionStatusChanged(std::shared_ptr<ConnectionStatus> status);
+    void SendS7kMessage(QString string);
+    void MachineConnected(std::shared_ptr<SonarDataMachine> sdm);
+    void LastSoundVelocitySet(float last);
+    void RequestedFrequencyChanged(double freq);
+    void PingRateSet(float ping);
+    void PredefinedApplied();
+
+public slots:
+    void StopLearning(bool stop) override;
+    void SetTVG(bool dispTVG, bool dataTVG, float spreading, float absorption, float gain) override;
+    void RollCompensate(bool compensate) override;
+    void SetDisplayWaterColumn(bool display) override;
+    void SetDisplaySideScan(bool display) override;
+    void StartCommandService(bool start);
+    void SetCommandServiceParams(int commandPort, int imagePort);
+    void SetStreamingMode(int sm);
+    void TagScan(TAG_INFO tag) override;
+    void ModifyTag(TAG_INFO tag) override;
+    ZELK_PING_TIME GetCurrentPingTime() override;
+    bool DeleteTag(TAG_INFO tag) override;
+    TagInfoSet GetAllTags() override;
+    void StartRecording(RecordingInfo info) override;
+    void StopRecording() override;
+    double GetRecordingTimeRemaining() override;
+    void UpdateCurrentSessionInfo(std::shared_ptr<SessionInfo> pSessionInfo) override;
+    void StartGridGeneration(GridGeneratorParams params) override;
+    void SetSonarDataPacketsToProcess(SonarDataPacketsToProcess switches) override;
+    void SetSectorParameters(double start, double stop, double direction, double open) override;
+    void RestoreSectorParameters(double start, double stop, double direction, double open) override;
+
+    void ChangeBottomPointSize(int pointSize) override;
+    void ChangeDisplayTextSize(int textSize) override;
+    void ChangeWedgeDisplayPreference(WedgeDisplayPreference rotation) override;
+    void ChangeUnitSystem(UnitSystem units) override;
+    void ChangeBathyPointColor(BathyPresetColors colorcombo, BathyPointsColor colors) override;
+    void SetSonarOrientation(double roll, double pitch, double yaw) override;
+    void ChangeTxSettings(TxPulseSettings tx) override;
+    void ChangeMsbSettings(MsbSettings msb) override;
+    void ChangeTxAperture(ApertureWidth width) override;
+    void EnableAutomaticBandwidth(bool enable) override;
+    void ChangeMsbSpecificSettings(bool msbOn) override;
+    void ChangeOpeningAngle(double open) override;
+    void ChangeDirection(double direction) override;
+    void ChangeFocusDistance(double distance) override;
+    void SetResolution(Resolution res) override;
+    void SetGateTilt(double orientation) override;
+    void ChangeUpperFilter(double start) override;
+    void ChangeLowerFilter(double start) override;
+    void StopVexaScanning() override;
+    void ChangeVexaDirection(float angleDeg) override;
+    void ChangeVexaOpeningAngle(float angleDeg) override;
+    void ChangeVexaBeamNumber(int number) override;
+    void ChangeVexaDisplayAllAngles(bool showAll) override;
+    void ChangeVexaDisplayAngle(double angleDeg) override;
+    void ChangeVga(double start, double ramp) override;
+    void ChangeStatThreshold(int groupSize, int colinearity, int intensity) override;
+    void SetAutoGatePreset(int presetEnum) override;
+    void SetAutoAdaptiveGates(bool enable) override;
+    void ChangeTestPoint(int tp) override;
+    void ChangeBeamDistribution(BeamDistribution beamDistribution) override;
+    void ChangeGateMode(int enumGM) override;
+    void ChangeOperation(int mode) override;
+    void SetMultiDetectSensitivity(double sensitivity) override;
+    void SetBathyAmpPhase(int value) override;
+    void ChangeFollowingBottom(bool following) override;
+    void SetFollowBDA(bool followBDA) override;
+    void ChangePingRate(float frequency) override;
+    void ChangeMaxPingRate(float maxPing) override;
+    void SetPingAndTriggerMode(PingMode pmode, TriggerMode::Mode tmode) override;
+    void SetTriggerEdge(TriggerEdge edge) override;
+    void ChangeGains(double adc, int bf, int mf, int vf) override;
+    void SetGain(double gain) override;
+    void SetAutoGain(int ag) override;
+    void ChangeSoundVelocity(float soundVel) override;
+    void ChangeAutoSoundVelocity(bool enable) override;
+    void ApplyPredefined(QString settingsName) override;
+    void AutoStartPlaying() override;
+    void StartPlaying() override;
+    void StopPlaying() override;
+    void RetrieveLogs() override;
+    void SendCommand(QString command) override;
+    void S7kServerOn(bool on) override;
+    void S7kServerSetPort(uint16_t port) override;
+    void S7kServerSetAutoStart(bool autoStart) override;
+    void S7kServerSetForcePush(bool forcePush) override;
+    void S7kServerSetMultiDetectPoints(bool upper, bool lower) override;
+    void SetS7kRealTimeExport(bool exp) override;
+    void SetSonarTiming(int timeSource, QString NTPServer) override;
+    void EnableAcousticZoom(bool enable) override;
+    void EnableGraphicalZoom(bool enable) override;
+
+    void BeginUpdate();
+    void EndUpdate();
+    void ConnectToHost();
+    void FinishConnection();
+    void Cleanup() override;
+    void StartS7kRecording(RecordingInfo info, std::string filePrefix);
+    void StartS7kRecording(RecordingInfo info);
+    void StopS7kRecording();
+    void SetPitchStabilization(bool enable);
+    void SetReversePitch(bool enable);
+
+protected slots:
+    void _OnSystemStateChanged(std::shared_ptr<SystemState> state, uint64_t hint);
+    void _StartUp();
+    void _Cleanup();
+    void _DisconnectFromHost();
+    void _OnConnectionStatusChanged(std::shared_ptr<ConnectionStatus> status);
+    void _SetSectorParameters(double start, double stop, double direction, double open, bool zoom);
+    void _CorrectTXSettingsFromRange(double range);
+    void _GetRemainingRecordingTime(double& time);
+    // The head-log retrieval; requestedByUser false when the machine asks itself.
+    void RetrieveLogs(bool requestedByUser);
+
+private slots:
+    void _OnAsyncResult(QString result);
+    void _OnHeadLogTimer();
+    void _OnTiltFollowTick();
+    void _PollSonarSetup();
+
+protected:
+    // The recording that a control-link loss interrupted, kept for the reconnect action.
+    virtual bool _IsRecording() const;
+    const std::unique_ptr<RecordingInfo>& _LastRecordingInfo() const { return m_lastRecordingInfo; }
+
+private:
+    // Connection lifecycle
+    void _OnConnected();
+    void _Reconnected();
+    void _BuildReconnectAction();
+    bool _PassiveMode() const;
+
+    // Firmware and head log
+    void _FillFirmWare(const std::shared_ptr<ConnectionStatus>& status);
+    void _FetchHeadLogByFtp();
+    void _RunHeadCommandScript();
+    void _EmitStatus();
+
+    // Head set-up and parameters
+    void _ApplySetupToSonar(SonarSetupData& record, const std::shared_ptr<ISonarSetup>& setup);
+    void _ReadSetupFromSonar(SonarSetupData& record, const std::shared_ptr<ISonarSetup>& setup);
+    void _ApplySystemState(SonarSetupData& record);
+    void _StartPassivePoll();
+    void _StopPassivePoll();
+    void _ReadRange();
+    void _SendRange(double* startRange, double* stopRange, double* startDepth, double* stopDepth);
+    void _ResendRange();
+    void _SetStartRangeAndDepth(double value);
+    void _SetStartRange(double value);
+    void _SetStopDepth(double value);
+    void _SetStopRangeAndDepth(double value);
+    double _SendOpeningAngle(double sector, double direction, bool rollCompensation, const SonarTypeInfo& type);
+    SonarTypeInfo _SonarType() const;
+    void _SetGateMode(int mode);
+    void _SetTriggerMode(int mode);
+    static int _TriggerModeForEdge(int edge);
+    static int _ApertureSizeFor(int width);
+    void _FixResolution(int& vertical, int horizontal);
+    void _SwitchOffSecondBand();
+    void _SendStatThresholdMd();
+    void _SetSideScanMode(int mode);
+    void _RestoreSideScanMode();
+    void _EnableBathyStream(bool on);
+    void _EnableWaterColumnStream(bool on);
+    void _EnableSideScanStream(bool on);
+    void _EnableSnippetStream(bool on);
+    void _SendStreamRates();
+    void _StartTiltFollow();
+    void _StopTiltFollow();
+    void _SendSideScanSplitForTilt(float tilt);
+
+    SonarDataParser* _Parser();
+    ImageRecorder* _Recorder() const;
+    void _RelayGraph();
+
+    // Members, in their order of construction.
+    std::unique_ptr<Builder> m_builder;
+    std::unique_ptr<SonarCommunication> m_communication;
+    std::shared_ptr<SonarInfo> m_sonarInfo;
+    const Parameters m_parameters;
+    ThreadedObject* m_thread = nullptr;
+    std::shared_ptr<ConnectionStatus> m_status;
+    std::unique_ptr<BranchFactories> m_branchFactories;
+    bool m_initialised = false;
+    BranchFactory m_reconnectAction;
+    SonarDataMachine* m_reconnectTarget = nullptr;
+    S7kSettings m_lastS7kSettings;
+    QTimer* m_tiltFollowTimer = nullptr;
+    QTimer* m_passivePollTimer = nullptr;
+    std::unique_ptr<CommandService> m_commandService;
+    TxPulseSettings m_sentTxSettings;
+    TxPulseSettings m_lastTxSettings;
+    double m_rangePadding = 0.0;
+    IBranchProvider* m_branchProvider = nullptr;
+    std::unique_ptr<IProcessingBranch> m_gridGeneratorBranch;
+    std::unique_ptr<IProcessingBranch> m_boatPositionBranch;
+    std::unique_ptr<IProcessingBranch> m_nadirDepthBranch;
+    std::map<std::string, std::unique_ptr<IProcessPacketNode>> m_externalNodes;
+    std::unique_ptr<IProcessingBranch> m_rotatorOutputBranch;
+    bool m_skipBandwidthCache = false;
+    std::unique_ptr<RecordingInfo> m_lastRecordingInfo;
+    std::string m_lastS7kPrefix;
+    QPointer<QNetworkReply> m_headLogReply;
+};
+
+Q_DECLARE_METATYPE(std::shared_ptr<SonarDataMachine>)

@@ -1,0 +1,159 @@
+// The live machine as an object: its thread, its graph built before the constructor returns,
+// external nodes at the graph's source, and every command reachable by name with its types.
+
+#include "LiveFixture.h"
+
+#include "Engine/SonarStateManager.h"
+#include "model/ProcessPacketNodeBase.h"
+
+#include <QMetaMethod>
+#include <QThread>
+
+#include <atomic>
+
+namespace {
+
+std::shared_ptr<SonarInfo> Head(int privilege = 0) {
+    auto head = std::make_shared<SonarInfo>(QStringLiteral("127.0.0.1"));
+    head->SetValue(SonarInfo::PartNumber, QStringLiteral("62810-1-b"));
+    head->SetValue(SonarInfo::Serial, QStringLiteral("1234"));
+    head->SetPrivilege(privilege);
+    return head;
+}
+
+class CountedNode : public ProcessPacketNodeNoChange {
+public:
+    explicit CountedNode(std::atomic<int>* alive) : m_alive(alive) { ++*m_alive; }
+    ~CountedNode() override { --*m_alive; }
+
+private:
+    std::atomic<int>* m_alive;
+};
+
+class LiveMachine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        REQUIRE_PRIVATE_NETWORK();  // the graph's leakage node listens on its fixed port
+        UseParserGraph();
+    }
+    void TearDown() override { SetSonarBuilderFactory(nullptr); }
+};
+
+TEST_F(LiveMachine, GraphExistsWhenTheConstructorReturnsAndTheThreadCarriesThePrivilege) {
+    for (int privilege : {0, 1}) {
+        auto machine = std::make_shared<SonarDataMachine>(Head(privilege), nullptr);
+        ASSERT_NE(machine->GetBuilder(), nullptr);
+        EXPECT_NE(machine->GetSonarCommunication(), nullptr);
+        EXPECT_NE(machine->GetSonarStateManager(), nullptr);
+        EXPECT_EQ(machine->GetSonarBuilder(), machine->GetBuilder());
+        EXPECT_FALSE(machine->IsConnected());
+        EXPECT_NE(machine->thread(), QThread::currentThread());
+        EXPECT_EQ(machine->thread()->objectName(), QStringLiteral("SonarDataMachineThread#%1").arg(privilege))
+            << "privilege " << privilege;
+        EXPECT_EQ(machine->GetSonarStateManager()->GetSonarSetup()->GetSetupData().privilege, privilege);
+        machine->Cleanup();
+        EXPECT_EQ(machine->GetBuilder(), nullptr);
+    }
+}
+
+TEST_F(LiveMachine, SecondExternalNodeOfANameReplacesTheFirst) {
+    auto machine = std::make_shared<SonarDataMachine>(Head(), nullptr);
+    IProcessPacketNode* source = machine->GetBuilder()->GetSourceNode();
+    std::atomic<int> alive{0};
+    auto first = std::make_unique<CountedNode>(&alive);
+    CountedNode* firstNode = first.get();
+    machine->AddExternalNode(std::move(first), "ins");
+    EXPECT_EQ(firstNode->GetOutputs(), std::list<IProcessPacketNode*>{source});
+    auto second = std::make_unique<CountedNode>(&alive);
+    CountedNode* secondNode = second.get();
+    machine->AddExternalNode(std::move(second), "ins");
+    EXPECT_EQ(alive.load(), 1) << "the first node is destroyed";
+    EXPECT_EQ(secondNode->GetOutputs(), std::list<IProcessPacketNode*>{source});
+    machine->Cleanup();
+    EXPECT_EQ(alive.load(), 0);
+}
+
+TEST_F(LiveMachine, WithoutAGraphNodesAreNotAttachedAndCommandsWait) {
+    SetSonarBuilderFactory(nullptr);
+    auto machine = std::make_shared<SonarDataMachine>(Head(), nullptr);
+    EXPECT_EQ(machine->GetBuilder(), nullptr);
+    CountedNode* raw = nullptr;
+    std::atomic<int> alive{0};
+    auto node = std::make_unique<CountedNode>(&alive);
+    raw = node.get();
+    machine->AddNode(raw, "ins");
+    EXPECT_TRUE(raw->GetOutputs().empty());
+    machine->ChangeMaxPingRate(7.5f);
+    ASSERT_TRUE(WaitUntil([&] { return machine->HeldCallCount() == 1; }));
+    EXPECT_NE(machine->GetSonarStateManager()->GetMaxPingRate(), 7.5f);
+    machine->Cleanup();
+}
+
+// Every setting command of the head-control interface, with the argument type names it passes.
+TEST_F(LiveMachine, EveryCommandIsInvokableByNameWithItsArgumentTypes) {
+    const char* signatures[] = {
+        "SetBrightnessContrast(float,float)", "SetTotalRange(double)", "SetStreamingMode(int)",
+        "SetDisplayWaterColumn(bool)", "SetDisplaySideScan(bool)", "StopDataFlowToWedge(bool)",
+        "StopWedgeFlow(bool)", "ChangeBottomPointSize(int)", "ChangeDisplayTextSize(int)",
+        "ChangeWedgeDisplayPreference(WedgeDisplayPreference)", "ChangeUnitSystem(UnitSystem)",
+        "ChangeBathyPointColor(BathyPresetColors,BathyPointsColor)", "SetSonarOrientation(double,double,double)",
+        "ChangeTxSettings(TxPulseSettings)", "ChangeMsbSettings(MsbSettings)", "ChangeTxAperture(ApertureWidth)",
+        "EnableAutomaticBandwidth(bool)", "ChangeMsbSpecificSettings(bool)", "ChangeOpeningAngle(double)",
+        "ChangeDirection(double)", "ChangeFocusDistance(double)", "SetResolution(Resolution)",
+        "SetGateTilt(double)", "ChangeUpperFilter(double)", "ChangeLowerFilter(double)", "StopVexaScanning()",
+        "ChangeVexaDirection(float)", "ChangeVexaOpeningAngle(float)", "ChangeVexaBeamNumber(int)",
+        "ChangeVexaDisplayAllAngles(bool)", "ChangeVexaDisplayAngle(double)", "ChangeVga(double,double)",
+        "ChangeStatThreshold(int,int,int)", "SetAutoGatePreset(int)", "SetAutoAdaptiveGates(bool)",
+        "ChangeTestPoint(int)", "ChangeBeamDistribution(BeamDistribution)", "ChangeGateMode(int)",
+        "ChangeOperation(int)", "SetMultiDetectSensitivity(double)", "SetBathyAmpPhase(int)",
+        "ChangeFollowingBottom(bool)", "SetFollowBDA(bool)", "ChangePingRate(float)", "ChangeMaxPingRate(float)",
+        "SetPingAndTriggerMode(PingMode,TriggerMode::Mode)", "SetTriggerEdge(TriggerEdge)",
+        "ChangeGains(double,int,int,int)", "SetGain(double)", "SetAutoGain(int)", "ChangeSoundVelocity(float)",
+        "ChangeAutoSoundVelocity(bool)", "ApplyPredefined(QString)", "AutoStartPlaying()", "StartPlaying()",
+        "StopPlaying()", "RetrieveLogs()", "RetrieveLogs(bool)", "SendCommand(QString)", "S7kServerOn(bool)",
+        "S7kServerSetPort(uint16_t)", "S7kServerSetAutoStart(bool)", "S7kServerSetForcePush(bool)",
+        "S7kServerSetMultiDetectPoints(bool,bool)", "SetS7kRealTimeExport(bool)", "SetSonarTiming(int,QString)",
+        "EnableAcousticZoom(bool)", "EnableGraphicalZoom(bool)", "RollCompensate(bool)",
+        "SetPitchStabilization(bool)", "SetReversePitch(bool)", "StartGridGeneration(GridGeneratorParams)",
+        "SetSonarDataPacketsToProcess(SonarDataPacketsToProcess)",
+        "SetSectorParameters(double,double,double,double)", "RestoreSectorParameters(double,double,double,double)",
+        "_SetSectorParameters(double,double,double,double,bool)", "BeginUpdate()", "EndUpdate()",
+        "ConnectToHost()", "FinishConnection()", "StartCommandService(bool)", "SetCommandServiceParams(int,int)",
+        "StartRecording(RecordingInfo)", "StopRecording()", "StartS7kRecording(RecordingInfo,std::string)",
+        "StartS7kRecording(RecordingInfo)", "StopS7kRecording()", "TagScan(TAG_INFO)", "ModifyTag(TAG_INFO)",
+        "DeleteTag(TAG_INFO)", "UpdateCurrentSessionInfo(std::shared_ptr<SessionInfo>)",
+        "_CorrectTXSettingsFromRange(double)", "_GetRemainingRecordingTime(double&)",
+        "SetTVG(bool,bool,float,float,float)", "SetMedianFilterMaskSize(int)", "SetColorMap(QString)",
+        "SetGammaCorrection(double)", "SetSideScanLength(double)", "SetImageQuality(int)",
+    };
+    const QMetaObject& meta = SonarDataMachine::staticMetaObject;
+    for (const char* signature : signatures) {
+        const QByteArray normalized = QMetaObject::normalizedSignature(signature);
+        const int index = meta.indexOfMethod(normalized);
+        ASSERT_GE(index, 0) << signature;
+        const QMetaMethod method = meta.method(index);
+        for (const QByteArray& type : method.parameterTypes()) {
+            QByteArray plain = type;
+            if (plain.endsWith('&')) plain.chop(1);
+            EXPECT_NE(QMetaType::type(plain), int(QMetaType::UnknownType)) << signature << ": " << type.data();
+        }
+    }
+}
+
+TEST_F(LiveMachine, RemoteCommandWordsAreParsedAndUnknownWordsAnswered) {
+    auto machine = std::make_shared<SonarDataMachine>(Head(), nullptr);
+    const struct {
+        const char* line;
+        const char* reply;
+    } rows[] = {
+        {"md_window 150 # frames", "Unknown command: md_window"},
+        {"MD_ENABLE 1", "Unknown command: MD_ENABLE"},
+        {"  lonely  ", "Unknown command: lonely"},
+        {"# only a comment", "Unknown command: "},
+        {"", "Unknown command: "},
+    };
+    for (const auto& row : rows) EXPECT_EQ(machine->ExecuteCommand(row.line), QString(row.reply)) << row.line;
+    machine->Cleanup();
+}
+
+}  // namespace
