@@ -246,21 +246,18 @@ void SonarDataMachine::_RelayGraph() {
         return;
     if (ImagePresenter* presenter = m_builder->GetImagePresenter()) {
         connect(presenter, &ImagePresenter::SonarStatusChanged, this, &SonarDataMachine::SonarStatusChanged);
-        StateManager* manager = m_stateManager.get();
-        connect(
-            presenter, &ImagePresenter::SystemStateChanged, this,
-            [this, manager](std::shared_ptr<SystemState> state, uint64_t hint) {
-                if (!state)
-                    return;
-                const uint32_t low = uint32_t(hint & 0xFFFFFFFFu);
-                const uint32_t high = uint32_t(hint >> 32);
-                if (low & 0x80000u)
-                    manager->SetTotalRangeSilently(state->GetTotalRange());
-                if (high & 0x800000u)
-                    QMetaObject::invokeMethod(this, "_CorrectTXSettingsFromRange", Qt::QueuedConnection,
-                                              Q_ARG(double, state->GetAdaptTxRange()));
-            },
-            Qt::DirectConnection);
+        // The state manager belongs to the machine thread: the presenter's state reaches it there.
+        connect(presenter, &ImagePresenter::SystemStateChanged, this,
+                [this](std::shared_ptr<SystemState> state, uint64_t hint) {
+                    if (!state)
+                        return;
+                    const uint32_t low = uint32_t(hint & 0xFFFFFFFFu);
+                    const uint32_t high = uint32_t(hint >> 32);
+                    if (low & 0x80000u)
+                        m_stateManager->SetTotalRangeSilently(state->GetTotalRange());
+                    if (high & 0x800000u)
+                        _CorrectTXSettingsFromRange(state->GetAdaptTxRange());
+                });
     }
     if (auto* recorder = _Recorder()) {
         recorder->SetSonarName(m_sonarInfo->GetSonarId());

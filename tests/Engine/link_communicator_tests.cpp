@@ -285,4 +285,19 @@ TEST_F(CommunicatorTest, AsyncCommandDropsTheWelcomeAndPrefixesEachReply) {
     ASSERT_TRUE(WaitUntil([&] { return head.OpenClients(2209) == 1; }));
 }
 
+// A reply read in one piece with a greeting is kept: the greeting ends at its blank line.
+TEST_F(CommunicatorTest, AsyncReplyReadTogetherWithTheWelcomeIsKept) {
+    ScriptedHead head("Welcome to the scripted head\r\n");
+    Communicator c(FastTiming());
+    Connect(c, head);
+    head.SetScript([](const QByteArray& cmd) -> QByteArray {
+        if (cmd != "bit_log") return ScriptedHead::Echo(cmd);
+        return "Welcome to the scripted head\r\n Version: 1\r\n\r\nBIT log is empty\n";
+    });
+    QSignalSpy result(&c, &Communicator::AsyncResult);
+    c.SendCommandAsync("bit_log", 500);
+    ASSERT_TRUE(WaitUntil([&] { return result.count() == 1; }));
+    EXPECT_EQ(result[0][0].toByteArray(), QByteArray("bit_logBIT log is empty\n"));
+}
+
 }  // namespace
