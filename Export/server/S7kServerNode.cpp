@@ -132,6 +132,8 @@ void S7kServerNode::SetPort(int port)
 
 bool S7kServerNode::IsListening() const { return m_server->isListening(); }
 
+uint16_t S7kServerNode::GetServerPort() const { return m_server->isListening() ? m_server->serverPort() : 0; }
+
 size_t S7kServerNode::GetListenerCount()
 {
     std::lock_guard<std::recursive_mutex> g(m_listenersMutex);

@@ -70,6 +70,8 @@ public:
 
     int GetPort() const { return m_port; }
     bool IsListening() const;
+    // The port the server listens on (0 while it does not).
+    uint16_t GetServerPort() const;
     size_t GetListenerCount();
 
 signals:

@@ -163,8 +163,6 @@ bool Refused(const QString& host, int port)
     return !connected && c.error() == QAbstractSocket::ConnectionRefusedError;
 }
 
-QStringList Lines(QProcess& p) { return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts); }
-
 }  // namespace
 
 // The python client, written from the wire format alone, subscribes to every ping group and
@@ -182,9 +180,15 @@ TEST(S7kServerNode, PythonClientReceivesPingSetsInOrder)
     client.start("/usr/bin/python3",
                  {QString(ZELK_S7KSERVER_TEST_DIR) + "/s7k_client.py", "127.0.0.1", "7000", "14",
                   "sub:7000,7004,7006,7027,7028,7058,7007,7042,7503,7030", "single:7001"});
+    // Pings follow once both requests are answered (the subscription is then complete).
+    QString out;
+    ASSERT_TRUE(WaitFor([&] {
+        out += QString::fromUtf8(client.readAllStandardOutput());
+        return out.contains("7001 4\n") || client.state() == QProcess::NotRunning;
+    })) << client.readAllStandardError().toStdString();
     ASSERT_TRUE(WaitFor([&] {
         return s.Count(0) == 2 && s.Count(1) == 1 && s.Count(2) == 1 && s.Count(3) == 2;
-    })) << client.readAllStandardError().toStdString();
+    }));
     FixturePing f;
     s.Ping("BWSKN", f, 64, 1024);  // 64 x 1024 two-byte samples: a 7042 of three network frames
     s.Setup(200);
@@ -194,7 +198,8 @@ TEST(S7kServerNode, PythonClientReceivesPingSetsInOrder)
         for (const auto& l : log->Lines())
             if (l.priority <= log4cpp::Priority::WARN) ADD_FAILURE() << l.message;
     const QString err = QString::fromUtf8(client.readAllStandardError());
-    const QStringList lines = Lines(client);
+    out += QString::fromUtf8(client.readAllStandardOutput());
+    const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(client.exitCode(), 0) << err.toStdString() << lines.join("\n").toStdString();
     ASSERT_EQ(lines.size(), 14) << lines.join("\n").toStdString();
     EXPECT_EQ(lines[0], "7501 1 ticket 100");
