@@ -11,6 +11,7 @@
 #include "navigation/records/S7kINS_Data.h"
 #include "services/FilePath.h"
 #include "services/SettingsKeys.h"
+#include "app/messagefilter/RequrringMessageFilter.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -408,4 +409,92 @@ TEST(S7kServerNode, ClientBeyondTheUnsentCapIsClosed)
     s.Navigation();
     EXPECT_TRUE(WaitFor([&] { return s.node.GetListenerCount() == 0 && s.Count(1) == 0; }));
     ::close(fd);
+}
+
+namespace {
+
+// Whole single-frame records as a client receives them: type and bytes.
+struct FrameReader {
+    explicit FrameReader(QTcpSocket& socket) : socket(socket) {}
+    bool WaitFor(size_t count)
+    {
+        return ::WaitFor([&] {
+            buffer += socket.readAll();
+            while (buffer.size() >= 72) {
+                uint32_t size;
+                std::memcpy(&size, buffer.constData() + 12, 4);
+                if (uint32_t(buffer.size()) < size) break;
+                uint32_t type;
+                std::memcpy(&type, buffer.constData() + 68, 4);
+                frames.push_back({type, buffer.left(int(size))});
+                buffer.remove(0, int(size));
+            }
+            return frames.size() >= count;
+        });
+    }
+    std::vector<uint32_t> Types() const
+    {
+        std::vector<uint32_t> t;
+        for (const auto& f : frames) t.push_back(f.first);
+        return t;
+    }
+    // f32 of a record's type header.
+    float Float(size_t frame, int offset) const
+    {
+        float v;
+        std::memcpy(&v, frames[frame].second.constData() + 36 + 64 + offset, 4);
+        return v;
+    }
+
+    QTcpSocket& socket;
+    QByteArray buffer;
+    std::vector<std::pair<uint32_t, QByteArray>> frames;
+};
+
+}  // namespace
+
+// The templates follow the sonar setup and the TVG switch; a setup with the same frequency sends
+// no 7030; repeated per-packet lines come out once with their count.
+TEST(S7kServerNode, TemplatesFollowSetupAndTvg)
+{
+    REQUIRE_NAMESPACE();
+    Served s(60000);
+    s.Setup(400);
+    ASSERT_TRUE(s.Start(7000));
+    QTcpSocket c;
+    ASSERT_TRUE(Connect(s, c, "127.0.0.1", 7000, 1));
+    FrameReader r(c);
+    c.write(Subscribe({7000, 7503, 7030, 7042}));
+    ASSERT_TRUE(r.WaitFor(2));
+    ASSERT_TRUE(WaitFor([&] { return s.Count(1) == 1; }));
+    s.Setup(400);  // same frequency: no 7030
+    FixturePing f;
+    struct Case {
+        bool tvgData;
+        float absorption, spreading;
+    } cases[] = {{false, 120.0f, 0.0f}, {true, 30.0f, 20.0f}};
+    for (const Case& k : cases) {
+        s.manager.SetTVG(true, k.tvgData, 30.0f, 20.0f, 1.0f);
+        const size_t before = r.frames.size();
+        s.Ping("W", f);
+        ++f.ping;
+        ASSERT_TRUE(r.WaitFor(before + 3));
+        EXPECT_EQ(r.frames[before].first, 7000u);
+        EXPECT_EQ(r.Float(before, 142), k.absorption) << k.tvgData;  // 7000 absorption
+        EXPECT_EQ(r.Float(before, 150), k.spreading) << k.tvgData;   // 7000 spreading
+        EXPECT_EQ(r.frames[before + 2].first, 7503u);
+        EXPECT_EQ(r.Float(before + 2, 136), k.absorption) << k.tvgData;  // 7503 absorption
+        EXPECT_EQ(r.Float(before + 2, 144), k.spreading) << k.tvgData;
+    }
+    EXPECT_EQ(r.Types(), (std::vector<uint32_t>{7501, 7030, 7000, 7042, 7503, 7000, 7042, 7503}));
+    auto* filter = s.node.findChild<RequrringMessageFilter*>();
+    QMetaObject::invokeMethod(filter, "Flush");
+    s.messages.clear();
+    for (int i = 0; i < 10; ++i) {
+        s.Ping("W", f);
+        ++f.ping;
+    }
+    QMetaObject::invokeMethod(filter, "Flush");
+    EXPECT_TRUE(s.HasMessage(" - Got Sonar Scan, Beams: 8, Samples: 64, Byte Depth: 2(10 times)\n"))
+        << s.messages.join("").toStdString();
 }
