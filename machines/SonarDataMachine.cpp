@@ -8,6 +8,9 @@
 #include "imaging/ImagePresenter.h"
 #include "imaging/ProcessedData.h"
 #include "machines/Builder.h"
+#include "machines/Trunk.h"
+#include "nodes/AdaptRangeNodeSingleHead.h"
+#include "nodes/RollChangeRateMonitor.h"
 #include "model/ISonarSetup.h"
 #include "model/ProcessingConnector.h"
 #include "model/SystemState.h"
@@ -215,6 +218,9 @@ void SonarDataMachine::_StartUp() {
     _RelayGraph();
 
     m_communication = std::make_unique<SonarCommunication>(nullptr, _Parser(), m_parameters.link);
+    SonarTrunk* trunk = m_builder ? dynamic_cast<SonarTrunk*>(m_builder->GetTrunk()) : nullptr;
+    if (trunk)
+        trunk->SetSonarCommunication(m_communication.get());
     m_commandService = std::make_unique<CommandService>(this);
     const QHostAddress listen(ReadSetting(QStringLiteral("CommandService"), QStringLiteral("listen_address"),
                                           QStringLiteral("127.0.0.1"))
@@ -237,6 +243,9 @@ void SonarDataMachine::_StartUp() {
     connect(m_communication.get(), &SonarCommunication::ConnectionStatusChanged, this,
             &SonarDataMachine::_OnConnectionStatusChanged);
     connect(m_communication.get(), &SonarCommunication::AsyncResult, this, &SonarDataMachine::_OnAsyncResult);
+    if (trunk && trunk->GetRollChangeRateMonitor())
+        connect(trunk->GetRollChangeRateMonitor(), &RollChangeRateMonitor::AutomaticGatePresetChange, this,
+                &SonarDataMachine::SetAutoGatePreset, Qt::QueuedConnection);
     Log().info("[finish] SonarDataMachine::_StartUp");
     ReleaseHeldCalls();
 }
@@ -1145,8 +1154,12 @@ void SonarDataMachine::_CorrectTXSettingsFromRange(double range) {
     TxPulseSettings tx = m->GetTxSettings();
     tx.bandwidth = looked.first;
     tx.sweep_time = looked.second;
-    if (tx.Differs(m_lastTxSettings))
+    if (tx.Differs(m_lastTxSettings)) {
         m_lastTxSettings = tx;
+        SonarTrunk* trunk = m_builder ? dynamic_cast<SonarTrunk*>(m_builder->GetTrunk()) : nullptr;
+        if (trunk && trunk->GetAdaptRangeNode())
+            trunk->GetAdaptRangeNode()->MarkTxSettingsChanged();
+    }
     ChangeTxSettings(tx);
 }
 

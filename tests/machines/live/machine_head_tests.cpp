@@ -234,4 +234,26 @@ TEST_F(LiveHead, CommandServiceListensOnLoopbackOnlyAfterTheFirstInitialisation)
     EXPECT_NE(probe("127.0.0.2"), 0);
 }
 
+TEST_F(LiveHead, StoppingATiltFollowThatDoesNotRunSendsNothing) {
+    auto m = Make(KestroHead("5.5.93", "7141-master-1"));
+    m->ConnectToHost();
+    ASSERT_TRUE(WaitUntil([&] { return connected == 1; }, 20000));
+    ASSERT_EQ(m->GetSonarStateManager()->GetRollCompensation(), 0);
+    const auto after = [&](int from) { return Words(from); };
+
+    int from = sent.size();
+    m->SetPitchStabilization(false);
+    m->ChangeMaxPingRate(3.0f);  // a later command of the same thread marks the end
+    ASSERT_TRUE(WaitUntil([&] { return m->GetSonarStateManager()->GetMaxPingRate() == 3.0f; }));
+    EXPECT_FALSE(after(from).contains("set_gate_tilt")) << after(from).join(", ").toStdString();
+
+    m->SetPitchStabilization(true);
+    ASSERT_TRUE(WaitUntil([&] { return m->GetSonarStateManager()->GetPitchStabilization(); }));
+    from = sent.size();
+    m->SetPitchStabilization(false);
+    ASSERT_TRUE(WaitUntil([&] { return after(from).contains("set_sidescan_split"); }));
+    const QStringList words = after(from);
+    EXPECT_EQ(words.mid(0, 3).join(", ").toStdString(), "set_tx_direction, set_gate_tilt, set_sidescan_split");
+}
+
 }  // namespace
