@@ -10,6 +10,7 @@
 #include "machines/Builder.h"
 #include "machines/Trunk.h"
 #include "nodes/AdaptRangeNodeSingleHead.h"
+#include "nodes/BeamGeometryNode.h"
 #include "nodes/RollChangeRateMonitor.h"
 #include "model/ISonarSetup.h"
 #include "model/ProcessingConnector.h"
@@ -243,6 +244,11 @@ void SonarDataMachine::_StartUp() {
     connect(m_communication.get(), &SonarCommunication::ConnectionStatusChanged, this,
             &SonarDataMachine::_OnConnectionStatusChanged);
     connect(m_communication.get(), &SonarCommunication::AsyncResult, this, &SonarDataMachine::_OnAsyncResult);
+    if (m_builder && m_builder->GetTrunk() && m_builder->GetTrunk()->GetBeamGeometryNode())
+        m_builder->GetTrunk()->GetBeamGeometryNode()->SetTransposeSnippets(
+            ReadSonarKindFactorySetting(*m_sonarInfo, QStringLiteral("Advanced"), QStringLiteral("transpose_snippets"),
+                                        false)
+                .toBool());
     if (trunk && trunk->GetRollChangeRateMonitor())
         connect(trunk->GetRollChangeRateMonitor(), &RollChangeRateMonitor::AutomaticGatePresetChange, this,
                 &SonarDataMachine::SetAutoGatePreset, Qt::QueuedConnection);

@@ -256,4 +256,20 @@ TEST_F(LiveHead, StoppingATiltFollowThatDoesNotRunSendsNothing) {
     EXPECT_EQ(words.mid(0, 3).join(", ").toStdString(), "set_tx_direction, set_gate_tilt, set_sidescan_split");
 }
 
+TEST_F(LiveHead, SevenKClientsSwitchTheStreamsTheyNeed) {
+    auto m = Make(KestroHead("5.5.93", "7141-master-1"));
+    m->ConnectToHost();
+    ASSERT_TRUE(WaitUntil([&] { return connected == 1; }, 20000));
+    SonarStateManager* state = m->GetSonarStateManager();
+    const int from = sent.size();
+    QMetaObject::invokeMethod(m.get(), [state] {
+        S7kSettings s7k = state->GetS7kSettings();
+        s7k.values[1] = 1;  // a client of the water column
+        state->SetS7kSettings(s7k);
+    });
+    EXPECT_TRUE(WaitUntil([&] { return Words(from).contains("set_tp_rate"); }, 3000))
+        << Words(from).join(", ").toStdString();
+    EXPECT_TRUE(state->GetWaterColumnStreaming());
+}
+
 }  // namespace

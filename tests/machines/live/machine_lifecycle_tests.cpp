@@ -4,7 +4,10 @@
 #include "LiveFixture.h"
 
 #include "Engine/SonarStateManager.h"
+#include "machines/IProcessingBranch.h"
 #include "model/ProcessPacketNodeBase.h"
+#include "nodes/BeamGeometryNode.h"
+#include "services/SettingsStore.h"
 
 #include <QMetaMethod>
 #include <QThread>
@@ -53,6 +56,18 @@ TEST_F(LiveMachine, GraphExistsWhenTheConstructorReturnsAndTheThreadCarriesThePr
         EXPECT_EQ(machine->GetSonarStateManager()->GetSonarSetup()->GetSetupData().privilege, privilege);
         machine->Cleanup();
         EXPECT_EQ(machine->GetBuilder(), nullptr);
+    }
+}
+
+TEST_F(LiveMachine, FactorySettingTransposesTheSnippetsOfTheTrunk) {
+    for (bool transpose : {true, false}) {
+        SettingsPtr factory = OpenSonarKindFactorySettings(Head()->GetModelKind(), false);
+        factory->setValue("Advanced/transpose_snippets", transpose);
+        factory->sync();
+        auto machine = std::make_shared<SonarDataMachine>(Head(), nullptr);
+        ASSERT_NE(machine->GetBuilder()->GetTrunk(), nullptr);
+        EXPECT_EQ(machine->GetBuilder()->GetTrunk()->GetBeamGeometryNode()->GetTransposeSnippets(), transpose);
+        machine->Cleanup();
     }
 }
 
