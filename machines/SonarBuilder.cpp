@@ -2,6 +2,8 @@
 
 #include "Engine/SonarDataParser.h"
 #include "Export/S7kExportNode.h"
+#include "Export/S7kNavigationRecords.h"
+#include "RecordedSession/RecordingRecords.h"
 #include "RecordedSession/ImageRecorder.h"
 #include "imaging/ImagePresenter.h"
 #include "imaging/ImageProcessor.h"
@@ -232,6 +234,16 @@ void SonarBuilder::SetS7kRealTimeExport(bool on) {
     m_s7kExport->SetEnabled(on);
     if (!on)
         m_s7kExport->CloseFile();
+}
+
+void SonarBuilder::SetSoundVelocityProfile(std::shared_ptr<ZqmFile::SoundVelocityProfile> profile) {
+    if (!profile) {
+        m_s7kServer->SetSoundVelocityProfile(nullptr);
+        return;
+    }
+    std::unique_ptr<S7kDataDefinitions::SoundVelocityProfile> parsed = CreateSoundVelocityProfile(profile->text);
+    m_s7kExport->WriteRecord(*parsed);
+    m_s7kServer->SetSoundVelocityProfile(std::move(parsed));
 }
 
 void SonarBuilder::DisconnectSideScanChain() { m_connector.Disconnect("WedgeTraffic", "SideScanTrafficFilter"); }

@@ -22,6 +22,9 @@ class SideScanTrafficNode;
 class SonarCommunication;
 class SonarDataParser;
 class SonarTrunk;
+namespace ZqmFile {
+struct SoundVelocityProfile;
+}
 
 class SonarBuilder : public Builder {
 public:
@@ -61,6 +64,9 @@ public:
     // On: the 7k filter passes every type and the live export is enabled; off: back to the filter's
     // own pass set, export disabled and its file closed.
     void SetS7kRealTimeExport(bool on);
+    // A profile (may be none) is written into the live 7k export's open file and then kept by the
+    // 7k server; none clears the server's profile.
+    void SetSoundVelocityProfile(std::shared_ptr<ZqmFile::SoundVelocityProfile> profile);
     // The head joins a pair: the pair's sidescan box takes over the head's sidescan.
     void DisconnectSideScanChain();
 

@@ -8,6 +8,8 @@
 #include "Engine/SonarDataParser.h"
 #include "Export/S7kExportNode.h"
 #include "RecordedSession/ImageRecorder.h"
+#include "RecordedSession/RecordingRecords.h"
+#include "machines/S7kServerPlaceholderNode.h"
 #include "machines/SonarBuilder.h"
 #include "machines/Trunk.h"
 #include "model/SonarStatus.h"
@@ -17,6 +19,7 @@
 #include "nodes/TrafficNode.h"
 #include "support/LogCapture.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -201,6 +204,30 @@ TEST_F(LiveGraph, RealTimeExportOffRestoresThe7kPassSetAndClosesTheFile) {
     EXPECT_FALSE(builder.GetS7kTrafficFilter()->Passes(0));
     EXPECT_TRUE(builder.GetS7kTrafficFilter()->Passes(1));
     EXPECT_FALSE(exportNode->CloseFile());  // already closed
+}
+
+TEST_F(LiveGraph, SoundVelocityProfileGoesToTheExportFileAndThe7kServer) {
+    auto profile = std::make_shared<ZqmFile::SoundVelocityProfile>(1, "name\ndate\nunits\n0 1500\n10 1490\n");
+    {
+        LogCapture log("S7kExportNode");
+        builder.SetSoundVelocityProfile(profile);
+        ASSERT_EQ(log.Lines().size(), 1u);
+        EXPECT_EQ(log.Lines()[0].priority, log4cpp::Priority::ERROR);
+        EXPECT_NE(log.Lines()[0].message.find("Can't write to file "), std::string::npos);
+        EXPECT_NE(log.Lines()[0].message.find(", file stream not open"), std::string::npos);
+    }
+    EXPECT_TRUE(builder.GetS7kServerNode()->HasSoundVelocityProfile());
+
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("svp.s7k").toStdString();
+    ASSERT_TRUE(builder.GetS7kRealTimeExportNode()->OpenFile(path));
+    const auto sizeBefore = QFileInfo(QString::fromStdString(path)).size();
+    builder.SetSoundVelocityProfile(profile);
+    builder.GetS7kRealTimeExportNode()->CloseFile();
+    EXPECT_GT(QFileInfo(QString::fromStdString(path)).size(), sizeBefore);
+
+    builder.SetSoundVelocityProfile(nullptr);
+    EXPECT_FALSE(builder.GetS7kServerNode()->HasSoundVelocityProfile());
 }
 
 TEST_F(LiveGraph, DataTvgSteersThe7kChainAndDisplayTvgTheOthers) {

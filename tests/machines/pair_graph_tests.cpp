@@ -72,6 +72,7 @@ protected:
         return result;
     }
 
+    Probe recorded;  // outlives the pair, whose recorder switcher it may follow
     std::unique_ptr<SonarBuilder> heads[2];
     std::unique_ptr<MultiSonarBuilder> pair;
 };
@@ -146,7 +147,6 @@ TEST_F(PairGraph, PairRecorderGetsBothHeadsAndTheHeadSidescanChainNothing) {
         sideScanProbes.push_back(std::make_unique<ProbeBranch>("SideScanProbe", "SideScanTrafficFilter"));
         ASSERT_TRUE(head->ConnectExternalBranch(sideScanProbes.back().get()));
     }
-    Probe recorded;
     pair->GetRecorderThreadSwitcher()->AddOutput(&recorded);
 
     const int B = 3, S = 4;
@@ -160,17 +160,18 @@ TEST_F(PairGraph, PairRecorderGetsBothHeadsAndTheHeadSidescanChainNothing) {
         parser->OnSideScanData(Bytes(test_packets::SideScanPacket(Ping(2, S, 1), std::vector<uint8_t>(2 * S * 2, 6))));
         BathyPoint point{100, 0.f, 0.f, 1.f, 0, 3, 0};
         parser->OnSonarBathyData(Bytes(Bathy(1, {point, point})));
+        // The recorder switcher keeps at most 8 packets: let it take one head's five before the next.
+        ASSERT_TRUE(recorded.WaitFor(5 * (h + 1)));
     }
-    ASSERT_TRUE(recorded.WaitFor(10));
+    const bool all = recorded.WaitFor(10);
     std::multiset<int> types;
     for (int type : recorded.Types())
         types.insert(type);
+    EXPECT_TRUE(all);
     EXPECT_EQ(types, (std::multiset<int>{0, 0, 1, 1, 4, 4, 5, 5, 8, 8}));
     for (auto& probe : sideScanProbes)
         EXPECT_TRUE(probe->probe.Types().empty());
 
-    pair->GetRecorderThreadSwitcher()->Stop();
-    pair->GetRecorderThreadSwitcher()->RemoveOutput(&recorded);
     for (size_t h = 0; h < 2; ++h)
         heads[h]->DisconnectExternalBranch(sideScanProbes[h].get());
 }
