@@ -3,6 +3,7 @@
 #include "Engine/SonarDataParser.h"
 #include "Export/S7kExportNode.h"
 #include "Export/S7kNavigationRecords.h"
+#include "Export/server/S7kServerNode.h"
 #include "RecordedSession/RecordingRecords.h"
 #include "RecordedSession/ImageRecorder.h"
 #include "imaging/ImagePresenter.h"
@@ -10,7 +11,6 @@
 #include "imaging/LeakageDetectionNode.h"
 #include "imaging/MotionDetectProcessor.h"
 #include "machines/NodeFactories.h"
-#include "machines/S7kServerPlaceholderNode.h"
 #include "machines/Trunk.h"
 #include "navigation/S7kINSNode.h"
 #include "nodes/AdaptRangeNodeSingleHead.h"
@@ -241,7 +241,7 @@ void SonarBuilder::SetSoundVelocityProfile(std::shared_ptr<ZqmFile::SoundVelocit
         m_s7kServer->SetSoundVelocityProfile(nullptr);
         return;
     }
-    std::unique_ptr<S7kDataDefinitions::SoundVelocityProfile> parsed = CreateSoundVelocityProfile(profile->text);
+    std::shared_ptr<S7kDataDefinitions::SoundVelocityProfile> parsed = CreateSoundVelocityProfile(profile->text);
     m_s7kExport->WriteRecord(*parsed);
     m_s7kServer->SetSoundVelocityProfile(std::move(parsed));
 }

@@ -15,7 +15,7 @@ class S7kConvertTo32f;
 class S7KGain;
 class S7kINSNode;
 class S7kRealTimeExportNode;
-class S7kServerPlaceholderNode;
+class S7kServerNode;
 class S7KStatusNode;
 class S7kTrafficNode;
 class SideScanTrafficNode;
@@ -45,7 +45,7 @@ public:
     BottomFollowerNode* GetBottomFollowerNode() const { return m_bottomFollower.get(); }
     S7kTrafficNode* GetS7kTrafficFilter() const { return m_s7kTrafficFilter.get(); }
     S7KStatusNode* GetS7KStatusNode() const { return m_s7kStatus.get(); }
-    S7kServerPlaceholderNode* GetS7kServerNode() const { return m_s7kServer.get(); }
+    S7kServerNode* GetS7kServerNode() const { return m_s7kServer.get(); }
     S7kRealTimeExportNode* GetS7kRealTimeExportNode() const { return m_s7kExport.get(); }
     SideScanTrafficNode* GetSideScanTrafficFilter() const { return m_sideScanTrafficFilter.get(); }
     ThreadSwitcherNode* GetSideScanThreadSwitcher() const { return m_sideScanSwitcher.get(); }
@@ -86,7 +86,7 @@ private:
     std::unique_ptr<TVGNode> m_s7kTvg;
     std::unique_ptr<S7KStatusNode> m_s7kStatus;
     std::unique_ptr<ConvertFrom32f> m_s7kFrom32f;
-    std::unique_ptr<S7kServerPlaceholderNode> m_s7kServer;
+    std::unique_ptr<S7kServerNode> m_s7kServer;
     std::unique_ptr<AdaptWCNode> m_adaptWC;
     std::unique_ptr<S7kRealTimeExportNode> m_s7kExport;
     std::unique_ptr<S7kINSNode> m_s7kINS;

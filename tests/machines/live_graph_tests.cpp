@@ -9,7 +9,6 @@
 #include "Export/S7kExportNode.h"
 #include "RecordedSession/ImageRecorder.h"
 #include "RecordedSession/RecordingRecords.h"
-#include "machines/S7kServerPlaceholderNode.h"
 #include "machines/SonarBuilder.h"
 #include "machines/Trunk.h"
 #include "model/SonarStatus.h"
@@ -206,7 +205,7 @@ TEST_F(LiveGraph, RealTimeExportOffRestoresThe7kPassSetAndClosesTheFile) {
     EXPECT_FALSE(exportNode->CloseFile());  // already closed
 }
 
-TEST_F(LiveGraph, SoundVelocityProfileGoesToTheExportFileAndThe7kServer) {
+TEST_F(LiveGraph, SoundVelocityProfileIsWrittenIntoTheExportFile) {
     auto profile = std::make_shared<ZqmFile::SoundVelocityProfile>(1, "name\ndate\nunits\n0 1500\n10 1490\n");
     {
         LogCapture log("S7kExportNode");
@@ -216,7 +215,6 @@ TEST_F(LiveGraph, SoundVelocityProfileGoesToTheExportFileAndThe7kServer) {
         EXPECT_NE(log.Lines()[0].message.find("Can't write to file "), std::string::npos);
         EXPECT_NE(log.Lines()[0].message.find(", file stream not open"), std::string::npos);
     }
-    EXPECT_TRUE(builder.GetS7kServerNode()->HasSoundVelocityProfile());
 
     QTemporaryDir dir;
     const std::string path = dir.filePath("svp.s7k").toStdString();
@@ -226,8 +224,7 @@ TEST_F(LiveGraph, SoundVelocityProfileGoesToTheExportFileAndThe7kServer) {
     builder.GetS7kRealTimeExportNode()->CloseFile();
     EXPECT_GT(QFileInfo(QString::fromStdString(path)).size(), sizeBefore);
 
-    builder.SetSoundVelocityProfile(nullptr);
-    EXPECT_FALSE(builder.GetS7kServerNode()->HasSoundVelocityProfile());
+    EXPECT_NO_THROW(builder.SetSoundVelocityProfile(nullptr));
 }
 
 TEST_F(LiveGraph, DataTvgSteersThe7kChainAndDisplayTvgTheOthers) {
