@@ -78,10 +78,13 @@ public:
     explicit Counter(std::vector<int> types = {}) : m_types(std::move(types)) {}
     void ProcessPacket(const std::shared_ptr<ZELKPacket>& packet) override {
         const int type = packet->GetType();
-        if (m_types.empty() || std::find(m_types.begin(), m_types.end(), type) != m_types.end())
+        if (m_types.empty() || std::find(m_types.begin(), m_types.end(), type) != m_types.end()) {
+            last.store(std::chrono::steady_clock::now().time_since_epoch().count());
             ++count;
+        }
     }
     std::atomic<long> count{0};
+    std::atomic<std::chrono::steady_clock::rep> last{0};  // when the latest counted packet arrived
 
 private:
     std::vector<int> m_types;
@@ -190,12 +193,14 @@ void BM_WholeGraph(benchmark::State& state) {
     bool complete = true;
     for (End& end : ends)
         complete = WaitForCount(end.branch->counter, fed) && complete;
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!complete)
         state.SkipWithError("a chain end did not see every ping");
+    // Each chain's rate runs from the start to its own last ping; the slowest is the graph's.
     double slowest = 0;
     for (End& end : ends) {
-        const double rate = double(end.branch->counter.count.load()) / seconds;
+        const auto last = std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(end.branch->counter.last.load()));
+        const double chainSeconds = std::chrono::duration<double>(last - start).count();
+        const double rate = chainSeconds > 0 ? double(end.branch->counter.count.load()) / chainSeconds : 0.0;
         state.counters[std::string(end.chain) + " pings/s"] = rate;
         slowest = slowest == 0 ? rate : std::min(slowest, rate);
     }
