@@ -2,6 +2,7 @@
 // range node, and branch attachment.
 
 #include "TrunkOrder.h"
+#include "machines/Builder.h"
 #include "machines/Trunk.h"
 #include "model/SonarStatus.h"
 #include "nodes/AdaptTxSettingsNode.h"
@@ -110,6 +111,18 @@ TEST(SonarTrunk, AttachBranchIsNotImplementedAndChangesNothing) {
     }
     EXPECT_TRUE(trunk.GetAdaptTxSettingsNode()->GetOutputs().empty());
     EXPECT_TRUE(trunk.GetInnerTrunk()->GetMultidetectPointsMappingNode()->GetOutputs().size() == 1);
+}
+
+TEST(Trunk, BuilderOwnsAPlainTrunkByDefault) {
+    struct Bare : Builder {
+        void CreateNodes() override {}
+        void ConnectNodes() override {}
+        IProcessPacketNode* GetSourceNode() override { return nullptr; }
+    } builder;
+    auto* trunk = dynamic_cast<Trunk*>(builder.GetTrunk());
+    ASSERT_NE(trunk, nullptr);
+    EXPECT_EQ(builder.GetPositionCompensationNode(), trunk->GetPositionCompensationNode());
+    EXPECT_EQ(builder.GetBathyQualityFilterNode(), trunk->GetBathyQualityFilterNode());
 }
 
 }  // namespace
