@@ -8,6 +8,8 @@
 #include "imaging/ImagePresenter.h"
 #include "imaging/ProcessedData.h"
 #include "machines/Builder.h"
+#include "machines/SonarBuilder.h"
+#include "Export/server/S7kServerNode.h"
 #include "machines/Trunk.h"
 #include "nodes/AdaptRangeNodeSingleHead.h"
 #include "nodes/BeamGeometryNode.h"
@@ -70,8 +72,7 @@ std::unique_ptr<Builder> CreateSonarBuilder(int idNumber, int privilege) {
     }
     if (factory)
         return factory(idNumber, privilege);
-    Log().error("No live graph builder is available for sonar #%d", idNumber);
-    return nullptr;
+    return std::make_unique<SonarBuilder>(idNumber, privilege);
 }
 
 void RegisterSonarControlMetaTypes() {
@@ -151,6 +152,8 @@ SonarStateManager* SonarDataMachine::GetSonarStateManager() const {
 ImageRecorder* SonarDataMachine::_Recorder() const {
     if (!m_builder)
         return nullptr;
+    if (auto* live = dynamic_cast<SonarBuilder*>(m_builder.get()))
+        return live->GetImageRecorder();
     try {
         return dynamic_cast<ImageRecorder*>(m_builder->GetNode("ImageRecorder"));
     } catch (const std::out_of_range&) {
@@ -211,6 +214,8 @@ void SonarDataMachine::_StartUp() {
     if (m_builder) {
         m_builder->CreateNodes();
         m_builder->ConnectNodes();
+    } else {
+        Log().error("SonarDataMachine::_StartUp: no graph builder; commands wait for one");
     }
     SonarSetupData& record = m_stateManager->GetSonarSetup()->GetSetupData();
     record.mode = m_sonarInfo->GetModelKind() == 0 ? 1 : 0;
@@ -273,6 +278,12 @@ void SonarDataMachine::_RelayGraph() {
                     if (high & 0x800000u)
                         _CorrectTXSettingsFromRange(state->GetAdaptTxRange());
                 });
+    }
+    if (auto* live = dynamic_cast<SonarBuilder*>(m_builder.get())) {
+        if (S7kServerNode* server = live->GetS7kServerNode()) {
+            server->SetStateManager(m_stateManager.get());
+            connect(server, &S7kServerNode::Send_Message, this, &SonarDataMachine::SendS7kMessage);
+        }
     }
     if (auto* recorder = _Recorder()) {
         recorder->SetSonarName(m_sonarInfo->GetSonarId());

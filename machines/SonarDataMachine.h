@@ -43,7 +43,8 @@ class SonarStatus;
 class ThreadedObject;
 struct SonarSetupData;
 
-// Makes the live graph's builder for a head (id number, privilege); replaceable for tests.
+// Makes the live graph's builder for a head (id number, privilege): a SonarBuilder unless a
+// factory is set (tests).
 using SonarBuilderFactory = std::function<std::unique_ptr<Builder>(int idNumber, int privilege)>;
 void SetSonarBuilderFactory(SonarBuilderFactory factory);
 std::unique_ptr<Builder> CreateSonarBuilder(int idNumber, int privilege);

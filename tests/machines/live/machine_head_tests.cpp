@@ -5,6 +5,7 @@
 #include "LiveFixture.h"
 
 #include "Engine/SonarStateManager.h"
+#include "imaging/ImagePresenter.h"
 #include "RecordedSession/RecordingInfo.h"
 #include "model/ISonarSetup.h"
 #include "model/SystemState.h"
@@ -56,7 +57,7 @@ protected:
     void SetUp() override {
         REQUIRE_PRIVATE_NETWORK();
         if (!QFile::exists(KestroProcess::Program())) GTEST_SKIP() << "kestro is not built beside the test binary";
-        UseParserGraph();
+        SetSonarBuilderFactory(nullptr);  // the live graph
         const int kind = KestroHead({}, {})->GetModelKind();
         SettingsPtr factory = OpenSonarKindFactorySettings(kind, false);
         factory->setValue("Firmware/expected_version", "5.5.93");
@@ -145,7 +146,9 @@ TEST_F(LiveHead, MatchingFirmwareGetsTheActiveSetUpInItsOrder) {
     EXPECT_TRUE(WaitUntil([&] {
         auto s = m->GetConnectionStatus();
         return s->sonarLog && !s->sonarLog->pending;
-    })) << async.join(" | ").toStdString();
+    })) << async.join(" | ").toStdString() << " sent: " << Words().join(",").toStdString();
+    m->ChangeMaxPingRate(5.0f);
+    EXPECT_TRUE(WaitUntil([&] { return m->GetSonarStateManager()->GetMaxPingRate() == 5.0f; }, 3000));
 }
 
 TEST_F(LiveHead, MismatchingFirmwareWaitsForFinishConnection) {
@@ -270,6 +273,20 @@ TEST_F(LiveHead, SevenKClientsSwitchTheStreamsTheyNeed) {
     EXPECT_TRUE(WaitUntil([&] { return Words(from).contains("set_tp_rate"); }, 3000))
         << Words(from).join(", ").toStdString();
     EXPECT_TRUE(state->GetWaterColumnStreaming());
+}
+
+TEST_F(LiveHead, PingsOfAPlayingHeadReachThePresenter) {
+    auto m = Make(KestroHead("5.5.93", "7141-master-1"));
+    ImagePresenter* presenter = m->GetBuilder()->GetImagePresenter();
+    ASSERT_NE(presenter, nullptr);
+    std::atomic<int> bathy{0}, wc{0};
+    QObject::connect(presenter, &ImagePresenter::BathyReady, &context, [&] { ++bathy; }, Qt::DirectConnection);
+    QObject::connect(presenter, &ImagePresenter::WCReady, &context, [&] { ++wc; }, Qt::DirectConnection);
+    m->ConnectToHost();
+    ASSERT_TRUE(WaitUntil([&] { return connected == 1; }, 20000));
+    m->StartPlaying();
+    EXPECT_TRUE(WaitUntil([&] { return bathy > 0 && wc > 0; }, 20000)) << bathy << " " << wc;
+    EXPECT_NE(m->GetWC(), nullptr);
 }
 
 }  // namespace

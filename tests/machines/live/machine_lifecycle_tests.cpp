@@ -89,7 +89,7 @@ TEST_F(LiveMachine, SecondExternalNodeOfANameReplacesTheFirst) {
 }
 
 TEST_F(LiveMachine, WithoutAGraphNodesAreNotAttachedAndCommandsWait) {
-    SetSonarBuilderFactory(nullptr);
+    SetSonarBuilderFactory([](int, int) -> std::unique_ptr<Builder> { return nullptr; });
     auto machine = std::make_shared<SonarDataMachine>(Head(), nullptr);
     EXPECT_EQ(machine->GetBuilder(), nullptr);
     CountedNode* raw = nullptr;
