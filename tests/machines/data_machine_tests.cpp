@@ -240,7 +240,13 @@ TEST_F(DataMachineTest, TvgReachesStateManagerByMeaning) {
     const auto state = machine.GetStateManager()->GetSystemState();
     EXPECT_FLOAT_EQ(state->GetTvgSpreading(), 20.0f);
     EXPECT_FLOAT_EQ(state->GetTvgAbsorption(), 0.25f);
+    EXPECT_FLOAT_EQ(state->GetTvgGain(), 3.0f);
+    EXPECT_TRUE(state->GetTvgDisplay());
+    EXPECT_FALSE(state->GetTvgData());
     EXPECT_TRUE(machine.Graph().Gain()->GetEnabled());
+    const CompensateTVG& scanTvg = machine.Graph().Tvg()->Member(0);
+    EXPECT_FLOAT_EQ(scanTvg.GetSpreading(), 20.0f);
+    EXPECT_FLOAT_EQ(scanTvg.GetAbsorption(), 0.25f);
 }
 
 TEST_F(DataMachineTest, FailingBodyIsLoggedAndLaterCallsStillRun) {
@@ -280,11 +286,21 @@ TEST_F(DataMachineTest, BodiesReachTheirNodesAndState) {
     machine.SetDisplayWaterColumn(false);
     machine.SetDisplaySideScan(true);
     machine.RollCompensate(true);  // no trunk: the state still records it
+    machine.SetColorMap(QStringLiteral("no such map"));
+    LeakageDetectionParameters leakage;
+    leakage.heat_thresh = 75.0;
+    machine.SetLeakageDetectionPars(leakage);
     OnMachine(machine, [] {});
     StateManager* state = machine.GetStateManager();
     EXPECT_TRUE(machine.Graph().GetTemporalMedianFilterNode()->GetTemporalMedian());
+    EXPECT_TRUE(state->GetTemporalMedian());
     EXPECT_DOUBLE_EQ(state->GetSideScanLength(), 42.0);
+    EXPECT_DOUBLE_EQ(machine.Graph().GetSideScanNode()->Accumulator32f().GetLength(), 42.0);
     EXPECT_TRUE(state->IsSLSEnabled());
+    EXPECT_TRUE(machine.Graph().GetSideLobeSuppressionNode()->IsEnabled());
+    EXPECT_EQ(state->GetColorMap(), QStringLiteral("no such map"));
+    EXPECT_DOUBLE_EQ(state->GetLeakageDetectionPars().heat_thresh, 75.0);
+    EXPECT_DOUBLE_EQ(machine.Graph().GetLeakageDetectionNode()->GetParameters().heat_thresh, 75.0);
     EXPECT_EQ(state->GetImageQuality(), 3);
     EXPECT_FALSE(state->GetDisplayWaterColumn());
     EXPECT_TRUE(state->GetDisplaySideScan());
