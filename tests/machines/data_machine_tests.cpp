@@ -8,6 +8,10 @@
 #include "imaging/MotionDetectProcessor.h"
 #include "machines/Builder.h"
 #include "machines/DataMachine.h"
+#include "machines/SonarBuilder.h"
+#include "model/NodePackets.h"
+#include "model/SonarStatus.h"
+#include "RecordedSession/ImageRecorder.h"
 #include "model/ProcessPacketNodeBase.h"
 #include "nodes/BrightnessContrastNode.h"
 #include "nodes/GainCompensation.h"
@@ -45,42 +49,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class ForwardNode : public ProcessPacketNodeNoChange {};
+std::shared_ptr<ZELKPacket> StatusPacket() { return std::make_shared<SonarStatusPacket>(std::make_shared<SonarStatus>(), 0); }
 
-class TypedPacket : public ZELKPacket {
+// The live graph of one head, with the base's nodes in reach.
+class LiveBuilder : public SonarBuilder {
 public:
-    explicit TypedPacket(int type) : m_type(type) {}
-    std::shared_ptr<ZELKPacket> Clone() const override { return std::make_shared<TypedPacket>(m_type); }
-    int GetType() const override { return m_type; }
-
-private:
-    int m_type;
-};
-
-// Counts what reaches the end of the chain; packets stop here.
-class CountingSink : public ProcessPacketNodeNoChange {
-public:
-    void ProcessPacket(const std::shared_ptr<ZELKPacket>&) override { ++received; }
-    std::atomic<int> received{0};
-};
-
-// Source -> "WedgeTraffic" -> "ProcessingThreadSwitcher" -> "GUITraffic" -> sink.
-class SmallBuilder : public Builder {
-public:
-    void CreateNodes() override {
-        m_connector.AddNode("SourceDataProcessor", &source);
-        m_connector.AddNode("WedgeTraffic", m_wedgeStopper.get());
-        m_connector.AddNode("ProcessingThreadSwitcher", m_processingSwitcher.get());
-        m_connector.AddNode("GUITraffic", m_viewStopper.get());
-        m_connector.AddNode("Sink", &sink);
-    }
-    void ConnectNodes() override {
-        m_connector.Connect("SourceDataProcessor", "WedgeTraffic");
-        m_connector.Connect("WedgeTraffic", "ProcessingThreadSwitcher");
-        m_connector.Connect("ProcessingThreadSwitcher", "GUITraffic");
-        m_connector.Connect("GUITraffic", "Sink");
-    }
-    IProcessPacketNode* GetSourceNode() override { return &source; }
+    LiveBuilder() : SonarBuilder(11, 0) {}
     TrafficNode* ViewStopper() { return m_viewStopper.get(); }
     TrafficNode* MotionViewStopper() { return m_motionViewStopper.get(); }
     TrafficNode* MotionTrafficFilter() { return m_motionTrafficFilter.get(); }
@@ -90,12 +64,10 @@ public:
     GammaFilterNode* SideScanGamma() { return m_ssGamma.get(); }
     BrightnessContrastNode* Brightness() { return m_brightnessContrast.get(); }
     BrightnessContrastNode* SideScanBrightness() { return m_ssBrightness.get(); }
-    ForwardNode source;
-    CountingSink sink;
 };
 
-// Builds its graph on its own thread at start-up, as the live machine does; until then it is not
-// initialised and calls wait.
+// Builds the live graph on its own thread at start-up, as the live machine does; until then it is
+// not initialised and calls wait.
 class TestMachine : public DataMachine {
     Q_OBJECT
 public:
@@ -114,7 +86,7 @@ public:
             this,
             [this] {
                 machineThread = std::this_thread::get_id();
-                auto* builder = new SmallBuilder;
+                auto* builder = new LiveBuilder;
                 builder->CreateNodes();
                 builder->ConnectNodes();
                 m_builder = builder;
@@ -130,7 +102,7 @@ public:
     bool _Initialized() override { return m_builder.load() != nullptr; }
     void SetStreamingMode(StreamingMode) override {}
     void SetPitchStabilization(bool) override {}
-    SmallBuilder& Graph() { return *m_builder.load(); }
+    LiveBuilder& Graph() { return *m_builder.load(); }
     std::atomic<bool> failing{false};
     std::thread::id machineThread;
     std::thread::id cleanupThread;
@@ -140,16 +112,17 @@ public slots:
     void Cleanup() override {
         if (!_QueueToMachineThread("Cleanup", Qt::BlockingQueuedConnection))
             return;
-        SmallBuilder* builder = m_builder.exchange(nullptr);
+        LiveBuilder* builder = m_builder.exchange(nullptr);
         if (!builder)
             return;
         cleanupThread = std::this_thread::get_id();
+        builder->GetImageRecorder()->Shutdown();
         builder->Stop();
         delete builder;
     }
 
 private:
-    std::atomic<SmallBuilder*> m_builder{nullptr};
+    std::atomic<LiveBuilder*> m_builder{nullptr};
 };
 
 class DataMachineTest : public ::testing::Test {
@@ -285,7 +258,7 @@ TEST_F(DataMachineTest, BodiesReachTheirNodesAndState) {
     machine.SetImageQuality(3);
     machine.SetDisplayWaterColumn(false);
     machine.SetDisplaySideScan(true);
-    machine.RollCompensate(true);  // no trunk: the state still records it
+    machine.RollCompensate(true);
     machine.SetColorMap(QStringLiteral("no such map"));
     LeakageDetectionParameters leakage;
     leakage.heat_thresh = 75.0;
@@ -482,7 +455,7 @@ TEST_F(DataMachineTest, RemainingBodiesReachTheirNodesAndState) {
     machine.SetEthernetParams(uint32_t(0x0A000002), 9300);
     OnMachine(machine, [] {});
 
-    SmallBuilder& graph = machine.Graph();
+    LiveBuilder& graph = machine.Graph();
     EXPECT_FLOAT_EQ(graph.Brightness()->GetBrightness(), 3.0f);
     EXPECT_FLOAT_EQ(graph.SideScanBrightness()->GetContrast(), 0.75f);
     EXPECT_FLOAT_EQ(state->GetBrightness(), 3.0f);
@@ -615,7 +588,7 @@ TEST_F(DataMachineTest, TeardownRunsOnTheMachineThreadWhilePacketsFlow) {
     TestMachine machine;
     IProcessPacketNode* source = machine.Graph().GetSourceNode();
     for (int i = 0; i < 50; ++i)
-        source->ProcessPacket(std::make_shared<TypedPacket>(13));
+        source->ProcessPacket(StatusPacket());
     machine.Cleanup();
     EXPECT_EQ(machine.cleanupThread, machine.machineThread);
     EXPECT_EQ(machine.GetBuilder(), nullptr);
@@ -625,7 +598,6 @@ TEST_F(DataMachineTest, TeardownRunsOnTheMachineThreadWhilePacketsFlow) {
     OnMachine(machine, [] {});
     EXPECT_EQ(machine.HeldCallCount(), 1u);
 }
-
 
 }  // namespace
 
