@@ -21,6 +21,7 @@
 #include "navigation/PositionCompensationNode.h"
 #include "services/CredentialStore.h"
 #include "services/FilePath.h"
+#include "services/SettingsKeys.h"
 #include "services/SettingsStore.h"
 #include "services/SonarSettingsSets.h"
 
@@ -289,6 +290,8 @@ void SonarDataMachine::_RelayGraph() {
         recorder->SetSonarName(m_sonarInfo->GetSonarId());
         connect(recorder, &ImageRecorder::RecordingStarted, this, &SonarDataMachine::RecordingStarted);
         connect(recorder, &ImageRecorder::RecordingStopped, this, &SonarDataMachine::RecordingStopped);
+        connect(recorder, &ImageRecorder::SessionInfoChanged, this, &SonarDataMachine::SessionInfoChanged);
+        connect(recorder, &ImageRecorder::RecordingError, this, &SonarDataMachine::_OnRecordingError);
     }
 }
 
@@ -1197,7 +1200,7 @@ int SonarDataMachine::_ApertureSizeFor(int width) {
     if (width == 2)
         return 64;
     if (width == 1)
-        return ReadSetting(QStringLiteral("Sonar"), QStringLiteral("aperture_narrow_beam_size"), 3).toInt();
+        return ReadApertureNarrowBeamSize();
     return 1;
 }
 
@@ -1357,12 +1360,6 @@ void SonarDataMachine::_OnTiltFollowTick() {
 }
 
 // ---- setting commands
-
-#define NOT_AVAILABLE(name) Log().warn("SonarDataMachine::" name " is not available yet")
-
-void SonarDataMachine::SetTVG(bool dispTVG, bool dataTVG, float spreading, float absorption, float gain) {
-    DataMachine::SetTVG(dispTVG, dataTVG, spreading, absorption, gain);
-}
 
 void SonarDataMachine::RollCompensate(bool compensate) {
     if (m_sonarInfo->GetModelKind() == 1)
@@ -1621,123 +1618,13 @@ void SonarDataMachine::ApplyPredefined(QString settingsName) {
     });
 }
 
-void SonarDataMachine::StartRecording(RecordingInfo info) {
-    QUEUED("StartRecording", Q_ARG(RecordingInfo, info));
-    _Guarded("StartRecording", [&] {
-        m_lastRecordingInfo = std::make_unique<RecordingInfo>(info);
-        NOT_AVAILABLE("StartRecording");
-    });
-}
-
-void SonarDataMachine::StartS7kRecording(RecordingInfo info, std::string filePrefix) {
-    QUEUED("StartS7kRecording", Q_ARG(RecordingInfo, info), Q_ARG(std::string, filePrefix));
-    _Guarded("StartS7kRecording", [&] {
-        m_lastS7kPrefix = filePrefix;
-        NOT_AVAILABLE("StartS7kRecording");
-    });
-}
-
-void SonarDataMachine::StartS7kRecording(RecordingInfo info) { StartS7kRecording(info, std::string()); }
-
-void SonarDataMachine::StopS7kRecording() { NOT_AVAILABLE("StopS7kRecording"); }
-
-void SonarDataMachine::StopRecording() {
-    QUEUED("StopRecording");
-    _Guarded("StopRecording", [&] {
-        if (m_builder) {
-            if (auto* recorder = _Recorder())
-                if (recorder->IsRecording())
-                    recorder->StopRecording(false);
-        }
-        m_gridGeneratorBranch.reset();
-    });
-}
-
-void SonarDataMachine::_GetRemainingRecordingTime(double& time) {
-    auto* recorder = m_builder ? _Recorder() : nullptr;
-    time = recorder ? recorder->GetRecordingTimeRemaining() : 0.0;
-}
-
-// Bodies that come with the recording, tag, 7k and remaining setting commands.
-void SonarDataMachine::TagScan(TAG_INFO) { NOT_AVAILABLE("TagScan"); }
-void SonarDataMachine::ModifyTag(TAG_INFO) { NOT_AVAILABLE("ModifyTag"); }
-ZELK_PING_TIME SonarDataMachine::GetCurrentPingTime() {
-    NOT_AVAILABLE("GetCurrentPingTime");
-    return {0.0, 0};
-}
-bool SonarDataMachine::DeleteTag(TAG_INFO) {
-    NOT_AVAILABLE("DeleteTag");
-    return false;
-}
-TagInfoSet SonarDataMachine::GetAllTags() {
-    NOT_AVAILABLE("GetAllTags");
-    return {};
-}
-double SonarDataMachine::GetRecordingTimeRemaining() {
-    NOT_AVAILABLE("GetRecordingTimeRemaining");
-    return 0.0;
-}
-void SonarDataMachine::UpdateCurrentSessionInfo(std::shared_ptr<SessionInfo>) { NOT_AVAILABLE("UpdateCurrentSessionInfo"); }
-void SonarDataMachine::StartGridGeneration(GridGeneratorParams) { NOT_AVAILABLE("StartGridGeneration"); }
-void SonarDataMachine::SetSonarDataPacketsToProcess(SonarDataPacketsToProcess) {
-    NOT_AVAILABLE("SetSonarDataPacketsToProcess");
-}
 void SonarDataMachine::SetSectorParameters(double start, double stop, double direction, double open) {
     _SetSectorParameters(start, stop, direction, open, true);
 }
+
 void SonarDataMachine::RestoreSectorParameters(double start, double stop, double direction, double open) {
     _SetSectorParameters(start, stop, direction, open, false);
 }
-void SonarDataMachine::ChangeBottomPointSize(int) { NOT_AVAILABLE("ChangeBottomPointSize"); }
-void SonarDataMachine::ChangeDisplayTextSize(int) { NOT_AVAILABLE("ChangeDisplayTextSize"); }
-void SonarDataMachine::ChangeWedgeDisplayPreference(WedgeDisplayPreference) {
-    NOT_AVAILABLE("ChangeWedgeDisplayPreference");
-}
-void SonarDataMachine::ChangeUnitSystem(UnitSystem) { NOT_AVAILABLE("ChangeUnitSystem"); }
-void SonarDataMachine::ChangeBathyPointColor(BathyPresetColors, BathyPointsColor) {
-    NOT_AVAILABLE("ChangeBathyPointColor");
-}
-void SonarDataMachine::SetSonarOrientation(double, double, double) { NOT_AVAILABLE("SetSonarOrientation"); }
-void SonarDataMachine::ChangeMsbSettings(MsbSettings) { NOT_AVAILABLE("ChangeMsbSettings"); }
-void SonarDataMachine::ChangeTxAperture(ApertureWidth) { NOT_AVAILABLE("ChangeTxAperture"); }
-void SonarDataMachine::EnableAutomaticBandwidth(bool) { NOT_AVAILABLE("EnableAutomaticBandwidth"); }
-void SonarDataMachine::ChangeMsbSpecificSettings(bool) { NOT_AVAILABLE("ChangeMsbSpecificSettings"); }
-void SonarDataMachine::ChangeOpeningAngle(double) { NOT_AVAILABLE("ChangeOpeningAngle"); }
-void SonarDataMachine::ChangeDirection(double) { NOT_AVAILABLE("ChangeDirection"); }
-void SonarDataMachine::ChangeFocusDistance(double) { NOT_AVAILABLE("ChangeFocusDistance"); }
-void SonarDataMachine::SetGateTilt(double) { NOT_AVAILABLE("SetGateTilt"); }
-void SonarDataMachine::ChangeUpperFilter(double) { NOT_AVAILABLE("ChangeUpperFilter"); }
-void SonarDataMachine::ChangeLowerFilter(double) { NOT_AVAILABLE("ChangeLowerFilter"); }
-void SonarDataMachine::StopVexaScanning() { NOT_AVAILABLE("StopVexaScanning"); }
-void SonarDataMachine::ChangeVexaDirection(float) { NOT_AVAILABLE("ChangeVexaDirection"); }
-void SonarDataMachine::ChangeVexaOpeningAngle(float) { NOT_AVAILABLE("ChangeVexaOpeningAngle"); }
-void SonarDataMachine::ChangeVexaBeamNumber(int) { NOT_AVAILABLE("ChangeVexaBeamNumber"); }
-void SonarDataMachine::ChangeVga(double, double) { NOT_AVAILABLE("ChangeVga"); }
-void SonarDataMachine::ChangeStatThreshold(int, int, int) { NOT_AVAILABLE("ChangeStatThreshold"); }
-void SonarDataMachine::SetAutoAdaptiveGates(bool) { NOT_AVAILABLE("SetAutoAdaptiveGates"); }
-void SonarDataMachine::ChangeTestPoint(int) { NOT_AVAILABLE("ChangeTestPoint"); }
-void SonarDataMachine::ChangeBeamDistribution(BeamDistribution) { NOT_AVAILABLE("ChangeBeamDistribution"); }
-void SonarDataMachine::ChangeGateMode(int) { NOT_AVAILABLE("ChangeGateMode"); }
-void SonarDataMachine::SetMultiDetectSensitivity(double) { NOT_AVAILABLE("SetMultiDetectSensitivity"); }
-void SonarDataMachine::SetBathyAmpPhase(int) { NOT_AVAILABLE("SetBathyAmpPhase"); }
-void SonarDataMachine::SetFollowBDA(bool) { NOT_AVAILABLE("SetFollowBDA"); }
-void SonarDataMachine::SetPingAndTriggerMode(PingMode, TriggerMode::Mode) { NOT_AVAILABLE("SetPingAndTriggerMode"); }
-void SonarDataMachine::SetTriggerEdge(TriggerEdge) { NOT_AVAILABLE("SetTriggerEdge"); }
-void SonarDataMachine::ChangeGains(double, int, int, int) { NOT_AVAILABLE("ChangeGains"); }
-void SonarDataMachine::SetGain(double) { NOT_AVAILABLE("SetGain"); }
-void SonarDataMachine::SetAutoGain(int) { NOT_AVAILABLE("SetAutoGain"); }
-void SonarDataMachine::ChangeSoundVelocity(float) { NOT_AVAILABLE("ChangeSoundVelocity"); }
-void SonarDataMachine::ChangeAutoSoundVelocity(bool) { NOT_AVAILABLE("ChangeAutoSoundVelocity"); }
-void SonarDataMachine::AutoStartPlaying() { NOT_AVAILABLE("AutoStartPlaying"); }
-void SonarDataMachine::S7kServerOn(bool) { NOT_AVAILABLE("S7kServerOn"); }
-void SonarDataMachine::S7kServerSetPort(uint16_t) { NOT_AVAILABLE("S7kServerSetPort"); }
-void SonarDataMachine::S7kServerSetAutoStart(bool) { NOT_AVAILABLE("S7kServerSetAutoStart"); }
-void SonarDataMachine::S7kServerSetForcePush(bool) { NOT_AVAILABLE("S7kServerSetForcePush"); }
-void SonarDataMachine::S7kServerSetMultiDetectPoints(bool, bool) { NOT_AVAILABLE("S7kServerSetMultiDetectPoints"); }
-void SonarDataMachine::SetS7kRealTimeExport(bool) { NOT_AVAILABLE("SetS7kRealTimeExport"); }
-void SonarDataMachine::SetSonarTiming(int, QString) { NOT_AVAILABLE("SetSonarTiming"); }
-void SonarDataMachine::EnableAcousticZoom(bool) { NOT_AVAILABLE("EnableAcousticZoom"); }
-void SonarDataMachine::EnableGraphicalZoom(bool) { NOT_AVAILABLE("EnableGraphicalZoom"); }
 
 void SonarDataMachine::BeginUpdate() {
     QUEUED("BeginUpdate");

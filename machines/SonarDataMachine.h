@@ -42,6 +42,7 @@ class SonarStateManager;
 class SonarStatus;
 class ThreadedObject;
 struct SonarSetupData;
+struct S7kInstallationInfo;
 
 // Makes the live graph's builder for a head (id number, privilege): a SonarBuilder unless a
 // factory is set (tests).
@@ -222,6 +223,8 @@ private slots:
     void _OnHeadLogTimer();
     void _OnTiltFollowTick();
     void _PollSonarSetup();
+    // A writer of the recording failed: relayed as Error; the 7k file ends with the recording.
+    void _OnRecordingError(QString error);
 
 protected:
     // The recording that a control-link loss interrupted, kept for the reconnect action.
@@ -273,6 +276,11 @@ private:
     void _StartTiltFollow();
     void _StopTiltFollow();
     void _SendSideScanSplitForTilt(float tilt);
+
+    // Commands, recording and 7k output
+    void _ReportUnconfirmed(const char* word);
+    S7kInstallationInfo _S7kInstallationInfo() const;
+    void _StopS7kFile();
 
     SonarDataParser* _Parser();
     ImageRecorder* _Recorder() const;
