@@ -9,12 +9,10 @@
 #include "Engine/SonarStateManager.h"
 #include "Export/S7kDeviceInfo.h"
 #include "Export/server/S7kServerNode.h"
-#include "machines/Branches.h"
 #include "machines/Builder.h"
 #include "machines/SonarBuilder.h"
 #include "model/ISonarSetup.h"
 #include "model/SystemState.h"
-#include "remote/nodes/IBranchProvider.h"
 #include "services/BuildRevision.h"
 #include "services/FilePath.h"
 #include "services/SettingsKeys.h"
@@ -106,12 +104,6 @@ void SonarDataMachine::SetSonarOrientation(double roll, double pitch, double yaw
     QUEUED("SetSonarOrientation", Q_ARG(double, roll), Q_ARG(double, pitch), Q_ARG(double, yaw));
     if (m_communication)
         m_communication->SetSonarOrientation(float(roll), float(pitch), float(yaw));
-}
-
-void SonarDataMachine::SetTVG(bool dispTVG, bool dataTVG, float spreading, float absorption, float gain) {
-    DataMachine::SetTVG(dispTVG, dataTVG, spreading, absorption, gain);
-    if (auto* grid = dynamic_cast<GridGeneratorBranch*>(m_gridGeneratorBranch.get()))
-        grid->SetTVG(dispTVG, spreading, absorption, gain);
 }
 
 void SonarDataMachine::SetSonarDataPacketsToProcess(SonarDataPacketsToProcess switches) {
@@ -499,7 +491,7 @@ void SonarDataMachine::ChangeBeamDistribution(BeamDistribution beamDistribution)
             S7kSettings s7k = m->GetS7kSettings();
             s7k.values[1] = s7k.values[2] = s7k.values[3] = 0;
             m->SetS7kSettings(s7k);
-            SetStreamingMode(4);
+            SetStreamingMode(StreamingMode(4));
             ChangeOperation(6);
         } else if (current.IsSubtype6()) {
             ChangeOperation(1);
@@ -638,7 +630,7 @@ void SonarDataMachine::ChangeVexaBeamNumber(int number) {
     });
 }
 
-// ---- 7k server and grid generation
+// ---- 7k server
 
 void SonarDataMachine::S7kServerOn(bool on) {
     QUEUED("S7kServerOn", Q_ARG(bool, on));
@@ -707,21 +699,5 @@ void SonarDataMachine::SetS7kRealTimeExport(bool exp) {
         S7kSettings s7k = m_stateManager->GetS7kSettings();
         s7k.real_time_export = exp;
         m_stateManager->SetS7kSettings(s7k);
-    });
-}
-
-void SonarDataMachine::StartGridGeneration(GridGeneratorParams params) {
-    QUEUED("StartGridGeneration", Q_ARG(GridGeneratorParams, params));
-    _Guarded("StartGridGeneration", [&] {
-        if (!m_branchProvider || m_gridGeneratorBranch)
-            return;
-        std::unique_ptr<GridGeneratorBranch> branch = m_branchProvider->GetGridGeneratorBranch(params);
-        if (!branch)
-            return;
-        branch->SetTVG(m_stateManager->GetTVGDisplay(), m_stateManager->GetTVGSpreading(),
-                       m_stateManager->GetTVGAbsorption(), m_stateManager->GetTVGGain());
-        if (!m_builder || !m_builder->ConnectExternalBranch(branch.get()))
-            Log().error("StartGridGeneration: the grid-generator branch could not be attached");
-        m_gridGeneratorBranch = std::move(branch);
     });
 }

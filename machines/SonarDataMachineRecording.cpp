@@ -9,6 +9,7 @@
 #include "Export/S7kExportNode.h"
 #include "Export/server/S7kServerNode.h"
 #include "RecordedSession/ImageRecorder.h"
+#include "machines/Branches.h"
 #include "machines/Builder.h"
 #include "machines/SonarBuilder.h"
 #include "model/ISonarSetup.h"
@@ -26,11 +27,13 @@ log4cpp::Category& Log() { return log4cpp::Category::getInstance("SonarDataMachi
     if (!_QueueToMachineThread(name, Qt::QueuedConnection, ##__VA_ARGS__)) \
         return
 
+// The playing and connected tests run on the machine thread, after the commands queued before:
+// a StartPlaying issued just before is in effect.
 void SonarDataMachine::StartRecording(RecordingInfo info) {
-    if (!m_stateManager->IsPlaying() || !m_initialised)
-        return;
     QUEUED("StartRecording", Q_ARG(RecordingInfo, info));
     _Guarded("StartRecording", [&] {
+        if (!m_stateManager->IsPlaying() || !m_initialised)
+            return;
         m_lastRecordingInfo = std::make_unique<RecordingInfo>(info);
         ImageRecorder* recorder = m_builder ? _Recorder() : nullptr;
         if (!recorder) {
@@ -43,10 +46,10 @@ void SonarDataMachine::StartRecording(RecordingInfo info) {
 }
 
 void SonarDataMachine::StartS7kRecording(RecordingInfo info, std::string filePrefix) {
-    if (!m_stateManager->IsPlaying())
-        return;
     QUEUED("StartS7kRecording", Q_ARG(RecordingInfo, info), Q_ARG(std::string, filePrefix));
     _Guarded("StartS7kRecording", [&] {
+        if (!m_stateManager->IsPlaying())
+            return;
         m_lastS7kPrefix = filePrefix;
         if (!m_stateManager->GetS7kSettings().real_time_export)
             return;
@@ -101,6 +104,7 @@ void SonarDataMachine::StopRecording() {
                 m_builder->DisconnectExternalBranch(m_gridGeneratorBranch.get());
             m_gridGeneratorBranch.reset();
         }
+        m_gridParams.reset();
     });
 }
 

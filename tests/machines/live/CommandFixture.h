@@ -27,6 +27,10 @@ inline std::shared_ptr<SonarInfo> KestroHeadInfo(int privilege = 0) {
 }
 
 class ConnectedKestro : public ::testing::Test {
+public:
+    SonarStateManager* State() const { return machine->GetSonarStateManager(); }
+    const SonarSetupData& Setup() const { return State()->GetSonarSetup()->GetSetupData(); }
+
 protected:
     void SetUp() override {
         REQUIRE_PRIVATE_NETWORK();
@@ -55,6 +59,8 @@ protected:
         QObject::connect(machine.get(), &SonarDataMachine::SendingCommand, &context, [this](QString c) { sent << c; });
         QObject::connect(machine.get(), &SonarDataMachine::MachineConnected, &context,
                          [this](std::shared_ptr<SonarDataMachine>) { ++connected; });
+        QObject::connect(machine.get(), &SonarDataMachine::ReceivingCommandReply, &context,
+                         [this](QString r) { replies << r.trimmed(); });
         QObject::connect(machine.get(), &DataMachine::Error, &context, [this](QString e) { errors << e; });
         machine->ConnectToHost();
         EXPECT_TRUE(WaitUntil([&] { return connected >= 1; }, 20000)) << sent.join(", ").toStdString();
@@ -75,8 +81,6 @@ protected:
         Flush();
         return sent.mid(from);
     }
-    SonarStateManager* State() const { return machine->GetSonarStateManager(); }
-    const SonarSetupData& Setup() const { return State()->GetSonarSetup()->GetSetupData(); }
 
     static QStringList Words(const QStringList& lines) {
         QStringList words;
@@ -89,5 +93,6 @@ protected:
     std::shared_ptr<SonarDataMachine> machine;
     QStringList sent;
     QStringList errors;
+    QStringList replies;
     int connected = 0;
 };

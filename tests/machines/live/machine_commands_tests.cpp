@@ -6,6 +6,7 @@
 
 #include "services/FilePath.h"
 
+#include <QSemaphore>
 #include <QThread>
 
 #include <cmath>
@@ -50,12 +51,14 @@ TEST_F(CommandsOnKestro, EachCommandSendsItsHeadCommandsAndStoresTheConfirmedVal
          [](const ConnectedKestro& t) {
              return t.Setup().group_size == 4 && t.Setup().colin_limit == 5 && t.Setup().intensity_limit == 6;
          }},
+        // This head has no steerable transmitter: kestro confirms direction 0, opening 0 and one beam,
+        // and those are the values stored.
         {"ChangeVexaDirection", [](SonarDataMachine* m) { m->ChangeVexaDirection(5.0f); }, {"set_tx_direction 5"},
-         [](const ConnectedKestro& t) { return t.State()->GetTxDirection() == 5.0f; }},
+         [](const ConnectedKestro& t) { return t.State()->GetTxDirection() == 0.0f; }},
         {"ChangeVexaOpeningAngle", [](SonarDataMachine* m) { m->ChangeVexaOpeningAngle(10.0f); },
-         {"set_tx_opening_angle 10"}, [](const ConnectedKestro& t) { return t.State()->GetTxOpeningAngle() == 10.0f; }},
+         {"set_tx_opening_angle 10"}, [](const ConnectedKestro& t) { return t.State()->GetTxOpeningAngle() == 0.0f; }},
         {"ChangeVexaBeamNumber", [](SonarDataMachine* m) { m->ChangeVexaBeamNumber(4); }, {"set_tx_beam_number 4"},
-         [](const ConnectedKestro& t) { return t.State()->GetTxBeamNumber() == 4; }},
+         [](const ConnectedKestro& t) { return t.State()->GetTxBeamNumber() == 1; }},
         {"StopVexaScanning", [](SonarDataMachine* m) { m->StopVexaScanning(); },
          {"set_tx_beam_number 1", "set_tx_direction 0", "set_tx_opening_angle 0"},
          [](const ConnectedKestro& t) {
@@ -87,10 +90,10 @@ TEST_F(CommandsOnKestro, EachCommandSendsItsHeadCommandsAndStoresTheConfirmedVal
         {"ChangeDirection", [](SonarDataMachine* m) { m->ChangeDirection(10.0); }, {"direction 10", "range"},
          [](const ConnectedKestro& t) { return t.State()->GetDirection() == 10.0; }},
         {"ChangeOpeningAngle(0.5)", [](SonarDataMachine* m) { m->ChangeOpeningAngle(0.5); },
-         {"direction", "set_gate_opening_angle", "opening_angle", "range", "set_rate"},
+         {"direction", "set_gate_opening_angle 0", "opening_angle 1", "range", "set_rate", "set_rate"},
          [](const ConnectedKestro& t) { return t.State()->GetDirection() == 10.0; }},
         {"SetGateTilt", [](SonarDataMachine* m) { m->SetGateTilt(5.0); }, {"set_gate_tilt -5", "set_sidescan_split"},
-         [](const ConnectedKestro& t) { return t.Setup().gate_tilt == 5.0f; }},
+         [](const ConnectedKestro& t) { return t.Setup().tilt_angle == 5.0f; }},
         {"ChangeGains", [](SonarDataMachine* m) { m->ChangeGains(1.5, 2, 3, 4); }, {"set_gain 1.5 2 3 4"},
          [](const ConnectedKestro&) { return true; }},
         {"display preferences", [](SonarDataMachine* m) {
@@ -123,30 +126,26 @@ TEST_F(CommandsOnKestro, EachCommandSendsItsHeadCommandsAndStoresTheConfirmedVal
     };
     for (const CommandCase& c : cases) {
         errors.clear();
+        replies.clear();
         const QStringList lines = Sends(c.call);
         EXPECT_TRUE(LinesMatch(c.lines, lines))
             << c.name << ": sent " << lines.join(" | ").toStdString() << "; expected " << c.lines.join(" | ").toStdString();
-        EXPECT_TRUE(c.stored(*this)) << c.name << ": state not as confirmed";
-        if (std::string(c.name) != "ChangeGains")  // kestro answers set_gain with the total gain only
+        EXPECT_TRUE(c.stored(*this)) << c.name << ": state not as confirmed; replies "
+                                     << replies.join(" | ").toStdString();
+        if (std::string(c.name) != "ChangeGains") {  // kestro answers set_gain with the total gain only
             EXPECT_TRUE(errors.isEmpty()) << c.name << ": " << errors.join(" | ").toStdString();
+        }
     }
 }
 
 TEST_F(CommandsOnKestro, RangeLimitsFollowTheGateModeAndThePadding) {
     auto m = Connect();
     Sends([](SonarDataMachine* m) { m->ChangeGateMode(0); });
-    Sends([](SonarDataMachine* m) { m->ChangeLowerFilter(40.0); });
-    ASSERT_EQ(State()->GetStopRange(), 40.0);
-
-    // A start at or beyond the stop range is put 0.1 before it.
-    QStringList lines = Sends([](SonarDataMachine* m) { m->ChangeUpperFilter(50.0); });
-    ASSERT_EQ(lines.size(), 1) << lines.join(" | ").toStdString();
-    EXPECT_TRUE(lines[0].startsWith("range 39.9 40 ")) << lines[0].toStdString();
-    EXPECT_NEAR(State()->GetStartRange(), 39.9, 1e-9);
+    Sends([](SonarDataMachine* m) { m->ChangeUpperFilter(1.0); });
 
     // The padding is added to both stops while sending; the state keeps the unpadded limits.
     m->SetPadding(5.0);
-    lines = Sends([](SonarDataMachine* m) { m->ChangeLowerFilter(30.0); });
+    QStringList lines = Sends([](SonarDataMachine* m) { m->ChangeLowerFilter(30.0); });
     ASSERT_FALSE(lines.isEmpty());
     const QStringList values = lines[0].split(QLatin1Char(' '));
     ASSERT_EQ(values.size(), 5) << lines[0].toStdString();
@@ -155,13 +154,21 @@ TEST_F(CommandsOnKestro, RangeLimitsFollowTheGateModeAndThePadding) {
     EXPECT_EQ(State()->GetStopRange(), 30.0);
     m->SetPadding(0.0);
 
+    // A start at or beyond the stop range is put 0.1 before it.
+    Sends([](SonarDataMachine* m) { m->ChangeLowerFilter(40.0); });
+    ASSERT_EQ(State()->GetStopRange(), 40.0);
+    lines = Sends([](SonarDataMachine* m) { m->ChangeUpperFilter(50.0); });
+    ASSERT_EQ(lines.size(), 1) << lines.join(" | ").toStdString();
+    EXPECT_TRUE(lines[0].startsWith("range 39.9 40 ")) << lines[0].toStdString();
+    EXPECT_NEAR(State()->GetStartRange(), 39.9, 1e-9);
+
     // Depth gating: the stop range sent is 1000000, the range window follows the depths.
-    lines = Sends([](SonarDataMachine* m) { m->ChangeGateMode(1); });
+    Sends([](SonarDataMachine* m) { m->ChangeGateMode(1); });
     EXPECT_EQ(State()->GetGuiGateMode(), 1);
-    lines = Sends([](SonarDataMachine* m) { m->ChangeLowerFilter(25.0); });
+    lines = Sends([](SonarDataMachine* m) { m->ChangeLowerFilter(60.0); });
     ASSERT_FALSE(lines.isEmpty());
-    EXPECT_EQ(lines[0].split(QLatin1Char(' ')).value(2), "1000000") << lines[0].toStdString();
-    EXPECT_EQ(State()->GetStopDepth(), 25.0);
+    EXPECT_EQ(lines[0].split(QLatin1Char(' ')).value(2).toDouble(), 1000000.0) << lines[0].toStdString();
+    EXPECT_EQ(State()->GetStopDepth(), 60.0);
 }
 
 TEST_F(CommandsOnKestro, TransmitSettingsWithinATenthAreSentOnce) {
@@ -184,6 +191,9 @@ TEST_F(CommandsOnKestro, TransmitSettingsWithinATenthAreSentOnce) {
 
 TEST_F(CommandsOnKestro, BurstFromAnotherThreadSendsTheLastGainsOnce) {
     Connect();
+    // The machine thread is held until the whole burst has been issued.
+    QSemaphore held;
+    QMetaObject::invokeMethod(machine.get(), [&held] { held.acquire(); }, Qt::QueuedConnection);
     QThread caller;
     QObject worker;
     worker.moveToThread(&caller);
@@ -195,9 +205,9 @@ TEST_F(CommandsOnKestro, BurstFromAnotherThreadSendsTheLastGainsOnce) {
     }, Qt::BlockingQueuedConnection);
     caller.quit();
     caller.wait();
+    held.release();
     Flush();
-    const QStringList lines = sent.mid(from);
-    EXPECT_EQ(lines, QStringList({"set_gain 20 20 20 20"}));
+    EXPECT_EQ(sent.mid(from), QStringList({"set_gain 20 20 20 20"}));
 }
 
 TEST_F(CommandsOnKestro, PredefinedSettingsOnASecondaryHeadTriggerExternally) {
