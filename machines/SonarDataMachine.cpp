@@ -1557,8 +1557,11 @@ void SonarDataMachine::ChangeOperation(int mode) {
     QUEUED("ChangeOperation", Q_ARG(int, mode));
     _Guarded("ChangeOperation", [&] {
         int value = mode;
-        m_communication->SetMode(value);
-        GetSonarStateManager()->SetOperation(value);
+        const bool confirmed = m_communication->SetMode(value);
+        if (confirmed || m_communication->GetMode(value))
+            GetSonarStateManager()->SetOperation(value);
+        if (!confirmed)
+            _ReportUnconfirmed("set_mode");
         if (mode == 7)
             _SendStatThresholdMd();
     });
@@ -1570,8 +1573,11 @@ void SonarDataMachine::SetResolution(Resolution res) {
         static const int samples[5][2] = {{1024, 256}, {1024, 128}, {512, 64}, {256, 64}, {128, 32}};
         const int level = res.IsValid() ? res.GetLevel() : 0;
         int vertical = samples[level][0], horizontal = samples[level][1];
-        m_communication->SetResolution(vertical, horizontal);
-        GetSonarStateManager()->SetResolution(vertical, horizontal);
+        const bool confirmed = m_communication->SetResolution(vertical, horizontal);
+        if (confirmed || m_communication->GetResolution(vertical, horizontal))
+            GetSonarStateManager()->SetResolution(vertical, horizontal);
+        if (!confirmed)
+            _ReportUnconfirmed("set_resolution");
     });
 }
 
@@ -1585,9 +1591,12 @@ void SonarDataMachine::ChangeTxSettings(TxPulseSettings tx) {
         double frequency = tx.frequency, bandwidth = tx.bandwidth, sweep = tx.sweep_time;
         int amplitude = tx.amplitude;
         bool matched = tx.matched_filter;
-        m_communication->SetTx(frequency, bandwidth, amplitude, sweep, matched);
-        GetSonarStateManager()->SetTx(int32_t(frequency), int32_t(bandwidth), amplitude, int32_t(sweep), matched);
-        if (std::abs(tx.requested_frequency - previousRequested) >= 0.1) {
+        const bool confirmed = m_communication->SetTx(frequency, bandwidth, amplitude, sweep, matched);
+        if (confirmed || m_communication->GetTx(frequency, bandwidth, amplitude, sweep, matched))
+            GetSonarStateManager()->SetTx(int32_t(frequency), int32_t(bandwidth), amplitude, int32_t(sweep), matched);
+        if (!confirmed)
+            _ReportUnconfirmed("set_tx");
+        if (tx.requested_frequency != previousRequested) {
             GetSonarStateManager()->SetRequestedFrequency(tx.requested_frequency);
             emit RequestedFrequencyChanged(tx.requested_frequency);
         }
@@ -1600,11 +1609,18 @@ void SonarDataMachine::ChangePingRate(float frequency) {
         ChangeMaxPingRate(frequency);
         float rate = frequency;
         if (frequency >= 0 && frequency < 2) {
-            m_communication->GetPingRate(rate);
+            // The head's own rate is sent back; without it nothing is sent.
+            if (!m_communication->GetPingRate(rate)) {
+                _ReportUnconfirmed("set_rate");
+                return;
+            }
             rate = std::abs(rate);
         }
-        m_communication->SetPingRate(rate);
-        GetSonarStateManager()->SetPingRate(rate);
+        const bool confirmed = m_communication->SetPingRate(rate);
+        if (confirmed || m_communication->GetPingRate(rate))
+            GetSonarStateManager()->SetPingRate(rate);
+        if (!confirmed)
+            _ReportUnconfirmed("set_rate");
     });
 }
 
@@ -1617,8 +1633,11 @@ void SonarDataMachine::SetAutoGatePreset(int presetEnum) {
     QUEUED("SetAutoGatePreset", Q_ARG(int, presetEnum));
     _Guarded("SetAutoGatePreset", [&] {
         int preset = presetEnum;
-        m_communication->SetAutoGatePreset(preset);
-        GetSonarStateManager()->SetAutoGatePreset(preset);
+        const bool confirmed = m_communication->SetAutoGatePreset(preset);
+        if (confirmed || m_communication->GetAutoGatePreset(preset))
+            GetSonarStateManager()->SetAutoGatePreset(preset);
+        if (!confirmed)
+            _ReportUnconfirmed("set_autogate_preset");
     });
 }
 
