@@ -42,8 +42,10 @@ void ConfigureStopper(TrafficNode& stopper) {
 }
 }  // namespace
 
+Builder::Builder() : Builder(nullptr) {}
+
 Builder::Builder(std::unique_ptr<ITrunk> trunk)
-    : m_trunk(std::move(trunk)),
+    : m_trunk(trunk ? std::move(trunk) : CreateTrunk(false)),
       m_pluginLibrary(CreatePluginLibrary()),
       m_medianFilter(CreateMedianFilterNode()),
       m_temporalMedianFilter(CreateTemporalMedianFilterNode()),

@@ -38,8 +38,8 @@ class TVGNode;
 
 class Builder {
 public:
-    // trunk: the graph's trunk (may be none; the getters through it then answer none).
-    explicit Builder(std::unique_ptr<ITrunk> trunk = nullptr);
+    // The graph's trunk is a Trunk without sidescan from snippets.
+    Builder();
     virtual ~Builder();
     Builder(const Builder&) = delete;
     Builder& operator=(const Builder&) = delete;
@@ -78,8 +78,12 @@ public:
     PositionCompensationNode* GetPositionCompensationNode() const;
     BathyQualityFilterNode* GetBathyQualityFilterNode() const;
     IProcessPacketNode* GetNode(const std::string& name);
+    ITrunk* GetTrunk() const { return m_trunk.get(); }
 
 protected:
+    // For builders with a trunk of their own kind (none: the default Trunk).
+    explicit Builder(std::unique_ptr<ITrunk> trunk);
+
     ProcessingConnector m_connector;
     std::unique_ptr<ITrunk> m_trunk;
     std::unique_ptr<PluginLibrary> m_pluginLibrary;

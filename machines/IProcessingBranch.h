@@ -26,7 +26,7 @@ public:
     // Attaches a branch behind the trunk's last node.
     virtual void AttachBranch(IProcessingBranch* branch) = 0;
     // Adds a node as an output of the trunk's last node.
-    virtual void AddOutput(IProcessPacketNode* node) = 0;
+    virtual void ConnectOutput(IProcessPacketNode* target) = 0;
     virtual BeamGeometryNode* GetBeamGeometryNode() = 0;
     virtual PositionCompensationNode* GetPositionCompensationNode() = 0;
     virtual BathyQualityFilterNode* GetBathyQualityFilterNode() = 0;
