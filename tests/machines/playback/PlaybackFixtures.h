@@ -30,6 +30,7 @@ struct Ping {
     int head = 0;        // 1: the secondary head of a pair
     int beams = 4;
     int samples = 8;
+    int format = 2;      // 16-bit magnitudes
 };
 
 inline std::vector<Ping> Pings(const std::vector<double>& stamps, int firstPing = 1) {
@@ -70,7 +71,7 @@ struct SessionFolder {
                 ++heads[p.head][0];
             }
             if (p.scan) {
-                ASSERT_TRUE(f.WriteScan(*rectest::MakeScan(p.ping, p.head, p.head, p.beams, p.samples, 0, p.stamp)));
+                ASSERT_TRUE(f.WriteScan(*rectest::MakeScan(p.ping, p.head, p.head, p.beams, p.samples, p.format, p.stamp)));
                 ++heads[p.head][1];
             }
         }
