@@ -99,6 +99,14 @@ bool ReadWedgeShowTimestamp() { return Gui(QStringLiteral("Wedge"), QStringLiter
 
 int ReadS7kServerPort() { return Gui(QStringLiteral("s7k_server"), QStringLiteral("port"), 7000).toInt(); }
 void WriteS7kServerPort(int port) { WriteSetting(QStringLiteral("s7k_server"), QStringLiteral("port"), port); }
+QString ReadS7kServerListenAddress()
+{
+    return Gui(QStringLiteral("s7k_server"), QStringLiteral("listen_address"), QStringLiteral("127.0.0.1")).toString();
+}
+void WriteS7kServerListenAddress(const QString& address)
+{
+    WriteSetting(QStringLiteral("s7k_server"), QStringLiteral("listen_address"), address);
+}
 
 DestackerSettings ReadDestackerSettings()
 {

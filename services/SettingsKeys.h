@@ -36,6 +36,9 @@ bool ReadAllowAdaptiveWedge();
 bool ReadWedgeShowTimestamp();
 int ReadS7kServerPort();
 void WriteS7kServerPort(int port);
+// Address the 7k server listens on ("s7k_server"/"listen_address"); loopback by default.
+QString ReadS7kServerListenAddress();
+void WriteS7kServerListenAddress(const QString& address);
 
 struct DestackerSettings
 {

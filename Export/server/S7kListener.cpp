@@ -16,11 +16,14 @@
 #include <QDateTime>
 #include <QHostAddress>
 #include <QMetaObject>
+#include <QPointer>
 #include <QTcpSocket>
 #include <QThread>
 
 #include <log4cpp/Category.hh>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <stdexcept>
 
@@ -29,13 +32,6 @@ using namespace S7kDataDefinitions;
 namespace {
 
 log4cpp::Category& logger = log4cpp::Category::getInstance("S7kListener");
-
-// The subscriber counts of all listeners change under this one lock, so no update is lost.
-std::mutex& CountsLock()
-{
-    static std::mutex lock;
-    return lock;
-}
 
 RemoteControlRequest ToRequest(const s7k_requests::Request& r)
 {
@@ -52,9 +48,10 @@ RemoteControlRequest ToRequest(const s7k_requests::Request& r)
 
 S7kListener::S7kListener(int socketDescriptor, const S7kDeviceInfo& device, const ProfilePtr* profile,
                          const S7kInstallationInfo& installation, StateManager* stateManager,
-                         std::mutex* profileLock)
+                         std::mutex* profileLock, int64_t maxUnsentBytes)
     : QObject(nullptr),
       m_descriptor(socketDescriptor),
+      m_maxUnsentBytes(maxUnsentBytes),
       m_thread(new QThread),
       m_device(device),
       m_stateManager(stateManager),
@@ -82,9 +79,14 @@ S7kListener::S7kListener(int socketDescriptor, const S7kDeviceInfo& device, cons
 
 S7kListener::~S7kListener()
 {
+    Shutdown();
+    delete m_thread;
+}
+
+void S7kListener::Shutdown()
+{
     m_thread->quit();
     m_thread->wait();
-    delete m_thread;
 }
 
 std::set<uint32_t> S7kListener::GetSubscriptions() const
@@ -112,17 +114,26 @@ void S7kListener::SetSonarSettingsRecord(const std::shared_ptr<RemoteControlSona
 void S7kListener::_ChangeCounts(const std::set<uint32_t>& types, int delta)
 {
     if (!m_stateManager) return;
-    std::lock_guard<std::mutex> g(CountsLock());
-    S7kSettings s = m_stateManager->GetS7kSettings();
-    bool changed = false;
+    std::array<int, 5> change{};
+    bool any = false;
     for (uint32_t t : types) {
         const int i = s7k_subscriptions::CountIndex(t);
         if (i < 0) continue;
-        // A count never goes below zero, whatever else wrote the settings.
-        s.values[i] = std::max(0, s.values[i] + delta);
-        changed = true;
+        change[size_t(i)] += delta;
+        any = true;
     }
-    if (changed) m_stateManager->SetS7kSettings(s);
+    if (!any) return;
+    // Changes are queued in the order they are made, and each one reads the settings as the
+    // manager holds them then, so no update of another writer is lost.
+    QPointer<StateManager> guard(m_stateManager);
+    QMetaObject::invokeMethod(m_stateManager, [guard, change] {
+        if (!guard) return;
+        S7kSettings s = guard->GetS7kSettings();
+        for (size_t i = 0; i < change.size(); ++i)
+            // A count never goes below zero, whatever else wrote the settings.
+            s.values[i] = std::max(0, s.values[i] + change[i]);
+        guard->SetS7kSettings(s);
+    });
 }
 
 void S7kListener::ReleaseSubscriptionCounts()
@@ -427,6 +438,25 @@ void S7kListener::_WriteRecord(const DataRecordFrame& record)
     ++m_transmission;
     if (!record.WriteFragmented(*m_sink, m_transmission))
         throw std::runtime_error("the socket took fewer bytes than the record holds");
+    const int64_t unsent = m_socket ? int64_t(m_socket->bytesToWrite()) : 0;
+    if (unsent > m_maxUnsentBytes) {
+        const QString peer = m_socket->peerAddress().toString() + ":" + QString::number(m_socket->peerPort());
+        const QString m = QString("Client %1 (descriptor %2) has %3 bytes not yet sent, more than the limit of %4: "
+                                  "closing the connection")
+                              .arg(peer)
+                              .arg(m_descriptor)
+                              .arg(unsent)
+                              .arg(m_maxUnsentBytes);
+        logger.warn("%s", m.toStdString().c_str());
+        _PostMessage(m);
+        {
+            std::lock_guard<std::recursive_mutex> g(m_queueMutex);
+            m_queue.clear();
+        }
+        m_closing = true;
+        m_socket->abort();
+        _Close();
+    }
 }
 
 void S7kListener::_OnTcpSocketError(QAbstractSocket::SocketError error)

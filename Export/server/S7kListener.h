@@ -36,11 +36,17 @@ public:
     using RecordPtr = std::shared_ptr<S7kDataDefinitions::DataRecordFrame>;
     using ProfilePtr = std::shared_ptr<S7kDataDefinitions::SoundVelocityProfile>;
 
+    // A client with more bytes than this waiting in its socket is closed.
+    static constexpr int64_t kDefaultMaxUnsentBytes = int64_t(64) << 20;
+
     // profile: the server's current 1009 record, read under profileLock (which may be null).
     S7kListener(int socketDescriptor, const S7kDeviceInfo& device, const ProfilePtr* profile,
                 const S7kInstallationInfo& installation, StateManager* stateManager,
-                std::mutex* profileLock = nullptr);
+                std::mutex* profileLock = nullptr, int64_t maxUnsentBytes = kDefaultMaxUnsentBytes);
     ~S7kListener() override;
+
+    // Ends the listener's thread and waits for it: no request is handled after it returns.
+    void Shutdown();
 
     // Queues the record when its type is in the subscription set; drops it otherwise.
     void SendRecord(const RecordPtr& record);
@@ -48,6 +54,7 @@ public:
     int GetSocketDescriptor() const { return m_descriptor; }
     bool IsClosing() const { return m_closing.load(); }
     // Takes the counted types of the set away from the 7k settings' subscriber counts (once per type).
+    // Count changes run on the state manager's thread (queued there from any other thread).
     void ReleaseSubscriptionCounts();
 
     std::set<uint32_t> GetSubscriptions() const;
@@ -77,11 +84,13 @@ private:
     void _Ack(const S7kDataDefinitions::RemoteControlRequest& req);
     void _Nak(const S7kDataDefinitions::RemoteControlRequest& req);
     void _Close();
-    // Adds (+1) or takes (-1) one count for each counted type, under the lock of all listeners.
+    // Adds (+1) or takes (-1) one count for each counted type; the read-modify-write of the 7k
+    // settings runs on the state manager's thread, like every other writer's.
     void _ChangeCounts(const std::set<uint32_t>& types, int delta);
     bool _IsSupported(uint32_t type) const;
 
     const int m_descriptor;
+    const int64_t m_maxUnsentBytes;
     QTcpSocket* m_socket = nullptr;
     std::unique_ptr<S7kDataDefinitions::AbstractS7kStream> m_sink;
     std::deque<RecordPtr> m_queue;

@@ -179,7 +179,8 @@ TEST(S7kListener, SubscriptionRepliesAndCounts)
     EXPECT_EQ(c.Types(), (std::vector<uint32_t>{7501}));
     EXPECT_EQ(c.frames[0].transmission, 1);
     EXPECT_EQ(GetAt<uint32_t>(c.frames[0].bytes, 100), 77u);  // ticket copied
-    EXPECT_EQ(c.Count(0), 1);
+    // Count changes run on the state manager's thread, here the test's.
+    EXPECT_TRUE(WaitFor([&] { return c.Count(0) == 1; }));
     EXPECT_TRUE(c.HasMessage("Adding record 7006 to subscription"));
     EXPECT_TRUE(c.HasMessage("Record Subscription to record of type 9999 not supported"));
     EXPECT_TRUE(c.messages.first().contains("IP: 127.0.0.1. Desc: "));
@@ -303,7 +304,7 @@ TEST(S7kListener, DisconnectClosesOnce)
 {
     Connection c(1);
     ASSERT_TRUE(c.Send(Subscribe({7006, 7027}), 1));
-    EXPECT_EQ(c.Count(0), 2);
+    EXPECT_TRUE(WaitFor([&] { return c.Count(0) == 2; }));
     c.client.disconnectFromHost();
     ASSERT_TRUE(WaitFor([&] { return c.removed > 0; }));
     EXPECT_TRUE(c.listener->IsClosing());
@@ -337,17 +338,17 @@ TEST(S7kListener, ConcurrentSubscriptionsEndWithExactCounts)
     for (int i = 0; i < 8; ++i) clients.push_back(std::make_unique<Connection>(1, nullptr, &shared));
     for (auto& c : clients) c->client.write(Subscribe({7006, 7027, 7042, 1003}));
     for (auto& c : clients) ASSERT_TRUE(c->WaitForFrames(1));
-    const S7kSettings s = shared.GetS7kSettings();
-    EXPECT_EQ(s.values[0], 16);
-    EXPECT_EQ(s.values[1], 8);
-    EXPECT_EQ(s.values[4], 8);
+    EXPECT_TRUE(WaitFor([&] {
+        const S7kSettings s = shared.GetS7kSettings();
+        return s.values[0] == 16 && s.values[1] == 8 && s.values[4] == 8;
+    }));
     for (auto& c : clients) c->client.write(Request7500(1052, {}));
     for (auto& c : clients) ASSERT_TRUE(c->WaitForFrames(2));
     for (auto& c : clients) ASSERT_TRUE(WaitFor([&] { return c->listener->GetSubscriptions().size() == 3; }));
-    const S7kSettings e = shared.GetS7kSettings();
-    EXPECT_EQ(e.values[0], 0);
-    EXPECT_EQ(e.values[1], 0);
-    EXPECT_EQ(e.values[4], 0);
+    EXPECT_TRUE(WaitFor([&] {
+        const S7kSettings e = shared.GetS7kSettings();
+        return e.values[0] == 0 && e.values[1] == 0 && e.values[4] == 0;
+    }));
 }
 
 TEST(S7kListener, TransmissionIdentifierWrapsAfter65535)

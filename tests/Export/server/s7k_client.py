@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """A 7k client: sends remote-control requests (record 7500), reassembles the network frames it
 receives into records and checks them. Prints one line per record: "<type> <transmission>"
-(7501/7502 add their ticket, 7502 its error code). Exits 1 with a message on a malformed stream.
+(7501/7502 add their ticket, 7502 its error code, ping records their ping number, 7030 its
+frequency, a record of several network frames their count). Exits 1 with a message on a
+malformed stream.
 
 usage: s7k_client.py HOST PORT RECORDS REQUEST...
   RECORDS: records to receive before it stops
@@ -10,6 +12,9 @@ usage: s7k_client.py HOST PORT RECORDS REQUEST...
 import socket
 import struct
 import sys
+
+# Records whose type header starts with the u64 sonar id and the u32 ping number.
+PING_RECORDS = (7000, 7006, 7007, 7027, 7028, 7042, 7058, 7503)
 
 
 def request(remote_id, data, ticket):
@@ -88,6 +93,12 @@ def main():
                 line += " ticket %d" % struct.unpack_from("<I", record, 64)[0]
             if rtype == 7502:
                 line += " code %d" % struct.unpack_from("<I", record, 84)[0]
+            if rtype in PING_RECORDS:
+                line += " ping %d" % struct.unpack_from("<I", record, 72)[0]
+            if rtype == 7030:
+                line += " frequency %g" % struct.unpack_from("<f", record, 64)[0]
+            if total_packets > 1:
+                line += " fragments %d" % total_packets
             print(line, flush=True)
             got += 1
     s.close()
