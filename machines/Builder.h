@@ -79,6 +79,8 @@ public:
     BathyQualityFilterNode* GetBathyQualityFilterNode() const;
     IProcessPacketNode* GetNode(const std::string& name);
     ITrunk* GetTrunk() const { return m_trunk.get(); }
+    // The registered nodes with their outputs (for inspection).
+    std::vector<ProcessingConnector::NodeView> GetGraphView() { return m_connector.GetView(); }
 
 protected:
     // For builders with a trunk of their own kind (none: the default Trunk).

@@ -3,9 +3,9 @@
 #include "Engine/SonarDataParser.h"
 #include "Export/S7kExportNode.h"
 #include "Export/S7kNavigationRecords.h"
+#include "Export/server/S7kServerNode.h"
 #include "RecordedSession/ImageRecorder.h"
 #include "imaging/ImagePresenter.h"
-#include "machines/S7kServerPlaceholderNode.h"
 #include "machines/Trunk.h"
 #include "imaging/ImageProcessor.h"
 #include "imaging/LeakageDetectionNode.h"
@@ -82,7 +82,7 @@ std::unique_ptr<S7kFromZqmExportNode> CreateS7kFromZqmExportNode() { return std:
 std::unique_ptr<S7KGain> CreateS7KGain() { return std::make_unique<S7KGain>(); }
 std::unique_ptr<S7kINSNode> CreateS7kINSNode() { return std::make_unique<S7kINSNode>(); }
 std::unique_ptr<S7kRealTimeExportNode> CreateS7kRealTimeExportNode() { return std::make_unique<S7kRealTimeExportNode>(); }
-std::unique_ptr<S7kServerPlaceholderNode> CreateS7kServerNode() { return std::make_unique<S7kServerPlaceholderNode>(); }
+std::unique_ptr<S7kServerNode> CreateS7kServerNode() { return std::make_unique<S7kServerNode>(); }
 std::unique_ptr<S7KStatusNode> CreateS7KStatusNode() { return std::make_unique<S7KStatusNode>(); }
 std::unique_ptr<SideScanBox> CreateSideScanBox() { return std::make_unique<SideScanBox>(); }
 std::unique_ptr<SideScanTrafficNode> CreateSideScanTrafficNode() { return std::make_unique<SideScanTrafficNode>(); }

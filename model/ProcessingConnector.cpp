@@ -46,3 +46,14 @@ void ProcessingConnector::DisconnectAndStopAll() {
         for (IProcessPacketNode* out : entry.second->GetOutputs()) entry.second->RemoveOutput(out);
     for (auto& entry : m_nodes) entry.second->Stop();
 }
+
+std::vector<ProcessingConnector::NodeView> ProcessingConnector::GetView() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<NodeView> view;
+    view.reserve(m_nodes.size());
+    for (auto& entry : m_nodes) {
+        const auto outputs = entry.second->GetOutputs();
+        view.push_back({entry.first, entry.second, {outputs.begin(), outputs.end()}});
+    }
+    return view;
+}

@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class IProcessPacketNode;
 
@@ -22,6 +23,15 @@ public:
     void RemoveNode(const std::string& name);
     // Empties every registered node's outputs, then calls Stop on each, in name order.
     void DisconnectAndStopAll();
+
+    // A registered node with its outputs, in the order they were added.
+    struct NodeView {
+        std::string name;
+        IProcessPacketNode* node;
+        std::vector<IProcessPacketNode*> outputs;
+    };
+    // Every registered node, in name order.
+    std::vector<NodeView> GetView();
 
 private:
     std::mutex m_mutex;

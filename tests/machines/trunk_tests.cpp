@@ -1,19 +1,13 @@
 // The processing trunk: node order from the source to the trunk's output, removing the adaptive
 // range node, and branch attachment.
 
+#include "TrunkOrder.h"
+#include "machines/Builder.h"
 #include "machines/Trunk.h"
 #include "model/SonarStatus.h"
-#include "navigation/PositionCompensationNode.h"
-#include "nodes/AdaptRangeNodeSingleHead.h"
 #include "nodes/AdaptTxSettingsNode.h"
 #include "nodes/BathymetryFilterNodes.h"
 #include "nodes/BeamGeometryNode.h"
-#include "nodes/BeamPatternCorrectionNode.h"
-#include "nodes/DestackingNode.h"
-#include "nodes/EquiangularToEquidistantResampling.h"
-#include "nodes/RollChangeRateMonitor.h"
-#include "nodes/SideScanFromSnippetNode.h"
-#include "nodes/SmilingBottomCorrectorNode.h"
 #include "nodes/SonarStatusNode.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +19,8 @@
 
 namespace {
 
+using namespace trunk_order;
+
 class ForwardNode : public ProcessPacketNodeNoChange {};
 
 struct CountingNode : ProcessPacketNodeNoChange {
@@ -34,50 +30,6 @@ struct CountingNode : ProcessPacketNodeNoChange {
     }
     int count = 0;
 };
-
-using Check = std::function<bool(IProcessPacketNode*)>;
-template <typename T>
-std::pair<std::string, Check> Is(const char* name) {
-    return {name, [](IProcessPacketNode* n) { return dynamic_cast<T*>(n) != nullptr; }};
-}
-
-const std::vector<std::pair<std::string, Check>> kTrunkOrder = {
-    Is<SmilingBottomCorrectorNode>("SmilingBottomCorrectorNode"),
-    Is<BeamGeometryNode>("BeamGeometryNode"),
-    Is<DestackingNode>("DestackingNode"),
-    Is<BeamPatternCorrectionNode>("BeamPatternCorrectionNode"),
-    Is<SideScanFromSnippetNode>("SideScanFromSnippetNode"),
-    Is<Iss2MainNode>("Iss2MainNode"),
-    Is<EquiangularToEquidistantResamplingNode>("EquiangularToEquidistantResamplingNode"),
-    Is<PositionCompensationNode>("PositionCompensationNode"),
-    Is<BathyQualityFilterNode>("BathyQualityFilterNode"),
-    Is<MultidetectPointsMappingNode>("MultidetectPointsMappingNode"),
-};
-const std::vector<std::pair<std::string, Check>> kLiveOrder = {
-    Is<RollChangeRateMonitor>("RollChangeRateMonitor"),
-    Is<SonarStatusNode>("SonarStatusNode"),
-    Is<AdaptRangeNodeSingleHead>("AdaptRangeNodeSingleHead"),
-    Is<AdaptTxSettingsNode>("AdaptTxSettingsNode"),
-};
-
-// Follows single outputs from first until end; every node on the way must have exactly one output.
-std::vector<IProcessPacketNode*> Walk(IProcessPacketNode* first, IProcessPacketNode* end) {
-    std::vector<IProcessPacketNode*> path;
-    for (IProcessPacketNode* node = first; node && node != end && path.size() < 64;) {
-        path.push_back(node);
-        const auto outputs = node->GetOutputs();
-        if (outputs.size() != 1)
-            break;
-        node = outputs.front();
-    }
-    return path;
-}
-
-void ExpectPath(const std::vector<IProcessPacketNode*>& path, std::vector<std::pair<std::string, Check>> expected) {
-    ASSERT_EQ(path.size(), expected.size());
-    for (size_t i = 0; i < path.size(); ++i)
-        EXPECT_TRUE(expected[i].second(path[i])) << "position " << i + 1 << " should be " << expected[i].first;
-}
 
 std::shared_ptr<ZELKPacket> StatusPacket() { return std::make_shared<SonarStatusPacket>(std::make_shared<SonarStatus>(), 0); }
 
@@ -89,7 +41,7 @@ TEST(Trunk, ChainsItsTenNodesFromTheSourceToItsOutput) {
 
     CountingNode end;
     trunk.ConnectOutput(&end);
-    ExpectPath(Walk(attachment.node, &end), kTrunkOrder);
+    ExpectPath(Walk(attachment.node, &end), kTrunkOrder, &end);
     EXPECT_EQ(trunk.GetBeamGeometryNode(), dynamic_cast<BeamGeometryNode*>(Walk(attachment.node, &end)[1]));
     EXPECT_NE(trunk.GetPositionCompensationNode(), nullptr);
     EXPECT_NE(trunk.GetBathyQualityFilterNode(), nullptr);
@@ -117,7 +69,7 @@ TEST(SonarTrunk, AppendsTheFourLiveNodesAndFeedsItsOutputLast) {
     EXPECT_EQ(attachment.targetName, "SourceDataProcessor");
     auto expected = kTrunkOrder;
     expected.insert(expected.end(), kLiveOrder.begin(), kLiveOrder.end());
-    ExpectPath(Walk(attachment.node, &end), expected);
+    ExpectPath(Walk(attachment.node, &end), expected, &end);
     EXPECT_EQ(trunk.GetInnerTrunk()->GetAttachment().node, attachment.node);
     EXPECT_EQ(trunk.GetBeamGeometryNode(), trunk.GetInnerTrunk()->GetBeamGeometryNode());
     EXPECT_EQ(trunk.GetBathyQualityFilterNode(), trunk.GetInnerTrunk()->GetBathyQualityFilterNode());
@@ -139,7 +91,7 @@ TEST(SonarTrunk, RemoveAdaptRangeLinksTheStatusNodeToTheAdaptiveTxNode) {
 
     auto expected = kTrunkOrder;
     expected.insert(expected.end(), {kLiveOrder[0], kLiveOrder[1], kLiveOrder[3]});
-    ExpectPath(Walk(trunk.GetAttachment().node, &end), expected);
+    ExpectPath(Walk(trunk.GetAttachment().node, &end), expected, &end);
     trunk.GetAttachment().node->ProcessPacket(StatusPacket());
     EXPECT_EQ(end.count, 1);
     EXPECT_NO_THROW(trunk.RemoveAdaptRange());
@@ -159,6 +111,18 @@ TEST(SonarTrunk, AttachBranchIsNotImplementedAndChangesNothing) {
     }
     EXPECT_TRUE(trunk.GetAdaptTxSettingsNode()->GetOutputs().empty());
     EXPECT_TRUE(trunk.GetInnerTrunk()->GetMultidetectPointsMappingNode()->GetOutputs().size() == 1);
+}
+
+TEST(Trunk, BuilderOwnsAPlainTrunkByDefault) {
+    struct Bare : Builder {
+        void CreateNodes() override {}
+        void ConnectNodes() override {}
+        IProcessPacketNode* GetSourceNode() override { return nullptr; }
+    } builder;
+    auto* trunk = dynamic_cast<Trunk*>(builder.GetTrunk());
+    ASSERT_NE(trunk, nullptr);
+    EXPECT_EQ(builder.GetPositionCompensationNode(), trunk->GetPositionCompensationNode());
+    EXPECT_EQ(builder.GetBathyQualityFilterNode(), trunk->GetBathyQualityFilterNode());
 }
 
 }  // namespace
