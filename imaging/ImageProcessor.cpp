@@ -39,7 +39,7 @@ int ImageProcessor::HeightForQuality(int quality) {
     return quality == 2 ? 1024 : quality == 1 ? 768 : 384;
 }
 
-void ImageProcessor::SetGraphicsPreferences(int) {}
+void ImageProcessor::SetGraphicsPreferences(GraphicsParameters) {}
 
 void ImageProcessor::SetImageQuality(int quality) {
     std::lock_guard<std::mutex> lock(m_lock);

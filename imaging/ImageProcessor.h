@@ -6,6 +6,7 @@
 
 #include "imaging/ImageRemapper.h"
 #include "model/ProcessPacketNodeBase.h"
+#include "model/SystemStateRecords.h"
 
 #include <atomic>
 #include <memory>
@@ -23,7 +24,7 @@ class Category;
 class GraphicsMachine {
 public:
     virtual ~GraphicsMachine() = default;
-    virtual void SetGraphicsPreferences(int preferences) = 0;
+    virtual void SetGraphicsPreferences(GraphicsParameters parameters) = 0;
     // 2 → 1024 pixels high, 1 → 768, any other value → 384.
     virtual void SetImageQuality(int quality) = 0;
 };
@@ -33,7 +34,7 @@ public:
     ImageProcessor();
     ~ImageProcessor() override;
 
-    void SetGraphicsPreferences(int preferences) override;
+    void SetGraphicsPreferences(GraphicsParameters parameters) override;
     void SetImageQuality(int quality) override;
 
     // Image height for a quality value.

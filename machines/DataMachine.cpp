@@ -1,6 +1,8 @@
 #include "machines/DataMachine.h"
 
+#include "Engine/SonarInfo.h"
 #include "Engine/StateManager.h"
+#include "imaging/ProcessedData.h"
 #include "machines/Builder.h"
 #include "imaging/ImagePresenter.h"
 #include "imaging/ImageProcessor.h"
@@ -13,6 +15,7 @@
 #include "nodes/TrafficNode.h"
 
 #include <QMetaType>
+#include <QPointF>
 #include <QStringList>
 #include <QThread>
 #include <log4cpp/Category.hh>
@@ -22,9 +25,54 @@
 namespace {
 log4cpp::Category& MachineLog() { return log4cpp::Category::getInstance("DataMachine"); }
 
+template <typename T>
+void Register(const char* name) {
+    qRegisterMetaType<T>(name);
+}
+
+[[maybe_unused]] const bool s_registered = [] {
+    RegisterDataMachineMetaTypes();
+    return true;
+}();
+
 }  // namespace
 
-DataMachine::DataMachine() = default;
+void RegisterDataMachineMetaTypes() {
+    // Slot arguments.
+    Register<uint32_t>("uint32_t");
+    Register<std::string>("std::string");
+    Register<MotionParameters>("MotionParameters");
+    Register<SubWedgeParams>("SubWedgeParams");
+    Register<SLSParameters>("SLSParameters");
+    Register<LeakageDetectionParameters>("LeakageDetectionParameters");
+    Register<GraphicsParameters>("GraphicsParameters");
+    Register<MsbDisplayedFrequency>("MsbDisplayedFrequency");
+    // The subclasses' streaming-mode slot.
+    Register<StreamingMode>("StreamingMode");
+    // Signal arguments.
+    Register<std::shared_ptr<ProcessedBathyData>>("std::shared_ptr<ProcessedBathyData>");
+    Register<std::shared_ptr<ProcessedWaterColData>>("std::shared_ptr<ProcessedWaterColData>");
+    Register<std::shared_ptr<ProcessedSideScanData>>("std::shared_ptr<ProcessedSideScanData>");
+    Register<std::shared_ptr<TimeTraceData>>("std::shared_ptr<TimeTraceData>");
+    Register<std::shared_ptr<ISonarSetup>>("std::shared_ptr<ISonarSetup>");
+    Register<std::shared_ptr<SystemState>>("std::shared_ptr<SystemState>");
+    Register<SonarSetupHint::EnumType>("SonarSetupHint::EnumType");
+    Register<uint64_t>("uint64_t");
+    // Sequential containers (Qt adds their iterable conversion).
+    Register<std::vector<int>>("std::vector<int>");
+    Register<std::vector<QPointF>>("std::vector<QPointF>");
+}
+
+DataMachine::DataMachine() : m_sonarInfo(std::make_shared<SonarInfo>()) {
+    static const bool registered = [] {
+        RegisterDataMachineMetaTypes();
+        return true;
+    }();
+    (void)registered;
+    (void)s_registered;
+}
+
+int DataMachine::GetModelKind() { return m_sonarInfo ? m_sonarInfo->GetModelKind() : 0; }
 
 DataMachine::~DataMachine() {
     for (auto& held : m_held)
@@ -225,7 +273,7 @@ void DataMachine::SetTemporalMedian(bool enable) {
     });
 }
 
-void DataMachine::SetColorMap(QString map) {
+void DataMachine::SetColorMap(const QString& map) {
     if (!_QueueToMachineThread("SetColorMap", Qt::QueuedConnection, Q_ARG(QString, map)))
         return;
     _Guarded("SetColorMap", [&] {
@@ -415,5 +463,105 @@ void DataMachine::SetLeakageDetectionPars(LeakageDetectionParameters val) {
             builder->GetLeakageDetectionNode()->SetLeakageDetectionPars(val);
         if (m_stateManager)
             m_stateManager->SetLeakageDetectionPars(val);
+    });
+}
+
+void DataMachine::EnableSerialMessenger(bool connect) {
+    if (!_QueueToMachineThread("EnableSerialMessenger", Qt::QueuedConnection, Q_ARG(bool, connect)))
+        return;
+    _Guarded("EnableSerialMessenger", [&] {
+        if (!m_stateManager)
+            return;
+        LeakageSerialMessengerParameters settings = m_stateManager->GetSerialMessengerSettings();
+        settings.enabled = connect;
+        if (Builder* builder = GetBuilder())
+            builder->GetLeakageDetectionNode()->ApplySerialSettings(settings);
+        m_stateManager->SetSerialMessengerSettings(settings);
+    });
+}
+
+void DataMachine::SetSerialParams(std::string port, int baudRate) {
+    if (!_QueueToMachineThread("SetSerialParams", Qt::QueuedConnection, Q_ARG(std::string, port),
+                               Q_ARG(int, baudRate)))
+        return;
+    _Guarded("SetSerialParams", [&] {
+        if (!m_stateManager)
+            return;
+        LeakageSerialMessengerParameters settings = m_stateManager->GetSerialMessengerSettings();
+        settings.port_name = port;
+        settings.baud_rate = baudRate;
+        if (Builder* builder = GetBuilder())
+            builder->GetLeakageDetectionNode()->ApplySerialSettings(settings);
+        m_stateManager->SetSerialMessengerSettings(settings);
+    });
+}
+
+void DataMachine::SetSerialParams(LeakageSerialMessengerParameters parameters) {
+    SetSerialParams(parameters.port_name, parameters.baud_rate);
+}
+
+void DataMachine::EnableEthernetMessenger(bool connect) {
+    if (!_QueueToMachineThread("EnableEthernetMessenger", Qt::QueuedConnection, Q_ARG(bool, connect)))
+        return;
+    _Guarded("EnableEthernetMessenger", [&] {
+        if (!m_stateManager)
+            return;
+        LeakageEthernetMessengerParameters settings = m_stateManager->GetEthernetMessengerSettings();
+        settings.enabled = connect;
+        if (Builder* builder = GetBuilder())
+            builder->GetLeakageDetectionNode()->ApplyEthernetSettings(settings);
+        m_stateManager->SetEthernetMessengerSettings(settings);
+    });
+}
+
+void DataMachine::SetEthernetParams(uint32_t ip, int port) {
+    if (!_QueueToMachineThread("SetEthernetParams", Qt::QueuedConnection, Q_ARG(uint32_t, ip), Q_ARG(int, port)))
+        return;
+    _Guarded("SetEthernetParams", [&] {
+        if (!m_stateManager)
+            return;
+        LeakageEthernetMessengerParameters settings = m_stateManager->GetEthernetMessengerSettings();
+        settings.address = ip;
+        settings.port = port;
+        if (Builder* builder = GetBuilder())
+            builder->GetLeakageDetectionNode()->ApplyEthernetSettings(settings);
+        m_stateManager->SetEthernetMessengerSettings(settings);
+    });
+}
+
+void DataMachine::SetEthernetParams(LeakageEthernetMessengerParameters parameters) {
+    SetEthernetParams(parameters.address, parameters.port);
+}
+
+void DataMachine::SetSLSParameters(SLSParameters parameters) {
+    if (!_QueueToMachineThread("SetSLSParameters", Qt::QueuedConnection, Q_ARG(SLSParameters, parameters)))
+        return;
+    _Guarded("SetSLSParameters", [&] {
+        if (Builder* builder = GetBuilder())
+            builder->GetSideLobeSuppressionNode()->SetSLSParameters(parameters);
+        if (m_stateManager)
+            m_stateManager->SetSLSParameters(parameters);
+    });
+}
+
+void DataMachine::SetGraphicsPreferences(GraphicsParameters parameters) {
+    if (!_QueueToMachineThread("SetGraphicsPreferences", Qt::QueuedConnection,
+                               Q_ARG(GraphicsParameters, parameters)))
+        return;
+    _Guarded("SetGraphicsPreferences", [&] {
+        if (Builder* builder = GetBuilder())
+            builder->GetImageProcessor()->SetGraphicsPreferences(parameters);
+        if (m_stateManager)
+            m_stateManager->SetGraphicsPreferences(parameters);
+    });
+}
+
+void DataMachine::SetMsbDisplayedData(MsbDisplayedFrequency displayed) {
+    if (!_QueueToMachineThread("SetMsbDisplayedData", Qt::QueuedConnection,
+                               Q_ARG(MsbDisplayedFrequency, displayed)))
+        return;
+    _Guarded("SetMsbDisplayedData", [&] {
+        if (m_stateManager)
+            m_stateManager->SetMsbDisplayedData(int32_t(displayed));
     });
 }

@@ -3,13 +3,17 @@
 // of calls of one name only the newest runs. Each body forwards to the graph's nodes and records
 // the value in the state manager.
 
+#include "Engine/StateManager.h"
+#include "machines/IDataControls.h"
 #include "model/ThreadedWithQueueToSelf.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 
 #include "model/SystemStateRecords.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,22 +21,32 @@
 #include <vector>
 
 class Builder;
-class StateManager;
+class ISonarSetup;
+class SonarInfo;
+class SystemState;
 struct ProcessedBathyData;
 struct ProcessedSideScanData;
 struct ProcessedWaterColData;
+struct TimeTraceData;
 
-class DataMachine : public ThreadedWithQueueToSelf {
+// Registers the type names the machines' slots and signals carry (once; later calls change
+// nothing). Also done at static initialisation and by the first machine.
+void RegisterDataMachineMetaTypes();
+
+class DataMachine : public ThreadedWithQueueToSelf, public IDataControls {
     Q_OBJECT
 public:
     DataMachine();
     ~DataMachine() override;
 
     virtual void Cleanup() = 0;
+    // The model kind of the sonar description.
+    virtual int GetModelKind();
     virtual Builder* GetBuilder() = 0;
     virtual bool _Initialized();
 
     StateManager* GetStateManager() const { return m_stateManager.get(); }
+    SonarInfo* GetSonarInfo() const { return m_sonarInfo.get(); }
 
     // Tells the caller whether to run its body now: true on the machine thread for the newest call
     // of a burst once the machine is initialised. A call reaching the machine thread before that is
@@ -48,39 +62,61 @@ public:
     void SetTotalRangeFromText(const QString& text);
     size_t HeldCallCount() const { return m_held.size(); }
 
-    // The presenter's latest products, on the caller's thread; empty without a graph.
-    std::shared_ptr<ProcessedWaterColData> GetWC();
-    std::shared_ptr<ProcessedBathyData> GetBathy();
-    std::shared_ptr<ProcessedSideScanData> GetSS();
-    // On the caller's thread; nothing without a graph.
-    void ClearSideScan();
+    // Whole-record forms of the messenger settings: they change the same fields as the slots.
+    void SetSerialParams(LeakageSerialMessengerParameters parameters) override;
+    void SetEthernetParams(LeakageEthernetMessengerParameters parameters) override;
+
+signals:
+    void Error(QString error);
+    void WCReady();
+    void BathyReady();
+    void SSReady();
+    void DisplaySetupChanged(std::shared_ptr<ISonarSetup> setup, SonarSetupHint::EnumType hint);
+    void SystemStateChanged(std::shared_ptr<SystemState>, uint64_t hint);
+    void MotionDetectImageReady(QImage);
+    void HeatMapReady(QImage heatMap, QString msg);
+    void TimeTraceReady(std::shared_ptr<TimeTraceData>);
 
 public slots:
-    virtual void SetMedianFilterMaskSize(int pixels);
-    virtual void SetTemporalMedian(bool enable);
-    virtual void SetBrightnessContrast(float brightness, float contrast);
-    virtual void SetColorMap(QString map);
-    virtual void SetGammaCorrection(double gamma);
-    virtual void SetSideScanLength(double length);
-    virtual void EnableMotionDetection(bool enable);
-    virtual void SetMotionDetectionParameters(MotionParameters parameters);
-    virtual void StopLearning(bool stop);
-    virtual void EnableSubWedge(bool enable);
-    virtual void SetSubWedgeParams(SubWedgeParams params);
-    virtual void EnableLeakageDetection(bool enable);
-    virtual void ShowLeakageHeatMap(bool show);
-    virtual void SetLeakageDetectionPars(LeakageDetectionParameters val);
-    virtual void EnableSLS(bool enable);
-    virtual void SetImageQuality(int quality);
-    virtual void EnableTimeTrace(bool enable);
-    virtual void SetSelectedChannel(int channel);
-    virtual void SetTVG(bool dispTVG, bool dataTVG, float spreading, float absorption, float gain);
-    virtual void RollCompensate(bool compensate);
-    virtual void SetTotalRange(double totalRange);
-    virtual void SetDisplayWaterColumn(bool display);
-    virtual void SetDisplaySideScan(bool display);
-    virtual void StopDataFlowToWedge(bool stop);
-    virtual void StopWedgeFlow(bool stop);
+    void SetMedianFilterMaskSize(int pixels) override;
+    void SetTemporalMedian(bool enable) override;
+    void SetBrightnessContrast(float brightness, float contrast) override;
+    void SetColorMap(const QString& map) override;
+    void SetGammaCorrection(double gamma) override;
+    void SetSideScanLength(double length) override;
+    // On the caller's thread; nothing without a graph.
+    void ClearSideScan() override;
+    void EnableMotionDetection(bool enable) override;
+    void SetMotionDetectionParameters(MotionParameters parameters) override;
+    void StopLearning(bool stop) override;
+    void EnableSubWedge(bool enable) override;
+    void SetSubWedgeParams(SubWedgeParams params) override;
+    void EnableSLS(bool enable) override;
+    void SetSLSParameters(SLSParameters parameters) override;
+    void EnableLeakageDetection(bool enable) override;
+    void ShowLeakageHeatMap(bool show) override;
+    void SetLeakageDetectionPars(LeakageDetectionParameters val) override;
+    void EnableSerialMessenger(bool connect) override;
+    void SetSerialParams(std::string port, int baudRate) override;
+    void EnableEthernetMessenger(bool connect) override;
+    // ip: IPv4 address in host order.
+    void SetEthernetParams(uint32_t ip, int port) override;
+    void SetGraphicsPreferences(GraphicsParameters parameters) override;
+    void SetImageQuality(int quality) override;
+    void EnableTimeTrace(bool enable) override;
+    void SetSelectedChannel(int channel) override;
+    void SetTVG(bool dispTVG, bool dataTVG, float spreading, float absorption, float gain) override;
+    void RollCompensate(bool compensate) override;
+    void SetTotalRange(double totalRange) override;
+    void SetDisplayWaterColumn(bool display) override;
+    void SetDisplaySideScan(bool display) override;
+    void SetMsbDisplayedData(MsbDisplayedFrequency displayed) override;
+    void StopDataFlowToWedge(bool stop) override;
+    void StopWedgeFlow(bool stop) override;
+    // The presenter's latest products, on the caller's thread; empty without a graph.
+    virtual std::shared_ptr<ProcessedWaterColData> GetWC();
+    virtual std::shared_ptr<ProcessedBathyData> GetBathy();
+    std::shared_ptr<ProcessedSideScanData> GetSS() override;
 
 protected:
     // Runs the calls held before initialisation, on the machine thread; one that a newer posted
@@ -90,6 +126,7 @@ protected:
     void _Guarded(const char* name, const std::function<void()>& body);
 
     std::unique_ptr<StateManager> m_stateManager;
+    std::shared_ptr<SonarInfo> m_sonarInfo;
 
 private:
     struct HeldArgument {
