@@ -1,4 +1,5 @@
 #include "machines/SonarDataMachine.h"
+#include "nodes/S7KStatusNode.h"
 
 #include "Engine/CommandService.h"
 #include "Engine/SonarDataParser.h"
@@ -289,12 +290,12 @@ void SonarDataMachine::_RelayGraph() {
         connect(presenter, &ImagePresenter::BathyReady, this, &DataMachine::BathyReady);
         connect(presenter, &ImagePresenter::SSReady, this, &DataMachine::SSReady);
         connect(presenter, &ImagePresenter::SonarStatusChanged, this, &SonarDataMachine::SonarStatusChanged);
-        connect(
-            presenter, &ImagePresenter::DisplaySetupChanged, this,
-            [this](std::shared_ptr<ISonarSetup> setup, uint64_t hint) {
-                emit DisplaySetupChanged(setup, SonarSetupHint::EnumType(hint));
-            },
-            Qt::DirectConnection);
+        // The setup the presenter displayed with is kept in the state, on the machine thread.
+        connect(presenter, &ImagePresenter::DisplaySetupChanged, this,
+                [this](std::shared_ptr<ISonarSetup> setup, uint64_t hint) {
+                    m_stateManager->SetDisplaySetup(setup);
+                    emit DisplaySetupChanged(setup, SonarSetupHint::EnumType(hint));
+                });
         // The state manager belongs to the machine thread: the presenter's state reaches it there.
         connect(presenter, &ImagePresenter::SystemStateChanged, this,
                 [this](std::shared_ptr<SystemState> state, uint64_t hint) {
@@ -323,6 +324,8 @@ void SonarDataMachine::_RelayGraph() {
             server->SetStateManager(m_stateManager.get());
             connect(server, &S7kServerNode::Send_Message, this, &SonarDataMachine::SendS7kMessage);
         }
+        if (S7KStatusNode* status = live->GetS7KStatusNode())
+            status->SetStateManager(m_stateManager.get());
     }
     if (auto* recorder = _Recorder()) {
         recorder->SetSonarName(m_sonarInfo->GetSonarId());
