@@ -1434,7 +1434,7 @@ void SonarDataMachine::RollCompensate(bool compensate) {
         m->SetResample(code);
         _ResendRange();
         m->SetOpeningAngle(opening);
-        m->SetResampleGeometry(code);
+        m->SetResampleGeometry(SonarTypeInfo(uint8_t(code), type.GetSubtype(), type.GetFlag()).GetKind());
         DataMachine::RollCompensate(compensate);
         m->EndSetupUpdate();
         if (compensate)

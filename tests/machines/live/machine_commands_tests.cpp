@@ -6,6 +6,7 @@
 
 #include "services/FilePath.h"
 
+#include <QProcess>
 #include <QSemaphore>
 #include <QThread>
 
@@ -228,6 +229,39 @@ TEST_F(CommandsOnKestro, PredefinedSettingsOnASecondaryHeadTriggerExternally) {
         EXPECT_EQ(trigger, privilege == 0 ? "set_trigger_mode 2" : "set_trigger_mode 4") << "privilege " << privilege;
         EXPECT_EQ(Setup().trigger_mode, privilege == 0 ? 2 : 4);
     }
+}
+
+}  // namespace
+
+namespace {
+
+bool PortListens(int port) {
+    QProcess nc;
+    nc.start("nc", {"-z", "127.0.0.1", QString::number(port)});
+    nc.waitForFinished(5000);
+    return nc.exitStatus() == QProcess::NormalExit && nc.exitCode() == 0;
+}
+
+TEST_F(CommandsOnKestro, CommandServiceWithABusyImagePortListensOnNeitherPort) {
+    Connect();
+    const int commandPort = 24051, imagePort = 24052;
+    Sends([=](SonarDataMachine* m) {
+        m->StartCommandService(false);
+        m->SetCommandServiceParams(commandPort, imagePort);
+    });
+    ASSERT_FALSE(PortListens(commandPort));
+    QProcess holder;
+    holder.start("socat", {QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr,fork").arg(imagePort), "-"});
+    ASSERT_TRUE(holder.waitForStarted());
+    ASSERT_TRUE(WaitUntil([&] { return PortListens(imagePort); }));
+
+    Sends([](SonarDataMachine* m) { m->StartCommandService(true); });
+    EXPECT_FALSE(State()->GetCommandServiceParams().listening);
+    EXPECT_EQ(State()->GetCommandServiceParams().command_port, commandPort);
+    EXPECT_FALSE(PortListens(commandPort)) << "the command port stays open after the image port failed";
+    holder.kill();
+    holder.waitForFinished();
+    EXPECT_FALSE(PortListens(imagePort));
 }
 
 }  // namespace
