@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <map>
+#include <vector>
 #include <memory>
 
 namespace {
@@ -175,6 +176,36 @@ TEST_F(ScriptedMachine, UnconfirmedSoundVelocityKeepsTheStoredOne) {
     Sends([](SonarDataMachine* m) { m->ChangeSoundVelocity(-1.0f); });
     EXPECT_EQ(State()->GetSoundVelocity(), 1490.0f);
     EXPECT_EQ(errors.size(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScriptedMachine, ManualSoundVelocityWithoutAPlausibleMeasurementIs1500) {
+    std::vector<float> announced;
+    QObject::connect(machine.get(), &SonarDataMachine::LastSoundVelocitySet, &context,
+                     [&](float v) { announced.push_back(v); });
+    const QStringList lines = Sends([](SonarDataMachine* m) { m->ChangeAutoSoundVelocity(false); });
+    EXPECT_EQ(lines, QStringList({"sound_velocity 1500"}));
+    EXPECT_EQ(announced, std::vector<float>({1500.0f}));
+    EXPECT_EQ(State()->GetSoundVelocity(), 1500.0f);
+    Sends([](SonarDataMachine* m) { m->ChangeAutoSoundVelocity(true); });
+    EXPECT_EQ(State()->GetSoundVelocity(), -1.0f);
+}
+
+TEST_F(ScriptedMachine, SideScanDisplayInStreamingModeTwoEndsInModeThree) {
+    Sends([](SonarDataMachine* m) {
+        m->SetDisplaySideScan(false);
+        m->SetStreamingMode(StreamingMode(2));
+    });
+    ASSERT_EQ(State()->GetStreamingMode(), 2);
+    Sends([](SonarDataMachine* m) { m->SetDisplaySideScan(true); });
+    EXPECT_EQ(State()->GetStreamingMode(), 3);
+    EXPECT_TRUE(State()->GetDisplaySideScan());
+    // Mode 4 is refused while the sidescan is displayed.
+    Sends([](SonarDataMachine* m) { m->SetStreamingMode(StreamingMode(4)); });
+    EXPECT_EQ(State()->GetStreamingMode(), 3);
 }
 
 }  // namespace
