@@ -265,3 +265,33 @@ TEST_F(CommandsOnKestro, CommandServiceWithABusyImagePortListensOnNeitherPort) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CommandsOnKestro, SevenKServerStateFollowsItsListening) {
+    Connect();
+    Sends([](SonarDataMachine* m) {
+        m->S7kServerSetPort(24061);
+        m->S7kServerOn(true);
+    });
+    EXPECT_EQ(State()->GetS7kSettings().values[5], 1);
+    EXPECT_TRUE(PortListens(24061));
+    Sends([](SonarDataMachine* m) { m->S7kServerOn(false); });
+    EXPECT_EQ(State()->GetS7kSettings().values[5], 0);
+    EXPECT_FALSE(PortListens(24061));
+
+    // A port held by another listener: the server state says the start failed.
+    QProcess holder;
+    holder.start("socat", {"TCP-LISTEN:24062,bind=127.0.0.1,reuseaddr,fork", "-"});
+    ASSERT_TRUE(holder.waitForStarted());
+    ASSERT_TRUE(WaitUntil([&] { return PortListens(24062); }));
+    Sends([](SonarDataMachine* m) {
+        m->S7kServerSetPort(24062);
+        m->S7kServerOn(true);
+    });
+    EXPECT_EQ(State()->GetS7kSettings().values[5], 2);
+    holder.kill();
+    holder.waitForFinished();
+}
+
+}  // namespace
