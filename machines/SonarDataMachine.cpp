@@ -357,6 +357,7 @@ void SonarDataMachine::FinishConnection() {
     QUEUED("FinishConnection");
     _Guarded("FinishConnection", [&] {
         m_status->finishAnyway = true;
+        _KeepReportedStatus();
         _OnConnected();
     });
 }
@@ -415,6 +416,7 @@ void SonarDataMachine::_OnConnectionStatusChanged(std::shared_ptr<ConnectionStat
         _BuildReconnectAction();
         StopRecording();
     }
+    _KeepReportedStatus();
     emit ConnectionStatusChanged(status);
 }
 
@@ -689,7 +691,19 @@ void SonarDataMachine::_OnAsyncResult(QString result) {
     _EmitStatus();
 }
 
-void SonarDataMachine::_EmitStatus() { emit ConnectionStatusChanged(m_status); }
+void SonarDataMachine::_EmitStatus() { emit ConnectionStatusChanged(_KeepReportedStatus()); }
+
+std::shared_ptr<ConnectionStatus> SonarDataMachine::_KeepReportedStatus() {
+    std::shared_ptr<ConnectionStatus> report = m_status->Clone();
+    std::lock_guard<std::mutex> lock(m_reportedStatusLock);
+    m_reportedStatus = report;
+    return report;
+}
+
+std::shared_ptr<ConnectionStatus> SonarDataMachine::GetConnectionStatus() const {
+    std::lock_guard<std::mutex> lock(m_reportedStatusLock);
+    return m_reportedStatus ? m_reportedStatus : std::make_shared<ConnectionStatus>();
+}
 
 void SonarDataMachine::_OnHeadLogTimer() {
     if (!m_status->sonarLog) {

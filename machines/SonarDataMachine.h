@@ -23,6 +23,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 class Builder;
@@ -82,7 +83,8 @@ public:
     Builder* GetSonarBuilder() const { return m_builder.get(); }
     // The head is initialised (first connection or reconnection completed, control link up).
     bool IsConnected() const { return m_initialised; }
-    std::shared_ptr<ConnectionStatus> GetConnectionStatus() const { return m_status; }
+    // The status as last reported (a copy: the machine thread goes on changing its own).
+    std::shared_ptr<ConnectionStatus> GetConnectionStatus() const;
 
     void SetSerialParams(LeakageSerialMessengerParameters parameters) override;
     void SetEthernetParams(LeakageEthernetMessengerParameters parameters) override;
@@ -277,6 +279,8 @@ private:
     void _FetchHeadLogByFtp();
     void _RunHeadCommandScript();
     void _EmitStatus();
+    // Copies the status for other threads (GetConnectionStatus) and returns the copy.
+    std::shared_ptr<ConnectionStatus> _KeepReportedStatus();
 
     // Head set-up and parameters
     void _ApplySetupToSonar(SonarSetupData& record, const std::shared_ptr<ISonarSetup>& setup);
@@ -326,6 +330,8 @@ private:
     const Parameters m_parameters;
     ThreadedObject* m_thread = nullptr;
     std::shared_ptr<ConnectionStatus> m_status;
+    mutable std::mutex m_reportedStatusLock;
+    std::shared_ptr<ConnectionStatus> m_reportedStatus;
     std::unique_ptr<BranchFactories> m_branchFactories;
     bool m_initialised = false;
     BranchFactory m_reconnectAction;
