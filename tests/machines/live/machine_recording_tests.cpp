@@ -105,6 +105,13 @@ TEST_F(RecordingOnKestro, LiveRecordingIsReadBackAndHasItsSevenKFileBeside) {
     tag->SetPingNumber(machine->GetCurrentPingTime().second);
     machine->TagScan(tag);
     Flush();
+    std::string liveId;
+    double liveStop = 0.0;
+    Sends([&](SonarDataMachine* m) {
+        const auto setup = m->GetSonarStateManager()->GetSonarSetup();
+        liveId = setup->GetSetupData().sonar_id;
+        liveStop = setup->GetStopRange();
+    });
     // The recorder refuses these; the machine answers without throwing.
     EXPECT_FALSE(machine->DeleteTag(tag));
     EXPECT_TRUE(machine->GetAllTags().empty());
@@ -123,8 +130,13 @@ TEST_F(RecordingOnKestro, LiveRecordingIsReadBackAndHasItsSevenKFileBeside) {
 
     RecordedSession session(Session());
     EXPECT_GT(session.GetNumberOfFrames(), 0u);
+    ASSERT_TRUE(session.OpenRecording(Session()));
     session.SetCurrentFrame(0);
     ASSERT_TRUE(session.GetSonarSetup());
+    // The head's setup is recorded with the session.
+    EXPECT_FALSE(liveId.empty());
+    EXPECT_EQ(std::string(session.GetSonarSetup()->GetSetupData().sonar_id), liveId);
+    EXPECT_NEAR(session.GetSonarSetup()->GetStopRange(), liveStop, 1e-6);
     const TagInfoSet tags = session.GetAllTags();
     ASSERT_EQ(tags.size(), 1u);
     EXPECT_EQ((*tags.begin())->GetPingNumber(), tag->GetPingNumber());
