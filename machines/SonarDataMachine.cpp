@@ -524,6 +524,8 @@ void SonarDataMachine::_Reconnected() {
     manager->SetVexaDisplayAngle(manager->GetVexaDisplayAngle());
     if (passive)
         _StartPassivePoll();
+    // Initialised before the action runs: a recording resumed by it needs a connected head.
+    m_initialised = true;
     if (m_reconnectTarget) {
         BranchFactory action = std::move(m_reconnectAction);
         m_reconnectAction = [](SonarDataMachine*) {};
@@ -531,7 +533,6 @@ void SonarDataMachine::_Reconnected() {
             action(m_reconnectTarget);
     }
     RetrieveLogs(false);
-    m_initialised = true;
     std::shared_ptr<SonarDataMachine> self;
     try {
         self = shared_from_this();

@@ -6,6 +6,7 @@
 
 #include "RecordedSession/RecordedSession.h"
 #include "RecordedSession/RecordingInfo.h"
+#include "RecordedSession/SystemComponentsInfo.h"
 #include "RecordedSession/TagInfo.h"
 #include "machines/SonarBuilder.h"
 #include "Export/S7kExportNode.h"
@@ -151,6 +152,41 @@ TEST_F(RecordingOnKestro, LiveRecordingIsReadBackAndHasItsSevenKFileBeside) {
                         "print('sync=%08X offset=%d' % (s,o))",
                         s7k[0]});
     EXPECT_TRUE(sync.contains("sync=0000FFFF")) << sync.toStdString();
+}
+
+// The head lost mid-recording: after the reconnection the recording goes on in a session of
+// its own beside the first, with the same component texts; both sessions read back.
+TEST_F(RecordingOnKestro, AHeadLostMidRecordingRecordsOnInANewSessionWithTheSameTexts) {
+    Play();
+    RecordingInfo info(fs::path(Session().toStdString()));
+    info.systemComponentsInfo = std::make_unique<SystemComponentsInfo>();
+    info.systemComponentsInfo->Add(unsigned(SystemComponentsType::ZelkGuiInfo), "survey workstation 3");
+    machine->StartRecording(info);
+    ASSERT_TRUE(WaitUntil([&] { return started == 1; })) << errors.join(" | ").toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return machine->GetCurrentPingTime().second > 0; }, 20000));
+
+    kestro.Stop();
+    ASSERT_TRUE(WaitUntil([&] { return !machine->IsConnected(); }, 20000));
+    ASSERT_TRUE(kestro.Start(kKestroPartNumber));
+    ASSERT_TRUE(WaitUntil([&] { return connected == 2; }, 30000)) << sent.join(", ").toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return started == 2; }, 20000)) << errors.join(" | ").toStdString();
+    const unsigned first = machine->GetCurrentPingTime().second;
+    ASSERT_TRUE(WaitUntil([&] { return machine->GetCurrentPingTime().second > first; }, 20000));
+    Stop();
+
+    QStringList sessions = QDir(area.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    ASSERT_EQ(sessions.size(), 2) << sessions.join(", ").toStdString();
+    EXPECT_TRUE(sessions.contains("session_one"));
+    for (const QString& name : sessions) {
+        RecordedSession session;
+        ASSERT_TRUE(session.OpenRecording(area.filePath(name))) << name.toStdString();
+        EXPECT_GT(session.GetNumberOfFrames(), 0u) << name.toStdString();
+        SystemComponentsInfo texts;
+        session.ReadSystemComponentsInfo(texts);
+        EXPECT_EQ(texts.Get(unsigned(SystemComponentsType::ZelkGuiInfo)),
+                  std::vector<std::string>{"survey workstation 3"})
+            << name.toStdString();
+    }
 }
 
 TEST_F(RecordingOnKestro, WithoutRealTimeExportThereIsNoSevenKFile) {
