@@ -42,6 +42,7 @@ protected:
         factory->sync();
         SettingsPtr sonar = OpenSonarSettings(QStringLiteral("62810-1-b_1234"), true);
         sonar->setValue("Config/trigger_mode", 0);
+        sonar->setValue("Gui/use_passive_connection", false);  // a passive test before may have stored it
         sonar->sync();
         ASSERT_TRUE(kestro.Start(kKestroPartNumber));
     }

@@ -170,8 +170,9 @@ TEST_F(RecordingOnKestro, AHeadLostMidRecordingRecordsOnInANewSessionWithTheSame
     ASSERT_TRUE(kestro.Start(kKestroPartNumber));
     ASSERT_TRUE(WaitUntil([&] { return connected == 2; }, 30000)) << sent.join(", ").toStdString();
     ASSERT_TRUE(WaitUntil([&] { return started == 2; }, 20000)) << errors.join(" | ").toStdString();
-    const unsigned first = machine->GetCurrentPingTime().second;
-    ASSERT_TRUE(WaitUntil([&] { return machine->GetCurrentPingTime().second > first; }, 20000));
+    // The restarted head numbers its pings anew: wait for a later ping time.
+    const double first = machine->GetCurrentPingTime().first;
+    ASSERT_TRUE(WaitUntil([&] { return machine->GetCurrentPingTime().first > first; }, 20000));
     Stop();
 
     QStringList sessions = QDir(area.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
