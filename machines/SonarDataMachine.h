@@ -41,6 +41,7 @@ class SonarInfo;
 class SonarStateManager;
 class SonarStatus;
 class ThreadedObject;
+class VexaReprogrammerHack;
 struct SonarSetupData;
 
 // Makes the live graph's builder for a head (id number, privilege): a SonarBuilder unless a
@@ -65,6 +66,8 @@ public:
         int passivePollMs = 10000;
         int tiltFollowMs = 100;
         qint64 headLogMaxBytes = 64 * 1024 * 1024;
+        int vexaHoldOffMs = 5000;       // transmitter-module check: repeated status ignored
+        int vexaRecoveryStepMs = 2000;  // transmitter-module reprogramming: each of its two waits
         SonarCommunication::Timing link;
     };
 
@@ -81,6 +84,8 @@ public:
     // The head is initialised (first connection or reconnection completed, control link up).
     bool IsConnected() const { return m_initialised; }
     std::shared_ptr<ConnectionStatus> GetConnectionStatus() const { return m_status; }
+    // The transmitter-module check's status entry (transmitting, module check); from any thread.
+    std::function<void(bool, bool)> GetTransmitStatusEntry() const;
 
     void SetBranchFactories(std::unique_ptr<BranchFactories> factories);
     void SetPadding(double padding) override;
@@ -306,6 +311,7 @@ private:
     std::unique_ptr<RecordingInfo> m_lastRecordingInfo;
     std::string m_lastS7kPrefix;
     QPointer<QNetworkReply> m_headLogReply;
+    std::unique_ptr<VexaReprogrammerHack> m_vexaChecker;
 };
 
 Q_DECLARE_METATYPE(std::shared_ptr<SonarDataMachine>)
