@@ -46,6 +46,9 @@ public:
     const std::shared_ptr<SystemState>& GetSystemState() const { return m_state; }
     const std::shared_ptr<SonarStatus>& GetSonarStatus() const { return m_status; }
     void SetSonarStatus(const std::shared_ptr<SonarStatus>& status) { m_status = status; }
+    // The setup the presenter last displayed with; stored without any signal.
+    void SetDisplaySetup(std::shared_ptr<ISonarSetup> setup) { m_displaySetup = std::move(setup); }
+    const std::shared_ptr<ISonarSetup>& GetDisplaySetup() const { return m_displaySetup; }
     bool GetEffectiveFlipImage() const;
     // Fills the state from the user store "zelkgui" and marks the manager initialised.
     void LoadSystemState();
@@ -177,6 +180,7 @@ private:
     bool m_stateBracket = false;
     std::shared_ptr<ISonarSetup> m_setup;
     std::shared_ptr<SonarStatus> m_status;
+    std::shared_ptr<ISonarSetup> m_displaySetup;
     std::shared_ptr<SystemState> m_state;
     bool m_initialized = false;
 };

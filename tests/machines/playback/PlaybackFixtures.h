@@ -1,0 +1,158 @@
+#pragma once
+// Recorded sessions written with the recording file class, and a node that writes down what
+// reaches it.
+
+#include "RecordedSession/RecTestSupport.h"
+
+#include "RecordedSession/ZelkFile_V7.h"
+#include "model/BathyPoints.h"
+#include "model/ProcessPacketNodeBase.h"
+#include "model/SonarScan.h"
+#include "model/SonarSetup.h"
+#include "navigation/records/Tss1Position.h"
+
+#include <QDir>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace playtest {
+
+// One ping of a fixture recording.
+struct Ping {
+    int ping;
+    double stamp;        // reception time: the pace of playback
+    bool bathy = true;
+    bool scan = true;
+    int head = 0;        // 1: the secondary head of a pair
+    int beams = 4;
+    int samples = 8;
+    int format = 2;      // 16-bit magnitudes
+};
+
+inline std::vector<Ping> Pings(const std::vector<double>& stamps, int firstPing = 1) {
+    std::vector<Ping> out;
+    for (size_t i = 0; i < stamps.size(); ++i)
+        out.push_back({firstPing + int(i), stamps[i]});
+    return out;
+}
+
+// The head's setup; its gain (10 + privilege) tells the heads apart.
+inline void WriteSetup(ZelkFile_V7& f, unsigned index, int privilege) {
+    SonarSetup setup;
+    setup.GetSetupData().privilege = privilege;
+    setup.GetSetupData().gain = 10 + privilege;
+    setup.SetSoundVelocity(1480.0f);
+    setup.SetStartRange(1.0);
+    setup.SetStopRange(40.0);
+    f.WriteSonarSetup(index, &setup);
+}
+
+// A session folder "<tmp>/session" with run "0"; positions every 0.1 s from 15 s before the first ping
+// when withPositions is set.
+struct SessionFolder {
+    QTemporaryDir dir;
+    QString Path() const { return dir.filePath("session"); }
+    std::string File() const { return (Path() + "/0/sonarFile.zqm").toStdString(); }
+
+    void Write(const std::vector<Ping>& pings, bool withPositions = false) {
+        QDir().mkpath(Path() + "/0");
+        ZelkFile_V7 f;
+        f.Create(File());
+        int heads[2][2] = {{0, 0}, {0, 0}};  // per head: bathy count, scan count
+        for (const Ping& p : pings) {
+            if (p.bathy) {
+                auto b = rectest::MakeBathy(p.ping, p.head, p.head, 3, p.stamp);
+                b->GetHeader().sample_rate = 10000.0f;
+                ASSERT_TRUE(f.WriteBathy(*b));
+                ++heads[p.head][0];
+            }
+            if (p.scan) {
+                ASSERT_TRUE(f.WriteScan(*rectest::MakeScan(p.ping, p.head, p.head, p.beams, p.samples, p.format, p.stamp)));
+                ++heads[p.head][1];
+            }
+        }
+        if (withPositions && !pings.empty()) {
+            for (double t = pings.front().stamp - 15.0; t <= pings.back().stamp + 0.05; t += 0.1)
+                ASSERT_TRUE(f.WritePositionData(Tss1Position(1.0, 2.0, 0.1, 0.2, 0.3, 'U', t, t)));
+        }
+        for (int head = 0; head < 2; ++head) {
+            if (!heads[head][0] && !heads[head][1])
+                continue;
+            SegmentInfo s;
+            if (heads[head][0]) {
+                s.absoluteStartBathy = 0;
+                s.absoluteStopBathy = heads[head][0] - 1;
+            }
+            if (heads[head][1]) {
+                s.absoluteStartScan = 0;
+                s.absoluteStopScan = heads[head][1] - 1;
+            }
+            s.privilege = uint32_t(head);
+            f.WriteSegment(0, s);
+            WriteSetup(f, 0, head);
+        }
+        f.Close();
+    }
+};
+
+// What reached the node, in order: type id, ping number and reception time of each packet.
+struct Arrival {
+    int type;
+    int ping;
+    double stamp;
+    uint64_t hint;
+};
+
+class CollectorNode : public ProcessPacketNodeBase {
+public:
+    void ProcessPacket(const std::shared_ptr<ZELKPacket>& packet) override {
+        Arrival a{packet->GetType(), -1, 0.0, 0};
+        if (auto scan = std::dynamic_pointer_cast<SonarScanPacket>(packet)) {
+            a.ping = scan->GetData()->GetPingNumber();
+            a.stamp = scan->GetData()->GetTimeStamp();
+        } else if (auto bathy = std::dynamic_pointer_cast<BathyPointsPacket>(packet)) {
+            a.ping = bathy->GetData()->GetPingNumber();
+            a.stamp = bathy->GetData()->GetTimeStamp();
+        } else if (auto pos = std::dynamic_pointer_cast<PosDataPacket>(packet)) {
+            a.stamp = pos->GetData()->GetTime();
+        } else if (auto setup = std::dynamic_pointer_cast<SonarSetupPacket>(packet)) {
+            a.hint = setup->GetHint();
+        } else if (auto state = std::dynamic_pointer_cast<SystemStatePacket>(packet)) {
+            a.hint = state->GetHint();
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_arrivals.push_back(a);
+    }
+    std::vector<Arrival> Arrivals() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_arrivals;
+    }
+    void Clear() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_arrivals.clear();
+    }
+    // The ping numbers of the packets of one type, in order.
+    std::vector<int> PingsOf(int type) {
+        std::vector<int> out;
+        for (const Arrival& a : Arrivals())
+            if (a.type == type)
+                out.push_back(a.ping);
+        return out;
+    }
+    size_t CountOf(int type) {
+        size_t n = 0;
+        for (const Arrival& a : Arrivals())
+            n += a.type == type;
+        return n;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<Arrival> m_arrivals;
+};
+
+}  // namespace playtest
