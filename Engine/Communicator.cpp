@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QMetaEnum>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
@@ -468,10 +469,11 @@ void Communicator::SendCommandAsync(const QString& command, int timeoutMs) {
         QByteArray bytes = socket->readAll();
         if (bytes.startsWith("Welcome")) {
             // The greeting is dropped; a reply read together with it (the greeting ends with a
-            // blank line) is kept.
-            const int end = bytes.indexOf("\r\n\r\n");
-            if (end < 0) return;
-            bytes.remove(0, end + 4);
+            // blank line, "\r\n\n" from some heads, "\r\n\r\n" from others) is kept.
+            static const QRegularExpression blankLine(QStringLiteral("\r?\n\r?\n"));
+            const QRegularExpressionMatch end = blankLine.match(QString::fromLatin1(bytes));
+            if (!end.hasMatch()) return;
+            bytes.remove(0, end.capturedEnd());
             if (bytes.isEmpty()) return;
         }
         emit AsyncResult(line + bytes);

@@ -3,6 +3,7 @@
 // the value types its commands pass. Every value type is a registered metatype under its own name.
 
 #include "RecordedSession/TagInfo.h"
+#include "machines/IDataControls.h"
 #include "model/SonarSetupData.h"
 #include "model/SonarTypeInfo.h"
 #include "model/TxPulseSettings.h"
@@ -63,9 +64,9 @@ public:
     virtual void RestoreSectorParameters(double start, double stop, double direction, double open) = 0;
 };
 
-// The head-control operations in slot order. The first nine (brightness and contrast to the
-// sidescan product) come from the data controls of every data machine.
-class ISonarControls : public ImageRecorderMachine,
+// The head-control operations in slot order, after the data controls of every data machine.
+class ISonarControls : public IDataControls,
+                       public ImageRecorderMachine,
                        public IGridGeneratorMachine,
                        public IPacketProcessingMachine,
                        public AcousticZoomConfig {

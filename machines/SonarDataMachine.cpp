@@ -1,4 +1,5 @@
 #include "machines/SonarDataMachine.h"
+#include "nodes/S7KStatusNode.h"
 
 #include "Engine/CommandService.h"
 #include "Engine/SonarDataParser.h"
@@ -6,8 +7,13 @@
 #include "Engine/SonarStateManager.h"
 #include "RecordedSession/ImageRecorder.h"
 #include "imaging/ImagePresenter.h"
+#include "imaging/LeakageDetectionNode.h"
+#include "views/timetrace/TimeTraceProducer.h"
 #include "imaging/ProcessedData.h"
+#include "machines/Branches.h"
 #include "machines/Builder.h"
+#include "remote/nodes/IBranchProvider.h"
+#include "services/SettingsKeys.h"
 #include "machines/SonarBuilder.h"
 #include "Export/server/S7kServerNode.h"
 #include "machines/Trunk.h"
@@ -116,12 +122,12 @@ SonarDataMachine::SonarDataMachine(const std::shared_ptr<SonarInfo>& sonar, IBra
 
 SonarDataMachine::SonarDataMachine(const std::shared_ptr<SonarInfo>& sonar, IBranchProvider* provider,
                                    const Parameters& parameters)
-    : m_sonarInfo(sonar ? sonar : std::make_shared<SonarInfo>()),
-      m_parameters(parameters),
+    : m_parameters(parameters),
       m_status(std::make_shared<ConnectionStatus>()),
       m_reconnectAction([](SonarDataMachine*) {}),
       m_branchProvider(provider) {
     RegisterSonarControlMetaTypes();
+    m_sonarInfo = sonar ? sonar : std::make_shared<SonarInfo>();
     m_reconnectTarget = this;
     m_stateManager = std::make_unique<SonarStateManager>(m_sonarInfo->GetSonarId());
     SonarSetupData& record = m_stateManager->GetSonarSetup()->GetSetupData();
@@ -224,6 +230,20 @@ void SonarDataMachine::_StartUp() {
     } else {
         Log().error("SonarDataMachine::_StartUp: no graph builder; commands wait for one");
     }
+    if (m_builder && m_sonarInfo->GetPrivilege() == 0 && m_branchProvider) {
+        if (std::unique_ptr<BoatPositionBranch> boat = m_branchProvider->GetBoatPositionBranch()) {
+            m_builder->ConnectExternalBranch(boat.get());
+            m_boatPositionBranch = std::move(boat);
+        }
+        if (std::unique_ptr<NadirDepthBranch> nadir = m_branchProvider->GetNadirDepthBranch()) {
+            m_builder->ConnectExternalBranch(nadir.get());
+            m_nadirDepthBranch = std::move(nadir);
+        }
+    }
+    if (m_builder && ReadRotatorUdpOutput()) {
+        m_rotatorOutputBranch = std::make_unique<RotatorDataOutputBranch>(ReadRotatorUdpOutputPort());
+        m_builder->ConnectExternalBranch(m_rotatorOutputBranch.get());
+    }
     SonarSetupData& record = m_stateManager->GetSonarSetup()->GetSetupData();
     record.mode = m_sonarInfo->GetModelKind() == 0 ? 1 : 0;
 
@@ -276,7 +296,16 @@ void SonarDataMachine::_RelayGraph() {
     if (!m_builder)
         return;
     if (ImagePresenter* presenter = m_builder->GetImagePresenter()) {
+        connect(presenter, &ImagePresenter::WCReady, this, &DataMachine::WCReady);
+        connect(presenter, &ImagePresenter::BathyReady, this, &DataMachine::BathyReady);
+        connect(presenter, &ImagePresenter::SSReady, this, &DataMachine::SSReady);
         connect(presenter, &ImagePresenter::SonarStatusChanged, this, &SonarDataMachine::SonarStatusChanged);
+        // The setup the presenter displayed with is kept in the state, on the machine thread.
+        connect(presenter, &ImagePresenter::DisplaySetupChanged, this,
+                [this](std::shared_ptr<ISonarSetup> setup, uint64_t hint) {
+                    m_stateManager->SetDisplaySetup(setup);
+                    emit DisplaySetupChanged(setup, SonarSetupHint::EnumType(hint));
+                });
         // The state manager belongs to the machine thread: the presenter's state reaches it there.
         connect(presenter, &ImagePresenter::SystemStateChanged, this,
                 [this](std::shared_ptr<SystemState> state, uint64_t hint) {
@@ -284,17 +313,29 @@ void SonarDataMachine::_RelayGraph() {
                         return;
                     const uint32_t low = uint32_t(hint & 0xFFFFFFFFu);
                     const uint32_t high = uint32_t(hint >> 32);
-                    if (low & 0x80000u)
+                    if (low & 0x80000u) {
                         m_stateManager->SetTotalRangeSilently(state->GetTotalRange());
+                        emit SystemStateChanged(state, hint);
+                    }
                     if (high & 0x800000u)
                         _CorrectTXSettingsFromRange(state->GetAdaptTxRange());
+                    if ((low & 0x24000000u) || (high & 4u))
+                        emit SystemStateChanged(state, hint);
                 });
     }
+    if (MotionProcessPresenter* motion = m_builder->GetMotionProcessPresenter())
+        connect(motion, &MotionProcessPresenter::MotionDetectImageReady, this, &DataMachine::MotionDetectImageReady);
+    if (TimeTraceProducer* trace = m_builder->GetTimeTraceProducer())
+        connect(trace, &TimeTraceProducer::TimeTraceReady, this, &DataMachine::TimeTraceReady);
+    if (LeakageDetectionNode* leakage = m_builder->GetLeakageDetectionNode())
+        connect(leakage, &LeakageDetectionNode::HeatMapReady, this, &DataMachine::HeatMapReady);
     if (auto* live = dynamic_cast<SonarBuilder*>(m_builder.get())) {
         if (S7kServerNode* server = live->GetS7kServerNode()) {
             server->SetStateManager(m_stateManager.get());
             connect(server, &S7kServerNode::Send_Message, this, &SonarDataMachine::SendS7kMessage);
         }
+        if (S7KStatusNode* status = live->GetS7KStatusNode())
+            status->SetStateManager(m_stateManager.get());
     }
     if (auto* recorder = _Recorder()) {
         recorder->SetSonarName(m_sonarInfo->GetSonarId());
@@ -394,18 +435,28 @@ bool SonarDataMachine::_IsRecording() const {
 
 void SonarDataMachine::_BuildReconnectAction() {
     const bool recording = _IsRecording() && m_lastRecordingInfo;
-    if (!recording) {
+    std::shared_ptr<GridGeneratorParams> grid;
+    if (m_gridGeneratorBranch && m_gridParams)
+        grid = std::make_shared<GridGeneratorParams>(*m_gridParams);
+    if (!recording && !grid) {
         m_reconnectAction = [](SonarDataMachine*) {};
         return;
     }
     // The interrupted recording goes on under a new session name with its own texts and profile.
-    RecordingInfo info(*m_lastRecordingInfo);
+    std::shared_ptr<RecordingInfo> info;
+    if (recording)
+        info = std::make_shared<RecordingInfo>(*m_lastRecordingInfo);
     const std::string prefix = m_lastS7kPrefix;
-    m_reconnectAction = [info, prefix](SonarDataMachine* machine) mutable {
-        info.sessionName = RecordingInfo::MakeSessionName(QDateTime::currentDateTime());
-        machine->StartRecording(info);
-        if (!prefix.empty())
-            machine->StartS7kRecording(info, prefix);
+    m_reconnectAction = [info, prefix, grid](SonarDataMachine* machine) {
+        if (info) {
+            RecordingInfo resumed(*info);
+            resumed.sessionName = RecordingInfo::MakeSessionName(QDateTime::currentDateTime());
+            machine->StartRecording(resumed);
+            if (!prefix.empty())
+                machine->StartS7kRecording(resumed, prefix);
+        }
+        if (grid)
+            machine->StartGridGeneration(*grid);
     };
 }
 
@@ -951,6 +1002,7 @@ void SonarDataMachine::_ApplySystemState(SonarSetupData& record) {
     SetColorMap(m->GetColorMap());
     SetImageQuality(m->GetImageQuality());
     EnableSLS(m->IsSLSEnabled());
+    SetSLSParameters(m->GetSLSParameters());
     const MotionParameters motion = m->GetMotionDetectionParameters();
     EnableMotionDetection(motion.enable_md);
     SetMotionDetectionParameters(motion);
@@ -961,7 +1013,7 @@ void SonarDataMachine::_ApplySystemState(SonarSetupData& record) {
     SetSideScanLength(m->GetSideScanLength());
     ChangeFollowingBottom(m->GetFollowingBottom());
     SetDisplayWaterColumn(m->GetDisplayWaterColumn());
-    SetStreamingMode(m->GetStreamingMode());
+    SetStreamingMode(StreamingMode(m->GetStreamingMode()));
     SetDisplaySideScan(m->GetDisplaySideScan());
     RollCompensate(record.roll_compensation != 0);
     SetPitchStabilization(m->GetPitchStabilization());
@@ -1351,6 +1403,8 @@ void SonarDataMachine::_OnTiltFollowTick() {
 
 void SonarDataMachine::SetTVG(bool dispTVG, bool dataTVG, float spreading, float absorption, float gain) {
     DataMachine::SetTVG(dispTVG, dataTVG, spreading, absorption, gain);
+    if (m_gridGeneratorBranch)
+        m_gridGeneratorBranch->SetTVG(dispTVG, spreading, absorption, gain);
 }
 
 void SonarDataMachine::RollCompensate(bool compensate) {
@@ -1416,8 +1470,8 @@ void SonarDataMachine::SetDisplayWaterColumn(bool display) {
     });
 }
 
-void SonarDataMachine::SetStreamingMode(int sm) {
-    QUEUED("SetStreamingMode", Q_ARG(int, sm));
+void SonarDataMachine::SetStreamingMode(StreamingMode sm) {
+    QUEUED("SetStreamingMode", Q_ARG(StreamingMode, sm));
     _Guarded("SetStreamingMode", [&] {
         const S7kSettings s7k = m_stateManager->GetS7kSettings();
         const bool snippetClients = s7k.values[3] != 0;
@@ -1425,7 +1479,7 @@ void SonarDataMachine::SetStreamingMode(int sm) {
         switch (sm) {
         case 0:
         case 1:
-            _SetSideScanMode(sm == 0 ? 1 : 9);
+            _SetSideScanMode(sm == SideScanStreaming ? 1 : 9);
             if (!snippetClients)
                 _EnableSnippetStream(false);
             _EnableSideScanStream(true);
@@ -1438,7 +1492,7 @@ void SonarDataMachine::SetStreamingMode(int sm) {
             if (!snippetClients)
                 _EnableSnippetStream(false);
             if (m_stateManager->GetDisplaySideScan()) {
-                SetStreamingMode(m_stateManager->GetStreamingMode());
+                SetStreamingMode(StreamingMode(m_stateManager->GetStreamingMode()));
                 return;
             }
             if (!sideScanClients)
@@ -1456,9 +1510,9 @@ void SonarDataMachine::SetDisplaySideScan(bool display) {
     _Guarded("SetDisplaySideScan", [&] {
         const int mode = m_stateManager->GetStreamingMode();
         if (display && mode == 2)
-            SetStreamingMode(3);
+            SetStreamingMode(SnippetAndSideScanStreaming);
         else if (display && (mode < 0 || mode > 3))
-            SetStreamingMode(0);
+            SetStreamingMode(SideScanStreaming);
         m_stateManager->SetDisplaySideScan(display);
     });
 }
@@ -1638,7 +1692,10 @@ void SonarDataMachine::StopRecording() {
                 if (recorder->IsRecording())
                     recorder->StopRecording(false);
         }
+        if (m_gridGeneratorBranch && m_builder)
+            m_builder->DisconnectExternalBranch(m_gridGeneratorBranch.get());
         m_gridGeneratorBranch.reset();
+        m_gridParams.reset();
     });
 }
 
@@ -1667,7 +1724,21 @@ double SonarDataMachine::GetRecordingTimeRemaining() {
     return 0.0;
 }
 void SonarDataMachine::UpdateCurrentSessionInfo(std::shared_ptr<SessionInfo>) { NOT_AVAILABLE("UpdateCurrentSessionInfo"); }
-void SonarDataMachine::StartGridGeneration(GridGeneratorParams) { NOT_AVAILABLE("StartGridGeneration"); }
+void SonarDataMachine::StartGridGeneration(GridGeneratorParams params) {
+    QUEUED("StartGridGeneration", Q_ARG(GridGeneratorParams, params));
+    _Guarded("StartGridGeneration", [&] {
+        if (!m_branchProvider || m_gridGeneratorBranch || !m_builder)
+            return;
+        std::unique_ptr<GridGeneratorBranch> branch = m_branchProvider->GetGridGeneratorBranch(params);
+        if (!branch)
+            return;
+        SonarStateManager* m = GetSonarStateManager();
+        branch->SetTVG(m->GetTVGDisplay(), m->GetTVGSpreading(), m->GetTVGAbsorption(), m->GetTVGGain());
+        m_builder->ConnectExternalBranch(branch.get());
+        m_gridParams = std::make_unique<GridGeneratorParams>(params);
+        m_gridGeneratorBranch = std::move(branch);
+    });
+}
 void SonarDataMachine::SetSonarDataPacketsToProcess(SonarDataPacketsToProcess) {
     NOT_AVAILABLE("SetSonarDataPacketsToProcess");
 }
@@ -1742,4 +1813,42 @@ void SonarDataMachine::EndUpdate() {
         m_stateManager->EndSetupUpdate();
         m_stateManager->EndSystemStateUpdate();
     });
+}
+
+// ---- data controls shared with every data machine
+
+void SonarDataMachine::SetMedianFilterMaskSize(int pixels) { DataMachine::SetMedianFilterMaskSize(pixels); }
+void SonarDataMachine::SetTemporalMedian(bool enable) { DataMachine::SetTemporalMedian(enable); }
+void SonarDataMachine::SetBrightnessContrast(float brightness, float contrast) { DataMachine::SetBrightnessContrast(brightness, contrast); }
+void SonarDataMachine::SetColorMap(const QString& map) { DataMachine::SetColorMap(map); }
+void SonarDataMachine::SetGammaCorrection(double gamma) { DataMachine::SetGammaCorrection(gamma); }
+void SonarDataMachine::SetSideScanLength(double length) { DataMachine::SetSideScanLength(length); }
+void SonarDataMachine::ClearSideScan() { DataMachine::ClearSideScan(); }
+void SonarDataMachine::EnableMotionDetection(bool enable) { DataMachine::EnableMotionDetection(enable); }
+void SonarDataMachine::SetMotionDetectionParameters(MotionParameters parameters) { DataMachine::SetMotionDetectionParameters(parameters); }
+void SonarDataMachine::EnableSubWedge(bool enable) { DataMachine::EnableSubWedge(enable); }
+void SonarDataMachine::SetSubWedgeParams(SubWedgeParams params) { DataMachine::SetSubWedgeParams(params); }
+void SonarDataMachine::EnableLeakageDetection(bool enable) { DataMachine::EnableLeakageDetection(enable); }
+void SonarDataMachine::ShowLeakageHeatMap(bool show) { DataMachine::ShowLeakageHeatMap(show); }
+void SonarDataMachine::SetLeakageDetectionPars(LeakageDetectionParameters val) { DataMachine::SetLeakageDetectionPars(val); }
+void SonarDataMachine::EnableSerialMessenger(bool connect) { DataMachine::EnableSerialMessenger(connect); }
+void SonarDataMachine::SetSerialParams(std::string port, int baudRate) { DataMachine::SetSerialParams(port, baudRate); }
+void SonarDataMachine::EnableEthernetMessenger(bool connect) { DataMachine::EnableEthernetMessenger(connect); }
+void SonarDataMachine::SetEthernetParams(uint32_t ip, int port) { DataMachine::SetEthernetParams(ip, port); }
+void SonarDataMachine::EnableSLS(bool enable) { DataMachine::EnableSLS(enable); }
+void SonarDataMachine::SetSLSParameters(SLSParameters parameters) { DataMachine::SetSLSParameters(parameters); }
+void SonarDataMachine::SetGraphicsPreferences(GraphicsParameters parameters) { DataMachine::SetGraphicsPreferences(parameters); }
+void SonarDataMachine::SetImageQuality(int quality) { DataMachine::SetImageQuality(quality); }
+void SonarDataMachine::EnableTimeTrace(bool enable) { DataMachine::EnableTimeTrace(enable); }
+void SonarDataMachine::SetSelectedChannel(int channel) { DataMachine::SetSelectedChannel(channel); }
+void SonarDataMachine::SetTotalRange(double totalRange) { DataMachine::SetTotalRange(totalRange); }
+void SonarDataMachine::SetMsbDisplayedData(MsbDisplayedFrequency displayed) { DataMachine::SetMsbDisplayedData(displayed); }
+void SonarDataMachine::StopDataFlowToWedge(bool stop) { DataMachine::StopDataFlowToWedge(stop); }
+void SonarDataMachine::StopWedgeFlow(bool stop) { DataMachine::StopWedgeFlow(stop); }
+std::shared_ptr<ProcessedSideScanData> SonarDataMachine::GetSS() { return DataMachine::GetSS(); }
+void SonarDataMachine::SetSerialParams(LeakageSerialMessengerParameters parameters) {
+    DataMachine::SetSerialParams(parameters);
+}
+void SonarDataMachine::SetEthernetParams(LeakageEthernetMessengerParameters parameters) {
+    DataMachine::SetEthernetParams(parameters);
 }

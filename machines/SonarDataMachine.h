@@ -26,6 +26,8 @@
 #include <string>
 
 class Builder;
+class GridGeneratorBranch;
+class RotatorDataOutputBranch;
 class CommandService;
 class IBranchProvider;
 class IProcessingBranch;
@@ -80,13 +82,14 @@ public:
     SonarStateManager* GetSonarStateManager() const;
     SonarCommunication* GetSonarCommunication() const { return m_communication.get(); }
     Builder* GetSonarBuilder() const { return m_builder.get(); }
-    const std::shared_ptr<SonarInfo>& GetSonarInfo() const { return m_sonarInfo; }
     // The head is initialised (first connection or reconnection completed, control link up).
     bool IsConnected() const { return m_initialised; }
     std::shared_ptr<ConnectionStatus> GetConnectionStatus() const { return m_status; }
     // The transmitter-module check's status entry (transmitting, module check); from any thread.
     std::function<void(bool, bool)> GetTransmitStatusEntry() const;
 
+    void SetSerialParams(LeakageSerialMessengerParameters parameters) override;
+    void SetEthernetParams(LeakageEthernetMessengerParameters parameters) override;
     void SetBranchFactories(std::unique_ptr<BranchFactories> factories);
     void SetPadding(double padding) override;
     void AddExternalNode(std::unique_ptr<IProcessPacketNode> node, std::string name) override;
@@ -116,6 +119,37 @@ signals:
     void PredefinedApplied();
 
 public slots:
+    // The data controls the machine shares with every data machine, one implementation for both
+    // of its control interfaces.
+    void SetMedianFilterMaskSize(int pixels) override;
+    void SetTemporalMedian(bool enable) override;
+    void SetBrightnessContrast(float brightness, float contrast) override;
+    void SetColorMap(const QString& map) override;
+    void SetGammaCorrection(double gamma) override;
+    void SetSideScanLength(double length) override;
+    void ClearSideScan() override;
+    void EnableMotionDetection(bool enable) override;
+    void SetMotionDetectionParameters(MotionParameters parameters) override;
+    void EnableSubWedge(bool enable) override;
+    void SetSubWedgeParams(SubWedgeParams params) override;
+    void EnableLeakageDetection(bool enable) override;
+    void ShowLeakageHeatMap(bool show) override;
+    void SetLeakageDetectionPars(LeakageDetectionParameters val) override;
+    void EnableSerialMessenger(bool connect) override;
+    void SetSerialParams(std::string port, int baudRate) override;
+    void EnableEthernetMessenger(bool connect) override;
+    void SetEthernetParams(uint32_t ip, int port) override;
+    void EnableSLS(bool enable) override;
+    void SetSLSParameters(SLSParameters parameters) override;
+    void SetGraphicsPreferences(GraphicsParameters parameters) override;
+    void SetImageQuality(int quality) override;
+    void EnableTimeTrace(bool enable) override;
+    void SetSelectedChannel(int channel) override;
+    void SetTotalRange(double totalRange) override;
+    void SetMsbDisplayedData(MsbDisplayedFrequency displayed) override;
+    void StopDataFlowToWedge(bool stop) override;
+    void StopWedgeFlow(bool stop) override;
+    std::shared_ptr<ProcessedSideScanData> GetSS() override;
     void StopLearning(bool stop) override;
     void SetTVG(bool dispTVG, bool dataTVG, float spreading, float absorption, float gain) override;
     void RollCompensate(bool compensate) override;
@@ -123,7 +157,7 @@ public slots:
     void SetDisplaySideScan(bool display) override;
     void StartCommandService(bool start);
     void SetCommandServiceParams(int commandPort, int imagePort);
-    void SetStreamingMode(int sm);
+    void SetStreamingMode(StreamingMode sm) override;
     void TagScan(TAG_INFO tag) override;
     void ModifyTag(TAG_INFO tag) override;
     ZELK_PING_TIME GetCurrentPingTime() override;
@@ -207,7 +241,7 @@ public slots:
     void StartS7kRecording(RecordingInfo info, std::string filePrefix);
     void StartS7kRecording(RecordingInfo info);
     void StopS7kRecording();
-    void SetPitchStabilization(bool enable);
+    void SetPitchStabilization(bool enable) override;
     void SetReversePitch(bool enable);
 
 protected slots:
@@ -286,7 +320,6 @@ private:
     // Members, in their order of construction.
     std::unique_ptr<Builder> m_builder;
     std::unique_ptr<SonarCommunication> m_communication;
-    std::shared_ptr<SonarInfo> m_sonarInfo;
     const Parameters m_parameters;
     ThreadedObject* m_thread = nullptr;
     std::shared_ptr<ConnectionStatus> m_status;
@@ -302,11 +335,12 @@ private:
     TxPulseSettings m_lastTxSettings;
     double m_rangePadding = 0.0;
     IBranchProvider* m_branchProvider = nullptr;
-    std::unique_ptr<IProcessingBranch> m_gridGeneratorBranch;
+    std::unique_ptr<GridGeneratorBranch> m_gridGeneratorBranch;
+    std::unique_ptr<GridGeneratorParams> m_gridParams;
     std::unique_ptr<IProcessingBranch> m_boatPositionBranch;
     std::unique_ptr<IProcessingBranch> m_nadirDepthBranch;
     std::map<std::string, std::unique_ptr<IProcessPacketNode>> m_externalNodes;
-    std::unique_ptr<IProcessingBranch> m_rotatorOutputBranch;
+    std::unique_ptr<RotatorDataOutputBranch> m_rotatorOutputBranch;
     bool m_skipBandwidthCache = false;
     std::unique_ptr<RecordingInfo> m_lastRecordingInfo;
     std::string m_lastS7kPrefix;

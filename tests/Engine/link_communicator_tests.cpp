@@ -300,4 +300,19 @@ TEST_F(CommunicatorTest, AsyncReplyReadTogetherWithTheWelcomeIsKept) {
     EXPECT_EQ(result[0][0].toByteArray(), QByteArray("bit_logBIT log is empty\n"));
 }
 
+// kestro's greeting ends with "\r\n\n"; a reply read in one piece with it is kept too.
+TEST_F(CommunicatorTest, AsyncReplyAfterAGreetingEndingInABareNewlineIsKept) {
+    ScriptedHead head("Welcome to the scripted head\r\n");
+    Communicator c(FastTiming());
+    Connect(c, head);
+    head.SetScript([](const QByteArray& cmd) -> QByteArray {
+        if (cmd != "info") return ScriptedHead::Echo(cmd);
+        return "Welcome to Kestro\r\n Version: 1\r\n Compiled: today\r\n\ninfo serial 7\r\n";
+    });
+    QSignalSpy result(&c, &Communicator::AsyncResult);
+    c.SendCommandAsync("info", 500);
+    ASSERT_TRUE(WaitUntil([&] { return result.count() == 1; }));
+    EXPECT_EQ(result[0][0].toByteArray(), QByteArray("infoinfo serial 7\r\n"));
+}
+
 }  // namespace

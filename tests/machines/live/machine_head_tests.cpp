@@ -282,11 +282,21 @@ TEST_F(LiveHead, PingsOfAPlayingHeadReachThePresenter) {
     std::atomic<int> bathy{0}, wc{0};
     QObject::connect(presenter, &ImagePresenter::BathyReady, &context, [&] { ++bathy; }, Qt::DirectConnection);
     QObject::connect(presenter, &ImagePresenter::WCReady, &context, [&] { ++wc; }, Qt::DirectConnection);
+    // The setup the presenter displayed with is kept in the machine's state (read on the machine thread).
+    std::atomic<bool> kept{false};
+    QObject::connect(
+        m.get(), &DataMachine::DisplaySetupChanged, &context,
+        [&](std::shared_ptr<ISonarSetup> setup, SonarSetupHint::EnumType) {
+            if (setup && m->GetStateManager()->GetDisplaySetup() == setup)
+                kept = true;
+        },
+        Qt::DirectConnection);
     m->ConnectToHost();
     ASSERT_TRUE(WaitUntil([&] { return connected == 1; }, 20000));
     m->StartPlaying();
     EXPECT_TRUE(WaitUntil([&] { return bathy > 0 && wc > 0; }, 20000)) << bathy << " " << wc;
     EXPECT_NE(m->GetWC(), nullptr);
+    EXPECT_TRUE(WaitUntil([&] { return kept.load(); }, 5000)) << "displayed setup not kept in the state";
 }
 
 }  // namespace

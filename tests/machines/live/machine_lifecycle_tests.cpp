@@ -107,7 +107,7 @@ TEST_F(LiveMachine, WithoutAGraphNodesAreNotAttachedAndCommandsWait) {
 // Every setting command of the head-control interface, with the argument type names it passes.
 TEST_F(LiveMachine, EveryCommandIsInvokableByNameWithItsArgumentTypes) {
     const char* signatures[] = {
-        "SetBrightnessContrast(float,float)", "SetTotalRange(double)", "SetStreamingMode(int)",
+        "SetBrightnessContrast(float,float)", "SetTotalRange(double)", "SetStreamingMode(StreamingMode)",
         "SetDisplayWaterColumn(bool)", "SetDisplaySideScan(bool)", "StopDataFlowToWedge(bool)",
         "StopWedgeFlow(bool)", "ChangeBottomPointSize(int)", "ChangeDisplayTextSize(int)",
         "ChangeWedgeDisplayPreference(WedgeDisplayPreference)", "ChangeUnitSystem(UnitSystem)",
@@ -140,6 +140,13 @@ TEST_F(LiveMachine, EveryCommandIsInvokableByNameWithItsArgumentTypes) {
         "_CorrectTXSettingsFromRange(double)", "_GetRemainingRecordingTime(double&)",
         "SetTVG(bool,bool,float,float,float)", "SetMedianFilterMaskSize(int)", "SetColorMap(QString)",
         "SetGammaCorrection(double)", "SetSideScanLength(double)", "SetImageQuality(int)",
+        "SetTemporalMedian(bool)", "ClearSideScan()", "EnableMotionDetection(bool)",
+        "SetMotionDetectionParameters(MotionParameters)", "StopLearning(bool)", "EnableSubWedge(bool)",
+        "SetSubWedgeParams(SubWedgeParams)", "EnableLeakageDetection(bool)", "ShowLeakageHeatMap(bool)",
+        "SetLeakageDetectionPars(LeakageDetectionParameters)", "EnableSerialMessenger(bool)",
+        "SetSerialParams(std::string,int)", "EnableEthernetMessenger(bool)", "SetEthernetParams(uint32_t,int)",
+        "EnableSLS(bool)", "SetSLSParameters(SLSParameters)", "SetGraphicsPreferences(GraphicsParameters)",
+        "EnableTimeTrace(bool)", "SetSelectedChannel(int)", "SetMsbDisplayedData(MsbDisplayedFrequency)",
     };
     const QMetaObject& meta = SonarDataMachine::staticMetaObject;
     for (const char* signature : signatures) {
