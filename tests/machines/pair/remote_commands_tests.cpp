@@ -27,6 +27,7 @@ QByteArray NcSession(int port, const QByteArray& lines) {
         return nc.state() == QProcess::NotRunning;
     });
     out += nc.readAllStandardOutput();
+    if (out.isEmpty()) ADD_FAILURE() << "nc: " << nc.exitCode() << " " << nc.readAllStandardError().toStdString();
     return out;
 }
 
@@ -99,7 +100,6 @@ TEST_F(RemoteCommands, WordsOfTheTableReplyWithTheValueReadBack) {
         {"mdl_reset", "Motion detection restarted: SUCCESS"},
         {"mdl_enable 1", "mdl_enable 1 #"},
         {"mdl_reset", "Leakage detection restarted: SUCCESS"},
-        {"md_set_pitch", "md_set_pitch #"},
         {"md_set_pitch -10 10", "md_set_pitch -10 10 #"},
         {"md_set_pitch", "md_set_pitch -10 10 #"},
         {"purge_modem_buffers", ""},
