@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -105,4 +106,95 @@ public:
 private:
     QString m_address;
     QString m_serial;
+};
+
+// A live machine that notes every call the pair makes on it (on the caller's thread), then
+// runs it as usual.
+class NotingHead : public SonarDataMachine {
+public:
+    using SonarDataMachine::SonarDataMachine;
+
+    QStringList Calls() {
+        QMutexLocker lock(&m_mutex);
+        return m_calls;
+    }
+    QStringList CallsOf(const QString& name) {
+        QStringList out;
+        for (const QString& c : Calls())
+            if (c.startsWith(name + QLatin1Char('('))) out << c;
+        return out;
+    }
+    void Forget() {
+        QMutexLocker lock(&m_mutex);
+        m_calls.clear();
+    }
+
+    void ChangeDirection(double d) override {
+        Note(QStringLiteral("ChangeDirection(%1)").arg(d));
+        SonarDataMachine::ChangeDirection(d);
+    }
+    void ChangeOpeningAngle(double o) override {
+        Note(QStringLiteral("ChangeOpeningAngle(%1)").arg(o));
+        SonarDataMachine::ChangeOpeningAngle(o);
+    }
+    void SetGateTilt(double t) override {
+        Note(QStringLiteral("SetGateTilt(%1)").arg(t));
+        SonarDataMachine::SetGateTilt(t);
+    }
+    void ChangeTxSettings(TxPulseSettings tx) override {
+        Note(QStringLiteral("ChangeTxSettings(%1,%2)").arg(tx.frequency).arg(tx.bandwidth));
+        SonarDataMachine::ChangeTxSettings(tx);
+    }
+    void ChangePingRate(float r) override {
+        Note(QStringLiteral("ChangePingRate(%1)").arg(r));
+        SonarDataMachine::ChangePingRate(r);
+    }
+    void ChangeMaxPingRate(float r) override {
+        Note(QStringLiteral("ChangeMaxPingRate(%1)").arg(r));
+        SonarDataMachine::ChangeMaxPingRate(r);
+    }
+    void SetPingAndTriggerMode(PingMode p, TriggerMode::Mode t) override {
+        Note(QStringLiteral("SetPingAndTriggerMode(%1,%2)").arg(int(p)).arg(int(t)));
+        SonarDataMachine::SetPingAndTriggerMode(p, t);
+    }
+    void SetTriggerEdge(TriggerEdge e) override {
+        Note(QStringLiteral("SetTriggerEdge(%1)").arg(int(e)));
+        SonarDataMachine::SetTriggerEdge(e);
+    }
+    void S7kServerSetPort(uint16_t port) override {
+        Note(QStringLiteral("S7kServerSetPort(%1)").arg(port));
+        SonarDataMachine::S7kServerSetPort(port);
+    }
+    void ApplyPredefined(QString name) override {
+        Note(QStringLiteral("ApplyPredefined(%1)").arg(name));
+    }
+    void ChangeLowerFilter(double v) override {
+        Note(QStringLiteral("ChangeLowerFilter(%1)").arg(v));
+        SonarDataMachine::ChangeLowerFilter(v);
+    }
+    void ChangeMsbSettings(MsbSettings m) override {
+        Note(QStringLiteral("ChangeMsbSettings()"));
+        SonarDataMachine::ChangeMsbSettings(m);
+    }
+    void ChangeMsbSpecificSettings(bool on) override {
+        Note(QStringLiteral("ChangeMsbSpecificSettings(%1)").arg(on));
+        SonarDataMachine::ChangeMsbSpecificSettings(on);
+    }
+    void SetMsbDisplayedData(MsbDisplayedFrequency f) override {
+        Note(QStringLiteral("SetMsbDisplayedData()"));
+        SonarDataMachine::SetMsbDisplayedData(f);
+    }
+    void ChangeSoundVelocity(float v) override {
+        Note(QStringLiteral("ChangeSoundVelocity(%1)").arg(v));
+        SonarDataMachine::ChangeSoundVelocity(v);
+    }
+
+private:
+    void Note(const QString& call) {
+        if (QThread::currentThread() == thread()) return;  // the machine's own queued re-entry
+        QMutexLocker lock(&m_mutex);
+        m_calls << call;
+    }
+    QMutex m_mutex;
+    QStringList m_calls;
 };

@@ -6,7 +6,9 @@
 
 #include "Engine/SonarStateManager.h"
 #include "machines/Builder.h"
+#include "RecordedSession/ImageRecorder.h"
 #include "machines/MultiMachine.h"
+#include "machines/MultiSonarBuilder.h"
 #include "model/SystemState.h"
 #include "machines/MultiTimeTrace.h"
 #include "support/LogCapture.h"
@@ -20,97 +22,6 @@ using zelk_gui_facade::MultiMachine;
 
 namespace {
 
-// A live machine that notes every call the pair makes on it (on the caller's thread), then
-// runs it as usual.
-class NotingHead : public SonarDataMachine {
-public:
-    using SonarDataMachine::SonarDataMachine;
-
-    QStringList Calls() {
-        QMutexLocker lock(&m_mutex);
-        return m_calls;
-    }
-    QStringList CallsOf(const QString& name) {
-        QStringList out;
-        for (const QString& c : Calls())
-            if (c.startsWith(name + QLatin1Char('('))) out << c;
-        return out;
-    }
-    void Forget() {
-        QMutexLocker lock(&m_mutex);
-        m_calls.clear();
-    }
-
-    void ChangeDirection(double d) override {
-        Note(QStringLiteral("ChangeDirection(%1)").arg(d));
-        SonarDataMachine::ChangeDirection(d);
-    }
-    void ChangeOpeningAngle(double o) override {
-        Note(QStringLiteral("ChangeOpeningAngle(%1)").arg(o));
-        SonarDataMachine::ChangeOpeningAngle(o);
-    }
-    void SetGateTilt(double t) override {
-        Note(QStringLiteral("SetGateTilt(%1)").arg(t));
-        SonarDataMachine::SetGateTilt(t);
-    }
-    void ChangeTxSettings(TxPulseSettings tx) override {
-        Note(QStringLiteral("ChangeTxSettings(%1,%2)").arg(tx.frequency).arg(tx.bandwidth));
-        SonarDataMachine::ChangeTxSettings(tx);
-    }
-    void ChangePingRate(float r) override {
-        Note(QStringLiteral("ChangePingRate(%1)").arg(r));
-        SonarDataMachine::ChangePingRate(r);
-    }
-    void ChangeMaxPingRate(float r) override {
-        Note(QStringLiteral("ChangeMaxPingRate(%1)").arg(r));
-        SonarDataMachine::ChangeMaxPingRate(r);
-    }
-    void SetPingAndTriggerMode(PingMode p, TriggerMode::Mode t) override {
-        Note(QStringLiteral("SetPingAndTriggerMode(%1,%2)").arg(int(p)).arg(int(t)));
-        SonarDataMachine::SetPingAndTriggerMode(p, t);
-    }
-    void SetTriggerEdge(TriggerEdge e) override {
-        Note(QStringLiteral("SetTriggerEdge(%1)").arg(int(e)));
-        SonarDataMachine::SetTriggerEdge(e);
-    }
-    void S7kServerSetPort(uint16_t port) override {
-        Note(QStringLiteral("S7kServerSetPort(%1)").arg(port));
-        SonarDataMachine::S7kServerSetPort(port);
-    }
-    void ApplyPredefined(QString name) override {
-        Note(QStringLiteral("ApplyPredefined(%1)").arg(name));
-    }
-    void ChangeLowerFilter(double v) override {
-        Note(QStringLiteral("ChangeLowerFilter(%1)").arg(v));
-        SonarDataMachine::ChangeLowerFilter(v);
-    }
-    void ChangeMsbSettings(MsbSettings m) override {
-        Note(QStringLiteral("ChangeMsbSettings()"));
-        SonarDataMachine::ChangeMsbSettings(m);
-    }
-    void ChangeMsbSpecificSettings(bool on) override {
-        Note(QStringLiteral("ChangeMsbSpecificSettings(%1)").arg(on));
-        SonarDataMachine::ChangeMsbSpecificSettings(on);
-    }
-    void SetMsbDisplayedData(MsbDisplayedFrequency f) override {
-        Note(QStringLiteral("SetMsbDisplayedData()"));
-        SonarDataMachine::SetMsbDisplayedData(f);
-    }
-    void ChangeSoundVelocity(float v) override {
-        Note(QStringLiteral("ChangeSoundVelocity(%1)").arg(v));
-        SonarDataMachine::ChangeSoundVelocity(v);
-    }
-
-private:
-    void Note(const QString& call) {
-        if (QThread::currentThread() == thread()) return;  // the machine's own queued re-entry
-        QMutexLocker lock(&m_mutex);
-        m_calls << call;
-    }
-    QMutex m_mutex;
-    QStringList m_calls;
-};
-
 class PairMachine : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -123,9 +34,10 @@ protected:
         secondary->Forget();
     }
     void TearDown() override {
-        pair.reset();
+        // The heads' graphs feed the pair graph: they stop before it goes.
         for (auto& m : {primary, secondary})
             if (m) m->Cleanup();
+        pair.reset();
     }
     std::shared_ptr<NotingHead> primary;
     std::shared_ptr<NotingHead> secondary;
@@ -280,6 +192,16 @@ TEST_F(PairMachine, TimeTracesShareOneChannelSpace) {
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0]->channel, 300);
     EXPECT_EQ(out[0]->beamCount, 512);
+}
+
+TEST_F(PairMachine, AFailingPairWriterIsReportedWithThePrimarysAddress) {
+    QStringList errors;
+    QObject::connect(pair.get(), &MultiMachine::RecordingError, pair.get(),
+                     [&](QString description, QString host) { errors << description + " @ " + host; });
+    std::shared_ptr<ImageRecorder> recorder = pair->GetPairBuilder()->GetImageRecorder();
+    ASSERT_TRUE(recorder);
+    emit recorder->RecordingError(QStringLiteral("No space left on device"));
+    EXPECT_EQ(errors, QStringList({"No space left on device @ 127.0.0.1"}));
 }
 
 }  // namespace
