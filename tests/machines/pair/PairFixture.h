@@ -184,6 +184,10 @@ public:
         Note(QStringLiteral("SetMsbDisplayedData()"));
         SonarDataMachine::SetMsbDisplayedData(f);
     }
+    void ChangeAutoSoundVelocity(bool on) override {
+        Note(QStringLiteral("ChangeAutoSoundVelocity(%1)").arg(on));
+        SonarDataMachine::ChangeAutoSoundVelocity(on);
+    }
     void ChangeSoundVelocity(float v) override {
         Note(QStringLiteral("ChangeSoundVelocity(%1)").arg(v));
         SonarDataMachine::ChangeSoundVelocity(v);

@@ -10,6 +10,7 @@
 #include "machines/MultiMachine.h"
 #include "machines/MultiSonarBuilder.h"
 #include "model/SystemState.h"
+#include "services/SettingsStore.h"
 #include "machines/MultiTimeTrace.h"
 #include "support/LogCapture.h"
 #include "views/timetrace/TimeTraceProducer.h"
@@ -202,6 +203,32 @@ TEST_F(PairMachine, AFailingPairWriterIsReportedWithThePrimarysAddress) {
     ASSERT_TRUE(recorder);
     emit recorder->RecordingError(QStringLiteral("No space left on device"));
     EXPECT_EQ(errors, QStringList({"No space left on device @ 127.0.0.1"}));
+}
+
+TEST_F(PairMachine, AutomaticSoundVelocityFollowsTheConfiguredSource) {
+    SettingsPtr factory = OpenFactorySettings();
+    factory->setValue("SoundVelocity/source", "SECONDARY");
+    factory->sync();
+    pair->ChangeAutoSoundVelocity(true);
+    EXPECT_TRUE(primary->Calls().isEmpty());
+    EXPECT_EQ(secondary->Calls(), QStringList({"ChangeAutoSoundVelocity(1)"}));
+    EXPECT_TRUE(primary->GetSonarStateManager()->GetForceShowAutoSos());
+    EXPECT_TRUE(pair->IsSoundVelocityRelayRunning());
+
+    pair->ChangeAutoSoundVelocity(false);
+    EXPECT_FALSE(pair->IsSoundVelocityRelayRunning());
+    EXPECT_EQ(primary->Calls(), QStringList({"ChangeAutoSoundVelocity(0)"}));
+    EXPECT_EQ(secondary->Calls().last(), "ChangeAutoSoundVelocity(0)");
+    EXPECT_FALSE(primary->GetSonarStateManager()->GetForceShowAutoSos());
+
+    factory->setValue("SoundVelocity/source", "normal");
+    factory->sync();
+    primary->Forget();
+    secondary->Forget();
+    pair->ChangeAutoSoundVelocity(true);
+    EXPECT_EQ(primary->Calls(), QStringList({"ChangeAutoSoundVelocity(1)"}));
+    EXPECT_EQ(secondary->Calls(), QStringList({"ChangeAutoSoundVelocity(1)"}));
+    EXPECT_FALSE(pair->IsSoundVelocityRelayRunning());
 }
 
 }  // namespace
