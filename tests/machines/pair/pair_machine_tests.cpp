@@ -7,6 +7,12 @@
 #include "Engine/SonarStateManager.h"
 #include "machines/Builder.h"
 #include "RecordedSession/ImageRecorder.h"
+#include "RecordedSession/RecordingInfo.h"
+#include "RecordedSession/ZelkFile_V7.h"
+#include "model/ISonarSetup.h"
+#include "model/NodePackets.h"
+#include "model/SonarScan.h"
+#include "model/SonarSetup.h"
 #include "machines/MultiMachine.h"
 #include "machines/MultiSonarBuilder.h"
 #include "model/SystemState.h"
@@ -15,7 +21,11 @@
 #include "support/LogCapture.h"
 #include "views/timetrace/TimeTraceProducer.h"
 
+#include <QTemporaryDir>
 #include <QThread>
+
+#include <cstring>
+#include <filesystem>
 
 #include <stdexcept>
 
@@ -229,6 +239,48 @@ TEST_F(PairMachine, AutomaticSoundVelocityFollowsTheConfiguredSource) {
     EXPECT_EQ(primary->Calls(), QStringList({"ChangeAutoSoundVelocity(1)"}));
     EXPECT_EQ(secondary->Calls(), QStringList({"ChangeAutoSoundVelocity(1)"}));
     EXPECT_FALSE(pair->IsSoundVelocityRelayRunning());
+}
+
+// One small water-column ping of the primary.
+std::shared_ptr<ZELKPacket> PrimaryPing() {
+    SonarScanHeader h;
+    std::memset(&h, 0, sizeof(h));
+    h.ping.beam_count = 4;
+    h.ping.sample_count = 8;
+    h.ping.ping_number = 1;
+    h.ping.ping_time = 0.75;
+    h.ping.sound_velocity = 1500.0f;
+    h.receive_time = 1.0;
+    std::vector<std::uint8_t> samples(std::size_t(4 * 8 * ping_math::BytesPerSample(0)), 7);
+    return std::make_shared<SonarScanPacket>(
+        std::make_shared<SonarScan>(h, std::move(samples), std::vector<float>{-1.0f, -0.5f, 0.5f, 1.0f}));
+}
+
+TEST_F(PairMachine, RecordingMakesOnePairSessionWithBothHeadsSetups) {
+    QTemporaryDir area;
+    primary->GetSonarStateManager()->GetSonarSetup()->GetSetupData().gain = 11;
+    secondary->GetSonarStateManager()->GetSonarSetup()->GetSetupData().gain = 22;
+    int started = 0;
+    int stopped = 0;
+    QObject::connect(pair.get(), &MultiMachine::RecordingStarted, pair.get(),
+                     [&](std::shared_ptr<RecordedSession>, QString) { ++started; });
+    QObject::connect(pair.get(), &MultiMachine::RecordingStopped, pair.get(),
+                     [&](std::shared_ptr<RecordedSession>, QString) { ++stopped; });
+    pair->StartRecording(RecordingInfo(std::filesystem::path(area.filePath("P1").toStdString())));
+    ASSERT_TRUE(WaitUntil([&] { return started == 1; }));
+    // One ping of the primary into the pair recorder.
+    pair->GetPairBuilder()->GetImageRecorder()->ProcessPacket(
+        PrimaryPing());
+    pair->StopRecording();
+    ASSERT_TRUE(WaitUntil([&] { return stopped == 1; }));
+    ZelkFile_V7 f;
+    QStringList files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(area.path().toStdString()))
+        files << QString::fromStdString(e.path().string());
+    ASSERT_TRUE(WaitUntil([&] { return f.Open(area.filePath("P1/0/sonarFile.zqm").toStdString(), true); }, 3000))
+        << files.join(" ").toStdString();
+    EXPECT_EQ(f.ReadSonarSetup(0, false)->GetSetupData().gain, 11);
+    EXPECT_EQ(f.ReadSonarSetup(0, true)->GetSetupData().gain, 22);
 }
 
 }  // namespace
