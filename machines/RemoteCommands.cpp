@@ -15,7 +15,10 @@
 #include <QThread>
 #include <log4cpp/Category.hh>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -81,6 +84,12 @@ const char* const kHelpText =
     "purge_modem_buffers\tCleans the modem transmission buffers\r\n"
     "\r\n";
 
+// Whether a value fits the int it is meant for (no NaN, no infinity, nothing out of range).
+bool FitsInt(double value) {
+    return std::isfinite(value) && value >= double(std::numeric_limits<int32_t>::min()) &&
+           value <= double(std::numeric_limits<int32_t>::max());
+}
+
 QString WordAndValue(const QString& word, const QString& value) { return QStringLiteral("%1 %2 #").arg(word, value); }
 QString WordAndValue(const QString& word, double value) { return WordAndValue(word, QString::number(value, 'g', 6)); }
 QString WordAndValue(const QString& word, int value) { return WordAndValue(word, QString::number(value)); }
@@ -90,8 +99,16 @@ QString WordAndValue(const QString& word, bool value) { return WordAndValue(word
 QString SonarDataMachine::ExecuteCommand(const QString& text) {
     const TextCommand command = ParseTextCommand(text);
     const QString& word = command.word;
-    const bool hasValue = !command.values.isEmpty();
-    const double value = hasValue ? command.values.first() : 0.0;
+    const double value = command.values.isEmpty() ? 0.0 : command.values.first();
+    bool hasValue = !command.values.isEmpty();
+    // A count field takes only a value that fits it.
+    const bool countWord = word == QLatin1String("md_window") || word == QLatin1String("md_model") ||
+                           word == QLatin1String("mdl_kernel");
+    if (hasValue && countWord && !FitsInt(value)) {
+        Log().error("Remote command %s: value %s out of range; nothing changed", word.toLocal8Bit().constData(),
+                    QString::number(value).toLocal8Bit().constData());
+        hasValue = false;
+    }
     StateManager* state = m_stateManager.get();
     Builder* builder = m_builder.get();
     MotionDetectProcessor* motion = builder ? builder->GetMotionDetectProcessor() : nullptr;
@@ -230,7 +247,8 @@ void SonarDataMachine::SendCommand(QString command) {
         const TextCommand sent = ParseTextCommand(text);
         const QString replyText = m_communication->SendCommand(text);
         const TextCommand reply = ParseTextCommand(replyText);
-        if (reply.word != sent.word || reply.values.size() != sent.values.size()) {
+        const bool inRange = std::all_of(reply.values.begin(), reply.values.end(), FitsInt);
+        if (reply.word != sent.word || reply.values.size() != sent.values.size() || !inRange) {
             Log().error("%s - Incorrect reply: %s", kPlace, replyText.toLocal8Bit().constData());
             return;
         }

@@ -103,6 +103,7 @@ TEST_F(RemoteCommands, WordsOfTheTableReplyWithTheValueReadBack) {
         {"md_set_pitch -10 10", "md_set_pitch -10 10 #"},
         {"md_set_pitch", "md_set_pitch -10 10 #"},
         {"purge_modem_buffers", ""},
+        {"md_window 1e12", "md_window 100 #"},  // no count that large: nothing changes
         {"", "Unknown command: "},
     };
     for (const Case& c : cases) {
