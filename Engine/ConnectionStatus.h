@@ -34,6 +34,22 @@ public:
     ConnectionStatus(const ConnectionStatus&) = delete;
     ConnectionStatus& operator=(const ConnectionStatus&) = delete;
 
+    // A copy that the owner may hand to other threads while it goes on changing its own.
+    std::shared_ptr<ConnectionStatus> Clone() const {
+        auto copy = std::make_shared<ConnectionStatus>();
+        copy->control = control;
+        copy->waterColumn = waterColumn;
+        copy->snippets = snippets;
+        copy->bathymetry = bathymetry;
+        copy->sidescan = sidescan;
+        copy->statusText = statusText;
+        copy->finishAnyway = finishAnyway;
+        if (sonarLog) copy->sonarLog = std::make_unique<SonarLogReport>(*sonarLog);
+        if (dspFirmware) copy->dspFirmware = std::make_unique<FirmwareCheck>(*dspFirmware);
+        if (fpgaFirmware) copy->fpgaFirmware = std::make_unique<FirmwareCheck>(*fpgaFirmware);
+        return copy;
+    }
+
     // Compatible only when both firmware checks are present and pass.
     bool FirmwareCompatible() const { return dspFirmware && fpgaFirmware && dspFirmware->Passes() && fpgaFirmware->Passes(); }
 

@@ -382,177 +382,182 @@ void SonarCommunication::_BuildCommandTable() {
 
 // ---- queries
 
-void SonarCommunication::GetAutoGain(int& mode) { _QueryValues(QStringLiteral("autogain"), mode); }
-void SonarCommunication::GetAutoGatePreset(int& preset) { _QueryValues(QStringLiteral("set_autogate_preset"), preset); }
-void SonarCommunication::GetDirection(double& direction) { _QueryValues(QStringLiteral("direction"), direction); }
-void SonarCommunication::GetFocus(float& focus) { _QueryValues(QStringLiteral("set_focus"), focus); }
-void SonarCommunication::GetGain(double& gain) { _QueryValues(QStringLiteral("set_gain"), gain); }
-void SonarCommunication::GetGains(double& gain, int& a, int& b, int& c) {
-    _QueryValues(QStringLiteral("set_gain"), gain, a, b, c);
+bool SonarCommunication::GetAutoGain(int& mode) { return _QueryValues(QStringLiteral("autogain"), mode); }
+bool SonarCommunication::GetAutoGatePreset(int& preset) { return _QueryValues(QStringLiteral("set_autogate_preset"), preset); }
+bool SonarCommunication::GetDirection(double& direction) { return _QueryValues(QStringLiteral("direction"), direction); }
+bool SonarCommunication::GetFocus(float& focus) { return _QueryValues(QStringLiteral("set_focus"), focus); }
+bool SonarCommunication::GetGain(double& gain) { return _QueryValues(QStringLiteral("set_gain"), gain); }
+bool SonarCommunication::GetGains(double& gain, int& a, int& b, int& c) {
+    return _QueryValues(QStringLiteral("set_gain"), gain, a, b, c);
 }
-void SonarCommunication::GetGateOpeningAngle(double& angle) {
-    _QueryValues(QStringLiteral("set_gate_opening_angle"), angle);
+bool SonarCommunication::GetGateOpeningAngle(double& angle) {
+    return _QueryValues(QStringLiteral("set_gate_opening_angle"), angle);
 }
-void SonarCommunication::GetGateTilt(double& tilt) {
+bool SonarCommunication::GetGateTilt(double& tilt) {
     double v = tilt;
-    if (_QueryValues(QStringLiteral("set_gate_tilt"), v)) tilt = -v;
+    if (!_QueryValues(QStringLiteral("set_gate_tilt"), v)) return false;
+    tilt = -v;
+    return true;
 }
-void SonarCommunication::GetMix(int& mix) { _QueryValues(QStringLiteral("set_mix"), mix); }
-void SonarCommunication::GetMsb(float& frequency, float& bandwidth, int& amplitude, float& sweepTime) {
-    _QueryValues(QStringLiteral("set_msb2"), frequency, bandwidth, amplitude, sweepTime);
+bool SonarCommunication::GetMix(int& mix) { return _QueryValues(QStringLiteral("set_mix"), mix); }
+bool SonarCommunication::GetMsb(float& frequency, float& bandwidth, int& amplitude, float& sweepTime) {
+    return _QueryValues(QStringLiteral("set_msb2"), frequency, bandwidth, amplitude, sweepTime);
 }
-void SonarCommunication::GetOpeningAngle(double& angle) { _QueryValues(QStringLiteral("opening_angle"), angle); }
-void SonarCommunication::GetPingRate(float& rate) { _QueryValues(QStringLiteral("set_rate"), rate); }
-void SonarCommunication::GetRange(double& startRange, double& stopRange, double& startDepth, double& stopDepth) {
-    _QueryValues(QStringLiteral("range"), startRange, stopRange, startDepth, stopDepth);
+bool SonarCommunication::GetOpeningAngle(double& angle) { return _QueryValues(QStringLiteral("opening_angle"), angle); }
+bool SonarCommunication::GetPingRate(float& rate) { return _QueryValues(QStringLiteral("set_rate"), rate); }
+bool SonarCommunication::GetRange(double& startRange, double& stopRange, double& startDepth, double& stopDepth) {
+    return _QueryValues(QStringLiteral("range"), startRange, stopRange, startDepth, stopDepth);
 }
-void SonarCommunication::GetRange(double& start, double& stop) { _QueryValues(QStringLiteral("range"), start, stop); }
-void SonarCommunication::GetResample(int& mode) { _QueryValues(QStringLiteral("set_resample"), mode); }
-void SonarCommunication::GetResolution(int& vertical, int& horizontal) {
-    _QueryValues(QStringLiteral("set_resolution"), vertical, horizontal);
+bool SonarCommunication::GetRange(double& start, double& stop) { return _QueryValues(QStringLiteral("range"), start, stop); }
+bool SonarCommunication::GetResample(int& mode) { return _QueryValues(QStringLiteral("set_resample"), mode); }
+bool SonarCommunication::GetResolution(int& vertical, int& horizontal) {
+    return _QueryValues(QStringLiteral("set_resolution"), vertical, horizontal);
 }
-void SonarCommunication::GetRollComp(int& on) { _QueryValues(QStringLiteral("set_rollcomp"), on); }
-void SonarCommunication::GetSideScanMode(int& mode) { _QueryValues(QStringLiteral("set_sidescan_mode"), mode); }
-void SonarCommunication::GetSideScanSplit(float& direction, float& width) {
-    _QueryValues(QStringLiteral("set_sidescan_split"), direction, width);
+bool SonarCommunication::GetRollComp(int& on) { return _QueryValues(QStringLiteral("set_rollcomp"), on); }
+bool SonarCommunication::GetSideScanMode(int& mode) { return _QueryValues(QStringLiteral("set_sidescan_mode"), mode); }
+bool SonarCommunication::GetSideScanSplit(float& direction, float& width) {
+    return _QueryValues(QStringLiteral("set_sidescan_split"), direction, width);
 }
-void SonarCommunication::GetSnippetRate(float& rate) { _QueryValues(QStringLiteral("set_snippet_rate"), rate); }
+bool SonarCommunication::GetSnippetRate(float& rate) { return _QueryValues(QStringLiteral("set_snippet_rate"), rate); }
 void SonarCommunication::GetGateMode(int& mode) {
     int v = mode;
     _QueryValues(QStringLiteral("set_gate_mode"), v);
     mode = _CheckGateMode(v);
 }
-void SonarCommunication::GetMode(int& mode) { _QueryValues(QStringLiteral("set_mode"), mode); }
-void SonarCommunication::GetSoundVelocity(float& velocity) {
+bool SonarCommunication::GetMode(int& mode) { return _QueryValues(QStringLiteral("set_mode"), mode); }
+bool SonarCommunication::GetSoundVelocity(float& velocity) {
     const QString word = QStringLiteral("sound_velocity");
-    _ParseValue1(_SendCommandQuiet(word), word, velocity);
+    return _ParseValue1(_SendCommandQuiet(word), word, velocity);
 }
-void SonarCommunication::GetStatThreshold(int& groupSize, int& colinearity, int& snr) {
-    _QueryValues(QStringLiteral("stat_threshold"), groupSize, colinearity, snr);
+bool SonarCommunication::GetStatThreshold(int& groupSize, int& colinearity, int& snr) {
+    return _QueryValues(QStringLiteral("stat_threshold"), groupSize, colinearity, snr);
 }
-void SonarCommunication::GetTxBeamNumber(int& beams) { _QueryValues(QStringLiteral("set_tx_beam_number"), beams); }
-void SonarCommunication::GetTxDirection(float& direction) {
-    _QueryValues(QStringLiteral("set_tx_direction"), direction);
+bool SonarCommunication::GetTxBeamNumber(int& beams) { return _QueryValues(QStringLiteral("set_tx_beam_number"), beams); }
+bool SonarCommunication::GetTxDirection(float& direction) {
+    return _QueryValues(QStringLiteral("set_tx_direction"), direction);
 }
-void SonarCommunication::GetTxOpeningAngle(float& angle) { _QueryValues(QStringLiteral("set_tx_opening_angle"), angle); }
-void SonarCommunication::GetTestPoint(int& point) { _QueryValues(QStringLiteral("set_tp"), point); }
-void SonarCommunication::GetTimeSource(int& source) { _QueryValues(QStringLiteral("set_time_source"), source); }
-void SonarCommunication::GetTriggerMode(unsigned& mode) { _QueryValues(QStringLiteral("set_trigger_mode"), mode); }
-void SonarCommunication::GetTxAperture(int& elements, int& apodisation) {
-    _QueryValues(QStringLiteral("set_tx_aperture"), elements, apodisation);
+bool SonarCommunication::GetTxOpeningAngle(float& angle) { return _QueryValues(QStringLiteral("set_tx_opening_angle"), angle); }
+bool SonarCommunication::GetTestPoint(int& point) { return _QueryValues(QStringLiteral("set_tp"), point); }
+bool SonarCommunication::GetTimeSource(int& source) { return _QueryValues(QStringLiteral("set_time_source"), source); }
+bool SonarCommunication::GetTriggerMode(unsigned& mode) { return _QueryValues(QStringLiteral("set_trigger_mode"), mode); }
+bool SonarCommunication::GetTxAperture(int& elements, int& apodisation) {
+    return _QueryValues(QStringLiteral("set_tx_aperture"), elements, apodisation);
 }
-void SonarCommunication::GetTx(double& frequency, double& bandwidth, int& amplitude, double& length,
+bool SonarCommunication::GetTx(double& frequency, double& bandwidth, int& amplitude, double& length,
                                bool& matchedFilter) {
-    _QueryValues(QStringLiteral("set_tx"), frequency, bandwidth, amplitude, length, matchedFilter);
+    return _QueryValues(QStringLiteral("set_tx"), frequency, bandwidth, amplitude, length, matchedFilter);
 }
-void SonarCommunication::GetVga(double& ramp, double& second) { _QueryValues(QStringLiteral("set_vga"), ramp, second); }
-void SonarCommunication::GetTpRate(float& rate) { _QueryValues(QStringLiteral("set_tp_rate"), rate); }
+bool SonarCommunication::GetVga(double& ramp, double& second) { return _QueryValues(QStringLiteral("set_vga"), ramp, second); }
+bool SonarCommunication::GetTpRate(float& rate) { return _QueryValues(QStringLiteral("set_tp_rate"), rate); }
 
 // ---- setters
 
-void SonarCommunication::SetAutoGain(int mode) { _SetValues(QStringLiteral("autogain"), mode); }
-void SonarCommunication::SetAutoGatePreset(int& preset) { _SetValues(QStringLiteral("set_autogate_preset"), preset); }
-void SonarCommunication::SetBeamformer(float& focus, double& openingAngle, double& direction) {
-    _SetValues(QStringLiteral("set_beamformer"), focus, openingAngle, direction);
+bool SonarCommunication::SetAutoGain(int mode) { return _SetValues(QStringLiteral("autogain"), mode); }
+bool SonarCommunication::SetAutoGatePreset(int& preset) { return _SetValues(QStringLiteral("set_autogate_preset"), preset); }
+bool SonarCommunication::SetBeamformer(float& focus, double& openingAngle, double& direction) {
+    return _SetValues(QStringLiteral("set_beamformer"), focus, openingAngle, direction);
 }
-void SonarCommunication::SetDirection(double& direction) { _SetValues(QStringLiteral("direction"), direction); }
-void SonarCommunication::SetFocus(float& focus) { _SetValues(QStringLiteral("set_focus"), focus); }
-void SonarCommunication::SetGain(double& gain) { _SetValues(QStringLiteral("set_gain"), gain); }
-void SonarCommunication::SetGains(double gain, int a, int b, int c) {
-    _SetValues(QStringLiteral("set_gain"), gain, a, b, c);
+bool SonarCommunication::SetDirection(double& direction) { return _SetValues(QStringLiteral("direction"), direction); }
+bool SonarCommunication::SetFocus(float& focus) { return _SetValues(QStringLiteral("set_focus"), focus); }
+bool SonarCommunication::SetGain(double& gain) { return _SetValues(QStringLiteral("set_gain"), gain); }
+bool SonarCommunication::SetGains(double gain, int a, int b, int c) {
+    return _SetValues(QStringLiteral("set_gain"), gain, a, b, c);
 }
-void SonarCommunication::SetGateOpeningAngle(double& angle) {
-    _SetValues(QStringLiteral("set_gate_opening_angle"), angle);
+bool SonarCommunication::SetGateOpeningAngle(double& angle) {
+    return _SetValues(QStringLiteral("set_gate_opening_angle"), angle);
 }
-void SonarCommunication::SetGateTilt(double& tilt) {
+bool SonarCommunication::SetGateTilt(double& tilt) {
     double v = -tilt;
-    _SetValues(QStringLiteral("set_gate_tilt"), v);
+    const bool confirmed = _SetValues(QStringLiteral("set_gate_tilt"), v);
     tilt = -v;
+    return confirmed;
 }
 void SonarCommunication::SetGateTiltQuiet(double& tilt) {
     double v = -tilt;
     _SetValuesQuiet(QStringLiteral("set_gate_tilt"), v);
     tilt = -v;
 }
-void SonarCommunication::SetMix(int& mix) { _SetValues(QStringLiteral("set_mix"), mix); }
-void SonarCommunication::SetMix(int& a, int& b) { _SetValues(QStringLiteral("set_mix"), a, b); }
-void SonarCommunication::SetMsb1(float& frequency, float& bandwidth, int& amplitude, float& sweepTime) {
-    _SetValues(QStringLiteral("set_msb1"), frequency, bandwidth, amplitude, sweepTime);
+bool SonarCommunication::SetMix(int& mix) { return _SetValues(QStringLiteral("set_mix"), mix); }
+bool SonarCommunication::SetMix(int& a, int& b) { return _SetValues(QStringLiteral("set_mix"), a, b); }
+bool SonarCommunication::SetMsb1(float& frequency, float& bandwidth, int& amplitude, float& sweepTime) {
+    return _SetValues(QStringLiteral("set_msb1"), frequency, bandwidth, amplitude, sweepTime);
 }
-void SonarCommunication::SetMsb2(float& frequency, float& bandwidth, int& amplitude, float& sweepTime) {
-    _SetValues(QStringLiteral("set_msb2"), frequency, bandwidth, amplitude, sweepTime);
+bool SonarCommunication::SetMsb2(float& frequency, float& bandwidth, int& amplitude, float& sweepTime) {
+    return _SetValues(QStringLiteral("set_msb2"), frequency, bandwidth, amplitude, sweepTime);
 }
-void SonarCommunication::SetOpeningAngle(double& angle) { _SetValues(QStringLiteral("opening_angle"), angle); }
-void SonarCommunication::SetPingRate(float& rate) { _SetValues(QStringLiteral("set_rate"), rate); }
-void SonarCommunication::SetRange(double& startRange, double& stopRange, double& startDepth, double& stopDepth) {
-    _SetValues(QStringLiteral("range"), startRange, stopRange, startDepth, stopDepth);
+bool SonarCommunication::SetOpeningAngle(double& angle) { return _SetValues(QStringLiteral("opening_angle"), angle); }
+bool SonarCommunication::SetPingRate(float& rate) { return _SetValues(QStringLiteral("set_rate"), rate); }
+bool SonarCommunication::SetRange(double& startRange, double& stopRange, double& startDepth, double& stopDepth) {
+    return _SetValues(QStringLiteral("range"), startRange, stopRange, startDepth, stopDepth);
 }
-void SonarCommunication::SetResample(int& mode) { _SetValues(QStringLiteral("set_resample"), mode); }
-void SonarCommunication::SetResolution(int& vertical, int& horizontal) {
-    _SetValues(QStringLiteral("set_resolution"), vertical, horizontal);
+bool SonarCommunication::SetResample(int& mode) { return _SetValues(QStringLiteral("set_resample"), mode); }
+bool SonarCommunication::SetResolution(int& vertical, int& horizontal) {
+    return _SetValues(QStringLiteral("set_resolution"), vertical, horizontal);
 }
-void SonarCommunication::SetRollComp(int& on) { _SetValues(QStringLiteral("set_rollcomp"), on); }
-void SonarCommunication::SetSideScanMode(int& mode) { _SetValues(QStringLiteral("set_sidescan_mode"), mode); }
-void SonarCommunication::SetSideScanSplit(float& direction, float& width) {
-    _SetValues(QStringLiteral("set_sidescan_split"), direction, width);
+bool SonarCommunication::SetRollComp(int& on) { return _SetValues(QStringLiteral("set_rollcomp"), on); }
+bool SonarCommunication::SetSideScanMode(int& mode) { return _SetValues(QStringLiteral("set_sidescan_mode"), mode); }
+bool SonarCommunication::SetSideScanSplit(float& direction, float& width) {
+    return _SetValues(QStringLiteral("set_sidescan_split"), direction, width);
 }
-void SonarCommunication::SetSideScanSplitQuiet(float& direction, float& width) {
-    _SetValuesQuiet(QStringLiteral("set_sidescan_split"), direction, width);
+bool SonarCommunication::SetSideScanSplitQuiet(float& direction, float& width) {
+    return _SetValuesQuiet(QStringLiteral("set_sidescan_split"), direction, width);
 }
-void SonarCommunication::SetSnippetRate(float& rate) { _SetValues(QStringLiteral("set_snippet_rate"), rate); }
+bool SonarCommunication::SetSnippetRate(float& rate) { return _SetValues(QStringLiteral("set_snippet_rate"), rate); }
 void SonarCommunication::SetDefault() { _SendCommand(QStringLiteral("default")); }
-void SonarCommunication::SetGateMode(int& mode) {
+bool SonarCommunication::SetGateMode(int& mode) {
     int v = mode;
-    _SetValues(QStringLiteral("set_gate_mode"), v);
+    const bool confirmed = _SetValues(QStringLiteral("set_gate_mode"), v);
     mode = _CheckGateMode(v);
+    return confirmed;
 }
-void SonarCommunication::SetMode(int& mode) {
+bool SonarCommunication::SetMode(int& mode) {
     const QString word = QStringLiteral("set_mode");
     QString reply;
     if (m_communicator)
         reply = QString::fromLocal8Bit(
             m_communicator->SendCommandResponseTimeout(word + QLatin1Char(' ') + FormatValue(mode), 10.0));
-    _ParseValue1(reply, word, mode);
+    return _ParseValue1(reply, word, mode);
 }
-void SonarCommunication::SetSoundVelocity(float& velocity) { _SetValues(QStringLiteral("sound_velocity"), velocity); }
-void SonarCommunication::SetStatThreshold(int& groupSize, int& colinearity, int& snr) {
-    _SetValues(QStringLiteral("stat_threshold"), groupSize, colinearity, snr);
+bool SonarCommunication::SetSoundVelocity(float& velocity) { return _SetValues(QStringLiteral("sound_velocity"), velocity); }
+bool SonarCommunication::SetStatThreshold(int& groupSize, int& colinearity, int& snr) {
+    return _SetValues(QStringLiteral("stat_threshold"), groupSize, colinearity, snr);
 }
-void SonarCommunication::SetStatThresholdMd(int& a, int& b, int& c, int& d, int& e) {
-    _SetValues(QStringLiteral("stat_threshold_md"), a, b, c, d, e);
+bool SonarCommunication::SetStatThresholdMd(int& a, int& b, int& c, int& d, int& e) {
+    return _SetValues(QStringLiteral("stat_threshold_md"), a, b, c, d, e);
 }
-void SonarCommunication::SetTxBeamNumber(int& beams) { _SetValues(QStringLiteral("set_tx_beam_number"), beams); }
-void SonarCommunication::SetTxDirection(float& direction) { _SetValues(QStringLiteral("set_tx_direction"), direction); }
-void SonarCommunication::SetTxDirectionQuiet(double& direction) {
-    _SetValuesQuiet(QStringLiteral("set_tx_direction"), direction);
+bool SonarCommunication::SetTxBeamNumber(int& beams) { return _SetValues(QStringLiteral("set_tx_beam_number"), beams); }
+bool SonarCommunication::SetTxDirection(float& direction) { return _SetValues(QStringLiteral("set_tx_direction"), direction); }
+bool SonarCommunication::SetTxDirectionQuiet(double& direction) {
+    return _SetValuesQuiet(QStringLiteral("set_tx_direction"), direction);
 }
-void SonarCommunication::SetTxOpeningAngle(float& angle) { _SetValues(QStringLiteral("set_tx_opening_angle"), angle); }
-void SonarCommunication::SetTpRange(double& start) { _SetValues(QStringLiteral("set_tp_range"), start); }
-void SonarCommunication::SetTestPoint(int& point) { _SetValues(QStringLiteral("set_tp"), point); }
-void SonarCommunication::SetTimeSource(TimingSource& source) {
+bool SonarCommunication::SetTxOpeningAngle(float& angle) { return _SetValues(QStringLiteral("set_tx_opening_angle"), angle); }
+bool SonarCommunication::SetTpRange(double& start) { return _SetValues(QStringLiteral("set_tp_range"), start); }
+bool SonarCommunication::SetTestPoint(int& point) { return _SetValues(QStringLiteral("set_tp"), point); }
+bool SonarCommunication::SetTimeSource(TimingSource& source) {
     int s = source.source;
-    _SetValues(QStringLiteral("set_time_source"), s);
+    const bool confirmed = _SetValues(QStringLiteral("set_time_source"), s);
     source.source = s;
-    if (source.source == 0) return;
+    if (source.source == 0) return confirmed;
     const QString server = QString::fromStdString(source.server);
     if (!IsValidHostText(server)) {
         // The name goes into the command line: it must stay one word.
         Log(log4cpp::Priority::ERROR, QStringLiteral("NTP server name refused (not a host name or address): \"") +
                                           server + QStringLiteral("\""));
-        return;
+        return false;
     }
     _SendCommand(QStringLiteral("set_ntp_server %1").arg(server));
+    return confirmed;
 }
-void SonarCommunication::SetTriggerMode(unsigned& mode) { _SetValues(QStringLiteral("set_trigger_mode"), mode); }
-void SonarCommunication::SetTxAperture(int& elements, int& apodisation) {
-    _SetValues(QStringLiteral("set_tx_aperture"), elements, apodisation);
+bool SonarCommunication::SetTriggerMode(unsigned& mode) { return _SetValues(QStringLiteral("set_trigger_mode"), mode); }
+bool SonarCommunication::SetTxAperture(int& elements, int& apodisation) {
+    return _SetValues(QStringLiteral("set_tx_aperture"), elements, apodisation);
 }
-void SonarCommunication::SetTx(double& frequency, double& bandwidth, int& amplitude, double& length,
+bool SonarCommunication::SetTx(double& frequency, double& bandwidth, int& amplitude, double& length,
                                bool& matchedFilter) {
     int decimation = MatchedFilterDecimation(length);
     _SetValues(QStringLiteral("set_mf_decimation"), decimation);
-    _SetValues(QStringLiteral("set_tx"), frequency, bandwidth, amplitude, length, matchedFilter);
+    return _SetValues(QStringLiteral("set_tx"), frequency, bandwidth, amplitude, length, matchedFilter);
 }
-void SonarCommunication::SetVga(double& ramp, double& second) { _SetValues(QStringLiteral("set_vga"), ramp, second); }
-void SonarCommunication::SetTpRate(float& rate) { _SetValues(QStringLiteral("set_tp_rate"), rate); }
+bool SonarCommunication::SetVga(double& ramp, double& second) { return _SetValues(QStringLiteral("set_vga"), ramp, second); }
+bool SonarCommunication::SetTpRate(float& rate) { return _SetValues(QStringLiteral("set_tp_rate"), rate); }
 void SonarCommunication::SetPower(bool on) { _SendCommand(on ? QStringLiteral("on") : QStringLiteral("off")); }

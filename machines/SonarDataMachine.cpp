@@ -28,6 +28,7 @@
 #include "navigation/PositionCompensationNode.h"
 #include "services/CredentialStore.h"
 #include "services/FilePath.h"
+#include "services/SettingsKeys.h"
 #include "services/SettingsStore.h"
 #include "services/SonarSettingsSets.h"
 
@@ -341,6 +342,8 @@ void SonarDataMachine::_RelayGraph() {
         recorder->SetSonarName(m_sonarInfo->GetSonarId());
         connect(recorder, &ImageRecorder::RecordingStarted, this, &SonarDataMachine::RecordingStarted);
         connect(recorder, &ImageRecorder::RecordingStopped, this, &SonarDataMachine::RecordingStopped);
+        connect(recorder, &ImageRecorder::SessionInfoChanged, this, &SonarDataMachine::SessionInfoChanged);
+        connect(recorder, &ImageRecorder::RecordingError, this, &SonarDataMachine::_OnRecordingError);
     }
 }
 
@@ -365,6 +368,7 @@ void SonarDataMachine::FinishConnection() {
     QUEUED("FinishConnection");
     _Guarded("FinishConnection", [&] {
         m_status->finishAnyway = true;
+        _KeepReportedStatus();
         _OnConnected();
     });
 }
@@ -423,6 +427,7 @@ void SonarDataMachine::_OnConnectionStatusChanged(std::shared_ptr<ConnectionStat
         _BuildReconnectAction();
         StopRecording();
     }
+    _KeepReportedStatus();
     emit ConnectionStatusChanged(status);
 }
 
@@ -698,7 +703,19 @@ void SonarDataMachine::_OnAsyncResult(QString result) {
     _EmitStatus();
 }
 
-void SonarDataMachine::_EmitStatus() { emit ConnectionStatusChanged(m_status); }
+void SonarDataMachine::_EmitStatus() { emit ConnectionStatusChanged(_KeepReportedStatus()); }
+
+std::shared_ptr<ConnectionStatus> SonarDataMachine::_KeepReportedStatus() {
+    std::shared_ptr<ConnectionStatus> report = m_status->Clone();
+    std::lock_guard<std::mutex> lock(m_reportedStatusLock);
+    m_reportedStatus = report;
+    return report;
+}
+
+std::shared_ptr<ConnectionStatus> SonarDataMachine::GetConnectionStatus() const {
+    std::lock_guard<std::mutex> lock(m_reportedStatusLock);
+    return m_reportedStatus ? m_reportedStatus : std::make_shared<ConnectionStatus>();
+}
 
 void SonarDataMachine::_OnHeadLogTimer() {
     if (!m_status->sonarLog) {
@@ -1238,7 +1255,7 @@ int SonarDataMachine::_ApertureSizeFor(int width) {
     if (width == 2)
         return 64;
     if (width == 1)
-        return ReadSetting(QStringLiteral("Sonar"), QStringLiteral("aperture_narrow_beam_size"), 3).toInt();
+        return ReadApertureNarrowBeamSize();
     return 1;
 }
 
@@ -1399,8 +1416,6 @@ void SonarDataMachine::_OnTiltFollowTick() {
 
 // ---- setting commands
 
-#define NOT_AVAILABLE(name) Log().warn("SonarDataMachine::" name " is not available yet")
-
 void SonarDataMachine::SetTVG(bool dispTVG, bool dataTVG, float spreading, float absorption, float gain) {
     DataMachine::SetTVG(dispTVG, dataTVG, spreading, absorption, gain);
     if (m_gridGeneratorBranch)
@@ -1422,7 +1437,7 @@ void SonarDataMachine::RollCompensate(bool compensate) {
         m->SetResample(code);
         _ResendRange();
         m->SetOpeningAngle(opening);
-        m->SetResampleGeometry(code);
+        m->SetResampleGeometry(SonarTypeInfo(uint8_t(code), type.GetSubtype(), type.GetFlag()).GetKind());
         DataMachine::RollCompensate(compensate);
         m->EndSetupUpdate();
         if (compensate)
@@ -1548,8 +1563,11 @@ void SonarDataMachine::ChangeOperation(int mode) {
     QUEUED("ChangeOperation", Q_ARG(int, mode));
     _Guarded("ChangeOperation", [&] {
         int value = mode;
-        m_communication->SetMode(value);
-        GetSonarStateManager()->SetOperation(value);
+        const bool confirmed = m_communication->SetMode(value);
+        if (confirmed || m_communication->GetMode(value))
+            GetSonarStateManager()->SetOperation(value);
+        if (!confirmed)
+            _ReportUnconfirmed("set_mode");
         if (mode == 7)
             _SendStatThresholdMd();
     });
@@ -1561,8 +1579,11 @@ void SonarDataMachine::SetResolution(Resolution res) {
         static const int samples[5][2] = {{1024, 256}, {1024, 128}, {512, 64}, {256, 64}, {128, 32}};
         const int level = res.IsValid() ? res.GetLevel() : 0;
         int vertical = samples[level][0], horizontal = samples[level][1];
-        m_communication->SetResolution(vertical, horizontal);
-        GetSonarStateManager()->SetResolution(vertical, horizontal);
+        const bool confirmed = m_communication->SetResolution(vertical, horizontal);
+        if (confirmed || m_communication->GetResolution(vertical, horizontal))
+            GetSonarStateManager()->SetResolution(vertical, horizontal);
+        if (!confirmed)
+            _ReportUnconfirmed("set_resolution");
     });
 }
 
@@ -1576,9 +1597,12 @@ void SonarDataMachine::ChangeTxSettings(TxPulseSettings tx) {
         double frequency = tx.frequency, bandwidth = tx.bandwidth, sweep = tx.sweep_time;
         int amplitude = tx.amplitude;
         bool matched = tx.matched_filter;
-        m_communication->SetTx(frequency, bandwidth, amplitude, sweep, matched);
-        GetSonarStateManager()->SetTx(int32_t(frequency), int32_t(bandwidth), amplitude, int32_t(sweep), matched);
-        if (std::abs(tx.requested_frequency - previousRequested) >= 0.1) {
+        const bool confirmed = m_communication->SetTx(frequency, bandwidth, amplitude, sweep, matched);
+        if (confirmed || m_communication->GetTx(frequency, bandwidth, amplitude, sweep, matched))
+            GetSonarStateManager()->SetTx(int32_t(frequency), int32_t(bandwidth), amplitude, int32_t(sweep), matched);
+        if (!confirmed)
+            _ReportUnconfirmed("set_tx");
+        if (tx.requested_frequency != previousRequested) {
             GetSonarStateManager()->SetRequestedFrequency(tx.requested_frequency);
             emit RequestedFrequencyChanged(tx.requested_frequency);
         }
@@ -1591,11 +1615,18 @@ void SonarDataMachine::ChangePingRate(float frequency) {
         ChangeMaxPingRate(frequency);
         float rate = frequency;
         if (frequency >= 0 && frequency < 2) {
-            m_communication->GetPingRate(rate);
+            // The head's own rate is sent back; without it nothing is sent.
+            if (!m_communication->GetPingRate(rate)) {
+                _ReportUnconfirmed("set_rate");
+                return;
+            }
             rate = std::abs(rate);
         }
-        m_communication->SetPingRate(rate);
-        GetSonarStateManager()->SetPingRate(rate);
+        const bool confirmed = m_communication->SetPingRate(rate);
+        if (confirmed || m_communication->GetPingRate(rate))
+            GetSonarStateManager()->SetPingRate(rate);
+        if (!confirmed)
+            _ReportUnconfirmed("set_rate");
     });
 }
 
@@ -1608,8 +1639,11 @@ void SonarDataMachine::SetAutoGatePreset(int presetEnum) {
     QUEUED("SetAutoGatePreset", Q_ARG(int, presetEnum));
     _Guarded("SetAutoGatePreset", [&] {
         int preset = presetEnum;
-        m_communication->SetAutoGatePreset(preset);
-        GetSonarStateManager()->SetAutoGatePreset(preset);
+        const bool confirmed = m_communication->SetAutoGatePreset(preset);
+        if (confirmed || m_communication->GetAutoGatePreset(preset))
+            GetSonarStateManager()->SetAutoGatePreset(preset);
+        if (!confirmed)
+            _ReportUnconfirmed("set_autogate_preset");
     });
 }
 
@@ -1664,66 +1698,6 @@ void SonarDataMachine::ApplyPredefined(QString settingsName) {
     });
 }
 
-void SonarDataMachine::StartRecording(RecordingInfo info) {
-    QUEUED("StartRecording", Q_ARG(RecordingInfo, info));
-    _Guarded("StartRecording", [&] {
-        m_lastRecordingInfo = std::make_unique<RecordingInfo>(info);
-        NOT_AVAILABLE("StartRecording");
-    });
-}
-
-void SonarDataMachine::StartS7kRecording(RecordingInfo info, std::string filePrefix) {
-    QUEUED("StartS7kRecording", Q_ARG(RecordingInfo, info), Q_ARG(std::string, filePrefix));
-    _Guarded("StartS7kRecording", [&] {
-        m_lastS7kPrefix = filePrefix;
-        NOT_AVAILABLE("StartS7kRecording");
-    });
-}
-
-void SonarDataMachine::StartS7kRecording(RecordingInfo info) { StartS7kRecording(info, std::string()); }
-
-void SonarDataMachine::StopS7kRecording() { NOT_AVAILABLE("StopS7kRecording"); }
-
-void SonarDataMachine::StopRecording() {
-    QUEUED("StopRecording");
-    _Guarded("StopRecording", [&] {
-        if (m_builder) {
-            if (auto* recorder = _Recorder())
-                if (recorder->IsRecording())
-                    recorder->StopRecording(false);
-        }
-        if (m_gridGeneratorBranch && m_builder)
-            m_builder->DisconnectExternalBranch(m_gridGeneratorBranch.get());
-        m_gridGeneratorBranch.reset();
-        m_gridParams.reset();
-    });
-}
-
-void SonarDataMachine::_GetRemainingRecordingTime(double& time) {
-    auto* recorder = m_builder ? _Recorder() : nullptr;
-    time = recorder ? recorder->GetRecordingTimeRemaining() : 0.0;
-}
-
-// Bodies that come with the recording, tag, 7k and remaining setting commands.
-void SonarDataMachine::TagScan(TAG_INFO) { NOT_AVAILABLE("TagScan"); }
-void SonarDataMachine::ModifyTag(TAG_INFO) { NOT_AVAILABLE("ModifyTag"); }
-ZELK_PING_TIME SonarDataMachine::GetCurrentPingTime() {
-    NOT_AVAILABLE("GetCurrentPingTime");
-    return {0.0, 0};
-}
-bool SonarDataMachine::DeleteTag(TAG_INFO) {
-    NOT_AVAILABLE("DeleteTag");
-    return false;
-}
-TagInfoSet SonarDataMachine::GetAllTags() {
-    NOT_AVAILABLE("GetAllTags");
-    return {};
-}
-double SonarDataMachine::GetRecordingTimeRemaining() {
-    NOT_AVAILABLE("GetRecordingTimeRemaining");
-    return 0.0;
-}
-void SonarDataMachine::UpdateCurrentSessionInfo(std::shared_ptr<SessionInfo>) { NOT_AVAILABLE("UpdateCurrentSessionInfo"); }
 void SonarDataMachine::StartGridGeneration(GridGeneratorParams params) {
     QUEUED("StartGridGeneration", Q_ARG(GridGeneratorParams, params));
     _Guarded("StartGridGeneration", [&] {
@@ -1739,65 +1713,14 @@ void SonarDataMachine::StartGridGeneration(GridGeneratorParams params) {
         m_gridGeneratorBranch = std::move(branch);
     });
 }
-void SonarDataMachine::SetSonarDataPacketsToProcess(SonarDataPacketsToProcess) {
-    NOT_AVAILABLE("SetSonarDataPacketsToProcess");
-}
+
 void SonarDataMachine::SetSectorParameters(double start, double stop, double direction, double open) {
     _SetSectorParameters(start, stop, direction, open, true);
 }
+
 void SonarDataMachine::RestoreSectorParameters(double start, double stop, double direction, double open) {
     _SetSectorParameters(start, stop, direction, open, false);
 }
-void SonarDataMachine::ChangeBottomPointSize(int) { NOT_AVAILABLE("ChangeBottomPointSize"); }
-void SonarDataMachine::ChangeDisplayTextSize(int) { NOT_AVAILABLE("ChangeDisplayTextSize"); }
-void SonarDataMachine::ChangeWedgeDisplayPreference(WedgeDisplayPreference) {
-    NOT_AVAILABLE("ChangeWedgeDisplayPreference");
-}
-void SonarDataMachine::ChangeUnitSystem(UnitSystem) { NOT_AVAILABLE("ChangeUnitSystem"); }
-void SonarDataMachine::ChangeBathyPointColor(BathyPresetColors, BathyPointsColor) {
-    NOT_AVAILABLE("ChangeBathyPointColor");
-}
-void SonarDataMachine::SetSonarOrientation(double, double, double) { NOT_AVAILABLE("SetSonarOrientation"); }
-void SonarDataMachine::ChangeMsbSettings(MsbSettings) { NOT_AVAILABLE("ChangeMsbSettings"); }
-void SonarDataMachine::ChangeTxAperture(ApertureWidth) { NOT_AVAILABLE("ChangeTxAperture"); }
-void SonarDataMachine::EnableAutomaticBandwidth(bool) { NOT_AVAILABLE("EnableAutomaticBandwidth"); }
-void SonarDataMachine::ChangeMsbSpecificSettings(bool) { NOT_AVAILABLE("ChangeMsbSpecificSettings"); }
-void SonarDataMachine::ChangeOpeningAngle(double) { NOT_AVAILABLE("ChangeOpeningAngle"); }
-void SonarDataMachine::ChangeDirection(double) { NOT_AVAILABLE("ChangeDirection"); }
-void SonarDataMachine::ChangeFocusDistance(double) { NOT_AVAILABLE("ChangeFocusDistance"); }
-void SonarDataMachine::SetGateTilt(double) { NOT_AVAILABLE("SetGateTilt"); }
-void SonarDataMachine::ChangeUpperFilter(double) { NOT_AVAILABLE("ChangeUpperFilter"); }
-void SonarDataMachine::ChangeLowerFilter(double) { NOT_AVAILABLE("ChangeLowerFilter"); }
-void SonarDataMachine::StopVexaScanning() { NOT_AVAILABLE("StopVexaScanning"); }
-void SonarDataMachine::ChangeVexaDirection(float) { NOT_AVAILABLE("ChangeVexaDirection"); }
-void SonarDataMachine::ChangeVexaOpeningAngle(float) { NOT_AVAILABLE("ChangeVexaOpeningAngle"); }
-void SonarDataMachine::ChangeVexaBeamNumber(int) { NOT_AVAILABLE("ChangeVexaBeamNumber"); }
-void SonarDataMachine::ChangeVga(double, double) { NOT_AVAILABLE("ChangeVga"); }
-void SonarDataMachine::ChangeStatThreshold(int, int, int) { NOT_AVAILABLE("ChangeStatThreshold"); }
-void SonarDataMachine::SetAutoAdaptiveGates(bool) { NOT_AVAILABLE("SetAutoAdaptiveGates"); }
-void SonarDataMachine::ChangeTestPoint(int) { NOT_AVAILABLE("ChangeTestPoint"); }
-void SonarDataMachine::ChangeBeamDistribution(BeamDistribution) { NOT_AVAILABLE("ChangeBeamDistribution"); }
-void SonarDataMachine::ChangeGateMode(int) { NOT_AVAILABLE("ChangeGateMode"); }
-void SonarDataMachine::SetMultiDetectSensitivity(double) { NOT_AVAILABLE("SetMultiDetectSensitivity"); }
-void SonarDataMachine::SetBathyAmpPhase(int) { NOT_AVAILABLE("SetBathyAmpPhase"); }
-void SonarDataMachine::SetFollowBDA(bool) { NOT_AVAILABLE("SetFollowBDA"); }
-void SonarDataMachine::SetPingAndTriggerMode(PingMode, TriggerMode::Mode) { NOT_AVAILABLE("SetPingAndTriggerMode"); }
-void SonarDataMachine::SetTriggerEdge(TriggerEdge) { NOT_AVAILABLE("SetTriggerEdge"); }
-void SonarDataMachine::ChangeGains(double, int, int, int) { NOT_AVAILABLE("ChangeGains"); }
-void SonarDataMachine::SetGain(double) { NOT_AVAILABLE("SetGain"); }
-void SonarDataMachine::SetAutoGain(int) { NOT_AVAILABLE("SetAutoGain"); }
-void SonarDataMachine::ChangeSoundVelocity(float) { NOT_AVAILABLE("ChangeSoundVelocity"); }
-void SonarDataMachine::ChangeAutoSoundVelocity(bool) { NOT_AVAILABLE("ChangeAutoSoundVelocity"); }
-void SonarDataMachine::AutoStartPlaying() { NOT_AVAILABLE("AutoStartPlaying"); }
-void SonarDataMachine::S7kServerOn(bool) { NOT_AVAILABLE("S7kServerOn"); }
-void SonarDataMachine::S7kServerSetPort(uint16_t) { NOT_AVAILABLE("S7kServerSetPort"); }
-void SonarDataMachine::S7kServerSetAutoStart(bool) { NOT_AVAILABLE("S7kServerSetAutoStart"); }
-void SonarDataMachine::S7kServerSetForcePush(bool) { NOT_AVAILABLE("S7kServerSetForcePush"); }
-void SonarDataMachine::S7kServerSetMultiDetectPoints(bool, bool) { NOT_AVAILABLE("S7kServerSetMultiDetectPoints"); }
-void SonarDataMachine::SetS7kRealTimeExport(bool) { NOT_AVAILABLE("SetS7kRealTimeExport"); }
-void SonarDataMachine::SetSonarTiming(int, QString) { NOT_AVAILABLE("SetSonarTiming"); }
-void SonarDataMachine::EnableAcousticZoom(bool) { NOT_AVAILABLE("EnableAcousticZoom"); }
-void SonarDataMachine::EnableGraphicalZoom(bool) { NOT_AVAILABLE("EnableGraphicalZoom"); }
 
 void SonarDataMachine::BeginUpdate() {
     QUEUED("BeginUpdate");

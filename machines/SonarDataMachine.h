@@ -23,6 +23,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 class Builder;
@@ -45,6 +46,7 @@ class SonarStatus;
 class ThreadedObject;
 class VexaReprogrammerHack;
 struct SonarSetupData;
+struct S7kInstallationInfo;
 
 // Makes the live graph's builder for a head (id number, privilege): a SonarBuilder unless a
 // factory is set (tests).
@@ -84,7 +86,8 @@ public:
     Builder* GetSonarBuilder() const { return m_builder.get(); }
     // The head is initialised (first connection or reconnection completed, control link up).
     bool IsConnected() const { return m_initialised; }
-    std::shared_ptr<ConnectionStatus> GetConnectionStatus() const { return m_status; }
+    // The status as last reported (a copy: the machine thread goes on changing its own).
+    std::shared_ptr<ConnectionStatus> GetConnectionStatus() const;
     // The transmitter-module check's status entry (transmitting, module check); from any thread.
     std::function<void(bool, bool)> GetTransmitStatusEntry() const;
 
@@ -261,6 +264,8 @@ private slots:
     void _OnHeadLogTimer();
     void _OnTiltFollowTick();
     void _PollSonarSetup();
+    // A writer of the recording failed: relayed as Error; the 7k file ends with the recording.
+    void _OnRecordingError(QString error);
 
 protected:
     // The recording that a control-link loss interrupted, kept for the reconnect action.
@@ -279,6 +284,8 @@ private:
     void _FetchHeadLogByFtp();
     void _RunHeadCommandScript();
     void _EmitStatus();
+    // Copies the status for other threads (GetConnectionStatus) and returns the copy.
+    std::shared_ptr<ConnectionStatus> _KeepReportedStatus();
 
     // Head set-up and parameters
     void _ApplySetupToSonar(SonarSetupData& record, const std::shared_ptr<ISonarSetup>& setup);
@@ -313,6 +320,11 @@ private:
     void _StopTiltFollow();
     void _SendSideScanSplitForTilt(float tilt);
 
+    // Commands, recording and 7k output
+    void _ReportUnconfirmed(const char* word);
+    S7kInstallationInfo _S7kInstallationInfo() const;
+    void _StopS7kFile();
+
     SonarDataParser* _Parser();
     ImageRecorder* _Recorder() const;
     void _RelayGraph();
@@ -323,6 +335,8 @@ private:
     const Parameters m_parameters;
     ThreadedObject* m_thread = nullptr;
     std::shared_ptr<ConnectionStatus> m_status;
+    mutable std::mutex m_reportedStatusLock;
+    std::shared_ptr<ConnectionStatus> m_reportedStatus;
     std::unique_ptr<BranchFactories> m_branchFactories;
     bool m_initialised = false;
     BranchFactory m_reconnectAction;

@@ -107,9 +107,13 @@ TEST_F(LiveHead, MatchingFirmwareGetsTheActiveSetUpInItsOrder) {
     m->ConnectToHost();
     ASSERT_TRUE(WaitUntil([&] { return connected == 1; }, 20000)) << sent.join(", ").toStdString();
     EXPECT_TRUE(m->IsConnected());
+    // The checked status may be delivered after the connection report.
     std::shared_ptr<ConnectionStatus> checked;
-    for (const auto& s : statuses)
-        if (!checked && s->dspFirmware && s->fpgaFirmware) checked = s;
+    WaitUntil([&] {
+        for (const auto& s : statuses)
+            if (!checked && s->dspFirmware && s->fpgaFirmware) checked = s;
+        return checked != nullptr;
+    });
     ASSERT_TRUE(checked);
     EXPECT_EQ(checked->dspFirmware->expected, "5.5.93");
     EXPECT_EQ(checked->dspFirmware->actual, "5.5.93-rc2");

@@ -1,0 +1,703 @@
+// The setting commands of the live machine: each runs on the machine thread as a named command,
+// sends its head commands and stores what the head confirmed. A reply that does not confirm a
+// command stores the value the head reports to a query (when that parses) and is reported.
+
+#include "machines/SonarDataMachine.h"
+
+#include "Engine/SonarDataParser.h"
+#include "Engine/SonarInfo.h"
+#include "Engine/SonarStateManager.h"
+#include "Export/S7kDeviceInfo.h"
+#include "Export/server/S7kServerNode.h"
+#include "machines/Builder.h"
+#include "machines/SonarBuilder.h"
+#include "model/ISonarSetup.h"
+#include "model/SystemState.h"
+#include "services/BuildRevision.h"
+#include "services/FilePath.h"
+#include "services/SettingsKeys.h"
+#include "services/SettingsStore.h"
+
+#include <QFile>
+#include <log4cpp/Category.hh>
+
+#include <cmath>
+
+namespace {
+log4cpp::Category& Log() { return log4cpp::Category::getInstance("SonarDataMachine"); }
+
+// Stores what the head confirmed, or without a confirmation what its query reports when that
+// parses; true when the command was confirmed.
+template <class Query, class Store>
+bool Settle(bool confirmed, Query&& query, Store&& store) {
+    if (confirmed || query())
+        store();
+    return confirmed;
+}
+
+bool PlausibleSoundVelocity(float v) { return v >= 1300.0f && v <= 1700.0f && v != 0.0f; }
+}  // namespace
+
+#define QUEUED(name, ...)                                                       \
+    if (!_QueueToMachineThread(name, Qt::QueuedConnection, ##__VA_ARGS__)) \
+        return
+
+void SonarDataMachine::_ReportUnconfirmed(const char* word) {
+    const QString text = QStringLiteral("The head did not confirm \"%1\"").arg(QLatin1String(word));
+    Log().error("%s", text.toLocal8Bit().constData());
+    emit Error(text);
+}
+
+S7kInstallationInfo SonarDataMachine::_S7kInstallationInfo() const {
+    const std::shared_ptr<GeoreferencingSettings> geo = ReadGeoreferencingSettings();
+    const GeoreferencingSettings values = geo ? *geo : GeoreferencingSettings();
+    return S7kInstallationInfo(m_sonarInfo->GetFirmwareString().toStdString(), 11, 3, 0, GetShortCommitHash(),
+                               values.rollOffset, values.pitchOffset, values.headingOffset, values.sonarDraft);
+}
+
+// ---- display preferences
+
+void SonarDataMachine::ChangeBottomPointSize(int pointSize) {
+    QUEUED("ChangeBottomPointSize", Q_ARG(int, pointSize));
+    _Guarded("ChangeBottomPointSize", [&] { m_stateManager->SetBottomPointSize(pointSize); });
+}
+
+void SonarDataMachine::ChangeDisplayTextSize(int textSize) {
+    QUEUED("ChangeDisplayTextSize", Q_ARG(int, textSize));
+    _Guarded("ChangeDisplayTextSize", [&] { m_stateManager->SetDisplayTextSize(textSize); });
+}
+
+void SonarDataMachine::ChangeWedgeDisplayPreference(WedgeDisplayPreference rotation) {
+    QUEUED("ChangeWedgeDisplayPreference", Q_ARG(WedgeDisplayPreference, rotation));
+    _Guarded("ChangeWedgeDisplayPreference", [&] { m_stateManager->SetWedgeDisplayPreference(int32_t(rotation)); });
+}
+
+void SonarDataMachine::ChangeUnitSystem(UnitSystem units) {
+    QUEUED("ChangeUnitSystem", Q_ARG(UnitSystem, units));
+    _Guarded("ChangeUnitSystem", [&] { m_stateManager->SetUnitSystem(int32_t(units)); });
+}
+
+void SonarDataMachine::ChangeBathyPointColor(BathyPresetColors colorcombo, BathyPointsColor colors) {
+    QUEUED("ChangeBathyPointColor", Q_ARG(BathyPresetColors, colorcombo), Q_ARG(BathyPointsColor, colors));
+    _Guarded("ChangeBathyPointColor", [&] {
+        m_stateManager->SetBathyPresetColors(int32_t(colorcombo));
+        m_stateManager->SetBathyPointColors(colors);
+    });
+}
+
+void SonarDataMachine::EnableGraphicalZoom(bool enable) {
+    QUEUED("EnableGraphicalZoom", Q_ARG(bool, enable));
+    _Guarded("EnableGraphicalZoom", [&] { m_stateManager->SetGraphicalZoom(enable); });
+}
+
+void SonarDataMachine::EnableAcousticZoom(bool enable) {
+    QUEUED("EnableAcousticZoom", Q_ARG(bool, enable));
+    _Guarded("EnableAcousticZoom", [&] { GetSonarStateManager()->SetAcousticZoom(enable); });
+}
+
+void SonarDataMachine::SetAutoAdaptiveGates(bool enable) {
+    QUEUED("SetAutoAdaptiveGates", Q_ARG(bool, enable));
+    _Guarded("SetAutoAdaptiveGates", [&] { GetSonarStateManager()->SetAutoAdaptiveGatesEnabled(enable); });
+}
+
+void SonarDataMachine::SetSonarOrientation(double roll, double pitch, double yaw) {
+    QUEUED("SetSonarOrientation", Q_ARG(double, roll), Q_ARG(double, pitch), Q_ARG(double, yaw));
+    if (m_communication)
+        m_communication->SetSonarOrientation(float(roll), float(pitch), float(yaw));
+}
+
+void SonarDataMachine::SetSonarDataPacketsToProcess(SonarDataPacketsToProcess switches) {
+    QUEUED("SetSonarDataPacketsToProcess", Q_ARG(SonarDataPacketsToProcess, switches));
+    _Guarded("SetSonarDataPacketsToProcess", [&] {
+        if (SonarDataParser* parser = m_builder ? _Parser() : nullptr)
+            parser->SetSonarDataPacketsToProcess(switches);
+    });
+}
+
+// ---- transmitter
+
+void SonarDataMachine::ChangeMsbSettings(MsbSettings msb) {
+    QUEUED("ChangeMsbSettings", Q_ARG(MsbSettings, msb));
+    _Guarded("ChangeMsbSettings", [&] {
+        if (msb.set2.sweep_time == 0.0f) {
+            _SwitchOffSecondBand();
+            return;
+        }
+        SonarStateManager* m = GetSonarStateManager();
+        MsbSet first = msb.set1, second = msb.set2;
+        const bool firstOk =
+            m_communication->SetMsb1(first.frequency, first.bandwidth, first.pulse_amplitude, first.sweep_time);
+        const bool secondOk =
+            m_communication->SetMsb2(second.frequency, second.bandwidth, second.pulse_amplitude, second.sweep_time);
+        MsbSettings stored = m->GetMsbSettings();
+        if (firstOk)
+            stored.set1 = first;
+        if (secondOk || m_communication->GetMsb(second.frequency, second.bandwidth, second.pulse_amplitude,
+                                                second.sweep_time))
+            stored.set2 = second;
+        if (firstOk || secondOk || stored != m->GetMsbSettings())
+            m->SetMsbSettings(stored);
+        if (!firstOk)
+            _ReportUnconfirmed("set_msb1");
+        if (!secondOk)
+            _ReportUnconfirmed("set_msb2");
+    });
+}
+
+void SonarDataMachine::ChangeTxAperture(ApertureWidth width) {
+    QUEUED("ChangeTxAperture", Q_ARG(ApertureWidth, width));
+    _Guarded("ChangeTxAperture", [&] {
+        int size = _ApertureSizeFor(int(width)), shading = 1;
+        if (!Settle(
+                m_communication->SetTxAperture(size, shading),
+                [&] { return m_communication->GetTxAperture(size, shading); },
+                [&] { GetSonarStateManager()->SetTxAperture(size, shading); }))
+            _ReportUnconfirmed("set_tx_aperture");
+    });
+}
+
+void SonarDataMachine::EnableAutomaticBandwidth(bool enable) {
+    QUEUED("EnableAutomaticBandwidth", Q_ARG(bool, enable));
+    _Guarded("EnableAutomaticBandwidth", [&] {
+        SonarStateManager* m = GetSonarStateManager();
+        if (m->GetAutomaticBandwidth() == enable)
+            return;
+        if (enable) {
+            m->SetAutomaticBandwidth(true);
+            return;
+        }
+        double frequency = 0, bandwidth = 0, length = 0;
+        int amplitude = 0;
+        bool matched = false;
+        const bool queried = m_communication->GetTx(frequency, bandwidth, amplitude, length, matched);
+        m->BeginSetupUpdate();
+        if (queried)
+            m->SetTx(int32_t(frequency), int32_t(bandwidth), amplitude, int32_t(length), matched);
+        m->SetAutomaticBandwidth(false);
+        m->EndSetupUpdate();
+        if (!queried)
+            _ReportUnconfirmed("set_tx");
+    });
+}
+
+void SonarDataMachine::ChangeMsbSpecificSettings(bool msbOn) {
+    QUEUED("ChangeMsbSpecificSettings", Q_ARG(bool, msbOn));
+    _Guarded("ChangeMsbSpecificSettings", [&] {
+        SonarStateManager* m = GetSonarStateManager();
+        if (!msbOn) {
+            EnableAutomaticBandwidth(m->GetMsbCachedAutoBandwidth());
+            return;
+        }
+        ChangeOperation(1);
+        ChangeDirection(0.0);
+        RollCompensate(false);
+        _EnableWaterColumnStream(false);
+        m->SetDisplayWaterColumn(false);
+        if (m_skipBandwidthCache)
+            m_skipBandwidthCache = false;
+        else
+            m->SetMsbCachedAutoBandwidth(m->GetAutomaticBandwidth());
+        EnableAutomaticBandwidth(false);
+    });
+}
+
+// ---- ping, trigger and gains
+
+void SonarDataMachine::SetPingAndTriggerMode(PingMode pmode, TriggerMode::Mode tmode) {
+    QUEUED("SetPingAndTriggerMode", Q_ARG(PingMode, pmode), Q_ARG(TriggerMode::Mode, tmode));
+    _Guarded("SetPingAndTriggerMode", [&] {
+        SonarStateManager* m = GetSonarStateManager();
+        m->SetPingMode(int32_t(pmode));
+        int trigger = int(tmode);
+        if (pmode == PingModeExternal)
+            trigger = _TriggerModeForEdge(m->GetTriggerEdge());
+        _SetTriggerMode(trigger);
+    });
+}
+
+void SonarDataMachine::SetTriggerEdge(TriggerEdge edge) {
+    QUEUED("SetTriggerEdge", Q_ARG(TriggerEdge, edge));
+    _Guarded("SetTriggerEdge", [&] {
+        SonarStateManager* m = GetSonarStateManager();
+        if (m->GetPingMode() == int32_t(PingModeExternal))
+            _SetTriggerMode(_TriggerModeForEdge(int(edge)));
+        m->SetTriggerEdge(int32_t(edge));
+    });
+}
+
+void SonarDataMachine::ChangeGains(double adc, int bf, int mf, int vf) {
+    QUEUED("ChangeGains", Q_ARG(double, adc), Q_ARG(int, bf), Q_ARG(int, mf), Q_ARG(int, vf));
+    _Guarded("ChangeGains", [&] {
+        if (!m_communication->SetGains(adc, bf, mf, vf))
+            _ReportUnconfirmed("set_gain");
+    });
+}
+
+void SonarDataMachine::SetGain(double gain) {
+    QUEUED("SetGain", Q_ARG(double, gain));
+    _Guarded("SetGain", [&] {
+        double value = gain;
+        if (!Settle(
+                m_communication->SetGain(value), [&] { return m_communication->GetGain(value); },
+                [&] { GetSonarStateManager()->SetGain(int32_t(std::lround(value))); }))
+            _ReportUnconfirmed("set_gain");
+    });
+}
+
+void SonarDataMachine::SetAutoGain(int ag) {
+    QUEUED("SetAutoGain", Q_ARG(int, ag));
+    _Guarded("SetAutoGain", [&] {
+        int value = ag;
+        if (!Settle(
+                m_communication->SetAutoGain(value), [&] { return m_communication->GetAutoGain(value); },
+                [&] { GetSonarStateManager()->SetAutoGain(value); }))
+            _ReportUnconfirmed("autogain");
+    });
+}
+
+void SonarDataMachine::ChangeVga(double start, double ramp) {
+    QUEUED("ChangeVga", Q_ARG(double, start), Q_ARG(double, ramp));
+    _Guarded("ChangeVga", [&] {
+        double a = start, b = ramp;
+        if (!Settle(
+                m_communication->SetVga(a, b), [&] { return m_communication->GetVga(a, b); },
+                [&] { GetSonarStateManager()->SetVga(a, b); }))
+            _ReportUnconfirmed("set_vga");
+    });
+}
+
+void SonarDataMachine::ChangeTestPoint(int tp) {
+    QUEUED("ChangeTestPoint", Q_ARG(int, tp));
+    _Guarded("ChangeTestPoint", [&] {
+        int value = tp;
+        if (!Settle(
+                m_communication->SetTestPoint(value), [&] { return m_communication->GetTestPoint(value); },
+                [&] { GetSonarStateManager()->SetTestPoint(value); }))
+            _ReportUnconfirmed("set_tp");
+    });
+}
+
+void SonarDataMachine::ChangeSoundVelocity(float soundVel) {
+    QUEUED("ChangeSoundVelocity", Q_ARG(float, soundVel));
+    _Guarded("ChangeSoundVelocity", [&] {
+        float value = soundVel;
+        const bool confirmed = m_communication->SetSoundVelocity(value);
+        SonarStateManager* m = GetSonarStateManager();
+        if (soundVel > 0) {
+            if (confirmed || m_communication->GetSoundVelocity(value))
+                m->SetSoundVelocity(value);
+        } else if (confirmed) {
+            // A value of 0 or less selects the head's own sound velocity: the request is kept.
+            m->SetSoundVelocity(soundVel);
+        }
+        if (!confirmed)
+            _ReportUnconfirmed("sound_velocity");
+    });
+}
+
+void SonarDataMachine::ChangeAutoSoundVelocity(bool enable) {
+    QUEUED("ChangeAutoSoundVelocity", Q_ARG(bool, enable));
+    _Guarded("ChangeAutoSoundVelocity", [&] {
+        if (enable) {
+            ChangeSoundVelocity(-1.0f);
+            return;
+        }
+        SonarDataParser* parser = m_builder ? _Parser() : nullptr;
+        float last = parser ? parser->GetSoundVelocity() : 0.0f;
+        if (!PlausibleSoundVelocity(last))
+            last = 1500.0f;
+        ChangeSoundVelocity(last);
+        emit LastSoundVelocitySet(last);
+    });
+}
+
+void SonarDataMachine::AutoStartPlaying() {
+    QUEUED("AutoStartPlaying");
+    _Guarded("AutoStartPlaying", [&] {
+        if (ReadStartPlayingOnConnection(m_sonarInfo->GetValue(SonarInfo::PartNumber)))
+            StartPlaying();
+    });
+}
+
+void SonarDataMachine::SetSonarTiming(int timeSource, QString NTPServer) {
+    QUEUED("SetSonarTiming", Q_ARG(int, timeSource), Q_ARG(QString, NTPServer));
+    _Guarded("SetSonarTiming", [&] {
+        TimingSource timing;
+        timing.source = timeSource;
+        timing.server = NTPServer.toStdString();
+        int queried = timeSource;
+        const bool confirmed = m_communication->SetTimeSource(timing);
+        if (confirmed)
+            GetSonarStateManager()->SetTimingSource(timing.source, NTPServer);
+        else if (m_communication->GetTimeSource(queried))
+            GetSonarStateManager()->SetTimingSource(queried, NTPServer);
+        if (!confirmed)
+            _ReportUnconfirmed("set_time_source");
+    });
+}
+
+// ---- sector, gates and beams
+
+void SonarDataMachine::ChangeDirection(double direction) {
+    QUEUED("ChangeDirection", Q_ARG(double, direction));
+    _Guarded("ChangeDirection", [&] {
+        SonarStateManager* m = GetSonarStateManager();
+        m->BeginSetupUpdate();
+        const SonarSetupData& record = m->GetSonarSetup()->GetSetupData();
+        const SectorLimits limits(false, m->GetRollCompensation() > 0, _SonarType(), record.roll_margin,
+                                  record.wedge_overlap);
+        double value = limits.ClampTilt(direction, m->GetViewingSector());
+        if (!Settle(
+                m_communication->SetDirection(value), [&] { return m_communication->GetDirection(value); },
+                [&] { m->SetDirection(value); }))
+            _ReportUnconfirmed("direction");
+        _ResendRange();
+        m->EndSetupUpdate();
+    });
+}
+
+void SonarDataMachine::ChangeOpeningAngle(double open) {
+    QUEUED("ChangeOpeningAngle", Q_ARG(double, open));
+    _Guarded("ChangeOpeningAngle", [&] {
+        SonarStateManager* m = GetSonarStateManager();
+        const double wanted = open < 1.0 ? 1.0 : open;
+        double direction = m->GetDirection();
+        const bool queried = m_communication->GetDirection(direction);
+        const double visible = _SendOpeningAngle(wanted, direction, m->GetRollCompensation() > 0, _SonarType());
+        m->BeginSetupUpdate();
+        m->SetOpeningAngle(visible);
+        if (queried)
+            m->SetDirection(direction);
+        _ResendRange();
+        if (m->GetTriggerMode() == 0) {
+            const float maxRate = m->GetMaxPingRate();
+            ChangePingRate(maxRate);
+            emit PingRateSet(maxRate);
+        }
+        m->EndSetupUpdate();
+        if (!queried)
+            _ReportUnconfirmed("direction");
+    });
+}
+
+void SonarDataMachine::ChangeFocusDistance(double distance) {
+    QUEUED("ChangeFocusDistance", Q_ARG(double, distance));
+    _Guarded("ChangeFocusDistance", [&] {
+        float focus = float(distance);
+        if (!Settle(
+                m_communication->SetFocus(focus), [&] { return m_communication->GetFocus(focus); },
+                [&] { GetSonarStateManager()->SetFocusDistance(focus); }))
+            _ReportUnconfirmed("set_focus");
+    });
+}
+
+void SonarDataMachine::SetGateTilt(double orientation) {
+    QUEUED("SetGateTilt", Q_ARG(double, orientation));
+    _Guarded("SetGateTilt", [&] {
+        SonarStateManager* m = GetSonarStateManager();
+        double tilt = orientation;
+        if (!Settle(
+                m_communication->SetGateTilt(tilt), [&] { return m_communication->GetGateTilt(tilt); },
+                [&] { m->SetGateTilt(float(tilt)); }))
+            _ReportUnconfirmed("set_gate_tilt");
+        if (m_sonarInfo->GetModelKind() == 1)
+            return;
+        float first = float(m->GetSystemState()->GetSideScanSplitDirectionMultiplier() * tilt);
+        float second = m->GetSideScanSplitWidth();
+        if (!Settle(
+                m_communication->SetSideScanSplit(first, second),
+                [&] { return m_communication->GetSideScanSplit(first, second); },
+                [&] { m->SetSideScanSplit(first, second); }))
+            _ReportUnconfirmed("set_sidescan_split");
+    });
+}
+
+void SonarDataMachine::ChangeUpperFilter(double start) {
+    QUEUED("ChangeUpperFilter", Q_ARG(double, start));
+    _Guarded("ChangeUpperFilter", [&] {
+        switch (GetSonarStateManager()->GetGuiGateMode()) {
+        case 0:
+            _SetStartRange(start);
+            break;
+        case 1:
+        case 2:
+            _SetStartRangeAndDepth(start);
+            break;
+        default:
+            break;
+        }
+    });
+}
+
+void SonarDataMachine::ChangeLowerFilter(double start) {
+    QUEUED("ChangeLowerFilter", Q_ARG(double, start));
+    _Guarded("ChangeLowerFilter", [&] {
+        switch (GetSonarStateManager()->GetGuiGateMode()) {
+        case 0:
+        case 2:
+            _SetStopRangeAndDepth(start);
+            break;
+        case 1:
+            _SetStopDepth(start);
+            break;
+        default:
+            break;
+        }
+    });
+}
+
+void SonarDataMachine::ChangeGateMode(int enumGM) {
+    QUEUED("ChangeGateMode", Q_ARG(int, enumGM));
+    _Guarded("ChangeGateMode", [&] {
+        SonarStateManager* m = GetSonarStateManager();
+        m->BeginSetupUpdate();
+        double upper = 0, lower = 0;
+        bool known = true;
+        switch (m->GetGuiGateMode()) {
+        case 0:
+            upper = m->GetStartRange();
+            lower = m->GetStopRange();
+            break;
+        case 1:
+            upper = m->GetStartDepth();
+            lower = m->GetStopDepth();
+            break;
+        case 2:
+            upper = m->GetStartDepth();
+            lower = m->GetStopRange();
+            break;
+        default:
+            // No limits belong to an unknown mode: nothing is re-issued.
+            known = false;
+            break;
+        }
+        m->SetGuiGateMode(enumGM);
+        if (known) {
+            ChangeUpperFilter(upper);
+            ChangeLowerFilter(lower);
+        }
+        m->EndSetupUpdate();
+    });
+}
+
+void SonarDataMachine::ChangeBeamDistribution(BeamDistribution beamDistribution) {
+    QUEUED("ChangeBeamDistribution", Q_ARG(BeamDistribution, beamDistribution));
+    _Guarded("ChangeBeamDistribution", [&] {
+        SonarStateManager* m = GetSonarStateManager();
+        const SonarTypeInfo current = _SonarType();
+        if (beamDistribution.IsSubtype6()) {
+            SetDisplayWaterColumn(false);
+            SetDisplaySideScan(false);
+            S7kSettings s7k = m->GetS7kSettings();
+            s7k.values[1] = s7k.values[2] = s7k.values[3] = 0;
+            m->SetS7kSettings(s7k);
+            SetStreamingMode(StreamingMode(4));
+            ChangeOperation(6);
+        } else if (current.IsSubtype6()) {
+            ChangeOperation(1);
+        }
+        const int idNumber = m_sonarInfo->GetIdNumber();
+        const QString pipeName = QStringLiteral("PrePipeModeSettings_%1")
+                                     .arg(idNumber != 0 ? QString::number(idNumber) : m_sonarInfo->GetIpAddress());
+        if (current.IsType7() && !beamDistribution.IsType7()) {
+            ApplyPredefined(pipeName);
+            const QString file = GetPredefinedSettingsFile(m_sonarInfo->GetModelKind(), pipeName);
+            if (QFile::exists(file) && !QFile::remove(file))
+                Log().error("ChangeBeamDistribution: could not delete %s", file.toLocal8Bit().constData());
+        }
+        int code = beamDistribution.GetPacketTypeCode(m->GetRollCompensation() > 0);
+        if (!Settle(
+                m_communication->SetResample(code), [&] { return m_communication->GetResample(code); }, [] {}))
+            _ReportUnconfirmed("set_resample");
+        const SonarTypeInfo made(uint8_t(code), beamDistribution.GetSubtype(), beamDistribution.GetFlag());
+        const bool entersPipeMode = !current.IsType7() && made.IsType7();
+        if (entersPipeMode)
+            CreatePredefined(pipeName);
+        m->SetResampleGeometry(made.GetKind());
+        if (made.UsesTiltedSector() || made.GetFlag())
+            ChangeOpeningAngle(m->GetViewingSector());
+        if (entersPipeMode)
+            _RunHeadCommandScript();
+    });
+}
+
+void SonarDataMachine::SetMultiDetectSensitivity(double sensitivity) {
+    QUEUED("SetMultiDetectSensitivity", Q_ARG(double, sensitivity));
+    _Guarded("SetMultiDetectSensitivity", [&] {
+        GetSonarStateManager()->SetMultidetectSensitivity(sensitivity);
+        _SendStatThresholdMd();
+    });
+}
+
+void SonarDataMachine::SetBathyAmpPhase(int value) {
+    QUEUED("SetBathyAmpPhase", Q_ARG(int, value));
+    _Guarded("SetBathyAmpPhase", [&] {
+        int mix = value;
+        if (!Settle(
+                m_communication->SetMix(mix), [&] { return m_communication->GetMix(mix); },
+                [&] { GetSonarStateManager()->SetMix(mix); }))
+            _ReportUnconfirmed("set_mix");
+    });
+}
+
+void SonarDataMachine::ChangeStatThreshold(int groupSize, int colinearity, int intensity) {
+    QUEUED("ChangeStatThreshold", Q_ARG(int, groupSize), Q_ARG(int, colinearity), Q_ARG(int, intensity));
+    _Guarded("ChangeStatThreshold", [&] {
+        int a = groupSize, b = colinearity, c = intensity;
+        if (!Settle(
+                m_communication->SetStatThreshold(a, b, c),
+                [&] { return m_communication->GetStatThreshold(a, b, c); },
+                [&] { GetSonarStateManager()->SetStatThreshold(a, b, c); }))
+            _ReportUnconfirmed("stat_threshold");
+    });
+}
+
+void SonarDataMachine::SetFollowBDA(bool followBDA) {
+    QUEUED("SetFollowBDA", Q_ARG(bool, followBDA));
+    _Guarded("SetFollowBDA", [&] {
+        SonarStateManager* m = GetSonarStateManager();
+        double range = followBDA ? -1.0 : ReadSetting(QStringLiteral("Sonar"), QStringLiteral("tp_range"), 2.0).toDouble();
+        if (m_communication->SetTpRange(range))
+            m->SetTpRange(range);
+        else
+            _ReportUnconfirmed("set_tp_range");
+        S7kSettings s7k = m->GetS7kSettings();
+        s7k.limit_7042 = followBDA;
+        m->SetS7kSettings(s7k);
+    });
+}
+
+void SonarDataMachine::StopVexaScanning() {
+    QUEUED("StopVexaScanning");
+    _Guarded("StopVexaScanning", [&] {
+        int beams = 1;
+        float direction = 0.0f, opening = 0.0f;
+        const bool beamsOk = m_communication->SetTxBeamNumber(beams) || m_communication->GetTxBeamNumber(beams);
+        const bool directionOk =
+            m_communication->SetTxDirection(direction) || m_communication->GetTxDirection(direction);
+        const bool openingOk =
+            m_communication->SetTxOpeningAngle(opening) || m_communication->GetTxOpeningAngle(opening);
+        SonarStateManager* m = GetSonarStateManager();
+        TxSettings tx;
+        m->GetSonarSetup()->GetTxSettings(tx);
+        if (beamsOk)
+            tx.beams = beams;
+        if (directionOk)
+            tx.direction = direction;
+        if (openingOk)
+            tx.opening = opening;
+        m->SetTxSettings(tx);
+        if (!beamsOk)
+            _ReportUnconfirmed("set_tx_beam_number");
+        if (!directionOk)
+            _ReportUnconfirmed("set_tx_direction");
+        if (!openingOk)
+            _ReportUnconfirmed("set_tx_opening_angle");
+    });
+}
+
+void SonarDataMachine::ChangeVexaDirection(float angleDeg) {
+    QUEUED("ChangeVexaDirection", Q_ARG(float, angleDeg));
+    _Guarded("ChangeVexaDirection", [&] {
+        float value = angleDeg;
+        if (!Settle(
+                m_communication->SetTxDirection(value), [&] { return m_communication->GetTxDirection(value); },
+                [&] { GetSonarStateManager()->SetTxDirection(value); }))
+            _ReportUnconfirmed("set_tx_direction");
+    });
+}
+
+void SonarDataMachine::ChangeVexaOpeningAngle(float angleDeg) {
+    QUEUED("ChangeVexaOpeningAngle", Q_ARG(float, angleDeg));
+    _Guarded("ChangeVexaOpeningAngle", [&] {
+        float value = angleDeg;
+        if (!Settle(
+                m_communication->SetTxOpeningAngle(value),
+                [&] { return m_communication->GetTxOpeningAngle(value); },
+                [&] { GetSonarStateManager()->SetTxOpeningAngle(value); }))
+            _ReportUnconfirmed("set_tx_opening_angle");
+    });
+}
+
+void SonarDataMachine::ChangeVexaBeamNumber(int number) {
+    QUEUED("ChangeVexaBeamNumber", Q_ARG(int, number));
+    _Guarded("ChangeVexaBeamNumber", [&] {
+        int value = number;
+        if (!Settle(
+                m_communication->SetTxBeamNumber(value), [&] { return m_communication->GetTxBeamNumber(value); },
+                [&] { GetSonarStateManager()->SetTxBeamNumber(value); }))
+            _ReportUnconfirmed("set_tx_beam_number");
+    });
+}
+
+// ---- 7k server
+
+void SonarDataMachine::S7kServerOn(bool on) {
+    QUEUED("S7kServerOn", Q_ARG(bool, on));
+    _Guarded("S7kServerOn", [&] {
+        SonarStateManager* m = GetSonarStateManager();
+        S7kSettings s7k = m->GetS7kSettings();
+        auto* live = dynamic_cast<SonarBuilder*>(m_builder.get());
+        S7kServerNode* server = live ? live->GetS7kServerNode() : nullptr;
+        if (on) {
+            const bool listening = server && server->StartListening(_S7kInstallationInfo());
+            if (!listening)
+                Log().error("S7kServerOn: the 7k server could not start listening");
+            s7k.values[5] = listening ? 1 : 2;
+        } else {
+            if (server)
+                server->StopListening();
+            s7k.values[5] = 0;
+        }
+        m->SetS7kSettings(s7k);
+    });
+}
+
+void SonarDataMachine::S7kServerSetPort(uint16_t port) {
+    QUEUED("S7kServerSetPort", Q_ARG(uint16_t, port));
+    _Guarded("S7kServerSetPort", [&] {
+        auto* live = dynamic_cast<SonarBuilder*>(m_builder.get());
+        if (S7kServerNode* server = live ? live->GetS7kServerNode() : nullptr)
+            server->SetPort(port);
+        S7kSettings s7k = m_stateManager->GetS7kSettings();
+        s7k.port = port;
+        m_stateManager->SetS7kSettings(s7k);
+    });
+}
+
+void SonarDataMachine::S7kServerSetAutoStart(bool autoStart) {
+    QUEUED("S7kServerSetAutoStart", Q_ARG(bool, autoStart));
+    _Guarded("S7kServerSetAutoStart", [&] {
+        S7kSettings s7k = m_stateManager->GetS7kSettings();
+        s7k.auto_start = autoStart;
+        m_stateManager->SetS7kSettings(s7k);
+    });
+}
+
+void SonarDataMachine::S7kServerSetForcePush(bool forcePush) {
+    QUEUED("S7kServerSetForcePush", Q_ARG(bool, forcePush));
+    _Guarded("S7kServerSetForcePush", [&] {
+        S7kSettings s7k = m_stateManager->GetS7kSettings();
+        s7k.force_push = forcePush;
+        m_stateManager->SetS7kSettings(s7k);
+    });
+}
+
+void SonarDataMachine::S7kServerSetMultiDetectPoints(bool upper, bool lower) {
+    QUEUED("S7kServerSetMultiDetectPoints", Q_ARG(bool, upper), Q_ARG(bool, lower));
+    _Guarded("S7kServerSetMultiDetectPoints", [&] {
+        S7kSettings s7k = m_stateManager->GetS7kSettings();
+        s7k.md_enable_upper = upper;
+        s7k.md_enable_lower = lower;
+        m_stateManager->SetS7kSettings(s7k);
+    });
+}
+
+void SonarDataMachine::SetS7kRealTimeExport(bool exp) {
+    QUEUED("SetS7kRealTimeExport", Q_ARG(bool, exp));
+    _Guarded("SetS7kRealTimeExport", [&] {
+        S7kSettings s7k = m_stateManager->GetS7kSettings();
+        s7k.real_time_export = exp;
+        m_stateManager->SetS7kSettings(s7k);
+    });
+}

@@ -1,0 +1,188 @@
+// Recording and tags of the live machine: the graph's recorder records the head's data, the 7k
+// export node writes a 7k file beside the recording when real-time export is on, and tags go to
+// the recorder.
+
+#include "machines/SonarDataMachine.h"
+
+#include "Engine/SonarStateManager.h"
+#include "Export/S7kDeviceInfo.h"
+#include "Export/S7kExportNode.h"
+#include "Export/server/S7kServerNode.h"
+#include "RecordedSession/ImageRecorder.h"
+#include "machines/Branches.h"
+#include "machines/Builder.h"
+#include "machines/SonarBuilder.h"
+#include "model/ISonarSetup.h"
+
+#include <QThread>
+#include <log4cpp/Category.hh>
+
+#include <exception>
+
+namespace {
+log4cpp::Category& Log() { return log4cpp::Category::getInstance("SonarDataMachine"); }
+}  // namespace
+
+#define QUEUED(name, ...)                                                       \
+    if (!_QueueToMachineThread(name, Qt::QueuedConnection, ##__VA_ARGS__)) \
+        return
+
+// The playing and connected tests run on the machine thread, after the commands queued before:
+// a StartPlaying issued just before is in effect.
+void SonarDataMachine::StartRecording(RecordingInfo info) {
+    QUEUED("StartRecording", Q_ARG(RecordingInfo, info));
+    _Guarded("StartRecording", [&] {
+        if (!m_stateManager->IsPlaying() || !m_initialised)
+            return;
+        m_lastRecordingInfo = std::make_unique<RecordingInfo>(info);
+        ImageRecorder* recorder = m_builder ? _Recorder() : nullptr;
+        if (!recorder) {
+            Log().error("StartRecording: the graph has no recorder");
+            return;
+        }
+        recorder->StartRecording({m_stateManager->GetSonarSetup()}, info);
+        StartS7kRecording(info, std::string());
+    });
+}
+
+void SonarDataMachine::StartS7kRecording(RecordingInfo info, std::string filePrefix) {
+    QUEUED("StartS7kRecording", Q_ARG(RecordingInfo, info), Q_ARG(std::string, filePrefix));
+    _Guarded("StartS7kRecording", [&] {
+        if (!m_stateManager->IsPlaying())
+            return;
+        m_lastS7kPrefix = filePrefix;
+        if (!m_stateManager->GetS7kSettings().real_time_export)
+            return;
+        auto* live = dynamic_cast<SonarBuilder*>(m_builder.get());
+        S7kRealTimeExportNode* exporter = live ? live->GetS7kRealTimeExportNode() : nullptr;
+        if (!exporter) {
+            Log().error("StartS7kRecording: the graph has no 7k export node");
+            return;
+        }
+        const std::string path = info.GetS7kFilePath(filePrefix).string();
+        if (!exporter->OpenFile(path)) {
+            const QString text = QStringLiteral("The 7k file could not be opened: %1").arg(QString::fromStdString(path));
+            Log().error("%s", text.toLocal8Bit().constData());
+            emit Error(text);
+            return;
+        }
+        live->SetS7kRealTimeExport(true);
+        const S7kInstallationInfo installation = _S7kInstallationInfo();
+        exporter->SetInstallationInfo(installation);
+        if (S7kServerNode* server = live->GetS7kServerNode())
+            server->SetInstallationInfo(installation);
+        std::shared_ptr<ZqmFile::SoundVelocityProfile> profile;
+        if (info.soundVelocityProfile)
+            profile = std::make_shared<ZqmFile::SoundVelocityProfile>(*info.soundVelocityProfile);
+        live->SetSoundVelocityProfile(profile);
+    });
+}
+
+void SonarDataMachine::StartS7kRecording(RecordingInfo info) { StartS7kRecording(std::move(info), std::string()); }
+
+void SonarDataMachine::StopS7kRecording() {
+    QUEUED("StopS7kRecording");
+    _Guarded("StopS7kRecording", [&] {
+        if (m_stateManager->GetS7kSettings().real_time_export)
+            _StopS7kFile();
+    });
+}
+
+void SonarDataMachine::_StopS7kFile() {
+    if (auto* live = dynamic_cast<SonarBuilder*>(m_builder.get()))
+        live->SetS7kRealTimeExport(false);
+}
+
+void SonarDataMachine::StopRecording() {
+    QUEUED("StopRecording");
+    _Guarded("StopRecording", [&] {
+        if (ImageRecorder* recorder = m_builder ? _Recorder() : nullptr)
+            recorder->StopRecording(false);
+        _StopS7kFile();
+        if (m_gridGeneratorBranch) {
+            if (m_builder)
+                m_builder->DisconnectExternalBranch(m_gridGeneratorBranch.get());
+            m_gridGeneratorBranch.reset();
+        }
+        m_gridParams.reset();
+    });
+}
+
+void SonarDataMachine::_OnRecordingError(QString error) {
+    const QString text = QStringLiteral("Recording failed: %1").arg(error);
+    Log().error("%s", text.toLocal8Bit().constData());
+    ImageRecorder* recorder = m_builder ? _Recorder() : nullptr;
+    // The recorder ends a recording whose write failed; the 7k file ends with it.
+    if (recorder && !recorder->IsRecording())
+        _StopS7kFile();
+    emit Error(text);
+}
+
+void SonarDataMachine::UpdateCurrentSessionInfo(std::shared_ptr<SessionInfo> pSessionInfo) {
+    QUEUED("UpdateCurrentSessionInfo", Q_ARG(std::shared_ptr<SessionInfo>, pSessionInfo));
+    _Guarded("UpdateCurrentSessionInfo", [&] {
+        if (ImageRecorder* recorder = m_builder ? _Recorder() : nullptr)
+            recorder->UpdateCurrentSessionInfo(pSessionInfo);
+    });
+}
+
+double SonarDataMachine::GetRecordingTimeRemaining() {
+    // Answered on the caller's thread: the machine thread may be waiting for a head reply.
+    double time = 0.0;
+    _GetRemainingRecordingTime(time);
+    return time;
+}
+
+void SonarDataMachine::_GetRemainingRecordingTime(double& time) {
+    ImageRecorder* recorder = m_builder ? _Recorder() : nullptr;
+    time = recorder ? recorder->GetRecordingTimeRemaining() : 0.0;
+}
+
+// ---- tags
+
+void SonarDataMachine::TagScan(TAG_INFO tag) {
+    QUEUED("TagScan", Q_ARG(TAG_INFO, tag));
+    _Guarded("TagScan", [&] {
+        if (ImageRecorder* recorder = m_builder ? _Recorder() : nullptr)
+            recorder->TagScan(tag);
+    });
+}
+
+void SonarDataMachine::ModifyTag(TAG_INFO tag) {
+    QUEUED("ModifyTag", Q_ARG(TAG_INFO, tag));
+    _Guarded("ModifyTag", [&] {
+        if (ImageRecorder* recorder = m_builder ? _Recorder() : nullptr)
+            recorder->ModifyTag(tag);
+    });
+}
+
+bool SonarDataMachine::DeleteTag(TAG_INFO tag) {
+    ImageRecorder* recorder = m_builder ? _Recorder() : nullptr;
+    if (!recorder)
+        return false;
+    try {
+        return recorder->DeleteTag(tag);
+    } catch (const std::exception& e) {
+        Log().error("DeleteTag: %s", e.what());
+        return false;
+    }
+}
+
+ZELK_PING_TIME SonarDataMachine::GetCurrentPingTime() {
+    ImageRecorder* recorder = m_builder ? _Recorder() : nullptr;
+    if (!recorder)
+        return {0.0, 0};
+    return recorder->GetCurrentPingTime();
+}
+
+TagInfoSet SonarDataMachine::GetAllTags() {
+    ImageRecorder* recorder = m_builder ? _Recorder() : nullptr;
+    if (!recorder)
+        return {};
+    try {
+        return recorder->GetAllTags();
+    } catch (const std::exception& e) {
+        Log().error("GetAllTags: %s", e.what());
+        return {};
+    }
+}

@@ -1,0 +1,12 @@
+#include "services/BuildRevision.h"
+
+#ifndef ZELK_BUILD_REVISION
+#define ZELK_BUILD_REVISION "0000000000000000000000000000000000000000"
+#endif
+
+std::string GetBuildRevision() { return ZELK_BUILD_REVISION; }
+
+std::string GetShortCommitHash() {
+    const std::string revision = GetBuildRevision();
+    return revision.size() <= 7 ? revision : revision.substr(0, 7);
+}
