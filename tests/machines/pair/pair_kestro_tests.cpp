@@ -5,8 +5,13 @@
 #include "PairFixture.h"
 
 #include "Engine/SonarStateManager.h"
+#include "RecordedSession/RecordingInfo.h"
 #include "machines/MultiMachine.h"
 #include "services/SettingsStore.h"
+
+#include <QFileInfo>
+
+#include <filesystem>
 
 using zelk_gui_facade::MultiMachine;
 
@@ -98,6 +103,11 @@ TEST_F(KestroPair, InitialisationWaitsForTheLastHeadAndRunsAgainAfterAReconnecti
     ASSERT_TRUE(WaitUntil([&] { return !secondary->CallsOf("SetPingAndTriggerMode").isEmpty(); }));
     EXPECT_EQ(secondary->CallsOf("SetPingAndTriggerMode"), QStringList({"SetPingAndTriggerMode(4,4)"}));
     EXPECT_EQ(primary->CallsOf("SetPingAndTriggerMode"), QStringList({"SetPingAndTriggerMode(3,2)"}));
+    Settle();
+    EXPECT_TRUE(secondarySent.With("set_trigger_mode").contains("set_trigger_mode 4"))
+        << secondarySent.With("set_trigger_mode").join(" | ").toStdString();
+    EXPECT_EQ(primarySent.With("set_trigger_mode").last(), "set_trigger_mode 2");
+    EXPECT_EQ(primary->GetSonarStateManager()->GetPingMode(), 3);
     EXPECT_TRUE(primary->GetSonarStateManager()->GetPrimaryOfPair());
     EXPECT_TRUE(secondary->GetSonarStateManager()->GetPrimaryOfPair());
 
@@ -137,6 +147,30 @@ TEST_F(KestroPair, TransmitSplitAndPingRateReachEachHeadsLink) {
     Drain(secondary.get());
     EXPECT_TRUE(secondarySent.With("set_rate", s1).isEmpty());
     EXPECT_EQ(secondary->GetSonarStateManager()->GetMaxPingRate(), 10.0f);
+}
+
+TEST_F(KestroPair, RecordingWritesThePairSessionAndEachHeadsSevenKFile) {
+    ConnectBoth();
+    pair->StartPlaying();
+    ASSERT_TRUE(WaitUntil([&] {
+        return primary->GetSonarStateManager()->IsPlaying() && secondary->GetSonarStateManager()->IsPlaying();
+    }));
+    QTemporaryDir area;
+    const RecordingInfo info(std::filesystem::path(area.filePath("2026-12-17-05_50_00").toStdString()));
+    int started = 0;
+    QObject::connect(pair.get(), &MultiMachine::RecordingStarted, &context,
+                     [&](std::shared_ptr<RecordedSession>, QString) { ++started; });
+    pair->StartRecording(info);
+    ASSERT_TRUE(WaitUntil([&] { return started == 1; }));
+    const QString primaryFile = QString::fromStdString(info.GetS7kFilePath("M_").string());
+    const QString secondaryFile = QString::fromStdString(info.GetS7kFilePath("S_").string());
+    EXPECT_TRUE(WaitUntil([&] { return QFile::exists(primaryFile) && QFile::exists(secondaryFile); }))
+        << primaryFile.toStdString() << " " << secondaryFile.toStdString();
+    EXPECT_TRUE(QFileInfo(primaryFile).fileName().startsWith("M_"));
+    EXPECT_TRUE(QFileInfo(secondaryFile).fileName().startsWith("S_"));
+    pair->StopRecording();
+    pair->StopPlaying();
+    Settle();
 }
 
 }  // namespace
