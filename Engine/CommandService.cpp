@@ -240,8 +240,12 @@ bool CommandService::_ProcessCommand(QTcpSocket* socket, const QByteArray& bytes
             Info(QStringLiteral("Command client ") + Peer(socket) + QStringLiteral(" leaves"));
             m_lineBuffers.remove(socket);
             socket->disconnect(this);
+            // The replies still queued (the banner, the lines before "exit") leave first.
+            if (socket->state() != QAbstractSocket::UnconnectedState)
+                connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
             socket->disconnectFromHost();
-            socket->deleteLater();
+            if (socket->state() == QAbstractSocket::UnconnectedState)
+                socket->deleteLater();
             return false;
         }
         return true;

@@ -17,6 +17,7 @@
 #include "machines/SonarBuilder.h"
 #include "Export/server/S7kServerNode.h"
 #include "machines/Trunk.h"
+#include "machines/VexaReprogrammerHack.h"
 #include "nodes/AdaptRangeNodeSingleHead.h"
 #include "nodes/BeamGeometryNode.h"
 #include "nodes/RollChangeRateMonitor.h"
@@ -145,6 +146,12 @@ SonarDataMachine::~SonarDataMachine() {
 
 Builder* SonarDataMachine::GetBuilder() { return m_builder.get(); }
 
+std::function<void(bool, bool)> SonarDataMachine::GetTransmitStatusEntry() const {
+    if (!m_vexaChecker)
+        return [](bool, bool) {};
+    return m_vexaChecker->GetTransmitStatusEntry();
+}
+
 bool SonarDataMachine::_Initialized() {
     if (m_builder)
         return true;
@@ -245,6 +252,10 @@ void SonarDataMachine::_StartUp() {
     _RelayGraph();
 
     m_communication = std::make_unique<SonarCommunication>(nullptr, _Parser(), m_parameters.link);
+    VexaReprogrammerHack::Intervals vexa;
+    vexa.holdOffMs = m_parameters.vexaHoldOffMs;
+    vexa.recoveryStepMs = m_parameters.vexaRecoveryStepMs;
+    m_vexaChecker = std::make_unique<VexaReprogrammerHack>(this, vexa);
     SonarTrunk* trunk = m_builder ? dynamic_cast<SonarTrunk*>(m_builder->GetTrunk()) : nullptr;
     if (trunk)
         trunk->SetSonarCommunication(m_communication.get());
@@ -606,6 +617,7 @@ void SonarDataMachine::_Cleanup() {
             recorder->Shutdown();
         m_builder->Stop();
     }
+    m_vexaChecker.reset();
     m_communication.reset();
     m_externalNodes.clear();
     m_builder.reset();
@@ -819,30 +831,7 @@ void SonarDataMachine::_RunHeadCommandScript() {
     }
 }
 
-// ---- remote commands
-
-QString SonarDataMachine::ExecuteCommand(const QString& text) {
-    // The head-reply form: the comment from "#" on dropped, trimmed, split at single blanks.
-    QString line = text;
-    const int comment = line.indexOf(QLatin1Char('#'));
-    if (comment >= 0)
-        line.truncate(comment);
-    const QStringList parts = line.trimmed().split(QLatin1Char(' '), Qt::KeepEmptyParts);
-    const QString word = parts.isEmpty() ? QString() : parts.first();
-    QList<double> values;
-    for (int i = 1; i < parts.size(); ++i) {
-        bool ok = false;
-        const double value = parts[i].toDouble(&ok);
-        if (ok)
-            values << value;
-    }
-    return QStringLiteral("Unknown command: %1").arg(word);
-}
-
-void SonarDataMachine::SendCommand(QString command) {
-    QUEUED("SendCommand", Q_ARG(QString, command));
-    _Guarded("SendCommand", [&] { Log().warn("SonarDataMachine::SendCommand is not available yet"); });
-}
+// The remote text commands and SendCommand are in RemoteCommands.cpp.
 
 // ---- head set-up and parameters
 

@@ -44,6 +44,7 @@ class SonarInfo;
 class SonarStateManager;
 class SonarStatus;
 class ThreadedObject;
+class VexaReprogrammerHack;
 struct SonarSetupData;
 struct S7kInstallationInfo;
 
@@ -69,6 +70,8 @@ public:
         int passivePollMs = 10000;
         int tiltFollowMs = 100;
         qint64 headLogMaxBytes = 64 * 1024 * 1024;
+        int vexaHoldOffMs = 5000;       // transmitter-module check: repeated status ignored
+        int vexaRecoveryStepMs = 2000;  // transmitter-module reprogramming: each of its two waits
         SonarCommunication::Timing link;
     };
 
@@ -85,6 +88,8 @@ public:
     bool IsConnected() const { return m_initialised; }
     // The status as last reported (a copy: the machine thread goes on changing its own).
     std::shared_ptr<ConnectionStatus> GetConnectionStatus() const;
+    // The transmitter-module check's status entry (transmitting, module check); from any thread.
+    std::function<void(bool, bool)> GetTransmitStatusEntry() const;
 
     void SetSerialParams(LeakageSerialMessengerParameters parameters) override;
     void SetEthernetParams(LeakageEthernetMessengerParameters parameters) override;
@@ -354,6 +359,7 @@ private:
     std::unique_ptr<RecordingInfo> m_lastRecordingInfo;
     std::string m_lastS7kPrefix;
     QPointer<QNetworkReply> m_headLogReply;
+    std::unique_ptr<VexaReprogrammerHack> m_vexaChecker;
 };
 
 Q_DECLARE_METATYPE(std::shared_ptr<SonarDataMachine>)

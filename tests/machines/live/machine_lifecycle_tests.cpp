@@ -168,13 +168,19 @@ TEST_F(LiveMachine, RemoteCommandWordsAreParsedAndUnknownWordsAnswered) {
         const char* line;
         const char* reply;
     } rows[] = {
-        {"md_window 150 # frames", "Unknown command: md_window"},
+        {"md_window 150 # frames", "md_window 150 #"},
         {"MD_ENABLE 1", "Unknown command: MD_ENABLE"},
         {"  lonely  ", "Unknown command: lonely"},
         {"# only a comment", "Unknown command: "},
         {"", "Unknown command: "},
     };
-    for (const auto& row : rows) EXPECT_EQ(machine->ExecuteCommand(row.line), QString(row.reply)) << row.line;
+    // The command service calls it on the machine thread.
+    for (const auto& row : rows) {
+        QString reply;
+        QMetaObject::invokeMethod(
+            machine.get(), [&] { reply = machine->ExecuteCommand(row.line); }, Qt::BlockingQueuedConnection);
+        EXPECT_EQ(reply, QString(row.reply)) << row.line;
+    }
     machine->Cleanup();
 }
 
