@@ -69,6 +69,14 @@ MultiMachine::~MultiMachine() {
     m_heads.clear();
 }
 
+void MultiMachine::StopDataFlow() {
+    _StopSoundVelocityRelay();
+    for (const auto& weak : m_heads)
+        if (Head head = weak.lock())
+            head->StopDataFlow();
+    m_builder->Stop();
+}
+
 void MultiMachine::_ConnectPrimary(const Head& m) {
     Log().info("Primary Machine Started");
     if (auto* live = dynamic_cast<SonarBuilder*>(m->GetSonarBuilder()))

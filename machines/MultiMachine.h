@@ -36,6 +36,10 @@ public:
                  const std::vector<std::shared_ptr<SonarDataMachine>>& secondaries);
     ~MultiMachine() override;
 
+    // Stops the data flow of every head, then the pair's own threads. The heads' graphs and the pair
+    // graph feed each other, so this comes before any head is cleaned up or the pair is dropped.
+    void StopDataFlow();
+
     MultiSonarBuilder* GetPairBuilder() const { return m_builder.get(); }
     MultiTimeTrace* GetTimeTraceMerger() const { return m_timeTrace.get(); }
     double GetTotalOpeningAngle() const { return m_totalOpeningAngle; }

@@ -45,7 +45,9 @@ MultiSonarBuilder::MultiSonarBuilder()
     m_transmitRange->SetOutput(m_presenter.get());
 }
 
-MultiSonarBuilder::~MultiSonarBuilder() {
+MultiSonarBuilder::~MultiSonarBuilder() { Stop(); }
+
+void MultiSonarBuilder::Stop() {
     m_recorderSwitcher->Stop();
     m_recorder->Shutdown();
     m_adaptRangeSwitcher->Stop();

@@ -36,6 +36,9 @@ public:
     MultiSonarBuilder(const MultiSonarBuilder&) = delete;
     MultiSonarBuilder& operator=(const MultiSonarBuilder&) = delete;
 
+    // Ends the pair's threads and shuts the pair recorder down; the nodes stay.
+    void Stop();
+
     // Splices one head's built and wired graph into the pair.
     void ConnectSonar(SonarBuilder& head);
     void SetPrimaryHead(SonarCommunication* communication, int sonarIdNumber);

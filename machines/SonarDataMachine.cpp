@@ -591,11 +591,31 @@ void SonarDataMachine::_DisconnectFromHost() {
 void SonarDataMachine::Cleanup() {
     if (m_communication)
         m_communication->SetClosing(true);
-    if (QThread::currentThread() == thread())
+    // A second call finds the thread ended: nothing is left to clean.
+    if (QThread::currentThread() == thread() || !thread()->isRunning())
         _Cleanup();
     else
         QMetaObject::invokeMethod(this, "_Cleanup", Qt::BlockingQueuedConnection);
     StopThread();
+}
+
+void SonarDataMachine::StopDataFlow() {
+    if (m_communication)
+        m_communication->SetClosing(true);
+    if (QThread::currentThread() == thread() || !thread()->isRunning())
+        _StopDataFlow();
+    else
+        QMetaObject::invokeMethod(this, "_StopDataFlow", Qt::BlockingQueuedConnection);
+}
+
+void SonarDataMachine::_StopDataFlow() {
+    if (!m_builder)
+        return;
+    if (m_communication) {
+        StopPlaying();
+        _DisconnectFromHost();
+    }
+    m_builder->Stop();
 }
 
 void SonarDataMachine::_Cleanup() {

@@ -241,6 +241,9 @@ public slots:
     void ConnectToHost();
     void FinishConnection();
     void Cleanup() override;
+    // Closes the link to the head and ends the graph's threads, leaving the graph in place; returns
+    // once no more data moves. A head pair stops all its heads so before any of their graphs goes.
+    void StopDataFlow();
     void StartS7kRecording(RecordingInfo info, std::string filePrefix);
     void StartS7kRecording(RecordingInfo info);
     void StopS7kRecording();
@@ -251,6 +254,7 @@ protected slots:
     void _OnSystemStateChanged(std::shared_ptr<SystemState> state, uint64_t hint);
     void _StartUp();
     void _Cleanup();
+    void _StopDataFlow();
     void _DisconnectFromHost();
     void _OnConnectionStatusChanged(std::shared_ptr<ConnectionStatus> status);
     void _SetSectorParameters(double start, double stop, double direction, double open, bool zoom);

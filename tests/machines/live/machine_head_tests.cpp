@@ -193,9 +193,12 @@ TEST_F(LiveHead, ReconnectionAppliesTheSetUpAgainAndResumesTheRecording) {
     const QStringList words = Words(before);
     EXPECT_TRUE(words.contains("default"));
     EXPECT_GT(words.lastIndexOf("on"), words.indexOf("set_time_source")) << words.join(", ").toStdString();
-    bool reconnected = false;
-    for (const auto& s : statuses) reconnected = reconnected || s->statusText == "Reconnected";
-    EXPECT_TRUE(reconnected);
+    // The status report follows the connection report.
+    EXPECT_TRUE(WaitUntil([&] {
+        for (const auto& s : statuses)
+            if (s->statusText == "Reconnected") return true;
+        return false;
+    }));
 
     const auto started = m->Started();
     ASSERT_EQ(started.size(), 2u);

@@ -56,7 +56,8 @@ protected:
         pair = std::make_unique<MultiMachine>(primary, std::vector<std::shared_ptr<SonarDataMachine>>{secondary});
     }
     void TearDown() override {
-        // The heads' graphs feed the pair graph: they stop before it goes.
+        // The heads' graphs and the pair graph feed each other: no data moves before any goes.
+        if (pair) pair->StopDataFlow();
         for (auto& m : {primary, secondary})
             if (m) m->Cleanup();
         pair.reset();
@@ -174,3 +175,21 @@ TEST_F(KestroPair, RecordingWritesThePairSessionAndEachHeadsSevenKFile) {
 }
 
 }  // namespace
+
+TEST_F(KestroPair, StoppedPairCanBeDroppedBeforeItsStreamingHeads) {
+    ConnectBoth();
+    primary->StartPlaying();
+    secondary->StartPlaying();
+    ASSERT_TRUE(WaitUntil([&] {
+        return primary->GetSonarStateManager()->IsPlaying() && secondary->GetSonarStateManager()->IsPlaying();
+    }));
+    pair->StopDataFlow();
+    for (const auto& head : {primary, secondary}) {
+        EXPECT_FALSE(head->IsConnected());
+        EXPECT_FALSE(head->GetSonarStateManager()->IsPlaying());
+    }
+    // Nothing moves any more: the pair graph goes first, the heads' graphs after it.
+    pair.reset();
+    primary->Cleanup();
+    secondary->Cleanup();
+}

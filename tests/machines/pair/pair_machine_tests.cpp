@@ -45,7 +45,8 @@ protected:
         secondary->Forget();
     }
     void TearDown() override {
-        // The heads' graphs feed the pair graph: they stop before it goes.
+        // The heads' graphs and the pair graph feed each other: no data moves before any goes.
+        if (pair) pair->StopDataFlow();
         for (auto& m : {primary, secondary})
             if (m) m->Cleanup();
         pair.reset();
