@@ -238,9 +238,7 @@ void MultiMachine::_InitializeMultiSonar() {
 void MultiMachine::_OnPrimarySetupChanged(std::shared_ptr<ISonarSetup> setup, SonarSetupHint::EnumType hint) {
     if (!setup || !(hint & kSideScanModeBit))
         return;
-    // The pair builder keeps no sidescan padding switch yet: the flag is worked out only.
-    const bool padding = setup->GetSetupData().sidescan_mode != 9;
-    Log().debug("sidescan padding %s", padding ? "on" : "off");
+    m_builder->SetSideScanPaddingFlag(setup->GetSetupData().sidescan_mode != 9);
 }
 
 // ---- geometry

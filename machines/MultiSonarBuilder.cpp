@@ -47,6 +47,10 @@ MultiSonarBuilder::MultiSonarBuilder()
 
 MultiSonarBuilder::~MultiSonarBuilder() { Stop(); }
 
+void MultiSonarBuilder::SetSideScanPaddingFlag(bool on) { m_sideScanPadding->SetPaddingFlag(on); }
+
+bool MultiSonarBuilder::GetSideScanPaddingFlag() const { return m_sideScanPadding->GetPaddingFlag(); }
+
 void MultiSonarBuilder::Stop() {
     m_recorderSwitcher->Stop();
     m_recorder->Shutdown();

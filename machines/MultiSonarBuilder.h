@@ -73,6 +73,8 @@ public:
     RangeRoutingGroup* GetTotalRangeGroup() const { return m_totalRange.get(); }
     RangeRoutingGroup* GetTransmitRangeGroup() const { return m_transmitRange.get(); }
     SideScanBox* GetSideScanBox() const { return m_sideScanBox.get(); }
+    void SetSideScanPaddingFlag(bool on);
+    bool GetSideScanPaddingFlag() const;
 
 private:
     std::unique_ptr<TrafficNode> m_trafficFilter;

@@ -197,6 +197,11 @@ void SonarBuilder::SetTVG(double dispTVG, double dataTVG, double spreading, doub
     m_s7kGain->SetEnabled(enabled);
 }
 
+void SonarBuilder::SetStatusCallback(std::function<void(const SonarStatus&, uint64_t)> callback) {
+    if (SonarTrunk* trunk = _SonarTrunk())
+        trunk->SetStatusCallback(std::move(callback));
+}
+
 SonarTrunk* SonarBuilder::_SonarTrunk() const { return dynamic_cast<SonarTrunk*>(m_trunk.get()); }
 
 AdaptRangeNodeSingleHead* SonarBuilder::GetAdaptRangeNode() const {

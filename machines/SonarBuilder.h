@@ -4,6 +4,9 @@
 
 #include "machines/Builder.h"
 
+#include <cstdint>
+#include <functional>
+
 class AdaptRangeNodeSingleHead;
 class AdaptTxSettingsNode;
 class AdaptWCNode;
@@ -22,6 +25,7 @@ class SideScanTrafficNode;
 class SonarCommunication;
 class SonarDataParser;
 class SonarTrunk;
+struct SonarStatus;
 namespace ZqmFile {
 struct SoundVelocityProfile;
 }
@@ -55,6 +59,8 @@ public:
     AdaptRangeNodeSingleHead* GetAdaptRangeNode() const;
     AdaptTxSettingsNode* GetAdaptTxSettingsNode() const;
     RollChangeRateMonitor* GetRollChangeRateMonitor() const;
+    // Installs the callback (may be empty) in the live trunk's status node; other trunks ignore it.
+    void SetStatusCallback(std::function<void(const SonarStatus&, uint64_t)> callback);
     // The command link the trunk's adaptive-range node sends its ranges through.
     void SetAdaptRangeTarget(SonarCommunication* target);
     // Takes the single-head adaptive-range node out of the trunk and deletes it (head pairs steer the range themselves).

@@ -83,6 +83,10 @@ void SonarTrunk::SetSonarCommunication(SonarCommunication* communication) {
         m_adaptRange->SetCommunicator(communication);
 }
 
+void SonarTrunk::SetStatusCallback(std::function<void(const SonarStatus&, uint64_t)> callback) {
+    m_statusNode->SetStatusCallback(std::move(callback));
+}
+
 void SonarTrunk::RemoveAdaptRange() {
     if (!m_adaptRange)
         return;

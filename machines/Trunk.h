@@ -5,6 +5,8 @@
 
 #include "machines/IProcessingBranch.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 class AdaptRangeNodeSingleHead;
@@ -19,6 +21,7 @@ class SideScanFromSnippetNode;
 class SmilingBottomCorrectorNode;
 class SonarCommunication;
 class SonarStatusNode;
+struct SonarStatus;
 
 class Trunk : public ITrunk {
 public:
@@ -77,6 +80,8 @@ public:
     void SetSonarCommunication(SonarCommunication* communication);
     // Takes the adaptive-range node out of the chain (status node -> adaptive TX directly) and deletes it.
     void RemoveAdaptRange();
+    // Hands the callback (may be empty) to the status node.
+    void SetStatusCallback(std::function<void(const SonarStatus&, uint64_t)> callback);
 
 private:
     std::unique_ptr<Trunk> m_trunk;

@@ -6,6 +6,7 @@
 
 #include "model/ProcessPacketNodeBase.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -68,6 +69,13 @@ public:
 class AccountForSSMasterPaddingNode : public AccountForMasterPaddingNode {
 public:
     AccountForSSMasterPaddingNode();
+
+    // Set by the head pair from the primary's sidescan mode.
+    void SetPaddingFlag(bool on) { m_paddingFlag.store(on); }
+    bool GetPaddingFlag() const { return m_paddingFlag.load(); }
+
+private:
+    std::atomic<bool> m_paddingFlag{false};
 };
 
 namespace master_padding {

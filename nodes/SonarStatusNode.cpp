@@ -142,6 +142,17 @@ void SonarStatusNode::_SendStatus(uint64_t hint) {
         s_log.info(o.str());
     }
     SendToOutputs(std::make_shared<SonarStatusPacket>(std::make_shared<SonarStatus>(m_status), hint));
+    StatusCallback callback;
+    {
+        std::lock_guard<std::mutex> lock(m_callbackLock);
+        callback = m_statusCallback;
+    }
+    if (callback) callback(m_status, hint);
+}
+
+void SonarStatusNode::SetStatusCallback(StatusCallback callback) {
+    std::lock_guard<std::mutex> lock(m_callbackLock);
+    m_statusCallback = std::move(callback);
 }
 
 // ---------------------------------------------------------------- streams

@@ -47,6 +47,9 @@ public:
     using Answer = std::function<void(bool reset)>;
     using WarningPresenter = std::function<void(Answer answer)>;
 
+    // Told every status the node publishes, with its hint, on the node's thread.
+    using StatusCallback = std::function<void(const SonarStatus& status, uint64_t hint)>;
+
     static constexpr int kStreamTimeoutMs = 10000;
     static constexpr int kPosTimeoutMs = 5000;
     static constexpr int kRewarnMs = 5000;
@@ -63,6 +66,8 @@ public:
     ~SonarStatusNode() override;
 
     const SonarStatus& GetStatus() const { return m_status; }
+    // Empty removes the callback. May be called from any thread.
+    void SetStatusCallback(StatusCallback callback);
     double GetSmoothedFraction() const { return m_smoothed; }
     std::shared_ptr<SoundVelocity> GetSoundVelocity() const { return m_soundVelocity; }
 
@@ -128,4 +133,6 @@ private:
     int m_rewarnMs;
     WarningPresenter m_presenter;
     std::shared_ptr<SoundVelocity> m_soundVelocity;
+    std::mutex m_callbackLock;
+    StatusCallback m_statusCallback;
 };

@@ -126,3 +126,21 @@ TEST(Trunk, BuilderOwnsAPlainTrunkByDefault) {
 }
 
 }  // namespace
+
+TEST(SonarTrunk, StatusCallbackHearsEveryPublishedStatusUntilRemoved) {
+    SonarTrunk trunk;
+    CountingNode end;
+    trunk.ConnectOutput(&end);
+    std::vector<uint64_t> hints;
+    trunk.SetStatusCallback([&](const SonarStatus& status, uint64_t hint) {
+        EXPECT_EQ(status.codes[SonarStatus::NavigationConfigStatus], 4);
+        hints.push_back(hint);
+    });
+    auto up = std::make_shared<SonarStatus>();
+    up->codes[SonarStatus::NavigationConfigStatus] = 4;
+    trunk.GetAttachment().node->ProcessPacket(std::make_shared<SonarStatusPacket>(up, 0x80));
+    EXPECT_EQ(hints, std::vector<uint64_t>({0x80}));
+    trunk.SetStatusCallback({});
+    trunk.GetAttachment().node->ProcessPacket(std::make_shared<SonarStatusPacket>(up, 0x80));
+    EXPECT_EQ(hints.size(), 1u);
+}

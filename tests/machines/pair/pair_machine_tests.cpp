@@ -285,3 +285,16 @@ TEST_F(PairMachine, RecordingMakesOnePairSessionWithBothHeadsSetups) {
 }
 
 }  // namespace
+
+TEST_F(PairMachine, SideScanPaddingFlagFollowsThePrimarysSideScanMode) {
+    SonarStateManager* manager = primary->GetSonarStateManager();
+    for (const auto& [mode, flag] : std::vector<std::pair<int, bool>>{{9, false}, {1, true}, {9, false}, {0, true}}) {
+        manager->SetSideScanMode(mode);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(pair->GetPairBuilder()->GetSideScanPaddingFlag(), flag) << "mode " << mode;
+    }
+    // The secondary's set-up does not steer it.
+    secondary->GetSonarStateManager()->SetSideScanMode(9);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(pair->GetPairBuilder()->GetSideScanPaddingFlag());
+}
