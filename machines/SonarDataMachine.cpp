@@ -627,6 +627,9 @@ void SonarDataMachine::_Cleanup() {
     m_tiltFollowTimer = nullptr;
     delete m_passivePollTimer;
     m_passivePollTimer = nullptr;
+    // Pending one-shot timers (the head-log delay) go on this thread, not with the machine.
+    for (QTimer* timer : findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly))
+        delete timer;
     if (m_headLogReply)
         m_headLogReply->abort();
     _DisconnectFromHost();
@@ -795,7 +798,7 @@ void SonarDataMachine::_FetchHeadLogByFtp() {
             });
     QNetworkReply* reply = network->get(QNetworkRequest(url));
     m_headLogReply = reply;
-    auto* timer = new QTimer(this);
+    auto* timer = new QTimer(reply);  // goes with the reply
     timer->setSingleShot(true);
     connect(timer, &QTimer::timeout, reply, &QNetworkReply::abort);
     timer->start(m_parameters.ftpTimeoutMs);
