@@ -12,6 +12,7 @@
 #include "model/SystemState.h"
 #include "services/SettingsKeys.h"
 
+#include <QThread>
 #include <QTimer>
 #include <log4cpp/Category.hh>
 
@@ -121,6 +122,25 @@ void MultiMachine::_EveryHead(const std::function<void(SonarDataMachine&)>& call
             call(*head);
 }
 
+void MultiMachine::_WriteHeadState(const Head& head, std::function<void(SonarStateManager&)> write) const {
+    if (!head)
+        return;
+    if (QThread::currentThread() == head->thread() || !head->thread()->isRunning()) {
+        if (SonarStateManager* manager = head->GetSonarStateManager())
+            write(*manager);
+        return;
+    }
+    const std::weak_ptr<SonarDataMachine> weak = head;
+    QMetaObject::invokeMethod(
+        head.get(),
+        [weak, write] {
+            if (const Head h = weak.lock())
+                if (SonarStateManager* manager = h->GetSonarStateManager())
+                    write(*manager);
+        },
+        Qt::QueuedConnection);
+}
+
 void MultiMachine::_EverySecondary(const std::function<void(SonarDataMachine&)>& call) const {
     const std::vector<std::weak_ptr<SonarDataMachine>> snapshot(m_heads.begin() + (m_heads.empty() ? 0 : 1),
                                                                 m_heads.end());
@@ -169,8 +189,8 @@ void MultiMachine::_InitializeMultiSonar() {
         SonarStateManager* psm = primary->GetSonarStateManager();
         _EverySecondary([](SonarDataMachine& h) { h.BeginUpdate(); });
         _EverySecondary([](SonarDataMachine& h) { h.SetPingAndTriggerMode(PingMode(4), TriggerMode::Mode(4)); });
-        psm->SetPrimaryOfPair(true);
-        _EverySecondary([](SonarDataMachine& h) { h.GetSonarStateManager()->SetPrimaryOfPair(true); });
+        for (const auto& weak : m_heads)
+            _WriteHeadState(weak.lock(), [](SonarStateManager& m) { m.SetPrimaryOfPair(true); });
 
         m_builder->SetSideScanLength(psm->GetSideScanLength());
         m_builder->SetBrightnessContrast(psm->GetBrightness(), psm->GetContrast());
@@ -305,7 +325,7 @@ void MultiMachine::SetGateTilt(double tilt) {
         const double o = 2.0 * tilt + m_totalOpeningAngle;
         if (primary) {
             primary->SetGateTilt(_HeadTilt(-1));
-            primary->GetSonarStateManager()->GetSystemState()->SetDualTilt(tilt);
+            _WriteHeadState(primary, [tilt](SonarStateManager& m) { m.GetSystemState()->SetDualTilt(tilt); });
         }
         for (size_t i = 0; i < secondaries.size(); ++i)
             if (const Head head = secondaries[i].lock())
@@ -317,7 +337,7 @@ void MultiMachine::SetGateTilt(double tilt) {
     double ov = 0.0;
     if (primary) {
         primary->SetGateTilt(tilt);
-        primary->GetSonarStateManager()->GetSystemState()->SetDualTilt(tilt);
+        _WriteHeadState(primary, [tilt](SonarStateManager& m) { m.GetSystemState()->SetDualTilt(tilt); });
         ov = _Overlap(primary);
         _ApplyHeadDirection(primary, -1, ov);
     }
@@ -413,8 +433,8 @@ void MultiMachine::ChangeSoundVelocity(float soundVel) {
 
 void MultiMachine::ChangeAutoSoundVelocity(bool enable) {
     const int source = ReadSoundVelocitySource();
-    if (const Head primary = _Primary())
-        primary->GetSonarStateManager()->SetForceShowAutoSos(source == 2 && enable);
+    const bool force = source == 2 && enable;
+    _WriteHeadState(_Primary(), [force](SonarStateManager& m) { m.SetForceShowAutoSos(force); });
     _StopSoundVelocityRelay();
     if (enable && source == 1) {
         if (const Head primary = _Primary())
@@ -696,8 +716,7 @@ void MultiMachine::ChangeTestPoint(int tp) {
 }
 void MultiMachine::ChangeGateMode(int enumGM) {
     _EveryHead([=](SonarDataMachine& h) { h.ChangeGateMode(enumGM); });
-    if (const Head primary = _Primary())
-        primary->GetSonarStateManager()->GetSystemState()->SetDualGate(enumGM);
+    _WriteHeadState(_Primary(), [enumGM](SonarStateManager& m) { m.GetSystemState()->SetDualGate(enumGM); });
 }
 void MultiMachine::ChangeOperation(int mode) {
     _EveryHead([=](SonarDataMachine& h) { h.ChangeOperation(mode); });

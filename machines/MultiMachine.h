@@ -17,6 +17,7 @@
 
 class ISonarSetup;
 class MultiSonarBuilder;
+class SonarStateManager;
 class QTimer;
 class RecordedSession;
 class SessionInfo;
@@ -205,6 +206,8 @@ private:
     std::vector<Head> _Secondaries() const;
     void _EveryHead(const std::function<void(SonarDataMachine&)>& call) const;
     void _EverySecondary(const std::function<void(SonarDataMachine&)>& call) const;
+    // Runs a write into a head's state on the head's own thread, after the calls already queued to it.
+    void _WriteHeadState(const Head& head, std::function<void(SonarStateManager&)> write) const;
 
     std::vector<std::weak_ptr<SonarDataMachine>> m_heads;
     std::unique_ptr<MultiSonarBuilder> m_builder;

@@ -73,6 +73,7 @@ TEST_F(PairMachine, GateTiltAboveZeroTiltsTheHeadsApartAndWidensBoth) {
     pair->SetGateTilt(20);
     EXPECT_EQ(primary->Calls(), QStringList({"SetGateTilt(20)", "ChangeDirection(0)", "ChangeOpeningAngle(160)"}));
     EXPECT_EQ(secondary->Calls(), QStringList({"SetGateTilt(-20)", "ChangeDirection(0)", "ChangeOpeningAngle(160)"}));
+    Drain(primary.get());  // the state write runs on the head's thread
     EXPECT_EQ(primary->GetSonarStateManager()->GetSystemState()->GetDualTilt(), 20.0);
 }
 
@@ -223,6 +224,7 @@ TEST_F(PairMachine, AutomaticSoundVelocityFollowsTheConfiguredSource) {
     pair->ChangeAutoSoundVelocity(true);
     EXPECT_TRUE(primary->Calls().isEmpty());
     EXPECT_EQ(secondary->Calls(), QStringList({"ChangeAutoSoundVelocity(1)"}));
+    Drain(primary.get());
     EXPECT_TRUE(primary->GetSonarStateManager()->GetForceShowAutoSos());
     EXPECT_TRUE(pair->IsSoundVelocityRelayRunning());
 
@@ -230,6 +232,7 @@ TEST_F(PairMachine, AutomaticSoundVelocityFollowsTheConfiguredSource) {
     EXPECT_FALSE(pair->IsSoundVelocityRelayRunning());
     EXPECT_EQ(primary->Calls(), QStringList({"ChangeAutoSoundVelocity(0)"}));
     EXPECT_EQ(secondary->Calls().last(), "ChangeAutoSoundVelocity(0)");
+    Drain(primary.get());
     EXPECT_FALSE(primary->GetSonarStateManager()->GetForceShowAutoSos());
 
     factory->setValue("SoundVelocity/source", "normal");
@@ -297,4 +300,23 @@ TEST_F(PairMachine, SideScanPaddingFlagFollowsThePrimarysSideScanMode) {
     secondary->GetSonarStateManager()->SetSideScanMode(9);
     QCoreApplication::processEvents();
     EXPECT_TRUE(pair->GetPairBuilder()->GetSideScanPaddingFlag());
+}
+
+TEST_F(PairMachine, WritesIntoAHeadsStateRunOnTheHeadsThread) {
+    SettingsPtr factory = OpenFactorySettings();
+    factory->setValue("SoundVelocity/source", "SECONDARY");
+    factory->sync();
+    QThread* writer = nullptr;
+    QObject::connect(primary->GetSonarStateManager(), &StateManager::SystemStateChanged, primary->GetSonarStateManager(),
+                     [&](std::shared_ptr<SystemState>, uint64_t hint) {
+                         if (hint == 0x4000) writer = QThread::currentThread();
+                     },
+                     Qt::DirectConnection);
+    pair->ChangeAutoSoundVelocity(true);
+    Drain(primary.get());
+    EXPECT_EQ(writer, primary->thread());
+    EXPECT_NE(writer, QThread::currentThread());
+    pair->ChangeAutoSoundVelocity(false);
+    factory->setValue("SoundVelocity/source", "normal");
+    factory->sync();
 }
