@@ -27,13 +27,13 @@ const char* kMsbRefused = "MSB mode is not allowed in a dual-head!";
 const char* kFactoryName = "FACTORY";
 const uint64_t kAdaptTxRangeBit = 0x0080000000000000ull;
 const uint64_t kSideScanModeBit = 0x0000800000000000ull;
-const int kSoundVelocityRelayMs = 1000;
 }  // namespace
 
 // ---- construction
 
 MultiMachine::MultiMachine(std::shared_ptr<SonarDataMachine> primary,
-                           const std::vector<std::shared_ptr<SonarDataMachine>>& secondaries) {
+                           const std::vector<std::shared_ptr<SonarDataMachine>>& secondaries, int soundVelocityRelayMs)
+    : m_soundVelocityRelayMs(soundVelocityRelayMs > 0 ? soundVelocityRelayMs : 1000) {
     if (!primary || secondaries.empty())
         throw std::invalid_argument("a head pair needs a primary and at least one secondary");
     m_heads.push_back(primary);
@@ -451,7 +451,7 @@ void MultiMachine::ChangeAutoSoundVelocity(bool enable) {
 void MultiMachine::_StartSoundVelocityRelay(int mode) {
     _StopSoundVelocityRelay();
     auto* timer = new QTimer(this);
-    timer->setInterval(kSoundVelocityRelayMs);
+    timer->setInterval(m_soundVelocityRelayMs);
     connect(timer, &QTimer::timeout, this, [this, mode] {
         if (mode == 1) {
             _EverySecondary([this](SonarDataMachine& h) { h.ChangeSoundVelocity(m_lastSoundVelocity); });

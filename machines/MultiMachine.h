@@ -33,8 +33,9 @@ class MultiMachine : public QObject, public ISonarControls {
     Q_OBJECT
 public:
     // secondaries must not be empty (std::invalid_argument).
+    // soundVelocityRelayMs: the tick of the automatic sound-velocity relay between the heads.
     MultiMachine(std::shared_ptr<SonarDataMachine> primary,
-                 const std::vector<std::shared_ptr<SonarDataMachine>>& secondaries);
+                 const std::vector<std::shared_ptr<SonarDataMachine>>& secondaries, int soundVelocityRelayMs = 1000);
     ~MultiMachine() override;
 
     // Stops the data flow of every head, then the pair's own threads. The heads' graphs and the pair
@@ -216,6 +217,7 @@ private:
     double m_pairDirection = 0.0;
     double m_dualTilt = -37.5;
     float m_lastSoundVelocity = 1500.0f;
+    int m_soundVelocityRelayMs = 1000;
     QPointer<QTimer> m_soundVelocityRelay;
 };
 

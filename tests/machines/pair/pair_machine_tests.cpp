@@ -28,6 +28,7 @@
 #include <filesystem>
 
 #include <stdexcept>
+#include <tuple>
 
 using zelk_gui_facade::MultiMachine;
 
@@ -243,6 +244,37 @@ TEST_F(PairMachine, AutomaticSoundVelocityFollowsTheConfiguredSource) {
     EXPECT_EQ(primary->Calls(), QStringList({"ChangeAutoSoundVelocity(1)"}));
     EXPECT_EQ(secondary->Calls(), QStringList({"ChangeAutoSoundVelocity(1)"}));
     EXPECT_FALSE(pair->IsSoundVelocityRelayRunning());
+}
+
+TEST_F(PairMachine, SoundVelocityRelayHandsTheLastValueOnEachTick) {
+    auto upper = std::make_shared<NotingHead>(HeadAt("127.0.0.3", "1236", 0), nullptr);
+    auto lower = std::make_shared<NotingHead>(HeadAt("127.0.0.4", "1237", 1), nullptr);
+    auto fast = std::make_unique<MultiMachine>(upper, std::vector<std::shared_ptr<SonarDataMachine>>{lower}, 5);
+    SettingsPtr factory = OpenFactorySettings();
+    for (const auto& [source, to, from] : std::vector<std::tuple<const char*, NotingHead*, NotingHead*>>{
+             {"PRIMARY", lower.get(), upper.get()}, {"SECONDARY", upper.get(), lower.get()}}) {
+        factory->setValue("SoundVelocity/source", source);
+        factory->sync();
+        fast->UpdateLastSoundVelocity(1487.5f);
+        fast->ChangeAutoSoundVelocity(true);
+        to->Forget();
+        from->Forget();
+        EXPECT_TRUE(WaitUntil([&] { return to->CallsOf("ChangeSoundVelocity").size() >= 2; })) << source;
+        EXPECT_EQ(to->CallsOf("ChangeSoundVelocity").first(), "ChangeSoundVelocity(1487.5)") << source;
+        EXPECT_TRUE(from->CallsOf("ChangeSoundVelocity").isEmpty()) << source;
+        fast->ChangeAutoSoundVelocity(false);
+        // The primary's manual value comes back through the pair to every head: let it settle.
+        for (int i = 0; i < 2; ++i) {
+            Drain(upper.get());
+            Drain(lower.get());
+            QCoreApplication::processEvents();
+        }
+    }
+    factory->setValue("SoundVelocity/source", "normal");
+    factory->sync();
+    fast->StopDataFlow();
+    upper->Cleanup();
+    lower->Cleanup();
 }
 
 // One small water-column ping of the primary.
