@@ -8,7 +8,12 @@
 #include "RecordedSession/RecordingInfo.h"
 #include "RecordedSession/SystemComponentsInfo.h"
 #include "RecordedSession/TagInfo.h"
+#include "machines/RecordedDataMachine.h"
+#include "machines/RecordedImageProducer.h"
 #include "machines/SonarBuilder.h"
+#include "model/BathyPoints.h"
+#include "model/NodePackets.h"
+#include "model/SonarScan.h"
 #include "Export/S7kExportNode.h"
 #include "RecordedSession/ImageRecorder.h"
 #include "RecordedSession/ZelkFileThread.h"
@@ -16,10 +21,15 @@
 
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <mutex>
 #include <sys/resource.h>
 
 namespace {
@@ -45,6 +55,31 @@ QString RunProgram(const QString& program, const QStringList& args, int* code = 
 QString Tool(const char* name) { return QDir(QCoreApplication::applicationDirPath()).filePath(name); }
 
 QString SourceFile(const char* relative) { return QStringLiteral(ZELK_SOURCE_DIR "/") + relative; }
+
+// Ping numbers and reception times of what playback releases, in order.
+class ReleasedPings : public ProcessPacketNodeBase {
+public:
+    void ProcessPacket(const std::shared_ptr<ZELKPacket>& packet) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (auto bathy = std::dynamic_pointer_cast<BathyPointsPacket>(packet))
+            m_bathy.push_back(bathy->GetData()->GetPingNumber());
+        else if (auto scan = std::dynamic_pointer_cast<SonarScanPacket>(packet))
+            m_scans.push_back({scan->GetData()->GetPingNumber(), scan->GetData()->GetTimeStamp()});
+    }
+    std::vector<int> Bathy() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_bathy;
+    }
+    std::vector<std::pair<int, double>> Scans() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_scans;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<int> m_bathy;
+    std::vector<std::pair<int, double>> m_scans;
+};
 
 class RecordingOnKestro : public ConnectedKestro {
 protected:
@@ -152,6 +187,63 @@ TEST_F(RecordingOnKestro, LiveRecordingIsReadBackAndHasItsSevenKFileBeside) {
                         "print('sync=%08X offset=%d' % (s,o))",
                         s7k[0]});
     EXPECT_TRUE(sync.contains("sync=0000FFFF")) << sync.toStdString();
+}
+
+// What the head streamed and the recorder wrote plays back ping for ping, in the order and with the
+// times the independent reader lists.
+TEST_F(RecordingOnKestro, LiveRecordingPlaysBackEveryPingTheReaderLists) {
+    Play();
+    Record(10);
+    Stop();
+    int code = -1;
+    const QString layout =
+        RunProgram("python3", {SourceFile("tests/RecordedSession/zqm_struct_reader.py"), ZqmFile()}, &code);
+    ASSERT_EQ(code, 0) << layout.left(2000).toStdString();
+    const QJsonObject listing = QJsonDocument::fromJson(layout.toUtf8()).object();
+    EXPECT_TRUE(listing["errors"].toArray().isEmpty()) << layout.left(2000).toStdString();
+    std::vector<int> bathy;
+    for (const QJsonValue& e : listing["bathy"].toArray()) bathy.push_back(e.toObject()["ping"].toInt());
+    std::map<int, double> scanTimes;
+    for (const QJsonValue& e : listing["scans"].toArray())
+        scanTimes[e.toObject()["ping"].toInt()] = e.toObject()["time"].toDouble();
+    ASSERT_GE(bathy.size(), 10u);
+
+    ReleasedPings released;  // outlives the player, also when an assertion ends the test early
+    RecordedDataMachine player;
+    player.GetNumberOfFrames();  // returns once the machine has started
+    player.GetProducer()->AddOutput(&released);
+    ASSERT_TRUE(player.OpenRecording(Session()));
+    EXPECT_EQ(player.GetNumberOfFrames(), bathy.size());
+    player.SeekToFramenumber(0);  // as the facade does after opening: the first frame is shown
+    player.SetPlayBackSpeed(16.0);
+    player.StartPlayback();
+    const auto distinct = [&] {
+        std::vector<int> pings = released.Bathy();
+        pings.erase(std::unique(pings.begin(), pings.end()), pings.end());
+        return pings;
+    };
+    EXPECT_TRUE(WaitUntil([&] { return distinct().size() >= bathy.size(); }, 30000))
+        << ::testing::PrintToString(released.Bathy());
+    player.StopPlayback();
+    player.GetCurrentFramenumber();  // the stop has run
+    // Playing releases the shown frame once more before it goes on.
+    const std::vector<int> got = distinct();
+    ASSERT_GE(got.size(), bathy.size()) << ::testing::PrintToString(released.Bathy());
+    EXPECT_EQ(std::vector<int>(got.begin(), got.begin() + bathy.size()), bathy);
+    // A recorded scan comes with its recorded time; without water column in the recording the scans
+    // are empty pings that follow the bathymetry.
+    const auto scans = released.Scans();
+    EXPECT_FALSE(scans.empty());
+    for (const auto& [ping, time] : scans) {
+        if (scanTimes.empty()) {
+            EXPECT_NE(std::find(bathy.begin(), bathy.end(), ping), bathy.end()) << ping;
+        } else {
+            ASSERT_TRUE(scanTimes.count(ping)) << ping;
+            EXPECT_DOUBLE_EQ(scanTimes[ping], time) << ping;
+        }
+    }
+    player.GetProducer()->RemoveOutput(&released);
+    player.Cleanup();
 }
 
 // The head lost mid-recording: after the reconnection the recording goes on in a session of
