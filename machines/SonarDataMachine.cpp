@@ -588,25 +588,22 @@ void SonarDataMachine::_DisconnectFromHost() {
     GetSonarStateManager()->SaveSonarSettings(m_sonarInfo->GetSonarId());
 }
 
-void SonarDataMachine::Cleanup() {
+void SonarDataMachine::_CloseOnMachineThread(void (SonarDataMachine::*slot)(), const char* name) {
     if (m_communication)
         m_communication->SetClosing(true);
-    // A second call finds the thread ended: nothing is left to clean.
+    // A call after Cleanup finds the thread ended: nothing is left to do there.
     if (QThread::currentThread() == thread() || !thread()->isRunning())
-        _Cleanup();
+        (this->*slot)();
     else
-        QMetaObject::invokeMethod(this, "_Cleanup", Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(this, name, Qt::BlockingQueuedConnection);
+}
+
+void SonarDataMachine::Cleanup() {
+    _CloseOnMachineThread(&SonarDataMachine::_Cleanup, "_Cleanup");
     StopThread();
 }
 
-void SonarDataMachine::StopDataFlow() {
-    if (m_communication)
-        m_communication->SetClosing(true);
-    if (QThread::currentThread() == thread() || !thread()->isRunning())
-        _StopDataFlow();
-    else
-        QMetaObject::invokeMethod(this, "_StopDataFlow", Qt::BlockingQueuedConnection);
-}
+void SonarDataMachine::StopDataFlow() { _CloseOnMachineThread(&SonarDataMachine::_StopDataFlow, "_StopDataFlow"); }
 
 void SonarDataMachine::_StopDataFlow() {
     if (!m_builder)

@@ -277,6 +277,8 @@ protected:
     const std::unique_ptr<RecordingInfo>& _LastRecordingInfo() const { return m_lastRecordingInfo; }
 
 private:
+    // Marks the link closing, then runs the slot on the machine's thread and waits for it.
+    void _CloseOnMachineThread(void (SonarDataMachine::*slot)(), const char* name);
     // Connection lifecycle
     void _OnConnected();
     void _Reconnected();
