@@ -117,7 +117,8 @@ void Communicator::DisconnectFromHost() {
 
 void Communicator::StartReading() {
     Info(QStringLiteral("Communicator::StartReading"));
-    for (Link link : {Bathy, WaterColumn, Snippet, SideScan}) {
+    for (int i = Bathy; i <= SideScan; ++i) {
+        const Link link = Link(i);
         if (!m_enabled[link]) continue;
         (this->*s_handlers[link].open)();
         m_reading = true;
