@@ -15,7 +15,7 @@ using namespace si_test;
 
 namespace {
 
-TEST(ScatterInterpSpecial, GammaAndLogGammaAgreeWithMpmath)
+TEST(ScatterInterpGamma, GammaAndLogGammaAgreeWithMpmath)
 {
     std::vector<double> gx = {-170.5, -20.25, -3.5, -2.0001, -1.5, -0.5, -1e-10, 1e-300, 1e-17,
                               1e-10,  0.25,   0.5,  1,       1.5,  2,    2.5,   7.25,  11.999,
@@ -61,7 +61,7 @@ TEST(ScatterInterpSpecial, GammaAndLogGammaAgreeWithMpmath)
     EXPECT_EQ(0, r8_gamma_log(2));
 }
 
-TEST(ScatterInterpSpecial, FactorialsAndBinomials)
+TEST(ScatterInterpGamma, FactorialsAndBinomials)
 {
     std::string script = "import math\nout=[]\n";
     script += "for n in range(0,61):\n  for k in range(-1,n+2):\n"
@@ -115,7 +115,7 @@ TEST(ScatterInterpSpecial, FactorialsAndBinomials)
     }
 }
 
-TEST(ScatterInterpSpecial, AgmAndLegendreNodes)
+TEST(ScatterInterpGamma, AgmAndLegendreNodes)
 {
     const std::vector<double> ref = pythonNumbers(
         "import mpmath as mp\nmp.mp.dps=30\n"
@@ -150,7 +150,7 @@ TEST(ScatterInterpSpecial, AgmAndLegendreNodes)
     EXPECT_EQ(0, three[1]);
 }
 
-TEST(ScatterInterpSpecial, TabulatedValuesAgreeWithMpmathAndTheCounter)
+TEST(ScatterInterpGamma, TabulatedValuesAgreeWithMpmathAndTheCounter)
 {
     // Walk each table from a negative counter, record it, and check the end protocol.
     std::vector<double> gx, gf, lx, lf, fx, ff, rx, rf;
