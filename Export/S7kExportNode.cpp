@@ -2,6 +2,7 @@
 
 #include "Export/S7kCalibrator.h"
 #include "Export/S7kNavigationRecords.h"
+#include "Export/S7kPacketHints.h"
 #include "Export/S7kRecord.h"
 #include "Export/S7kSettingsRecords.h"
 #include "model/BathyPoints.h"
@@ -25,19 +26,13 @@
 #include <system_error>
 
 using namespace S7kDataDefinitions;
+using namespace s7k_hints;
 
 namespace {
 
 log4cpp::Category& logger = log4cpp::Category::getInstance("S7kExportNode");
 
 constexpr float kDegToRad = 0.017453292f;
-constexpr uint32_t kWholeSetupAnnounced = 0x1000000;     // low setup hint word
-constexpr uint32_t kMultiFrequencyChanged = 0x10000000;  // high setup hint word
-constexpr uint32_t kS7kSettingsChanged = 0x20000000;     // low state hint words
-constexpr uint32_t kSideScanStreamingChanged = 0x2000000;
-constexpr uint32_t kSnippetStreamingChanged = 0x10000000;
-constexpr uint32_t kWaterColumnStreamingChanged = 0x8000;
-constexpr uint32_t kTvgChanged = 0x800000;
 
 double BandOffset(uint8_t flags) { return 0.00001 * double((flags >> 4) & 3); }
 

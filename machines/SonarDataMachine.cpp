@@ -620,13 +620,12 @@ void SonarDataMachine::_Cleanup() {
         return;
     if (m_communication)
         StopPlaying();
-    delete m_tiltFollowTimer;
-    m_tiltFollowTimer = nullptr;
-    delete m_passivePollTimer;
-    m_passivePollTimer = nullptr;
-    // Pending one-shot timers (the head-log delay) go on this thread, not with the machine.
+    // Every timer of the machine goes on this thread, not with the machine: the tilt follow, the
+    // passive poll and pending one-shot timers (the head-log delay).
     for (QTimer* timer : findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly))
         delete timer;
+    m_tiltFollowTimer = nullptr;
+    m_passivePollTimer = nullptr;
     if (m_headLogReply)
         m_headLogReply->abort();
     _DisconnectFromHost();
@@ -1071,19 +1070,20 @@ void SonarDataMachine::_ApplySystemState(SonarSetupData& record) {
     m->EndSystemStateUpdate();
 }
 
+QTimer* SonarDataMachine::_StartRepeating(int ms, void (SonarDataMachine::*slot)()) {
+    auto* timer = new QTimer(this);
+    timer->setInterval(ms);
+    connect(timer, &QTimer::timeout, this, slot);
+    timer->start();
+    return timer;
+}
+
 void SonarDataMachine::_StartPassivePoll() {
     _StopPassivePoll();
-    m_passivePollTimer = new QTimer(this);
-    m_passivePollTimer->setInterval(m_parameters.passivePollMs);
-    connect(m_passivePollTimer, &QTimer::timeout, this, &SonarDataMachine::_PollSonarSetup);
-    m_passivePollTimer->start();
+    m_passivePollTimer = _StartRepeating(m_parameters.passivePollMs, &SonarDataMachine::_PollSonarSetup);
 }
 
 void SonarDataMachine::_StopPassivePoll() {
-    if (!m_passivePollTimer)
-        return;
-    m_passivePollTimer->disconnect(this);
-    m_passivePollTimer->stop();
     delete m_passivePollTimer;
     m_passivePollTimer = nullptr;
 }
@@ -1395,18 +1395,13 @@ void SonarDataMachine::_SendSideScanSplitForTilt(float tilt) {
 
 void SonarDataMachine::_StartTiltFollow() {
     _StopTiltFollow();
-    m_tiltFollowTimer = new QTimer(this);
-    m_tiltFollowTimer->setInterval(m_parameters.tiltFollowMs);
-    connect(m_tiltFollowTimer, &QTimer::timeout, this, &SonarDataMachine::_OnTiltFollowTick);
-    m_tiltFollowTimer->start();
+    m_tiltFollowTimer = _StartRepeating(m_parameters.tiltFollowMs, &SonarDataMachine::_OnTiltFollowTick);
 }
 
 void SonarDataMachine::_StopTiltFollow() {
     // Without a running follow the head's tilt is already the setup's.
     if (!m_tiltFollowTimer)
         return;
-    m_tiltFollowTimer->disconnect(this);
-    m_tiltFollowTimer->stop();
     delete m_tiltFollowTimer;
     m_tiltFollowTimer = nullptr;
     SonarStateManager* m = GetSonarStateManager();

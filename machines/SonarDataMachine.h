@@ -279,6 +279,8 @@ protected:
 private:
     // Marks the link closing, then runs the slot on the machine's thread and waits for it.
     void _CloseOnMachineThread(void (SonarDataMachine::*slot)(), const char* name);
+    // A repeating timer of the machine's thread that runs slot every ms; the machine owns it.
+    QTimer* _StartRepeating(int ms, void (SonarDataMachine::*slot)());
     // Connection lifecycle
     void _OnConnected();
     void _Reconnected();

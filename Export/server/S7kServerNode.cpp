@@ -5,6 +5,7 @@
 #include "Export/S7kBundle.h"
 #include "Export/S7kCalibrator.h"
 #include "Export/S7kNavigationRecords.h"
+#include "Export/S7kPacketHints.h"
 #include "Export/S7kRecord.h"
 #include "Export/S7kSampleRecords.h"
 #include "Export/S7kSettingsRecords.h"
@@ -33,17 +34,13 @@
 #include <sys/socket.h>
 
 using namespace S7kDataDefinitions;
+using namespace s7k_hints;
 
 namespace {
 
 log4cpp::Category& logger = log4cpp::Category::getInstance("S7kServerNode");
 
 constexpr float kDegToRad = 0.017453292f;
-constexpr uint32_t kWholeSetupAnnounced = 0x1000000;     // low setup hint word
-constexpr uint32_t kMultiFrequencyChanged = 0x10000000;  // high setup hint word
-constexpr uint32_t kS7kSettingsChanged = 0x20000000;     // low state hint word
-constexpr uint32_t kSideScanStreamingChanged = 0x2000000;
-constexpr uint32_t kTvgChanged = 0x800000;
 
 const int s_listenerType = qRegisterMetaType<const S7kListener*>("const S7kListener*");
 
