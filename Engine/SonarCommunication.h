@@ -37,6 +37,10 @@ public:
         QList<double> values;
     };
 
+    // Reply or command line to its word and numbers: the comment from "#" on dropped, the rest
+    // trimmed and split at single blanks, parts that are no number skipped.
+    static CommandReply _ParseReply(const QString& reply);
+
     SonarCommunication(QObject* parent, QObject* dataReceiver);
     SonarCommunication(QObject* parent, QObject* dataReceiver, const Timing& timing);
     ~SonarCommunication() override;
@@ -174,8 +178,6 @@ private:
     QString _SendCommand(const QString& line);
     QString _SendCommandQuiet(const QString& line);
     void _SendTelnetCommand(const QString& line);
-    // Reply line to its word and numbers: comment dropped, parts that are no number skipped.
-    static CommandReply _ParseReply(const QString& reply);
     // A correct reply (the word, exactly N values) is stored into the N outputs; otherwise an
     // ERROR line and the outputs stay as they are.
     template <typename A>

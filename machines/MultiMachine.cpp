@@ -10,6 +10,7 @@
 #include "machines/SonarBuilder.h"
 #include "model/ISonarSetup.h"
 #include "model/SystemState.h"
+#include "nodes/AdaptTxSettingsNode.h"
 #include "services/SettingsKeys.h"
 
 #include <QThread>
@@ -25,7 +26,6 @@ log4cpp::Category& Log() { return log4cpp::Category::getInstance("MultiMachine")
 const char* kMsbRefused = "MSB mode is not allowed in a dual-head!";
 // The reserved name of the factory settings.
 const char* kFactoryName = "FACTORY";
-const uint64_t kAdaptTxRangeBit = 0x0080000000000000ull;
 const uint64_t kSideScanModeBit = 0x0000800000000000ull;
 }  // namespace
 
@@ -142,10 +142,8 @@ void MultiMachine::_WriteHeadState(const Head& head, std::function<void(SonarSta
 }
 
 void MultiMachine::_EverySecondary(const std::function<void(SonarDataMachine&)>& call) const {
-    const std::vector<std::weak_ptr<SonarDataMachine>> snapshot(m_heads.begin() + (m_heads.empty() ? 0 : 1),
-                                                                m_heads.end());
-    for (const auto& weak : snapshot)
-        if (Head head = weak.lock())
+    for (size_t i = 1; i < m_heads.size(); ++i)
+        if (Head head = m_heads[i].lock())
             call(*head);
 }
 
@@ -318,35 +316,28 @@ void MultiMachine::ChangeOpeningAngle(double open) {
 
 void MultiMachine::SetGateTilt(double tilt) {
     m_dualTilt = tilt;
-    const int n = _HeadCount();
-    const std::vector<std::weak_ptr<SonarDataMachine>> secondaries(m_heads.begin() + 1, m_heads.end());
     const Head primary = _Primary();
+    if (primary) {
+        primary->SetGateTilt(_HeadTilt(-1));
+        _WriteHeadState(primary, [tilt](SonarStateManager& m) { m.GetSystemState()->SetDualTilt(tilt); });
+    }
     if (tilt > 0) {
+        for (size_t i = 1; i < m_heads.size(); ++i)
+            if (const Head head = m_heads[i].lock())
+                head->SetGateTilt(_HeadTilt(int(i) - 1));
         const double o = 2.0 * tilt + m_totalOpeningAngle;
-        if (primary) {
-            primary->SetGateTilt(_HeadTilt(-1));
-            _WriteHeadState(primary, [tilt](SonarStateManager& m) { m.GetSystemState()->SetDualTilt(tilt); });
-        }
-        for (size_t i = 0; i < secondaries.size(); ++i)
-            if (const Head head = secondaries[i].lock())
-                head->SetGateTilt(int(i) == n - 2 ? -tilt : 0.0);
         _EveryHead([](SonarDataMachine& h) { h.ChangeDirection(0.0); });
         _EveryHead([o](SonarDataMachine& h) { h.ChangeOpeningAngle(o); });
         return;
     }
-    double ov = 0.0;
-    if (primary) {
-        primary->SetGateTilt(tilt);
-        _WriteHeadState(primary, [tilt](SonarStateManager& m) { m.GetSystemState()->SetDualTilt(tilt); });
-        ov = _Overlap(primary);
-        _ApplyHeadDirection(primary, -1, ov);
-    }
-    for (size_t i = 0; i < secondaries.size(); ++i) {
-        const Head head = secondaries[i].lock();
+    const double ov = primary ? _Overlap(primary) : 0.0;
+    _ApplyHeadDirection(primary, -1, ov);
+    for (size_t i = 1; i < m_heads.size(); ++i) {
+        const Head head = m_heads[i].lock();
         if (!head)
             continue;
-        head->SetGateTilt(int(i) == n - 2 ? -tilt : 0.0);
-        _ApplyHeadDirection(head, int(i), ov);
+        head->SetGateTilt(_HeadTilt(int(i) - 1));
+        _ApplyHeadDirection(head, int(i) - 1, ov);
     }
 }
 
@@ -392,7 +383,7 @@ void MultiMachine::_OnRequestedFrequencyChanged(double freq) {
 }
 
 void MultiMachine::_OnAdaptTxRangeChanged(std::shared_ptr<SystemState> state, uint64_t hint) {
-    if (!state || !(hint & kAdaptTxRangeBit))
+    if (!state || !(hint & AdaptTxSettingsNode::kAdaptTxRangeBit))
         return;
     const double range = state->GetAdaptTxRange();
     const Head primary = _Primary();
@@ -463,13 +454,7 @@ void MultiMachine::_StartSoundVelocityRelay(int mode) {
     m_soundVelocityRelay = timer;
 }
 
-void MultiMachine::_StopSoundVelocityRelay() {
-    if (m_soundVelocityRelay) {
-        m_soundVelocityRelay->stop();
-        delete m_soundVelocityRelay.data();
-    }
-    m_soundVelocityRelay.clear();
-}
+void MultiMachine::_StopSoundVelocityRelay() { delete m_soundVelocityRelay.data(); }
 
 // ---- recording and tags
 
@@ -592,9 +577,7 @@ void MultiMachine::SetImageQuality(int quality) {
     _EveryHead([=](SonarDataMachine& h) { h.SetImageQuality(quality); });
 }
 void MultiMachine::EnableTimeTrace(bool enable) {
-    for (const auto& weak : m_timeTrace->GetHeads())
-        if (const Head head = weak.lock())
-            head->EnableTimeTrace(enable);
+    _EveryHead([=](SonarDataMachine& h) { h.EnableTimeTrace(enable); });
 }
 void MultiMachine::SetSelectedChannel(int channel) { m_timeTrace->SetSelectedChannel(channel); }
 void MultiMachine::SetTVG(bool dispTVG, bool dataTVG, float spreading, float absorption, float gain) {
@@ -780,9 +763,8 @@ void MultiMachine::S7kServerOn(bool on) {
 void MultiMachine::S7kServerSetPort(uint16_t port) {
     if (const Head primary = _Primary())
         primary->S7kServerSetPort(port);
-    const std::vector<std::weak_ptr<SonarDataMachine>> secondaries(m_heads.begin() + 1, m_heads.end());
-    for (size_t i = 0; i < secondaries.size(); ++i) {
-        const Head head = secondaries[i].lock();
+    for (size_t i = 0; i + 1 < m_heads.size(); ++i) {
+        const Head head = m_heads[i + 1].lock();
         if (!head)
             continue;
         // No wrap past the last port: such a head keeps the port it has.

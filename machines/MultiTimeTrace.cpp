@@ -34,7 +34,7 @@ void MultiTimeTrace::_Follow(const std::weak_ptr<SonarDataMachine>& weak) {
     const auto head = weak.lock();
     if (!head)
         return;
-    if (m_followedHead >= 0 && size_t(m_followedHead) < m_heads.size())
+    if (size_t(m_followedHead) < m_heads.size())
         if (const auto followed = m_heads[size_t(m_followedHead)].lock())
             followed->SetSelectedChannel(-1);
     disconnect(m_connection);
@@ -44,8 +44,7 @@ void MultiTimeTrace::_Follow(const std::weak_ptr<SonarDataMachine>& weak) {
 void MultiTimeTrace::SetSelectedChannel(int channel) {
     int position = 0;
     int local = 0;
-    int before = 0;
-    bool taken = false;
+    int before = 0;  // no head's range holds the channel: the first head's channel 0
     int sum = 0;
     for (size_t i = 0; i < m_channelCounts.size(); ++i) {
         // A channel at the end of a head's range is the next head's first.
@@ -53,15 +52,9 @@ void MultiTimeTrace::SetSelectedChannel(int channel) {
             position = int(i);
             local = channel - sum;
             before = sum;
-            taken = true;
             break;
         }
         sum += m_channelCounts[i];
-    }
-    if (!taken) {
-        position = 0;
-        local = 0;
-        before = 0;
     }
     if (size_t(position) < m_heads.size())
         if (const auto head = m_heads[size_t(position)].lock())
@@ -69,7 +62,6 @@ void MultiTimeTrace::SetSelectedChannel(int channel) {
     if (position != m_followedHead && size_t(position) < m_heads.size())
         _Follow(m_heads[size_t(position)]);
     m_followedHead = position;
-    m_localChannel = local;
     m_channelOffset = before;
 }
 

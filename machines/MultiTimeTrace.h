@@ -22,7 +22,6 @@ public:
     ~MultiTimeTrace() override;
 
     void SetSelectedChannel(int channel);
-    const std::vector<std::weak_ptr<SonarDataMachine>>& GetHeads() const { return m_heads; }
 
 private:
     void _Follow(const std::weak_ptr<SonarDataMachine>& head);
@@ -33,7 +32,6 @@ private:
     MultiMachine* m_owner;
     std::vector<int> m_channelCounts;
     int m_followedHead = 0;
-    int m_localChannel = 0;
     int m_channelOffset = 0;
 };
 

@@ -34,11 +34,6 @@ namespace {
 constexpr int32_t kSonarScanType = 0;
 constexpr int kBestImageQuality = 1;
 
-// Connects each name of the chain to the next.
-void Chain(ProcessingConnector& connector, const std::vector<std::string>& names) {
-    for (size_t i = 1; i < names.size(); ++i)
-        connector.Connect(names[i - 1], names[i]);
-}
 }  // namespace
 
 PlaybackBuilder::PlaybackBuilder()
@@ -95,9 +90,9 @@ void PlaybackBuilder::ConnectNodes() {
     c.GetNode(trunk.targetName)->AddOutput(trunk.node);
     m_trunk->ConnectOutput(m_wedgeStopper.get());
 
-    Chain(c, {"WedgeTraffic", "ProcessingTrafficFilter", "ProcessingMsbDisplayedData", "ProcessingThreadSwitcher",
+    c.ConnectChain({"WedgeTraffic", "ProcessingTrafficFilter", "ProcessingMsbDisplayedData", "ProcessingThreadSwitcher",
               "ConvertTo32f", "GainCompensationNode", "TVGNode"});
-    Chain(c, {"WedgeTraffic", "MotionTrafficFilter", "MotionThreadSwitcher", "MotionGainNode", "MotionDetectProcessor",
+    c.ConnectChain({"WedgeTraffic", "MotionTrafficFilter", "MotionThreadSwitcher", "MotionGainNode", "MotionDetectProcessor",
               "MotionDisplaySetup", "MotionImageProcessor", "MotionGUITraffic", "LeakageDetectionNode",
               "MotionProcessPresenter"});
 
@@ -107,7 +102,7 @@ void PlaybackBuilder::ConnectNodes() {
         c.Connect(end, name);
         end = name;
     }
-    Chain(c, {end, "NoiseThresholdNode", "SideLobeSuppressionNode", "32fToU16Threshold", "BrightnessContrastNode",
+    c.ConnectChain({end, "NoiseThresholdNode", "SideLobeSuppressionNode", "32fToU16Threshold", "BrightnessContrastNode",
               "ConvertFrom32f", "GammaFilterNode", "TemporalMedianFilterNode", "MedianFilterNode",
               "SonarDisplaySetupNode", "ImageProcessor", "GUITraffic", "ImagePresenter"});
     c.Connect("MedianFilterNode", "TimeTraceProducer");
@@ -144,22 +139,21 @@ void ExportBuilder::ConnectNodes() {
     const BranchAttachment trunk = m_trunk->GetAttachment();
     m_noiseThreshold->AddOutput(trunk.node);
     m_trunk->ConnectOutput(m_convertTo32f.get());
-    Chain(c, {"ConvertTo32f", "GainCompensationNode", "TVGNode", "SideLobeSuppressionNode", "32fToU16Threshold",
+    c.ConnectChain({"ConvertTo32f", "GainCompensationNode", "TVGNode", "SideLobeSuppressionNode", "32fToU16Threshold",
               "BrightnessContrastNode", "ConvertFrom32f", "GammaFilterNode", "MedianFilterNode",
               "SonarDisplaySetupNode", "ImageProcessor", "ImagePresenter"});
 }
 
 IProcessPacketNode* ExportBuilder::GetSourceNode() { return m_noiseThreshold.get(); }
 
+// The 7k graph's trunk also turns snippets into sidescans.
 S7kExportBuilder::S7kExportBuilder()
-    : m_convertTo32f7k(std::make_unique<S7kConvertTo32f>()),
+    : Builder(CreateTrunk(true)),
+      m_convertTo32f7k(std::make_unique<S7kConvertTo32f>()),
       m_gain7k(std::make_unique<S7KGain>()),
       m_exportNode(std::make_unique<S7kFromZqmExportNode>()),
       m_adaptWC(std::make_unique<AdaptWCNode>()),
-      m_insNode(std::make_unique<S7kINSNode>()) {
-    // The 7k graph's trunk also turns snippets into sidescans.
-    m_trunk = CreateTrunk(true);
-}
+      m_insNode(std::make_unique<S7kINSNode>()) {}
 
 // The INS node, the adaptive water column, the export node, the gain, the conversion; then the base.
 S7kExportBuilder::~S7kExportBuilder() = default;
@@ -177,7 +171,7 @@ void S7kExportBuilder::CreateNodes() {
 
 void S7kExportBuilder::ConnectNodes() {
     m_trunk->ConnectOutput(m_adaptWC.get());
-    Chain(m_connector, {"AdaptWC", "S7kTo32f", "S7kGainNode", "S7kTVG", "S7kFrom32f", "S7kINSNode", "S7kExportNode"});
+    m_connector.ConnectChain({"AdaptWC", "S7kTo32f", "S7kGainNode", "S7kTVG", "S7kFrom32f", "S7kINSNode", "S7kExportNode"});
 }
 
 IProcessPacketNode* S7kExportBuilder::GetSourceNode() { return m_trunk->GetAttachment().node; }

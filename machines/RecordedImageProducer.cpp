@@ -79,16 +79,9 @@ void RecordedImageProducer::_CacheFrame(bool advance) {
         if (m_sessionEnds == endsBefore)
             m_cachedScan = std::move(scan);
     }
-    if (m_sessionEnds != endsBefore) {
-        // Repeat has already restarted playback from the first frame and cached its successor.
-        if (!m_stopped)
-            return;
-        if (!wasStopped) {
-            m_cachedScan.reset();
-            m_cachedBathy.reset();
-            return;
-        }
-    }
+    // Repeat has already restarted playback from the first frame and cached its successor.
+    if (m_sessionEnds != endsBefore && !m_stopped)
+        return;
     if (!wasStopped && m_stopped) {
         m_cachedScan.reset();
         m_cachedBathy.reset();

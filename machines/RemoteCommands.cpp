@@ -5,6 +5,7 @@
 #include "machines/SonarDataMachine.h"
 
 #include "Engine/CommandService.h"
+#include "Engine/SonarCommunication.h"
 #include "Engine/SonarInfo.h"
 #include "Engine/SonarStateManager.h"
 #include "imaging/LeakageDetectionNode.h"
@@ -24,30 +25,6 @@
 
 namespace {
 log4cpp::Category& Log() { return log4cpp::Category::getInstance("SonarDataMachine"); }
-
-// A command or reply line: the first word and the numbers after it. The comment from "#" on is
-// dropped, the rest trimmed and split at single blanks; parts that are no number are skipped.
-struct TextCommand {
-    QString word;
-    QList<double> values;
-};
-
-TextCommand ParseTextCommand(const QString& text) {
-    TextCommand out;
-    QString line = text;
-    const int comment = line.indexOf(QLatin1Char('#'));
-    if (comment >= 0)
-        line.truncate(comment);
-    const QStringList parts = line.trimmed().split(QLatin1Char(' '), Qt::KeepEmptyParts);
-    out.word = parts.value(0);
-    for (int i = 1; i < parts.size(); ++i) {
-        bool ok = false;
-        const double value = parts[i].toDouble(&ok);
-        if (ok)
-            out.values.append(value);
-    }
-    return out;
-}
 
 const char* const kHelpText =
     "--- Motion Detection --- \r\n"
@@ -97,7 +74,7 @@ QString WordAndValue(const QString& word, bool value) { return WordAndValue(word
 }  // namespace
 
 QString SonarDataMachine::ExecuteCommand(const QString& text) {
-    const TextCommand command = ParseTextCommand(text);
+    const SonarCommunication::CommandReply command = SonarCommunication::_ParseReply(text);
     const QString& word = command.word;
     const double value = command.values.isEmpty() ? 0.0 : command.values.first();
     bool hasValue = !command.values.isEmpty();
@@ -244,9 +221,9 @@ void SonarDataMachine::SendCommand(QString command) {
     _Guarded("SendCommand", [&] {
         static const char* kPlace = "SonarDataMachine::SendCommand";
         const QString& text = command;
-        const TextCommand sent = ParseTextCommand(text);
+        const SonarCommunication::CommandReply sent = SonarCommunication::_ParseReply(text);
         const QString replyText = m_communication->SendCommand(text);
-        const TextCommand reply = ParseTextCommand(replyText);
+        const SonarCommunication::CommandReply reply = SonarCommunication::_ParseReply(replyText);
         const bool inRange = std::all_of(reply.values.begin(), reply.values.end(), FitsInt);
         if (reply.word != sent.word || reply.values.size() != sent.values.size() || !inRange) {
             Log().error("%s - Incorrect reply: %s", kPlace, replyText.toLocal8Bit().constData());

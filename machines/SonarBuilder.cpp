@@ -140,16 +140,6 @@ void SonarBuilder::CreateNodes() {
     m_leakageDetector->SetMotionDetector(m_motionDetector.get());
 }
 
-namespace {
-void Chain(ProcessingConnector& connector, std::initializer_list<const char*> names) {
-    const char* previous = nullptr;
-    for (const char* name : names) {
-        if (previous)
-            connector.Connect(previous, name);
-        previous = name;
-    }
-}
-}  // namespace
 
 void SonarBuilder::ConnectNodes() {
     m_connector.Connect("SourceDataProcessor", "ImageRecorder");
@@ -159,24 +149,24 @@ void SonarBuilder::ConnectNodes() {
     m_trunk->ConnectOutput(m_connector.GetNode("WedgeTraffic"));
 
     m_motionTrafficFilter->SetFlag(true);
-    Chain(m_connector, {"WedgeTraffic", "MotionTrafficFilter", "MotionThreadSwitcher", "MotionGainNode",
+    m_connector.ConnectChain({"WedgeTraffic", "MotionTrafficFilter", "MotionThreadSwitcher", "MotionGainNode",
                         "MotionDetectProcessor", "MotionDisplaySetup", "MotionImageProcessor", "MotionGUITraffic",
                         "LeakageDetectionNode", "MotionProcessPresenter"});
 
     m_sideScanTrafficFilter->SetFlag(true);
-    Chain(m_connector, {"WedgeTraffic", "SideScanTrafficFilter", "SideScanMsbDisplayedData", "SideScanThreadSwitcher",
+    m_connector.ConnectChain({"WedgeTraffic", "SideScanTrafficFilter", "SideScanMsbDisplayedData", "SideScanThreadSwitcher",
                         "SSConvertTo32f", "SSGain", "SideScanNode", "SSTVG", "SS32fToU16Threshold", "SSBrightness",
                         "SSConvertFrom32f", "SSGamma", "GUITraffic"});
 
     m_processingTrafficFilter->SetFlag(true);
-    Chain(m_connector, {"WedgeTraffic", "ProcessingTrafficFilter", "ProcessingMsbDisplayedData",
+    m_connector.ConnectChain({"WedgeTraffic", "ProcessingTrafficFilter", "ProcessingMsbDisplayedData",
                         "ProcessingThreadSwitcher", "ConvertTo32f", "GainCompensationNode", "TVGNode",
                         "SideLobeSuppressionNode", "32fToU16Threshold", "BrightnessContrastNode", "ConvertFrom32f",
                         "GammaFilterNode", "TemporalMedianFilterNode", "MedianFilterNode", "BottomFollowerNode"});
     m_connector.Connect("MedianFilterNode", "TimeTraceProducer");
-    Chain(m_connector, {"BottomFollowerNode", "SonarDisplaySetupNode", "ImageProcessor", "GUITraffic", "ImagePresenter"});
+    m_connector.ConnectChain({"BottomFollowerNode", "SonarDisplaySetupNode", "ImageProcessor", "GUITraffic", "ImagePresenter"});
 
-    Chain(m_connector, {"WedgeTraffic", "S7kTrafficFilter", "S7kServerThread", "S7kMultiDetectFilter", "AdaptWC",
+    m_connector.ConnectChain({"WedgeTraffic", "S7kTrafficFilter", "S7kServerThread", "S7kMultiDetectFilter", "AdaptWC",
                         "S7kTo32f", "S7kGainNode", "S7kTVG", "S7KStatus", "S7kFrom32f", "S7kINSNode",
                         "S7kServerNode", "S7kExportNode"});
 }

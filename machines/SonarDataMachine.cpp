@@ -374,13 +374,11 @@ void SonarDataMachine::FinishConnection() {
 }
 
 namespace {
-void CopyLog(std::unique_ptr<SonarLogReport>& to, const SonarLogReport* from) {
+// A copy of the part of a status report that it holds; a part it lacks leaves ours.
+template <typename T>
+void CopyIfPresent(std::unique_ptr<T>& to, const T* from) {
     if (from)
-        to = std::make_unique<SonarLogReport>(*from);
-}
-void CopyCheck(std::unique_ptr<FirmwareCheck>& to, const FirmwareCheck* from) {
-    if (from)
-        to = std::make_unique<FirmwareCheck>(*from);
+        to = std::make_unique<T>(*from);
 }
 }  // namespace
 
@@ -408,14 +406,14 @@ void SonarDataMachine::_OnConnectionStatusChanged(std::shared_ptr<ConnectionStat
     m_status->sidescan = status->sidescan;
     m_status->statusText = status->statusText;
     m_status->finishAnyway = m_status->finishAnyway || status->finishAnyway;
-    CopyLog(m_status->sonarLog, status->sonarLog.get());
-    CopyCheck(m_status->dspFirmware, status->dspFirmware.get());
-    CopyCheck(m_status->fpgaFirmware, status->fpgaFirmware.get());
+    CopyIfPresent(m_status->sonarLog, status->sonarLog.get());
+    CopyIfPresent(m_status->dspFirmware, status->dspFirmware.get());
+    CopyIfPresent(m_status->fpgaFirmware, status->fpgaFirmware.get());
 
     if (status->control.event == SocketState::Connected) {
         _FillFirmWare(status);
-        CopyCheck(m_status->dspFirmware, status->dspFirmware.get());
-        CopyCheck(m_status->fpgaFirmware, status->fpgaFirmware.get());
+        CopyIfPresent(m_status->dspFirmware, status->dspFirmware.get());
+        CopyIfPresent(m_status->fpgaFirmware, status->fpgaFirmware.get());
         if (status->FirmwareCompatible())
             _OnConnected();
         else
@@ -432,8 +430,6 @@ void SonarDataMachine::_OnConnectionStatusChanged(std::shared_ptr<ConnectionStat
 }
 
 bool SonarDataMachine::_IsRecording() const {
-    if (!m_builder)
-        return false;
     auto* recorder = _Recorder();
     return recorder && recorder->IsRecording();
 }
@@ -510,12 +506,13 @@ void SonarDataMachine::_OnConnected() {
         _StartPassivePoll();
     RetrieveLogs(false);
     m_initialised = true;
-    std::shared_ptr<SonarDataMachine> self;
-    try {
-        self = shared_from_this();
-    } catch (const std::bad_weak_ptr&) {
+    _EmitMachineConnected();
+}
+
+void SonarDataMachine::_EmitMachineConnected() {
+    std::shared_ptr<SonarDataMachine> self = weak_from_this().lock();
+    if (!self)
         Log().error("SonarDataMachine is not owned by a shared pointer");
-    }
     emit MachineConnected(self);
 }
 
@@ -544,13 +541,7 @@ void SonarDataMachine::_Reconnected() {
             action(m_reconnectTarget);
     }
     RetrieveLogs(false);
-    std::shared_ptr<SonarDataMachine> self;
-    try {
-        self = shared_from_this();
-    } catch (const std::bad_weak_ptr&) {
-        Log().error("SonarDataMachine is not owned by a shared pointer");
-    }
-    emit MachineConnected(self);
+    _EmitMachineConnected();
 }
 
 void SonarDataMachine::_OnSystemStateChanged(std::shared_ptr<SystemState> state, uint64_t hint) {
@@ -1433,9 +1424,13 @@ void SonarDataMachine::_OnTiltFollowTick() {
 // ---- setting commands
 
 void SonarDataMachine::SetTVG(bool dispTVG, bool dataTVG, float spreading, float absorption, float gain) {
-    DataMachine::SetTVG(dispTVG, dataTVG, spreading, absorption, gain);
-    if (m_gridGeneratorBranch)
-        m_gridGeneratorBranch->SetTVG(dispTVG, spreading, absorption, gain);
+    QUEUED("SetTVG", Q_ARG(bool, dispTVG), Q_ARG(bool, dataTVG), Q_ARG(float, spreading), Q_ARG(float, absorption),
+           Q_ARG(float, gain));
+    _Guarded("SetTVG", [&] {
+        DataMachine::SetTVG(dispTVG, dataTVG, spreading, absorption, gain);
+        if (m_gridGeneratorBranch)
+            m_gridGeneratorBranch->SetTVG(dispTVG, spreading, absorption, gain);
+    });
 }
 
 void SonarDataMachine::RollCompensate(bool compensate) {

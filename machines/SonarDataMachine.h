@@ -43,7 +43,6 @@ class SonarDataParser;
 class SonarInfo;
 class SonarStateManager;
 class SonarStatus;
-class ThreadedObject;
 class VexaReprogrammerHack;
 struct SonarSetupData;
 struct S7kInstallationInfo;
@@ -272,9 +271,8 @@ private slots:
     void _OnRecordingError(QString error);
 
 protected:
-    // The recording that a control-link loss interrupted, kept for the reconnect action.
+    // Whether the graph's recorder is recording.
     virtual bool _IsRecording() const;
-    const std::unique_ptr<RecordingInfo>& _LastRecordingInfo() const { return m_lastRecordingInfo; }
 
 private:
     // Marks the link closing, then runs the slot on the machine's thread and waits for it.
@@ -284,6 +282,8 @@ private:
     // Connection lifecycle
     void _OnConnected();
     void _Reconnected();
+    // MachineConnected with the machine's owning pointer (none, with an ERROR, when it has none).
+    void _EmitMachineConnected();
     void _BuildReconnectAction();
     bool _PassiveMode() const;
 
@@ -341,7 +341,6 @@ private:
     std::unique_ptr<Builder> m_builder;
     std::unique_ptr<SonarCommunication> m_communication;
     const Parameters m_parameters;
-    ThreadedObject* m_thread = nullptr;
     std::shared_ptr<ConnectionStatus> m_status;
     mutable std::mutex m_reportedStatusLock;
     std::shared_ptr<ConnectionStatus> m_reportedStatus;

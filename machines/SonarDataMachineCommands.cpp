@@ -109,7 +109,7 @@ void SonarDataMachine::SetSonarOrientation(double roll, double pitch, double yaw
 void SonarDataMachine::SetSonarDataPacketsToProcess(SonarDataPacketsToProcess switches) {
     QUEUED("SetSonarDataPacketsToProcess", Q_ARG(SonarDataPacketsToProcess, switches));
     _Guarded("SetSonarDataPacketsToProcess", [&] {
-        if (SonarDataParser* parser = m_builder ? _Parser() : nullptr)
+        if (SonarDataParser* parser = _Parser())
             parser->SetSonarDataPacketsToProcess(switches);
     });
 }
@@ -302,7 +302,7 @@ void SonarDataMachine::ChangeAutoSoundVelocity(bool enable) {
             ChangeSoundVelocity(-1.0f);
             return;
         }
-        SonarDataParser* parser = m_builder ? _Parser() : nullptr;
+        SonarDataParser* parser = _Parser();
         float last = parser ? parser->GetSoundVelocity() : 0.0f;
         if (!PlausibleSoundVelocity(last))
             last = 1500.0f;

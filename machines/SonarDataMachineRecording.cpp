@@ -35,7 +35,7 @@ void SonarDataMachine::StartRecording(RecordingInfo info) {
         if (!m_stateManager->IsPlaying() || !m_initialised)
             return;
         m_lastRecordingInfo = std::make_unique<RecordingInfo>(info);
-        ImageRecorder* recorder = m_builder ? _Recorder() : nullptr;
+        ImageRecorder* recorder = _Recorder();
         if (!recorder) {
             Log().error("StartRecording: the graph has no recorder");
             return;
@@ -96,7 +96,7 @@ void SonarDataMachine::_StopS7kFile() {
 void SonarDataMachine::StopRecording() {
     QUEUED("StopRecording");
     _Guarded("StopRecording", [&] {
-        if (ImageRecorder* recorder = m_builder ? _Recorder() : nullptr)
+        if (ImageRecorder* recorder = _Recorder())
             recorder->StopRecording(false);
         _StopS7kFile();
         if (m_gridGeneratorBranch) {
@@ -111,7 +111,7 @@ void SonarDataMachine::StopRecording() {
 void SonarDataMachine::_OnRecordingError(QString error) {
     const QString text = QStringLiteral("Recording failed: %1").arg(error);
     Log().error("%s", text.toLocal8Bit().constData());
-    ImageRecorder* recorder = m_builder ? _Recorder() : nullptr;
+    ImageRecorder* recorder = _Recorder();
     // The recorder ends a recording whose write failed; the 7k file ends with it.
     if (recorder && !recorder->IsRecording())
         _StopS7kFile();
@@ -121,7 +121,7 @@ void SonarDataMachine::_OnRecordingError(QString error) {
 void SonarDataMachine::UpdateCurrentSessionInfo(std::shared_ptr<SessionInfo> pSessionInfo) {
     QUEUED("UpdateCurrentSessionInfo", Q_ARG(std::shared_ptr<SessionInfo>, pSessionInfo));
     _Guarded("UpdateCurrentSessionInfo", [&] {
-        if (ImageRecorder* recorder = m_builder ? _Recorder() : nullptr)
+        if (ImageRecorder* recorder = _Recorder())
             recorder->UpdateCurrentSessionInfo(pSessionInfo);
     });
 }
@@ -134,7 +134,7 @@ double SonarDataMachine::GetRecordingTimeRemaining() {
 }
 
 void SonarDataMachine::_GetRemainingRecordingTime(double& time) {
-    ImageRecorder* recorder = m_builder ? _Recorder() : nullptr;
+    ImageRecorder* recorder = _Recorder();
     time = recorder ? recorder->GetRecordingTimeRemaining() : 0.0;
 }
 
@@ -143,7 +143,7 @@ void SonarDataMachine::_GetRemainingRecordingTime(double& time) {
 void SonarDataMachine::TagScan(TAG_INFO tag) {
     QUEUED("TagScan", Q_ARG(TAG_INFO, tag));
     _Guarded("TagScan", [&] {
-        if (ImageRecorder* recorder = m_builder ? _Recorder() : nullptr)
+        if (ImageRecorder* recorder = _Recorder())
             recorder->TagScan(tag);
     });
 }
@@ -151,13 +151,13 @@ void SonarDataMachine::TagScan(TAG_INFO tag) {
 void SonarDataMachine::ModifyTag(TAG_INFO tag) {
     QUEUED("ModifyTag", Q_ARG(TAG_INFO, tag));
     _Guarded("ModifyTag", [&] {
-        if (ImageRecorder* recorder = m_builder ? _Recorder() : nullptr)
+        if (ImageRecorder* recorder = _Recorder())
             recorder->ModifyTag(tag);
     });
 }
 
 bool SonarDataMachine::DeleteTag(TAG_INFO tag) {
-    ImageRecorder* recorder = m_builder ? _Recorder() : nullptr;
+    ImageRecorder* recorder = _Recorder();
     if (!recorder)
         return false;
     try {
@@ -169,14 +169,14 @@ bool SonarDataMachine::DeleteTag(TAG_INFO tag) {
 }
 
 ZELK_PING_TIME SonarDataMachine::GetCurrentPingTime() {
-    ImageRecorder* recorder = m_builder ? _Recorder() : nullptr;
+    ImageRecorder* recorder = _Recorder();
     if (!recorder)
         return {0.0, 0};
     return recorder->GetCurrentPingTime();
 }
 
 TagInfoSet SonarDataMachine::GetAllTags() {
-    ImageRecorder* recorder = m_builder ? _Recorder() : nullptr;
+    ImageRecorder* recorder = _Recorder();
     if (!recorder)
         return {};
     try {

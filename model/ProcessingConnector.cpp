@@ -14,6 +14,15 @@ void ProcessingConnector::Connect(const std::string& from, const std::string& to
     a->AddOutput(b);
 }
 
+void ProcessingConnector::ConnectChain(std::initializer_list<std::string> names) {
+    const std::string* previous = nullptr;
+    for (const std::string& name : names) {
+        if (previous)
+            Connect(*previous, name);
+        previous = &name;
+    }
+}
+
 void ProcessingConnector::Disconnect(const std::string& from, const std::string& to) {
     std::lock_guard<std::mutex> lock(m_mutex);
     IProcessPacketNode* a = m_nodes.at(from);

@@ -1,6 +1,7 @@
 #pragma once
 // Registry of a graph's nodes by name; makes and breaks edges by name. Owns no node.
 
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <string>
@@ -16,6 +17,8 @@ public:
     void AddNode(const std::string& name, IProcessPacketNode* node);
     // Unknown names throw std::out_of_range before any edge is touched.
     void Connect(const std::string& from, const std::string& to);
+    // Connects each name of the chain to the next.
+    void ConnectChain(std::initializer_list<std::string> names);
     void Disconnect(const std::string& from, const std::string& to);
     IProcessPacketNode* GetNode(const std::string& name);
     bool HasNode(const std::string& name);
