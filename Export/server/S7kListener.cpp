@@ -339,8 +339,7 @@ void S7kListener::_HandleSingleRecordRequest(const RemoteControlRequest& req, ui
         std::lock_guard<std::recursive_mutex> g(m_queueMutex);
         if (m_sonarSettings) {
             _Ack(req);
-            m_queue.push_front(m_sonarSettings);
-            QMetaObject::invokeMethod(this, "_SendPackets");
+            _Enqueue(m_sonarSettings);
         } else {
             _Nak(req);
         }
@@ -378,20 +377,15 @@ void S7kListener::_Nak(const RemoteControlRequest& req)
 
 void S7kListener::_Enqueue(const RecordPtr& record)
 {
-    if (QThread::currentThread() == thread()) {
+    auto push = [this, record]() {
         std::lock_guard<std::recursive_mutex> g(m_queueMutex);
         m_queue.push_front(record);
         _SendPackets();
-        return;
-    }
-    QMetaObject::invokeMethod(
-        this,
-        [this, record]() {
-            std::lock_guard<std::recursive_mutex> g(m_queueMutex);
-            m_queue.push_front(record);
-            _SendPackets();
-        },
-        Qt::QueuedConnection);
+    };
+    if (QThread::currentThread() == thread())
+        push();
+    else
+        QMetaObject::invokeMethod(this, push, Qt::QueuedConnection);
 }
 
 void S7kListener::_SendPackets()

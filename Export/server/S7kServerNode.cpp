@@ -358,6 +358,18 @@ void S7kServerNode::_SetTvg(float absorption, float spreading)
     }
 }
 
+template <typename T>
+void S7kServerNode::_AddSettings(const T& record)
+{
+    std::shared_ptr<const RemoteControlSonarSettings> current;
+    {
+        std::lock_guard<std::recursive_mutex> l(m_listenersMutex);
+        current = m_current7503;
+    }
+    _Guarded("sonar settings 7000", [&] { m_bundle->AddSonarSettings(record, m_template); });
+    _Guarded("sonar settings 7503", [&] { m_bundle->AddRemoteControlSettings(record, current); });
+}
+
 void S7kServerNode::_ProcessBathy(const BATHY_PACKET& packet)
 {
     {
@@ -366,15 +378,9 @@ void S7kServerNode::_ProcessBathy(const BATHY_PACKET& packet)
         if (bathy && m_bundle->GetSettings().values[0] != 0) {
             m_filter->AddMessage(QString("Got Bathy Packet, Ponts: %1").arg(bathy->points[0].size()));
             m_nadirDepth = bathy->GetNadirDepth();
-            std::shared_ptr<const RemoteControlSonarSettings> current;
-            {
-                std::lock_guard<std::recursive_mutex> l(m_listenersMutex);
-                current = m_current7503;
-            }
             auto copy = std::make_shared<BathyPoints>(*bathy);
             _Guarded("bathymetry records 7006 and 7027", [&] { m_bundle->AddBathymetry(copy, m_device); });
-            _Guarded("sonar settings 7000", [&] { m_bundle->AddSonarSettings(*bathy, m_template); });
-            _Guarded("sonar settings 7503", [&] { m_bundle->AddRemoteControlSettings(*bathy, current); });
+            _AddSettings(*bathy);
             _Guarded("beam geometry 7004", [&] { m_bundle->AddBeamGeometry(*bathy, m_device); });
             _SendCompletePings();
         }
@@ -392,13 +398,7 @@ void S7kServerNode::_ProcessScan(const SCAN_PACKET& packet)
                                      .arg(scan->GetBeamAngles().size())
                                      .arg(scan->header.ping.sample_count)
                                      .arg(scan->BytesPerSample()));
-            std::shared_ptr<const RemoteControlSonarSettings> current;
-            {
-                std::lock_guard<std::recursive_mutex> l(m_listenersMutex);
-                current = m_current7503;
-            }
-            _Guarded("sonar settings 7000", [&] { m_bundle->AddSonarSettings(*scan, m_template); });
-            _Guarded("sonar settings 7503", [&] { m_bundle->AddRemoteControlSettings(*scan, current); });
+            _AddSettings(*scan);
             _Guarded("beam geometry 7004", [&] { m_bundle->AddBeamGeometry(*scan, m_device); });
             _Guarded("water column 7042",
                      [&] { m_bundle->AddWaterColumn(*scan, m_device, -1.0, m_depthLimit); });
@@ -418,13 +418,7 @@ void S7kServerNode::_ProcessSideScan(const SIDESCAN_PACKET& packet)
                                      .arg(side->header.ping.sample_count)
                                      .arg(side->BytesPerSample()));
             _SetRange(float(side->MaxRange()));
-            std::shared_ptr<const RemoteControlSonarSettings> current;
-            {
-                std::lock_guard<std::recursive_mutex> l(m_listenersMutex);
-                current = m_current7503;
-            }
-            _Guarded("sonar settings 7000", [&] { m_bundle->AddSonarSettings(*side, m_template); });
-            _Guarded("sonar settings 7503", [&] { m_bundle->AddRemoteControlSettings(*side, current); });
+            _AddSettings(*side);
             _Guarded("side-scan 7007", [&] { m_bundle->AddSideScan(*side, m_device, m_nadirDepth); });
             _SendCompletePings();
         }
@@ -442,13 +436,7 @@ void S7kServerNode::_ProcessSnippet(const SNIPPET_PACKET& packet)
                                      .arg(snip->header.ping.beam_count)
                                      .arg(snip->header.ping.sample_count)
                                      .arg(snip->BytesPerSample()));
-            std::shared_ptr<const RemoteControlSonarSettings> current;
-            {
-                std::lock_guard<std::recursive_mutex> l(m_listenersMutex);
-                current = m_current7503;
-            }
-            _Guarded("sonar settings 7000", [&] { m_bundle->AddSonarSettings(*snip, m_template); });
-            _Guarded("sonar settings 7503", [&] { m_bundle->AddRemoteControlSettings(*snip, current); });
+            _AddSettings(*snip);
             _Guarded("beam geometry 7004", [&] { m_bundle->AddBeamGeometry(*snip, m_device); });
             _Guarded("snippets 7028", [&] { m_bundle->AddSnippets(*snip, m_device); });
             _SendCompletePings();
@@ -472,13 +460,7 @@ void S7kServerNode::_ProcessSnippetBS(const SNIPPETBS_PACKET& packet)
             _Guarded("backscatter calibration", [&] {
                 m_calibrators[0]->SelectCalibration(p.bandwidth, p.tx_frequency, true, p.pulse_length);
             });
-            std::shared_ptr<const RemoteControlSonarSettings> current;
-            {
-                std::lock_guard<std::recursive_mutex> l(m_listenersMutex);
-                current = m_current7503;
-            }
-            _Guarded("sonar settings 7000", [&] { m_bundle->AddSonarSettings(*bs, m_template); });
-            _Guarded("sonar settings 7503", [&] { m_bundle->AddRemoteControlSettings(*bs, current); });
+            _AddSettings(*bs);
             _Guarded("beam geometry 7004", [&] { m_bundle->AddBeamGeometry(scan, m_device); });
             _Guarded("backscatter 7058", [&] { m_bundle->AddBackscatter(*bs, m_device); });
             _SendCompletePings();

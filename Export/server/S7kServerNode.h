@@ -106,6 +106,9 @@ private:
     void _DestroyEntry(Entry& entry);
     void _SendToAll(const RecordPtr& record);
     void _SendCompletePings();
+    // The ping's 7000 and 7503 settings from one of its records, with the current 7503 template.
+    template <typename T>
+    void _AddSettings(const T& record);
     void _Send7030(float frequency);
     // Runs one record-building step; an exception is logged and swallowed.
     template <typename F>
