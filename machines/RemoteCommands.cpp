@@ -3,6 +3,7 @@
 // the head state.
 
 #include "machines/SonarDataMachine.h"
+#include "machines/SonarDataMachineInternal.h"
 
 #include "Engine/CommandService.h"
 #include "Engine/SonarCommunication.h"
@@ -23,8 +24,9 @@
 #include <map>
 #include <vector>
 
+using live_machine::Log;
+
 namespace {
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("SonarDataMachine"); }
 
 const char* const kHelpText =
     "--- Motion Detection --- \r\n"

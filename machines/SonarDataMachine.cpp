@@ -1,4 +1,5 @@
 #include "machines/SonarDataMachine.h"
+#include "machines/SonarDataMachineInternal.h"
 #include "nodes/S7KStatusNode.h"
 
 #include "Engine/CommandService.h"
@@ -49,8 +50,9 @@
 #include <cmath>
 #include <mutex>
 
+using live_machine::Log;
+
 namespace {
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("SonarDataMachine"); }
 
 std::mutex g_factoryMutex;
 SonarBuilderFactory& Factory() {
@@ -111,10 +113,6 @@ void RegisterSonarControlMetaTypes() {
     qRegisterMetaType<std::shared_ptr<SonarStatus>>("std::shared_ptr<SonarStatus>");
     qRegisterMetaType<uint64_t>("uint64_t");
 }
-
-#define QUEUED(name, ...)                                                       \
-    if (!_QueueToMachineThread(name, Qt::QueuedConnection, ##__VA_ARGS__)) \
-        return
 
 // ---- construction and destruction
 
@@ -1574,11 +1572,9 @@ void SonarDataMachine::ChangeOperation(int mode) {
     QUEUED("ChangeOperation", Q_ARG(int, mode));
     _Guarded("ChangeOperation", [&] {
         int value = mode;
-        const bool confirmed = m_communication->SetMode(value);
-        if (confirmed || m_communication->GetMode(value))
-            GetSonarStateManager()->SetOperation(value);
-        if (!confirmed)
-            _ReportUnconfirmed("set_mode");
+        _Settle("set_mode", m_communication->SetMode(value),
+                [&] { return m_communication->GetMode(value); },
+                [&] { GetSonarStateManager()->SetOperation(value); });
         if (mode == 7)
             _SendStatThresholdMd();
     });
@@ -1590,11 +1586,9 @@ void SonarDataMachine::SetResolution(Resolution res) {
         static const int samples[5][2] = {{1024, 256}, {1024, 128}, {512, 64}, {256, 64}, {128, 32}};
         const int level = res.IsValid() ? res.GetLevel() : 0;
         int vertical = samples[level][0], horizontal = samples[level][1];
-        const bool confirmed = m_communication->SetResolution(vertical, horizontal);
-        if (confirmed || m_communication->GetResolution(vertical, horizontal))
-            GetSonarStateManager()->SetResolution(vertical, horizontal);
-        if (!confirmed)
-            _ReportUnconfirmed("set_resolution");
+        _Settle("set_resolution", m_communication->SetResolution(vertical, horizontal),
+                [&] { return m_communication->GetResolution(vertical, horizontal); },
+                [&] { GetSonarStateManager()->SetResolution(vertical, horizontal); });
     });
 }
 
@@ -1608,11 +1602,12 @@ void SonarDataMachine::ChangeTxSettings(TxPulseSettings tx) {
         double frequency = tx.frequency, bandwidth = tx.bandwidth, sweep = tx.sweep_time;
         int amplitude = tx.amplitude;
         bool matched = tx.matched_filter;
-        const bool confirmed = m_communication->SetTx(frequency, bandwidth, amplitude, sweep, matched);
-        if (confirmed || m_communication->GetTx(frequency, bandwidth, amplitude, sweep, matched))
-            GetSonarStateManager()->SetTx(int32_t(frequency), int32_t(bandwidth), amplitude, int32_t(sweep), matched);
-        if (!confirmed)
-            _ReportUnconfirmed("set_tx");
+        _Settle("set_tx", m_communication->SetTx(frequency, bandwidth, amplitude, sweep, matched),
+                [&] { return m_communication->GetTx(frequency, bandwidth, amplitude, sweep, matched); },
+                [&] {
+                    GetSonarStateManager()->SetTx(int32_t(frequency), int32_t(bandwidth), amplitude, int32_t(sweep),
+                                                  matched);
+                });
         if (tx.requested_frequency != previousRequested) {
             GetSonarStateManager()->SetRequestedFrequency(tx.requested_frequency);
             emit RequestedFrequencyChanged(tx.requested_frequency);
@@ -1633,11 +1628,9 @@ void SonarDataMachine::ChangePingRate(float frequency) {
             }
             rate = std::abs(rate);
         }
-        const bool confirmed = m_communication->SetPingRate(rate);
-        if (confirmed || m_communication->GetPingRate(rate))
-            GetSonarStateManager()->SetPingRate(rate);
-        if (!confirmed)
-            _ReportUnconfirmed("set_rate");
+        _Settle("set_rate", m_communication->SetPingRate(rate),
+                [&] { return m_communication->GetPingRate(rate); },
+                [&] { GetSonarStateManager()->SetPingRate(rate); });
     });
 }
 
@@ -1650,11 +1643,9 @@ void SonarDataMachine::SetAutoGatePreset(int presetEnum) {
     QUEUED("SetAutoGatePreset", Q_ARG(int, presetEnum));
     _Guarded("SetAutoGatePreset", [&] {
         int preset = presetEnum;
-        const bool confirmed = m_communication->SetAutoGatePreset(preset);
-        if (confirmed || m_communication->GetAutoGatePreset(preset))
-            GetSonarStateManager()->SetAutoGatePreset(preset);
-        if (!confirmed)
-            _ReportUnconfirmed("set_autogate_preset");
+        _Settle("set_autogate_preset", m_communication->SetAutoGatePreset(preset),
+                [&] { return m_communication->GetAutoGatePreset(preset); },
+                [&] { GetSonarStateManager()->SetAutoGatePreset(preset); });
     });
 }
 

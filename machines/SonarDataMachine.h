@@ -330,6 +330,16 @@ private:
 
     // Commands, recording and 7k output
     void _ReportUnconfirmed(const char* word);
+    // Stores what the head confirmed, or without a confirmation what its query reports when that
+    // parses; an unconfirmed word is reported. True when the command was confirmed.
+    template <class Query, class Store>
+    bool _Settle(const char* word, bool confirmed, Query&& query, Store&& store) {
+        if (confirmed || query())
+            store();
+        if (!confirmed)
+            _ReportUnconfirmed(word);
+        return confirmed;
+    }
     S7kInstallationInfo _S7kInstallationInfo() const;
     void _StopS7kFile();
 

@@ -3,6 +3,7 @@
 // command stores the value the head reports to a query (when that parses) and is reported.
 
 #include "machines/SonarDataMachine.h"
+#include "machines/SonarDataMachineInternal.h"
 
 #include "Engine/SonarDataParser.h"
 #include "Engine/SonarInfo.h"
@@ -23,24 +24,12 @@
 
 #include <cmath>
 
-namespace {
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("SonarDataMachine"); }
+using live_machine::Log;
 
-// Stores what the head confirmed, or without a confirmation what its query reports when that
-// parses; true when the command was confirmed.
-template <class Query, class Store>
-bool Settle(bool confirmed, Query&& query, Store&& store) {
-    if (confirmed || query())
-        store();
-    return confirmed;
-}
+namespace {
 
 bool PlausibleSoundVelocity(float v) { return v >= 1300.0f && v <= 1700.0f && v != 0.0f; }
 }  // namespace
-
-#define QUEUED(name, ...)                                                       \
-    if (!_QueueToMachineThread(name, Qt::QueuedConnection, ##__VA_ARGS__)) \
-        return
 
 void SonarDataMachine::_ReportUnconfirmed(const char* word) {
     const QString text = QStringLiteral("The head did not confirm \"%1\"").arg(QLatin1String(word));
@@ -148,11 +137,10 @@ void SonarDataMachine::ChangeTxAperture(ApertureWidth width) {
     QUEUED("ChangeTxAperture", Q_ARG(ApertureWidth, width));
     _Guarded("ChangeTxAperture", [&] {
         int size = _ApertureSizeFor(int(width)), shading = 1;
-        if (!Settle(
+        _Settle("set_tx_aperture",
                 m_communication->SetTxAperture(size, shading),
                 [&] { return m_communication->GetTxAperture(size, shading); },
-                [&] { GetSonarStateManager()->SetTxAperture(size, shading); }))
-            _ReportUnconfirmed("set_tx_aperture");
+                [&] { GetSonarStateManager()->SetTxAperture(size, shading); });
     });
 }
 
@@ -237,10 +225,9 @@ void SonarDataMachine::SetGain(double gain) {
     QUEUED("SetGain", Q_ARG(double, gain));
     _Guarded("SetGain", [&] {
         double value = gain;
-        if (!Settle(
+        _Settle("set_gain",
                 m_communication->SetGain(value), [&] { return m_communication->GetGain(value); },
-                [&] { GetSonarStateManager()->SetGain(int32_t(std::lround(value))); }))
-            _ReportUnconfirmed("set_gain");
+                [&] { GetSonarStateManager()->SetGain(int32_t(std::lround(value))); });
     });
 }
 
@@ -248,10 +235,9 @@ void SonarDataMachine::SetAutoGain(int ag) {
     QUEUED("SetAutoGain", Q_ARG(int, ag));
     _Guarded("SetAutoGain", [&] {
         int value = ag;
-        if (!Settle(
+        _Settle("autogain",
                 m_communication->SetAutoGain(value), [&] { return m_communication->GetAutoGain(value); },
-                [&] { GetSonarStateManager()->SetAutoGain(value); }))
-            _ReportUnconfirmed("autogain");
+                [&] { GetSonarStateManager()->SetAutoGain(value); });
     });
 }
 
@@ -259,10 +245,9 @@ void SonarDataMachine::ChangeVga(double start, double ramp) {
     QUEUED("ChangeVga", Q_ARG(double, start), Q_ARG(double, ramp));
     _Guarded("ChangeVga", [&] {
         double a = start, b = ramp;
-        if (!Settle(
+        _Settle("set_vga",
                 m_communication->SetVga(a, b), [&] { return m_communication->GetVga(a, b); },
-                [&] { GetSonarStateManager()->SetVga(a, b); }))
-            _ReportUnconfirmed("set_vga");
+                [&] { GetSonarStateManager()->SetVga(a, b); });
     });
 }
 
@@ -270,10 +255,9 @@ void SonarDataMachine::ChangeTestPoint(int tp) {
     QUEUED("ChangeTestPoint", Q_ARG(int, tp));
     _Guarded("ChangeTestPoint", [&] {
         int value = tp;
-        if (!Settle(
+        _Settle("set_tp",
                 m_communication->SetTestPoint(value), [&] { return m_communication->GetTestPoint(value); },
-                [&] { GetSonarStateManager()->SetTestPoint(value); }))
-            _ReportUnconfirmed("set_tp");
+                [&] { GetSonarStateManager()->SetTestPoint(value); });
     });
 }
 
@@ -347,10 +331,9 @@ void SonarDataMachine::ChangeDirection(double direction) {
         const SectorLimits limits(false, m->GetRollCompensation() > 0, _SonarType(), record.roll_margin,
                                   record.wedge_overlap);
         double value = limits.ClampTilt(direction, m->GetViewingSector());
-        if (!Settle(
+        _Settle("direction",
                 m_communication->SetDirection(value), [&] { return m_communication->GetDirection(value); },
-                [&] { m->SetDirection(value); }))
-            _ReportUnconfirmed("direction");
+                [&] { m->SetDirection(value); });
         _ResendRange();
         m->EndSetupUpdate();
     });
@@ -384,10 +367,9 @@ void SonarDataMachine::ChangeFocusDistance(double distance) {
     QUEUED("ChangeFocusDistance", Q_ARG(double, distance));
     _Guarded("ChangeFocusDistance", [&] {
         float focus = float(distance);
-        if (!Settle(
+        _Settle("set_focus",
                 m_communication->SetFocus(focus), [&] { return m_communication->GetFocus(focus); },
-                [&] { GetSonarStateManager()->SetFocusDistance(focus); }))
-            _ReportUnconfirmed("set_focus");
+                [&] { GetSonarStateManager()->SetFocusDistance(focus); });
     });
 }
 
@@ -396,19 +378,17 @@ void SonarDataMachine::SetGateTilt(double orientation) {
     _Guarded("SetGateTilt", [&] {
         SonarStateManager* m = GetSonarStateManager();
         double tilt = orientation;
-        if (!Settle(
+        _Settle("set_gate_tilt",
                 m_communication->SetGateTilt(tilt), [&] { return m_communication->GetGateTilt(tilt); },
-                [&] { m->SetGateTilt(float(tilt)); }))
-            _ReportUnconfirmed("set_gate_tilt");
+                [&] { m->SetGateTilt(float(tilt)); });
         if (m_sonarInfo->GetModelKind() == 1)
             return;
         float first = float(m->GetSystemState()->GetSideScanSplitDirectionMultiplier() * tilt);
         float second = m->GetSideScanSplitWidth();
-        if (!Settle(
+        _Settle("set_sidescan_split",
                 m_communication->SetSideScanSplit(first, second),
                 [&] { return m_communication->GetSideScanSplit(first, second); },
-                [&] { m->SetSideScanSplit(first, second); }))
-            _ReportUnconfirmed("set_sidescan_split");
+                [&] { m->SetSideScanSplit(first, second); });
     });
 }
 
@@ -506,9 +486,8 @@ void SonarDataMachine::ChangeBeamDistribution(BeamDistribution beamDistribution)
                 Log().error("ChangeBeamDistribution: could not delete %s", file.toLocal8Bit().constData());
         }
         int code = beamDistribution.GetPacketTypeCode(m->GetRollCompensation() > 0);
-        if (!Settle(
-                m_communication->SetResample(code), [&] { return m_communication->GetResample(code); }, [] {}))
-            _ReportUnconfirmed("set_resample");
+        _Settle("set_resample",
+                m_communication->SetResample(code), [&] { return m_communication->GetResample(code); }, [] {});
         const SonarTypeInfo made(uint8_t(code), beamDistribution.GetSubtype(), beamDistribution.GetFlag());
         const bool entersPipeMode = !current.IsType7() && made.IsType7();
         if (entersPipeMode)
@@ -533,10 +512,9 @@ void SonarDataMachine::SetBathyAmpPhase(int value) {
     QUEUED("SetBathyAmpPhase", Q_ARG(int, value));
     _Guarded("SetBathyAmpPhase", [&] {
         int mix = value;
-        if (!Settle(
+        _Settle("set_mix",
                 m_communication->SetMix(mix), [&] { return m_communication->GetMix(mix); },
-                [&] { GetSonarStateManager()->SetMix(mix); }))
-            _ReportUnconfirmed("set_mix");
+                [&] { GetSonarStateManager()->SetMix(mix); });
     });
 }
 
@@ -544,11 +522,10 @@ void SonarDataMachine::ChangeStatThreshold(int groupSize, int colinearity, int i
     QUEUED("ChangeStatThreshold", Q_ARG(int, groupSize), Q_ARG(int, colinearity), Q_ARG(int, intensity));
     _Guarded("ChangeStatThreshold", [&] {
         int a = groupSize, b = colinearity, c = intensity;
-        if (!Settle(
+        _Settle("stat_threshold",
                 m_communication->SetStatThreshold(a, b, c),
                 [&] { return m_communication->GetStatThreshold(a, b, c); },
-                [&] { GetSonarStateManager()->SetStatThreshold(a, b, c); }))
-            _ReportUnconfirmed("stat_threshold");
+                [&] { GetSonarStateManager()->SetStatThreshold(a, b, c); });
     });
 }
 
@@ -600,10 +577,9 @@ void SonarDataMachine::ChangeVexaDirection(float angleDeg) {
     QUEUED("ChangeVexaDirection", Q_ARG(float, angleDeg));
     _Guarded("ChangeVexaDirection", [&] {
         float value = angleDeg;
-        if (!Settle(
+        _Settle("set_tx_direction",
                 m_communication->SetTxDirection(value), [&] { return m_communication->GetTxDirection(value); },
-                [&] { GetSonarStateManager()->SetTxDirection(value); }))
-            _ReportUnconfirmed("set_tx_direction");
+                [&] { GetSonarStateManager()->SetTxDirection(value); });
     });
 }
 
@@ -611,11 +587,10 @@ void SonarDataMachine::ChangeVexaOpeningAngle(float angleDeg) {
     QUEUED("ChangeVexaOpeningAngle", Q_ARG(float, angleDeg));
     _Guarded("ChangeVexaOpeningAngle", [&] {
         float value = angleDeg;
-        if (!Settle(
+        _Settle("set_tx_opening_angle",
                 m_communication->SetTxOpeningAngle(value),
                 [&] { return m_communication->GetTxOpeningAngle(value); },
-                [&] { GetSonarStateManager()->SetTxOpeningAngle(value); }))
-            _ReportUnconfirmed("set_tx_opening_angle");
+                [&] { GetSonarStateManager()->SetTxOpeningAngle(value); });
     });
 }
 
@@ -623,10 +598,9 @@ void SonarDataMachine::ChangeVexaBeamNumber(int number) {
     QUEUED("ChangeVexaBeamNumber", Q_ARG(int, number));
     _Guarded("ChangeVexaBeamNumber", [&] {
         int value = number;
-        if (!Settle(
+        _Settle("set_tx_beam_number",
                 m_communication->SetTxBeamNumber(value), [&] { return m_communication->GetTxBeamNumber(value); },
-                [&] { GetSonarStateManager()->SetTxBeamNumber(value); }))
-            _ReportUnconfirmed("set_tx_beam_number");
+                [&] { GetSonarStateManager()->SetTxBeamNumber(value); });
     });
 }
 

@@ -3,6 +3,7 @@
 // the recorder.
 
 #include "machines/SonarDataMachine.h"
+#include "machines/SonarDataMachineInternal.h"
 
 #include "Engine/SonarStateManager.h"
 #include "Export/S7kDeviceInfo.h"
@@ -19,13 +20,7 @@
 
 #include <exception>
 
-namespace {
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("SonarDataMachine"); }
-}  // namespace
-
-#define QUEUED(name, ...)                                                       \
-    if (!_QueueToMachineThread(name, Qt::QueuedConnection, ##__VA_ARGS__)) \
-        return
+using live_machine::Log;
 
 // The playing and connected tests run on the machine thread, after the commands queued before:
 // a StartPlaying issued just before is in effect.

@@ -1,0 +1,13 @@
+#pragma once
+// Shared by the live machine's source files: its log category and the guard that moves a call
+// onto the machine's thread (only the newest of a burst runs; the caller returns).
+
+#include <log4cpp/Category.hh>
+
+namespace live_machine {
+inline log4cpp::Category& Log() { return log4cpp::Category::getInstance("SonarDataMachine"); }
+}  // namespace live_machine
+
+#define QUEUED(name, ...)                                                       \
+    if (!_QueueToMachineThread(name, Qt::QueuedConnection, ##__VA_ARGS__)) \
+        return
