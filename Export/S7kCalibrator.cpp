@@ -1,7 +1,10 @@
 #include "Export/S7kCalibrator.h"
 
+#include "Export/S7kSettingsRecords.h"
 #include "model/SideScan.h"
+#include "model/SonarSetupData.h"
 #include "services/FilePath.h"
+#include "services/SonarModelCatalogue.h"
 
 #include <QDomElement>
 #include <QDomNodeList>
@@ -332,4 +335,22 @@ float S7kDetectionTable::Lookup(double range, double angle) const
     } else
         v = t[kColumns - 1];
     return float(double(v) / range);
+}
+
+void SetCalibratorBeamGeometry(const std::shared_ptr<S7kCalibrator> (&calibrators)[3], const std::string& partNumber)
+{
+    constexpr float kDegToRad = 0.017453292f;
+    const float rx = S7kDataDefinitions::ReceiveBeamWidthByPartNumber(partNumber) * kDegToRad;
+    const float tx = GetBeamWidthByOption(QString::fromStdString(partNumber)) * kDegToRad;
+    const float nominal = S7kDataDefinitions::NominalFrequencyByPartNumber(partNumber);
+    for (const auto& c : calibrators)
+        c->SetBeamGeometry(rx, tx, nominal);
+}
+
+void SelectMsbCalibrations(const std::shared_ptr<S7kCalibrator> (&calibrators)[3], const MsbSettings& msb)
+{
+    calibrators[1]->SelectCalibration(msb.set1.bandwidth * 1000.0f, msb.set1.frequency * 1000.0f, true,
+                                      msb.set1.sweep_time / 1000000.0f);
+    calibrators[2]->SelectCalibration(msb.set2.bandwidth * 1000.0f, msb.set2.frequency * 1000.0f, true,
+                                      msb.set2.sweep_time / 1000000.0f);
 }

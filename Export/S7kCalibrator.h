@@ -7,6 +7,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -85,3 +86,12 @@ private:
     std::array<std::array<float, kColumns>, kRows> m_table{};
     bool m_valid = false;
 };
+
+struct MsbSettings;
+
+// The receive and transmit beam widths (radians) and nominal frequency of the head's part number,
+// set on each calibrator.
+void SetCalibratorBeamGeometry(const std::shared_ptr<S7kCalibrator> (&calibrators)[3], const std::string& partNumber);
+// Calibrators 1 and 2 select the calibrations of the two multi-frequency sets (kHz and µs in the
+// setup).
+void SelectMsbCalibrations(const std::shared_ptr<S7kCalibrator> (&calibrators)[3], const MsbSettings& msb);

@@ -470,21 +470,12 @@ void S7kExportNode::_ProcessSonarSetup(const SETUP_PACKET& packet)
         const std::string partNumber = GetSonarId(setup->GetSetupData());
         if (low & kWholeSetupAnnounced) {
             m_device.DeviceInfoFromPartNumber(partNumber);
-            const float rx = ReceiveBeamWidthByPartNumber(partNumber) * kDegToRad;
-            const float tx = GetBeamWidthByOption(QString::fromStdString(partNumber)) * kDegToRad;
-            const float nominal = NominalFrequencyByPartNumber(partNumber);
-            for (auto& c : m_calibrators)
-                c->SetBeamGeometry(rx, tx, nominal);
+            SetCalibratorBeamGeometry(m_calibrators, partNumber);
         }
         if ((high & kMultiFrequencyChanged) && setup->HasMsb()) {
             MsbSettings msb;
             setup->GetMsbSettings(msb);
-            _Guarded("backscatter calibration", [&] {
-                m_calibrators[1]->SelectCalibration(msb.set1.bandwidth * 1000.0f, msb.set1.frequency * 1000.0f, true,
-                                                    msb.set1.sweep_time / 1000000.0f);
-                m_calibrators[2]->SelectCalibration(msb.set2.bandwidth * 1000.0f, msb.set2.frequency * 1000.0f, true,
-                                                    msb.set2.sweep_time / 1000000.0f);
-            });
+            _Guarded("backscatter calibration", [&] { SelectMsbCalibrations(m_calibrators, msb); });
         }
         const bool newFrequency = !m_setup || m_setup->GetSetupData().frequency != setup->GetSetupData().frequency;
         _Guarded("sonar settings template 7000", [&] {

@@ -40,8 +40,6 @@ namespace {
 
 log4cpp::Category& logger = log4cpp::Category::getInstance("S7kServerNode");
 
-constexpr float kDegToRad = 0.017453292f;
-
 const int s_listenerType = qRegisterMetaType<const S7kListener*>("const S7kListener*");
 
 // "address:port" of the peer of an accepted descriptor.
@@ -479,12 +477,7 @@ void S7kServerNode::_ProcessSonarSetup(const SETUP_PACKET& packet)
         if ((high & kMultiFrequencyChanged) && setup->HasMsb()) {
             MsbSettings msb;
             setup->GetMsbSettings(msb);
-            _Guarded("backscatter calibration", [&] {
-                m_calibrators[1]->SelectCalibration(msb.set1.bandwidth * 1000.0f, msb.set1.frequency * 1000.0f, true,
-                                                    msb.set1.sweep_time / 1000000.0f);
-                m_calibrators[2]->SelectCalibration(msb.set2.bandwidth * 1000.0f, msb.set2.frequency * 1000.0f, true,
-                                                    msb.set2.sweep_time / 1000000.0f);
-            });
+            _Guarded("backscatter calibration", [&] { SelectMsbCalibrations(m_calibrators, msb); });
         }
         S7kDeviceInfo device;
         {
@@ -493,10 +486,7 @@ void S7kServerNode::_ProcessSonarSetup(const SETUP_PACKET& packet)
         }
         if (low & kWholeSetupAnnounced) {
             const std::string partNumber = GetSonarId(setup->GetSetupData());
-            const float rx = ReceiveBeamWidthByPartNumber(partNumber) * kDegToRad;
-            const float tx = GetBeamWidthByOption(QString::fromStdString(partNumber)) * kDegToRad;
-            const float nominal = NominalFrequencyByPartNumber(partNumber);
-            for (auto& c : m_calibrators) c->SetBeamGeometry(rx, tx, nominal);
+            SetCalibratorBeamGeometry(m_calibrators, partNumber);
             device.DeviceInfoFromPartNumber(partNumber);
         }
         m_depthLimit = setup->GetGuiGateMode() == 1 ? setup->GetStopDepth() : -1.0;
