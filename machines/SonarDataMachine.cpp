@@ -125,7 +125,11 @@ SonarDataMachine::SonarDataMachine(const std::shared_ptr<SonarInfo>& sonar, IBra
       m_status(std::make_shared<ConnectionStatus>()),
       m_reconnectAction([](SonarDataMachine*) {}),
       m_branchProvider(provider) {
-    RegisterSonarControlMetaTypes();
+    static const bool registered = [] {
+        RegisterSonarControlMetaTypes();
+        return true;
+    }();
+    (void)registered;
     m_sonarInfo = sonar ? sonar : std::make_shared<SonarInfo>();
     m_reconnectTarget = this;
     m_stateManager = std::make_unique<SonarStateManager>(m_sonarInfo->GetSonarId());
@@ -405,13 +409,13 @@ void SonarDataMachine::_OnConnectionStatusChanged(std::shared_ptr<ConnectionStat
     m_status->statusText = status->statusText;
     m_status->finishAnyway = m_status->finishAnyway || status->finishAnyway;
     CopyIfPresent(m_status->sonarLog, status->sonarLog.get());
+    // A new connection's report gets its firmware checks first.
+    if (status->control.event == SocketState::Connected)
+        _FillFirmWare(status);
     CopyIfPresent(m_status->dspFirmware, status->dspFirmware.get());
     CopyIfPresent(m_status->fpgaFirmware, status->fpgaFirmware.get());
 
     if (status->control.event == SocketState::Connected) {
-        _FillFirmWare(status);
-        CopyIfPresent(m_status->dspFirmware, status->dspFirmware.get());
-        CopyIfPresent(m_status->fpgaFirmware, status->fpgaFirmware.get());
         if (status->FirmwareCompatible())
             _OnConnected();
         else
@@ -727,12 +731,8 @@ std::shared_ptr<ConnectionStatus> SonarDataMachine::GetConnectionStatus() const 
 }
 
 void SonarDataMachine::_OnHeadLogTimer() {
-    if (!m_status->sonarLog) {
-        m_status->sonarLog = std::make_unique<SonarLogReport>();
+    if (!m_status->sonarLog || m_status->sonarLog->pending)
         _FetchHeadLogByFtp();
-    } else if (m_status->sonarLog->pending) {
-        _FetchHeadLogByFtp();
-    }
 }
 
 void SonarDataMachine::_FetchHeadLogByFtp() {
