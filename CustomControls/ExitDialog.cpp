@@ -1,8 +1,10 @@
 #include "CustomControls/ExitDialog.h"
 
 #include "CustomControls/StyleSheets.h"
+#include "services/static/Branding.h"
 
 #include <QDialogButtonBox>
+#include <QIcon>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -37,6 +39,7 @@ ExitDialog::ExitDialog(bool insLogging, double remainingRecordingSeconds, QWidge
     resize(320, 211);
     setMinimumSize(320, 40);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::MinimumExpanding);
+    setWindowIcon(QIcon(Branding::GetWindowIcon()));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     setStyleSheet(StyleSheets::DialogStyle());
 

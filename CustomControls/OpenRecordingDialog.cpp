@@ -1,11 +1,13 @@
 #include "CustomControls/OpenRecordingDialog.h"
 
 #include "CustomControls/Button.h"
+#include "services/static/Branding.h"
 
 #include <QAbstractItemModel>
 #include <QDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QMessageBox>
@@ -24,6 +26,8 @@ OpenRecordingDialog::OpenRecordingDialog(QWidget* parent)
 {
     setWindowTitle(tr("Open sonar recording"));
     setSizeGripEnabled(true);
+    setWindowIcon(QIcon(Branding::GetWindowIcon()));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     auto* layout = new QVBoxLayout(this);
 
     auto* group = new QGroupBox(tr("Select recording"));

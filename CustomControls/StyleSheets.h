@@ -1,8 +1,8 @@
 #pragma once
 // The program's dark look: the main style sheet read from the configuration folder, and the
 // widget style sheets built from one fixed palette. Each builder returns a fresh text; nothing
-// is cached. StyleSheets::ColorName lives with the colour maps (app/colourmaps/ColorName.h).
-// GUI thread only.
+// is cached. The colour texts of the status displays live with the colour maps (app/colourmaps/),
+// which need no widgets. GUI thread only.
 
 #include <QString>
 

@@ -188,6 +188,8 @@ TEST_F(Dialogs, MessageTickedAndConfirmedIsNeverShownAgain)
         first.ShowIfEnabled();
         ASSERT_TRUE(first.isVisible());
         EXPECT_TRUE(first.isModal());
+        EXPECT_FALSE(first.windowIcon().isNull());
+        EXPECT_FALSE(first.windowFlags().testFlag(Qt::WindowContextHelpButtonHint));
         EXPECT_EQ(first.findChild<QLabel*>("messageLabel")->text(), "The firmware is old.");
         QTest::mouseClick(first.findChild<QCheckBox*>("disableMessageCheckBox"), Qt::LeftButton);
         ASSERT_TRUE(first.findChild<QCheckBox*>("disableMessageCheckBox")->isChecked());
@@ -294,6 +296,8 @@ TEST_F(Dialogs, ExitDialogTextsAndButtons)
     ExitDialog dialog(true, 30.0, nullptr, kNoTimer);
     EXPECT_EQ(dialog.windowTitle(), "Ongoing Data Collection");
     EXPECT_EQ(dialog.windowModality(), Qt::ApplicationModal);
+    EXPECT_FALSE(dialog.windowIcon().isNull());
+    EXPECT_FALSE(dialog.windowFlags().testFlag(Qt::WindowContextHelpButtonHint));
     EXPECT_EQ(dialog.findChild<QLabel*>("insLabel")->text(),
               "INS logging is ongoing. It should ideally be continued for 5 minutes after ending the survey.");
     auto* buttons = dialog.findChild<QDialogButtonBox*>("buttonBox");
