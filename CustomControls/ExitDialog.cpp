@@ -30,7 +30,8 @@ int BarValue(double progress)
 ExitDialog::ExitDialog(bool insLogging, double remainingRecordingSeconds, QWidget* parent, int tickIntervalMs)
     : QDialog(parent),
       m_insRemaining(insLogging ? kInsLoggingSeconds : 0.0),
-      m_recordingRemaining(remainingRecordingSeconds),
+      // A time that is no finite number counts as nothing left to record.
+      m_recordingRemaining(std::isfinite(remainingRecordingSeconds) ? remainingRecordingSeconds : 0.0),
       m_timer(new QTimer(this))
 {
     setObjectName(QStringLiteral("ExitDialog"));
@@ -91,7 +92,7 @@ ExitDialog::ExitDialog(bool insLogging, double remainingRecordingSeconds, QWidge
     m_insLabel->setVisible(insLogging);
     m_insProgressBar->setVisible(insLogging);
     adjustSize();
-    const bool recording = remainingRecordingSeconds > 0.0;
+    const bool recording = m_recordingRemaining > 0.0;
     m_recLabel->setVisible(recording);
     m_recProgressBar->setVisible(recording);
     adjustSize();
@@ -132,6 +133,6 @@ void ExitDialog::_Update(bool mayFinish)
         done(QDialog::Accepted);
         return;
     }
-    const qint64 seconds = std::max<qint64>(0, qint64(remaining));
+    const qint64 seconds = qint64(std::clamp(remaining, 0.0, 1e12));
     m_countdownLabel->setText(m_countdownTemplate.arg(seconds / 60).arg(seconds % 60));
 }

@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <stdexcept>
 
 namespace {
@@ -325,9 +326,12 @@ TEST_F(Dialogs, ExitDialogRunByItsTimerEnds)
     ExitDialog recording(false, 3.0, nullptr, 0);
     EXPECT_EQ(recording.exec(), int(QDialog::Accepted));
     // Nothing to wait for: the first tick ends the run instead of leaving it open.
-    ExitDialog nothing(false, 0.0, nullptr, 0);
-    EXPECT_EQ(Countdown(nothing), Exit(0, 0));
-    EXPECT_EQ(nothing.exec(), int(QDialog::Accepted));
+    for (double none : {0.0, -4.0, std::nan(""), HUGE_VAL}) {
+        ExitDialog nothing(false, none, nullptr, 0);
+        EXPECT_EQ(Countdown(nothing), Exit(0, 0)) << none;
+        EXPECT_TRUE(nothing.findChild<QLabel*>("recLabel")->isHidden()) << none;
+        EXPECT_EQ(nothing.exec(), int(QDialog::Accepted)) << none;
+    }
 }
 
 }  // namespace
