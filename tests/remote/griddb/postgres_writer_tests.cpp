@@ -331,8 +331,9 @@ TEST_F(PostgresWriterTest, CallbackWritesRunAfterTheCurrentCallInOrder) {
     });
     ASSERT_EQ(last.Wait(), "");
     EXPECT_EQ(events, (std::vector<std::string>{"first callback returned", "second written", "third written"}));
-    EXPECT_EQ(Psql("other", "SELECT string_agg(grid_line_id::text, ',' ORDER BY grid_line_id) FROM grid_data_staging"),
-              "1,2,3");
+    EXPECT_EQ(Psql("other", "SELECT count(*) FROM stub_staging_calls"), "3");
+    EXPECT_EQ(Psql("other", "SELECT points_in_bin FROM grid_data_staging"), "3") << "three chunks of one cell";
+    EXPECT_EQ(Psql("other", "SELECT ids FROM stub_reference_calls"), "{1,2,3}");
 }
 
 TEST_F(PostgresWriterTest, PasswordComesFromTheCredentialStoreAndStaysOutOfTexts) {
