@@ -244,6 +244,11 @@ DatabaseConnection* PostgresWriter::GetConnection(const std::string& databaseNam
 void PostgresWriter::OnNewBoatPosition(std::shared_ptr<BoatPosition> boatPos) {
     if (!boatPos)
         return;
+    if (QThread::currentThread() != thread()) {  // connections live on the writer's thread only
+        QMetaObject::invokeMethod(this, "OnNewBoatPosition", Qt::QueuedConnection,
+                                  Q_ARG(std::shared_ptr<BoatPosition>, boatPos));
+        return;
+    }
     try {
         DatabaseConnection* connection = GetConnection(kBoatPositionDatabase);
         if (!connection || !connection->isOpen())

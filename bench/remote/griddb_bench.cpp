@@ -223,7 +223,7 @@ double ScipyCentresPerSecond() {
 
 BENCHMARK(BM_WriterOnGridReady)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_BareCopy)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-BENCHMARK(BM_Interpolate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Interpolate)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -255,7 +255,7 @@ int main(int argc, char** argv) {
         std::printf("writer %.0f rows/s, bare COPY %.0f rows/s, ratio writer/COPY %.3f\n", writer, copy,
                     copy > 0 ? writer / copy : 0.0);
     }
-    const double ours = centreRates["BM_Interpolate"];
+    const double ours = centreRates["BM_Interpolate/real_time"];
     const double scipy = ScipyCentresPerSecond();
     std::printf("Interpolate %.0f centres/s (%zu centres), scipy LinearNDInterpolator %.0f centres/s, ratio %.3f\n", ours,
                 g_centres, scipy, scipy > 0 ? ours / scipy : 0.0);
