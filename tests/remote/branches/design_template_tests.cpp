@@ -101,39 +101,68 @@ TEST(FileParser, SkippedLinesDoNotFloodTheLog) {
     EXPECT_NE(lines.back().message.find("100 lines"), std::string::npos) << lines.back().message;
 }
 
+// A thin sliver along the diagonal of its bounding box, and a bin size whose one centre lies inside
+// the box but far from the sliver.
+const char* const kSliver = "59.9 10.7 1\n59.9009 10.7018 2\n59.90091 10.70179 3\n";
+double BinWithOneCentreOutsideTheSliver() {
+    const std::vector<double> xy =
+        DesignTemplateReader(WriteFile("sliver.txt", kSliver), {1.0}, [] {}).GetNodeCoordinates();
+    const double minE = std::min({xy[0], xy[2], xy[4]}), maxE = std::max({xy[0], xy[2], xy[4]});
+    const double minN = std::min({xy[1], xy[3], xy[5]}), maxN = std::max({xy[1], xy[3], xy[5]});
+    for (double s = 101.0; s < 400.0; s += 1.0) {
+        double e = std::floor(minE / s) * s + s / 2, n = std::floor(minN / s) * s + s / 2;
+        if (minE > e)
+            e += s;
+        if (n < minN)
+            n += s;
+        const double u = (e - minE) / (maxE - minE), v = (n - minN) / (maxN - minN);  // 0..1 across the box
+        if (e < maxE && n < maxN && std::fabs(u - v) > 0.2)
+            return s;
+    }
+    return 0.0;
+}
+
 TEST(DesignTemplateReader, FailureTexts) {
     const std::string missing = ::testing::TempDir() + "no-such-template.txt";
+    const char* const triangle = "59.9 10.7 1\n59.9001 10.7002 2\n59.9002 10.6999 3\n";
+    const double sliverBin = BinWithOneCentreOutsideTheSliver();
+    ASSERT_GT(sliverBin, 0.0);
     enum Kind { NotFound, Parse, Processing };
     struct Case {
         const char* what;
-        std::string content;  // none: the file is missing
+        const char* content;  // null: the file is missing
         std::vector<double> bins;
+        double interpolate;  // the bin size asked for after construction; 0: none
         Kind kind;
         std::string text;  // the message, or its start when it ends in "*"
         bool parsed;       // the on-parsed callback ran
     } cases[] = {
-        {"missing file", "", {1.0}, NotFound, "Error opening file: " + missing, false},
-        {"empty file", "", {1.0}, Parse, "Empty file: *", false},
-        {"header only", "lat,lon,height\n", {1.0}, Parse, "Error reading coordinates from file: *", false},
-        {"across a zone border", "59.9 5.9 1\n59.95 6.1 1\n59.92 6.0 2\n", {1.0}, Processing,
+        {"missing file", nullptr, {1.0}, 0, NotFound, "Error opening file: " + missing, false},
+        {"empty file", "", {1.0}, 0, Parse, "Empty file: *", false},
+        {"header only", "lat,lon,height\n", {1.0}, 0, Parse, "Error reading coordinates from file: *", false},
+        {"across a zone border", "59.9 5.9 1\n59.95 6.1 1\n59.92 6.0 2\n", {1.0}, 0, Processing,
          "Design template stretches across multiple UTM zones", true},
-        {"across the equator", "0.001 10.0 1\n-0.001 10.001 1\n0.0005 10.002 2\n", {1.0}, Processing,
+        {"across the equator", "0.001 10.0 1\n-0.001 10.001 1\n0.0005 10.002 2\n", {1.0}, 0, Processing,
          "Design template stretches across multiple UTM zones", true},
-        {"two points", "59.9 10.7 1\n59.91 10.71 2\n", {1.0}, Processing,
+        {"two points", "59.9 10.7 1\n59.91 10.71 2\n", {1.0}, 0, Processing,
          "Triangulation failed: fewer than three points", true},
-        {"collinear points", "0.0 10.0 1\n0.0 10.001 2\n0.0 10.002 3\n", {1.0}, Processing,
+        {"collinear points", "0.0 10.0 1\n0.0 10.001 2\n0.0 10.002 3\n", {1.0}, 0, Processing,
          "Triangulation of the design template failed", true},
-        {"coincident points", "59.9 10.7 1\n59.9 10.700000000000001 2\n59.91 10.71 3\n59.92 10.69 3\n", {1.0},
+        {"coincident points", "59.9 10.7 1\n59.9 10.700000000000001 2\n59.91 10.71 3\n59.92 10.69 3\n", {1.0}, 0,
          Processing, "Triangulation failed: *", true},
-        {"bin size 0", "59.9 10.7 1\n59.91 10.71 2\n59.92 10.69 3\n", {0.0}, Processing, "Invalid bin size: *", true},
+        {"bin size 0", triangle, {0.0}, 0, Processing, "Invalid bin size: *", true},
+        {"unprepared bin size", triangle, {1000.0}, 2.0, Processing, "Unprepared interpolation", true},
+        {"no centre at all", triangle, {1000.0}, 1000.0, Processing, "No grid points to interpolate", true},
+        {"every centre outside", kSliver, {sliverBin}, sliverBin, Processing,
+         "No grid points inside the convex hull of the design template", true},
     };
     for (const Case& c : cases) {
-        const std::string path = c.kind == NotFound && c.content.empty() && std::string(c.what) == "missing file"
-                                     ? missing
-                                     : WriteFile("case.txt", c.content);
+        const std::string path = c.content ? WriteFile("case.txt", c.content) : missing;
         bool parsed = false;
         try {
             DesignTemplateReader reader(path, c.bins, [&] { parsed = true; });
+            if (c.interpolate > 0)
+                reader.Interpolate("pardo", 1, c.interpolate);
             ADD_FAILURE() << c.what << ": no exception";
         } catch (const std::exception& e) {
             const bool kindOk = (c.kind == NotFound && dynamic_cast<const DesignTemplateReader::FileNotFoundException*>(&e)) ||
@@ -147,50 +176,6 @@ TEST(DesignTemplateReader, FailureTexts) {
                 EXPECT_EQ(text, c.text) << c.what;
         }
         EXPECT_EQ(parsed, c.parsed) << c.what;
-    }
-
-    // Interpolation failures.
-    const std::string small = WriteFile("small.txt", "59.9 10.7 1\n59.9001 10.7002 2\n59.9002 10.6999 3\n");
-    DesignTemplateReader reader(small, {1000.0}, [] {});
-    try {
-        reader.Interpolate("pardo", 1, 2.0);
-        ADD_FAILURE() << "no exception for an unprepared bin size";
-    } catch (const DesignTemplateReader::ProcessingException& e) {
-        EXPECT_STREQ(e.what(), "Unprepared interpolation");
-    }
-    try {
-        reader.Interpolate("pardo", 1, 1000.0);
-        ADD_FAILURE() << "no exception for a grid without centres";
-    } catch (const DesignTemplateReader::ProcessingException& e) {
-        EXPECT_STREQ(e.what(), "No grid points to interpolate");
-    }
-
-    // A thin sliver along the diagonal of its bounding box, and a bin size whose one centre lies
-    // inside the box but far from the sliver.
-    const std::string sliver =
-        WriteFile("sliver.txt", "59.9 10.7 1\n59.9009 10.7018 2\n59.90091 10.70179 3\n");
-    const std::vector<double> xy = DesignTemplateReader(sliver, {1.0}, [] {}).GetNodeCoordinates();
-    const double minE = std::min({xy[0], xy[2], xy[4]}), maxE = std::max({xy[0], xy[2], xy[4]});
-    const double minN = std::min({xy[1], xy[3], xy[5]}), maxN = std::max({xy[1], xy[3], xy[5]});
-    double bin = 0.0;
-    for (double s = 101.0; s < 400.0 && bin == 0.0; s += 1.0) {
-        double e = std::floor(minE / s) * s + s / 2, n = std::floor(minN / s) * s + s / 2;
-        if (minE > e)
-            e += s;
-        if (n < minN)
-            n += s;
-        // Distance from the diagonal, in units of the box.
-        const double u = (e - minE) / (maxE - minE), v = (n - minN) / (maxN - minN);
-        if (e < maxE && n < maxN && std::fabs(u - v) > 0.2)
-            bin = s;
-    }
-    ASSERT_GT(bin, 0.0);
-    DesignTemplateReader outside(sliver, {bin}, [] {});
-    try {
-        outside.Interpolate("pardo", 1, bin);
-        ADD_FAILURE() << "no exception for a grid without points inside";
-    } catch (const DesignTemplateReader::ProcessingException& e) {
-        EXPECT_STREQ(e.what(), "No grid points inside the convex hull of the design template");
     }
 }
 
