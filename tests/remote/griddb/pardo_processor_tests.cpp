@@ -1,0 +1,230 @@
+// File processor: a recording written by the recorder (two segments, one of a single record,
+// positions) replayed into a grid generator branch; ping ranges, progress, cancelling, re-entry.
+
+#include "RecordedSession/RecordingInfo.h"
+#include "RecordedSession/ZelkFileThread.h"
+#include "RecordedSession/ZelkFile_V7.h"
+#include "machines/Branches.h"
+#include "model/NodePackets.h"
+#include "navigation/records/ApplanixPositions.h"
+#include "nodes/TrafficNode.h"
+#include "remote/PardoProcessor.h"
+#include "remote/nodes/IBranchProvider.h"
+
+#include <QMetaObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+struct Seen : ProcessPacketNodeNoChange {
+    void ProcessPacket(const std::shared_ptr<ZELKPacket>& packet) override {
+        if (packet->GetType() == BathyPointsType)
+            pings.push_back(std::static_pointer_cast<BathyPointsPacket>(packet)->GetData()->GetPingNumber());
+        else if (packet->GetType() == PosDataType)
+            positions.push_back(std::static_pointer_cast<PosDataPacket>(packet)->GetData()->GetTime());
+    }
+    std::vector<int> pings;
+    std::vector<double> positions;
+};
+
+struct Provider : IBranchProvider {
+    std::unique_ptr<BoatPositionBranch> GetBoatPositionBranch() override { return nullptr; }
+    std::unique_ptr<NadirDepthBranch> GetNadirDepthBranch() override { return nullptr; }
+    std::unique_ptr<GridGeneratorBranch> GetGridGeneratorBranch(const GridGeneratorParams& p) override {
+        ++calls;
+        params = p;
+        if (refuse)
+            return nullptr;
+        auto branch = std::make_unique<GridGeneratorBranch>(p);
+        branch->GetTrafficFilter()->AddOutput(&seen);
+        QObject::connect(branch->GetGridGeneratorNode(), &GridGeneratorNode::GridReady,
+                         [this](std::shared_ptr<Grid> g, std::function<void()>, std::function<void(std::string)>) {
+                             grids.push_back(g);
+                         });
+        return branch;
+    }
+    int calls = 0;
+    bool refuse = false;
+    GridGeneratorParams params;
+    Seen seen;
+    std::vector<std::shared_ptr<Grid>> grids;
+};
+
+std::shared_ptr<ISonarSetup> Setup(int gain) {
+    auto s = std::make_shared<SonarSetup>();
+    s->GetSetupData().gain = gain;
+    return s;
+}
+
+std::shared_ptr<ZELKPacket> Bathy(int ping, double t) {
+    auto b = std::make_shared<BathyPoints>();
+    BathyHeader& h = b->GetHeader();
+    std::memset(&h, 0, sizeof(h));
+    h.ping_number = ping;
+    h.ping_time = t;
+    h.receive_time = t;
+    h.sample_rate = 1000.0f;
+    BathyPoint p{};
+    p.sample = 20;  // the last detection 0.02 s after the ping
+    p.quality = 3;
+    b->AddPoint(p);
+    return std::make_shared<BathyPointsPacket>(b);
+}
+
+std::shared_ptr<ZELKPacket> Position(double t) {
+    std::vector<std::uint8_t> r(188, 0);
+    const std::uint16_t id = 1;
+    std::memcpy(r.data(), "$GRP", 4);
+    std::memcpy(r.data() + 4, &id, 2);
+    std::memcpy(r.data() + 140, &t, 8);
+    return std::make_shared<PosDataPacket>(std::make_shared<ApplanixVesselPosition>(r.data(), r.size(), true));
+}
+
+// Segment 0: pings 1, 2, 3; segment 1: ping 4 alone. A position every 0.25 s.
+std::string WriteRecording(const QTemporaryDir& dir, bool positions = true) {
+    const std::string path = dir.filePath("sonarFile.zqm").toStdString();
+    ZelkFileThread writer;
+    writer.start();
+    RecordingInfo info(std::filesystem::path(dir.path().toStdString()));
+    writer.StartRecording(path, {Setup(1)}, info);
+    writer.BeginRecording();
+    if (positions)
+        for (int i = 0; i < 20; ++i)
+            writer.AddPacket(Position(99.0 + 0.25 * i));
+    for (int ping = 1; ping <= 3; ++ping)
+        writer.AddPacket(Bathy(ping, 100.0 + ping));
+    writer.WaitUntilWritten();
+    writer.AddPacket(std::make_shared<SonarSetupPacket>(Setup(2), SonarSetupPacket::kAllChanged));
+    writer.AddPacket(Bathy(4, 104.0));
+    writer.StopRecording();
+    writer.ClearRunningFlag();
+    writer.wait();
+    return path;
+}
+
+std::unique_ptr<IZelkFile> Open(const std::string& path) {
+    auto f = std::make_unique<ZelkFile_V7>();
+    EXPECT_TRUE(f->Open(path, true));
+    return f;
+}
+
+class PardoProcessorTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    Provider provider;
+    std::vector<int> progress;
+    int done = 0, status = 0;
+
+    void Watch(PardoProcessor& p) {
+        QObject::connect(&p, &PardoProcessor::UpdateProgress, [this](int v) { progress.push_back(v); });
+        QObject::connect(&p, &PardoProcessor::Done, [this] { ++done; });
+        QObject::connect(&p, &PardoProcessor::ExportStatus, [this](bool s) {
+            EXPECT_FALSE(s);
+            ++status;
+        });
+    }
+};
+
+TEST_F(PardoProcessorTest, EveryRecordOfEverySegmentIncludingTheLast) {
+    const std::string path = WriteRecording(dir);
+    {
+        ZelkFile_V7 f;
+        ASSERT_TRUE(f.Open(path, true));
+        const auto segments = f.ReadSegments(false);
+        ASSERT_EQ(segments.size(), 2u);
+        EXPECT_EQ(segments[1].absoluteStartBathy, segments[1].absoluteStopBathy) << "a single-record segment";
+    }
+    PardoProcessor p(&provider);
+    Watch(p);
+    p.SetFile(Open(path));
+    p.SetBinSize(0.5);
+    p.SetGridLineName("survey line");
+    ASSERT_TRUE(p.Process());
+    EXPECT_EQ(provider.params.bin_size, 0.5);
+    EXPECT_EQ(provider.params.name, "survey line");
+    EXPECT_EQ(provider.params.database_name, "pardo");
+    EXPECT_EQ(provider.seen.pings, (std::vector<int>{1, 2, 3, 4}));
+    // Positions up to 0.045 s after each ping's last detection (+0.02 s), each once, in time order.
+    std::vector<double> expected;
+    for (int i = 0; i < 20; ++i)
+        if (99.0 + 0.25 * i <= 104.065)
+            expected.push_back(99.0 + 0.25 * i);
+    EXPECT_EQ(provider.seen.positions, expected);
+    EXPECT_EQ(progress, std::vector<int>{1}) << "the default range: 1 from the first ping above 0";
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(status, 1);
+    ASSERT_FALSE(provider.grids.empty());
+    EXPECT_TRUE(provider.grids.back()->is_last_chunk) << "freeing the branch delivers the last grid";
+
+    // A second run asks for a new branch; the file stays set.
+    ASSERT_TRUE(p.Process());
+    EXPECT_EQ(provider.calls, 2);
+    EXPECT_EQ(provider.seen.pings.size(), 8u);
+}
+
+TEST_F(PardoProcessorTest, PingRangesAndTheirProgress) {
+    const std::string path = WriteRecording(dir, false);
+    struct Case {
+        int first, last;
+        std::vector<int> pings;
+        std::vector<int> progress;
+    } cases[] = {
+        {2, 4, {2, 3, 4}, {50, 100}},
+        {3, 3, {3}, {100}},  // one ping: 100, not a division by zero
+        {2, -1, {2, 3, 4}, {1}},
+        {100, 200, {}, {}},
+    };
+    for (const Case& c : cases) {
+        Provider fresh;
+        PardoProcessor p(&fresh);
+        progress.clear();
+        Watch(p);
+        p.SetFile(Open(path));
+        p.SetPingRange(c.first, c.last);
+        ASSERT_TRUE(p.Process());
+        EXPECT_EQ(fresh.seen.pings, c.pings) << c.first << ".." << c.last;
+        EXPECT_EQ(progress, c.progress) << c.first << ".." << c.last;
+        ASSERT_FALSE(fresh.grids.empty());
+        EXPECT_TRUE(fresh.grids.back()->is_last_chunk);
+    }
+}
+
+TEST_F(PardoProcessorTest, CancelFromAQueuedCallAndNoSecondRunInside) {
+    const std::string path = WriteRecording(dir);
+    PardoProcessor p(&provider);
+    Watch(p);
+    p.SetFile(Open(path));
+    std::vector<bool> nested;
+    QObject::connect(&p, &PardoProcessor::UpdateProgress, [&] { nested.push_back(p.Process()); });
+    QMetaObject::invokeMethod(&p, "Cancel", Qt::QueuedConnection);
+    ASSERT_TRUE(p.Process());
+    EXPECT_EQ(provider.seen.pings, std::vector<int>{1}) << "stops before the next ping";
+    EXPECT_EQ(nested, std::vector<bool>{false}) << "a run started inside a run is refused";
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(done, 0);
+    EXPECT_EQ(provider.calls, 1);
+    ASSERT_FALSE(provider.grids.empty());
+    EXPECT_TRUE(provider.grids.back()->is_last_chunk);
+}
+
+TEST_F(PardoProcessorTest, NoFileNoBranchNoSegments) {
+    PardoProcessor p(&provider);
+    Watch(p);
+    EXPECT_FALSE(p.Process()) << "no file";
+    provider.refuse = true;
+    p.SetFile(Open(WriteRecording(dir)));
+    EXPECT_FALSE(p.Process()) << "no branch";
+    provider.refuse = false;
+    auto empty = std::make_unique<ZelkFile_V7>();
+    empty->Create(dir.filePath("empty.zqm").toStdString());
+    p.SetFile(std::move(empty));
+    EXPECT_FALSE(p.Process()) << "no segments";
+    EXPECT_TRUE(progress.empty());
+    EXPECT_EQ(done + status, 0);
+}
+
+}  // namespace
