@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace ApplanixDataDefinitions {
@@ -395,10 +396,12 @@ constexpr std::size_t BinaryOutputFrameSize(std::size_t n) { return 22 + 10 * n 
 
 template <typename T>
 std::uint8_t* RecordData(T& record) {
+    static_assert(std::is_trivially_copyable<T>::value, "packed records only");
     return reinterpret_cast<std::uint8_t*>(&record);
 }
 template <typename T>
 const std::uint8_t* RecordData(const T& record) {
+    static_assert(std::is_trivially_copyable<T>::value, "packed records only");
     return reinterpret_cast<const std::uint8_t*>(&record);
 }
 

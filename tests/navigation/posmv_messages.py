@@ -307,6 +307,7 @@ def expected_after_parse():
     exp[135]["ports"] = [[2, 0x42, 1, 1, 0, 1, 0], [3, 8, 2, 1, 1, 0, 1], [4, 1, 1, 2, 0, 0, 0]]
     # Message 30000: only the used bytes (12 up to the used length) replace the default block's.
     block = bytearray(fixed(30000, checksum=False))
+    block[73] = 1  # INS type: the display-port parser's set-up belongs to a POS MV
     used = struct.unpack_from("<H", f[30000], 10)[0]
     block[12:used] = f[30000][12:used]
     exp[30000] = describe(bytes(block))["fields"]

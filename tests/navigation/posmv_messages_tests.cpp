@@ -45,8 +45,6 @@ template <typename T>
 Bytes Of(const T& record) {
     return ToBytes(record);
 }
-Bytes Of(const IApplanixMessage& m) { return m.Serialize(); }
-Bytes Of(const Bytes& b) { return b; }
 
 // The frame with transaction number 0 and its checksum recomputed, as the model writes it.
 Bytes Unnumbered(Bytes frame) {
@@ -101,10 +99,10 @@ TEST(PosMvMessages, BuilderFramesAgreeWithTheModel) {
         EXPECT_EQ(log.Count("ApplanixConfigurator::PrepareRtkViaEthernetCOMPortSetupMessage : No COM port parameters for COM7"), 1u);
         EXPECT_EQ(log.Count("ApplanixConfigurator::PrepareRtkViaEthernetNMEAOutputSetupMessageNo NMEA port definition for COM2"), 1u);
     }
-    built["AuxGnssSetup()"] = Of(AuxGnssSetup());
-    built["DisplayPortControlMessage()"] = Of(DisplayPortControlMessage());
-    built["RealTimeDataPortControlMessage()"] = Of(RealTimeDataPortControlMessage());
-    built["LoggingDataPortControlMessage()"] = Of(LoggingDataPortControlMessage());
+    built["AuxGnssSetup()"] = AuxGnssSetup().Serialize();
+    built["DisplayPortControlMessage()"] = DisplayPortControlMessage().Serialize();
+    built["RealTimeDataPortControlMessage()"] = RealTimeDataPortControlMessage().Serialize();
+    built["LoggingDataPortControlMessage()"] = LoggingDataPortControlMessage().Serialize();
 
     ASSERT_EQ(std::size_t(model.size()), built.size());
     std::set<std::uint16_t> numbers;
