@@ -306,7 +306,10 @@ TEST(PosMvStatusParser, CopiesOnAnotherThreadSeeEveryMessageWhole) {
             ++copies;
         }
     });
-    for (int i = 1; i <= 3000; ++i) {
+    while (copies == 0) std::this_thread::yield();
+    int i = 0;
+    // Write until the reader has copied often enough to overlap many updates.
+    while (++i <= 3000 || copies < 500) {
         GeneralInstallationParameters m;
         const float k = float(i);
         m.referenceToImuLeverArm = {k, k, k};
@@ -318,9 +321,8 @@ TEST(PosMvStatusParser, CopiesOnAnotherThreadSeeEveryMessageWhole) {
     }
     done = true;
     reader.join();
-    EXPECT_GT(copies.load(), 0);
     EXPECT_EQ(torn.load(), 0);
-    EXPECT_EQ(node.GetINSSetup()->GetImuLeverArm()[0], 3000.0);
+    EXPECT_EQ(node.GetINSSetup()->GetImuLeverArm()[0], double(i - 1));
 }
 
 // ---- configuration watch ----
