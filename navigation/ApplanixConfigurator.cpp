@@ -5,6 +5,7 @@
 
 #include <log4cpp/Category.hh>
 
+#include <algorithm>
 #include <stdexcept>
 
 using namespace ApplanixDataDefinitions;
@@ -41,8 +42,8 @@ NMEAPortDefinition NmeaRecord(std::uint8_t port, std::uint32_t mask) {
     return d;
 }
 
-// The four parts of "a.b.c.d" into address; fewer parts leave it as it is. Every part must be
-// a number 0 to 255 (a larger one used to wrap to its low byte).
+// The four parts of "a.b.c.d" into address; fewer parts leave it as it is. Every part must be a
+// number 0 to 255: a larger one is refused rather than cut to its low byte.
 void ParseAddress(const std::string& text, std::uint8_t* address) {
     std::vector<std::string> parts;
     std::size_t from = 0;

@@ -5,6 +5,7 @@
 
 #include <log4cpp/Category.hh>
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstring>
