@@ -1,5 +1,5 @@
 // GoogleTest main of the navigation tests: a QCoreApplication inside a private network namespace,
-// so the POS MV data port (UDP 5602) of the sender tests never collides with other tests.
+// so the POS MV data and display ports (UDP 5602, 5600) of the sender tests never collide with other tests.
 
 #include "support/PrivateNetwork.h"
 

@@ -1,7 +1,10 @@
 // The stream parsers under AddressSanitizer and UBSan: mutated POS MV, NovAtel and NMEA streams
 // in random chunks. Nothing may read outside the buffer, throw, or let the buffer grow beyond
 // one frame and one chunk.
+#include "navigation/ApplanixConfigMonitor.h"
 #include "navigation/ApplanixDataParserUtil.h"
+#include "navigation/ApplanixStatusParserUtil.h"
+#include "navigation/INSSetup.h"
 #include "navigation/NmeaGGA.h"
 #include "navigation/PosMvGroups.h"
 #include "navigation/SpanDataParserUtil.h"
@@ -52,6 +55,83 @@ TEST(ParsersFuzz, PosMvStream) {
     FeedMutated<ApplanixDataParserUtil>(clean, 65535 + 8, 1);
 }
 
+// Display-port stream: settings messages and status groups, mutated and cut into chunks. The
+// status parser, the set-up it fills and the configuration watch must stay within their bytes.
+TEST(ParsersFuzz, PosMvDisplayPortStream) {
+    using namespace posmv;
+    using namespace ApplanixDataDefinitions;
+    INSSetup full;
+    const std::string port = Bytes(DisplayPortControlMessage().Serialize()) +
+                             Bytes(RealTimeDataPortControlMessage().Serialize()) +
+                             Bytes(LoggingDataPortControlMessage().Serialize()) + Bytes(AuxGnssSetup().Serialize());
+    const std::vector<std::uint8_t> settings = full.Serialize();
+    const std::string clean = Versions("POS MV SW10.21-,S/N12,IMU69,") + std::string(settings.begin(), settings.end()) +
+                              port + Bytes(ToBytes(SonarSpecificData{})) + Gnss(2000, 18) + General(72, 1) +
+                              Vessel(1, 2) + Accuracy(1, 2) + Seal(Group(29, 80)) + Seal(Group(20000, 296)) +
+                              Seal(Group(11, 104));
+    std::mt19937 rng(4);
+    ApplanixStatusParserUtil parser;
+    ApplanixStatusParserUtil splitter(false);
+    std::int64_t now = 0;
+    ApplanixConfigMonitor monitor([&] { return now; });
+    for (int round = 0; round < 1500; ++round) {
+        std::string s = Mutate(clean, rng);
+        for (int k = 0; k < 3; ++k) {  // display-port copies with the monitor's transaction numbers
+            const size_t at = s.find("$MSG", rng() % s.size());
+            if (at != std::string::npos && at + 10 <= s.size()) s[at + 8] = s[at + 9] = char(0xFF);
+        }
+        for (size_t at = 0; at < s.size();) {
+            const size_t chunk = 1 + rng() % 600;
+            const int n = int(std::min(chunk, s.size() - at));
+            parser.AddData(s.data() + at, n);
+            ASSERT_NO_THROW(parser.ExtractStatusInfos());
+            ASSERT_LE(parser.GetBufferSize(), 65535 + 8 + chunk);
+            std::uint8_t warning = 0;
+            now += 1000000;
+            ASSERT_NO_THROW(monitor.Process(s.data() + at, size_t(n), warning));
+            ASSERT_LE(monitor.GetBufferSize(), ApplanixConfigMonitor::kMaxBuffer);
+            at += chunk;
+        }
+        splitter.AddData(s.data(), int(s.size()));
+        ASSERT_NO_THROW(splitter.SplitFrames());
+        const std::shared_ptr<INSSetup> copy = parser.CopyINSSetup();
+        ASSERT_NO_THROW(copy->Serialize());
+    }
+}
+
+// The variable-length messages and the set-up's frame readers from arbitrary bytes: either a
+// clean refusal (std::invalid_argument) or an object that serialises.
+TEST(ParsersFuzz, PosMvMessageClasses) {
+    using namespace ApplanixDataDefinitions;
+    std::mt19937 rng(5);
+    for (int round = 0; round < 20000; ++round) {
+        std::vector<std::uint8_t> f(rng() % 300, 0);
+        for (auto& b : f) b = std::uint8_t(rng() % 4 == 0 ? rng() : rng() % 8);
+        if (f.size() >= 8) {
+            const std::uint16_t count = std::uint16_t(rng() % (f.size() + 8));
+            std::memcpy(f.data() + 6, &count, 2);
+        }
+        const auto tryParse = [&](auto make) {
+            try {
+                make();
+            } catch (const std::invalid_argument&) {
+            }
+        };
+        tryParse([&] { (void)DisplayPortControlMessage(f.data(), f.size()).Serialize(); });
+        tryParse([&] { (void)RealTimeDataPortControlMessage(f.data(), f.size()).Serialize(); });
+        tryParse([&] { (void)LoggingDataPortControlMessage(f.data(), f.size()).Serialize(); });
+        tryParse([&] { (void)AuxGnssSetup(f.data(), f.size()).Serialize(); });
+        INSSetup s;
+        tryParse([&] { s.SetCOMPortSetup(f.data(), f.size()); });
+        tryParse([&] { s.SetNmeaOutputSetup(f.data(), f.size()); });
+        tryParse([&] { s.SetSonarSpecificData(f.data(), f.size()); });
+        tryParse([&] { s.SetBinaryOutputSetup(f.size() > 17 ? f[17] : 0, f.data(), f.size()); });
+        tryParse([&] { s.SetDisplayPortControl(f.data(), f.size()); });
+        (void)s.Serialize();
+        (void)ApplanixConfigMonitor::IsValidMessage(f.data(), f.size());
+    }
+}
+
 TEST(ParsersFuzz, SpanStream) {
     std::string clean;
     for (int id : {508, 507, 42}) {
@@ -90,7 +170,8 @@ TEST(ParsersFuzz, NmeaText) {
 
 int main(int argc, char** argv) {
     // Dropped frames are logged at every step; the logging itself is not under test.
-    for (const char* c : {"ApplanixDataParserUtil", "PositionDataParserUtil", "SpanDataParserUtil", "NmeaGGA"})
+    for (const char* c : {"ApplanixDataParserUtil", "PositionDataParserUtil", "SpanDataParserUtil", "NmeaGGA",
+                          "ApplanixStatusParserUtil", "PositionStatusParserUtil", "INSSetup", "ApplanixConfigMonitor"})
         log4cpp::Category::getInstance(c).setPriority(log4cpp::Priority::FATAL);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -1,0 +1,110 @@
+#!/usr/bin/env python3
+"""POS MV display port for the status tests (standard library only).
+
+Sends, from 127.0.0.2 to 127.0.0.1:PORT (default 5600), the settings messages 20, 21, 34, 37, 50,
+51, 52, 61, 135 and 136 as display-port copies (transaction numbers 0xFFFD to 0xFFFF) and the
+status groups 1, 2, 3, 10, 11, 29, 99 and 20000, with garbage, a corrupt frame and a frame too
+short for its contents in between, then b"END". Prints as JSON what the receiver's status and
+set-up must then hold.
+"""
+import json
+import os
+import socket
+import struct
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import posmv_messages as m  # noqa: E402
+
+PORT = int(sys.argv[1]) if len(sys.argv) > 1 else 5600
+
+
+def group(gid, length, fields=(), time_types=0x11):
+    """A "$GRP" frame of `length` bytes with fields [(offset, format, value)], checksummed."""
+    frame = bytearray(length)
+    frame[0:4] = b"$GRP"
+    struct.pack_into("<HH", frame, 4, gid, length - 8)
+    struct.pack_into("<dddBB", frame, 8, 1000.0, 1000.0, 0.0, time_types, 0)
+    for offset, fmt, value in fields:
+        if isinstance(value, (bytes, bytearray)):
+            frame[offset:offset + len(value)] = value
+        else:
+            struct.pack_into("<" + fmt, frame, offset, *(value if isinstance(value, tuple) else (value,)))
+    return m.seal(bytes(frame))
+
+
+def gnss(gid, channels):
+    entries = b"".join(bytes([i + 1]) + bytes([gid]) * 19 for i in range(channels))
+    return group(gid, 84 + 20 * channels, [(35, "B", channels), (38, "s", entries)])
+
+
+def main():
+    datagrams = []
+    status = {}
+    setup = {}
+
+    # Versions first: the firmware version decides the group 10 layout.
+    text = b"POS MV V5 SW10.21-Jan01/20,HW2.9-7,S/N8421,ORG,IMU69,PGPS16,SGPS16".ljust(120, b"\0")
+    stats = struct.pack("<fIfff", 1234.5, 77, 3.25, 20.5, 1.5)
+    datagrams.append(group(99, 420, [(34, "s", text), (154, "s", b"BD982 OMNSN:55501,x".ljust(80, b"\0")),
+                                     (234, "s", b"second receiver".ljust(80, b"\0")), (314, "s", stats),
+                                     (334, "s", b"further".ljust(80, b"\0"))]))
+    setup.update(serial=8421, system_type=1, firmware=[10, 2, 1], marinestar="55501")
+
+    # Status groups; a too-short group 1 (valid checksum) in front of the real one changes nothing.
+    datagrams.append(b"\x00noise$GR" + group(1, 60, [(34, "d", 1.0)]) +
+                     group(1, 140, [(34, "d", 59.5), (42, "d", 10.75), (50, "d", 12.5), (70, "d", 1.25),
+                                    (78, "d", -0.5), (86, "d", 271.0)]))
+    status.update(latitude=59.5, longitude=10.75, altitude=12.5, roll=1.25, pitch=-0.5, heading=271.0)
+    datagrams.append(group(2, 88, [(34, "fff", (0.5, 0.25, 0.75)), (58, "fff", (0.125, 0.0625, 2.5))]))
+    status.update(latitude_rms=0.5, longitude_rms=0.25, altitude_rms=0.75, roll_rms=0.125, pitch_rms=0.0625,
+                  heading_rms=2.5)
+    datagrams.append(gnss(3, 5) + gnss(11, 2))
+    status.update(primary_channels=5, secondary_channels=2)
+    b = (1 << 13) | (1 << 0) | (1 << 2) | (0x155 << 4)
+    datagrams.append(group(10, 72, [(34, "III", (0x21, b, 0)), (60, "II", (1 << 1, 0))]))
+    status.update(gnss_solution=17, navigation_status=4, gams_status=0x155, gams_a=1, gams_heading=0, gams_b=1)
+    marine = bytes(range(100, 171))
+    datagrams.append(group(29, 80, [(34, "s", marine[34:71])]))
+    status.update(marinestar_tail=list(marine[34:71]))
+    counters = [(106, 10), (108, 1), (110, 2), (112, 3), (114, 4), (116, 5), (118, 6), (120, 7), (122, 8),
+                (126, 9), (130, 11), (132, 12), (136, 13), (142, 14), (144, 15), (146, 16)]
+    g20000 = group(20000, 296, [(o, "H", v) for o, v in counters] + [(290, "I", 256)])
+    datagrams.append(g20000)
+    datagrams.append(group(20000, 296, [(106, "H", 32)] + [(290, "I", 5)]))
+    status.update(rtk_total=42, rtk_last=32, rtk_a=0, rtk_b=0, rtk_c=0, rtk_d=0, rtk_flag=0)
+
+    # Settings messages as display-port copies.
+    t = iter([0xFFFD, 0xFFFE, 0xFFFF] * 10)
+    datagrams.append(m.fixed(20, next(t), time_types=0x21, imu_lever=(0.5, 0.25, -1.0)))
+    datagrams.append(m.fixed(21, next(t), heading_rms=0.5, baseline=(2.0, 0.0, 0.0)))
+    corrupt = bytearray(m.fixed(24, next(t), position=9.0))
+    corrupt[12] ^= 0xFF
+    datagrams.append(bytes(corrupt))  # dropped: its words no longer sum to zero
+    datagrams.append(m.com_ports({2: (2, 0, 2, 0, 0, 1), 7: (7, 0, 2, 0, 4, 0)}, next(t)))
+    datagrams.append(m.fixed(37, next(t), input_type=5, protocol=1, address=(10, 0, 0, 5), port=2101))
+    datagrams.append(m.fixed(50, next(t), mode=2))
+    # Split over two datagrams.
+    display = m.port_control(51, [1, 2, 3, 10, 99, 20000], b"\0\0", next(t))
+    datagrams.append(display[:10])
+    datagrams.append(display[10:])
+    datagrams.append(m.port_control(52, [1, 3, 102], m.rt_trailer(50, 2, (192, 168, 53, 1)), next(t)))
+    datagrams.append(m.port_control(61, [1, 2, 10001], struct.pack("<H", 1), next(t)))
+    datagrams.append(m.nmea_ports({2: (2, 1, 1, 0, 0, 0), 4: (8, 1, 1, 0, 0, 0)}, next(t)))
+    datagrams.append(m.binary_output(1, 0, next(t)))
+    setup.update(time_types=0x21, imu_lever=[0.5, 0.25, -1.0], heading_threshold=0.5, accuracy_position=2.0,
+                 com_ports={"2": [2, 0, 2, 0, 0, 1], "7": [7, 0, 2, 0, 4, 0]}, rtk_via_ethernet=True,
+                 base_input_type=5, base_address=[10, 0, 0, 5], base_port=2101,
+                 display_groups=[1, 2, 3, 10, 99, 20000], realtime_groups=[1, 3, 102], logging_groups=[1, 2, 10001],
+                 nmea_ports={"2": 2, "4": 8}, binary_ports=1)
+
+    sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    sock.bind(("127.0.0.2", 0))
+    for d in datagrams:
+        sock.sendto(d, ("127.0.0.1", PORT))
+    sock.sendto(b"END", ("127.0.0.1", PORT))
+    print(json.dumps({"datagrams": len(datagrams), "status": status, "setup": setup}))
+
+
+if __name__ == "__main__":
+    main()
