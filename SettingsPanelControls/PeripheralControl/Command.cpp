@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <regex>
 
 Command::Command(int commandId, char startChar) : m_telegram(commandId, startChar) {}
 
@@ -35,13 +34,12 @@ bool Command::OnResponse(const std::string& bytes)
         // Once per command: keep what follows the last start character (a late reply of a
         // timed-out command may stand in front of this one's).
         m_resyncPermitted = false;
-        static const std::regex kTail("[!#$][^!#$]*$", std::regex::ECMAScript);
-        std::smatch match;
-        if (!std::regex_search(m_reply, match, kTail)) {
+        const std::size_t tail = m_reply.find_last_of("!#$");
+        if (tail == std::string::npos) {
             m_reply.clear();
             return false;
         }
-        m_reply = match.str(0);
+        m_reply.erase(0, tail);
     }
 }
 

@@ -1,6 +1,5 @@
 #include "SettingsPanelControls/PeripheralControl/RotatorCommunicator.h"
 
-#include <QCoreApplication>
 #include <QMetaObject>
 #include <QTcpSocket>
 #include <QThread>
@@ -47,11 +46,11 @@ RotatorCommunicator::~RotatorCommunicator()
 
 void RotatorCommunicator::_Cleanup()
 {
+    // Deleted at once, which also drops the work posted to it (it refers to this object); the
+    // link is never destroyed from inside one of its own callbacks.
     QObject::disconnect(m_socket, nullptr, nullptr, nullptr);
-    // Work posted to the socket refers to this object: it must not run after us.
-    QCoreApplication::removePostedEvents(m_socket, QEvent::MetaCall);
     m_socket->abort();
-    m_socket->deleteLater();
+    delete m_socket;
     m_socket = nullptr;
 }
 

@@ -31,7 +31,7 @@ public:
     explicit RotatorCommunicator(QThread* socketThread = nullptr);
     RotatorCommunicator(QThread* socketThread, Options options);
     // Drops queued commands without calling their callbacks and closes the socket (on the
-    // socket's thread; blocks when called from another one).
+    // socket's thread; blocks when called from another one). Never from one of its callbacks.
     ~RotatorCommunicator() override;
     RotatorCommunicator(const RotatorCommunicator&) = delete;
     RotatorCommunicator& operator=(const RotatorCommunicator&) = delete;

@@ -38,8 +38,9 @@ RotatorImpl::RotatorImpl(const RotatorConfig& config, const Rotator::Timing& tim
     m_anchor = new QObject;
     m_anchor->moveToThread(m_thread.get());
     m_poller = std::make_unique<AnglePoller>(m_thread.get(), m_timing.pollIntervalMs);
-    m_stateListener = std::make_shared<TelegramListener>([this](const TelegramStruct& t) {
-        m_state.ApplyPan(Rotator::CountsToDegrees(Rotator::TelegramCounts(t)));
+    Rotator::ObservedState* state = m_state.get();
+    m_stateListener = std::make_shared<TelegramListener>([state](const TelegramStruct& t) {
+        state->ApplyPan(Rotator::CountsToDegrees(Rotator::TelegramCounts(t)));
     });
     m_poller->AddListener(m_stateListener);
     QObject::connect(m_thread.get(), &QThread::started, [] { SetCurrentThreadName("RotatorThread"); });
@@ -49,12 +50,7 @@ RotatorImpl::RotatorImpl(const RotatorConfig& config, const Rotator::Timing& tim
 RotatorImpl::~RotatorImpl()
 {
     if (_OnRotatorThread()) {
-        // Deleted from one of its own callbacks: the thread cannot be waited for from inside;
-        // it ends when this call returns to its loop and is deleted by its owner thread then.
-        _Cleanup();
-        QThread* thread = m_thread.release();
-        QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-        thread->quit();
+        _DeferCleanup();
         return;
     }
     QMetaObject::invokeMethod(m_anchor, [this] { _Cleanup(); }, Qt::BlockingQueuedConnection);
@@ -68,6 +64,46 @@ void RotatorImpl::_Cleanup()
     m_poller.reset();
     delete m_anchor;  // drops the operations still queued
     m_anchor = nullptr;
+}
+
+namespace {
+
+// What a rotator deleted from one of its own callbacks leaves to the end of its thread: the
+// callback's caller (the link, the action, the poller, the state) is still on the stack.
+class Remains : public QObject {
+public:
+    std::unique_ptr<Rotator::IAction> action;
+    std::unique_ptr<RotatorCommunicator> communicator;
+    std::unique_ptr<AnglePoller> poller;
+    std::shared_ptr<Rotator::ObservedState> state;
+    std::shared_ptr<IRotator::TelegramListener> stateListener;
+    ~Remains() override {
+        action.reset();
+        communicator.reset();  // its queued commands go without callbacks
+        poller.reset();
+    }
+};
+
+}  // namespace
+
+void RotatorImpl::_DeferCleanup()
+{
+    // The thread cannot wait for itself: it stops when this call has returned to its loop, its
+    // deferred deletions run as it finishes, and the thread object goes on its owner's thread.
+    m_state->SetConnected(false);
+    m_poller->SetCommunicator(nullptr);
+    auto* remains = new Remains;
+    remains->action = std::move(m_action);
+    remains->communicator = std::move(m_communicator);
+    remains->poller = std::move(m_poller);
+    remains->state = m_state;
+    remains->stateListener = m_stateListener;
+    remains->deleteLater();
+    delete m_anchor;  // drops the operations still queued
+    m_anchor = nullptr;
+    QThread* thread = m_thread.release();
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->quit();
 }
 
 bool RotatorImpl::_OnRotatorThread() const { return QThread::currentThread() == m_thread.get(); }
@@ -106,10 +142,11 @@ void RotatorImpl::_DoConnect(const QString& ipAddress, int port, const Rotator::
             });
             return;
         }
-        m_state.SetConnected(true);
+        // The state change comes last before the callback: a state callback may delete the rotator.
         m_poller->SetCommunicator(link);
         SetSpeed(m_config.defaultMotorSpeed);
         ReadAngle(Rotator::Callback());
+        m_state->SetConnected(true);
         callback();
     });
     link->Connect(ipAddress, port, result);
@@ -125,7 +162,7 @@ void RotatorImpl::Disconnect()
 
 void RotatorImpl::_DoDisconnect()
 {
-    m_state.SetConnected(false);
+    m_state->SetConnected(false);
     m_poller->SetCommunicator(nullptr);
     m_action.reset();
     m_communicator.reset();  // its queued commands go without callbacks
@@ -157,7 +194,7 @@ void RotatorImpl::_DoMove(double degrees, const Rotator::Callback& callback)
         return;
     }
     m_action.reset();
-    m_action = std::make_unique<Rotator::MoveAction>(m_communicator.get(), &m_state, degrees, Rotator::Callback(),
+    m_action = std::make_unique<Rotator::MoveAction>(m_communicator.get(), m_state.get(), degrees, Rotator::Callback(),
                                                      callback);
     m_action->Start();
 }
@@ -173,13 +210,14 @@ void RotatorImpl::_DoReadAngle(const Rotator::Callback& callback)
         callback(Rotator::CallbackParams::Error(Rotator::NotConnected()));
         return;
     }
-    m_communicator->ReadAngle(Rotator::Callback([this, callback](const Rotator::CallbackParams& p) {
+    Rotator::ObservedState* state = m_state.get();  // outlives the link's commands
+    m_communicator->ReadAngle(Rotator::Callback([state, callback](const Rotator::CallbackParams& p) {
         if (p.error) {
             callback(Rotator::CallbackParams::Error(p.error));
             return;
         }
         const double degrees = Rotator::CountsToDegrees(Rotator::TelegramCounts(*p.telegram));
-        m_state.ApplyPan(degrees);
+        state->ApplyPan(degrees);
         Rotator::CallbackParams result;
         result.pan = degrees;
         callback(result);
@@ -215,7 +253,7 @@ void RotatorImpl::_DoScan(const Rotator::ScanningParams& params, const Rotator::
     const double overlap = m_config.scanningSectionOverlap;
     if (!(overlap >= 0 && overlap < 1)) return fail("Invalid scanning_section_overlap: " + Fixed(overlap));
     m_action.reset();
-    m_action = std::make_unique<Rotator::ScanningAction>(m_communicator.get(), &m_state, &m_config.speedMap, overlap,
+    m_action = std::make_unique<Rotator::ScanningAction>(m_communicator.get(), m_state.get(), &m_config.speedMap, overlap,
                                                          params, started, finished);
     m_action->Start();
 }
@@ -237,10 +275,10 @@ void RotatorImpl::StopAction()
 
 std::function<void()> RotatorImpl::AddStateCallback(StateFunction callback)
 {
-    return m_state.AddCallback(std::move(callback));
+    return m_state->AddCallback(std::move(callback));
 }
 
-Rotator::State RotatorImpl::GetState() const { return m_state.Get(); }
+Rotator::State RotatorImpl::GetState() const { return m_state->Get(); }
 
 void RotatorImpl::AddTelegramListener(const std::shared_ptr<TelegramListener>& listener)
 {

@@ -54,10 +54,11 @@ private:
     void _DoScan(const Rotator::ScanningParams& params, const Rotator::Callback& started,
                  const Rotator::Callback& finished);
     void _Cleanup();
+    void _DeferCleanup();
 
     RotatorConfig m_config;
     Rotator::Timing m_timing;
-    Rotator::ObservedState m_state;
+    std::shared_ptr<Rotator::ObservedState> m_state = std::make_shared<Rotator::ObservedState>();
     std::unique_ptr<QThread> m_thread;
     QObject* m_anchor = nullptr;  // on the rotator thread: target of the queued operations
     std::unique_ptr<RotatorCommunicator> m_communicator;

@@ -30,19 +30,20 @@ std::function<void()> ObservedState::AddCallback(StateFunction f)
 
 void ObservedState::ApplyPan(double degrees)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_core->mutex);
-    if (m_core->state.pan_moving && m_core->state.pan == degrees)
+    const std::shared_ptr<Core> core = m_core;
+    std::lock_guard<std::recursive_mutex> lock(core->mutex);
+    if (core->state.pan_moving && core->state.pan == degrees)
         SetPanMoving(false);
     else
         SetPan(degrees);
 }
 
-void ObservedState::_Notify()
+void ObservedState::_Notify(Core& core)
 {
     // Under the lock (held by the setter). An entry removed during the walk is skipped.
-    const std::vector<std::shared_ptr<Entry>> entries(m_core->callbacks.begin(), m_core->callbacks.end());
+    const std::vector<std::shared_ptr<Entry>> entries(core.callbacks.begin(), core.callbacks.end());
     for (const auto& e : entries)
-        if (e->alive) e->function(m_core->state);
+        if (e->alive) e->function(core.state);
 }
 
 }  // namespace Rotator

@@ -33,7 +33,6 @@ private:
         StateFunction function;
         bool alive = true;
     };
-
     // Shared with the removal functions, which may outlive the state.
     struct Core {
         std::recursive_mutex mutex;
@@ -41,14 +40,16 @@ private:
         std::list<std::shared_ptr<Entry>> callbacks;  // newest first
     };
 
+    // A callback may delete this object: the setters hold the core themselves.
     template <typename T>
     void _Set(T State::*field, T value) {
-        std::lock_guard<std::recursive_mutex> lock(m_core->mutex);
-        if (m_core->state.*field == value) return;
-        m_core->state.*field = value;
-        _Notify();
+        const std::shared_ptr<Core> core = m_core;
+        std::lock_guard<std::recursive_mutex> lock(core->mutex);
+        if (core->state.*field == value) return;
+        core->state.*field = value;
+        _Notify(*core);
     }
-    void _Notify();
+    static void _Notify(Core& core);
 
     std::shared_ptr<Core> m_core = std::make_shared<Core>();
 };

@@ -1,14 +1,18 @@
 // The rotator data provider: pan records from angle telegrams stamped with the time syncer's
 // value, what it drops, and its records in a small graph with a counting sink and the recorder,
 // read back from the recording.
+#include "RotatorTestSupport.h"
+
 #include "Engine/TimeSyncer.h"
 #include "RecordedSession/ImageRecorder.h"
 #include "RecordedSession/RecordingInfo.h"
 #include "RecordedSession/ZelkFileThread.h"
+#include "SettingsPanelControls/PeripheralControl/IRotator.h"
 #include "SettingsPanelControls/PeripheralControl/RotatorDataProvider.h"
 #include "model/NodePackets.h"
 #include "model/SonarScan.h"
 #include "model/SonarSetup.h"
+#include "services/SettingsKeys.h"
 #include "navigation/records/ApplanixPositions.h"
 #include "navigation/records/PanRotationNoTilt.h"
 
@@ -188,6 +192,56 @@ TEST(RotatorDataProvider, RecordsReachTheRecordingAndReadBack)
         EXPECT_EQ(std::memcmp(back[i]->GetRawData(), sink.records[i]->GetRawData(), 77), 0);
     }
     EXPECT_NEAR(back[2]->GetPanTilt()->GetPanAngle(), M_PI / 2, 1e-12);
+}
+
+// Keeps what arrives on the rotator thread.
+class ThreadSafeSink : public ProcessPacketNodeBase {
+public:
+    void ProcessPacket(const std::shared_ptr<ZELKPacket>& p) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (p->GetType() == PosDataType) records.push_back(static_cast<const PosDataPacket&>(*p).GetData());
+    }
+    std::size_t Count() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return records.size();
+    }
+    std::mutex mutex;
+    std::vector<std::shared_ptr<IPosData>> records;
+};
+
+TEST(RotatorDataProvider, PolledAnglesEnterTheGraph)
+{
+    rotatortest::StandIn standIn({"--start", "489333"});
+    RotatorConfig config;
+    config.defaultAddress = "127.0.0.1";
+    config.defaultPort = standIn.Port();
+    auto rotator = CreateRotator(config, Rotator::Timing{10, 200.0});
+    auto provider = std::make_unique<RotatorDataProvider>();
+    auto syncer = std::make_shared<TimeSyncer>();
+    syncer->Update(77.25);
+    provider->SetTimeSyncer(syncer);
+    ThreadSafeSink sink;
+    provider->AddOutput(&sink);
+    rotator->AddTelegramListener(provider->GetInputCallback());
+    rotatortest::Results connect;
+    rotator->Connect(connect.Make());
+    ASSERT_TRUE(rotatortest::WaitUntil([&] { return sink.Count() >= 3; }));
+    {
+        std::lock_guard<std::mutex> lock(sink.mutex);
+        for (const auto& r : sink.records) {
+            ASSERT_EQ(r->GetDataType(), IPosData::PosDataType::PanRotation);
+            ASSERT_EQ(r->GetRawSize(), 77);
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(r->GetRawData()) + 24, 6), "489333");
+            EXPECT_EQ(r->GetTime(), 77.25);
+            EXPECT_NEAR(r->GetPanTilt()->GetPanAngle(), 0.1745384, 5e-8);
+        }
+    }
+    // Deleting the provider stops the flow; the rotator polls on.
+    provider->RemoveOutput(&sink);
+    provider.reset();
+    const std::size_t polled = standIn.Log().size();
+    ASSERT_TRUE(standIn.WaitForLog(polled + 3));
+    EXPECT_TRUE(rotator->GetState().connected);
 }
 
 }  // namespace

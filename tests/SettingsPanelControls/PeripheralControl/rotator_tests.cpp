@@ -330,3 +330,40 @@ TEST(Rotator, StateCallbacksAddAndRemoveTheirOwnEntries)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Rotator, DeletedFromItsOwnCallbacks)
+{
+    // From the arrival of a move: deep inside the link's reply handling on the rotator thread.
+    {
+        Connected c;
+        ASSERT_TRUE(c.Ready());
+        IRotator* rotator = c.rotator.release();
+        std::atomic<bool> gone{false};
+        rotator->Move(3.0, Rotator::Callback([&](const Rotator::CallbackParams&) {
+            delete rotator;
+            gone = true;
+        }));
+        ASSERT_TRUE(WaitUntil([&] { return gone.load(); }));
+    }
+    // From a state callback while connecting, and a disconnect asked from inside a callback.
+    {
+        StandIn standIn;
+        IRotator* rotator = CreateRotator(Config(standIn.Port()), kFast).release();
+        std::atomic<bool> gone{false};
+        rotator->AddStateCallback([&](const Rotator::State& s) {
+            if (!s.connected) return;
+            rotator->Disconnect();  // queued behind this callback
+            delete rotator;
+            gone = true;
+        });
+        rotator->Connect(Rotator::Callback());
+        ASSERT_TRUE(WaitUntil([&] { return gone.load(); }));
+    }
+    // The thread objects are deleted on this thread.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+}  // namespace
