@@ -133,11 +133,13 @@ void RotatorImpl::_DoConnect(const QString& ipAddress, int port, const Rotator::
     options.replyTimeoutMs = m_timing.replyTimeoutMs;
     m_communicator = std::make_unique<RotatorCommunicator>(m_thread.get(), options);
     RotatorCommunicator* link = m_communicator.get();
-    Rotator::Callback result([this, link, callback](const Rotator::CallbackParams& p) {
+    const unsigned generation = ++m_linkGeneration;
+    Rotator::Callback result([this, link, generation, callback](const Rotator::CallbackParams& p) {
         if (p.error) {
-            // The link is deleted after its socket handler has returned.
-            _Post([this, link, callback, p] {
-                if (m_communicator.get() == link) _DoDisconnect();
+            // The link is deleted after its socket handler has returned, unless a newer
+            // connection has replaced it meanwhile.
+            _Post([this, generation, callback, p] {
+                if (m_communicator && m_linkGeneration == generation) _DoDisconnect();
                 callback(p);
             });
             return;

@@ -35,7 +35,7 @@ bool StartStandIn()
         dup2(out[1], 1);
         close(out[0]);
         close(out[1]);
-        execlp("python3", "python3", ZELK_ROTATOR_STANDIN, "--log", "/dev/null", static_cast<char*>(nullptr));
+        execlp("python3", "python3", ZELK_ROTATOR_STANDIN, static_cast<char*>(nullptr));
         _exit(127);
     }
     close(out[1]);

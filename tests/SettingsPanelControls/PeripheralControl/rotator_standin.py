@@ -2,8 +2,8 @@
 """A stand-in for the TCP pan rotator (standard library only).
 
 Listens on 127.0.0.1 (an ephemeral port, printed as the first line on stdout) and serves one
-client after another. Every 14-byte telegram is appended to the log file (without CR LF) before
-it is answered. Each telegram is echoed; the angle read (MRL) is answered with the current pan
+client after another. Every 14-byte telegram is appended to the log file given by --log (without
+CR LF) before it is answered. Each telegram is echoed; the angle read (MRL) is answered with the current pan
 counts, which first move toward the last move target (MML) by a fixed step, so two equal reads
 mean arrival.
 
@@ -28,7 +28,7 @@ def matches(rule, mnemonic):
 
 def main():
     p = argparse.ArgumentParser()
-    p.add_argument("--log", required=True)
+    p.add_argument("--log", help="the log file (no log without it)")
     p.add_argument("--start", type=int, default=500000)
     p.add_argument("--step", type=int, default=100000)
     p.add_argument("--silent", action="append", default=[])
@@ -52,7 +52,7 @@ def main():
     server.bind(("127.0.0.1", 0))
     server.listen(1)
     print(server.getsockname()[1], flush=True)
-    log = open(a.log, "a")
+    log = open(a.log, "a") if a.log else None
 
     while True:
         conn, _ = server.accept()
@@ -69,9 +69,10 @@ def main():
             while len(buf) >= 14:
                 t, buf = buf[:14], buf[14:]
                 text = t[:12].decode("ascii", "replace")
-                log.write(text + "\n")
-                log.flush()
-                os.fsync(log.fileno())
+                if log:
+                    log.write(text + "\n")
+                    log.flush()
+                    os.fsync(log.fileno())
                 mnemonic = text[2:5]
                 digits = text[5:11]
                 if mnemonic == "MML" and digits.isdigit():
