@@ -43,8 +43,10 @@ TEST(RotatorCommunicator, ConnectSendsBrakePowerAndBrakeThenReplies)
 {
     StandIn standIn;
     ASSERT_GT(standIn.Port(), 0);
+    LogCapture log("RotatorCommunicator");
     Link link;
     ASSERT_TRUE(link.Connect(standIn));
+    EXPECT_TRUE(log.Has("Connecting Ip: 127.0.0.1 Port: " + std::to_string(standIn.Port())));
     Results read;
     link.comm->ReadAngle(read.Make());
     ASSERT_TRUE(read.WaitFor(1));

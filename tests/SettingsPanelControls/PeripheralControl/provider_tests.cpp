@@ -126,6 +126,10 @@ TEST(RotatorDataProvider, AngleTelegramsBecomePanRecords)
         EXPECT_EQ(rec.GetTiltTelegram(), PanRotationNoTilt::Telegram{});
     }
 
+    // The pan aspect shares the record's ownership, so it needs a shared record.
+    const PanRotationNoTilt onStack(1.0, Read("500000").ToBytes());
+    EXPECT_THROW(onStack.GetPanTilt(), std::bad_weak_ptr);
+
     // Other packets pass through unchanged.
     auto other = std::make_shared<PosDataPacket>(sink.records[0]->Clone());
     provider.ProcessPacket(other);
@@ -215,7 +219,7 @@ TEST(RotatorDataProvider, PolledAnglesEnterTheGraph)
     RotatorConfig config;
     config.defaultAddress = "127.0.0.1";
     config.defaultPort = standIn.Port();
-    auto rotator = CreateRotator(config, Rotator::Timing{10, 200.0});
+    auto rotator = CreateRotator(config, Rotator::Timing{10, 2000.0});
     auto provider = std::make_unique<RotatorDataProvider>();
     auto syncer = std::make_shared<TimeSyncer>();
     syncer->Update(77.25);

@@ -16,7 +16,6 @@ Switches, per mnemonic (or ALL):
 """
 
 import argparse
-import os
 import socket
 import sys
 import time
@@ -71,8 +70,7 @@ def main():
                 text = t[:12].decode("ascii", "replace")
                 if log:
                     log.write(text + "\n")
-                    log.flush()
-                    os.fsync(log.fileno())
+                    log.flush()  # readable by the test before the reply is sent
                 mnemonic = text[2:5]
                 digits = text[5:11]
                 if mnemonic == "MML" and digits.isdigit():

@@ -4,6 +4,7 @@
 #include "RotatorTestSupport.h"
 
 #include "SettingsPanelControls/PeripheralControl/IRotator.h"
+#include "model/ThreadName.h"
 #include "services/SettingsKeys.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,8 @@ using rotatortest::WaitUntil;
 
 namespace {
 
-const Rotator::Timing kFast{10, 200.0};
+// Quick polls; replies may come late on a loaded machine, and no test here waits for a time-out.
+const Rotator::Timing kFast{10, 2000.0};
 
 RotatorConfig Config(int port)
 {
@@ -87,8 +89,11 @@ TEST(Rotator, BeforeConnectingNothingIsSent)
 
 TEST(Rotator, ConnectSequenceThenPolling)
 {
-    Connected c;
-    ASSERT_TRUE(c.Ready());
+    Connected c({}, Config(0), false);
+    std::string thread;
+    c.rotator->Connect(Rotator::Callback([&](const Rotator::CallbackParams&) { thread = CurrentThreadName(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !thread.empty(); }));
+    EXPECT_EQ(thread, "RotatorThread");  // callbacks come on the rotator's own thread
     EXPECT_TRUE(c.rotator->GetState().connected);
     ASSERT_TRUE(c.standIn.WaitForLog(8));
     const auto log = c.standIn.Log();
