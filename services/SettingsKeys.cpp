@@ -9,7 +9,7 @@
 
 const char* const kDefaultNavigationAddress = "192.168.53.100";
 const char* const kDefaultCommandPeerAddress = "192.168.53.10";
-const char* const kDefaultNetworkRotatorAddress = "192.168.53.200";
+const char* const kDefaultNetworkRotatorAddress = "192.168.53.145";
 
 namespace {
 

@@ -18,7 +18,7 @@
 // ---- default device addresses on the sonar network (settings of the installation)
 extern const char* const kDefaultNavigationAddress;     // "192.168.53.100"
 extern const char* const kDefaultCommandPeerAddress;    // "192.168.53.10"
-extern const char* const kDefaultNetworkRotatorAddress; // "192.168.53.200"
+extern const char* const kDefaultNetworkRotatorAddress; // "192.168.53.145"
 uint32_t Ipv4ToNumber(const QString& address);          // a.b.c.d -> a*2^24 + b*2^16 + c*2^8 + d
 
 // ---- GUI store, general section

@@ -17,8 +17,10 @@ PanRotationNoTilt::PanRotationNoTilt(const std::uint8_t* raw, std::size_t size)
 
 PanRotationNoTilt::PanRotationNoTilt(double timeValue, const Telegram& panTelegram)
 {
+    // Ticks of 100 ns since 1970, in seconds.
+    using Ticks = std::chrono::duration<long long, std::ratio<1, 10000000>>;
     const auto now = std::chrono::system_clock::now().time_since_epoch();
-    const double local = double(std::chrono::duration_cast<std::chrono::microseconds>(now).count()) / 1e6;
+    const double local = double(std::chrono::duration_cast<Ticks>(now).count()) / 1e7;
     RecordBytes::Write(m_raw.data(), 0, timeValue);
     RecordBytes::Write(m_raw.data(), 8, local);
     RecordBytes::Write(m_raw.data(), 16, std::uint16_t(1));

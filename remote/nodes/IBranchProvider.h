@@ -7,6 +7,7 @@
 class BoatPositionBranch;
 class GridGeneratorBranch;
 class NadirDepthBranch;
+class RotatorDataProvider;
 struct GridGeneratorParams;
 
 class IBranchProvider {
@@ -15,4 +16,6 @@ public:
     virtual std::unique_ptr<BoatPositionBranch> GetBoatPositionBranch() = 0;
     virtual std::unique_ptr<GridGeneratorBranch> GetGridGeneratorBranch(const GridGeneratorParams& params) = 0;
     virtual std::unique_ptr<NadirDepthBranch> GetNadirDepthBranch() = 0;
+    // The node through which the rotator's pan angles enter a single head's graph.
+    virtual std::unique_ptr<RotatorDataProvider> CreateRotatorDataProvider() = 0;
 };

@@ -1,6 +1,7 @@
 // The branches behind "WedgeTraffic": their attachment records, the two wirings of the grid
 // branch, what its traffic filter lets in, and a graph without the target.
 
+#include "SettingsPanelControls/PeripheralControl/RotatorDataProvider.h"
 #include "machines/Branches.h"
 #include "machines/Builder.h"
 #include "nodes/GainCompensation.h"
@@ -207,6 +208,7 @@ public:
         return std::make_unique<GridGeneratorBranch>(params);
     }
     std::unique_ptr<NadirDepthBranch> GetNadirDepthBranch() override { return nullptr; }
+    std::unique_ptr<RotatorDataProvider> CreateRotatorDataProvider() override { return nullptr; }
 };
 
 TEST(BranchProvider, BranchesGoToTheCaller) {
