@@ -12,6 +12,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLayout>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -129,8 +130,8 @@ TEST_F(SliderTest, StartsWithTheFormAndDefaults)
     EXPECT_EQ(slider->singleStep(), 1);
     EXPECT_EQ(slider->pageStep(), 5);
     EXPECT_EQ(label->text(), Pad(1) + "0");
-    EXPECT_FALSE(leftButton->icon().isNull());
-    EXPECT_FALSE(rightButton->icon().isNull());
+    EXPECT_FALSE(leftButton->icon().pixmap(16, 16).isNull());
+    EXPECT_FALSE(rightButton->icon().pixmap(16, 16).isNull());
     EXPECT_EQ(leftButton->focusPolicy(), Qt::NoFocus);
 
     control->SetName("Gain");
@@ -443,21 +444,29 @@ TEST_F(SliderTest, HeldMouseDefersTheSettledValueUntilRelease)
     control->SetInputMethod(false);
     control->SetValue(0);  // the handle at the left end, under the press
     ClearSpies();
+    QSignalSpy moved(slider, &QSlider::valueChanged);
     QSignalSpy expired(timer, &QTimer::timeout);
-    QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, QPoint(2, slider->height() / 2));
-    const int afterPress = always->count();
-    for (int position : {20, 21, 22, 40})
-        slider->setValue(position);  // the drag while the button is held
-    EXPECT_EQ(always->count(), afterPress + 4);
-    EXPECT_EQ(Values(*always).back(), 40.0);
+    const int y = slider->height() / 2;
+    QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, QPoint(2, y));
+    QPoint at;
+    for (int x : {40, 41, 60, 120}) {  // drag the handle with the button held
+        at = QPoint(x, y);
+        QMouseEvent move(QEvent::MouseMove, at, slider->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(slider, &move);
+    }
+    ASSERT_GE(moved.count(), 3);
+    EXPECT_EQ(always->count(), moved.count()) << "every step is reported at once";
+    EXPECT_EQ(Values(*always).back(), double(slider->value()));
     ASSERT_TRUE(Eventually([&] { return expired.count() >= 2; }));
     EXPECT_EQ(settled->count(), 0) << "nothing settles while the button is held";
     EXPECT_TRUE(timer->isActive());
 
-    QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, QPoint(2, slider->height() / 2));
+    QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, at);
     ASSERT_TRUE(Eventually([&] { return settled->count() == 1; }));
     ASSERT_EQ(settledInt->count(), 1);
     EXPECT_EQ(settled->at(0).at(0).toDouble(), control->GetValue());
+    EXPECT_EQ(control->GetValue(), double(slider->value()));
     EXPECT_EQ(settledInt->at(0).at(0).toInt(), control->GetIntValue());
     ASSERT_TRUE(Eventually([&] { return !timer->isActive(); }));
     EXPECT_EQ(settled->count(), 1);
