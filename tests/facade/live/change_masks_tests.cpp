@@ -225,3 +225,16 @@ TEST_F(FacadeOnKestro, SonarTimingComesBackThroughTheTimingMask)
     ASSERT_FALSE(timingSeen.empty());
     EXPECT_EQ(timingSeen.back(), source);
 }
+
+// The state managers announce pitch stabilisation with their own bit, not the one the transmitter
+// mask was first given: the module's scanning switch must still follow it.
+TEST_F(FacadeOnKestro, PitchStabilisationComesBackThroughTheSystemStateMask)
+{
+    QSignalSpy spy(&emitter, &IVeduruSignals::TXChanged);
+    const bool off = tx->GetTXState().pitchCompensationOff;
+    Run([&] { controls->SetPitchStabilization(off); });
+    EXPECT_TRUE(Any(stateHints, &TXVeduru::IsSystemStateChange));
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(tx->GetTXState().pitchCompensationOff, !off);
+    EXPECT_EQ(State()->GetPitchStabilization(), off);
+}

@@ -2,7 +2,7 @@
 // namespace, so kestro's fixed ports never collide.
 
 #include "facade/api/VeduruHints.h"
-#include "machines/SonarControls.h"
+#include "machines/SonarDataMachine.h"
 #include "services/MetaTypes.h"
 #include "support/PrivateNetwork.h"
 
