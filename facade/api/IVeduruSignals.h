@@ -16,8 +16,9 @@ namespace zelk_gui_facade {
 class IVeduruSignals : public QObject {
     Q_OBJECT
 public:
-    explicit IVeduruSignals(QObject* parent = nullptr) : QObject(parent) {}
-    ~IVeduruSignals() override = default;
+    // Registers the hint types first, so that listeners on other threads get them queued.
+    explicit IVeduruSignals(QObject* parent = nullptr);
+    ~IVeduruSignals() override;
 
 signals:
     void VeduruChanged(zelk_gui_facade::VeduruHint hint);

@@ -3,7 +3,10 @@
 
 #include "Components.h"
 
+#include "Engine/SonarInfo.h"
 #include "model/SonarSetup.h"
+#include "protocol/SonarModels.h"
+#include "services/SonarModelCatalogue.h"
 #include "model/SystemState.h"
 #include "services/SonarSettingsSets.h"
 
@@ -168,4 +171,20 @@ TEST(TXState, Defaults)
     EXPECT_EQ(s.msbModes[0].first, "190-370 kHz");
     EXPECT_EQ(s.msbModes[0].second, 2);
     EXPECT_EQ(s.bandMode, BandMode());
+}
+
+// The sub-facades offer the extended-range band mode by the catalogue's revision test, asked
+// with the sonar id (part number, "_" and serial) they hold.
+TEST(TXState, ExtendedRangeIsAnsweredForASonarId)
+{
+    auto id = [](const char* revision) {
+        SonarInfo head(QStringLiteral("127.0.0.1"));
+        head.SetValue(SonarInfo::PartNumber, QString::fromLatin1(sonar_models::PartNumberText(sonar_models::Fennel)) +
+                                                 "-" + revision + "-AAAB");
+        head.SetValue(SonarInfo::Serial, QStringLiteral("1234"));
+        return head.GetSonarId();
+    };
+    EXPECT_TRUE(id("5").endsWith("_1234"));
+    EXPECT_TRUE(IsExtendedRevision(id("5")));
+    EXPECT_FALSE(IsExtendedRevision(id("4")));
 }
