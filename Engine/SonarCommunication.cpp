@@ -9,6 +9,7 @@
 
 #include <log4cpp/Category.hh>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -127,6 +128,8 @@ void SonarCommunication::_OnConnectionStatusChanged(std::shared_ptr<ConnectionSt
     Log(log4cpp::Priority::DEBUG, QStringLiteral("SonarCommunication::_OnConnectionStatusChanged"));
     switch (status->control.event) {
         case SocketState::Disconnected:
+            // A rejected connection is dropped and retried already; nothing it did is saved.
+            if (m_rejected) break;
             if (m_connectionState == Established) {
                 if (m_stateManager && m_stateManager->GetSonarSetup())
                     m_stateManager->SaveSonarSettings(
@@ -137,6 +140,7 @@ void SonarCommunication::_OnConnectionStatusChanged(std::shared_ptr<ConnectionSt
             }
             break;
         case SocketState::SocketError:
+            if (m_rejected) break;
             if (m_connectionState == Connecting || m_connectionState == Established) {
                 m_connectionMessage = QStringLiteral("Communication Error \n Resetting Connection");
                 m_communicator->DisconnectFromHost();
@@ -154,6 +158,7 @@ void SonarCommunication::_OnConnectionStatusChanged(std::shared_ptr<ConnectionSt
                 m_communicator->RestartReading();
             }
             m_connectionState = Established;
+            m_rejected = false;
             _StopReconnecting();
             break;
         default: break;
@@ -162,19 +167,45 @@ void SonarCommunication::_OnConnectionStatusChanged(std::shared_ptr<ConnectionSt
     emit ConnectionStatusChanged(status);
 }
 
+void SonarCommunication::ConfirmConnection() { m_rejections = 0; }
+
+void SonarCommunication::RejectConnection(const QString& reason) {
+    if (m_connectionState != Established || m_rejected) return;
+    m_rejected = true;
+    ++m_rejections;
+    // A first connection stays a first one: its next success initialises the head again.
+    if (m_connectionMessage != QLatin1String("Reconnected")) m_connectionState = Connecting;
+    m_connectionMessage = QStringLiteral("Communication Error \n Resetting Connection");
+    Log(log4cpp::Priority::ERROR, QStringLiteral("Connection to %1 rejected (%2 in a row): %3; next attempt in %4 ms")
+                                      .arg(m_communicator->GetHost())
+                                      .arg(m_rejections)
+                                      .arg(reason)
+                                      .arg(_BackOffMs()));
+    m_communicator->DisconnectFromHost();
+    _StartReconnecting();
+}
+
+int SonarCommunication::_BackOffMs() const {
+    qint64 wait = m_timing.firstRetryMs;
+    for (int i = 0; i < m_rejections && wait < m_timing.maxRetryMs; ++i) wait *= 2;
+    return int(std::min<qint64>(wait, std::max(m_timing.maxRetryMs, m_timing.firstRetryMs)));
+}
+
+int SonarCommunication::RetryDelayMs() const { return m_reconnectTimer ? m_reconnectTimer->interval() : 0; }
+
 void SonarCommunication::_StartReconnecting() {
     if (!m_reconnectTimer) {
         m_reconnectTimer = new QTimer(this);
         connect(m_reconnectTimer, &QTimer::timeout, this, &SonarCommunication::_TryReconnect);
     }
-    m_reconnectTimer->setInterval(m_timing.firstRetryMs);
+    m_reconnectTimer->setInterval(_BackOffMs());
     m_reconnectTimer->start();
 }
 
 void SonarCommunication::_TryReconnect() {
     Log(log4cpp::Priority::DEBUG, QStringLiteral("SonarCommunication::_TryReconnect"));
     m_communicator->ConnectToHost(m_communicator->GetHost());
-    if (m_reconnectTimer) m_reconnectTimer->start(m_timing.retryMs);
+    if (m_reconnectTimer) m_reconnectTimer->start(std::max(m_timing.retryMs, _BackOffMs()));
 }
 
 void SonarCommunication::_StopReconnecting() {

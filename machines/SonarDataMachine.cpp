@@ -38,6 +38,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMetaObject>
+#include <QPointer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -491,13 +492,19 @@ void SonarDataMachine::_OnConnected() {
     if (m_sonarInfo->GetPrivilege() != 0 && record.trigger_mode <= 3)
         record.trigger_mode = 4;
     const bool passive = _PassiveMode();
+    bool answered;
     if (passive) {
         manager->GetSystemState()->SetUsePassiveConnection(true);
-        _ReadSetupFromSonar(record, setup);
+        answered = _ReadSetupFromSonar(record, setup, true);
     } else {
-        _ApplySetupToSonar(record, setup);
-        if (_SonarType().GetFlag())
+        answered = _ApplySetupToSonar(record, setup, true);
+        if (answered && _SonarType().GetFlag())
             m_skipBandwidthCache = true;
+    }
+    if (!answered) {
+        manager->EndSetupUpdate();
+        _RejectConnection();
+        return;
     }
     manager->SetMachineState(3);
     if (record.toggle_auto_bandwidth)
@@ -508,7 +515,23 @@ void SonarDataMachine::_OnConnected() {
         _StartPassivePoll();
     RetrieveLogs(false);
     m_initialised = true;
+    m_communication->ConfirmConnection();
     _EmitMachineConnected();
+}
+
+void SonarDataMachine::_RejectConnection() {
+    Log().error("Head %s took the connection but gave no valid reply to the initial exchange: not connected",
+                m_sonarInfo->GetIpAddress().toLocal8Bit().constData());
+    m_initialised = false;
+    // Dropped once this connection report has been handled.
+    QPointer<SonarCommunication> link(m_communication.get());
+    QMetaObject::invokeMethod(
+        this,
+        [link] {
+            if (link)
+                link->RejectConnection(QStringLiteral("no valid reply to the initial exchange"));
+        },
+        Qt::QueuedConnection);
 }
 
 void SonarDataMachine::_EmitMachineConnected() {
@@ -523,12 +546,14 @@ void SonarDataMachine::_Reconnected() {
     SonarStateManager* manager = GetSonarStateManager();
     std::shared_ptr<ISonarSetup> setup = manager->GetSonarSetup();
     const bool passive = manager->GetSystemState()->GetUsePassiveConnection();
-    if (passive) {
-        _ReadSetupFromSonar(setup->GetSetupData(), setup);
-    } else {
-        _ApplySetupToSonar(setup->GetSetupData(), setup);
-        m_communication->SetPower(manager->IsPlaying());
+    const bool answered = passive ? _ReadSetupFromSonar(setup->GetSetupData(), setup, true)
+                                  : _ApplySetupToSonar(setup->GetSetupData(), setup, true);
+    if (!answered) {
+        _RejectConnection();
+        return;
     }
+    if (!passive)
+        m_communication->SetPower(manager->IsPlaying());
     manager->BeginSetupUpdate();
     manager->EndSetupUpdate();
     manager->SetVexaDisplayAngle(manager->GetVexaDisplayAngle());
@@ -543,6 +568,7 @@ void SonarDataMachine::_Reconnected() {
             action(m_reconnectTarget);
     }
     RetrieveLogs(false);
+    m_communication->ConfirmConnection();
     _EmitMachineConnected();
 }
 
@@ -845,14 +871,17 @@ void SonarDataMachine::_RunHeadCommandScript() {
 
 SonarTypeInfo SonarDataMachine::_SonarType() const { return GetSonarStateManager()->GetSectorLimits(); }
 
-void SonarDataMachine::_ApplySetupToSonar(SonarSetupData& record, const std::shared_ptr<ISonarSetup>& setup) {
+bool SonarDataMachine::_ApplySetupToSonar(SonarSetupData& record, const std::shared_ptr<ISonarSetup>& setup,
+                                          bool stopWhenSilent) {
     SonarStateManager* manager = GetSonarStateManager();
     SonarCommunication& link = *m_communication;
     SonarTypeInfo type;
     setup->GetSonarType(type);
     link.SetDefault();
     int resample = type.GetPacketTypeCode(record.roll_compensation > 0);
-    link.SetResample(resample);
+    bool answered = link.SetResample(resample);
+    if (!answered && stopWhenSilent)
+        return false;
     record.resampling = resample;
     setup->SetViewingSector(_SendOpeningAngle(setup->GetViewingSector(), setup->GetDirection(),
                                               record.roll_compensation > 0, type));
@@ -883,7 +912,7 @@ void SonarDataMachine::_ApplySetupToSonar(SonarSetupData& record, const std::sha
     double frequency = record.frequency, bandwidth = record.bandwidth, sweep = record.sweep_time;
     int amplitude = record.pulse_amplitude;
     bool matched = record.toggle_matchfilter;
-    link.SetTx(frequency, bandwidth, amplitude, sweep, matched);
+    answered = link.SetTx(frequency, bandwidth, amplitude, sweep, matched) && answered;
     record.frequency = int32_t(frequency);
     record.bandwidth = int32_t(bandwidth);
     record.sweep_time = int32_t(sweep);
@@ -918,12 +947,16 @@ void SonarDataMachine::_ApplySetupToSonar(SonarSetupData& record, const std::sha
     setup->SetTimingSource(timing);
     if (type.IsType7())
         _RunHeadCommandScript();
+    return answered;
 }
 
-void SonarDataMachine::_ReadSetupFromSonar(SonarSetupData& record, const std::shared_ptr<ISonarSetup>& setup) {
+bool SonarDataMachine::_ReadSetupFromSonar(SonarSetupData& record, const std::shared_ptr<ISonarSetup>& setup,
+                                           bool stopWhenSilent) {
     SonarStateManager* manager = GetSonarStateManager();
     SonarCommunication& link = *m_communication;
-    link.GetTestPoint(record.test_point);
+    bool answered = link.GetTestPoint(record.test_point);
+    if (!answered && stopWhenSilent)
+        return false;
     link.GetMix(record.amp_phase);
     link.GetAutoGatePreset(record.adaptive_gate);
     link.GetSideScanMode(record.sidescan_mode);
@@ -948,7 +981,7 @@ void SonarDataMachine::_ReadSetupFromSonar(SonarSetupData& record, const std::sh
     double frequency = record.frequency, bandwidth = record.bandwidth, sweep = record.sweep_time;
     int amplitude = record.pulse_amplitude;
     bool matched = record.toggle_matchfilter;
-    link.GetTx(frequency, bandwidth, amplitude, sweep, matched);
+    answered = link.GetTx(frequency, bandwidth, amplitude, sweep, matched) && answered;
     record.frequency = int32_t(frequency);
     record.bandwidth = int32_t(bandwidth);
     record.sweep_time = int32_t(sweep);
@@ -992,6 +1025,7 @@ void SonarDataMachine::_ReadSetupFromSonar(SonarSetupData& record, const std::sh
     link.GetTxBeamNumber(beams);
     link.GetTxDirection(txDirection);
     link.GetTxOpeningAngle(txOpening);
+    return answered;
 }
 
 void SonarDataMachine::_ReadRange() {

@@ -296,8 +296,14 @@ private:
     std::shared_ptr<ConnectionStatus> _KeepReportedStatus();
 
     // Head set-up and parameters
-    void _ApplySetupToSonar(SonarSetupData& record, const std::shared_ptr<ISonarSetup>& setup);
-    void _ReadSetupFromSonar(SonarSetupData& record, const std::shared_ptr<ISonarSetup>& setup);
+    // Both return whether the head answered the exchange's key commands; stopWhenSilent: nothing
+    // more is sent once the first of them got no valid reply.
+    bool _ApplySetupToSonar(SonarSetupData& record, const std::shared_ptr<ISonarSetup>& setup,
+                            bool stopWhenSilent = false);
+    bool _ReadSetupFromSonar(SonarSetupData& record, const std::shared_ptr<ISonarSetup>& setup,
+                             bool stopWhenSilent = false);
+    // A connection whose initial exchange got no valid replies: not connected, dropped, tried again.
+    void _RejectConnection();
     void _ApplySystemState(SonarSetupData& record);
     void _StartPassivePoll();
     void _StopPassivePoll();
