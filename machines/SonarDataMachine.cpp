@@ -226,7 +226,11 @@ void SonarDataMachine::CreatePredefined(QString settingsName) {
 
 void SonarDataMachine::_StartUp() {
     Log().info("[start] SonarDataMachine::_StartUp");
-    m_builder = CreateSonarBuilder(m_sonarInfo->GetIdNumber(), m_sonarInfo->GetPrivilege());
+    {
+        std::unique_ptr<Builder> built = CreateSonarBuilder(m_sonarInfo->GetIdNumber(), m_sonarInfo->GetPrivilege());
+        const std::lock_guard<std::mutex> lock(m_graphLock);
+        m_builder = std::move(built);
+    }
     if (m_builder) {
         m_builder->CreateNodes();
         m_builder->ConnectNodes();
@@ -632,7 +636,11 @@ void SonarDataMachine::_Cleanup() {
     m_vexaChecker.reset();
     m_communication.reset();
     m_externalNodes.clear();
-    m_builder.reset();
+    {
+        // The recording queries of other threads hold this while they use the graph's recorder.
+        const std::lock_guard<std::mutex> lock(m_graphLock);
+        m_builder.reset();
+    }
     m_gridGeneratorBranch.reset();
     m_boatPositionBranch.reset();
     m_rotatorOutputBranch.reset();
@@ -874,9 +882,14 @@ void SonarDataMachine::_ApplySetupToSonar(SonarSetupData& record, const std::sha
         setup->SetTiltAngle(float(tilt));
         record.sidescan_split_dir =
             float(manager->GetSystemState()->GetSideScanSplitDirectionMultiplier() * setup->GetTiltAngle());
-        link.SetSideScanSplit(record.sidescan_split_dir, record.sidescan_split_width);
+        float splitDir = record.sidescan_split_dir, splitWidth = record.sidescan_split_width;
+        link.SetSideScanSplit(splitDir, splitWidth);
+        record.sidescan_split_dir = splitDir;
+        record.sidescan_split_width = splitWidth;
     }
-    link.SetSideScanMode(record.sidescan_mode);
+    int sidescanMode = record.sidescan_mode;
+    link.SetSideScanMode(sidescanMode);
+    record.sidescan_mode = sidescanMode;
     float sos = record.sound_velocity;
     link.SetSoundVelocity(sos);
     record.sound_velocity = std::isnan(sos) ? -1.0f : sos;
@@ -895,8 +908,13 @@ void SonarDataMachine::_ApplySetupToSonar(SonarSetupData& record, const std::sha
     if (msb.set2.sweep_time != 0.0f)
         link.SetMsb1(msb.set1.frequency, msb.set1.bandwidth, msb.set1.pulse_amplitude, msb.set1.sweep_time);
     setup->SetMsbSettings(msb);
-    link.SetAutoGatePreset(record.adaptive_gate);
-    link.SetResolution(record.vertical_resolution, record.horizontal_resolution);
+    int preset = record.adaptive_gate;
+    link.SetAutoGatePreset(preset);
+    record.adaptive_gate = preset;
+    int vertical = record.vertical_resolution, horizontal = record.horizontal_resolution;
+    link.SetResolution(vertical, horizontal);
+    record.vertical_resolution = vertical;
+    record.horizontal_resolution = horizontal;
     _ResendRange();
     if (record.trigger_mode == 0) {
         float rate = setup->GetPingRate();
@@ -910,8 +928,13 @@ void SonarDataMachine::_ApplySetupToSonar(SonarSetupData& record, const std::sha
     link.SetTxBeamNumber(tx.beams);
     link.SetTxDirection(tx.direction);
     link.SetTxOpeningAngle(tx.opening);
-    link.SetTxAperture(record.aperture_size, record.aperture_shading);
-    link.SetTpRange(record.tp_range);
+    int apertureSize = record.aperture_size, apertureShading = record.aperture_shading;
+    link.SetTxAperture(apertureSize, apertureShading);
+    record.aperture_size = apertureSize;
+    record.aperture_shading = apertureShading;
+    double tpRange = record.tp_range;
+    link.SetTpRange(tpRange);
+    record.tp_range = tpRange;
     TimingSource timing;
     setup->GetTimingSource(timing);
     link.SetTimeSource(timing);
@@ -923,11 +946,22 @@ void SonarDataMachine::_ApplySetupToSonar(SonarSetupData& record, const std::sha
 void SonarDataMachine::_ReadSetupFromSonar(SonarSetupData& record, const std::shared_ptr<ISonarSetup>& setup) {
     SonarStateManager* manager = GetSonarStateManager();
     SonarCommunication& link = *m_communication;
-    link.GetTestPoint(record.test_point);
-    link.GetMix(record.amp_phase);
-    link.GetAutoGatePreset(record.adaptive_gate);
-    link.GetSideScanMode(record.sidescan_mode);
-    link.GetStatThreshold(record.group_size, record.colin_limit, record.intensity_limit);
+    // The record is packed: its fields go through locals, never by reference.
+    int testPoint = record.test_point, mix = record.amp_phase, preset = record.adaptive_gate;
+    int sidescanMode = record.sidescan_mode;
+    link.GetTestPoint(testPoint);
+    link.GetMix(mix);
+    link.GetAutoGatePreset(preset);
+    link.GetSideScanMode(sidescanMode);
+    record.test_point = testPoint;
+    record.amp_phase = mix;
+    record.adaptive_gate = preset;
+    record.sidescan_mode = sidescanMode;
+    int group = record.group_size, colin = record.colin_limit, intensity = record.intensity_limit;
+    link.GetStatThreshold(group, colin, intensity);
+    record.group_size = group;
+    record.colin_limit = colin;
+    record.intensity_limit = intensity;
     float rate = setup->GetPingRate();
     link.GetPingRate(rate);
     setup->SetPingRate(rate);
@@ -937,11 +971,18 @@ void SonarDataMachine::_ReadSetupFromSonar(SonarSetupData& record, const std::sh
     float sos = record.sound_velocity;
     link.GetSoundVelocity(sos);
     record.sound_velocity = std::isnan(sos) ? -1.0f : sos;
-    link.GetFocus(record.focus);
+    float focus = record.focus;
+    link.GetFocus(focus);
+    record.focus = focus;
     _ReadRange();
-    link.GetResolution(record.vertical_resolution, record.horizontal_resolution);
-    _FixResolution(record.vertical_resolution, record.horizontal_resolution);
-    link.GetMode(record.mode);
+    int vertical = record.vertical_resolution, horizontal = record.horizontal_resolution;
+    link.GetResolution(vertical, horizontal);
+    _FixResolution(vertical, horizontal);
+    record.vertical_resolution = vertical;
+    record.horizontal_resolution = horizontal;
+    int mode = record.mode;
+    link.GetMode(mode);
+    record.mode = mode;
     double gain = record.gain;
     link.GetGain(gain);
     record.gain = int32_t(gain);
@@ -958,20 +999,25 @@ void SonarDataMachine::_ReadSetupFromSonar(SonarSetupData& record, const std::sh
     setup->GetMsbSettings(msb);
     link.GetMsb(msb.set2.frequency, msb.set2.bandwidth, msb.set2.pulse_amplitude, msb.set2.sweep_time);
     setup->SetMsbSettings(msb);
-    link.GetSideScanSplit(record.sidescan_split_dir, record.sidescan_split_width);
+    float splitDir = record.sidescan_split_dir, splitWidth = record.sidescan_split_width;
+    link.GetSideScanSplit(splitDir, splitWidth);
     if (m_sonarInfo->GetModelKind() == 0) {
         double tilt = setup->GetTiltAngle();
         link.GetGateTilt(tilt);
         setup->SetTiltAngle(float(tilt));
-        record.sidescan_split_dir = float(manager->GetSystemState()->GetSideScanSplitDirectionMultiplier() * tilt);
-        link.SetSideScanSplit(record.sidescan_split_dir, record.sidescan_split_width);
+        splitDir = float(manager->GetSystemState()->GetSideScanSplitDirectionMultiplier() * tilt);
+        link.SetSideScanSplit(splitDir, splitWidth);
     }
+    record.sidescan_split_dir = splitDir;
+    record.sidescan_split_width = splitWidth;
     double opening = setup->GetViewingSector();
     double direction = setup->GetDirection();
     link.GetOpeningAngle(opening);
     link.GetDirection(direction);
     const int before = record.resampling;
-    link.GetResample(record.resampling);
+    int resampling = before;
+    link.GetResample(resampling);
+    record.resampling = resampling;
     if (record.resampling != 1) {
         record.roll_compensation = 0;
     } else if (record.roll_compensation > 0) {
@@ -984,9 +1030,15 @@ void SonarDataMachine::_ReadSetupFromSonar(SonarSetupData& record, const std::sh
     }
     setup->SetViewingSector(opening);
     setup->SetDirection(direction);
-    if (m_sonarInfo->GetModelKind() == 1)
-        link.GetVga(record.vga_ramp, record.vga_second);
-    link.GetAutoGain(record.autogain);
+    if (m_sonarInfo->GetModelKind() == 1) {
+        double ramp = record.vga_ramp, second = record.vga_second;
+        link.GetVga(ramp, second);
+        record.vga_ramp = ramp;
+        record.vga_second = second;
+    }
+    int autogain = record.autogain;
+    link.GetAutoGain(autogain);
+    record.autogain = autogain;
     int beams = 0;
     float txDirection = 0, txOpening = 0;
     link.GetTxBeamNumber(beams);
@@ -1516,7 +1568,13 @@ void SonarDataMachine::SetStreamingMode(StreamingMode sm) {
             if (!snippetClients)
                 _EnableSnippetStream(false);
             if (m_stateManager->GetDisplaySideScan()) {
-                SetStreamingMode(StreamingMode(m_stateManager->GetStreamingMode()));
+                // Mode 4 is refused while sidescan is displayed: the recorded mode stays. A recorded
+                // mode of 4 (a stored state) changes nothing.
+                const int recorded = m_stateManager->GetStreamingMode();
+                if (recorded == 4)
+                    Log().warn("SetStreamingMode: mode 4 is recorded while sidescan is displayed; nothing changed");
+                else
+                    SetStreamingMode(StreamingMode(recorded));
                 return;
             }
             if (!sideScanClients)

@@ -349,6 +349,8 @@ private:
 
     // Members, in their order of construction.
     std::unique_ptr<Builder> m_builder;
+    // Guards m_builder against the recording queries that run on their callers' threads.
+    mutable std::mutex m_graphLock;
     std::unique_ptr<SonarCommunication> m_communication;
     const Parameters m_parameters;
     std::shared_ptr<ConnectionStatus> m_status;
