@@ -7,6 +7,9 @@
 
 #include <log4cpp/Category.hh>
 
+#include <cmath>
+#include <cstring>
+
 using node_support::CheckedSampleCount;
 using node_support::RecordOf;
 using node_support::RunGuarded;
@@ -14,16 +17,27 @@ using node_support::RunGuarded;
 log4cpp::Category& ConvertTo32f::s_log = log4cpp::Category::getInstance("ConvertTo32f");
 
 namespace {
-// Converts count samples of a buffer: one byte per sample as 8-bit, any other width as 16-bit.
+// Converts count samples of a buffer: one byte per sample as 8-bit, four as an (I, Q) pair of
+// 16-bit integers taken as its magnitude (truncated, as the decoder stores complex water column),
+// any other width as 16-bit.
 std::vector<float> Convert(std::vector<float>&& out, const std::vector<uint8_t>& samples, int beams, int count,
                            int bytesPerSample, const char* what) {
-    const size_t width = bytesPerSample == 1 ? 1 : 2;
+    const size_t width = bytesPerSample == 1 || bytesPerSample == 4 ? size_t(bytesPerSample) : 2;
     const size_t n = CheckedSampleCount(beams, count, width, samples.size(), what);
     out.resize(n);
-    if (width == 1)
+    if (width == 1) {
         kernels::U8ToFloat(samples.data(), n, out.data());
-    else
+    } else if (width == 4) {
+        const uint8_t* src = samples.data();
+        for (size_t i = 0; i < n; ++i) {
+            int16_t re, im;
+            std::memcpy(&re, src + 4 * i, 2);
+            std::memcpy(&im, src + 4 * i + 2, 2);
+            out[i] = float(std::trunc(std::sqrt(double(re) * re + double(im) * im)));
+        }
+    } else {
         kernels::U16ToFloat(reinterpret_cast<const uint16_t*>(samples.data()), n, out.data());
+    }
     return std::move(out);
 }
 }  // namespace
