@@ -17,12 +17,12 @@ using node_support::RunGuarded;
 log4cpp::Category& ConvertTo32f::s_log = log4cpp::Category::getInstance("ConvertTo32f");
 
 namespace {
-// Converts count samples of a buffer: one byte per sample as 8-bit, four as an (I, Q) pair of
-// 16-bit integers taken as its magnitude (truncated, as the decoder stores complex water column),
-// any other width as 16-bit.
+// Converts count samples of a buffer: one byte per sample as 8-bit, complex samples (an (I, Q)
+// pair of 16-bit integers) as their magnitude, truncated as the decoder stores complex water
+// column, any other width as 16-bit.
 std::vector<float> Convert(std::vector<float>&& out, const std::vector<uint8_t>& samples, int beams, int count,
-                           int bytesPerSample, const char* what) {
-    const size_t width = bytesPerSample == 1 || bytesPerSample == 4 ? size_t(bytesPerSample) : 2;
+                           int bytesPerSample, const char* what, bool complex = false) {
+    const size_t width = complex ? 4 : bytesPerSample == 1 ? 1 : 2;
     const size_t n = CheckedSampleCount(beams, count, width, samples.size(), what);
     out.resize(n);
     if (width == 1) {
@@ -67,8 +67,10 @@ void ConvertTo32f::_ProcessSideScan(const SIDESCAN_PACKET& packet) {
             const std::shared_ptr<SideScan>& scan = packet->GetData();
             const PingHeader& h = scan->header.ping;
             SideScan32f& own = *m_sideScan32f->GetData();
+            // Sidescan records keep format 35 as (I, Q) pairs.
+            const bool complex = h.sample_format == 35 && scan->StoredBytesPerSample() == 4;
             std::vector<float> floats = Convert(own.TakeSamples(), scan->samples, h.beam_count, h.sample_count,
-                                                scan->StoredBytesPerSample(), "sidescan");
+                                                scan->StoredBytesPerSample(), "sidescan", complex);
             own.Set(scan, std::move(floats));
         }))
         return;

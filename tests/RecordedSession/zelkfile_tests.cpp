@@ -361,7 +361,7 @@ TEST(ZelkFileV7, RecordingWithoutWaterColumnOrBathymetryOpens)
 {
     TempFolder t;
     for (int head : {0, 1}) {
-        const std::string path = t.File("side" + std::to_string(head) + ".zqm");
+        const std::string path = t.File(head == 0 ? "side0.zqm" : "side1.zqm");
         {
             ZelkFile_V7 f;
             f.Create(path);

@@ -121,6 +121,13 @@ TEST(ConvertTo32f, ComplexSidescanGivesTheMagnitudeLine) {
     }
     EXPECT_EQ(got[0], magnitudes);
     EXPECT_EQ(got[1], got[0]);
+    // Back from floats, the complex line is the 16-bit line of its magnitudes.
+    ConvertFrom32f from;
+    auto back = RunOne(from, RunOne(to, line(35, complex)));
+    ASSERT_TRUE(back);
+    const SideScan& side = *std::static_pointer_cast<SideScanPacket>(back)->GetData();
+    EXPECT_EQ(side.header.ping.sample_format, 2);
+    EXPECT_EQ(side.samples, plain);
     // Half the bytes of a complex line are missing: refused, not read as 16-bit values.
     complex.resize(complex.size() / 2);
     EXPECT_FALSE(RunOne(to, line(35, complex)));
