@@ -1138,9 +1138,7 @@ void SonarDataMachine::_PollSonarSetup() {
     SonarCommunication& link = *m_communication;
     m->BeginSetupUpdate();
     _ReadRange();
-    float rate = setup->GetPingRate();
-    link.GetPingRate(rate);
-    m->SetPingRate(rate);
+    _ReadBackPingRate();
     double frequency = record.frequency, bandwidth = record.bandwidth, sweep = record.sweep_time;
     int amplitude = record.pulse_amplitude;
     bool matched = record.toggle_matchfilter;
@@ -1171,10 +1169,22 @@ void SonarDataMachine::_ResendRange() {
     SonarStateManager* m = GetSonarStateManager();
     double a = m->GetStartRange(), b = m->GetStopRange(), c = m->GetStartDepth(), d = m->GetStopDepth();
     _SendRange(&a, &b, &c, &d);
-    m->SetStartRange(a);
-    m->SetStopRange(b);
-    m->SetStartDepth(c);
-    m->SetStopDepth(d);
+    _StoreRangeLimits(a, b, c, d);
+}
+
+void SonarDataMachine::_StoreRangeLimits(double startRange, double stopRange, double startDepth, double stopDepth) {
+    SonarStateManager* m = GetSonarStateManager();
+    m->SetStartRange(startRange);
+    m->SetStopRange(stopRange);
+    m->SetStartDepth(startDepth);
+    m->SetStopDepth(stopDepth);
+}
+
+void SonarDataMachine::_ReadBackPingRate() {
+    SonarStateManager* m = GetSonarStateManager();
+    float rate = m->GetPingRate();
+    m_communication->GetPingRate(rate);
+    m->SetPingRate(rate);
 }
 
 void SonarDataMachine::_SetStartRangeAndDepth(double value) {
@@ -1185,10 +1195,7 @@ void SonarDataMachine::_SetStartRangeAndDepth(double value) {
         value = stopDepth - 0.1;
     double startRange = value, startDepth = value;
     _SendRange(&startRange, &stopRange, &startDepth, &stopDepth);
-    m->SetStartRange(startRange);
-    m->SetStopRange(stopRange);
-    m->SetStartDepth(startDepth);
-    m->SetStopDepth(stopDepth);
+    _StoreRangeLimits(startRange, stopRange, startDepth, stopDepth);
     m->EndSetupUpdate();
 }
 
@@ -1220,9 +1227,7 @@ void SonarDataMachine::_SetStopDepth(double value) {
         ChangePingRate(maxRate);
         emit PingRateSet(maxRate);
     }
-    float rate = m->GetPingRate();
-    m_communication->GetPingRate(rate);
-    m->SetPingRate(rate);
+    _ReadBackPingRate();
     m->EndSetupUpdate();
 }
 
@@ -1234,13 +1239,8 @@ void SonarDataMachine::_SetStopRangeAndDepth(double value) {
         value = startRange + 0.1;
     double stopRange = value, stopDepth = value;
     _SendRange(&startRange, &stopRange, &startDepth, &stopDepth);
-    m->SetStartRange(startRange);
-    m->SetStopRange(stopRange);
-    m->SetStartDepth(startDepth);
-    m->SetStopDepth(stopDepth);
-    float rate = m->GetPingRate();
-    m_communication->GetPingRate(rate);
-    m->SetPingRate(rate);
+    _StoreRangeLimits(startRange, stopRange, startDepth, stopDepth);
+    _ReadBackPingRate();
     m->EndSetupUpdate();
 }
 
@@ -1267,14 +1267,9 @@ void SonarDataMachine::_SetSectorParameters(double start, double stop, double di
         double startDepth = m->GetStartDepth(), stopDepth = m->GetStopDepth();
         _SendRange(&start, &stop, &startDepth, &stopDepth);
         m_communication->SetBeamformer(focus, open, direction);
-        float rate = m->GetPingRate();
-        m_communication->GetPingRate(rate);
         m->BeginSetupUpdate();
-        m->SetStartRange(start);
-        m->SetStopRange(stop);
-        m->SetStartDepth(startDepth);
-        m->SetStopDepth(stopDepth);
-        m->SetPingRate(rate);
+        _ReadBackPingRate();
+        _StoreRangeLimits(start, stop, startDepth, stopDepth);
         m->SetDirection(direction);
         m->SetOpeningAngle(open);
         m->SetFocusDistance(focus);
@@ -1798,40 +1793,3 @@ void SonarDataMachine::EndUpdate() {
     });
 }
 
-// ---- data controls shared with every data machine
-
-void SonarDataMachine::SetMedianFilterMaskSize(int pixels) { DataMachine::SetMedianFilterMaskSize(pixels); }
-void SonarDataMachine::SetTemporalMedian(bool enable) { DataMachine::SetTemporalMedian(enable); }
-void SonarDataMachine::SetBrightnessContrast(float brightness, float contrast) { DataMachine::SetBrightnessContrast(brightness, contrast); }
-void SonarDataMachine::SetColorMap(const QString& map) { DataMachine::SetColorMap(map); }
-void SonarDataMachine::SetGammaCorrection(double gamma) { DataMachine::SetGammaCorrection(gamma); }
-void SonarDataMachine::SetSideScanLength(double length) { DataMachine::SetSideScanLength(length); }
-void SonarDataMachine::ClearSideScan() { DataMachine::ClearSideScan(); }
-void SonarDataMachine::EnableMotionDetection(bool enable) { DataMachine::EnableMotionDetection(enable); }
-void SonarDataMachine::SetMotionDetectionParameters(MotionParameters parameters) { DataMachine::SetMotionDetectionParameters(parameters); }
-void SonarDataMachine::EnableSubWedge(bool enable) { DataMachine::EnableSubWedge(enable); }
-void SonarDataMachine::SetSubWedgeParams(SubWedgeParams params) { DataMachine::SetSubWedgeParams(params); }
-void SonarDataMachine::EnableLeakageDetection(bool enable) { DataMachine::EnableLeakageDetection(enable); }
-void SonarDataMachine::ShowLeakageHeatMap(bool show) { DataMachine::ShowLeakageHeatMap(show); }
-void SonarDataMachine::SetLeakageDetectionPars(LeakageDetectionParameters val) { DataMachine::SetLeakageDetectionPars(val); }
-void SonarDataMachine::EnableSerialMessenger(bool connect) { DataMachine::EnableSerialMessenger(connect); }
-void SonarDataMachine::SetSerialParams(std::string port, int baudRate) { DataMachine::SetSerialParams(port, baudRate); }
-void SonarDataMachine::EnableEthernetMessenger(bool connect) { DataMachine::EnableEthernetMessenger(connect); }
-void SonarDataMachine::SetEthernetParams(uint32_t ip, int port) { DataMachine::SetEthernetParams(ip, port); }
-void SonarDataMachine::EnableSLS(bool enable) { DataMachine::EnableSLS(enable); }
-void SonarDataMachine::SetSLSParameters(SLSParameters parameters) { DataMachine::SetSLSParameters(parameters); }
-void SonarDataMachine::SetGraphicsPreferences(GraphicsParameters parameters) { DataMachine::SetGraphicsPreferences(parameters); }
-void SonarDataMachine::SetImageQuality(int quality) { DataMachine::SetImageQuality(quality); }
-void SonarDataMachine::EnableTimeTrace(bool enable) { DataMachine::EnableTimeTrace(enable); }
-void SonarDataMachine::SetSelectedChannel(int channel) { DataMachine::SetSelectedChannel(channel); }
-void SonarDataMachine::SetTotalRange(double totalRange) { DataMachine::SetTotalRange(totalRange); }
-void SonarDataMachine::SetMsbDisplayedData(MsbDisplayedFrequency displayed) { DataMachine::SetMsbDisplayedData(displayed); }
-void SonarDataMachine::StopDataFlowToWedge(bool stop) { DataMachine::StopDataFlowToWedge(stop); }
-void SonarDataMachine::StopWedgeFlow(bool stop) { DataMachine::StopWedgeFlow(stop); }
-std::shared_ptr<ProcessedSideScanData> SonarDataMachine::GetSS() { return DataMachine::GetSS(); }
-void SonarDataMachine::SetSerialParams(LeakageSerialMessengerParameters parameters) {
-    DataMachine::SetSerialParams(parameters);
-}
-void SonarDataMachine::SetEthernetParams(LeakageEthernetMessengerParameters parameters) {
-    DataMachine::SetEthernetParams(parameters);
-}
