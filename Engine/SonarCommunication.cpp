@@ -47,15 +47,18 @@ void Assign(double& out, double v) { out = v; }
 void Assign(bool& out, double v) { out = v != 0.0; }
 
 template <typename... T, size_t... I>
-void AssignAll(const QList<double>& values, std::index_sequence<I...>, T&... outs) {
-    (Assign(outs, values[int(I)]), ...);
+void AssignGiven(const QList<double>& values, std::index_sequence<I...>, T&... outs) {
+    ((int(I) < values.size() ? Assign(outs, values[int(I)]) : void()), ...);
 }
 
-// Stores the values of a reply that is correct for the word and the number of outputs.
+// Stores the values of a reply to the word. Heads answer some words in a shorter or longer form
+// than they are sent in (one total gain for four gain values, the two- or four-value range by
+// gate mode): the values the reply carries fill the outputs in order, outputs beyond them keep
+// what they held and values beyond the outputs are not used. A reply without a value is incorrect.
 template <typename... T>
 bool TakeValues(const SonarCommunication::CommandReply& parsed, const QString& word, T&... outs) {
-    if (parsed.word != word || parsed.values.size() != int(sizeof...(T))) return false;
-    AssignAll(parsed.values, std::make_index_sequence<sizeof...(T)>(), outs...);
+    if (parsed.word != word || parsed.values.isEmpty()) return false;
+    AssignGiven(parsed.values, std::make_index_sequence<sizeof...(T)>(), outs...);
     return true;
 }
 

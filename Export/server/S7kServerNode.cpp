@@ -410,7 +410,18 @@ void S7kServerNode::_SetRange(float range)
 {
     if (m_template) m_template->SetRangeSelection(range);
     std::lock_guard<std::recursive_mutex> g(m_listenersMutex);
-    if (m_current7503) m_current7503->SetRangeSelection(range);
+    if (!m_current7503) return;
+    auto changed = m_current7503->Copy();
+    changed->SetRangeSelection(range);
+    _ReplaceCurrent7503(std::move(changed));
+}
+
+// Listeners may be writing the current record on their threads: a change goes into a copy that
+// replaces it. Called with the listeners' lock held.
+void S7kServerNode::_ReplaceCurrent7503(std::shared_ptr<RemoteControlSonarSettings> record)
+{
+    m_current7503 = std::move(record);
+    for (Entry& e : m_listeners) e.listener->SetSonarSettingsRecord(m_current7503);
 }
 
 void S7kServerNode::_SetTvg(float absorption, float spreading)
@@ -421,8 +432,10 @@ void S7kServerNode::_SetTvg(float absorption, float spreading)
     }
     std::lock_guard<std::recursive_mutex> g(m_listenersMutex);
     if (m_current7503) {
-        m_current7503->SetAbsorption(absorption);
-        m_current7503->SetSpreading(spreading);
+        auto changed = m_current7503->Copy();
+        changed->SetAbsorption(absorption);
+        changed->SetSpreading(spreading);
+        _ReplaceCurrent7503(std::move(changed));
     }
 }
 

@@ -120,6 +120,7 @@ private:
     void _Guarded(const char* step, F&& f);
     void _SetRange(float range);
     void _SetTvg(float absorption, float spreading);
+    void _ReplaceCurrent7503(std::shared_ptr<S7kDataDefinitions::RemoteControlSonarSettings> record);
 
     std::recursive_mutex m_listenersMutex;
     RequrringMessageFilter* m_filter;
