@@ -1,6 +1,7 @@
 #include "navigation/DeviceOperation.h"
 
 #include "model/ThreadedObject.h"
+#include "navigation/NavigationMetaTypes.h"
 
 #include <log4cpp/Category.hh>
 
@@ -153,7 +154,7 @@ void DeviceOperation::_OnConnectionFailed(QString details)
 
 DeviceOperator::DeviceOperator(QString threadName) : m_thread(new ThreadedObject(this, threadName))
 {
-    qRegisterMetaType<DeviceOperation*>("DeviceOperation*");
+    RegisterNavigationMetaTypes();
     // Connected before the thread runs: a request made meanwhile waits in the thread's queue.
     connect(this, &DeviceOperator::PrivateRequestOp, this, &DeviceOperator::_Enqueue);
     connect(this, &DeviceOperator::PrivateProcess, this, &DeviceOperator::_ProcessNextOperation);
