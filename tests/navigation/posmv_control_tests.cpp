@@ -315,6 +315,24 @@ TEST_F(PosMvControl, ClosedConnectionNamesTheMessageInFlight) {
         << o.failed[0][3].toStdString();
 }
 
+TEST_F(PosMvControl, UnansweredConnectionTimesOut) {
+    ControlPortSim sim;
+    ASSERT_TRUE(sim.Start({"--unanswered", "--idle", "30"}));
+    auto device = MakeOperator();
+    device->SetTimings(300, 20000, 5);
+    auto* op = new ApplanixPersistSettingsOperation(configurator);
+    recorder.Watch(op, "op");
+    device->RequestOperation(op);
+    ASSERT_TRUE(recorder.WaitDestroyed("op"));
+    const Recorder::Outcome& o = recorder.outcomes["op"];
+    ASSERT_EQ(o.failed.size(), 1u);
+    EXPECT_EQ(o.failed[0][0], kConnectionText);
+    EXPECT_EQ(o.failed[0][1], "");
+    EXPECT_TRUE(o.failed[0][3].contains("Connection attempt to the Applanix POS MV control timed out!"))
+        << o.failed[0][3].toStdString();
+    EXPECT_EQ(o.completed, 0);
+}
+
 TEST_F(PosMvControl, FactoryRestoreSendsItsSeventeenStepsInTime) {
     ControlPortSim sim;
     QElapsedTimer clock;

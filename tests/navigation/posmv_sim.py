@@ -20,6 +20,8 @@ line per frame {"conn", "id", "transaction", "length", "sum_ok", "hex"}, {"event
                            foreign frame and an acknowledgement numbered 65535
   --refuse                 listen nowhere (prints {"event": "refusing"})
   --close-after ID         close the connection on message ID, without acknowledging it
+  --unanswered             listen with a full accept queue, so a connection attempt is never
+                           answered (the sim ends after --idle seconds)
 """
 import argparse
 import json
@@ -206,6 +208,7 @@ def control(argv):
     p.add_argument("--split", action="store_true")
     p.add_argument("--refuse", action="store_true")
     p.add_argument("--close-after", type=int, default=None)
+    p.add_argument("--unanswered", action="store_true")
     p.add_argument("--idle", type=float, default=60.0, help="give up after this many seconds without a peer")
     opts = p.parse_args(argv)
     rejects = {}
@@ -221,6 +224,23 @@ def control(argv):
     server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     server.bind((opts.host, opts.port))
+    if opts.unanswered:
+        # Connections the sim never accepts fill the queue; further SYNs are dropped.
+        server.listen(0)
+        fill = []
+        for _ in range(3):
+            c = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            c.setblocking(False)
+            try:
+                c.connect((opts.host, opts.port))
+            except BlockingIOError:
+                pass
+            fill.append(c)
+        time.sleep(0.2)
+        emit(event="listening", host=opts.host, port=opts.port)
+        time.sleep(opts.idle)
+        emit(event="done")
+        return
     server.listen(4)
     server.settimeout(opts.idle)
     emit(event="listening", host=opts.host, port=opts.port)
