@@ -78,7 +78,8 @@ public:
             m_process.kill();
             m_process.waitForFinished(5000);
         }
-        for (const QByteArray& line : m_process.readAllStandardOutput().split('\n')) {
+        m_out += m_process.readAllStandardOutput();
+        for (const QByteArray& line : m_out.split('\n')) {
             const QJsonObject o = QJsonDocument::fromJson(line).object();
             if (o.isEmpty()) continue;
             if (o.contains("event")) {
@@ -96,6 +97,15 @@ public:
             frames.push_back(f);
         }
         return ended;
+    }
+    // Runs the event loop until the sim has printed text.
+    bool WaitForOutput(const QByteArray& text, int ms = 20000) {
+        return QTest::qWaitFor(
+            [&] {
+                m_out += m_process.readAllStandardOutput();
+                return m_out.contains(text);
+            },
+            ms);
     }
     std::vector<int> Ids() const {
         std::vector<int> ids;
@@ -115,6 +125,7 @@ public:
 
 private:
     QProcess m_process;
+    QByteArray m_out;
 };
 
 // What the GUI thread sees of the operations, in arrival order.
@@ -626,6 +637,27 @@ TEST_F(PosMvControl, BackToBackOperationsRunOneAfterTheOther) {
     QMetaObject::invokeMethod(device.get(), [&] { name = CurrentThreadName(); }, Qt::BlockingQueuedConnection);
     EXPECT_EQ(name, "Applanix Commun");
     EXPECT_EQ(device->GetThreadName(), "Applanix Communicator Thread");
+}
+
+TEST_F(PosMvControl, OperatorDestructionDiscardsRunningAndQueuedOperations) {
+    ControlPortSim sim;
+    ASSERT_TRUE(sim.Start({"--mute", "54"}));
+    auto device = MakeOperator();
+    auto* running = new ApplanixPersistSettingsOperation(configurator);
+    auto* queued = new ApplanixPersistSettingsOperation(configurator);
+    recorder.Watch(running, "A");
+    recorder.Watch(queued, "B");
+    device->RequestOperation(running);
+    device->RequestOperation(queued);
+    ASSERT_TRUE(sim.WaitForOutput("\"id\": 54"));
+    device.reset();
+    EXPECT_TRUE(recorder.WaitDestroyed("A"));
+    EXPECT_TRUE(recorder.WaitDestroyed("B"));
+    QStringList events = recorder.events;  // no final signal, in either order
+    events.sort();
+    EXPECT_EQ(events, QStringList({"A:destroyed", "B:destroyed"}));
+    ASSERT_TRUE(sim.Finish());  // the connection went with the running operation
+    EXPECT_EQ(sim.Ids(), std::vector<int>{54});
 }
 
 TEST(PosMvOperations, LinkFailureBeforeAnyMessageEndsOnce) {
