@@ -21,8 +21,12 @@ log4cpp::Category& s_log = log4cpp::Category::getInstance("ApplanixOperation");
 QString Tr(const char* text) { return QCoreApplication::translate("DeviceOperation", text); }
 
 template <typename T>
+std::shared_ptr<DeviceMessage> Control(const T& record, const QString& text) {
+    return std::make_shared<ApplanixControlMessage<T>>(record, text);
+}
+template <typename T>
 std::shared_ptr<DeviceMessage> Control(const T& record, const char* text) {
-    return std::make_shared<ApplanixControlMessage<T>>(record, QString::fromUtf8(text));
+    return Control(record, QString::fromUtf8(text));
 }
 
 template <typename T>
@@ -66,7 +70,6 @@ ApplanixRestoreFactorySettingsOperation::ApplanixRestoreFactorySettingsOperation
     : ApplanixOperation(Tr(kStableRetry), {})
 {
     ApplanixConfigurator& c = *configurator;
-    const auto company = [](const char* format) { return Company(format).toUtf8(); };
     AddMessage(StandbyStep(c));
     AddMessage(Control(c.PrepareRestoreFactorySettingsMessage(), "Restore POS factory settings"));
     AddMessage(Control(c.PrepareVesselInstallationParameterSetupMessage(),
@@ -74,16 +77,16 @@ ApplanixRestoreFactorySettingsOperation::ApplanixRestoreFactorySettingsOperation
     AddMessage(Control(c.PrepareGeneralInstallationParametersMessage(system),
                        "Restore general installation parameters factory settings"));
     AddMessage(Control(c.PrepareUserAccuracySpecsMessage(system),
-                       company("Restore %1 user accuracy specifications factory settings").constData()));
+                       Company("Restore %1 user accuracy specifications factory settings")));
     AddMessage(Control(c.PrepareEventDiscreteSetupMessage(), "Restore PPS factory settings"));
     AddMessage(Control(c.PrepareSensorParameterSetupMessage(), "Restore sensor parameters factory settings"));
-    AddMessage(Control(c.PrepareCOMPortSetupMessage(), company("Restore %1 COM port factory settings").constData()));
-    AddMessage(Control(c.PrepareNMEAOutputSetupMessage(), company("Restore %1 NMEA output factory settings").constData()));
-    AddMessage(Control(c.PrepareBaseGPS1SetupMessage(), company("Restore %1 base GPS 1 factory settings").constData()));
+    AddMessage(Control(c.PrepareCOMPortSetupMessage(), Company("Restore %1 COM port factory settings")));
+    AddMessage(Control(c.PrepareNMEAOutputSetupMessage(), Company("Restore %1 NMEA output factory settings")));
+    AddMessage(Control(c.PrepareBaseGPS1SetupMessage(), Company("Restore %1 base GPS 1 factory settings")));
     AddMessage(Control(c.PrepareRealTimeDataPortControlMessage(),
-                       company("Restore %1 Real-time data port config").constData()));
-    AddMessage(Control(c.PrepareDisplayPortControlMessage(), company("Restore %1 Display port config").constData()));
-    AddMessage(Control(c.PrepareLoggingDataPortControlMessage(), company("Restore %1 Logging port config").constData()));
+                       Company("Restore %1 Real-time data port config")));
+    AddMessage(Control(c.PrepareDisplayPortControlMessage(), Company("Restore %1 Display port config")));
+    AddMessage(Control(c.PrepareLoggingDataPortControlMessage(), Company("Restore %1 Logging port config")));
     AddMessage(Control(c.PrepareHeaveFilterSetupMessage(system), "Heave filter setup"));
     AddMessage(SaveStep(c));
     AddMessage(NavigateStep(c));
