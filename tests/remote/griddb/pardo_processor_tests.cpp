@@ -34,6 +34,7 @@ struct Seen : ProcessPacketNodeNoChange {
 struct Provider : IBranchProvider {
     std::unique_ptr<BoatPositionBranch> GetBoatPositionBranch() override { return nullptr; }
     std::unique_ptr<NadirDepthBranch> GetNadirDepthBranch() override { return nullptr; }
+    std::unique_ptr<RotatorDataProvider> CreateRotatorDataProvider() override { return nullptr; }
     std::unique_ptr<GridGeneratorBranch> GetGridGeneratorBranch(const GridGeneratorParams& p) override {
         ++calls;
         params = p;
