@@ -39,6 +39,12 @@ void WriteS7kServerPort(int port);
 // Address the 7k server listens on ("s7k_server"/"listen_address"); loopback by default.
 QString ReadS7kServerListenAddress();
 void WriteS7kServerListenAddress(const QString& address);
+// The WebSocket control and status services ("remote_services"): the address they listen on
+// (loopback by default), the largest frame or message a client may send (bytes, 1 MiB by
+// default) and the most clients one service keeps (64 by default).
+QString ReadRemoteServicesListenAddress();
+int64_t ReadRemoteServicesMaxMessageBytes();
+int ReadRemoteServicesMaxClients();
 
 struct DestackerSettings
 {
