@@ -163,32 +163,30 @@ TEST_F(ServicesTest, NoRotatorModeFollowsTheRotatorsDefaultAddress)
     EXPECT_EQ(events[0].data, Indented(RotatorMessage(true)));
 }
 
-// The rotator's state callbacks call SendRotatorStatus on the rotator's thread at any time.
+// The rotator's state callbacks call SendRotatorStatus on the rotator's thread at any time: each
+// new client sets off a burst from there, which goes on while that client and others leave and
+// come back.
 TEST_F(ServicesTest, RotatorStatusFromTheRotatorThreadWhileClientsComeAndGo)
 {
     REQUIRE_PRIVATE_NETWORK();
     StartServices();
-    std::atomic<bool> stop{false};
     std::atomic<int> sent{0};
     ZELKStatusService* s = status;
-    // A burst from the rotator's thread, then again once the service has caught up with it.
-    std::function<void()> tick = [&] {
-        for (int i = 0; i < 5; ++i) s->SendRotatorStatus(RotatorState());
-        sent += 5;
-        if (!stop) QMetaObject::invokeMethod(s, [&] { rotator.Post(tick); }, Qt::QueuedConnection);
-    };
-    rotator.Post(tick);
+    QObject::connect(status, &ZELKStatusService::NewConnection, status, [&] {
+        rotator.Post([&] {
+            for (int i = 0; i < 50; ++i) s->SendRotatorStatus(RotatorState());
+            sent += 50;
+        });
+    }, Qt::DirectConnection);
     QJsonArray steps;
     for (int round = 0; round < 30; ++round)
         steps.append(QJsonObject{{"client", round % 3}, {"reopen", true}, {"expect", 2}});
     const std::vector<ClientEvent> events = RunClient(40803, Plan(3, steps));
-    stop = true;
-    for (int i = 0; i < 3; ++i) {  // a tick under way has run and posted nothing further
-        rotator.Drain();
-        RunOn(s, [] {});
-    }
     ASSERT_EQ(events.size(), 60u);
-    for (const ClientEvent& e : events) EXPECT_EQ(e.data, Indented(RotatorMessage(false)));
+    for (const ClientEvent& e : events)
+        EXPECT_EQ(e.data, Indented(RotatorMessage(false))) << e.client << " closed " << e.closed << " timeout " << e.timeout;
     EXPECT_TRUE(WaitForClients(status, 0));
-    EXPECT_GT(sent.load(), 0);
+    rotator.Drain();
+    RunOn(s, [] {});
+    EXPECT_EQ(sent.load(), 33 * 50);
 }

@@ -1,5 +1,6 @@
 # A WebSocket client for the service tests: opens the plan's clients in order, runs its steps and
-# prints one JSON line per event (a message with its frame kind, a close code, a timeout).
+# prints one JSON line per event (a message with its frame kind, a close code, a timeout). Every
+# client reads all the time (no queue limit), so a close never waits behind unread messages.
 import asyncio
 import json
 import sys
@@ -12,7 +13,7 @@ def out(event):
 
 
 async def connect(port):
-    return await websockets.connect(f"ws://127.0.0.1:{port}", max_size=None, ping_interval=None,
+    return await websockets.connect(f"ws://127.0.0.1:{port}", max_size=None, max_queue=None, ping_interval=None,
                                     open_timeout=20, close_timeout=5)
 
 
