@@ -88,7 +88,9 @@ bool SonarDetector::_BindToNextAddress()
         m_socket->deleteLater();
     }
     m_socket = new QUdpSocket(this);
-    connect(m_socket, &QUdpSocket::readyRead, this, &SonarDetector::_ReadPendingDatagrams, Qt::QueuedConnection);
+    // Read within the readyRead emission: Qt re-arms a UDP socket's read notifier only when the
+    // datagrams are taken there, so a queued read would see one reply per rebind period.
+    connect(m_socket, &QUdpSocket::readyRead, this, &SonarDetector::_ReadPendingDatagrams, Qt::DirectConnection);
 
     if (m_addresses.isEmpty()) {
         Log().error("No bindable addresses! Using 'Any'");

@@ -19,7 +19,7 @@ std::shared_ptr<SonarInfo> SonarDetector::_ParseReply(const QByteArray& datagram
 
     QXmlStreamReader xml(text);
     bool rootSeen = false;
-    int pairs = 0;
+    int pairs = static_cast<int>(info->values.size());
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
         if (token == QXmlStreamReader::Invalid) break;
