@@ -69,6 +69,8 @@ private slots:
     void _ShowSelectedSonarDetails();
     void _RestartSelectedSonar();
     void _ToggleSimulator();
+    // True when the reboot command went out over the head's telnet shell.
+    bool _RebootSonar(const QString& ipAddress);
 
 private:
     QMessageBox::StandardButton _AskQuestion(const QString& title, const QString& text);
@@ -77,7 +79,6 @@ private:
     void _ProbeAndAddSonar(const QHostAddress& address);
     std::shared_ptr<SonarInfo> _GetSelectedSonar() const;
     void _ShowDetails(const std::shared_ptr<SonarInfo>& sonar);
-    bool _RebootSonar(const QString& ipAddress);
     bool _StartSimulator();
     void _StopSimulator();
 
