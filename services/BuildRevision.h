@@ -7,3 +7,7 @@
 std::string GetBuildRevision();
 // The revision id shortened to its first 7 characters (a shorter id whole).
 std::string GetShortCommitHash();
+// The program's version text, "11.3.0".
+std::string GetSoftwareVersion();
+// The program's own five-digit part number.
+std::string GetSoftwarePartNumber();

@@ -1,0 +1,339 @@
+#include "Dialogs/ConnectionDialog/AvailableSonarsModel.h"
+
+#include "Engine/SonarInfoManager.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QPainter>
+#include <QTimer>
+
+#include <log4cpp/Category.hh>
+
+namespace {
+
+log4cpp::Category& Log() { return log4cpp::Category::getInstance("AvailableSonarsModel"); }
+
+QByteArray Utf8(const QString& text) { return text.toUtf8(); }
+
+}  // namespace
+
+AvailableSonarsModel::AvailableSonarsModel(QObject* parent)
+    : QStandardItemModel(0, ColumnCount, parent), m_timer(new QTimer),
+      m_clock([] { return QDateTime::currentMSecsSinceEpoch(); })
+{
+    connect(this, &QStandardItemModel::itemChanged, this, &AvailableSonarsModel::_OnItemChanged);
+    connect(m_timer, &QTimer::timeout, this, &AvailableSonarsModel::_CheckTimeouts);
+    _SetHeaderLabels();
+    _LoadStoredSonars();
+    m_timer->setInterval(2000);
+    m_timer->setSingleShot(false);
+    m_timer->start();
+}
+
+AvailableSonarsModel::~AvailableSonarsModel()
+{
+    SonarInfoManager::StoreSonarInfos(std::vector<std::shared_ptr<SonarInfo>>(m_sonars));
+    m_timer->stop();
+    delete m_timer;
+}
+
+void AvailableSonarsModel::SetClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
+
+void AvailableSonarsModel::EnableTimeoutCheck(bool enable)
+{
+    if (enable)
+        m_timer->start();
+    else
+        m_timer->stop();
+}
+
+void AvailableSonarsModel::_SetHeaderLabels()
+{
+    const char* labels[] = {"Online", "Primary", "Unlinked", "Ip Address", "Name", "Serial Number"};
+    for (int c = 0; c < ColumnCount; ++c) setHeaderData(c, Qt::Horizontal, QString::fromLatin1(labels[c]), Qt::EditRole);
+}
+
+void AvailableSonarsModel::_LoadStoredSonars()
+{
+    for (const auto& sonar : SonarInfoManager::ReadAllSonarInfos()) AddSonar(sonar);
+}
+
+std::shared_ptr<SonarInfo> AvailableSonarsModel::_SonarAt(int row) const
+{
+    if (row < 0 || row >= static_cast<int>(m_sonars.size())) return nullptr;
+    return m_sonars[static_cast<size_t>(row)];
+}
+
+std::shared_ptr<SonarInfo> AvailableSonarsModel::GetSonar(const QModelIndex& index) const { return _SonarAt(index.row()); }
+
+std::shared_ptr<SonarInfo> AvailableSonarsModel::_FindSonar(const QString& sonarId, int* row) const
+{
+    for (size_t i = 0; i < m_sonars.size(); ++i) {
+        if (m_sonars[i]->GetSonarId() == sonarId) {
+            if (row) *row = static_cast<int>(i);
+            return m_sonars[i];
+        }
+    }
+    return nullptr;
+}
+
+void AvailableSonarsModel::AddSonar(std::shared_ptr<SonarInfo> sonar)
+{
+    Log().debug("AvailableSonarsModel::AddSonar");
+    if (!sonar) return;
+    SonarInfoManager::SyncSonarInfo(sonar);
+    int row = -1;
+    const auto existing = _FindSonar(sonar->GetSonarId(), &row);
+    if (!existing) {
+        if (static_cast<int>(m_sonars.size()) >= kMaxRows) {
+            Log().warn("Sonar list full (%d rows); %s not added", kMaxRows, Utf8(sonar->GetSonarId()).constData());
+            return;
+        }
+        m_sonars.push_back(sonar);
+        _AppendRow(sonar);
+        return;
+    }
+    if (!sonar->online) return;
+    existing->lastSeen = sonar->lastSeen;
+    if (!existing->online && existing != sonar) {
+        existing->CopyFrom(*sonar);
+        _UpdateRow(existing, row);
+    }
+}
+
+void AvailableSonarsModel::_AppendRow(const std::shared_ptr<SonarInfo>& sonar)
+{
+    QList<QStandardItem*> items;
+    for (int c = 0; c < ColumnCount; ++c) items.append(new QStandardItem);
+    _FillRow(*sonar, items);
+    m_updating = true;
+    appendRow(items);
+    m_updating = false;
+}
+
+void AvailableSonarsModel::_UpdateRow(const std::shared_ptr<SonarInfo>& sonar, int row)
+{
+    QList<QStandardItem*> items;
+    for (int c = 0; c < ColumnCount; ++c) {
+        QStandardItem* it = item(row, c);
+        if (!it) return;
+        items.append(it);
+    }
+    _FillRow(*sonar, items);
+}
+
+void AvailableSonarsModel::_FillRow(const SonarInfo& sonar, const QList<QStandardItem*>& items)
+{
+    m_updating = true;
+    const auto fixed = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    items[OnlineColumn]->setFlags(fixed);
+    items[OnlineColumn]->setData(QColor(sonar.online ? "#00FF77" : "#FF3232"), kColourRole);
+
+    items[PrimaryColumn]->setFlags(fixed | Qt::ItemIsEditable | Qt::ItemIsUserCheckable);
+    items[PrimaryColumn]->setCheckState(sonar.GetPrivilege() == 0 ? Qt::Checked : Qt::Unchecked);
+    items[PrimaryColumn]->setText(sonar.online ? QString() : QStringLiteral("?"));
+    items[PrimaryColumn]->setTextAlignment(Qt::AlignCenter);
+
+    items[UnlinkedColumn]->setFlags(fixed | Qt::ItemIsEditable | Qt::ItemIsUserCheckable);
+    items[UnlinkedColumn]->setCheckState(sonar.GetPrivilege() == 2 ? Qt::Checked : Qt::Unchecked);
+
+    items[IpColumn]->setFlags(fixed);
+    items[IpColumn]->setText(sonar.GetValue(SonarInfo::IpAddress));
+    items[NameColumn]->setFlags(fixed | Qt::ItemIsEditable);
+    items[NameColumn]->setText(sonar.GetValue(SonarInfo::NickName));
+    items[SerialColumn]->setFlags(fixed);
+    items[SerialColumn]->setText(sonar.GetValue(SonarInfo::Serial));
+    m_updating = false;
+}
+
+void AvailableSonarsModel::_CheckTimeouts()
+{
+    const qint64 now = m_clock();
+    for (size_t i = 0; i < m_sonars.size(); ++i) {
+        const auto& sonar = m_sonars[i];
+        if (sonar->lastSeen == 0 || now - sonar->lastSeen <= kOfflineAfterMs) continue;
+        int row = -1;
+        const auto entry = _FindSonar(sonar->GetSonarId(), &row);
+        if (!entry || !entry->online) continue;
+        if (Log().isDebugEnabled()) {
+            Log().debug("Sonar with id %s and index %d is offline. Last seen %lld", Utf8(entry->GetSonarId()).constData(),
+                        row, static_cast<long long>((now - entry->lastSeen) / 1000));
+        }
+        entry->online = false;
+        _UpdateRow(entry, row);
+    }
+}
+
+void AvailableSonarsModel::_OnItemChanged(QStandardItem* changed)
+{
+    if (m_updating || !changed) return;
+    const auto sonar = _SonarAt(changed->row());
+    if (!sonar) return;
+    switch (changed->column()) {
+    case NameColumn: sonar->SetNickName(changed->text()); return;
+    case PrimaryColumn: sonar->SetPrivilege(changed->checkState() == Qt::Checked ? 0 : 1); break;
+    case UnlinkedColumn: sonar->SetPrivilege(changed->checkState() == Qt::Checked ? 2 : 1); break;
+    default: return;
+    }
+    _UpdateRow(sonar, changed->row());
+    _ResolvePrivilegeConflicts(changed);
+}
+
+void AvailableSonarsModel::_ResolvePrivilegeConflicts(QStandardItem* changed)
+{
+    const int changedRow = changed->row();
+    auto counts = _CountPrivileges();
+    if (counts[0] == 0) {
+        int row = changedRow;
+        for (int i = m_selection.size() - 1; i >= 0; --i) {
+            if (m_selection.at(i).row() != changedRow && _SonarAt(m_selection.at(i).row())) {
+                row = m_selection.at(i).row();
+                break;
+            }
+        }
+        if (const auto head = _SonarAt(row)) {
+            head->SetPrivilege(0);
+            _UpdateRow(head, row);
+        }
+    }
+    // Each pass moves one head to a free role; more passes than heads mean no progress.
+    for (int pass = 0; pass <= m_selection.size(); ++pass) {
+        counts = _CountPrivileges();
+        int shared = -1;
+        bool conflict = false;
+        for (const auto& entry : counts) {
+            if (entry.second > 1) {
+                if (entry.first != 2) conflict = true;
+                if (shared < 0) shared = entry.first;
+            }
+        }
+        if (!conflict) return;
+        std::shared_ptr<SonarInfo> head;
+        int row = -1;
+        for (const QModelIndex& index : m_selection) {
+            const auto candidate = _SonarAt(index.row());
+            if (candidate && index.row() != changedRow && candidate->GetPrivilege() == shared) {
+                head = candidate;
+                row = index.row();
+                break;
+            }
+        }
+        const int free = _FirstFreePrivilege(counts);
+        if (!head || free == shared) {
+            Log().error("Why is this happening?");
+            return;
+        }
+        head->SetPrivilege(free);
+        _UpdateRow(head, row);
+    }
+}
+
+void AvailableSonarsModel::SetSelection(const QList<QModelIndex>& selection)
+{
+    m_selection = selection;
+    if (m_selection.isEmpty()) return;
+    if (m_selection.size() == 1) {
+        const int row = m_selection.first().row();
+        if (const auto head = _SonarAt(row)) {
+            head->SetPrivilege(0);
+            _UpdateRow(head, row);
+        }
+        return;
+    }
+    _OnSelectionExtended();
+}
+
+void AvailableSonarsModel::_OnSelectionExtended()
+{
+    const auto counts = _CountPrivileges();
+    const int row = m_selection.last().row();
+    const auto last = _SonarAt(row);
+    if (!last) return;
+    if (counts.at(0) == 0) {
+        last->SetPrivilege(0);
+        _UpdateRow(last, row);
+        return;
+    }
+    const int p = last->GetPrivilege();
+    if ((p == 0 || p == 1) && counts.at(p) > 1) {
+        last->SetPrivilege(_FirstFreePrivilege(counts));
+        _UpdateRow(last, row);
+    }
+}
+
+std::map<int, int> AvailableSonarsModel::_CountPrivileges() const
+{
+    std::map<int, int> counts{{0, 0}, {1, 0}, {2, 0}};
+    for (const QModelIndex& index : m_selection) {
+        if (const auto head = _SonarAt(index.row())) ++counts[head->GetPrivilege()];
+    }
+    return counts;
+}
+
+int AvailableSonarsModel::_FirstFreePrivilege(const std::map<int, int>& counts)
+{
+    for (const auto& entry : counts) {
+        if (entry.second == 0) return entry.first;
+    }
+    return 2;
+}
+
+std::shared_ptr<ConnectionRequest> AvailableSonarsModel::CreateConnectionRequest() const
+{
+    auto request = std::make_shared<ConnectionRequest>();
+    for (const QModelIndex& index : m_selection) {
+        const auto head = _SonarAt(index.row());
+        if (!head) continue;
+        if (head->GetPrivilege() == 0) {
+            request->SetPrimary(head);
+        } else {
+            const QStandardItem* unlinked = item(index.row(), UnlinkedColumn);
+            if (unlinked && unlinked->checkState() == Qt::Checked)
+                request->AddUnlinked(head);
+            else
+                request->SetSecondary(head);
+        }
+    }
+    return request;
+}
+
+void AvailableSonarsModel::RemoveSonar(const QModelIndex& index)
+{
+    const auto head = _SonarAt(index.row());
+    if (!head || head->online) return;
+    SonarInfoManager::RemoveSonarInfo(head->GetSonarId());
+    m_sonars.erase(m_sonars.begin() + index.row());
+    m_updating = true;
+    removeRow(index.row());
+    m_updating = false;
+}
+
+void AvailableSonarsModel::Clear()
+{
+    m_updating = true;
+    clear();
+    m_updating = false;
+    m_sonars.clear();
+    setColumnCount(ColumnCount);
+    _SetHeaderLabels();
+}
+
+void AvailableSonarsStyledItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                              const QModelIndex& index) const
+{
+    if (!qobject_cast<const AvailableSonarsModel*>(index.model())) return;
+    if (index.column() != AvailableSonarsModel::OnlineColumn) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    if (option.state & QStyle::State_Selected) {
+        const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                           : (option.state & QStyle::State_Active) ? QPalette::Normal
+                                                                                   : QPalette::Inactive;
+        painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+    }
+    const QVariant colour = index.data(AvailableSonarsModel::kColourRole);
+    if (!colour.canConvert<QColor>()) return;
+    const QPoint centre = option.rect.center();
+    painter->fillRect(QRect(centre.x() - 6, centre.y() - 6, 12, 12), colour.value<QColor>());
+}

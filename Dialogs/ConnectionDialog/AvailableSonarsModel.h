@@ -1,0 +1,77 @@
+#pragma once
+// The table of known sonar heads: found by discovery, entered by address or remembered in the
+// per-sonar stores. Keeps each head's online state, lets the user give the selected heads their
+// roles (0 primary, 1 secondary, 2 unlinked) and names, and makes a ConnectionRequest of the
+// selection. GUI thread only. Log category "AvailableSonarsModel".
+
+#include "Engine/SonarInfo.h"
+
+#include <QList>
+#include <QModelIndex>
+#include <QStandardItemModel>
+#include <QStyledItemDelegate>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class QTimer;
+
+class AvailableSonarsModel : public QStandardItemModel {
+    Q_OBJECT
+public:
+    enum Column { OnlineColumn = 0, PrimaryColumn, UnlinkedColumn, IpColumn, NameColumn, SerialColumn, ColumnCount };
+    static constexpr int kColourRole = Qt::UserRole + 1;
+    static constexpr qint64 kOfflineAfterMs = 45000;
+    // More rows than this are not added (logged).
+    static constexpr int kMaxRows = 256;
+
+    explicit AvailableSonarsModel(QObject* parent = nullptr);
+    ~AvailableSonarsModel() override;
+
+    // The clock of the time-out pass in ms since the epoch (the system clock by default).
+    void SetClock(std::function<qint64()> clock);
+    void EnableTimeoutCheck(bool enable);
+    std::shared_ptr<SonarInfo> GetSonar(const QModelIndex& index) const;
+    int SonarCount() const { return static_cast<int>(m_sonars.size()); }
+    void SetSelection(const QList<QModelIndex>& selection);
+    std::shared_ptr<ConnectionRequest> CreateConnectionRequest() const;
+    void RemoveSonar(const QModelIndex& index);
+    void Clear();
+
+public slots:
+    void AddSonar(std::shared_ptr<SonarInfo> sonar);
+
+private slots:
+    void _CheckTimeouts();
+    void _OnItemChanged(QStandardItem* item);
+
+private:
+    void _SetHeaderLabels();
+    void _LoadStoredSonars();
+    std::shared_ptr<SonarInfo> _FindSonar(const QString& sonarId, int* row) const;
+    void _AppendRow(const std::shared_ptr<SonarInfo>& sonar);
+    void _UpdateRow(const std::shared_ptr<SonarInfo>& sonar, int row);
+    void _FillRow(const SonarInfo& sonar, const QList<QStandardItem*>& items);
+    void _ResolvePrivilegeConflicts(QStandardItem* changed);
+    void _OnSelectionExtended();
+    std::map<int, int> _CountPrivileges() const;
+    static int _FirstFreePrivilege(const std::map<int, int>& counts);
+    std::shared_ptr<SonarInfo> _SonarAt(int row) const;
+
+    std::vector<std::shared_ptr<SonarInfo>> m_sonars;
+    QList<QModelIndex> m_selection;
+    bool m_updating = false;
+    QTimer* m_timer = nullptr;
+    std::function<qint64()> m_clock;
+};
+
+// Draws the "Online" cell as a 12 x 12 square of the row's colour, keeping the selection
+// highlight; other cells as the base delegate does.
+class AvailableSonarsStyledItemDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};

@@ -1,0 +1,88 @@
+#pragma once
+// Updates the firmware of one sonar head over its web interface: uploads the package to the
+// upgrade CGI as a multipart form, follows the head's output, retries a failed upgrade, asks the
+// head to reboot, waits for its restart and confirms that it answers discovery again. Every end
+// of an update emits UpdateFinished. GUI thread only. Log category "FirmwareUpdater".
+
+#include "Engine/SonarInfo.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QString>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QPushButton;
+class QTimer;
+
+class FirmwareUpdater : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* kPackageName = "zelk-fw.tar.gz";
+
+    // The waits after the reboot request; parameters so that tests need not wait a minute.
+    struct Timings {
+        int rebootWaitMs = 60000;
+        int rebootTickMs = 500;
+        int retryDelayMs = 1000;
+        int confirmTries = 3;
+        int confirmTimeoutMs = 1000;
+    };
+
+    explicit FirmwareUpdater(QObject* parent = nullptr);
+
+    void SetTimings(const Timings& timings) { m_timings = timings; }
+    // Refused (logged) while an update is active.
+    void UpdateFirmware(const SonarInfo& sonar);
+    bool IsActive() const { return m_active; }
+    QProgressDialog* Progress() const { return m_progress; }
+    // The progress bar value after the given number of reply lines.
+    static int LineProgress(int lines);
+
+signals:
+    void UpdateFinished();
+
+public slots:
+    void OnFileUploaded(QNetworkReply* reply);
+
+private slots:
+    void _UpgradeSonar();
+    void _OnReplyData();
+    void _OnUploadProgress(qint64 sent, qint64 total);
+    void _OnRebootWait();
+    void _updateCancelled();
+
+private:
+    void _CreateProgress();
+    void _RetryUpload();
+    void _RebootSonar();
+    void _ConfirmRestart();
+    void _Finish();
+    void _End();
+    void _Log(const QString& text);
+    void _SetProgress(int value, int maximum);
+    void _StartFinishedTimer();
+    void _StopTimers();
+    void _Box(bool critical, const QString& title, const QString& text);
+
+    bool m_active = false;
+    QString m_labelText;
+    QString m_headAddress;
+    QString m_sonarId;
+    QPointer<QNetworkReply> m_uploadReply;
+    QPointer<QNetworkReply> m_rebootReply;
+    QPointer<QProgressDialog> m_progress;
+    QPointer<QTimer> m_finishTimer;
+    QPointer<QTimer> m_retryTimer;
+    QPointer<QPushButton> m_cancelButton;
+    QString m_firmwareLocation;
+    int m_retries = 0;
+    int m_lines = 0;
+    QPointer<QNetworkAccessManager> m_manager;
+    QPointer<QTimer> m_rebootTimer;
+    bool m_headShuttingDown = false;
+    QElapsedTimer m_rebootClock;
+    Timings m_timings;
+};
