@@ -121,9 +121,13 @@ protected:
     {
         MakeVeduru();
         veduru->Connect(request);
-        for (const auto& head : veduru->GetHeads())
-            QObject::connect(head.machine.get(), &SonarDataMachine::SendingCommand, &receiver,
-                             [this](QString c) { commands << c; });
+        headCommands.resize(veduru->GetHeads().size());
+        for (size_t i = 0; i < veduru->GetHeads().size(); ++i)
+            QObject::connect(veduru->GetHeads()[i].machine.get(), &SonarDataMachine::SendingCommand, &receiver,
+                             [this, i](QString c) {
+                                 commands << c;
+                                 headCommands[i] << c;
+                             });
         ASSERT_TRUE(WaitUntil([&] { return veduru->GetBathyState().controlsEnabled; }, 30000))
             << commands.join(", ").toStdString();
         ASSERT_TRUE(WaitUntil([&] {
@@ -158,6 +162,7 @@ protected:
     std::shared_ptr<zelk_gui_facade::GUIProtege> protege;
     std::shared_ptr<TestBathyVeduru> veduru;
     QStringList commands;
+    std::vector<QStringList> headCommands;  // per head index
     std::vector<uint64_t> hints;
     int enabled = 0;
 };

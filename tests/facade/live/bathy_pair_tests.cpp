@@ -8,6 +8,7 @@
 #include "RecordedSession/RecordingInfo.h"
 #include "RecordedSession/SystemComponentsInfo.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -72,6 +73,26 @@ TEST_F(BathyPairOnKestro, RecordsTheTextsOfBothHeads)
         EXPECT_EQ(texts.Get(kind).size(), 1u) << "kind " << kind;
     ASSERT_EQ(texts.Get(3).size(), 1u);
     EXPECT_NE(texts.Get(3).front().find("serial=1235\n"), std::string::npos) << texts.Get(3).front();
+}
+
+// The gate tilt of a pair is the negated tilt of the heads; leaving a negative tilt re-sends
+// the shown opening angle.
+TEST_F(BathyPairOnKestro, SendsTheGateTiltNegated)
+{
+    ConnectPair();
+    // A single head's machine writes "set_gate_tilt -t" for a tilt t; the pair machine hands the
+    // primary the tilt it is given.
+    auto primaryTilt = [this](const std::function<void(TestBathyVeduru&)>& call) {
+        FlushAll();
+        const int from = headCommands[0].size();
+        call(*veduru);
+        FlushAll();
+        return headCommands[0].mid(from).filter(QRegularExpression("^set_gate_tilt "));
+    };
+    veduru->State().tilt = -3.0;
+    EXPECT_EQ(primaryTilt([](TestBathyVeduru& v) { v.SetGateTilt(5.0); }), QStringList{"set_gate_tilt 5"});
+    veduru->State().tilt = 2.0;
+    EXPECT_EQ(primaryTilt([](TestBathyVeduru& v) { v.SetGateTilt(-2.0); }), QStringList{"set_gate_tilt -2"});
 }
 
 // The pair's geometry as the panels show it: one sector over both heads.

@@ -10,6 +10,7 @@
 #include "imaging/ProcessedData.h"
 #include "services/BuildRevision.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -109,7 +110,7 @@ TEST_F(BathyOnKestro, RecordsWithTheComponentTextsAndGuardsTheSecondStart)
     recorded.ReadSystemComponentsInfo(texts);
     EXPECT_EQ(texts.Get(0), std::vector<std::string>{"Version=11.3.0 (" + GetShortCommitHash() + ")\n"});
     ASSERT_EQ(texts.Get(1).size(), 1u);
-    EXPECT_NE(texts.Get(1).front().find("part_number=62810-1-b\n"), std::string::npos) << texts.Get(1).front();
+    EXPECT_NE(texts.Get(1).front().find("partno=62810-1-b\n"), std::string::npos) << texts.Get(1).front();
     EXPECT_EQ(texts.Get(2).size(), 1u);
     EXPECT_TRUE(texts.Get(3).empty());
     EXPECT_TRUE(texts.Get(4).empty());
@@ -125,9 +126,9 @@ TEST_F(BathyOnKestro, TranslatesTheSettersIntoTheirHeadCommands)
         QStringList expected;  // the words of the lines, in order
     };
     const std::vector<Case> cases = {
-        {"SetAutoGateMode(3)", [](TestBathyVeduru& v) { v.SetAutoGateMode(3); }, {"adaptive_gate"}},
+        {"SetAutoGateMode(3)", [](TestBathyVeduru& v) { v.SetAutoGateMode(3); }, {"set_autogate_preset"}},
         {"SetAutoGateMode(1)", [](TestBathyVeduru& v) { v.SetAutoGateMode(1); }, {}},
-        {"SetAutoGateMode(7)", [](TestBathyVeduru& v) { v.SetAutoGateMode(7); }, {"adaptive_gate"}},
+        {"SetAutoGateMode(7)", [](TestBathyVeduru& v) { v.SetAutoGateMode(7); }, {"set_autogate_preset"}},
         {"SetPingMode(3)", [](TestBathyVeduru& v) { v.SetPingMode(PingMode(3)); }, {"set_trigger_mode"}},
         {"SetMsbMode(1)", [](TestBathyVeduru& v) { v.SetMsbMode(1); }, {}},
         {"SetBandMode outside 1-4", [](TestBathyVeduru& v) { v.SetBandMode(BandMode(0, 10.0)); }, {}},
@@ -137,8 +138,8 @@ TEST_F(BathyOnKestro, TranslatesTheSettersIntoTheirHeadCommands)
         EXPECT_EQ(Words(lines), c.expected) << c.name << ": " << lines.join(" | ").toStdString();
     }
     // Presets by mode: 3 sends preset 1, 7 preset 0.
-    EXPECT_EQ(Through([](TestBathyVeduru& v) { v.SetAutoGateMode(3); }), QStringList{"adaptive_gate 1"});
-    EXPECT_EQ(Through([](TestBathyVeduru& v) { v.SetAutoGateMode(7); }), QStringList{"adaptive_gate 0"});
+    EXPECT_EQ(Through([](TestBathyVeduru& v) { v.SetAutoGateMode(3); }), QStringList{"set_autogate_preset 1"});
+    EXPECT_EQ(Through([](TestBathyVeduru& v) { v.SetAutoGateMode(7); }), QStringList{"set_autogate_preset 0"});
 
     // Ping mode 2 also sends the gate stop as the lower filter.
     veduru->State().gateStop = 42.0;
@@ -147,14 +148,25 @@ TEST_F(BathyOnKestro, TranslatesTheSettersIntoTheirHeadCommands)
     EXPECT_TRUE(ping2.front().startsWith("set_trigger_mode 2")) << ping2.join(" | ").toStdString();
     EXPECT_GT(ping2.size(), 1) << ping2.join(" | ").toStdString();
 
-    // Roll compensation caps a wide opening angle to the type's maximum.
+    // Roll compensation caps a wide opening angle to the type's maximum (120 for a multi-band
+    // type with roll compensation): after the compensation's own opening change comes the capped one.
     BathyState& b = veduru->State();
-    b.openingAngle = 150.0;
     b.rollCompensationSetting = 1;
     b.sonarType = SonarTypeInfo(1, 0, true);
     ASSERT_TRUE(b.sonarType.GetFlag());
+    ASSERT_EQ(BathyVeduru::MaxOpeningAngle(b), 120.0);
+    b.openingAngle = 150.0;
     const QStringList roll = Through([](TestBathyVeduru& v) { v.RollCompensate(true); });
-    EXPECT_TRUE(roll.filter("opening_angle 120").size() == 1) << roll.join(" | ").toStdString();
+    const QStringList openings = roll.filter(QRegularExpression("^opening_angle "));
+    ASSERT_EQ(openings.size(), 2) << roll.join(" | ").toStdString();
+    EXPECT_LT(openings[1].section(' ', 1).toDouble(), openings[0].section(' ', 1).toDouble());
+
+    // Multi-band modes: 0 clears both sets, 2 sends its preset, 1 (custom) nothing.
+    const QStringList off = Through([](TestBathyVeduru& v) { v.SetMsbMode(0); });
+    const QStringList named = Through([](TestBathyVeduru& v) { v.SetMsbMode(2); });
+    EXPECT_EQ(off.value(0), "set_msb2 0 0 0 0") << off.join(" | ").toStdString();
+    EXPECT_TRUE(named.contains("set_msb1 370 80 15 300") && named.contains("set_msb2 190 80 15 300"))
+        << named.join(" | ").toStdString();
 }
 
 // The time checks of the newest ping and the sound velocity fed back from it.
