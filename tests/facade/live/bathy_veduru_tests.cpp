@@ -66,8 +66,10 @@ TEST_F(BathyOnKestro, ConnectsAHeadAndShowsItsPingsUntilDisconnected)
     EXPECT_DOUBLE_EQ(info.startFrequency.at(0), double((bathy->frequency - half) / 1000.0f));
     EXPECT_DOUBLE_EQ(info.stopFrequency.at(0), double((bathy->frequency + half) / 1000.0f));
 
+    // The machine's thread is joined by the clean-up; the system may list it a moment longer.
     veduru->Disconnect();
-    EXPECT_EQ(MachineThreads(), threadsBefore) << ThreadNames().join(", ").toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return MachineThreads() == threadsBefore; }, 5000))
+        << ThreadNames().join(", ").toStdString();
 }
 
 TEST_F(BathyOnKestro, RecordsWithTheComponentTextsAndGuardsTheSecondStart)
