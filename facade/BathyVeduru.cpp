@@ -426,6 +426,8 @@ std::shared_ptr<WedgeVeduru> BathyVeduru::GetWedgeVeduru(const QString& sonarId)
 
 void BathyVeduru::Disconnect()
 {
+    // The rotator node holds the head's time syncer: it goes before the head's graph.
+    m_rotatorProvider.reset();
     // A pair's graphs feed each other: stop every head's data before any is cleaned up.
     if (m_multi)
         _Guard("Disconnect", [&] { m_multi->StopDataFlow(); });
