@@ -8,6 +8,7 @@
 #include "RecordedSession/RecordingInfo.h"
 #include "RecordedSession/SystemComponentsInfo.h"
 #include "imaging/ProcessedData.h"
+#include "model/SonarStatus.h"
 #include "services/BuildRevision.h"
 
 #include <QRegularExpression>
@@ -227,6 +228,49 @@ TEST(BathyVeduruTimes, FeedsTheMeasuredSoundVelocityOrFifteenHundred)
     b.sound_velocity = 1490.0;
     v._UpdateBathyInfo(1, b);  // the secondary's is not the primary source
     EXPECT_EQ(v.fed, (std::vector<float>{1487.5f, 1500.0f, 1500.0f}));
+}
+
+// Status packets by hint bit: which group each byte feeds, unknown values left alone, and the
+// roll-compensated flag announced only when it changes.
+TEST(BathyVeduruStatus, StatusBytesFillTheirGroupsByHintBit)
+{
+    TestBathyVeduru v(std::make_shared<GUIProtege>(), nullptr);
+    std::vector<uint64_t> hints;
+    QObject::connect(&v, &IVeduruSignals::BathyChanged, [&](BathyHint h) { hints.push_back(h.bits); });
+    auto status = std::make_shared<SonarStatus>();
+    status->codes[SonarStatus::BathyPointStatus] = 2;
+    status->codes[SonarStatus::BathyStream] = 1;
+    status->codes[SonarStatus::WaterColumnStream] = 3;
+    status->codes[SonarStatus::SideScanStream] = 4;
+    status->codes[SonarStatus::SnippetStream] = 2;
+    v._OnSonarStatusChanged(status, 0x2F);
+    SonarStatusInfo info = v.GetSonarStatusInfo();
+    EXPECT_EQ(info.groups[0].state, "Searching");
+    EXPECT_EQ(info.groups[0].description, "Bottom search in operation");
+    EXPECT_EQ(info.groups[0].secondColour, 12);
+    struct Row {
+        int group;
+        const char* state;
+        uint16_t first, second;
+    };
+    // Group 2 is fed by the sidescan byte, group 3 by the water-column byte.
+    for (const Row& r : {Row{1, "Normal", 5, 8}, Row{2, "Error", 3, 7}, Row{3, "Timeout", 6, 18}, Row{4, "Waiting", 5, 12}}) {
+        EXPECT_EQ(info.groups[r.group].state, r.state) << r.group;
+        EXPECT_EQ(info.groups[r.group].firstColour, r.first) << r.group;
+        EXPECT_EQ(info.groups[r.group].secondColour, r.second) << r.group;
+    }
+    EXPECT_EQ(hints, std::vector<uint64_t>{8});
+
+    // A value outside 0..4 leaves its group as it was; the roll flag alone announces 4, once.
+    status->codes[SonarStatus::BathyStream] = 9;
+    v._OnSonarStatusChanged(status, 0x2);
+    EXPECT_EQ(v.GetSonarStatusInfo().groups[1].state, "Normal");
+    hints.clear();
+    v.State().rollCompensationSetting = 1;
+    v._OnSonarStatusChanged(status, 0x10);
+    v._OnSonarStatusChanged(status, 0x10);
+    EXPECT_EQ(hints, std::vector<uint64_t>{4});
+    EXPECT_TRUE(v.GetDisplaySettings().rollCompensated);
 }
 
 }  // namespace
