@@ -8,7 +8,10 @@
 #include "facade/BathyVeduru.h"
 #include "facade/WedgeVeduru.h"
 #include "facade/api/GUIProtege.h"
+#include "machines/Branches.h"
 #include "machines/MultiMachine.h"
+#include "remote/nodes/IBranchProvider.h"
+#include "SettingsPanelControls/PeripheralControl/RotatorDataProvider.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,6 +42,20 @@ inline int MachineThreads()
             ++n;
     return n;
 }
+
+// A branch provider that gives only the rotator node, and counts how often it was asked.
+class RotatorOnlyProvider : public IBranchProvider {
+public:
+    std::unique_ptr<BoatPositionBranch> GetBoatPositionBranch() override { return nullptr; }
+    std::unique_ptr<GridGeneratorBranch> GetGridGeneratorBranch(const GridGeneratorParams&) override { return nullptr; }
+    std::unique_ptr<NadirDepthBranch> GetNadirDepthBranch() override { return nullptr; }
+    std::unique_ptr<RotatorDataProvider> CreateRotatorDataProvider() override
+    {
+        ++rotatorNodes;
+        return std::make_unique<RotatorDataProvider>();
+    }
+    int rotatorNodes = 0;
+};
 
 // The sub-facade with the test's reach into its records.
 class TestBathyVeduru : public zelk_gui_facade::BathyVeduru {
@@ -102,7 +119,7 @@ protected:
     {
         protege = std::make_shared<zelk_gui_facade::GUIProtege>();
         protege->id = 7;
-        veduru = std::make_shared<TestBathyVeduru>(protege, nullptr);
+        veduru = std::make_shared<TestBathyVeduru>(protege, &provider);
         QObject::connect(veduru.get(), &zelk_gui_facade::IVeduruSignals::BathyChanged, &receiver,
                          [this](zelk_gui_facade::BathyHint h) {
                              hints.push_back(h.bits);
@@ -159,6 +176,7 @@ protected:
     }
 
     QObject receiver;
+    RotatorOnlyProvider provider;
     std::shared_ptr<zelk_gui_facade::GUIProtege> protege;
     std::shared_ptr<TestBathyVeduru> veduru;
     QStringList commands;

@@ -28,6 +28,7 @@ TEST_F(BathyPairOnKestro, DrivesBothHeadsThroughThePairMachine)
     EXPECT_EQ(heads[0].machine->GetSonarInfo()->GetPrivilege(), 0);
     EXPECT_EQ(heads[1].machine->GetSonarInfo()->GetPrivilege(), 1);
     ASSERT_TRUE(veduru->GetMultiMachine());
+    EXPECT_EQ(provider.rotatorNodes, 0);  // a pair takes no rotator node
     EXPECT_EQ(veduru->GetControl().get(), static_cast<ISonarControls*>(veduru->GetMultiMachine().get()));
     const BathyState state = veduru->GetBathyState();
     EXPECT_TRUE(state.dualHead);

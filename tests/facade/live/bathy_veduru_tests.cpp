@@ -33,6 +33,7 @@ TEST_F(BathyOnKestro, ConnectsAHeadAndShowsItsPingsUntilDisconnected)
     EXPECT_GE(enabled, 1);
     ASSERT_EQ(veduru->GetHeads().size(), 1u);
     EXPECT_FALSE(veduru->GetMultiMachine());
+    EXPECT_EQ(provider.rotatorNodes, 1);  // the rotator's node enters the single head's graph
     EXPECT_FALSE(veduru->GetBathyState().dualHead);
     EXPECT_EQ(veduru->GetBathyState().sonarIds, QStringList{"62810-1-b_1234"});
 
