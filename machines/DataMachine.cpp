@@ -74,6 +74,9 @@ DataMachine::DataMachine() : m_sonarInfo(std::make_shared<SonarInfo>()) {
 
 int DataMachine::GetModelKind() { return m_sonarInfo ? m_sonarInfo->GetModelKind() : 0; }
 
+// Model kind 1 is the forward-looking kind; a recorded machine reports its recording's kind.
+bool DataMachine::IsScanIndexed() { return GetModelKind() == 1; }
+
 DataMachine::~DataMachine() {
     for (auto& held : m_held)
         _Release(held.second);

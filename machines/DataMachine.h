@@ -44,6 +44,9 @@ public:
     virtual void Cleanup() = 0;
     // The model kind of the sonar description.
     virtual int GetModelKind();
+    // Frames are scans (forward-looking), not bathymetric pings: live, by the head's model kind;
+    // recorded, by what the recording holds.
+    virtual bool IsScanIndexed();
     virtual Builder* GetBuilder() = 0;
     virtual bool _Initialized();
 

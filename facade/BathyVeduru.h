@@ -1,0 +1,283 @@
+#pragma once
+// The sub-facade of one live bathymetric sonar: a single head, or a primary with a secondary
+// (and further unlinked heads) worked as one unit through a head-pair machine. It creates the
+// machines and their wedge relays, keeps the records the panels read, translates every setting
+// onto the control handle and announces every change on its own signals.
+//
+// Lives on the GUI thread; the machines' signals reach it queued.
+
+#include "facade/api/BathyRecords.h"
+#include "facade/api/DeveloperVeduru.h"
+#include "facade/api/DisplaySettings.h"
+#include "facade/api/IBathy.h"
+#include "facade/api/IVeduruSignals.h"
+#include "facade/api/LiveVeduruEntry.h"
+#include "facade/api/OptionsVeduru.h"
+#include "facade/api/PredefinedVeduru.h"
+#include "facade/api/TVGVeduru.h"
+#include "facade/api/TXVeduru.h"
+#include "facade/api/TimeTraceVeduru.h"
+#include "facade/api/VeduruCommon.h"
+
+#include "Engine/StateManager.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class ConnectionRequest;
+class ConnectionStatus;
+class IBranchProvider;
+class IProcessPacketNode;
+class ISonarControls;
+class ISonarSetup;
+class RecordedSession;
+class RotatorDataProvider;
+class SonarDataMachine;
+class SonarInfo;
+class SystemState;
+struct ProcessedBathyData;
+struct ProcessedSideScanData;
+struct SonarStatus;
+
+namespace zelk_gui_facade {
+
+class MultiMachine;
+class WedgeVeduru;
+
+class BathyVeduru : public IVeduruSignals,
+                    public IBathy,
+                    public TVGVeduru,
+                    public TXVeduru,
+                    public DeveloperVeduru,
+                    public PredefinedVeduru,
+                    public TimeTraceVeduru,
+                    public OptionsVeduru,
+                    public VeduruCommonBase,
+                    public std::enable_shared_from_this<BathyVeduru> {
+    Q_OBJECT
+public:
+    struct Head {
+        std::shared_ptr<SonarDataMachine> machine;
+        std::shared_ptr<WedgeVeduru> wedge;
+    };
+    // The clocks the recording guard and the time checks read; the defaults are the system's.
+    struct Clocks {
+        std::function<int64_t()> steadyNs;  // steady clock, nanoseconds
+        std::function<double()> utcSeconds; // seconds since 1970, UTC
+    };
+    // Where the sound velocity measured by a head is fed back (the sound-velocity source setting).
+    enum SoundVelocitySource : int { NormalSource = 0, PrimarySource = 1, SecondarySource = 2 };
+
+    BathyVeduru(std::shared_ptr<GUIProtege> protege, IBranchProvider* provider);
+    ~BathyVeduru() override;
+
+    // Creates and connects the machines of the request; nothing for an empty request.
+    void Connect(std::shared_ptr<ConnectionRequest> request);
+    // The relay of the head whose sonar id equals the id exactly; empty when none does.
+    std::shared_ptr<WedgeVeduru> GetWedgeVeduru(const QString& sonarId) const;
+    // Cleans every head's machine up, in head order (each on its own thread).
+    void Disconnect();
+    void RetrieveLogs();
+    std::shared_ptr<ProcessedSideScanData> GetSS();
+    void RequestNotification();
+    void SetNotificationFlag(bool pending);
+    void SetCursorInfo(CursorInfo cursor);
+    void FinishConnection(const SonarInfo& sonar);
+    void StopPlaying(const SonarInfo& sonar);
+
+    const std::vector<Head>& GetHeads() const { return m_heads; }
+    std::shared_ptr<ISonarControls> GetControl() const { return m_control; }
+    std::shared_ptr<MultiMachine> GetMultiMachine() const { return m_multi; }
+    void SetClocks(Clocks clocks);
+    // The read-only entry the remote services hold for this sub-facade (weak references).
+    LiveVeduruEntry GetLiveEntry();
+
+    // The position data connection of the INS sub-facade: true prepares the POS server, false
+    // stops the POS data. Needs the INS sub-facade; until it exists nothing happens.
+    void SetPosConnected(bool connected);
+
+    // ---- IBathy
+    BathyState GetBathyState() override { return m_bathyState; }
+    DisplaySettings GetDisplaySettings() override { return m_displaySettings; }
+    SonarStatusInfo GetSonarStatusInfo() override { return m_statusInfo; }
+    S7kInfo GetS7kInfo() override { return m_s7kInfo; }
+    double GetRecordingTimeRemaining() override;
+    void SetBathyAmpPhase(int32_t value) override;
+    void SetAutoGateMode(int32_t mode) override;
+    void SetDisplayWaterColumn(bool display) override;
+    void SetDisplaySideScan(bool display) override;
+    void SetStreamingMode(StreamingMode mode) override;
+    void ChangeBeamDistribution(BeamDistribution distribution) override;
+    void SetMsbDisplayedData(MsbDisplayedFrequency displayed) override;
+    void RollCompensate(bool on) override;
+    void SetFollowBDA(bool follow) override;
+    void ChangeOperation(int32_t mode) override;
+    void SetMultiDetectSensitivity(double sensitivity) override;
+    void SetResolution(Resolution resolution) override;
+    void SetGateTilt(double tilt) override;
+    void SetMatchFilter(bool on) override;
+    void ChangeSoundVelocity(double soundVelocity) override;
+    void ChangeAutoSoundVelocity(bool automatic) override;
+    void ChangeGateMode(int32_t mode) override;
+    void ChangeUpperFilter(double value) override;
+    void ChangeLowerFilter(double value) override;
+    void ChangeOpeningAngle(double degrees) override;
+    void ChangeDirection(double degrees) override;
+    void ChangeFollowingBottom(bool following) override;
+    void ChangeStatThreshold(int32_t groupSize, int32_t colinearityLimit, int32_t intensityLimit) override;
+    void S7kServerOn(bool on) override;
+    void S7kServerSetPort(uint16_t port) override;
+    void S7kServerSetAutoStart(bool autoStart) override;
+    void S7kServerSetForcePush(bool forcePush) override;
+    void S7kServerSetMultiDetectPoints(bool upper, bool lower) override;
+    void SetS7kRealTimeExport(bool on) override;
+    void SetPositionProviderAddress(uint32_t address) override;
+    void ReservedOperationA(bool) override {}
+    void SetDisplayOption(bool option) override;
+    void SetStateFlag683(bool flag) override;
+    void SetProtegeFlag(bool poppedOut) override;
+    void ReservedOperationB(bool) override {}
+    void EnableGraphicalZoom(bool enable) override;
+    bool SetRecording(bool on, RecordingInfo info) override;
+    void SetPlaying(bool playing) override;
+    void ReservedOperationC(bool) override {}
+    void SetSideScanLength(double length) override;
+    void SetBrightnessContrast(double brightness, double contrast) override;
+    void SetSonarTiming(int source, QString server) override;
+    void SetTriggerEdge(TriggerEdge edge) override;
+    void ChangeBottomPointSize(int32_t size) override;
+    void ChangeDisplayTextSize(int32_t size) override;
+    void ChangeWedgeDisplayPreference(WedgeDisplayPreference preference) override;
+    void SetImageQuality(int quality) override;
+    void ChangeUnitSystem(UnitSystem units) override;
+    void ChangeBathyPointColor(BathyPresetColors preset, BathyPointsColor colors) override;
+    void StartGridGeneration(GridGeneratorParams params) override;
+    void SetSonarDataPacketsToProcess(SonarDataPacketsToProcess switches) override;
+
+    // ---- TVGVeduru
+    void ApplyTVG(bool display, bool data, double spreading, double absorption, double gain) override;
+    // ---- TXVeduru
+    void SetPingMode(PingMode mode) override;
+    void SetPingRate(double rate) override;
+    void EnableAutomaticBandwidth(bool enable) override;
+    void SetMsbMode(int mode) override;
+    void SetFrequency(double frequency) override;
+    void SetSweepTime(double sweepTime) override;
+    void SetBandwidth(double bandwidth) override;
+    void SetBandMode(BandMode mode) override;
+    void SetPulseAmplitude(int amplitude) override;
+    void StopVexaScanning() override;
+    void SetVexaBeamNumber(int number) override;
+    void SetVexaDirection(double degrees) override;
+    void SetVexaOpeningAngle(double degrees) override;
+    void SetVexaDisplayAllAngles(bool all) override;
+    void SetVexaDisplayAngle(double degrees) override;
+    void SetTxAperture(ApertureWidth width) override;
+    // ---- DeveloperVeduru
+    void SetDataFlow(bool) override {}
+    void SetWedgeFlow(bool) override {}
+    void SetPitchStabilization(bool on) override;
+    void SetDeveloperFlag(bool) override {}
+    // ---- PredefinedVeduru
+    void CreatePredefined(QString name) override;
+    void RemovePredefined(QString name) override;
+    void ApplyFactory() override;
+    void ApplyPredefined(QString name) override;
+    void SetVisibleButtons(QStringList names) override;
+    // ---- TimeTraceVeduru
+    void EnableTimeTrace(bool enable) override;
+    void SetSelectedChannel(int channel) override;
+    // ---- OptionsVeduru (the shared ones go through IBathy)
+    void SetBottomPointSize(int size) override { ChangeBottomPointSize(size); }
+    void SetDisplayTextSize(int size) override { ChangeDisplayTextSize(size); }
+    void SetWedgeDisplayPreference(WedgeDisplayPreference p) override { ChangeWedgeDisplayPreference(p); }
+    void SetUnitSystem(UnitSystem units) override { ChangeUnitSystem(units); }
+    void SetBathyPointColors(BathyPresetColors preset, BathyPointsColor colors) override
+    {
+        ChangeBathyPointColor(preset, colors);
+    }
+    void SetColorMap(QString name) override;
+    void SetGamma(double gamma) override;
+
+    // The sector the panels show: a single head's own, or one sector over all heads of a pair.
+    struct Geometry {
+        double openingAngle = 0.0;
+        double direction = 0.0;
+        double tilt = 0.0;
+    };
+    static Geometry SectorGeometry(double viewingSector, double wedgeOverlap, double direction, double tilt,
+                                   size_t headCount);
+    // The largest opening angle the record allows (degrees).
+    static double MaxOpeningAngle(const BathyState& state);
+    // Auto gate mode of the setup field "adaptive_gate", and the preset a mode sends.
+    static int32_t AutoGateModeForSetup(int32_t adaptiveGate);
+    static int32_t AutoGatePresetForMode(int32_t mode);
+
+signals:
+    void SSReady();
+    void ShowNotification();
+    void S7kMessage(QString message);
+
+public slots:
+    void _OnMasterBathyData();
+    void _OnSonarStatusChanged(std::shared_ptr<SonarStatus> status, uint64_t hint);
+    void _OnPosDataParserReady(IProcessPacketNode* parser);
+    void _OnPosConfigStatus(uint8_t status);
+
+protected:
+    // The state handlers, on the GUI thread.
+    void _OnSonarSetupChanged(const std::shared_ptr<ISonarSetup>& setup, SonarSetupHint::EnumType hint);
+    void _OnSystemStateChanged(const std::shared_ptr<SystemState>& state, uint64_t hint);
+    void _OnDisplaySetupChanged(const std::shared_ptr<ISonarSetup>& setup);
+    void _UpdateBathyInfo(int headIndex, const ProcessedBathyData& bathy);
+    void _OnS7kStateChanged(const SystemState& state);
+    void _UpdateS7kInfo(const S7kSettings& settings);
+    void _OnConnectionStatusChanged(const SonarInfo& sonar, const std::shared_ptr<ConnectionStatus>& status);
+    void _OnRecordingStarted(const std::shared_ptr<RecordedSession>& session);
+    void _OnRecordingStopped();
+    // Feeds a head's measured sound velocity back to the heads.
+    virtual void _FeedSoundVelocity(float soundVelocity);
+
+    BathyState m_bathyState;
+    DisplaySettings m_displaySettings;
+    SonarStatusInfo m_statusInfo;
+    S7kInfo m_s7kInfo;
+    int m_soundVelocitySource = NormalSource;
+
+private:
+    std::vector<Head> _CreateMachines(const std::vector<std::shared_ptr<SonarInfo>>& sonars);
+    void _UseSingleMachine();
+    void _CreateMultiMachine();
+    void _WirePrimary(SonarDataMachine* machine);
+    void _WireHead(const Head& head);
+    void _SetBranchFactories(ConnectionRequest& request);
+    void _ApplySonarInfo(const SonarInfo& info, bool first);
+    void _ConnectPositionSource();
+    void _FillRecordingInfo(RecordingInfo& info) const;
+    // The head whose machine serves the same sonar; logs and gives null when none does.
+    SonarDataMachine* _FindHead(const SonarInfo& sonar) const;
+    // Runs a write into the primary state manager on the primary machine's thread.
+    void _WritePrimaryState(std::function<void(StateManager&)> write);
+    // Runs an operation of the control handle; nothing before Connect. Exceptions are logged.
+    void _Control(const char* name, const std::function<void(ISonarControls&)>& call);
+    void _Guard(const char* name, const std::function<void()>& body);
+
+    std::vector<Head> m_heads;
+    std::shared_ptr<ISonarControls> m_control;
+    std::shared_ptr<MultiMachine> m_multi;
+    std::unique_ptr<RotatorDataProvider> m_rotatorProvider;
+    IBranchProvider* m_branchProvider = nullptr;
+    int64_t m_lastRecordingStart = 0;
+    Clocks m_clocks;
+    // Per head index, the latest roll compensation setting and pitch stabilisation the head's
+    // change signals carried (the machines' own records belong to their threads).
+    std::map<int, int32_t> m_headRollSetting;
+    std::map<int, bool> m_headPitchStabilization;
+};
+
+}  // namespace zelk_gui_facade

@@ -1,0 +1,133 @@
+#include "facade/WedgeVeduru.h"
+
+#include "Engine/SonarInfo.h"
+#include "machines/DataMachine.h"
+#include "model/ISonarSetup.h"
+#include "model/SystemState.h"
+
+#include <log4cpp/Category.hh>
+
+#include <exception>
+
+namespace zelk_gui_facade {
+
+namespace {
+log4cpp::Category& Log() { return log4cpp::Category::getInstance("WedgeVeduru"); }
+}  // namespace
+
+WedgeVeduru::WedgeVeduru() = default;
+WedgeVeduru::~WedgeVeduru() = default;
+
+void WedgeVeduru::SetMachine(const std::shared_ptr<DataMachine>& machine)
+{
+    m_machine = machine;
+    if (!machine)
+        return;
+    m_wedgeSettings.bathymetricFrames = !machine->IsScanIndexed();
+    m_wedgeSettings.reservedFlag = false;
+    const SonarInfo* info = machine->GetSonarInfo();
+    m_wedgeSettings.secondaryHead = info && info->GetPrivilege() != 0;
+
+    DataMachine* m = machine.get();
+    if (StateManager* state = m->GetStateManager()) {
+        connect(state, &StateManager::SonarSetupChanged, this, &WedgeVeduru::_OnSetupChanged);
+        connect(m, &DataMachine::SystemStateChanged, this, &WedgeVeduru::_OnTotalRangeChanged);
+        connect(state, &StateManager::SystemStateChanged, this, &WedgeVeduru::_OnStateChanged);
+    } else {
+        connect(m, &DataMachine::SystemStateChanged, this, &WedgeVeduru::_OnTotalRangeChanged);
+    }
+    connect(m, &DataMachine::DisplaySetupChanged, this, &WedgeVeduru::_OnDisplaySetupChanged);
+    connect(m, &DataMachine::BathyReady, this, &WedgeVeduru::BathyReady);
+    connect(m, &DataMachine::WCReady, this, &WedgeVeduru::WCReady);
+    connect(m, &DataMachine::MotionDetectImageReady, this, &WedgeVeduru::MotionDataReady);
+    connect(m, &DataMachine::TimeTraceReady, this, &IVeduruSignals::TimeTraceReady);
+}
+
+void WedgeVeduru::SetSonarRole(int32_t privilege, bool dualHead)
+{
+    m_wedgeSettings.privilege = privilege;
+    m_wedgeSettings.dualHead = dualHead;
+}
+
+void WedgeVeduru::FillDisplaySetup(DisplaySettings& d, const ISonarSetup& setup)
+{
+    const SonarSetupData& r = setup.GetSetupData();
+    d.setupValue16 = r.end_angle;
+    d.setupValue20 = r.start_angle;
+    d.guiGateMode = setup.GetGuiGateMode();
+    d.viewingSector = setup.GetViewingSector();
+    d.wedgeRotation = double(setup.GetTiltAngle() + setup.GetOrientationAngle());
+    d.oldStartScan = setup.GetOldStartScan();
+    d.oldStopDepth = setup.GetOldStopDepth();
+    d.oldStopRange = setup.GetOldStopRange();
+    d.rangeSpan = setup.GetRangeSpan();
+    d.rangeStart = setup.GetRangeStart();
+    d.flipImage = r.flip_image;
+    d.setupFlag73 = r.acoustic_zoom;
+    d.rollCompensationSetting = r.roll_compensation;
+}
+
+void WedgeVeduru::_OnSetupChanged(std::shared_ptr<ISonarSetup> setup, SonarSetupHint::EnumType)
+{
+    if (!setup)
+        return;
+    try {
+        m_wedgeSettings.rollCompensationSetting = setup->GetSetupData().roll_compensation;
+        m_wedgeSettings.minimumAngle = setup->GetMinAngle();
+        m_wedgeSettings.startRange = setup->GetStartRange();
+        m_wedgeSettings.stopRange = setup->GetStopRange();
+        m_wedgeSettings.direction = setup->GetDirection();
+        m_wedgeSettings.viewingSector = setup->GetViewingSector();
+        m_wedgeSettings.orientationAngle = setup->GetOrientationAngle();
+        emit WedgeChanged(WedgeHint(WedgeHint::AllChanged));
+    } catch (const std::exception& e) {
+        Log().error("WedgeVeduru::_OnSetupChanged: %s", e.what());
+    }
+}
+
+void WedgeVeduru::_OnStateChanged(std::shared_ptr<SystemState> state, uint64_t)
+{
+    if (!state)
+        return;
+    try {
+        WedgeSettings& w = m_wedgeSettings;
+        w.followingBottom = state->GetFollowingBottom();
+        w.metric = state->GetUnitSystem() == 0;
+        w.graphicalZoom = state->GetGraphicalZoom();
+        w.acousticZoom = state->GetAcousticZoom();
+        w.displayTextSize = state->GetDisplayTextSize();
+        w.bathyPointColors = state->GetBathyPointsColor();
+        w.bottomPointSize = state->GetBottomPointSize();
+        w.showGridMode = state->GetShowGridMode();
+        w.wedgeDisplayPreference = state->GetWedgeDisplayPreference();
+        w.motionDisplay = state->GetMotionParameters().sub_wedge;
+        m_displaySettings.followingBottom = w.followingBottom;
+        emit WedgeChanged(WedgeHint(WedgeHint::AllChanged));
+    } catch (const std::exception& e) {
+        Log().error("WedgeVeduru::_OnStateChanged: %s", e.what());
+    }
+}
+
+void WedgeVeduru::_OnTotalRangeChanged(std::shared_ptr<SystemState> state, uint64_t)
+{
+    if (!state)
+        return;
+    m_displaySettings.totalRange = state->GetTotalRange();
+    if (m_displaySettings.rangeSpan > 0.0)
+        emit WedgeChanged(WedgeHint(WedgeHint::DisplayChanged));
+}
+
+void WedgeVeduru::_OnDisplaySetupChanged(std::shared_ptr<ISonarSetup> setup, SonarSetupHint::EnumType)
+{
+    if (!setup)
+        return;
+    try {
+        FillDisplaySetup(m_displaySettings, *setup);
+        m_displaySettings.minimumAngle = m_wedgeSettings.minimumAngle;
+        emit WedgeChanged(WedgeHint(WedgeHint::DisplayChanged));
+    } catch (const std::exception& e) {
+        Log().error("WedgeVeduru::_OnDisplaySetupChanged: %s", e.what());
+    }
+}
+
+}  // namespace zelk_gui_facade

@@ -1,0 +1,55 @@
+#pragma once
+// The relay between one head's data machine and the wedge views that draw that head: it
+// re-emits the machine's data signals on the GUI thread and keeps the head's display-relevant
+// settings. It holds its machine weakly, so it may outlive it.
+
+#include "Engine/StateManager.h"
+#include "facade/api/DisplaySettings.h"
+#include "facade/api/IVeduruSignals.h"
+#include "facade/api/WedgeSettings.h"
+
+#include <QImage>
+
+#include <cstdint>
+#include <memory>
+
+class DataMachine;
+class ISonarSetup;
+class SystemState;
+
+namespace zelk_gui_facade {
+
+class WedgeVeduru : public IVeduruSignals {
+    Q_OBJECT
+public:
+    WedgeVeduru();
+    ~WedgeVeduru() override;
+
+    // Binds the relay to the machine; a second call adds a second set of connections.
+    void SetMachine(const std::shared_ptr<DataMachine>& machine);
+    // The head's role in its sub-facade; emits nothing.
+    void SetSonarRole(int32_t privilege, bool dualHead);
+    WedgeSettings GetWedgeSettings() const { return m_wedgeSettings; }
+    DisplaySettings GetDisplaySettings() const { return m_displaySettings; }
+    std::shared_ptr<DataMachine> GetMachine() const { return m_machine.lock(); }
+
+    // The set-up part of the display settings, as the sub-facades fill their own.
+    static void FillDisplaySetup(DisplaySettings& display, const ISonarSetup& setup);
+
+signals:
+    void BathyReady();
+    void WCReady();
+    void MotionDataReady(QImage image);
+
+private:
+    void _OnSetupChanged(std::shared_ptr<ISonarSetup> setup, SonarSetupHint::EnumType hint);
+    void _OnStateChanged(std::shared_ptr<SystemState> state, uint64_t hint);
+    void _OnTotalRangeChanged(std::shared_ptr<SystemState> state, uint64_t hint);
+    void _OnDisplaySetupChanged(std::shared_ptr<ISonarSetup> setup, SonarSetupHint::EnumType hint);
+
+    WedgeSettings m_wedgeSettings;
+    DisplaySettings m_displaySettings;
+    std::weak_ptr<DataMachine> m_machine;
+};
+
+}  // namespace zelk_gui_facade
