@@ -3,6 +3,8 @@
 
 #include "navigation/INSSetup.h"
 #include "navigation/NmeaGGA.h"
+#include "navigation/NtripTypes.h"
+#include "navigation/AliCaliTypes.h"
 #include "navigation/records/INSStatus.h"
 
 #include <QByteArray>
@@ -15,7 +17,7 @@
 Q_DECLARE_METATYPE(std::shared_ptr<INSStatus>)
 
 // Registers "std::shared_ptr<NmeaGGA>", "std::shared_ptr<INSStatus>", "std::shared_ptr<INSSetup>"
-// and "uint64_t" (idempotent, any thread).
+// and "uint64_t", the NTRIP client's types and "OffsetsVector" (idempotent, any thread).
 void RegisterNavigationMetaTypes();
 
 // The names RegisterNavigationMetaTypes registers, in order.

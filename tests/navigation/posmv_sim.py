@@ -6,6 +6,10 @@ Sends, from 127.0.0.2 to 127.0.0.1:PORT (default 5600), the settings messages 20
 status groups 1, 2, 3, 10, 11, 29, 99 and 20000, with garbage, a corrupt frame and a frame too
 short for its contents in between, then b"END". Prints as JSON what the receiver's status and
 set-up must then hold.
+
+"posmv_sim.py rtk HOST PORT FILE COUNT": the RTK client of the POS MV. Connects from 127.0.0.2 to
+the relay at HOST:PORT, prints "RTK CONNECTED", writes what it receives to FILE until COUNT bytes
+arrived or the relay closes, then prints "RTK DONE <bytes>".
 """
 import json
 import os
@@ -16,7 +20,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import posmv_messages as m  # noqa: E402
 
-PORT = int(sys.argv[1]) if len(sys.argv) > 1 else 5600
+PORT = int(sys.argv[1]) if len(sys.argv) > 1 and sys.argv[1].isdigit() else 5600
 
 
 def group(gid, length, fields=(), time_types=0x11):
@@ -106,5 +110,24 @@ def main():
     print(json.dumps({"datagrams": len(datagrams), "status": status, "setup": setup}))
 
 
+def rtk_client(host, port, path, count):
+    sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    sock.bind(("127.0.0.2", 0))
+    sock.connect((host, port))
+    print("RTK CONNECTED", flush=True)
+    received = 0
+    with open(path, "wb") as f:
+        while received < count:
+            piece = sock.recv(1 << 16)
+            if not piece:
+                break
+            f.write(piece)
+            received += len(piece)
+    print("RTK DONE %d" % received, flush=True)
+
+
 if __name__ == "__main__":
-    main()
+    if len(sys.argv) > 1 and sys.argv[1] == "rtk":
+        rtk_client(sys.argv[2], int(sys.argv[3]), sys.argv[4], int(sys.argv[5]))
+    else:
+        main()
