@@ -610,6 +610,10 @@ void NtripClient::ProcessData(const QByteArray& bytes, bool firstData)
                     m_chunked = true;
             }
             data = data.mid(end + 4);
+        } else if (data.startsWith("ICY 200 OK\r\n")) {
+            // A version 1 caster may send its status line alone, with no header block: it is
+            // no correction data.
+            data = data.mid(12);
         }
     }
     const QByteArray payload = m_chunked ? ParseChunkedData(data) : data;

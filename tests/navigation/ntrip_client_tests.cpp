@@ -394,11 +394,17 @@ void RunStream(bool v1)
     EXPECT_TRUE(rig.client->IsReceivingCorrections());
     const QByteArray sent = ReadFile(sentPath);
     ASSERT_EQ(sent.size(), total);
-    EXPECT_TRUE(ReadFile(posPath) == sent) << "the relay is not byte-exact";
+    const QByteArray relayed = ReadFile(posPath);
+    int mismatch = 0;
+    while (mismatch < std::min(relayed.size(), sent.size()) && relayed[mismatch] == sent[mismatch])
+        ++mismatch;
+    EXPECT_TRUE(relayed == sent) << "the relay is not byte-exact: " << relayed.size() << " bytes, first difference at "
+                                 << mismatch;
     ASSERT_TRUE(rig.WaitStatus([&](const NtripStatus& s) { return s.bytesReceived == total; }));
     EXPECT_TRUE(WaitUntil([&] { return rig.data.size() == total; }));
-    EXPECT_EQ(rig.Last().rtkClientCount, 1);
     EXPECT_TRUE(rig.Last().errorText.empty());
+    // The POS stand-in leaves once it has everything: it is removed from the relay.
+    EXPECT_TRUE(rig.WaitStatus([](const NtripStatus& s) { return s.rtkClientCount == 0; }));
 
     // GGA placement in the data request, and the upload.
     const auto requests = Requests(recordPath);
