@@ -2,7 +2,7 @@
 """A small NTRIP caster for the client tests (standard library only).
 
     ntrip_caster.py [--port 2101] [--v1] [--user U --password P] [--record FILE] [--data FILE]
-                    [--big-table] [--rate BYTES_PER_S --seconds S]
+                    [--big-table] [--rate BYTES_PER_S --seconds S] [--raw]
 
 Prints "READY" once it listens on 127.0.0.1. Requests:
   GET /            the source table (the reply's last line, "ENDSOURCETABLE", split across writes)
@@ -15,7 +15,8 @@ Prints "READY" once it listens on 127.0.0.1. Requests:
   GET /BIGTABLE    a source table of more than 4 MiB (also GET / with --big-table)
   GET /HUGE        chunked: a size line above 1 MiB, then the chunk "HELLO"
   GET /FLOOD       with --rate: chunked data at that rate for --seconds, then close
-Data requests need Basic authentication of --user/--password when a user is given.
+With --raw every connection gets the /FLOOD bytes without any HTTP or chunk framing (a plain TCP
+source for other relays). Data requests need Basic authentication of --user/--password when a user is given.
 
 Every request is recorded in --record as a JSON line {"line", "headers", "body", "raw"}; the bytes a
 client sends after its request (GGA uploads) follow as {"more": text} lines. The stream's
@@ -142,10 +143,13 @@ def stream(conn, v1):
     send_chunk(conn, payload_bytes(1 << 20, 4), split=True)
 
 
-def flood(conn):
-    conn.sendall(b"HTTP/1.1 200 OK\r\nNtrip-Version: Ntrip/2.0\r\nTransfer-Encoding: chunked\r\n\r\n")
+def flood(conn, raw=False):
     piece = payload_bytes(2000, 9)
-    frame = b"%x\r\n" % len(piece) + piece + b"\r\n"
+    if raw:
+        frame = piece
+    else:
+        conn.sendall(b"HTTP/1.1 200 OK\r\nNtrip-Version: Ntrip/2.0\r\nTransfer-Encoding: chunked\r\n\r\n")
+        frame = b"%x\r\n" % len(piece) + piece + b"\r\n"
     start = time.monotonic()
     sent = 0
     while time.monotonic() - start < args.seconds:
@@ -160,6 +164,9 @@ def flood(conn):
 def handle(conn):
     try:
         conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        if args.raw:
+            flood(conn, raw=True)
+            return
         head, rest = read_request(conn)
         if head is None:
             return
@@ -235,6 +242,7 @@ def main():
     p.add_argument("--record", default="")
     p.add_argument("--data", default="")
     p.add_argument("--big-table", action="store_true")
+    p.add_argument("--raw", action="store_true")
     p.add_argument("--rate", type=float, default=2000000.0)
     p.add_argument("--seconds", type=float, default=10.0)
     args = p.parse_args()
