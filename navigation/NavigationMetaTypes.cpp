@@ -9,6 +9,7 @@ void RegisterNavigationMetaTypes() {
         qRegisterMetaType<std::shared_ptr<INSStatus>>("std::shared_ptr<INSStatus>");
         qRegisterMetaType<std::shared_ptr<INSSetup>>("std::shared_ptr<INSSetup>");
         qRegisterMetaType<std::uint64_t>("uint64_t");
+        qRegisterMetaType<DeviceOperation*>("DeviceOperation*");
         qRegisterMetaType<NtripSource>("NtripSource");
         qRegisterMetaType<NtripSourceList>("NtripSourceList");
         qRegisterMetaType<std::shared_ptr<NtripStatus>>("std::shared_ptr<NtripStatus>");
@@ -21,7 +22,7 @@ void RegisterNavigationMetaTypes() {
 std::vector<QByteArray> NavigationMetaTypeNames() {
     return {QMetaObject::normalizedType("std::shared_ptr<NmeaGGA>"), QMetaObject::normalizedType("std::shared_ptr<INSStatus>"),
             QMetaObject::normalizedType("std::shared_ptr<INSSetup>"), QMetaObject::normalizedType("uint64_t"),
-            QMetaObject::normalizedType("NtripSource"), QMetaObject::normalizedType("NtripSourceList"),
+            QMetaObject::normalizedType("DeviceOperation*"), QMetaObject::normalizedType("NtripSource"), QMetaObject::normalizedType("NtripSourceList"),
             QMetaObject::normalizedType("std::shared_ptr<NtripStatus>"), QMetaObject::normalizedType("NtripStatusHint::Hint"),
             QMetaObject::normalizedType("uint16_t"), QMetaObject::normalizedType("OffsetsVector")};
 }
