@@ -229,6 +229,26 @@ TEST(NtripFormatTest, ClassificationAndSourceList)
     EXPECT_TRUE(list.Find(7, "nothing").mountpoint.isEmpty());
 }
 
+TEST(NtripClientTest, RelayListensOnTheRouteToThePosNeverOnAnyAddress)
+{
+    if (!InNamespace())
+        GTEST_SKIP() << "no private network namespace";
+    ASSERT_EQ(std::system("ip addr add 10.9.0.1/24 dev lo 2>/dev/null || ip addr show dev lo | grep -q 10.9.0.1"), 0);
+    const std::vector<std::pair<std::pair<const char*, const char*>, const char*>> cases = {
+        {{"10.9.0.7", ""}, "10.9.0.1"},             // the local end of the route to the POS
+        {{"10.9.0.7", "127.0.0.5"}, "127.0.0.5"},   // the configured address
+        {{"10.9.0.7", "not-an-address"}, "10.9.0.1"},
+        {{"10.9.0.7", "0.0.0.0"}, "127.0.0.1"},     // never any address
+        {{"192.0.2.1", ""}, "127.0.0.1"},           // no route: loopback
+        {{"", ""}, "127.0.0.1"},
+    };
+    for (const auto& c : cases) {
+        NtripClient client;
+        EXPECT_EQ(client.SetRtkServerPeer(c.first.first, c.first.second).toString().toStdString(), c.second)
+            << c.first.first << " " << c.first.second;
+    }
+}
+
 TEST(NtripClientTest, SourceTableFromTheCaster)
 {
     if (!InNamespace())
