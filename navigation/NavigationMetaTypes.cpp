@@ -10,11 +10,19 @@ void RegisterNavigationMetaTypes() {
         qRegisterMetaType<std::shared_ptr<INSSetup>>("std::shared_ptr<INSSetup>");
         qRegisterMetaType<std::uint64_t>("uint64_t");
         qRegisterMetaType<DeviceOperation*>("DeviceOperation*");
+        qRegisterMetaType<NtripSource>("NtripSource");
+        qRegisterMetaType<NtripSourceList>("NtripSourceList");
+        qRegisterMetaType<std::shared_ptr<NtripStatus>>("std::shared_ptr<NtripStatus>");
+        qRegisterMetaType<NtripStatusHint::Hint>("NtripStatusHint::Hint");
+        qRegisterMetaType<std::uint16_t>("uint16_t");
+        qRegisterMetaType<OffsetsVector>("OffsetsVector");
     });
 }
 
 std::vector<QByteArray> NavigationMetaTypeNames() {
     return {QMetaObject::normalizedType("std::shared_ptr<NmeaGGA>"), QMetaObject::normalizedType("std::shared_ptr<INSStatus>"),
             QMetaObject::normalizedType("std::shared_ptr<INSSetup>"), QMetaObject::normalizedType("uint64_t"),
-            QMetaObject::normalizedType("DeviceOperation*")};
+            QMetaObject::normalizedType("DeviceOperation*"), QMetaObject::normalizedType("NtripSource"), QMetaObject::normalizedType("NtripSourceList"),
+            QMetaObject::normalizedType("std::shared_ptr<NtripStatus>"), QMetaObject::normalizedType("NtripStatusHint::Hint"),
+            QMetaObject::normalizedType("uint16_t"), QMetaObject::normalizedType("OffsetsVector")};
 }

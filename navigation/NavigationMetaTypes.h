@@ -4,6 +4,8 @@
 #include "navigation/DeviceOperation.h"
 #include "navigation/INSSetup.h"
 #include "navigation/NmeaGGA.h"
+#include "navigation/NtripTypes.h"
+#include "navigation/AliCaliTypes.h"
 #include "navigation/records/INSStatus.h"
 
 #include <QByteArray>
@@ -16,7 +18,7 @@
 Q_DECLARE_METATYPE(std::shared_ptr<INSStatus>)
 
 // Registers "std::shared_ptr<NmeaGGA>", "std::shared_ptr<INSStatus>", "std::shared_ptr<INSSetup>",
-// "uint64_t" and "DeviceOperation*" (idempotent, any thread).
+// "uint64_t", "DeviceOperation*", the NTRIP client's types and "OffsetsVector" (idempotent, any thread).
 void RegisterNavigationMetaTypes();
 
 // The names RegisterNavigationMetaTypes registers, in order.

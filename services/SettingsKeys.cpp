@@ -391,6 +391,7 @@ void ReadNtripSettings(NtripSettings& n)
         n.source = s->value(QStringLiteral("source"), QString()).toString();
         n.inputType = s->value(QStringLiteral("inputType"), 0).toUInt();
         n.showHistory = s->value(QStringLiteral("showHistory"), true).toBool();
+        n.rtkServerListenAddress = s->value(QStringLiteral("rtkServerListenAddress"), QString()).toString();
     }
     const std::shared_ptr<ICredentialStore> store = GetCredentialStore();
     if (!legacyPassword.isEmpty()) {
@@ -425,6 +426,7 @@ void WriteNtripSettings(const NtripSettings& n)
         s->setValue(QStringLiteral("source"), n.source);
         s->setValue(QStringLiteral("inputType"), int(n.inputType));
         s->setValue(QStringLiteral("showHistory"), n.showHistory);
+        s->setValue(QStringLiteral("rtkServerListenAddress"), n.rtkServerListenAddress);
     }
     const std::shared_ptr<ICredentialStore> store = GetCredentialStore();
     if (n.password.isEmpty())

@@ -130,6 +130,8 @@ struct NtripSettings
     QString source;
     unsigned inputType = 0;
     bool showHistory = true;
+    // Address the local RTK relay listens on; empty: the local address of the route to the POS.
+    QString rtkServerListenAddress;
 };
 // Fills the record; latitude and longitude are read only while positionFromPOS is false.
 // An old entry whose `user` still carries a password has it moved into the credential

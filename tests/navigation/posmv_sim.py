@@ -22,6 +22,10 @@ line per frame {"conn", "id", "transaction", "length", "sum_ok", "hex"}, {"event
   --close-after ID         close the connection on message ID, without acknowledging it
   --unanswered             listen with a full accept queue, so a connection attempt is never
                            answered (the sim ends after --idle seconds)
+
+"posmv_sim.py rtk HOST PORT FILE COUNT": the RTK client of the POS MV. Connects from 127.0.0.2 to
+the relay at HOST:PORT, prints "RTK CONNECTED", writes what it receives to FILE until COUNT bytes
+arrived or the relay closes, then prints "RTK DONE <bytes>".
 """
 import argparse
 import json
@@ -259,8 +263,26 @@ def control(argv):
     emit(event="done")
 
 
+def rtk_client(host, port, path, count):
+    sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    sock.bind(("127.0.0.2", 0))
+    sock.connect((host, port))
+    print("RTK CONNECTED", flush=True)
+    received = 0
+    with open(path, "wb") as f:
+        while received < count:
+            piece = sock.recv(1 << 16)
+            if not piece:
+                break
+            f.write(piece)
+            received += len(piece)
+    print("RTK DONE %d" % received, flush=True)
+
+
 if __name__ == "__main__":
     if len(sys.argv) > 1 and sys.argv[1] == "control":
         control(sys.argv[2:])
+    elif len(sys.argv) > 1 and sys.argv[1] == "rtk":
+        rtk_client(sys.argv[2], int(sys.argv[3]), sys.argv[4], int(sys.argv[5]))
     else:
         main()

@@ -189,6 +189,7 @@ TEST_F(SettingsKeysTest, NtripPasswordLivesOnlyInTheCredentialStore)
     n.mountPoint = "MP1";
     n.positionFromPOS = true;
     n.latitude = 59.9;
+    n.rtkServerListenAddress = "192.168.53.100";
     WriteNtripSettings(n);
     const QByteArray file = ReadFile(GetSettingsFileName("ntrip"));
     EXPECT_FALSE(file.contains("s3cret"));
@@ -206,6 +207,7 @@ TEST_F(SettingsKeysTest, NtripPasswordLivesOnlyInTheCredentialStore)
     EXPECT_EQ(back.mountPoint, "MP1");  // read as "mountPoint"
     EXPECT_EQ(back.latitude, 1.25);     // not read while the position comes from the POS
     EXPECT_EQ(back.port, 2101u);
+    EXPECT_EQ(back.rtkServerListenAddress, "192.168.53.100");
 
     // An empty password removes the entry.
     n.password.clear();
