@@ -9,10 +9,12 @@ void RegisterNavigationMetaTypes() {
         qRegisterMetaType<std::shared_ptr<INSStatus>>("std::shared_ptr<INSStatus>");
         qRegisterMetaType<std::shared_ptr<INSSetup>>("std::shared_ptr<INSSetup>");
         qRegisterMetaType<std::uint64_t>("uint64_t");
+        qRegisterMetaType<DeviceOperation*>("DeviceOperation*");
     });
 }
 
 std::vector<QByteArray> NavigationMetaTypeNames() {
     return {QMetaObject::normalizedType("std::shared_ptr<NmeaGGA>"), QMetaObject::normalizedType("std::shared_ptr<INSStatus>"),
-            QMetaObject::normalizedType("std::shared_ptr<INSSetup>"), QMetaObject::normalizedType("uint64_t")};
+            QMetaObject::normalizedType("std::shared_ptr<INSSetup>"), QMetaObject::normalizedType("uint64_t"),
+            QMetaObject::normalizedType("DeviceOperation*")};
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Queued-connection argument types of the navigation objects.
 
+#include "navigation/DeviceOperation.h"
 #include "navigation/INSSetup.h"
 #include "navigation/NmeaGGA.h"
 #include "navigation/records/INSStatus.h"
@@ -14,8 +15,8 @@
 
 Q_DECLARE_METATYPE(std::shared_ptr<INSStatus>)
 
-// Registers "std::shared_ptr<NmeaGGA>", "std::shared_ptr<INSStatus>", "std::shared_ptr<INSSetup>"
-// and "uint64_t" (idempotent, any thread).
+// Registers "std::shared_ptr<NmeaGGA>", "std::shared_ptr<INSStatus>", "std::shared_ptr<INSSetup>",
+// "uint64_t" and "DeviceOperation*" (idempotent, any thread).
 void RegisterNavigationMetaTypes();
 
 // The names RegisterNavigationMetaTypes registers, in order.
