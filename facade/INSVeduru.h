@@ -1,0 +1,103 @@
+#pragma once
+// The navigation equipment of one live bathymetric sonar: the link to the POS (or a TSS1 motion
+// sensor on a serial port used instead), the integrated control gated on the POS firmware, the
+// NTRIP settings and client state, and the INS status texts of the panels and status bar.
+// Every member is touched on the GUI thread only.
+
+#include "facade/PositionVeduruBase.h"
+#include "facade/api/IINSVeduru.h"
+#include "facade/api/NTRIPVeduru.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+class IProcessPacketNode;
+class QTimer;
+class Tss1Input;
+struct SonarStatus;
+
+namespace zelk_gui_facade {
+
+class INSVeduru : public QObject, public PositionVeduruBase, public IINSVeduru, public NTRIPVeduru {
+    Q_OBJECT
+public:
+    // txIntervalMs: the RTK transmission watchdog.
+    explicit INSVeduru(IVeduruSignals* emitter, int txIntervalMs = 5000);
+    ~INSVeduru() override;
+
+    // Address 0 (no provider configured) creates no communicator.
+    void ConnectINS(quint32 posAddress);
+    void OnSonarStatusChanged(std::shared_ptr<SonarStatus> status, uint64_t flags);
+
+    // PositionVeduruBase
+    void OnINSSetupChanged(std::shared_ptr<INSSetup> setup, uint64_t flags) override;
+    void OnINSStatusChanged(std::shared_ptr<INSStatus> status, uint64_t flags) override;
+    void OnINSSystemChanged() override;
+
+    // IINSVeduru
+    void StartTss1(int port, int baudRate) override;
+    void StopTss1() override;
+    void ClearChanges() override { m_changes = 0; }
+    uint64_t GetChanges() override { return m_changes; }
+    INSConnectionInfo GetConnectionInfo() override { return m_connection; }
+    INSStatusInfo GetStatusInfo() override { return m_statusInfo; }
+    void StartLogging() override;
+    void StopLogging() override;
+    void PreparePOSServer() override;
+    void StopPOSData() override;
+    std::shared_ptr<INSSetup> GetINSSetup() override;
+    DeviceOperationProgress* Load(QByteArray a, QByteArray b) override;
+    DeviceOperationProgress* Update(const INSSetup& setup) override;
+    DeviceOperationProgress* RestoreFactorySettings() override;
+    DeviceOperationProgress* PersistCurrentSettings() override;
+    DeviceOperationProgress* ConfigureDefaultNmeaSettings() override;
+    DeviceOperationProgress* ConfigureDefaultPPSOutputSettings() override;
+    bool ConnectAlignment(AliCaliMan* manager) override;
+
+    // NTRIPVeduru
+    NtripSettings GetNtripSettings() override { return m_ntrip; }
+    void SetNtripSettings(const NtripSettings& settings) override;
+    void ResetNtripClient() override;
+    void FetchSources() override;
+    void Connect() override;
+    void QuickConnect() override;
+    void Disconnect() override;
+    DeviceOperationProgress* EnsureRtkViaEthernet() override;
+
+signals:
+    void ParserReady(IProcessPacketNode* parser);
+    void ConfigStatus(uint8_t status);
+    void ControlError(QString error);
+
+private slots:
+    void _InitializeNTRIPClient();
+    void _CheckAutoStartNtripClient();
+    void _OnBytesWritten(uint64_t totalBytesWritten);
+    void _ResetNtripTxTimer(bool start);
+    void _OnNtripTxTimeout();
+
+private:
+    void _WriteNtrip();
+    void _EmitINS(uint64_t hint);
+    void _EmitNTRIP(uint64_t hint);
+    void _CheckIntegratedControl();
+    void _OnOperationFailed(const QString& failure, const QString& help, const QString& details);
+    void _UpdateControlStatus(uint8_t state);
+    void _UpdateDataStatus(const SonarStatus& status);
+    bool _UpdateConfigStatus(uint8_t bits);
+
+    uint64_t m_changes = 0;
+    INSConnectionInfo m_connection;
+    INSStatusInfo m_statusInfo;
+    uint8_t m_controlPortState = 0;
+    std::unique_ptr<Tss1Input> m_tss1;
+    NtripSettings m_ntrip;
+    bool m_connectRequested = false;
+    QTimer* m_txTimer;
+    bool m_sendingRtkInfo = false;
+};
+
+}  // namespace zelk_gui_facade
