@@ -1,5 +1,8 @@
 #include "navigation/NavigationMetaTypes.h"
 
+#include "navigation/PositionCommunicator.h"
+#include "navigation/PositionLogger.h"
+
 #include <mutex>
 
 void RegisterNavigationMetaTypes() {
@@ -9,10 +12,19 @@ void RegisterNavigationMetaTypes() {
         qRegisterMetaType<std::shared_ptr<INSStatus>>("std::shared_ptr<INSStatus>");
         qRegisterMetaType<std::shared_ptr<INSSetup>>("std::shared_ptr<INSSetup>");
         qRegisterMetaType<std::uint64_t>("uint64_t");
+        qRegisterMetaType<INSDataConnection::Status>("INSDataConnection::Status");
+        qRegisterMetaType<LoggingStatus>("LoggingStatus");
+        qRegisterMetaType<Version>("Version");
+        qRegisterMetaType<INSSystem>("INSSystem");
+        qRegisterMetaType<std::uint8_t>("uint8_t");
+        qRegisterMetaType<std::uint16_t>("uint16_t");
     });
 }
 
 std::vector<QByteArray> NavigationMetaTypeNames() {
     return {QMetaObject::normalizedType("std::shared_ptr<NmeaGGA>"), QMetaObject::normalizedType("std::shared_ptr<INSStatus>"),
-            QMetaObject::normalizedType("std::shared_ptr<INSSetup>"), QMetaObject::normalizedType("uint64_t")};
+            QMetaObject::normalizedType("std::shared_ptr<INSSetup>"), QMetaObject::normalizedType("uint64_t"),
+            QMetaObject::normalizedType("INSDataConnection::Status"), QMetaObject::normalizedType("LoggingStatus"),
+            QMetaObject::normalizedType("Version"), QMetaObject::normalizedType("INSSystem"),
+            QMetaObject::normalizedType("uint8_t"), QMetaObject::normalizedType("uint16_t")};
 }

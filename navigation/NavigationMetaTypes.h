@@ -1,6 +1,7 @@
 #pragma once
 // Queued-connection argument types of the navigation objects.
 
+#include "model/INSSystem.h"
 #include "navigation/INSSetup.h"
 #include "navigation/NmeaGGA.h"
 #include "navigation/records/INSStatus.h"
@@ -13,9 +14,12 @@
 #include <vector>
 
 Q_DECLARE_METATYPE(std::shared_ptr<INSStatus>)
+Q_DECLARE_METATYPE(Version)
+Q_DECLARE_METATYPE(INSSystem)
 
-// Registers "std::shared_ptr<NmeaGGA>", "std::shared_ptr<INSStatus>", "std::shared_ptr<INSSetup>"
-// and "uint64_t" (idempotent, any thread).
+// Registers "std::shared_ptr<NmeaGGA>", "std::shared_ptr<INSStatus>", "std::shared_ptr<INSSetup>",
+// "uint64_t", "INSDataConnection::Status", "LoggingStatus", "Version", "INSSystem", "uint8_t" and
+// "uint16_t" (idempotent, any thread).
 void RegisterNavigationMetaTypes();
 
 // The names RegisterNavigationMetaTypes registers, in order.

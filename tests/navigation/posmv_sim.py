@@ -16,7 +16,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import posmv_messages as m  # noqa: E402
 
-PORT = int(sys.argv[1]) if len(sys.argv) > 1 else 5600
+PORT = int(sys.argv[1]) if len(sys.argv) > 1 and sys.argv[1].isdigit() else 5600
 
 
 def group(gid, length, fields=(), time_types=0x11):
@@ -107,4 +107,8 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    if len(sys.argv) > 1 and sys.argv[1] == "ports":  # data, display and logging ports: posmv_ports.py
+        import posmv_ports
+        posmv_ports.main(sys.argv[2:])
+    else:
+        main()
