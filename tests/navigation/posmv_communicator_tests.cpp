@@ -216,6 +216,7 @@ TEST(ApplanixCommunicator, BusyPortsAreReportedAndRetried) {
     ASSERT_TRUE(rig.Start());
     rig.comm->PreparePOSServer();
     ASSERT_TRUE(SpinUntil([&] { return !rig.statuses.empty(); }));
+    rig.OnThread([] {});
     EXPECT_EQ(rig.statuses.back(), 0x11);
     EXPECT_TRUE(log.Has("Unable to bind to port 5602"));
     EXPECT_EQ(log.Count("Unable to bind to port 5600"), 2u) << "at thread start and again in PreparePOSServer";
@@ -343,7 +344,12 @@ TEST(ApplanixCommunicator, RecordsTheLoggingPort) {
     rig.comm->StartLogging();
     ASSERT_FALSE(sim.Wait("log_connected").isEmpty());
     EXPECT_TRUE(SpinUntil([&] { return rig.comm->IsLogging(); }));
-    for (int i = 0; i < 4; ++i) sim.Command("log_send 2000", "log_sent");
+    for (int i = 0; i < 4; ++i) {
+        // Each chunk is read before the next goes out, so the limit is crossed more than once.
+        const size_t before = rig.loggingBits.size();
+        sim.Command("log_send 2000", "log_sent");
+        ASSERT_TRUE(SpinUntil([&] { return rig.loggingBits.size() > before; }));
+    }
 
     // Silence: the logger closes its file, reconnects and starts a new set.
     ASSERT_EQ(sim.Wait("log_connected", 10000)["conn"].toInt(), 2);
