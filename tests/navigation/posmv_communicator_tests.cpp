@@ -4,6 +4,7 @@
 #include "navigation/NovatelCommunicator.h"
 
 #include "model/SonarStatus.h"
+#include "navigation/records/ApplanixPositions.h"
 #include "navigation/PortsSim.h"
 #include "navigation/PositionLogger.h"
 #include "services/FilePath.h"
@@ -27,16 +28,17 @@ namespace {
 
 const std::uint32_t kPos = QHostAddress("127.0.0.2").toIPv4Address();
 
-// The graph behind the parser: counts packets by type, keeps the status packets, and counts
-// group 1 records of the foreign POS (negative latitude).
+// The graph behind the parser: counts packets by type, keeps the status packets, and counts the
+// group 1 records of the POS and of the foreign one (negative latitude).
 class CountingNode : public ProcessPacketNodeNoChange {
 public:
     void ProcessPacket(const std::shared_ptr<ZELKPacket>& packet) override {
         std::lock_guard<std::mutex> lock(m_mutex);
         ++m_counts[packet->GetType()];
         if (packet->GetType() == PosDataType) {
-            const auto position = std::static_pointer_cast<PosDataPacket>(packet)->GetData()->GetPosition();
-            if (position && position->GetLatitude() < 0) ++m_foreign;
+            const auto vessel = std::dynamic_pointer_cast<ApplanixVesselPosition>(
+                std::static_pointer_cast<PosDataPacket>(packet)->GetData());
+            if (vessel) ++(vessel->GetLatitude() < 0 ? m_foreign : m_ownVessel);
         } else if (packet->GetType() == SonarStatusType) {
             auto status = std::static_pointer_cast<SonarStatusPacket>(packet);
             m_statuses.emplace_back(status->GetHint(), *status->GetData());
@@ -49,6 +51,10 @@ public:
     int Foreign() {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_foreign;
+    }
+    int OwnVessel() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_ownVessel;
     }
     // The values of the status packets with that hint, at that byte.
     std::vector<int> Statuses(std::uint64_t hint, int index) {
@@ -63,6 +69,7 @@ private:
     std::mutex m_mutex;
     std::map<int, int> m_counts;
     int m_foreign = 0;
+    int m_ownVessel = 0;
     std::vector<std::pair<std::uint64_t, SonarStatus>> m_statuses;
 };
 
@@ -195,6 +202,7 @@ TEST(ApplanixCommunicator, DataLinkFeedsTheGraphFromThePosOnly) {
     for (auto it = expected.begin(); it != expected.end(); ++it)
         EXPECT_EQ(rig.node.Count(it.key().toInt()), it.value().toInt() + last[it.key()].toInt()) << "type " << it.key().toStdString();
     EXPECT_EQ(rig.node.Foreign(), 0);
+    EXPECT_EQ(rig.node.OwnVessel(), 21) << "one group 1 a round";
     EXPECT_EQ(rig.node.Statuses(SonarStatus::kNavigationDataBit, SonarStatus::NavigationData), (std::vector<int>{2, 3}));
 
     EXPECT_EQ(log.Count("Data from correct POS server arriving"), 1u);

@@ -13,6 +13,11 @@ Sends from HOST; reads commands from stdin, one per line, and prints one JSON li
   log_send N         the next N bytes of FILE to the current client    -> {"event": "log_sent", "total": bytes}
   log_close          close the current client                         -> {"event": "log_closed", "conn": k}
   log_refuse         stop listening and close the client              -> {"event": "log_refusing"}
+  log_blast MB       MB megabytes to the current client as fast as it takes them, then close it
+                                                                      -> {"event": "log_blasted", "bytes": n}
+  rate SECONDS       groups 1, 102 and 111 at 200 Hz each and 2, 3 and 10 at 1 Hz to the data port;
+                     every group 1 carries its send time (time.time() % 1000) as latitude
+                                                                      -> {"event": "rate_done", "datagrams": n}
   quit
 Every group 1 carries the latitude TAG, so a receiver can tell two simulators apart.
 """
@@ -23,6 +28,7 @@ import socket
 import struct
 import sys
 import threading
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import posmv_messages as m  # noqa: E402
@@ -67,6 +73,34 @@ class Data:
         out.append(s.general(t + 0.004, 7, 1))
         self.t += 0.01
         return out
+
+
+def rate(udp, opts, seconds):
+    """Fast groups at 200 Hz, slow ones at 1 Hz, on a fixed schedule."""
+    s = sender.Stream()
+    target = ("127.0.0.1", 5602)
+    udp.sendto(s.gnss(2300, 18.0, 3, 10.0), target)
+    udp.sendto(group99(opts.serial, opts.firmware), target)
+    sent = 2
+    start = time.time()
+    tick = 0
+    while tick < seconds * 200:
+        due = start + tick / 200.0
+        delay = due - time.time()
+        if delay > 0:
+            time.sleep(delay)
+        t = 100.0 + tick / 200.0
+        udp.sendto(s.vessel(t, time.time() % 1000.0, 10.0, 1.0, 3.0, expect=False), target)
+        udp.sendto(s.sensor(t, 59.5, 0.25, expect=False), target)
+        udp.sendto(s.heave(t, 0.125), target)
+        sent += 3
+        if tick % 200 == 0:
+            udp.sendto(s.accuracy(t, 0.03125), target)
+            udp.sendto(s.gnss(2300, 18.0, 3, t, expect=False), target)
+            udp.sendto(s.general(t, 7, 1, expect=False), target)
+            sent += 3
+        tick += 1
+    return sent
 
 
 def display_datagrams(opts):
@@ -141,6 +175,19 @@ class Logging:
             conn.close()
         emit(event="log_closed", conn=k)
 
+    def blast(self, megabytes):
+        with LOCK:
+            conn, self.conn = self.conn, None
+        block = bytes((i * 7919 + i // 256) & 0xFF for i in range(1 << 20))
+        sent = 0
+        if conn is not None:
+            for _ in range(megabytes):
+                conn.sendall(block)
+                sent += len(block)
+            conn.shutdown(socket.SHUT_RDWR)
+            conn.close()
+        emit(event="log_blasted", bytes=sent)
+
     def refuse(self):
         if self.server is not None:
             self.server.close()
@@ -199,6 +246,10 @@ def main(argv):
             logging.close()
         elif cmd == "log_refuse":
             logging.refuse()
+        elif cmd == "log_blast":
+            logging.blast(int(words[1]))
+        elif cmd == "rate":
+            emit(event="rate_done", datagrams=rate(udp, opts, float(words[1])))
         elif cmd == "quit":
             break
     emit(event="done")
