@@ -18,11 +18,11 @@ log4cpp::Category& s_log = log4cpp::Category::getInstance("CommandService");
 
 // The short application title shown in the banner.
 const char* const kApplicationName = "Zelk GUI";
-// A client line longer than this without a line end is dropped.
-constexpr int kMaxLine = 64 * 1024;
-
 void Info(const QString& text) {
     if (s_log.isInfoEnabled()) s_log.info("%s", text.toStdString().c_str());
+}
+void Warn(const QString& text) {
+    if (s_log.isWarnEnabled()) s_log.warn("%s", text.toStdString().c_str());
 }
 void Error(const QString& text) {
     if (s_log.isErrorEnabled()) s_log.error("%s", text.toStdString().c_str());
@@ -133,6 +133,8 @@ void CommandService::_ConnectListener() {
     const QString host = ReadCommandListenerHost();
     const quint16 port = ReadCommandListenerPort();
     QTcpSocket* link = m_listenerLink;
+    // Qt reads no more from the peer than one line's worth ahead of what was taken.
+    link->setReadBufferSize(m_timing.maxLineBytes);
     connect(link, &QTcpSocket::connected, this, [this, link] {
         Info(QStringLiteral("Command listener link connected to ") + Peer(link));
         _RunModemLines(link, kListenerLines, [this, link] {
@@ -151,17 +153,18 @@ void CommandService::_OnListenerCommand() {
         m_listenerPurging = false;
         return;
     }
-    m_listenerBuffer.append(m_listenerLink->readAll());
-    _ProcessLines(m_listenerLink, m_listenerBuffer);
+    _ProcessLines(m_listenerLink, _TakeLines(m_listenerBuffer, m_listenerLink->readAll(), m_listenerLink));
     // Peers that send no line end: the rest runs once the link has been quiet a moment.
-    if (m_listenerBuffer.isEmpty()) return;
+    if (m_listenerBuffer.bytes.isEmpty() && !m_listenerBuffer.dropping) return;
     if (!m_listenerIdle) {
         m_listenerIdle = new QTimer(this);
         m_listenerIdle->setSingleShot(true);
         connect(m_listenerIdle, &QTimer::timeout, this, [this] {
-            if (m_listenerBuffer.isEmpty() || !m_listenerLink) return;
-            const QByteArray chunk = m_listenerBuffer;
-            m_listenerBuffer.clear();
+            // A quiet link ends an overlong line too: what follows is a new command.
+            m_listenerBuffer.dropping = false;
+            if (m_listenerBuffer.bytes.isEmpty() || !m_listenerLink) return;
+            const QByteArray chunk = m_listenerBuffer.bytes;
+            m_listenerBuffer.bytes.clear();
             _ProcessCommand(m_listenerLink, chunk);
         });
     }
@@ -180,6 +183,7 @@ void CommandService::_CreateServers() {
 void CommandService::_OnAcceptConnection() {
     while (QTcpSocket* client = m_commandServer->nextPendingConnection()) {
         Info(QStringLiteral("Command client connected from ") + Peer(client));
+        client->setReadBufferSize(m_timing.maxLineBytes);
         connect(client, &QTcpSocket::readyRead, this, &CommandService::_OnIncomingCommand);
         connect(client, &QTcpSocket::disconnected, this, &CommandService::_OnDisconnected);
         client->write(Banner().toLocal8Bit());
@@ -202,6 +206,7 @@ void CommandService::_OnDisconnected() {
         QMutexLocker lock(&m_mutex);
         auto it = std::find(m_imageClients.begin(), m_imageClients.end(), socket);
         if (it != m_imageClients.end()) m_imageClients.erase(it);
+        m_stalledImageClients.remove(socket);
     }
     m_lineBuffers.remove(socket);
     socket->disconnect(this);
@@ -212,22 +217,44 @@ void CommandService::_OnDisconnected() {
 void CommandService::_OnIncomingCommand() {
     auto* socket = qobject_cast<QTcpSocket*>(sender());
     if (!socket) return;
-    QByteArray buffer = m_lineBuffers.take(socket) + socket->readAll();
-    if (!_ProcessLines(socket, buffer)) return;  // the client left
-    m_lineBuffers.insert(socket, buffer);
-    if (buffer.size() > kMaxLine) {
-        Error(QStringLiteral("Command line of more than %1 bytes from %2 dropped").arg(kMaxLine).arg(Peer(socket)));
-        buffer.clear();
-    }
+    const QList<QByteArray> lines = _TakeLines(m_lineBuffers[socket], socket->readAll(), socket);
+    _ProcessLines(socket, lines);  // false: the client left, its buffer with it
 }
 
-bool CommandService::_ProcessLines(QTcpSocket* socket, QByteArray& buffer) {
-    int end;
-    while ((end = buffer.indexOf('\n')) >= 0) {
-        const QByteArray line = buffer.left(end + 1);
-        buffer.remove(0, end + 1);
-        if (!_ProcessCommand(socket, line)) return false;
+QList<QByteArray> CommandService::_TakeLines(LineBuffer& buffer, const QByteArray& incoming,
+                                             const QTcpSocket* peer) const {
+    QList<QByteArray> lines;
+    const int cap = m_timing.maxLineBytes;
+    int pos = 0;
+    while (pos < incoming.size()) {
+        const int lineEnd = incoming.indexOf('\n', pos);
+        const int end = lineEnd < 0 ? incoming.size() : lineEnd + 1;
+        if (buffer.dropping) {
+            if (lineEnd >= 0) buffer.dropping = false;
+            pos = end;
+            continue;
+        }
+        const int content = (lineEnd < 0 ? end : lineEnd) - pos;
+        if (qint64(buffer.bytes.size()) + content > cap) {
+            Warn(QStringLiteral("Command line of more than %1 bytes from %2 dropped").arg(cap).arg(Peer(peer)));
+            buffer.bytes.clear();
+            buffer.dropping = lineEnd < 0;  // the rest of the line is dropped as it comes
+            pos = end;
+            continue;
+        }
+        buffer.bytes.append(incoming.constData() + pos, end - pos);
+        if (lineEnd >= 0) {
+            lines << buffer.bytes;
+            buffer.bytes.clear();
+        }
+        pos = end;
     }
+    return lines;
+}
+
+bool CommandService::_ProcessLines(QTcpSocket* socket, const QList<QByteArray>& lines) {
+    for (const QByteArray& line : lines)
+        if (!_ProcessCommand(socket, line)) return false;
     return true;
 }
 
@@ -322,12 +349,15 @@ void CommandService::_SendWholeImage() {
     auto* idle = new QTimer(source);
     idle->setSingleShot(true);
     auto finish = [this, source, image, idle] {
-        if (image->isEmpty() && source->bytesAvailable() == 0) return;
         image->append(source->readAll());
         idle->stop();
         source->disconnect(this);
         source->close();
         source->deleteLater();
+        if (image->isEmpty()) {
+            Warn(QStringLiteral("Image source closed without sending an image"));
+            return;
+        }
         _ForwardWholeImage(*image);
         image->clear();
     };
@@ -349,6 +379,21 @@ void CommandService::_ForwardWholeImage(const QByteArray& image) {
     {
         QMutexLocker lock(&m_mutex);
         for (QTcpSocket* client : m_imageClients) {
+            // A client that does not take its images gets no more until it has taken the old ones.
+            const qint64 backlog = client->bytesToWrite();
+            if (backlog > m_timing.maxImageClientBacklog) {
+                if (!m_stalledImageClients.contains(client)) {
+                    m_stalledImageClients.insert(client);
+                    Warn(QStringLiteral("Image client %1 has %2 bytes not yet taken, more than %3: images skipped "
+                                        "until it takes them")
+                             .arg(Peer(client))
+                             .arg(backlog)
+                             .arg(m_timing.maxImageClientBacklog));
+                }
+                continue;
+            }
+            if (m_stalledImageClients.remove(client))
+                Info(QStringLiteral("Image client ") + Peer(client) + QStringLiteral(" takes images again"));
             if (client->write(image) != image.size()) Error(QStringLiteral("Image client ") + Peer(client) + " failed");
             client->flush();
         }

@@ -8,10 +8,12 @@
 
 #include <QByteArray>
 #include <QHostAddress>
+#include <QList>
 #include <QMap>
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -33,6 +35,9 @@ public:
         int imageIdleMs = 100;         // a whole image ends when the source is quiet this long
         int listenerIdleMs = 300;      // an unterminated chunk on the listener link runs after this
         quint16 imageSourcePort = 9199;
+        int maxLineBytes = 64 * 1024;  // a command line longer than this is dropped
+        // An image client with more unsent bytes than this gets no new image until it took the old.
+        qint64 maxImageClientBacklog = qint64(8) << 20;
     };
 
     explicit CommandService(ICommandService* executor);
@@ -61,11 +66,19 @@ private slots:
     void _OnAcceptImageConnection();
 
 private:
+    // Bytes of a line still without its end; dropping: the rest of an overlong line is skipped.
+    struct LineBuffer {
+        QByteArray bytes;
+        bool dropping = false;
+    };
+
     void _ConnectListener();
+    // Splits incoming bytes into whole lines, dropping (with one warning) a line over the cap.
+    QList<QByteArray> _TakeLines(LineBuffer& buffer, const QByteArray& incoming, const QTcpSocket* peer) const;
     void _CreateServers();
     // false when the socket left ("exit")
     bool _ProcessCommand(QTcpSocket* socket, const QByteArray& bytes);
-    bool _ProcessLines(QTcpSocket* socket, QByteArray& buffer);
+    bool _ProcessLines(QTcpSocket* socket, const QList<QByteArray>& lines);
     void _SendWedgeImage();
     void _SendWholeImage();
     void _ForwardWholeImage(const QByteArray& image);
@@ -84,8 +97,9 @@ private:
     QHostAddress m_listenAddress{QHostAddress::LocalHost};
     QMutex m_mutex;
     std::vector<QTcpSocket*> m_imageClients;
-    QMap<QTcpSocket*, QByteArray> m_lineBuffers;
-    QByteArray m_listenerBuffer;
+    QSet<QTcpSocket*> m_stalledImageClients;  // skipped for their backlog, logged once each
+    QMap<QTcpSocket*, LineBuffer> m_lineBuffers;
+    LineBuffer m_listenerBuffer;
     QTimer* m_listenerIdle = nullptr;
     bool m_listenerPurging = false;
     const Timing m_timing;

@@ -50,6 +50,21 @@ public:
         return copy;
     }
 
+    // Takes the other status's links and message, its head-log record and firmware checks when it
+    // carries them; the finish-anyway flag stays once set.
+    void Merge(const ConnectionStatus& other) {
+        control = other.control;
+        waterColumn = other.waterColumn;
+        snippets = other.snippets;
+        bathymetry = other.bathymetry;
+        sidescan = other.sidescan;
+        statusText = other.statusText;
+        finishAnyway = finishAnyway || other.finishAnyway;
+        if (other.sonarLog) sonarLog = std::make_unique<SonarLogReport>(*other.sonarLog);
+        if (other.dspFirmware) dspFirmware = std::make_unique<FirmwareCheck>(*other.dspFirmware);
+        if (other.fpgaFirmware) fpgaFirmware = std::make_unique<FirmwareCheck>(*other.fpgaFirmware);
+    }
+
     // Compatible only when both firmware checks are present and pass.
     bool FirmwareCompatible() const { return dspFirmware && fpgaFirmware && dspFirmware->Passes() && fpgaFirmware->Passes(); }
 

@@ -9,6 +9,7 @@
 
 #include <log4cpp/Category.hh>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -46,15 +47,18 @@ void Assign(double& out, double v) { out = v; }
 void Assign(bool& out, double v) { out = v != 0.0; }
 
 template <typename... T, size_t... I>
-void AssignAll(const QList<double>& values, std::index_sequence<I...>, T&... outs) {
-    (Assign(outs, values[int(I)]), ...);
+void AssignGiven(const QList<double>& values, std::index_sequence<I...>, T&... outs) {
+    ((int(I) < values.size() ? Assign(outs, values[int(I)]) : void()), ...);
 }
 
-// Stores the values of a reply that is correct for the word and the number of outputs.
+// Stores the values of a reply to the word. Heads answer some words in a shorter or longer form
+// than they are sent in (one total gain for four gain values, the two- or four-value range by
+// gate mode): the values the reply carries fill the outputs in order, outputs beyond them keep
+// what they held and values beyond the outputs are not used. A reply without a value is incorrect.
 template <typename... T>
 bool TakeValues(const SonarCommunication::CommandReply& parsed, const QString& word, T&... outs) {
-    if (parsed.word != word || parsed.values.size() != int(sizeof...(T))) return false;
-    AssignAll(parsed.values, std::make_index_sequence<sizeof...(T)>(), outs...);
+    if (parsed.word != word || parsed.values.isEmpty()) return false;
+    AssignGiven(parsed.values, std::make_index_sequence<sizeof...(T)>(), outs...);
     return true;
 }
 
@@ -127,6 +131,8 @@ void SonarCommunication::_OnConnectionStatusChanged(std::shared_ptr<ConnectionSt
     Log(log4cpp::Priority::DEBUG, QStringLiteral("SonarCommunication::_OnConnectionStatusChanged"));
     switch (status->control.event) {
         case SocketState::Disconnected:
+            // A rejected connection is dropped and retried already; nothing it did is saved.
+            if (m_rejected) break;
             if (m_connectionState == Established) {
                 if (m_stateManager && m_stateManager->GetSonarSetup())
                     m_stateManager->SaveSonarSettings(
@@ -137,6 +143,7 @@ void SonarCommunication::_OnConnectionStatusChanged(std::shared_ptr<ConnectionSt
             }
             break;
         case SocketState::SocketError:
+            if (m_rejected) break;
             if (m_connectionState == Connecting || m_connectionState == Established) {
                 m_connectionMessage = QStringLiteral("Communication Error \n Resetting Connection");
                 m_communicator->DisconnectFromHost();
@@ -154,6 +161,7 @@ void SonarCommunication::_OnConnectionStatusChanged(std::shared_ptr<ConnectionSt
                 m_communicator->RestartReading();
             }
             m_connectionState = Established;
+            m_rejected = false;
             _StopReconnecting();
             break;
         default: break;
@@ -162,19 +170,45 @@ void SonarCommunication::_OnConnectionStatusChanged(std::shared_ptr<ConnectionSt
     emit ConnectionStatusChanged(status);
 }
 
+void SonarCommunication::ConfirmConnection() { m_rejections = 0; }
+
+void SonarCommunication::RejectConnection(const QString& reason) {
+    if (m_connectionState != Established || m_rejected) return;
+    m_rejected = true;
+    ++m_rejections;
+    // A first connection stays a first one: its next success initialises the head again.
+    if (m_connectionMessage != QLatin1String("Reconnected")) m_connectionState = Connecting;
+    m_connectionMessage = QStringLiteral("Communication Error \n Resetting Connection");
+    Log(log4cpp::Priority::ERROR, QStringLiteral("Connection to %1 rejected (%2 in a row): %3; next attempt in %4 ms")
+                                      .arg(m_communicator->GetHost())
+                                      .arg(m_rejections)
+                                      .arg(reason)
+                                      .arg(_BackOffMs()));
+    m_communicator->DisconnectFromHost();
+    _StartReconnecting();
+}
+
+int SonarCommunication::_BackOffMs() const {
+    qint64 wait = m_timing.firstRetryMs;
+    for (int i = 0; i < m_rejections && wait < m_timing.maxRetryMs; ++i) wait *= 2;
+    return int(std::min<qint64>(wait, std::max(m_timing.maxRetryMs, m_timing.firstRetryMs)));
+}
+
+int SonarCommunication::RetryDelayMs() const { return m_reconnectTimer ? m_reconnectTimer->interval() : 0; }
+
 void SonarCommunication::_StartReconnecting() {
     if (!m_reconnectTimer) {
         m_reconnectTimer = new QTimer(this);
         connect(m_reconnectTimer, &QTimer::timeout, this, &SonarCommunication::_TryReconnect);
     }
-    m_reconnectTimer->setInterval(m_timing.firstRetryMs);
+    m_reconnectTimer->setInterval(_BackOffMs());
     m_reconnectTimer->start();
 }
 
 void SonarCommunication::_TryReconnect() {
     Log(log4cpp::Priority::DEBUG, QStringLiteral("SonarCommunication::_TryReconnect"));
     m_communicator->ConnectToHost(m_communicator->GetHost());
-    if (m_reconnectTimer) m_reconnectTimer->start(m_timing.retryMs);
+    if (m_reconnectTimer) m_reconnectTimer->start(std::max(m_timing.retryMs, _BackOffMs()));
 }
 
 void SonarCommunication::_StopReconnecting() {

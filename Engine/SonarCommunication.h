@@ -28,6 +28,9 @@ public:
     struct Timing {
         int firstRetryMs = 500;  // first control reconnection attempt after a loss
         int retryMs = 5000;      // further attempts
+        // After each connection the head took but did not answer, the next attempt waits twice as
+        // long (from firstRetryMs), up to this.
+        int maxRetryMs = 60000;
         Communicator::Timing link;
     };
 
@@ -65,6 +68,14 @@ public:
     ConnectionState GetConnectionState() const { return m_connectionState; }
     QString GetConnectionMessage() const { return m_connectionMessage; }
     bool IsReconnecting() const { return m_reconnectTimer != nullptr; }
+    // The owner's verdict on a connection after its initial exchange. A rejected one (the head took
+    // it but gave no valid replies) is dropped and tried again, each time after a longer wait;
+    // settings are not saved for it and its next success counts as the kind it was (first or not).
+    void ConfirmConnection();
+    void RejectConnection(const QString& reason);
+    int RejectedConnections() const { return m_rejections; }
+    // The wait before the next reconnection attempt (0 while none is planned).
+    int RetryDelayMs() const;
     Communicator* GetCommunicator() const { return m_communicator.get(); }
 
     // One command value as the head reads it: C locale, printf "%g" for floating point.
@@ -200,6 +211,7 @@ private:
     template <typename... T>
     bool _SetValuesQuiet(const QString& word, T&... values);
     void _BuildCommandTable();
+    int _BackOffMs() const;
     static int _CheckGateMode(int mode);
 
     std::unique_ptr<Communicator> m_communicator;
@@ -208,6 +220,8 @@ private:
     SonarStateManager* m_stateManager = nullptr;
     QMap<QString, int> m_commandIds;
     QTimer* m_reconnectTimer = nullptr;
+    int m_rejections = 0;      // connections rejected in a row
+    bool m_rejected = false;   // the current connection was rejected
     ConnectionState m_connectionState = Idle;
     QString m_connectionMessage;
     const Timing m_timing;

@@ -60,6 +60,11 @@ std::shared_ptr<SystemState> StateManager::SnapshotSystemState() const {
     return std::make_shared<SystemState>(*m_state);
 }
 
+void StateManager::ViewRecords(std::shared_ptr<ISonarSetup> setup, std::shared_ptr<SystemState> state) {
+    if (setup) m_setup = std::move(setup);
+    if (state) m_state = std::move(state);
+}
+
 void StateManager::_EmitSonarSetupChanged(SonarSetupHint::EnumType hint) {
     emit SonarSetupChanged(SnapshotSonarSetup(), hint);
 }

@@ -59,6 +59,9 @@ public:
     // Independent copies of the held records, as the signals carry them.
     std::shared_ptr<ISonarSetup> SnapshotSonarSetup() const;
     std::shared_ptr<SystemState> SnapshotSystemState() const;
+    // Holds the given records (copies another manager sent) in place of its own, without any
+    // signal: a view of that manager to read on this one's thread. A null record keeps its own.
+    void ViewRecords(std::shared_ptr<ISonarSetup> setup, std::shared_ptr<SystemState> state);
 
     // ---- getters of the system state
     BathyPointsColor GetBathyColors() const { return m_state->GetBathyPointsColor(); }

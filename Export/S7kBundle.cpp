@@ -319,7 +319,7 @@ bool S7kBundle::HasCompletePing() const
         return false;
     if (m_pending.size() > kMaxPending)
         return true;
-    if (m_clock() - m_pending.begin()->second.creation_time > kMaxAge)
+    if (FirstAged() != m_pending.end())
         return true;
     for (const auto& kv : m_pending)
         if (IsComplete(kv.second))
@@ -327,11 +327,23 @@ bool S7kBundle::HasCompletePing() const
     return false;
 }
 
+// The lowest key among the entries older than kMaxAge (any key: a ping set that never completes
+// behind newer complete ones, or left behind when ping numbers start again lower).
+std::map<int32_t, S7kPingRecords>::const_iterator S7kBundle::FirstAged() const
+{
+    const double now = m_clock();
+    for (auto it = m_pending.begin(); it != m_pending.end(); ++it)
+        if (now - it->second.creation_time > kMaxAge)
+            return it;
+    return m_pending.end();
+}
+
 void S7kBundle::TakeFront(S7kPingRecords& out)
 {
     if (m_pending.empty())
         throw std::logic_error("S7kBundle::TakeFront on an empty bundle");
-    auto it = m_pending.begin();
+    const auto aged = FirstAged();
+    auto it = aged != m_pending.end() ? m_pending.find(aged->first) : m_pending.begin();
     out = std::move(it->second);
     m_pending.erase(it);
 }

@@ -110,9 +110,10 @@ public:
     void AddRemoteControlSettings(const SonarScan& packet, const RemoteTemplate& tmpl);
 
     // True at the first entry holding every required record, when more than kMaxPending
-    // entries wait, or when the lowest entry is older than kMaxAge.
+    // entries wait, or when any entry is older than kMaxAge.
     bool HasCompletePing() const;
-    // Moves the lowest key into out; the bundle must not be empty (std::logic_error).
+    // Moves the lowest key of the entries older than kMaxAge into out, or without such an entry
+    // the lowest key; the bundle must not be empty (std::logic_error).
     void TakeFront(S7kPingRecords& out);
     bool TryTakeFront(S7kPingRecords& out);
     size_t PendingCount() const { return m_pending.size(); }
@@ -129,6 +130,7 @@ private:
     enum class Source { Bathy, SideScan, Snippet, SnippetBS, Scan };
     S7kPingRecords& Entry(int32_t key);
     S7kPingRecords* Find(int32_t key);
+    std::map<int32_t, S7kPingRecords>::const_iterator FirstAged() const;
     bool IsComplete(const S7kPingRecords& p) const;
     bool MayReplaceSettings(Source source, uint8_t flags, const S7kPingRecords* p, bool present) const;
     void CorrectFromBathy(S7kPingRecords& p) const;

@@ -59,6 +59,25 @@ bool AnglesNeedRegenerating(const SonarScan& scan)
 
 const char* ErrorText(int err) { return err ? std::strerror(err) : "stream failed"; }
 
+// Collects the bytes of records in memory.
+class ByteSink : public S7kDataDefinitions::AbstractS7kStream {
+public:
+    explicit ByteSink(std::string& out) : m_out(out) {}
+    unsigned Write(const char* data, unsigned size) override
+    {
+        m_out.append(data, size);
+        return size;
+    }
+    void Flush() override {}
+
+private:
+    std::string& m_out;
+};
+
+// Records that may come before the first ping or navigation record: readers expect the 7200 file
+// header at offset 0, so these wait for it.
+bool WaitsForFileHeader(uint32_t type) { return type == 7030 || type == 1009; }
+
 }  // namespace
 
 S7kExportNode::S7kExportNode() : S7kExportNode(uint64_t(std::max<int64_t>(0, ReadS7kFileSizeLimit()))) {}
@@ -103,6 +122,8 @@ bool S7kExportNode::OpenFile(const std::string& path)
     m_part = 1;
     m_sink.ResetByteCount();
     m_writeFailed = false;
+    m_headerWritten = false;
+    m_beforeHeader.clear();
     if (m_file.is_open()) {
         logger.error("Can't open file %s: the previous file is still open", path.c_str());
         m_file.setstate(std::ios::failbit);
@@ -126,6 +147,8 @@ bool S7kExportNode::CloseFile()
         _WriteSet(set);
     if (!m_file.is_open())
         return false;
+    // No ping or navigation record came: the held records are written as they are.
+    _WriteHeldRecords();
     bool ok = !m_writeFailed && !m_file.fail();
     errno = 0;
     m_file.close();
@@ -200,6 +223,18 @@ void S7kExportNode::_CheckSize()
     if (!m_file.is_open())
         logger.error("Can't open file %s: %s", next.c_str(), ErrorText(errno));
     m_sink.ResetByteCount();
+    // Every part is a 7k file of its own and begins with a file header.
+    if (m_headerWritten && m_file.is_open()) {
+        _Guarded("file header 7200", [&] {
+            const FileHeader header(ToS7kTime(m_headerTime), m_device);
+            errno = 0;
+            if (S7kDataDefinitions::WriteRecord(m_sink, header) < header.GetRecordSize()) {
+                m_writeFailed = true;
+                logger.error("Writing record 7200 to file %s failed: %s; nothing more is written to this file",
+                             next.c_str(), ErrorText(errno));
+            }
+        });
+    }
 }
 
 bool S7kExportNode::_Write(const DataRecordFrame& record)
@@ -209,6 +244,14 @@ bool S7kExportNode::_Write(const DataRecordFrame& record)
     if (!_IsOpen()) {
         _LogNotOpen();
         return false;
+    }
+    if (!m_headerWritten && WaitsForFileHeader(record.GetRecordType())) {
+        std::string bytes;
+        ByteSink sink(bytes);
+        if (S7kDataDefinitions::WriteRecord(sink, record) < record.GetRecordSize())
+            return false;
+        m_beforeHeader.push_back(std::move(bytes));
+        return true;
     }
     _CheckSize();
     if (!_IsOpen()) {
@@ -243,7 +286,30 @@ void S7kExportNode::_WriteHeaderOnce(double time)
         const FileHeader header(ToS7kTime(time), m_device);
         _Write(header);
         m_headerWritten = true;
+        m_headerTime = time;
     });
+    if (m_headerWritten)
+        _WriteHeldRecords();
+}
+
+void S7kExportNode::_WriteHeldRecords()
+{
+    std::vector<std::string> held;
+    held.swap(m_beforeHeader);
+    for (const std::string& bytes : held) {
+        if (m_writeFailed || !_IsOpen())
+            return;
+        errno = 0;
+        if (m_sink.Write(bytes.data(), unsigned(bytes.size())) < bytes.size()) {
+            const int err = errno;
+            m_writeFailed = true;
+            uint32_t type = 0;
+            if (bytes.size() >= 36)
+                std::memcpy(&type, bytes.data() + 32, sizeof(type));
+            logger.error("Writing record %u to file %s failed: %s; nothing more is written to this file", type,
+                         m_path.c_str(), ErrorText(err));
+        }
+    }
 }
 
 void S7kExportNode::_WriteSet(const S7kPingRecords& set)

@@ -1,7 +1,8 @@
 #pragma once
 // Graph node that writes 7k record files: ping sets in a fixed record order as they complete,
 // navigation records as they come, the 7200 file header with the first ping or navigation
-// record, the 7030 installation record, and numbered parts when a size limit is set.
+// record, the 7030 installation record and sound velocity profiles (right after the 7200 when
+// they come before it), and numbered parts, each headed by a 7200, when a size limit is set.
 // Log category "S7kExportNode".
 
 #include "Export/S7kBundle.h"
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 class ISonarSetup;
 class S7kCalibrator;
@@ -72,6 +74,8 @@ protected:
     bool _Write(const S7kDataDefinitions::DataRecordFrame& record);
     void _CheckSize();
     void _Write7030();
+    // Writes the records that came before the file header, in their order.
+    void _WriteHeldRecords();
     bool _IsOpen() const;
     void _LogNotOpen();
     void _SetTemplateTvg();
@@ -84,6 +88,8 @@ protected:
     int m_part = 1;
     uint64_t m_sizeLimit = 0;
     bool m_headerWritten = false;
+    double m_headerTime = 0.0;  // of the file's 7200, repeated at the head of every part
+    std::vector<std::string> m_beforeHeader;  // 7030 and 1009 records made before the 7200
     bool m_writeFailed = false;  // a short write: nothing more goes into this file
     std::shared_ptr<ISonarSetup> m_setup;
     S7kDeviceInfo m_device;

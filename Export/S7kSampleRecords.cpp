@@ -99,10 +99,22 @@ BeamformedData::BeamformedData(const SonarScan& scan, const S7kDeviceInfo& devic
     const int bytes = StoredSampleBytes(p.sample_format);
     if (bytes == 2) {
         CheckBuffer(scan.GetSamples().size(), n * h * 2, "Water-column scan");
+        // Each 2-byte amplitude becomes the low half of a 4-byte sample whose phase stays 0:
+        // one run over the scan, in blocks of 16 the compiler vectorises.
         const uint8_t* src = scan.GetSamples().data();
-        for (uint64_t i = 0; i < h; ++i)
-            for (uint64_t j = 0; j < n; ++j)
-                std::memcpy(data.data() + 4 * ((first + i) * n + j), src + 2 * (i * n + j), 2);
+        uint8_t* out = data.data() + 4 * first * n;
+        const uint64_t count = h * n;
+        uint64_t k = 0;
+        for (; k + 16 <= count; k += 16) {
+            uint16_t amplitude[16];
+            std::memcpy(amplitude, src + 2 * k, sizeof amplitude);
+            uint32_t sample[16];
+            for (int j = 0; j < 16; ++j)
+                sample[j] = uint32_t(amplitude[j]);  // little-endian: amplitude first, phase 0
+            std::memcpy(out + 4 * k, sample, sizeof sample);
+        }
+        for (; k < count; ++k)
+            std::memcpy(out + 4 * k, src + 2 * k, 2);
     } else {
         beamformedLogger.error("Error when creating S7k Beamformed Data Data:/nCan't export data with Bytes depth %d", bytes);
     }

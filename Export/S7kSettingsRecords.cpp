@@ -287,6 +287,17 @@ void RemoteControlSonarSettings::FromPing(const PingSettingsSource& src, const R
     UpdateSize();
 }
 
+std::shared_ptr<RemoteControlSonarSettings> RemoteControlSonarSettings::Copy() const
+{
+    std::shared_ptr<RemoteControlSonarSettings> r(new RemoteControlSonarSettings(CopyTag{}));
+    r->m_verticalBeamWidth = m_verticalBeamWidth;
+    r->m_nominalFrequency = m_nominalFrequency;
+    r->m_frame = m_frame;
+    r->SetTypeHeader(m_typeHeader);
+    r->UpdateSize();
+    return r;
+}
+
 RemoteControlSonarSettings::RemoteControlSonarSettings(const BathyPoints& p, const RemoteControlSonarSettings& t)
 {
     FromPing(PingSettingsSource(p), t);

@@ -87,7 +87,12 @@ public:
     float GetVerticalBeamWidth() const { return m_verticalBeamWidth; }
     float GetNominalFrequency() const { return m_nominalFrequency; }
 
+    // A copy to change: a record handed to listeners is read on their threads and never changed.
+    std::shared_ptr<RemoteControlSonarSettings> Copy() const;
+
 private:
+    struct CopyTag {};
+    explicit RemoteControlSonarSettings(CopyTag) {}
     void FromPing(const PingSettingsSource& src, const RemoteControlSonarSettings& tmpl);
     float m_verticalBeamWidth = 0.9f;
     float m_nominalFrequency = 400000.0f;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <map>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -397,6 +398,16 @@ void FileAccessor::_ReadHeader()
     m_header = std::move(block);
 }
 
+std::string FileAccessor::_StreamName(std::int32_t streamId) const
+{
+    for (const StreamEntry& e : m_header->GetStreams()) {
+        std::int32_t id = 0;
+        std::memcpy(&id, reinterpret_cast<const char*>(&e) + offsetof(StreamEntry, streamId), sizeof(id));
+        if (id == streamId) return std::string(e.name, strnlen(e.name, sizeof(e.name)));
+    }
+    return "with id " + std::to_string(streamId);
+}
+
 void FileAccessor::_CheckStreamTable() const
 {
     // Streams are found by name and their partitions by id: two entries sharing either would
@@ -438,6 +449,9 @@ void FileAccessor::_ReadPartitionInfo()
         _ReadHeader();
         const std::int64_t fileSize = _FileSize();
         std::int64_t p = std::int64_t(m_header->GetSize());
+        // Where the next partition of each stream must start: a stream's partitions follow each
+        // other in the file in stream order, each beginning where the one before it ends.
+        std::map<std::int32_t, std::int64_t> streamEnds;
         while (fileSize > p + kPartitionRecordSize) {
             auto rec = _ReadPartitionInfoAt(p);
             bool changed = false;
@@ -459,7 +473,20 @@ void FileAccessor::_ReadPartitionInfo()
                                      << " of stream " << rec->GetStreamId() << " starts at stream position "
                                      << rec->GetStreamStart() << " in a file of " << fileSize
                                      << " bytes; its data is left out";
-            if (rec->GetPartitionId() >= 0 && placeable) m_partitions->Insert(rec);
+            bool aligned = true;
+            if (rec->GetPartitionId() >= 0) {
+                std::int64_t& expected = streamEnds.emplace(rec->GetStreamId(), 0).first->second;
+                aligned = rec->GetStreamStart() == expected;
+                if (!aligned)
+                    logger.errorStream() << "FileAccessor::_ReadPartitionInfo" << " : partition "
+                                         << rec->GetPartitionId() << " of stream " << _StreamName(rec->GetStreamId())
+                                         << " starts at stream position " << rec->GetStreamStart()
+                                         << ", where the stream's partitions before it end at " << expected
+                                         << "; the partition index is corrupt and its data is left out";
+                // The next one is checked against where this one belongs.
+                expected += rec->GetCapacity();
+            }
+            if (rec->GetPartitionId() >= 0 && placeable && aligned) m_partitions->Insert(rec);
             p = rec->GetDataStart() + rec->GetCapacity();
         }
         if (p < fileSize) {

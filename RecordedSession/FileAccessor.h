@@ -252,6 +252,8 @@ private:
     void _ReadPartitionInfo();
     // Refuses a table whose entries share a name or an id (std::logic_error).
     void _CheckStreamTable() const;
+    // The registered name of a stream, for messages.
+    std::string _StreamName(std::int32_t streamId) const;
     std::shared_ptr<IPartitionInfo> _ReadPartitionInfoAt(std::int64_t position);
     std::int32_t _GetPartitionId();
     std::shared_ptr<IPartitionInfo> _GetPartition(std::int32_t streamId, std::int64_t position, bool create);

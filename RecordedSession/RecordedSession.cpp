@@ -250,18 +250,18 @@ ZELK_PING_TIME RecordedSession::GetCurrentPingTime()
     return {m_currentPingTime.load(), key & kPingMask};
 }
 
+// The map orders by ping number, then by head: the key of a ping number with head bits 0 is the
+// smallest of that number, with all head bits set the largest.
 int RecordedSession::FindNextAbsoluteFrameUp(unsigned pingNumber) const
 {
-    for (const auto& entry : m_pingMap)
-        if ((entry.first & kPingMask) >= (pingNumber & kPingMask)) return entry.second;
-    return -1;
+    const auto it = m_pingMap.lower_bound(pingNumber & kPingMask);
+    return it == m_pingMap.end() ? -1 : it->second;
 }
 
 int RecordedSession::FindNextAbsoluteFrameDown(unsigned pingNumber) const
 {
-    for (auto it = m_pingMap.rbegin(); it != m_pingMap.rend(); ++it)
-        if ((it->first & kPingMask) <= (pingNumber & kPingMask)) return it->second;
-    return -1;
+    const auto it = m_pingMap.upper_bound((pingNumber & kPingMask) | ~kPingMask);
+    return it == m_pingMap.begin() ? -1 : std::prev(it)->second;
 }
 
 int RecordedSession::UniquePing2AbsoluteFrame(std::uint32_t pingKey) const

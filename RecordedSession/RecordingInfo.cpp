@@ -6,7 +6,10 @@
 
 #include <QStringList>
 
+#include <log4cpp/Category.hh>
+
 #include <fstream>
+#include <sstream>
 #include <iterator>
 #include <stdexcept>
 #include <system_error>
@@ -15,6 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 const int s_metaTypeId = qRegisterMetaType<RecordingInfo>("RecordingInfo");
+log4cpp::Category& s_log = log4cpp::Category::getInstance("RecordingInfo");
 
 std::unique_ptr<ZqmFile::SoundVelocityProfile> CopyProfile(const std::unique_ptr<ZqmFile::SoundVelocityProfile>& p)
 {
@@ -148,5 +152,20 @@ ZqmFile::SoundVelocityProfile LoadSoundVelocityProfile(const fs::path& file)
     if (!in) throw std::runtime_error("Cannot open sound velocity profile " + file.string());
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) throw std::runtime_error("Cannot read sound velocity profile " + file.string());
+    // After three header lines every line holds a depth and a sound velocity; a line that does
+    // not would be left out of the profile's 7k record.
+    std::istringstream lines(text);
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number) {
+        if (number <= 3) continue;
+        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        std::istringstream values(line);
+        float depth = 0, velocity = 0;
+        if (values >> depth >> velocity) continue;
+        const std::string message = "Sound velocity profile " + file.string() + ", line " + std::to_string(number) +
+                                    ": not a depth and a sound velocity: " + line;
+        s_log.error("%s", message.c_str());
+        throw std::runtime_error(message);
+    }
     return ZqmFile::SoundVelocityProfile(1, std::move(text));
 }

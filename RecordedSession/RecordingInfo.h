@@ -61,5 +61,7 @@ public:
 Q_DECLARE_METATYPE(RecordingInfo)
 
 // A sound velocity profile record from a profile file: version 1, the file's content as
-// text. Throws std::runtime_error naming the file when it cannot be read.
+// text. Throws std::runtime_error naming the file when it cannot be read, and naming the file and
+// the line (also logged at ERROR) when a line after the three header lines is not a depth and a
+// sound velocity.
 ZqmFile::SoundVelocityProfile LoadSoundVelocityProfile(const std::filesystem::path& file);

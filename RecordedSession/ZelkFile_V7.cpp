@@ -115,6 +115,7 @@ void ZelkFile_V7::_ResetState()
     m_pendingPosKinds.clear();
     m_posKindMode = PosKindMode::Single;
     m_posKindsSeen = 0;
+    m_unrecordedKindsReported = 0;
     m_hasPending = false;
 }
 
@@ -232,9 +233,15 @@ bool ZelkFile_V7::Open(const std::string& path, bool readOnly)
         m_applanixInfo = std::make_unique<ApplanixInfo>(block.data(), block.size());
     }
 
+    // A head with pings of any kind (a sidescan-only recording too) can be read.
+    const auto hasPings = [this](int head) {
+        for (PingKind k : {Scan, Bathy, Snippet, Side})
+            if (!m_pingIndex[head][k].empty()) return true;
+        return false;
+    };
     bool secondary = false;
-    if (m_pingIndex[0][Scan].empty() && m_pingIndex[0][Bathy].empty()) {
-        if (m_pingIndex[1][Scan].empty() && m_pingIndex[1][Bathy].empty()) return false;
+    if (!hasPings(0)) {
+        if (!hasPings(1)) return false;
         secondary = true;
     }
     return !ReadSegments(secondary).empty();

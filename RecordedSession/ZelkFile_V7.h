@@ -218,6 +218,7 @@ private:
     std::vector<std::uint8_t> m_pendingPosKinds;
     PosKindMode m_posKindMode = PosKindMode::Single;
     unsigned m_posKindsSeen = 0;  // bit 0 vessel, bit 1 TSS1
+    unsigned m_unrecordedKindsReported = 0;  // bit k: position kind k was refused and logged
     bool m_hasPending = false;
     std::chrono::steady_clock::time_point m_firstPending{};
     std::chrono::milliseconds m_flushInterval = kDefaultNavigationFlushInterval;

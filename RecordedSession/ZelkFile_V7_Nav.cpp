@@ -200,7 +200,18 @@ bool ZelkFile_V7::WritePositionData(const IPosData& data)
     case 3: kind = PendingVessel; break;
     case 4: kind = PendingSensor; break;
     case 6: kind = PendingHeave; break;
-    default: return true;  // not recorded
+    default: {
+        // The recording has no stream for these kinds (a SPAN record, a second POS sensor's
+        // group 103): refused, so the caller sees they are not kept; reported once per kind.
+        const unsigned bit = type >= 0 && type < 32 ? 1u << unsigned(type) : 1u << 31;
+        if (!(m_unrecordedKindsReported & bit)) {
+            m_unrecordedKindsReported |= bit;
+            logger.errorStream() << "Position records of kind " << type
+                                 << (type == int(IPosData::PosDataType::ApplanixSensor2) ? " (POS group 103)" : "")
+                                 << " cannot be recorded: the recording has no stream for them";
+        }
+        return false;
+    }
     }
     const BufferedSpec& spec = Spec(kind);
     auto s = S(spec.dataStream);
@@ -332,7 +343,13 @@ std::vector<std::shared_ptr<IPosData>> ZelkFile_V7::_ReadPositionData(double fro
     if (_HasData(PendingSensor)) source = PendingSensor;
     else if (_HasData(PendingVessel)) source = PendingVessel;
     else if (_HasData(PendingTss1)) source = PendingTss1;
-    else return out;
+    else {
+        // Rotator records alone.
+        if (withRotator)
+            for (auto& r : _ReadWindow(m_rotatorIndex, ROTATOR_DATA_STREAM, kRotatorSize, from, to, 0))
+                out.push_back(std::make_shared<PanRotationNoTilt>(r.data(), r.size()));
+        return out;
+    }
 
     if (source == PendingTss1) {
         for (auto& r : _ReadWindow(m_tss1Index, TSS1POSSTREAM, 81, from, to, 41))

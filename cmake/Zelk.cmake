@@ -185,7 +185,9 @@ function(zelk_test name)
     endforeach()
     add_executable(${name} ${srcs} ${ZT_SOURCES})
     target_compile_options(${name} PRIVATE ${ZELK_WARNINGS})
-    target_link_libraries(${name} PRIVATE ${ZT_LIBS} GTest::gtest GTest::gtest_main)
+    # zelk_test_isolation (tests/support): a program run by hand moves HOME and XDG_CONFIG_HOME into
+    # a temporary folder of its own.
+    target_link_libraries(${name} PRIVATE ${ZT_LIBS} zelk_test_isolation GTest::gtest GTest::gtest_main)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
     add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/tests/run_isolated.sh $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES LABELS "${ZT_LABEL}" TIMEOUT 300)

@@ -3,10 +3,12 @@
 #include <QCoreApplication>
 #include <QSerialPort>
 #include <QSerialPortInfo>
+#include <QThread>
 
 #include <log4cpp/Category.hh>
 
 #include <chrono>
+#include <thread>
 
 namespace {
 log4cpp::Category& Log() { return log4cpp::Category::getInstance("Serial2"); }
@@ -26,21 +28,18 @@ bool Serial2Impl::Connect() {
     // always finds running set and ends the thread.
     m_connected = true;
     m_running = true;
-    try {
-        m_thread = std::make_unique<std::thread>(&Serial2Impl::_MessagingThread, this);
-    } catch (...) {
-        m_connected = false;
-        m_running = false;
-        throw;
-    }
-    return m_thread->joinable();
+    // A QThread: the port's socket notifiers need a thread Qt knows.
+    m_thread.reset(QThread::create([this] { _MessagingThread(); }));
+    m_thread->setObjectName(QStringLiteral("Serial2"));
+    m_thread->start();
+    return m_thread->isRunning() || m_thread->isFinished();
 }
 
 void Serial2Impl::Disconnect() {
-    if (!m_thread || !m_thread->joinable()) return;
+    if (!m_thread) return;
     m_running = false;
     Log().info("Waiting for thread to  join");
-    m_thread->join();
+    m_thread->wait();
     Log().info(std::string("Thread joined ") + (m_connected.load() ? "1" : "0"));
     m_thread.reset();
 }

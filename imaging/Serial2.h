@@ -12,10 +12,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 class QSerialPort;
+class QThread;
 
 class Serial2Impl : public QObject {
     Q_OBJECT
@@ -43,7 +43,7 @@ private:
     std::deque<std::string> m_queue;
     std::mutex m_queueMutex;
     int m_queuedBytes = 0;
-    std::unique_ptr<std::thread> m_thread;
+    std::unique_ptr<QThread> m_thread;
     std::atomic<bool> m_connected{false};
     std::atomic<bool> m_running{false};
     QString m_portName;

@@ -129,7 +129,9 @@ void drop_client(int* list, int slot, const send_texts& t, const char* text) {
     close(fd);
 }
 
-void send_to_list(int* list, int* zombies, const send_texts& t, const uint8_t* data, size_t len) {
+// Returns how many clients were given the whole packet (a client whose socket is not writable
+// skips it).
+int send_to_list(int* list, int* zombies, const send_texts& t, const uint8_t* data, size_t len) {
     struct pollfd fds[CLIENTLIST_SIZE];
     int slot_of[CLIENTLIST_SIZE];
     int n = 0;
@@ -140,8 +142,9 @@ void send_to_list(int* list, int* zombies, const send_texts& t, const uint8_t* d
             fds[n++] = {list[i], short(POLLIN | POLLOUT | POLLPRI), 0};
         }
     }
-    if (n == 0) return;
-    if (poll(fds, nfds_t(n), 1) < 0) return;
+    int delivered = 0;
+    if (n == 0) return delivered;
+    if (poll(fds, nfds_t(n), 1) < 0) return delivered;
     for (int i = 0; i < CLIENTLIST_SIZE; ++i) {
         if (slot_of[i] < 0 || list[i] != fds[slot_of[i]].fd) continue;
         const short ev = fds[slot_of[i]].revents;
@@ -161,6 +164,7 @@ void send_to_list(int* list, int* zombies, const send_texts& t, const uint8_t* d
                 drop_client(list, i, t, t.not_taking);
                 continue;
             }
+            ++delivered;
         } else {
             ++zombies[i];
         }
@@ -177,6 +181,7 @@ void send_to_list(int* list, int* zombies, const send_texts& t, const uint8_t* d
             }
         }
     }
+    return delivered;
 }
 
 // Without data to send, a list's thread still looks for clients that hung up (end of stream or
@@ -229,17 +234,17 @@ void sleep_us(long us) {
 }
 }  // namespace
 
-void send_to_all_bath_clients(const uint8_t* d, size_t n) {
-    send_to_list(bath_data_clientlist, bath_data_zombie_count, bath_texts, d, n);
+int send_to_all_bath_clients(const uint8_t* d, size_t n) {
+    return send_to_list(bath_data_clientlist, bath_data_zombie_count, bath_texts, d, n);
 }
-void send_to_all_tp_clients(const uint8_t* d, size_t n) {
-    send_to_list(tp_data_clientlist, tp_data_zombie_count, tp_texts, d, n);
+int send_to_all_tp_clients(const uint8_t* d, size_t n) {
+    return send_to_list(tp_data_clientlist, tp_data_zombie_count, tp_texts, d, n);
 }
-void send_to_all_snippet_clients(const uint8_t* d, size_t n) {
-    send_to_list(snippet_data_clientlist, snippet_data_zombie_count, snippet_texts, d, n);
+int send_to_all_snippet_clients(const uint8_t* d, size_t n) {
+    return send_to_list(snippet_data_clientlist, snippet_data_zombie_count, snippet_texts, d, n);
 }
-void send_to_all_heartbeat_clients(const uint8_t* d, size_t n) {
-    send_to_list(heartbeat_clientlist, heartbeat_zombie_count, heartbeat_texts, d, n);
+int send_to_all_heartbeat_clients(const uint8_t* d, size_t n) {
+    return send_to_list(heartbeat_clientlist, heartbeat_zombie_count, heartbeat_texts, d, n);
 }
 void reap_hung_up_bath_clients() { reap_hung_up(bath_data_clientlist, bath_texts); }
 void reap_hung_up_tp_clients() { reap_hung_up(tp_data_clientlist, tp_texts); }

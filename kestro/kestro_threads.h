@@ -76,11 +76,11 @@ void* periodic_task_thread_func(void*);
 // Send buf to every client of one list (one sending thread per list): wait at most 1 ms for
 // writability, one send per writable client; drop clients whose send fails or falls short, that
 // stay unwritable for more than 10000 calls, or that raise an exception; read and log what a
-// client writes.
-void send_to_all_bath_clients(const uint8_t* data, size_t len);
-void send_to_all_tp_clients(const uint8_t* data, size_t len);
-void send_to_all_snippet_clients(const uint8_t* data, size_t len);
-void send_to_all_heartbeat_clients(const uint8_t* data, size_t len);
+// client writes. Returns how many clients were given the packet.
+int send_to_all_bath_clients(const uint8_t* data, size_t len);
+int send_to_all_tp_clients(const uint8_t* data, size_t len);
+int send_to_all_snippet_clients(const uint8_t* data, size_t len);
+int send_to_all_heartbeat_clients(const uint8_t* data, size_t len);
 // For a list's own thread when it has nothing to send: removes clients that hung up (end of
 // stream or a socket error) and logs what the others wrote.
 void reap_hung_up_bath_clients();

@@ -33,7 +33,9 @@ struct TimeTraceData;
 // nothing). Also done at static initialisation and by the first machine.
 void RegisterDataMachineMetaTypes();
 
-class DataMachine : public ThreadedWithQueueToSelf, public IDataControls {
+// The data controls are a virtual base: the control interfaces of the machines share the one
+// implementation here.
+class DataMachine : public ThreadedWithQueueToSelf, public virtual IDataControls {
     Q_OBJECT
 public:
     DataMachine();

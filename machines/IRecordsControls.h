@@ -13,7 +13,7 @@ public:
     virtual void SetNoiseThreshold(double threshold) = 0;
 };
 
-class IRecordsControls : public IDataControls,
+class IRecordsControls : public virtual IDataControls,
                          public NoiseThresholdConfig,
                          public RecordingPlayer,
                          public Recording,

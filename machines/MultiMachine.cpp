@@ -90,7 +90,23 @@ void MultiMachine::_ConnectPrimary(const Head& m) {
     connect(m.get(), &SonarDataMachine::RequestedFrequencyChanged, this, &MultiMachine::_OnRequestedFrequencyChanged);
     connect(m.get(), &SonarDataMachine::LastSoundVelocitySet, this, [this](float v) { ChangeSoundVelocity(v); });
     connect(m.get(), &SonarDataMachine::PingRateSet, this, [this](float rate) { ChangePingRate(rate); });
+    // The first copies are taken here, before the primary's thread changes them; the change signals
+    // bring every later state to this thread.
+    m_primarySetup = m->GetSonarStateManager()->SnapshotSonarSetup();
+    m_primaryState = m->GetSonarStateManager()->SnapshotSystemState();
     connect(m->GetSonarStateManager(), &StateManager::SonarSetupChanged, this, &MultiMachine::_OnPrimarySetupChanged);
+    connect(m->GetSonarStateManager(), &StateManager::SystemStateChanged, this,
+            [this](std::shared_ptr<SystemState> state, uint64_t) {
+                if (state)
+                    m_primaryState = std::move(state);
+            });
+}
+
+SonarStateManager* MultiMachine::_PrimaryView() {
+    if (!m_primaryView)
+        m_primaryView = std::make_unique<SonarStateManager>(QString());
+    m_primaryView->ViewRecords(m_primarySetup, m_primaryState);
+    return m_primaryView.get();
 }
 
 void MultiMachine::_ConnectSecondary(const Head& m) {
@@ -157,7 +173,7 @@ bool MultiMachine::_AllSecondariesConnected() const {
 }
 
 double MultiMachine::_Overlap(const Head& primary) const {
-    return primary ? primary->GetSonarStateManager()->GetWedgeOverlap() : 0.0;
+    return primary && m_primarySetup ? m_primarySetup->GetSetupData().wedge_overlap : 0.0;
 }
 
 // ---- readiness and initialisation
@@ -184,7 +200,7 @@ void MultiMachine::_InitializeMultiSonar() {
     if (!primary) {
         Log().error("No Master while initializing Multi Sonar Configuration");
     } else {
-        SonarStateManager* psm = primary->GetSonarStateManager();
+        SonarStateManager* psm = _PrimaryView();
         _EverySecondary([](SonarDataMachine& h) { h.BeginUpdate(); });
         _EverySecondary([](SonarDataMachine& h) { h.SetPingAndTriggerMode(PingMode(4), TriggerMode::Mode(4)); });
         for (const auto& weak : m_heads)
@@ -254,6 +270,8 @@ void MultiMachine::_InitializeMultiSonar() {
 }
 
 void MultiMachine::_OnPrimarySetupChanged(std::shared_ptr<ISonarSetup> setup, SonarSetupHint::EnumType hint) {
+    if (setup)
+        m_primarySetup = setup;
     if (!setup || !(hint & kSideScanModeBit))
         return;
     m_builder->SetSideScanPaddingFlag(setup->GetSetupData().sidescan_mode != 9);
@@ -298,7 +316,7 @@ void MultiMachine::ChangeOpeningAngle(double open) {
     const Head primary = _Primary();
     if (!primary)
         return;
-    SonarStateManager* psm = primary->GetSonarStateManager();
+    SonarStateManager* psm = _PrimaryView();
     const double ov = psm->GetWedgeOverlap();
     const double clamped = PairGeometry::ClampTotalOpening(open, m_pairDirection, psm->GetRollCompensation() > 0,
                                                            psm->GetSectorLimits(), psm->GetMinAngle(), ov);
@@ -349,7 +367,7 @@ void MultiMachine::ChangeBeamDistribution(BeamDistribution bd) {
     const Head primary = _Primary();
     if (!primary)
         return;
-    SonarStateManager* psm = primary->GetSonarStateManager();
+    SonarStateManager* psm = _PrimaryView();
     const double clamped =
         PairGeometry::ClampTotalOpening(m_totalOpeningAngle, m_pairDirection, psm->GetRollCompensation() > 0, bd,
                                         psm->GetMinAngle(), psm->GetWedgeOverlap());
@@ -375,7 +393,7 @@ void MultiMachine::_OnRequestedFrequencyChanged(double freq) {
     const Head primary = _Primary();
     if (!primary)
         return;
-    TxPulseSettings tx = primary->GetSonarStateManager()->GetTxSettings();
+    TxPulseSettings tx = _PrimaryView()->GetTxSettings();
     for (const Head& secondary : _Secondaries())
         tx = TxPulseSettings::Combine(tx, secondary->GetSonarStateManager()->GetTxSettings());
     tx.requested_frequency = freq;
@@ -389,8 +407,10 @@ void MultiMachine::_OnAdaptTxRangeChanged(std::shared_ptr<SystemState> state, ui
     const Head primary = _Primary();
     if (!primary)
         return;
-    SonarStateManager* psm = primary->GetSonarStateManager();
-    const std::pair<double, double> looked = psm->LookupBandwidthAndSweepTime(psm->GetRequestedFrequency(), range);
+    SonarStateManager* psm = _PrimaryView();
+    // The survey-type table is the primary's own (read only once loaded).
+    const std::pair<double, double> looked =
+        primary->GetSonarStateManager()->LookupBandwidthAndSweepTime(psm->GetRequestedFrequency(), range);
     TxPulseSettings tx = psm->GetTxSettings();
     tx.bandwidth = looked.first;
     tx.sweep_time = looked.second;

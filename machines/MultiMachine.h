@@ -203,6 +203,9 @@ private:
     void _StopSoundVelocityRelay();
 
     Head _Primary() const;
+    // The primary's setup and state as its last change signals carried them: the pair reads these
+    // copies on its own thread, never the primary's records.
+    SonarStateManager* _PrimaryView();
     // The secondaries that exist, in list order.
     std::vector<Head> _Secondaries() const;
     void _EveryHead(const std::function<void(SonarDataMachine&)>& call) const;
@@ -211,6 +214,9 @@ private:
     void _WriteHeadState(const Head& head, std::function<void(SonarStateManager&)> write) const;
 
     std::vector<std::weak_ptr<SonarDataMachine>> m_heads;
+    std::shared_ptr<ISonarSetup> m_primarySetup;
+    std::shared_ptr<SystemState> m_primaryState;
+    std::unique_ptr<SonarStateManager> m_primaryView;
     std::unique_ptr<MultiSonarBuilder> m_builder;
     std::unique_ptr<MultiTimeTrace> m_timeTrace;
     double m_totalOpeningAngle = 310.0;

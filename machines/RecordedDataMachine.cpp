@@ -496,60 +496,8 @@ TagInfoSet RecordedDataMachine::GetAllTags() {
     return session ? session->GetAllTags() : TagInfoSet();
 }
 
-// ---- the base's configuration operations
+// ---- the data controls this machine does not take from the base
 
-void RecordedDataMachine::SetTemporalMedian(bool enable) { DataMachine::SetTemporalMedian(enable); }
-void RecordedDataMachine::SetBrightnessContrast(float brightness, float contrast) {
-    DataMachine::SetBrightnessContrast(brightness, contrast);
-}
-void RecordedDataMachine::SetColorMap(const QString& map) { DataMachine::SetColorMap(map); }
-void RecordedDataMachine::SetGammaCorrection(double gamma) { DataMachine::SetGammaCorrection(gamma); }
-void RecordedDataMachine::SetSideScanLength(double length) { DataMachine::SetSideScanLength(length); }
-void RecordedDataMachine::ClearSideScan() { DataMachine::ClearSideScan(); }
-void RecordedDataMachine::SetMotionDetectionParameters(MotionParameters parameters) {
-    DataMachine::SetMotionDetectionParameters(parameters);
-}
-void RecordedDataMachine::EnableMotionDetection(bool enable) { DataMachine::EnableMotionDetection(enable); }
 void RecordedDataMachine::StopLearning(bool) {}
-void RecordedDataMachine::EnableSubWedge(bool enable) { DataMachine::EnableSubWedge(enable); }
-void RecordedDataMachine::SetSubWedgeParams(SubWedgeParams params) { DataMachine::SetSubWedgeParams(params); }
-void RecordedDataMachine::EnableLeakageDetection(bool enable) { DataMachine::EnableLeakageDetection(enable); }
-void RecordedDataMachine::ShowLeakageHeatMap(bool show) { DataMachine::ShowLeakageHeatMap(show); }
-void RecordedDataMachine::SetLeakageDetectionPars(LeakageDetectionParameters val) {
-    DataMachine::SetLeakageDetectionPars(val);
-}
-void RecordedDataMachine::EnableSerialMessenger(bool connect) { DataMachine::EnableSerialMessenger(connect); }
-void RecordedDataMachine::SetSerialParams(std::string port, int baudRate) {
-    DataMachine::SetSerialParams(std::move(port), baudRate);
-}
-void RecordedDataMachine::SetSerialParams(LeakageSerialMessengerParameters parameters) {
-    DataMachine::SetSerialParams(parameters);
-}
-void RecordedDataMachine::SetEthernetParams(LeakageEthernetMessengerParameters parameters) {
-    DataMachine::SetEthernetParams(parameters);
-}
-void RecordedDataMachine::EnableEthernetMessenger(bool connect) { DataMachine::EnableEthernetMessenger(connect); }
-void RecordedDataMachine::SetEthernetParams(uint32_t ip, int port) { DataMachine::SetEthernetParams(ip, port); }
-void RecordedDataMachine::EnableSLS(bool enable) { DataMachine::EnableSLS(enable); }
-void RecordedDataMachine::SetSLSParameters(SLSParameters parameters) { DataMachine::SetSLSParameters(parameters); }
-void RecordedDataMachine::SetGraphicsPreferences(GraphicsParameters parameters) {
-    DataMachine::SetGraphicsPreferences(parameters);
-}
-void RecordedDataMachine::SetImageQuality(int quality) { DataMachine::SetImageQuality(quality); }
-void RecordedDataMachine::EnableTimeTrace(bool enable) { DataMachine::EnableTimeTrace(enable); }
-void RecordedDataMachine::SetSelectedChannel(int channel) { DataMachine::SetSelectedChannel(channel); }
-void RecordedDataMachine::SetTVG(bool dispTVG, bool dataTVG, float spreading, float absorption, float gain) {
-    DataMachine::SetTVG(dispTVG, dataTVG, spreading, absorption, gain);
-}
-void RecordedDataMachine::RollCompensate(bool compensate) { DataMachine::RollCompensate(compensate); }
 void RecordedDataMachine::SetPitchStabilization(bool) {}
-void RecordedDataMachine::SetTotalRange(double totalRange) { DataMachine::SetTotalRange(totalRange); }
 void RecordedDataMachine::SetStreamingMode(StreamingMode) {}
-void RecordedDataMachine::SetDisplayWaterColumn(bool display) { DataMachine::SetDisplayWaterColumn(display); }
-void RecordedDataMachine::SetDisplaySideScan(bool display) { DataMachine::SetDisplaySideScan(display); }
-void RecordedDataMachine::SetMsbDisplayedData(MsbDisplayedFrequency displayed) {
-    DataMachine::SetMsbDisplayedData(displayed);
-}
-void RecordedDataMachine::StopDataFlowToWedge(bool stop) { DataMachine::StopDataFlowToWedge(stop); }
-void RecordedDataMachine::StopWedgeFlow(bool stop) { DataMachine::StopWedgeFlow(stop); }
-std::shared_ptr<ProcessedSideScanData> RecordedDataMachine::GetSS() { return DataMachine::GetSS(); }

@@ -46,10 +46,6 @@ public:
     bool OpenRecording(const QString& folderPath) override;
     bool HasPrivilege(uint32_t id);
 
-    // Whole-record forms of the messenger settings, as the base gives them.
-    void SetSerialParams(LeakageSerialMessengerParameters parameters) override;
-    void SetEthernetParams(LeakageEthernetMessengerParameters parameters) override;
-
     // Direct: a copy of the session's tags, taken under its lock on the caller's thread.
     TagInfoSet GetAllTags() override;
 
@@ -59,41 +55,9 @@ signals:
 public slots:
     void SetPrivilege(uint32_t id);
     void SetMedianFilterMaskSize(int pixels) override;
-    void SetTemporalMedian(bool enable) override;
-    void SetBrightnessContrast(float brightness, float contrast) override;
-    void SetColorMap(const QString& map) override;
-    void SetGammaCorrection(double gamma) override;
-    void SetSideScanLength(double length) override;
-    void ClearSideScan() override;
-    void SetMotionDetectionParameters(MotionParameters parameters) override;
-    void EnableMotionDetection(bool enable) override;
     void StopLearning(bool stop) override;
-    void EnableSubWedge(bool enable) override;
-    void SetSubWedgeParams(SubWedgeParams params) override;
-    void EnableLeakageDetection(bool enable) override;
-    void ShowLeakageHeatMap(bool show) override;
-    void SetLeakageDetectionPars(LeakageDetectionParameters val) override;
-    void EnableSerialMessenger(bool connect) override;
-    void SetSerialParams(std::string port, int baudRate) override;
-    void EnableEthernetMessenger(bool connect) override;
-    void SetEthernetParams(uint32_t ip, int port) override;
-    void EnableSLS(bool enable) override;
-    void SetSLSParameters(SLSParameters parameters) override;
-    void SetGraphicsPreferences(GraphicsParameters parameters) override;
-    void SetImageQuality(int quality) override;
-    void EnableTimeTrace(bool enable) override;
-    void SetSelectedChannel(int channel) override;
-    void SetTVG(bool dispTVG, bool dataTVG, float spreading, float absorption, float gain) override;
-    void RollCompensate(bool compensate) override;
     void SetPitchStabilization(bool compensate) override;
-    void SetTotalRange(double totalRange) override;
     void SetStreamingMode(StreamingMode sm) override;
-    void SetDisplayWaterColumn(bool display) override;
-    void SetDisplaySideScan(bool display) override;
-    void SetMsbDisplayedData(MsbDisplayedFrequency displayed) override;
-    void StopDataFlowToWedge(bool stop) override;
-    void StopWedgeFlow(bool stop) override;
-    std::shared_ptr<ProcessedSideScanData> GetSS() override;
     void StartPlayback() override;
     void StopPlayback() override;
     void RefreshCurrentImage() override;

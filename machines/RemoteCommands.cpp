@@ -225,12 +225,17 @@ void SonarDataMachine::SendCommand(QString command) {
         const QString& text = command;
         const SonarCommunication::CommandReply sent = SonarCommunication::_ParseReply(text);
         const QString replyText = m_communication->SendCommand(text);
-        const SonarCommunication::CommandReply reply = SonarCommunication::_ParseReply(replyText);
+        SonarCommunication::CommandReply reply = SonarCommunication::_ParseReply(replyText);
         const bool inRange = std::all_of(reply.values.begin(), reply.values.end(), FitsInt);
-        if (reply.word != sent.word || reply.values.size() != sent.values.size() || !inRange) {
+        // A setting is confirmed by a reply with at least one value (heads answer some words in a
+        // shorter form): the values it carries are the head's, the others stay as sent. A bare
+        // query confirms nothing.
+        if (reply.word != sent.word || sent.values.isEmpty() || reply.values.isEmpty() || !inRange) {
             Log().error("%s - Incorrect reply: %s", kPlace, replyText.toLocal8Bit().constData());
             return;
         }
+        for (int i = reply.values.size(); i < sent.values.size(); ++i)
+            reply.values.append(sent.values[i]);
         SonarStateManager* m = GetSonarStateManager();
         const QList<double>& v = reply.values;
         const auto at = [&v](int i) { return i < v.size() ? v[i] : 0.0; };

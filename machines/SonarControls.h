@@ -65,7 +65,7 @@ public:
 };
 
 // The head-control operations in slot order, after the data controls of every data machine.
-class ISonarControls : public IDataControls,
+class ISonarControls : public virtual IDataControls,
                        public ImageRecorderMachine,
                        public IGridGeneratorMachine,
                        public IPacketProcessingMachine,

@@ -38,6 +38,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMetaObject>
+#include <QPointer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -226,7 +227,11 @@ void SonarDataMachine::CreatePredefined(QString settingsName) {
 
 void SonarDataMachine::_StartUp() {
     Log().info("[start] SonarDataMachine::_StartUp");
-    m_builder = CreateSonarBuilder(m_sonarInfo->GetIdNumber(), m_sonarInfo->GetPrivilege());
+    {
+        std::unique_ptr<Builder> built = CreateSonarBuilder(m_sonarInfo->GetIdNumber(), m_sonarInfo->GetPrivilege());
+        const std::lock_guard<std::mutex> lock(m_graphLock);
+        m_builder = std::move(built);
+    }
     if (m_builder) {
         m_builder->CreateNodes();
         m_builder->ConnectNodes();
@@ -491,13 +496,19 @@ void SonarDataMachine::_OnConnected() {
     if (m_sonarInfo->GetPrivilege() != 0 && record.trigger_mode <= 3)
         record.trigger_mode = 4;
     const bool passive = _PassiveMode();
+    bool answered;
     if (passive) {
         manager->GetSystemState()->SetUsePassiveConnection(true);
-        _ReadSetupFromSonar(record, setup);
+        answered = _ReadSetupFromSonar(record, setup, true);
     } else {
-        _ApplySetupToSonar(record, setup);
-        if (_SonarType().GetFlag())
+        answered = _ApplySetupToSonar(record, setup, true);
+        if (answered && _SonarType().GetFlag())
             m_skipBandwidthCache = true;
+    }
+    if (!answered) {
+        manager->EndSetupUpdate();
+        _RejectConnection();
+        return;
     }
     manager->SetMachineState(3);
     if (record.toggle_auto_bandwidth)
@@ -508,7 +519,23 @@ void SonarDataMachine::_OnConnected() {
         _StartPassivePoll();
     RetrieveLogs(false);
     m_initialised = true;
+    m_communication->ConfirmConnection();
     _EmitMachineConnected();
+}
+
+void SonarDataMachine::_RejectConnection() {
+    Log().error("Head %s took the connection but gave no valid reply to the initial exchange: not connected",
+                m_sonarInfo->GetIpAddress().toLocal8Bit().constData());
+    m_initialised = false;
+    // Dropped once this connection report has been handled.
+    QPointer<SonarCommunication> link(m_communication.get());
+    QMetaObject::invokeMethod(
+        this,
+        [link] {
+            if (link)
+                link->RejectConnection(QStringLiteral("no valid reply to the initial exchange"));
+        },
+        Qt::QueuedConnection);
 }
 
 void SonarDataMachine::_EmitMachineConnected() {
@@ -523,12 +550,14 @@ void SonarDataMachine::_Reconnected() {
     SonarStateManager* manager = GetSonarStateManager();
     std::shared_ptr<ISonarSetup> setup = manager->GetSonarSetup();
     const bool passive = manager->GetSystemState()->GetUsePassiveConnection();
-    if (passive) {
-        _ReadSetupFromSonar(setup->GetSetupData(), setup);
-    } else {
-        _ApplySetupToSonar(setup->GetSetupData(), setup);
-        m_communication->SetPower(manager->IsPlaying());
+    const bool answered = passive ? _ReadSetupFromSonar(setup->GetSetupData(), setup, true)
+                                  : _ApplySetupToSonar(setup->GetSetupData(), setup, true);
+    if (!answered) {
+        _RejectConnection();
+        return;
     }
+    if (!passive)
+        m_communication->SetPower(manager->IsPlaying());
     manager->BeginSetupUpdate();
     manager->EndSetupUpdate();
     manager->SetVexaDisplayAngle(manager->GetVexaDisplayAngle());
@@ -543,6 +572,7 @@ void SonarDataMachine::_Reconnected() {
             action(m_reconnectTarget);
     }
     RetrieveLogs(false);
+    m_communication->ConfirmConnection();
     _EmitMachineConnected();
 }
 
@@ -632,7 +662,11 @@ void SonarDataMachine::_Cleanup() {
     m_vexaChecker.reset();
     m_communication.reset();
     m_externalNodes.clear();
-    m_builder.reset();
+    {
+        // The recording queries of other threads hold this while they use the graph's recorder.
+        const std::lock_guard<std::mutex> lock(m_graphLock);
+        m_builder.reset();
+    }
     m_gridGeneratorBranch.reset();
     m_boatPositionBranch.reset();
     m_rotatorOutputBranch.reset();
@@ -845,14 +879,17 @@ void SonarDataMachine::_RunHeadCommandScript() {
 
 SonarTypeInfo SonarDataMachine::_SonarType() const { return GetSonarStateManager()->GetSectorLimits(); }
 
-void SonarDataMachine::_ApplySetupToSonar(SonarSetupData& record, const std::shared_ptr<ISonarSetup>& setup) {
+bool SonarDataMachine::_ApplySetupToSonar(SonarSetupData& record, const std::shared_ptr<ISonarSetup>& setup,
+                                          bool stopWhenSilent) {
     SonarStateManager* manager = GetSonarStateManager();
     SonarCommunication& link = *m_communication;
     SonarTypeInfo type;
     setup->GetSonarType(type);
     link.SetDefault();
     int resample = type.GetPacketTypeCode(record.roll_compensation > 0);
-    link.SetResample(resample);
+    bool answered = link.SetResample(resample);
+    if (!answered && stopWhenSilent)
+        return false;
     record.resampling = resample;
     setup->SetViewingSector(_SendOpeningAngle(setup->GetViewingSector(), setup->GetDirection(),
                                               record.roll_compensation > 0, type));
@@ -874,16 +911,21 @@ void SonarDataMachine::_ApplySetupToSonar(SonarSetupData& record, const std::sha
         setup->SetTiltAngle(float(tilt));
         record.sidescan_split_dir =
             float(manager->GetSystemState()->GetSideScanSplitDirectionMultiplier() * setup->GetTiltAngle());
-        link.SetSideScanSplit(record.sidescan_split_dir, record.sidescan_split_width);
+        float splitDir = record.sidescan_split_dir, splitWidth = record.sidescan_split_width;
+        link.SetSideScanSplit(splitDir, splitWidth);
+        record.sidescan_split_dir = splitDir;
+        record.sidescan_split_width = splitWidth;
     }
-    link.SetSideScanMode(record.sidescan_mode);
+    int sidescanMode = record.sidescan_mode;
+    link.SetSideScanMode(sidescanMode);
+    record.sidescan_mode = sidescanMode;
     float sos = record.sound_velocity;
     link.SetSoundVelocity(sos);
     record.sound_velocity = std::isnan(sos) ? -1.0f : sos;
     double frequency = record.frequency, bandwidth = record.bandwidth, sweep = record.sweep_time;
     int amplitude = record.pulse_amplitude;
     bool matched = record.toggle_matchfilter;
-    link.SetTx(frequency, bandwidth, amplitude, sweep, matched);
+    answered = link.SetTx(frequency, bandwidth, amplitude, sweep, matched) && answered;
     record.frequency = int32_t(frequency);
     record.bandwidth = int32_t(bandwidth);
     record.sweep_time = int32_t(sweep);
@@ -895,8 +937,13 @@ void SonarDataMachine::_ApplySetupToSonar(SonarSetupData& record, const std::sha
     if (msb.set2.sweep_time != 0.0f)
         link.SetMsb1(msb.set1.frequency, msb.set1.bandwidth, msb.set1.pulse_amplitude, msb.set1.sweep_time);
     setup->SetMsbSettings(msb);
-    link.SetAutoGatePreset(record.adaptive_gate);
-    link.SetResolution(record.vertical_resolution, record.horizontal_resolution);
+    int preset = record.adaptive_gate;
+    link.SetAutoGatePreset(preset);
+    record.adaptive_gate = preset;
+    int vertical = record.vertical_resolution, horizontal = record.horizontal_resolution;
+    link.SetResolution(vertical, horizontal);
+    record.vertical_resolution = vertical;
+    record.horizontal_resolution = horizontal;
     _ResendRange();
     if (record.trigger_mode == 0) {
         float rate = setup->GetPingRate();
@@ -910,24 +957,44 @@ void SonarDataMachine::_ApplySetupToSonar(SonarSetupData& record, const std::sha
     link.SetTxBeamNumber(tx.beams);
     link.SetTxDirection(tx.direction);
     link.SetTxOpeningAngle(tx.opening);
-    link.SetTxAperture(record.aperture_size, record.aperture_shading);
-    link.SetTpRange(record.tp_range);
+    int apertureSize = record.aperture_size, apertureShading = record.aperture_shading;
+    link.SetTxAperture(apertureSize, apertureShading);
+    record.aperture_size = apertureSize;
+    record.aperture_shading = apertureShading;
+    double tpRange = record.tp_range;
+    link.SetTpRange(tpRange);
+    record.tp_range = tpRange;
     TimingSource timing;
     setup->GetTimingSource(timing);
     link.SetTimeSource(timing);
     setup->SetTimingSource(timing);
     if (type.IsType7())
         _RunHeadCommandScript();
+    return answered;
 }
 
-void SonarDataMachine::_ReadSetupFromSonar(SonarSetupData& record, const std::shared_ptr<ISonarSetup>& setup) {
+bool SonarDataMachine::_ReadSetupFromSonar(SonarSetupData& record, const std::shared_ptr<ISonarSetup>& setup,
+                                           bool stopWhenSilent) {
     SonarStateManager* manager = GetSonarStateManager();
     SonarCommunication& link = *m_communication;
-    link.GetTestPoint(record.test_point);
-    link.GetMix(record.amp_phase);
-    link.GetAutoGatePreset(record.adaptive_gate);
-    link.GetSideScanMode(record.sidescan_mode);
-    link.GetStatThreshold(record.group_size, record.colin_limit, record.intensity_limit);
+    // The record is packed: its fields go through locals, never by reference.
+    int testPoint = record.test_point, mix = record.amp_phase, preset = record.adaptive_gate;
+    int sidescanMode = record.sidescan_mode;
+    bool answered = link.GetTestPoint(testPoint);
+    record.test_point = testPoint;
+    if (!answered && stopWhenSilent)
+        return false;
+    link.GetMix(mix);
+    link.GetAutoGatePreset(preset);
+    link.GetSideScanMode(sidescanMode);
+    record.amp_phase = mix;
+    record.adaptive_gate = preset;
+    record.sidescan_mode = sidescanMode;
+    int group = record.group_size, colin = record.colin_limit, intensity = record.intensity_limit;
+    link.GetStatThreshold(group, colin, intensity);
+    record.group_size = group;
+    record.colin_limit = colin;
+    record.intensity_limit = intensity;
     float rate = setup->GetPingRate();
     link.GetPingRate(rate);
     setup->SetPingRate(rate);
@@ -937,18 +1004,25 @@ void SonarDataMachine::_ReadSetupFromSonar(SonarSetupData& record, const std::sh
     float sos = record.sound_velocity;
     link.GetSoundVelocity(sos);
     record.sound_velocity = std::isnan(sos) ? -1.0f : sos;
-    link.GetFocus(record.focus);
+    float focus = record.focus;
+    link.GetFocus(focus);
+    record.focus = focus;
     _ReadRange();
-    link.GetResolution(record.vertical_resolution, record.horizontal_resolution);
-    _FixResolution(record.vertical_resolution, record.horizontal_resolution);
-    link.GetMode(record.mode);
+    int vertical = record.vertical_resolution, horizontal = record.horizontal_resolution;
+    link.GetResolution(vertical, horizontal);
+    _FixResolution(vertical, horizontal);
+    record.vertical_resolution = vertical;
+    record.horizontal_resolution = horizontal;
+    int mode = record.mode;
+    link.GetMode(mode);
+    record.mode = mode;
     double gain = record.gain;
     link.GetGain(gain);
     record.gain = int32_t(gain);
     double frequency = record.frequency, bandwidth = record.bandwidth, sweep = record.sweep_time;
     int amplitude = record.pulse_amplitude;
     bool matched = record.toggle_matchfilter;
-    link.GetTx(frequency, bandwidth, amplitude, sweep, matched);
+    answered = link.GetTx(frequency, bandwidth, amplitude, sweep, matched) && answered;
     record.frequency = int32_t(frequency);
     record.bandwidth = int32_t(bandwidth);
     record.sweep_time = int32_t(sweep);
@@ -958,20 +1032,25 @@ void SonarDataMachine::_ReadSetupFromSonar(SonarSetupData& record, const std::sh
     setup->GetMsbSettings(msb);
     link.GetMsb(msb.set2.frequency, msb.set2.bandwidth, msb.set2.pulse_amplitude, msb.set2.sweep_time);
     setup->SetMsbSettings(msb);
-    link.GetSideScanSplit(record.sidescan_split_dir, record.sidescan_split_width);
+    float splitDir = record.sidescan_split_dir, splitWidth = record.sidescan_split_width;
+    link.GetSideScanSplit(splitDir, splitWidth);
     if (m_sonarInfo->GetModelKind() == 0) {
         double tilt = setup->GetTiltAngle();
         link.GetGateTilt(tilt);
         setup->SetTiltAngle(float(tilt));
-        record.sidescan_split_dir = float(manager->GetSystemState()->GetSideScanSplitDirectionMultiplier() * tilt);
-        link.SetSideScanSplit(record.sidescan_split_dir, record.sidescan_split_width);
+        splitDir = float(manager->GetSystemState()->GetSideScanSplitDirectionMultiplier() * tilt);
+        link.SetSideScanSplit(splitDir, splitWidth);
     }
+    record.sidescan_split_dir = splitDir;
+    record.sidescan_split_width = splitWidth;
     double opening = setup->GetViewingSector();
     double direction = setup->GetDirection();
     link.GetOpeningAngle(opening);
     link.GetDirection(direction);
     const int before = record.resampling;
-    link.GetResample(record.resampling);
+    int resampling = before;
+    link.GetResample(resampling);
+    record.resampling = resampling;
     if (record.resampling != 1) {
         record.roll_compensation = 0;
     } else if (record.roll_compensation > 0) {
@@ -984,14 +1063,21 @@ void SonarDataMachine::_ReadSetupFromSonar(SonarSetupData& record, const std::sh
     }
     setup->SetViewingSector(opening);
     setup->SetDirection(direction);
-    if (m_sonarInfo->GetModelKind() == 1)
-        link.GetVga(record.vga_ramp, record.vga_second);
-    link.GetAutoGain(record.autogain);
+    if (m_sonarInfo->GetModelKind() == 1) {
+        double ramp = record.vga_ramp, second = record.vga_second;
+        link.GetVga(ramp, second);
+        record.vga_ramp = ramp;
+        record.vga_second = second;
+    }
+    int autogain = record.autogain;
+    link.GetAutoGain(autogain);
+    record.autogain = autogain;
     int beams = 0;
     float txDirection = 0, txOpening = 0;
     link.GetTxBeamNumber(beams);
     link.GetTxDirection(txDirection);
     link.GetTxOpeningAngle(txOpening);
+    return answered;
 }
 
 void SonarDataMachine::_ReadRange() {
@@ -1086,9 +1172,7 @@ void SonarDataMachine::_PollSonarSetup() {
     SonarCommunication& link = *m_communication;
     m->BeginSetupUpdate();
     _ReadRange();
-    float rate = setup->GetPingRate();
-    link.GetPingRate(rate);
-    m->SetPingRate(rate);
+    _ReadBackPingRate();
     double frequency = record.frequency, bandwidth = record.bandwidth, sweep = record.sweep_time;
     int amplitude = record.pulse_amplitude;
     bool matched = record.toggle_matchfilter;
@@ -1119,10 +1203,22 @@ void SonarDataMachine::_ResendRange() {
     SonarStateManager* m = GetSonarStateManager();
     double a = m->GetStartRange(), b = m->GetStopRange(), c = m->GetStartDepth(), d = m->GetStopDepth();
     _SendRange(&a, &b, &c, &d);
-    m->SetStartRange(a);
-    m->SetStopRange(b);
-    m->SetStartDepth(c);
-    m->SetStopDepth(d);
+    _StoreRangeLimits(a, b, c, d);
+}
+
+void SonarDataMachine::_StoreRangeLimits(double startRange, double stopRange, double startDepth, double stopDepth) {
+    SonarStateManager* m = GetSonarStateManager();
+    m->SetStartRange(startRange);
+    m->SetStopRange(stopRange);
+    m->SetStartDepth(startDepth);
+    m->SetStopDepth(stopDepth);
+}
+
+void SonarDataMachine::_ReadBackPingRate() {
+    SonarStateManager* m = GetSonarStateManager();
+    float rate = m->GetPingRate();
+    m_communication->GetPingRate(rate);
+    m->SetPingRate(rate);
 }
 
 void SonarDataMachine::_SetStartRangeAndDepth(double value) {
@@ -1133,10 +1229,7 @@ void SonarDataMachine::_SetStartRangeAndDepth(double value) {
         value = stopDepth - 0.1;
     double startRange = value, startDepth = value;
     _SendRange(&startRange, &stopRange, &startDepth, &stopDepth);
-    m->SetStartRange(startRange);
-    m->SetStopRange(stopRange);
-    m->SetStartDepth(startDepth);
-    m->SetStopDepth(stopDepth);
+    _StoreRangeLimits(startRange, stopRange, startDepth, stopDepth);
     m->EndSetupUpdate();
 }
 
@@ -1168,9 +1261,7 @@ void SonarDataMachine::_SetStopDepth(double value) {
         ChangePingRate(maxRate);
         emit PingRateSet(maxRate);
     }
-    float rate = m->GetPingRate();
-    m_communication->GetPingRate(rate);
-    m->SetPingRate(rate);
+    _ReadBackPingRate();
     m->EndSetupUpdate();
 }
 
@@ -1182,13 +1273,8 @@ void SonarDataMachine::_SetStopRangeAndDepth(double value) {
         value = startRange + 0.1;
     double stopRange = value, stopDepth = value;
     _SendRange(&startRange, &stopRange, &startDepth, &stopDepth);
-    m->SetStartRange(startRange);
-    m->SetStopRange(stopRange);
-    m->SetStartDepth(startDepth);
-    m->SetStopDepth(stopDepth);
-    float rate = m->GetPingRate();
-    m_communication->GetPingRate(rate);
-    m->SetPingRate(rate);
+    _StoreRangeLimits(startRange, stopRange, startDepth, stopDepth);
+    _ReadBackPingRate();
     m->EndSetupUpdate();
 }
 
@@ -1215,14 +1301,9 @@ void SonarDataMachine::_SetSectorParameters(double start, double stop, double di
         double startDepth = m->GetStartDepth(), stopDepth = m->GetStopDepth();
         _SendRange(&start, &stop, &startDepth, &stopDepth);
         m_communication->SetBeamformer(focus, open, direction);
-        float rate = m->GetPingRate();
-        m_communication->GetPingRate(rate);
         m->BeginSetupUpdate();
-        m->SetStartRange(start);
-        m->SetStopRange(stop);
-        m->SetStartDepth(startDepth);
-        m->SetStopDepth(stopDepth);
-        m->SetPingRate(rate);
+        _ReadBackPingRate();
+        _StoreRangeLimits(start, stop, startDepth, stopDepth);
         m->SetDirection(direction);
         m->SetOpeningAngle(open);
         m->SetFocusDistance(focus);
@@ -1516,7 +1597,13 @@ void SonarDataMachine::SetStreamingMode(StreamingMode sm) {
             if (!snippetClients)
                 _EnableSnippetStream(false);
             if (m_stateManager->GetDisplaySideScan()) {
-                SetStreamingMode(StreamingMode(m_stateManager->GetStreamingMode()));
+                // Mode 4 is refused while sidescan is displayed: the recorded mode stays. A recorded
+                // mode of 4 (a stored state) changes nothing.
+                const int recorded = m_stateManager->GetStreamingMode();
+                if (recorded == 4)
+                    Log().warn("SetStreamingMode: mode 4 is recorded while sidescan is displayed; nothing changed");
+                else
+                    SetStreamingMode(StreamingMode(recorded));
                 return;
             }
             if (!sideScanClients)
@@ -1740,40 +1827,3 @@ void SonarDataMachine::EndUpdate() {
     });
 }
 
-// ---- data controls shared with every data machine
-
-void SonarDataMachine::SetMedianFilterMaskSize(int pixels) { DataMachine::SetMedianFilterMaskSize(pixels); }
-void SonarDataMachine::SetTemporalMedian(bool enable) { DataMachine::SetTemporalMedian(enable); }
-void SonarDataMachine::SetBrightnessContrast(float brightness, float contrast) { DataMachine::SetBrightnessContrast(brightness, contrast); }
-void SonarDataMachine::SetColorMap(const QString& map) { DataMachine::SetColorMap(map); }
-void SonarDataMachine::SetGammaCorrection(double gamma) { DataMachine::SetGammaCorrection(gamma); }
-void SonarDataMachine::SetSideScanLength(double length) { DataMachine::SetSideScanLength(length); }
-void SonarDataMachine::ClearSideScan() { DataMachine::ClearSideScan(); }
-void SonarDataMachine::EnableMotionDetection(bool enable) { DataMachine::EnableMotionDetection(enable); }
-void SonarDataMachine::SetMotionDetectionParameters(MotionParameters parameters) { DataMachine::SetMotionDetectionParameters(parameters); }
-void SonarDataMachine::EnableSubWedge(bool enable) { DataMachine::EnableSubWedge(enable); }
-void SonarDataMachine::SetSubWedgeParams(SubWedgeParams params) { DataMachine::SetSubWedgeParams(params); }
-void SonarDataMachine::EnableLeakageDetection(bool enable) { DataMachine::EnableLeakageDetection(enable); }
-void SonarDataMachine::ShowLeakageHeatMap(bool show) { DataMachine::ShowLeakageHeatMap(show); }
-void SonarDataMachine::SetLeakageDetectionPars(LeakageDetectionParameters val) { DataMachine::SetLeakageDetectionPars(val); }
-void SonarDataMachine::EnableSerialMessenger(bool connect) { DataMachine::EnableSerialMessenger(connect); }
-void SonarDataMachine::SetSerialParams(std::string port, int baudRate) { DataMachine::SetSerialParams(port, baudRate); }
-void SonarDataMachine::EnableEthernetMessenger(bool connect) { DataMachine::EnableEthernetMessenger(connect); }
-void SonarDataMachine::SetEthernetParams(uint32_t ip, int port) { DataMachine::SetEthernetParams(ip, port); }
-void SonarDataMachine::EnableSLS(bool enable) { DataMachine::EnableSLS(enable); }
-void SonarDataMachine::SetSLSParameters(SLSParameters parameters) { DataMachine::SetSLSParameters(parameters); }
-void SonarDataMachine::SetGraphicsPreferences(GraphicsParameters parameters) { DataMachine::SetGraphicsPreferences(parameters); }
-void SonarDataMachine::SetImageQuality(int quality) { DataMachine::SetImageQuality(quality); }
-void SonarDataMachine::EnableTimeTrace(bool enable) { DataMachine::EnableTimeTrace(enable); }
-void SonarDataMachine::SetSelectedChannel(int channel) { DataMachine::SetSelectedChannel(channel); }
-void SonarDataMachine::SetTotalRange(double totalRange) { DataMachine::SetTotalRange(totalRange); }
-void SonarDataMachine::SetMsbDisplayedData(MsbDisplayedFrequency displayed) { DataMachine::SetMsbDisplayedData(displayed); }
-void SonarDataMachine::StopDataFlowToWedge(bool stop) { DataMachine::StopDataFlowToWedge(stop); }
-void SonarDataMachine::StopWedgeFlow(bool stop) { DataMachine::StopWedgeFlow(stop); }
-std::shared_ptr<ProcessedSideScanData> SonarDataMachine::GetSS() { return DataMachine::GetSS(); }
-void SonarDataMachine::SetSerialParams(LeakageSerialMessengerParameters parameters) {
-    DataMachine::SetSerialParams(parameters);
-}
-void SonarDataMachine::SetEthernetParams(LeakageEthernetMessengerParameters parameters) {
-    DataMachine::SetEthernetParams(parameters);
-}

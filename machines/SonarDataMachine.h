@@ -90,8 +90,6 @@ public:
     // The transmitter-module check's status entry (transmitting, module check); from any thread.
     std::function<void(bool, bool)> GetTransmitStatusEntry() const;
 
-    void SetSerialParams(LeakageSerialMessengerParameters parameters) override;
-    void SetEthernetParams(LeakageEthernetMessengerParameters parameters) override;
     void SetBranchFactories(std::unique_ptr<BranchFactories> factories);
     void SetPadding(double padding) override;
     void AddExternalNode(std::unique_ptr<IProcessPacketNode> node, std::string name) override;
@@ -121,37 +119,7 @@ signals:
     void PredefinedApplied();
 
 public slots:
-    // The data controls the machine shares with every data machine, one implementation for both
-    // of its control interfaces.
-    void SetMedianFilterMaskSize(int pixels) override;
-    void SetTemporalMedian(bool enable) override;
-    void SetBrightnessContrast(float brightness, float contrast) override;
-    void SetColorMap(const QString& map) override;
-    void SetGammaCorrection(double gamma) override;
-    void SetSideScanLength(double length) override;
-    void ClearSideScan() override;
-    void EnableMotionDetection(bool enable) override;
-    void SetMotionDetectionParameters(MotionParameters parameters) override;
-    void EnableSubWedge(bool enable) override;
-    void SetSubWedgeParams(SubWedgeParams params) override;
-    void EnableLeakageDetection(bool enable) override;
-    void ShowLeakageHeatMap(bool show) override;
-    void SetLeakageDetectionPars(LeakageDetectionParameters val) override;
-    void EnableSerialMessenger(bool connect) override;
-    void SetSerialParams(std::string port, int baudRate) override;
-    void EnableEthernetMessenger(bool connect) override;
-    void SetEthernetParams(uint32_t ip, int port) override;
-    void EnableSLS(bool enable) override;
-    void SetSLSParameters(SLSParameters parameters) override;
-    void SetGraphicsPreferences(GraphicsParameters parameters) override;
-    void SetImageQuality(int quality) override;
-    void EnableTimeTrace(bool enable) override;
-    void SetSelectedChannel(int channel) override;
-    void SetTotalRange(double totalRange) override;
-    void SetMsbDisplayedData(MsbDisplayedFrequency displayed) override;
-    void StopDataFlowToWedge(bool stop) override;
-    void StopWedgeFlow(bool stop) override;
-    std::shared_ptr<ProcessedSideScanData> GetSS() override;
+    // The data controls of every data machine are DataMachine's; these are the live head's own.
     void StopLearning(bool stop) override;
     void SetTVG(bool dispTVG, bool dataTVG, float spreading, float absorption, float gain) override;
     void RollCompensate(bool compensate) override;
@@ -296,14 +264,23 @@ private:
     std::shared_ptr<ConnectionStatus> _KeepReportedStatus();
 
     // Head set-up and parameters
-    void _ApplySetupToSonar(SonarSetupData& record, const std::shared_ptr<ISonarSetup>& setup);
-    void _ReadSetupFromSonar(SonarSetupData& record, const std::shared_ptr<ISonarSetup>& setup);
+    // Both return whether the head answered the exchange's key commands; stopWhenSilent: nothing
+    // more is sent once the first of them got no valid reply.
+    bool _ApplySetupToSonar(SonarSetupData& record, const std::shared_ptr<ISonarSetup>& setup,
+                            bool stopWhenSilent = false);
+    bool _ReadSetupFromSonar(SonarSetupData& record, const std::shared_ptr<ISonarSetup>& setup,
+                             bool stopWhenSilent = false);
+    // A connection whose initial exchange got no valid replies: not connected, dropped, tried again.
+    void _RejectConnection();
     void _ApplySystemState(SonarSetupData& record);
     void _StartPassivePoll();
     void _StopPassivePoll();
     void _ReadRange();
     void _SendRange(double* startRange, double* stopRange, double* startDepth, double* stopDepth);
     void _ResendRange();
+    // Stores the four gate limits; reads the head's ping rate back and stores it.
+    void _StoreRangeLimits(double startRange, double stopRange, double startDepth, double stopDepth);
+    void _ReadBackPingRate();
     void _SetStartRangeAndDepth(double value);
     void _SetStartRange(double value);
     void _SetStopDepth(double value);
@@ -349,6 +326,8 @@ private:
 
     // Members, in their order of construction.
     std::unique_ptr<Builder> m_builder;
+    // Guards m_builder against the recording queries that run on their callers' threads.
+    mutable std::mutex m_graphLock;
     std::unique_ptr<SonarCommunication> m_communication;
     const Parameters m_parameters;
     std::shared_ptr<ConnectionStatus> m_status;

@@ -124,6 +124,7 @@ void SonarDataMachine::UpdateCurrentSessionInfo(std::shared_ptr<SessionInfo> pSe
 double SonarDataMachine::GetRecordingTimeRemaining() {
     // Answered on the caller's thread: the machine thread may be waiting for a head reply.
     double time = 0.0;
+    const std::lock_guard<std::mutex> lock(m_graphLock);
     _GetRemainingRecordingTime(time);
     return time;
 }
@@ -152,6 +153,8 @@ void SonarDataMachine::ModifyTag(TAG_INFO tag) {
 }
 
 bool SonarDataMachine::DeleteTag(TAG_INFO tag) {
+    // On the caller's thread: the graph stays while the lock is held.
+    const std::lock_guard<std::mutex> lock(m_graphLock);
     ImageRecorder* recorder = _Recorder();
     if (!recorder)
         return false;
@@ -164,6 +167,7 @@ bool SonarDataMachine::DeleteTag(TAG_INFO tag) {
 }
 
 ZELK_PING_TIME SonarDataMachine::GetCurrentPingTime() {
+    const std::lock_guard<std::mutex> lock(m_graphLock);
     ImageRecorder* recorder = _Recorder();
     if (!recorder)
         return {0.0, 0};
@@ -171,6 +175,7 @@ ZELK_PING_TIME SonarDataMachine::GetCurrentPingTime() {
 }
 
 TagInfoSet SonarDataMachine::GetAllTags() {
+    const std::lock_guard<std::mutex> lock(m_graphLock);
     ImageRecorder* recorder = _Recorder();
     if (!recorder)
         return {};

@@ -133,10 +133,21 @@ void GaussMotionDetector::Detect(const uint8_t* src, uint8_t* dst, int width, in
             logger.warn(std::string("Detect: foreground detection failed: ") + e.what());
         return;
     }
-    // The model's background: frame samples where no foreground was seen.
-    for (size_t i = 0; i < n; ++i)
-        if (!dst[i])
-            m_reference[i] = src[i];
+    // The model's background: frame samples where no foreground was seen (a select in blocks
+    // of 16, which the compiler vectorises).
+    uint8_t* reference = m_reference.data();
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        uint8_t block[16];
+        for (int j = 0; j < 16; ++j) {
+            const uint8_t keep = uint8_t(-uint8_t(dst[i + size_t(j)] != 0));
+            block[j] = uint8_t((reference[i + size_t(j)] & keep) | (src[i + size_t(j)] & ~keep));
+        }
+        for (int j = 0; j < 16; ++j)
+            reference[i + size_t(j)] = block[j];
+    }
+    for (; i < n; ++i)
+        reference[i] = dst[i] ? reference[i] : src[i];
     m_open->MorphOpen(dst, width, height, m_intermediate.data());
     m_close->MorphClose(m_intermediate.data(), width, height, dst);
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 // Forward transform padding: 12 above and left, 2 below and right. Inverse: 11 on every side.
@@ -332,33 +333,102 @@ struct IppWorkspace::ResizeTaps {
             for (int k = 0; k < n; ++k)
                 weights[size_t(i) * size_t(taps) + size_t(k)] = float(sum != 0.0 ? w[size_t(k)] / sum : 0.0);
         }
-        // Fixed-length form for the row pass: `padded` weights (a multiple of 8) from
-        // paddedFirst on, the window moved left where it would pass the end of the input.
-        padded = in >= 8 ? std::min((taps + 7) / 8 * 8, in / 8 * 8) : 0;
-        paddedFirst.assign(size_t(out), 0);
-        paddedWeights.assign(size_t(out) * size_t(padded), 0.0f);
-        usePadded = padded > 0;
-        for (int i = 0; i < out && usePadded; ++i) {
-            const int n = count[size_t(i)];
-            const int start = std::max(std::min(first[size_t(i)], in - padded), 0);
-            if (n > padded || first[size_t(i)] < start || first[size_t(i)] + n > start + padded) {
-                usePadded = false;
-                break;
-            }
-            paddedFirst[size_t(i)] = start;
-            for (int k = 0; k < n; ++k)
-                paddedWeights[size_t(i) * size_t(padded) + size_t(first[size_t(i)] - start + k)] =
-                    weights[size_t(i) * size_t(taps) + size_t(k)];
-        }
     }
 
-    int padded = 0;
-    bool usePadded = false;
-    std::vector<int> paddedFirst;
-    std::vector<float> paddedWeights;
 };
 
-bool IppWorkspace::_Resize(const float* src, int sw, int sh, float* dst, int dw, int dh)
+namespace {
+constexpr int kLanes = 8;  // rows filtered together along x; columns together along y
+
+inline float Load(float v) { return v; }
+inline float Load(uint16_t v) { return float(v); }
+
+template <typename T>
+T Store(float v);
+template <>
+inline float Store<float>(float v)
+{
+    return v;
+}
+// Rounds to nearest (ties to even, as nearbyint does in the default mode) and saturates.
+template <>
+inline uint16_t Store<uint16_t>(float v)
+{
+    v = v > 0.0f ? v : 0.0f;
+    v = v < 65535.0f ? v : 65535.0f;
+    return uint16_t(int32_t((v + 8388608.0f) - 8388608.0f));
+}
+
+// Along rows for up to kLanes rows at once: the rows are interleaved first, so each tap is one
+// weight times kLanes neighbouring values (a fixed-length loop the compiler vectorises). Each
+// output is the taps' sum in tap order.
+template <typename Src>
+void ResizeRowBlock(const Src* src, int sw, int rowCount, const int* first, const int* count, const float* weights,
+                    int taps, int dw, float* interleaved, float* interleavedOut, float* dst)
+{
+    // Interleaving in 8 × 8 tiles: each row is read in runs of 8 samples.
+    const Src* in[kLanes];
+    for (int j = 0; j < kLanes; ++j)
+        in[j] = src + size_t(std::min(j, rowCount - 1)) * size_t(sw);
+    int x0 = 0;
+    for (; x0 + kLanes <= sw; x0 += kLanes) {
+        float* t = interleaved + size_t(x0) * kLanes;
+        for (int j = 0; j < kLanes; ++j) {
+            const Src* r = in[j] + x0;
+            for (int i = 0; i < kLanes; ++i)
+                t[size_t(i) * kLanes + size_t(j)] = Load(r[i]);
+        }
+    }
+    for (; x0 < sw; ++x0)
+        for (int j = 0; j < kLanes; ++j)
+            interleaved[size_t(x0) * kLanes + size_t(j)] = Load(in[j][x0]);
+    for (int x = 0; x < dw; ++x) {
+        const float* w = weights + size_t(x) * size_t(taps);
+        const float* t = interleaved + size_t(first[x]) * kLanes;
+        float acc[kLanes] = {0, 0, 0, 0, 0, 0, 0, 0};
+        for (int k = 0, n = count[x]; k < n; ++k) {
+            const float wk = w[k];
+            for (int j = 0; j < kLanes; ++j)
+                acc[j] += wk * t[size_t(k) * kLanes + size_t(j)];
+        }
+        float* o = interleavedOut + size_t(x) * kLanes;
+        for (int j = 0; j < kLanes; ++j)
+            o[j] = acc[j];
+    }
+    for (int j = 0; j < rowCount; ++j) {
+        float* row = dst + size_t(j) * size_t(dw);
+        for (int x = 0; x < dw; ++x)
+            row[x] = interleavedOut[size_t(x) * kLanes + size_t(j)];
+    }
+}
+
+// One output row along columns: the taps' weighted rows summed in tap order.
+template <typename Dst>
+void ResizeColumnRow(const float* rows, int dw, int firstRow, int n, const float* w, Dst* out)
+{
+    int x = 0;
+    for (; x + kLanes <= dw; x += kLanes) {
+        float acc[kLanes] = {0, 0, 0, 0, 0, 0, 0, 0};
+        for (int k = 0; k < n; ++k) {
+            const float* in = rows + size_t(firstRow + k) * size_t(dw) + size_t(x);
+            const float wk = w[k];
+            for (int j = 0; j < kLanes; ++j)
+                acc[j] += in[j] * wk;
+        }
+        for (int j = 0; j < kLanes; ++j)
+            out[x + j] = Store<Dst>(acc[j]);
+    }
+    for (; x < dw; ++x) {
+        float acc = 0.0f;
+        for (int k = 0; k < n; ++k)
+            acc += rows[size_t(firstRow + k) * size_t(dw) + size_t(x)] * w[k];
+        out[x] = Store<Dst>(acc);
+    }
+}
+}  // namespace
+
+template <typename Src, typename Dst>
+bool IppWorkspace::_Resize(const Src* src, int sw, int sh, Dst* dst, int dw, int dh)
 {
     if (!src || !dst || sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0)
         return false;
@@ -368,75 +438,50 @@ bool IppWorkspace::_Resize(const float* src, int sw, int sh, float* dst, int dw,
         m_resizeY = std::make_unique<ResizeTaps>();
 
     // Along rows into sh rows of dw samples.
-    const float* rows = src;
+    const float* rows = nullptr;
     if (sw != dw) {
         ResizeTaps& t = *m_resizeX;
         t.Fit(sw, dw);
         m_resizeRows.resize(size_t(dw) * size_t(sh));
-        for (int y = 0; y < sh; ++y) {
-            const float* in = src + size_t(y) * size_t(sw);
-            float* out = m_resizeRows.data() + size_t(y) * size_t(dw);
-            if (t.usePadded) {
-                // Eight running sums over a fixed window: independent lanes the compiler vectorises.
-                for (int x = 0; x < dw; ++x) {
-                    const float* w = t.paddedWeights.data() + size_t(x) * size_t(t.padded);
-                    const float* p = in + t.paddedFirst[size_t(x)];
-                    float lane[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-                    for (int k = 0; k < t.padded; k += 8)
-                        for (int j = 0; j < 8; ++j)
-                            lane[j] += p[k + j] * w[k + j];
-                    out[x] = ((lane[0] + lane[1]) + (lane[2] + lane[3])) + ((lane[4] + lane[5]) + (lane[6] + lane[7]));
-                }
-                continue;
-            }
-            for (int x = 0; x < dw; ++x) {
-                const float* w = t.weights.data() + size_t(x) * size_t(t.taps);
-                const float* p = in + t.first[size_t(x)];
-                float s = 0.0f;
-                for (int k = 0, n = t.count[size_t(x)]; k < n; ++k)
-                    s += p[k] * w[k];
-                out[x] = s;
-            }
-        }
+        m_resizeInterleaved.resize((size_t(sw) + size_t(dw)) * kLanes);
+        float* interleavedOut = m_resizeInterleaved.data() + size_t(sw) * kLanes;
+        for (int y = 0; y < sh; y += kLanes)
+            ResizeRowBlock(src + size_t(y) * size_t(sw), sw, std::min(kLanes, sh - y), t.first.data(),
+                           t.count.data(), t.weights.data(), t.taps, dw, m_resizeInterleaved.data(), interleavedOut,
+                           m_resizeRows.data() + size_t(y) * size_t(dw));
+        rows = m_resizeRows.data();
+    } else if constexpr (std::is_same<Src, float>::value) {
+        rows = src;
+    } else {
+        m_resizeRows.resize(size_t(sw) * size_t(sh));
+        for (size_t i = 0, n = m_resizeRows.size(); i < n; ++i)
+            m_resizeRows[i] = Load(src[i]);
         rows = m_resizeRows.data();
     }
     // Along columns.
     if (sh == dh) {
-        if (rows != dst)
-            std::memcpy(dst, rows, sizeof(float) * size_t(dw) * size_t(dh));
+        const size_t n = size_t(dw) * size_t(dh);
+        if constexpr (std::is_same<Dst, float>::value) {
+            if (rows != dst)
+                std::memcpy(dst, rows, sizeof(float) * n);
+        } else {
+            for (size_t i = 0; i < n; ++i)
+                dst[i] = Store<Dst>(rows[i]);
+        }
         return true;
     }
     ResizeTaps& t = *m_resizeY;
     t.Fit(sh, dh);
-    for (int y = 0; y < dh; ++y) {
-        float* out = dst + size_t(y) * size_t(dw);
-        std::fill(out, out + dw, 0.0f);
-        const float* w = t.weights.data() + size_t(y) * size_t(t.taps);
-        for (int k = 0, n = t.count[size_t(y)]; k < n; ++k) {
-            const float* in = rows + size_t(t.first[size_t(y)] + k) * size_t(dw);
-            const float wk = w[k];
-            for (int x = 0; x < dw; ++x)
-                out[x] += in[x] * wk;
-        }
-    }
+    for (int y = 0; y < dh; ++y)
+        ResizeColumnRow(rows, dw, t.first[size_t(y)], t.count[size_t(y)], t.weights.data() + size_t(y) * size_t(t.taps),
+                        dst + size_t(y) * size_t(dw));
     return true;
 }
 
 bool IppWorkspace::ResizeUShort(const uint16_t* src, int srcWidth, int srcHeight, uint16_t* dst, int dstWidth,
                                 int dstHeight)
 {
-    if (!src || !dst || srcWidth <= 0 || srcHeight <= 0 || dstWidth <= 0 || dstHeight <= 0)
-        return false;
-    const size_t n = size_t(srcWidth) * size_t(srcHeight), m = size_t(dstWidth) * size_t(dstHeight);
-    m_resizeIn.resize(n);
-    for (size_t i = 0; i < n; ++i)
-        m_resizeIn[i] = float(src[i]);
-    m_resizeOut.resize(m);
-    if (!_Resize(m_resizeIn.data(), srcWidth, srcHeight, m_resizeOut.data(), dstWidth, dstHeight))
-        return false;
-    for (size_t i = 0; i < m; ++i)
-        dst[i] = uint16_t(std::clamp(std::nearbyint(m_resizeOut[i]), 0.0f, 65535.0f));
-    return true;
+    return _Resize(src, srcWidth, srcHeight, dst, dstWidth, dstHeight);
 }
 
 bool IppWorkspace::ResizeFloat(const float* src, int srcWidth, int srcHeight, float* dst, int dstWidth,

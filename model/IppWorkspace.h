@@ -69,8 +69,9 @@ private:
 
     struct ResizeTaps;
     std::unique_ptr<ResizeTaps> m_resizeX, m_resizeY;
-    std::vector<float> m_resizeRows, m_resizeIn, m_resizeOut;
-    bool _Resize(const float* src, int sw, int sh, float* dst, int dw, int dh);
+    std::vector<float> m_resizeRows, m_resizeInterleaved;
+    template <typename Src, typename Dst>
+    bool _Resize(const Src* src, int sw, int sh, Dst* dst, int dw, int dh);
 
     int m_maskWidth = 0, m_maskHeight = 0;
     std::vector<uint8_t> m_morphMask;

@@ -108,8 +108,9 @@ struct BathyPointsColor
 struct S7kSettings
 {
     // Words 0 to 4 select (non-zero) bathymetry, water column, sidescan, snippets, navigation;
-    // words 5 to 9 are further options of the 7k output.
-    int32_t values[10] = {0, 0, 0, 0, 0, 0, 1, 1, 0, 0};
+    // word 5 is not used; words 6 to 9 are the saturation states of those four streams (1 normal,
+    // 2 saturated).
+    int32_t values[10] = {0, 0, 0, 0, 0, 0, 1, 1, 1, 1};
     uint16_t port = 7000;
     bool auto_start = true;
     bool force_push = false;

@@ -212,6 +212,9 @@ struct IntegratedDGPSSourceControl {
 };
 static_assert(sizeof(IntegratedDGPSSourceControl) == 60, "message 41 is 60 bytes");
 
+// Modes of message 50.
+enum NavigationModes : std::uint8_t { Standby = 1, Navigate = 2 };
+
 // Message 50.
 struct NavigationModeControl {
     static constexpr std::uint16_t kId = 50;

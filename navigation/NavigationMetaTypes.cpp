@@ -12,6 +12,7 @@ void RegisterNavigationMetaTypes() {
         qRegisterMetaType<std::shared_ptr<INSStatus>>("std::shared_ptr<INSStatus>");
         qRegisterMetaType<std::shared_ptr<INSSetup>>("std::shared_ptr<INSSetup>");
         qRegisterMetaType<std::uint64_t>("uint64_t");
+        qRegisterMetaType<DeviceOperation*>("DeviceOperation*");
         qRegisterMetaType<INSDataConnection::Status>("INSDataConnection::Status");
         qRegisterMetaType<LoggingStatus>("LoggingStatus");
         qRegisterMetaType<Version>("Version");
@@ -24,6 +25,7 @@ void RegisterNavigationMetaTypes() {
 std::vector<QByteArray> NavigationMetaTypeNames() {
     return {QMetaObject::normalizedType("std::shared_ptr<NmeaGGA>"), QMetaObject::normalizedType("std::shared_ptr<INSStatus>"),
             QMetaObject::normalizedType("std::shared_ptr<INSSetup>"), QMetaObject::normalizedType("uint64_t"),
+            QMetaObject::normalizedType("DeviceOperation*"),
             QMetaObject::normalizedType("INSDataConnection::Status"), QMetaObject::normalizedType("LoggingStatus"),
             QMetaObject::normalizedType("Version"), QMetaObject::normalizedType("INSSystem"),
             QMetaObject::normalizedType("uint8_t"), QMetaObject::normalizedType("uint16_t")};

@@ -2,6 +2,7 @@
 // Queued-connection argument types of the navigation objects.
 
 #include "model/INSSystem.h"
+#include "navigation/DeviceOperation.h"
 #include "navigation/INSSetup.h"
 #include "navigation/NmeaGGA.h"
 #include "navigation/records/INSStatus.h"
@@ -18,8 +19,8 @@ Q_DECLARE_METATYPE(Version)
 Q_DECLARE_METATYPE(INSSystem)
 
 // Registers "std::shared_ptr<NmeaGGA>", "std::shared_ptr<INSStatus>", "std::shared_ptr<INSSetup>",
-// "uint64_t", "INSDataConnection::Status", "LoggingStatus", "Version", "INSSystem", "uint8_t" and
-// "uint16_t" (idempotent, any thread).
+// "uint64_t", "DeviceOperation*", "INSDataConnection::Status", "LoggingStatus", "Version", "INSSystem",
+// "uint8_t" and "uint16_t" (idempotent, any thread).
 void RegisterNavigationMetaTypes();
 
 // The names RegisterNavigationMetaTypes registers, in order.

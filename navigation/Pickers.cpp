@@ -38,12 +38,18 @@ double WrapValue(double v, InterpolatePicker::Wrap wrap)
 }
 }  // namespace
 
+struct InterpolatePicker::Spline {
+    std::size_t begin, end;  // the window of samples it was made from
+    boost::math::interpolators::pchip<std::vector<double>> curve;
+};
+
 InterpolatePicker::InterpolatePicker(Wrap wrap) : m_wrap(wrap), m_times(kCapacity), m_values(kCapacity) {}
 
 void InterpolatePicker::Add(double time, double value)
 {
     m_times.push_back(time);
     m_values.push_back(value);
+    m_spline.reset();
 }
 
 bool InterpolatePicker::Covers(double first, double last) const
@@ -61,6 +67,9 @@ double InterpolatePicker::Pick(double t) const
     const std::size_t after = std::size_t(it - m_times.begin());
     const std::size_t begin = after - std::min<std::size_t>(after, 4);
     const std::size_t end = after + std::min<std::size_t>(m_times.size() - after, 2);
+    // The detections of one ping mostly fall in one window: its interpolator is made once.
+    if (m_spline && m_spline->begin == begin && m_spline->end == end)
+        return WrapValue(m_spline->curve(t), m_wrap);
     std::vector<double> x(m_times.begin() + long(begin), m_times.begin() + long(end));
     std::vector<double> y(m_values.begin() + long(begin), m_values.begin() + long(end));
     if (m_wrap != Wrap::None) {
@@ -71,14 +80,17 @@ double InterpolatePicker::Pick(double t) const
         }
     }
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    boost::math::interpolators::pchip<std::vector<double>> spline(std::move(x), std::move(y), nan, nan);
-    return WrapValue(spline(t), m_wrap);
+    auto spline = std::make_shared<const Spline>(
+        Spline{begin, end, boost::math::interpolators::pchip<std::vector<double>>(std::move(x), std::move(y), nan, nan)});
+    m_spline = spline;
+    return WrapValue(spline->curve(t), m_wrap);
 }
 
 void InterpolatePicker::Reset()
 {
     m_times = boost::circular_buffer<double>(kCapacity);
     m_values = boost::circular_buffer<double>(kCapacity);
+    m_spline.reset();
 }
 
 void AttitudePicker::Add(const IPosData& data)

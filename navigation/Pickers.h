@@ -32,9 +32,14 @@ public:
     std::size_t Size() const { return m_times.size(); }
 
 private:
+    // The interpolator of the last pick window; never changed once made, dropped when a
+    // sample arrives, so copies of the picker may share it.
+    struct Spline;
+
     Wrap m_wrap;
     boost::circular_buffer<double> m_times;
     boost::circular_buffer<double> m_values;
+    mutable std::shared_ptr<const Spline> m_spline;
 };
 
 class AttitudePicker

@@ -63,7 +63,13 @@ void ConvertFrom32f::_ProcessSideScan32f(const SIDESCAN32F_PACKET& packet) {
             SideScan& source = SourceOf(in.GetScan());
             std::vector<uint8_t> samples = source.TakeSamples();
             ConvertInto(samples, in.GetSamples(), source.StoredBytesPerSample());
-            m_sideScan->GetData()->Set(source.header, std::move(samples));
+            SideScanHeader header = source.header;
+            if (header.ping.sample_format == 35) {
+                // The floats are the magnitudes of the complex samples: they go back as 16-bit.
+                header.ping.sample_format = 2;
+                samples.resize(in.GetSamples().size() * 2);
+            }
+            m_sideScan->GetData()->Set(header, std::move(samples));
         }))
         return;
     SendToOutputs(m_sideScan);

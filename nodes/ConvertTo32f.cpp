@@ -7,6 +7,9 @@
 
 #include <log4cpp/Category.hh>
 
+#include <cmath>
+#include <cstring>
+
 using node_support::CheckedSampleCount;
 using node_support::RecordOf;
 using node_support::RunGuarded;
@@ -14,16 +17,27 @@ using node_support::RunGuarded;
 log4cpp::Category& ConvertTo32f::s_log = log4cpp::Category::getInstance("ConvertTo32f");
 
 namespace {
-// Converts count samples of a buffer: one byte per sample as 8-bit, any other width as 16-bit.
+// Converts count samples of a buffer: one byte per sample as 8-bit, complex samples (an (I, Q)
+// pair of 16-bit integers) as their magnitude, truncated as the decoder stores complex water
+// column, any other width as 16-bit.
 std::vector<float> Convert(std::vector<float>&& out, const std::vector<uint8_t>& samples, int beams, int count,
-                           int bytesPerSample, const char* what) {
-    const size_t width = bytesPerSample == 1 ? 1 : 2;
+                           int bytesPerSample, const char* what, bool complex = false) {
+    const size_t width = complex ? 4 : bytesPerSample == 1 ? 1 : 2;
     const size_t n = CheckedSampleCount(beams, count, width, samples.size(), what);
     out.resize(n);
-    if (width == 1)
+    if (width == 1) {
         kernels::U8ToFloat(samples.data(), n, out.data());
-    else
+    } else if (width == 4) {
+        const uint8_t* src = samples.data();
+        for (size_t i = 0; i < n; ++i) {
+            int16_t re, im;
+            std::memcpy(&re, src + 4 * i, 2);
+            std::memcpy(&im, src + 4 * i + 2, 2);
+            out[i] = float(std::trunc(std::sqrt(double(re) * re + double(im) * im)));
+        }
+    } else {
         kernels::U16ToFloat(reinterpret_cast<const uint16_t*>(samples.data()), n, out.data());
+    }
     return std::move(out);
 }
 }  // namespace
@@ -53,8 +67,10 @@ void ConvertTo32f::_ProcessSideScan(const SIDESCAN_PACKET& packet) {
             const std::shared_ptr<SideScan>& scan = packet->GetData();
             const PingHeader& h = scan->header.ping;
             SideScan32f& own = *m_sideScan32f->GetData();
+            // Sidescan records keep format 35 as (I, Q) pairs.
+            const bool complex = h.sample_format == 35 && scan->StoredBytesPerSample() == 4;
             std::vector<float> floats = Convert(own.TakeSamples(), scan->samples, h.beam_count, h.sample_count,
-                                                scan->StoredBytesPerSample(), "sidescan");
+                                                scan->StoredBytesPerSample(), "sidescan", complex);
             own.Set(scan, std::move(floats));
         }))
         return;

@@ -70,6 +70,10 @@ void ThreadSwitcherNode::ProcessPacket(const std::shared_ptr<ZELKPacket>& packet
         if (!q.m_queue.empty() && q.m_queue.back()->GetType() == SonarSetupType && clone->GetType() == SonarSetupType) {
             if (s_log.isPriorityEnabled(log4cpp::Priority::INFO))
                 s_log.info("Two or more packets in a row --- dropping the old one");
+            // The newest setup goes on with the change bits of both.
+            const auto& older = static_cast<const SonarSetupPacket&>(*q.m_queue.back());
+            const auto& newer = static_cast<const SonarSetupPacket&>(*clone);
+            clone = std::make_shared<SonarSetupPacket>(newer.GetData(), older.GetHint() | newer.GetHint());
             q.m_queue.pop_back();
             release = false;
         }

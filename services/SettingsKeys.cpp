@@ -107,6 +107,16 @@ void WriteS7kServerListenAddress(const QString& address)
 {
     WriteSetting(QStringLiteral("s7k_server"), QStringLiteral("listen_address"), address);
 }
+int ReadS7kServerMaxClients()
+{
+    bool ok = false;
+    const int n = Gui(QStringLiteral("s7k_server"), QStringLiteral("max_clients"), 32).toInt(&ok);
+    return ok && n >= 1 ? n : 32;
+}
+void WriteS7kServerMaxClients(int clients)
+{
+    WriteSetting(QStringLiteral("s7k_server"), QStringLiteral("max_clients"), clients);
+}
 
 DestackerSettings ReadDestackerSettings()
 {

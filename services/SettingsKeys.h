@@ -39,6 +39,9 @@ void WriteS7kServerPort(int port);
 // Address the 7k server listens on ("s7k_server"/"listen_address"); loopback by default.
 QString ReadS7kServerListenAddress();
 void WriteS7kServerListenAddress(const QString& address);
+// Most 7k clients served at once ("s7k_server"/"max_clients"); 32 by default, and for a value below 1.
+int ReadS7kServerMaxClients();
+void WriteS7kServerMaxClients(int clients);
 
 struct DestackerSettings
 {

@@ -31,9 +31,13 @@ const std::regex& PanTiltLine()
     return pattern;
 }
 
+// Longer lines are no pan/tilt line; the bound keeps the matcher's recursion shallow.
+constexpr std::size_t kMaxPanTiltLine = 256;
+
 // The time (local time of this computer, no daylight saving) and the pan angle of one line.
 bool ParsePanTiltLine(const std::string& line, double& time, float& degrees)
 {
+    if (line.size() > kMaxPanTiltLine) return false;
     std::smatch m;
     if (!std::regex_match(line, m, PanTiltLine())) return false;
     const std::string angle = m[8].str();

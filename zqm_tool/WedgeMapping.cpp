@@ -19,6 +19,8 @@ namespace {
 
 constexpr float kDegToRad = 0.017453292f;
 constexpr int kMaxWidth = 32767;  // the remap's limit for an image side
+// The most pixels an input may declare (256 MB decoded); its size is checked before decoding.
+constexpr std::uint64_t kMaxInputPixels = std::uint64_t(1) << 26;
 
 // The whole input file; a missing file reads as empty (the decoder then reports it).
 bool LoadFile(const std::string& name, std::vector<unsigned char>& bytes)
@@ -72,9 +74,10 @@ bool MapPngToWedge(const std::string& png, const std::string& output, std::int32
     std::vector<unsigned char> rgba;
     unsigned w = 0, h = 0;
     lodepng::State state;
-    const unsigned decodeError = lodepng::decode(rgba, w, h, state, encoded);
-    if (decodeError) {
-        std::cout << "decoder error " << decodeError << ": " << lodepng_error_text(decodeError) << std::endl;
+    // The header first: the angles and the declared size are checked before anything is decoded.
+    const unsigned headerError = lodepng_inspect(&w, &h, &state, encoded.data(), encoded.size());
+    if (headerError) {
+        std::cout << "decoder error " << headerError << ": " << lodepng_error_text(headerError) << std::endl;
         return false;
     }
     try {
@@ -86,6 +89,18 @@ bool MapPngToWedge(const std::string& png, const std::string& output, std::int32
         if (!(columns >= 1.0 && columns <= kMaxWidth) || !(t2 != t1) || !std::isfinite(t2 - t1)) {
             std::cout.flush();
             std::cerr << "The wedge from " << angle1 << " to " << angle2 << " degrees has no usable size" << std::endl;
+            return false;
+        }
+        if (w > unsigned(kMaxWidth) || h > unsigned(kMaxWidth) || std::uint64_t(w) * h > kMaxInputPixels) {
+            std::cout.flush();
+            std::cerr << "The image " << png << " declares " << w << " x " << h << " pixels, more than the "
+                      << kMaxInputPixels << " this tool maps" << std::endl;
+            return false;
+        }
+        lodepng::State decoder;
+        const unsigned decodeError = lodepng::decode(rgba, w, h, decoder, encoded);
+        if (decodeError) {
+            std::cout << "decoder error " << decodeError << ": " << lodepng_error_text(decodeError) << std::endl;
             return false;
         }
         const int n = int(columns);

@@ -17,6 +17,7 @@
 #include <QHostAddress>
 #include <QMetaObject>
 #include <QPointer>
+#include <QSemaphore>
 #include <QTcpSocket>
 #include <QThread>
 
@@ -48,13 +49,15 @@ RemoteControlRequest ToRequest(const s7k_requests::Request& r)
 
 S7kListener::S7kListener(int socketDescriptor, const S7kDeviceInfo& device, const ProfilePtr* profile,
                          const S7kInstallationInfo& installation, StateManager* stateManager,
-                         std::mutex* profileLock, int64_t maxUnsentBytes)
+                         std::mutex* profileLock, int64_t maxUnsentBytes,
+                         std::shared_ptr<RemoteControlSonarSettings> sonarSettings)
     : QObject(nullptr),
       m_descriptor(socketDescriptor),
       m_maxUnsentBytes(maxUnsentBytes),
       m_thread(new QThread),
       m_device(device),
       m_stateManager(stateManager),
+      m_sonarSettings(std::move(sonarSettings)),
       m_profile(profile),
       m_profileLock(profileLock),
       m_installation(installation)
@@ -70,11 +73,21 @@ S7kListener::S7kListener(int socketDescriptor, const S7kDeviceInfo& device, cons
             m_socket = nullptr;
         },
         Qt::DirectConnection);
-    moveToThread(m_thread);
-    connect(m_thread, &QThread::started, this, &S7kListener::_OnSendingThreadStarted);
-    m_thread->start(QThread::currentThread()->priority());
+    // The subscription set is whole before the thread can handle a first request.
     _ResetSubscriptions();
     _ApplyForcedRecords();
+    moveToThread(m_thread);
+    connect(m_thread, &QThread::started, this, &S7kListener::_OnSendingThreadStarted);
+    // The thread has made its event loop (and taken its descriptors) once it reports started: the
+    // owner knows then what the next client can still have.
+    QSemaphore running;
+    const QMetaObject::Connection onStart =
+        connect(m_thread, &QThread::started, [&running] { running.release(); });
+    m_thread->start(QThread::currentThread()->priority());
+    // A thread that could not be created is neither running nor finished.
+    m_started = m_thread->isRunning() || m_thread->isFinished();
+    if (m_started) running.acquire();
+    disconnect(onStart);
 }
 
 S7kListener::~S7kListener()
@@ -126,14 +139,28 @@ void S7kListener::_ChangeCounts(const std::set<uint32_t>& types, int delta)
     // Changes are queued in the order they are made, and each one reads the settings as the
     // manager holds them then, so no update of another writer is lost.
     QPointer<StateManager> guard(m_stateManager);
-    QMetaObject::invokeMethod(m_stateManager, [guard, change] {
+    const auto apply = [guard, change] {
         if (!guard) return;
         S7kSettings s = guard->GetS7kSettings();
         for (size_t i = 0; i < change.size(); ++i)
             // A count never goes below zero, whatever else wrote the settings.
             s.values[i] = std::max(0, s.values[i] + change[i]);
         guard->SetS7kSettings(s);
-    });
+    };
+    // On the manager's own thread a change runs at once, unless earlier ones still wait in its queue.
+    if (QThread::currentThread() == m_stateManager->thread() && m_pendingCounts->load() == 0) {
+        apply();
+        return;
+    }
+    const auto pending = m_pendingCounts;
+    pending->fetch_add(1);
+    QMetaObject::invokeMethod(
+        m_stateManager,
+        [apply, pending] {
+            apply();
+            pending->fetch_sub(1);
+        },
+        Qt::QueuedConnection);
 }
 
 void S7kListener::ReleaseSubscriptionCounts()
@@ -222,7 +249,8 @@ void S7kListener::_OnReadyRead()
     const QByteArray bytes = m_socket->readAll();
     logger.info("Receiving s7k request: %d", int(bytes.size()));
     m_received += bytes;
-    for (;;) {
+    // A closing listener handles nothing more: its counts are about to be released.
+    while (!m_closing) {
         QByteArray frame;
         QStringList messages;
         const bool got = s7k_requests::ExtractNetworkFrame(m_received, frame, messages);
@@ -238,6 +266,7 @@ void S7kListener::_OnReadyRead()
 void S7kListener::_HandleNetworkFrame(const QByteArray& frame)
 {
     using s7k_requests::Request;
+    if (m_closing) return;
     const Request r = s7k_requests::ParseRequest(frame);
     switch (r.kind) {
     case Request::Kind::NoReply:

@@ -39,10 +39,12 @@ public:
     // A client with more bytes than this waiting in its socket is closed.
     static constexpr int64_t kDefaultMaxUnsentBytes = int64_t(64) << 20;
 
-    // profile: the server's current 1009 record, read under profileLock (which may be null).
+    // profile: the server's current 1009 record, read under profileLock (which may be null);
+    // sonarSettings: the 7503 held from the start, before the first request can be handled.
     S7kListener(int socketDescriptor, const S7kDeviceInfo& device, const ProfilePtr* profile,
                 const S7kInstallationInfo& installation, StateManager* stateManager,
-                std::mutex* profileLock = nullptr, int64_t maxUnsentBytes = kDefaultMaxUnsentBytes);
+                std::mutex* profileLock = nullptr, int64_t maxUnsentBytes = kDefaultMaxUnsentBytes,
+                std::shared_ptr<S7kDataDefinitions::RemoteControlSonarSettings> sonarSettings = nullptr);
     ~S7kListener() override;
 
     // Ends the listener's thread and waits for it: no request is handled after it returns.
@@ -52,6 +54,8 @@ public:
     void SendRecord(const RecordPtr& record);
     void SetSonarSettingsRecord(const std::shared_ptr<S7kDataDefinitions::RemoteControlSonarSettings>& record);
     int GetSocketDescriptor() const { return m_descriptor; }
+    // False when the listener's thread could not be started: the descriptor was never adopted.
+    bool IsStarted() const { return m_started; }
     bool IsClosing() const { return m_closing.load(); }
     // Takes the counted types of the set away from the 7k settings' subscriber counts (once per type).
     // Count changes run on the state manager's thread (queued there from any other thread).
@@ -109,4 +113,8 @@ private:
     const ProfilePtr* m_profile;
     std::mutex* m_profileLock;
     S7kInstallationInfo m_installation;
+    bool m_started = false;
+    // Count changes queued to the state manager and not yet run: while any is, a later change is
+    // queued behind it too, so that a release never runs before the raises it takes back.
+    std::shared_ptr<std::atomic<int>> m_pendingCounts = std::make_shared<std::atomic<int>>(0);
 };

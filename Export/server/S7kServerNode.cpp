@@ -25,13 +25,18 @@
 #include <QHostAddress>
 #include <QMetaType>
 #include <QThread>
+#include <QTimer>
 
 #include <log4cpp/Category.hh>
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <netinet/in.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 using namespace S7kDataDefinitions;
 using namespace s7k_hints;
@@ -53,6 +58,23 @@ QString PeerOf(int descriptor)
     if (addr.ss_family == AF_INET) port = ntohs(reinterpret_cast<const sockaddr_in*>(&addr)->sin_port);
     else if (addr.ss_family == AF_INET6) port = ntohs(reinterpret_cast<const sockaddr_in6*>(&addr)->sin6_port);
     return host.toString() + ":" + QString::number(port);
+}
+
+// Pause after a failed accept (out of descriptors, say) before the server accepts again.
+constexpr int kAcceptRetryMs = 250;
+
+// True when the descriptors a client's thread needs (its event loop's wake-up and one spare) can
+// still be had; errno tells why not.
+bool DescriptorsLeft()
+{
+    const int a = eventfd(0, EFD_CLOEXEC);
+    if (a < 0) return false;
+    const int b = eventfd(0, EFD_CLOEXEC);
+    const int saved = errno;
+    if (b >= 0) close(b);
+    close(a);
+    errno = saved;
+    return b >= 0;
 }
 
 bool SameInstallation(const S7kInstallationInfo& a, const S7kInstallationInfo& b)
@@ -87,6 +109,17 @@ S7kServerNode::S7kServerNode(int messageIntervalMs, int64_t maxUnsentBytes)
     m_bundle->SetCalibrators(m_calibrators[0], m_calibrators[1], m_calibrators[2]);
     connect(m_filter, &RequrringMessageFilter::MessageReady, this, &S7kServerNode::_SendMessage);
     m_server->SetHandler([this](int descriptor) { AddListener(descriptor); });
+    connect(m_server, &QTcpServer::acceptError, this, &S7kServerNode::_OnAcceptError);
+}
+
+void S7kServerNode::_OnAcceptError(QAbstractSocket::SocketError error)
+{
+    // The server stops accepting after an error: it tries again a moment later.
+    logger.error("Could not accept a 7k client (error %d): %s; accepting again in %d ms", int(error),
+                 m_server->errorString().toStdString().c_str(), kAcceptRetryMs);
+    QTimer::singleShot(kAcceptRetryMs, m_server, [server = m_server] {
+        if (server->isListening()) server->resumeAccepting();
+    });
 }
 
 S7kServerNode::~S7kServerNode()
@@ -152,6 +185,7 @@ bool S7kServerNode::StartListening(const S7kInstallationInfo& installation)
         return false;
     }
     const QString address = ReadS7kServerListenAddress();
+    m_maxClients = ReadS7kServerMaxClients();
     QHostAddress host;
     _SendMessage(QStringLiteral("Start listening on port: ") + QString::number(m_port));
     if (!host.setAddress(address)) {
@@ -168,7 +202,8 @@ bool S7kServerNode::StartListening(const S7kInstallationInfo& installation)
         _SendMessage(QStringLiteral("Was not able to start listening on port ") + QString::number(m_port));
         return false;
     }
-    logger.info("Listening for 7k clients on %s port %d", address.toStdString().c_str(), int(m_server->serverPort()));
+    logger.info("Listening for 7k clients on %s port %d, at most %d clients", address.toStdString().c_str(),
+                int(m_server->serverPort()), m_maxClients);
     return true;
 }
 
@@ -208,24 +243,59 @@ void S7kServerNode::SetStateManager(StateManager* stateManager)
     m_stateManager = stateManager;
 }
 
+void S7kServerNode::_Refuse(int socketDescriptor, const QString& peer, const QString& why)
+{
+    const QString m = QStringLiteral("7k client %1 refused: %2").arg(peer, why);
+    logger.warn("%s", m.toStdString().c_str());
+    _SendMessage(m);
+    close(socketDescriptor);
+}
+
 void S7kServerNode::AddListener(int socketDescriptor)
 {
-    logger.info("Accepted 7k client %s on socket descriptor %d", PeerOf(socketDescriptor).toStdString().c_str(),
-                socketDescriptor);
+    const QString peer = PeerOf(socketDescriptor);
+    logger.info("Accepted 7k client %s on socket descriptor %d", peer.toStdString().c_str(), socketDescriptor);
+    {
+        std::lock_guard<std::recursive_mutex> g(m_listenersMutex);
+        // Connections already closing make room first.
+        for (size_t i = 0; i < m_listeners.size();) {
+            if (m_listeners[i].listener->IsClosing()) _RemoveListener(m_listeners[i].id, m_listeners[i].descriptor);
+            else ++i;
+        }
+        if (m_listeners.size() >= size_t(m_maxClients)) {
+            _Refuse(socketDescriptor, peer,
+                    QStringLiteral("%1 clients are connected, the most served at once").arg(m_maxClients));
+            return;
+        }
+    }
+    if (!DescriptorsLeft()) {
+        _Refuse(socketDescriptor, peer, QStringLiteral("no descriptor left for its thread (%1)").arg(strerror(errno)));
+        return;
+    }
     S7kDeviceInfo device;
     S7kInstallationInfo installation;
     StateManager* manager;
+    std::shared_ptr<RemoteControlSonarSettings> held;
     {
         std::lock_guard<std::recursive_mutex> g(m_listenersMutex);
         device = m_device;
         installation = m_installation;
         manager = m_stateManager;
+        held = m_current7503;
     }
+    // The held 7503 goes in with the listener: its thread may answer a request at once.
     auto listener = std::make_unique<S7kListener>(socketDescriptor, device, &m_profile, installation, manager,
-                                                  &m_profileLock, m_maxUnsentBytes);
+                                                  &m_profileLock, m_maxUnsentBytes, held);
+    if (!listener->IsStarted()) {
+        listener->ReleaseSubscriptionCounts();
+        listener.reset();
+        _Refuse(socketDescriptor, peer, QStringLiteral("no thread could be started for it"));
+        return;
+    }
     {
+        // A newer 7503 may have come meanwhile.
         std::lock_guard<std::recursive_mutex> g(m_listenersMutex);
-        listener->SetSonarSettingsRecord(m_current7503);
+        if (m_current7503 != held) listener->SetSonarSettingsRecord(m_current7503);
     }
     _SendMessage(QStringLiteral("Adding listener on Socket Descriptor: ") + QString::number(socketDescriptor));
     std::lock_guard<std::recursive_mutex> g(m_listenersMutex);
@@ -340,7 +410,18 @@ void S7kServerNode::_SetRange(float range)
 {
     if (m_template) m_template->SetRangeSelection(range);
     std::lock_guard<std::recursive_mutex> g(m_listenersMutex);
-    if (m_current7503) m_current7503->SetRangeSelection(range);
+    if (!m_current7503) return;
+    auto changed = m_current7503->Copy();
+    changed->SetRangeSelection(range);
+    _ReplaceCurrent7503(std::move(changed));
+}
+
+// Listeners may be writing the current record on their threads: a change goes into a copy that
+// replaces it. Called with the listeners' lock held.
+void S7kServerNode::_ReplaceCurrent7503(std::shared_ptr<RemoteControlSonarSettings> record)
+{
+    m_current7503 = std::move(record);
+    for (Entry& e : m_listeners) e.listener->SetSonarSettingsRecord(m_current7503);
 }
 
 void S7kServerNode::_SetTvg(float absorption, float spreading)
@@ -351,8 +432,10 @@ void S7kServerNode::_SetTvg(float absorption, float spreading)
     }
     std::lock_guard<std::recursive_mutex> g(m_listenersMutex);
     if (m_current7503) {
-        m_current7503->SetAbsorption(absorption);
-        m_current7503->SetSpreading(spreading);
+        auto changed = m_current7503->Copy();
+        changed->SetAbsorption(absorption);
+        changed->SetSpreading(spreading);
+        _ReplaceCurrent7503(std::move(changed));
     }
 }
 

@@ -60,7 +60,8 @@ public:
 
     // 0 to 65535; any other value leaves the port not set.
     void SetPort(int port);
-    // Listens on the address of the setting "s7k_server"/"listen_address" (loopback by default).
+    // Listens on the address of the setting "s7k_server"/"listen_address" (loopback by default),
+    // serving at most "s7k_server"/"max_clients" clients at once (32 by default).
     bool StartListening(const S7kInstallationInfo& installation);
     void StopListening();
     void SetInstallationInfo(const S7kInstallationInfo& installation);
@@ -73,6 +74,7 @@ public:
     // The port the server listens on (0 while it does not).
     uint16_t GetServerPort() const;
     size_t GetListenerCount();
+    int GetMaxClients() const { return m_maxClients; }
 
 signals:
     void Send_Message(QString message);
@@ -100,6 +102,9 @@ private:
     };
 
     void AddListener(int socketDescriptor);
+    // Closes an accepted descriptor that is not served, with a log line naming its peer and why.
+    void _Refuse(int socketDescriptor, const QString& peer, const QString& why);
+    void _OnAcceptError(QAbstractSocket::SocketError error);
     // Removes the entry with this id (under the listeners mutex); false when it is gone already.
     bool _RemoveListener(uint64_t id, int descriptor);
     void _RemoveRequested(uint64_t id, int descriptor);
@@ -115,6 +120,7 @@ private:
     void _Guarded(const char* step, F&& f);
     void _SetRange(float range);
     void _SetTvg(float absorption, float spreading);
+    void _ReplaceCurrent7503(std::shared_ptr<S7kDataDefinitions::RemoteControlSonarSettings> record);
 
     std::recursive_mutex m_listenersMutex;
     RequrringMessageFilter* m_filter;
@@ -124,6 +130,7 @@ private:
     S7KTCPServer* m_server;
     int m_port = kPortNotSet;
     int64_t m_maxUnsentBytes;
+    int m_maxClients = 32;
     std::recursive_mutex m_bundleMutex;
     std::unique_ptr<S7kBundle> m_bundle;
     std::shared_ptr<S7kCalibrator> m_calibrators[3];

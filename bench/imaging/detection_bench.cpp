@@ -1,6 +1,7 @@
 // Motion and leakage detection in pings per second: MotionDetectProcessor on 512 x 1024 16-bit
-// scans beside a bare GaussMotionDetector::Detect on the same 8-bit frames, and
-// LeakageDetectionNode on 1024-row motion images beside a bare cv::threshold + cv::findContours.
+// scans beside a bare GaussMotionDetector::Detect on the same 8-bit frames, the detector beside
+// OpenCV's BackgroundSubtractorMOG2 with as many Gaussians, and LeakageDetectionNode on 1024-row
+// motion images beside a bare cv::threshold + cv::findContours. OpenCV runs on one thread.
 // Prints each node's rate against the 60 pings/s the live chain needs and the node/bare ratios.
 
 #include "imaging/LeakageDetectionNode.h"
@@ -16,6 +17,7 @@
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
+#include <opencv2/video/background_segm.hpp>
 
 #include <cstdio>
 #include <cstdlib>
@@ -117,19 +119,41 @@ void BM_MotionDetectProcessor(benchmark::State& state) {
     Rate(state);
 }
 
+// The 8-bit frames the node makes of the 16-bit scans.
+const std::vector<cv::Mat>& Frames8() {
+    static const auto frames = [] {
+        std::vector<cv::Mat> out;
+        for (const auto& s : Scans16()) {
+            cv::Mat f;
+            cv::Mat(kSamples, kBeams, CV_16U, s->samples.data()).convertTo(f, CV_8U, 1.0 / 257.0);
+            out.push_back(f);
+        }
+        return out;
+    }();
+    return frames;
+}
+
 void BM_BareGaussDetect(benchmark::State& state) {
-    std::vector<cv::Mat> frames;
-    for (const auto& s : Scans16()) {
-        cv::Mat f;
-        cv::Mat(kSamples, kBeams, CV_16U, s->samples.data()).convertTo(f, CV_8U, 1.0 / 257.0);
-        frames.push_back(f);
-    }
+    const std::vector<cv::Mat>& frames = Frames8();
     GaussMotionDetector detector(100, 4, 0.6, 0.01);
     std::vector<uint8_t> mask(size_t(kBeams) * kSamples);
     size_t i = 0;
     for (auto _ : state) {
         detector.Detect(frames[i++ % frames.size()].data, mask.data(), kBeams, kSamples);
         benchmark::DoNotOptimize(mask.data());
+    }
+    Rate(state);
+}
+
+void BM_OpenCvMog2(benchmark::State& state) {
+    const std::vector<cv::Mat>& frames = Frames8();
+    cv::Ptr<cv::BackgroundSubtractorMOG2> mog2 = cv::createBackgroundSubtractorMOG2(100);
+    mog2->setNMixtures(4);
+    cv::Mat mask;
+    size_t i = 0;
+    for (auto _ : state) {
+        mog2->apply(frames[i++ % frames.size()], mask, 0.01);
+        benchmark::DoNotOptimize(mask.data);
     }
     Rate(state);
 }
@@ -164,6 +188,7 @@ void BM_BareThresholdContours(benchmark::State& state) {
 
 BENCHMARK(BM_MotionDetectProcessor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareGaussDetect)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCvMog2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LeakageDetectionNode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareThresholdContours)->Unit(benchmark::kMillisecond);
 
@@ -175,12 +200,14 @@ public:
             if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
             if (r.run_type == Run::RT_Iteration && r.repetitions > 1) continue;
             seconds[r.run_name.function_name] = r.GetAdjustedRealTime() / 1000.0;  // reported in ms
+            cpuSeconds[r.run_name.function_name] = r.GetAdjustedCPUTime() / 1000.0;
         }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
         Pair("BM_MotionDetectProcessor", "BM_BareGaussDetect");
+        Pair("BM_BareGaussDetect", "BM_OpenCvMog2");
         Pair("BM_LeakageDetectionNode", "BM_BareThresholdContours");
     }
 
@@ -188,10 +215,13 @@ private:
     void Pair(const std::string& node, const std::string& bare) {
         if (!seconds.count(node) || !seconds.count(bare) || seconds[node] <= 0 || seconds[bare] <= 0) return;
         const double rate = 1.0 / seconds[node];
-        std::printf("%s: %.1f pings/s (%.1fx the 60 pings/s needed); bare %.1f pings/s; node / bare time = %.2f\n",
-                    node.c_str(), rate, rate / 60.0, 1.0 / seconds[bare], seconds[node] / seconds[bare]);
+        std::printf("%s: %.1f pings/s, %.2f ms a ping (%.1fx the 60 pings/s needed); %s %.1f pings/s; "
+                    "time ratio = %.2f (CPU time %.2f ms a ping, ratio %.2f)\n",
+                    node.c_str(), rate, 1e3 * seconds[node], rate / 60.0, bare.c_str(), 1.0 / seconds[bare],
+                    seconds[node] / seconds[bare], 1e3 * cpuSeconds[node],
+                    cpuSeconds[bare] > 0 ? cpuSeconds[node] / cpuSeconds[bare] : 0.0);
     }
-    std::map<std::string, double> seconds;
+    std::map<std::string, double> seconds, cpuSeconds;
 };
 
 }  // namespace
@@ -225,6 +255,7 @@ int main(int argc, char** argv) {
         s->beginGroup(QStringLiteral("leakage_detection_messenger"));
         s->setValue(QStringLiteral("listen_address"), QStringLiteral("none"));
     }
+    cv::setNumThreads(1);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -158,10 +158,11 @@ void Finish(benchmark::State& state, DrainedConnection& conn, uint64_t sent, uin
     if (!state.error_occurred() && received != sent)
         state.SkipWithError("reader did not receive every byte");
     t.seconds += seconds;
-    t.packets += uint64_t(state.iterations());
+    const uint64_t packets = size ? sent / size : 0;  // packets the client was given
+    t.packets += packets;
     t.bytes += sent;
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
-    state.counters["packets/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.SetBytesProcessed(int64_t(sent));
+    state.counters["packets/s"] = benchmark::Counter(double(packets), benchmark::Counter::kIsRate);
 }
 
 void BM_KestroWaterColumnSend(benchmark::State& state) {
@@ -175,22 +176,25 @@ void BM_KestroWaterColumnSend(benchmark::State& state) {
         state.SkipWithError("no loopback client");
         return;
     }
-    uint64_t sent = 0;
+    uint64_t sent = 0, skipped = 0;
     double seconds = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         const uint32_t size = bundle_tp_packet(m.packet.data(), m.regs);
         put_packet_time(m.packet.data(), 112, send_time_now());
         calc_packet_crc(m.packet.data());
-        send_to_all_tp_clients(m.packet.data(), size);
+        // A client whose socket is not writable skips the packet, as on the head.
+        const int given = send_to_all_tp_clients(m.packet.data(), size);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         if (tp_data_clientlist_index(conn.sender()) < 0) {
             conn.Forget();  // dropped and closed by the sender
             state.SkipWithError("client dropped by the water-column sender");
             break;
         }
-        sent += size;
+        if (given > 0) sent += size;
+        else ++skipped;
     }
+    if (skipped) state.counters["skipped"] = double(skipped);
     if (tp_data_clientlist_index(conn.sender()) >= 0) tp_data_clientlist_remove(conn.sender());
     Finish(state, conn, sent, m.size, g_kestro, seconds);
 }

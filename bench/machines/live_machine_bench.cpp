@@ -3,7 +3,9 @@
 // per ping and the latency from the link's read to the presenter's product (p50/p99: from the
 // oldest water-column read not yet shown to the next product; reads the presenter skips are
 // counted as drops). Run with and without the tilt follow, whose head
-// commands share the machine thread with the decoder. Runs in a private network namespace.
+// commands share the machine thread with the decoder. Also prints the CPU time per ping of each
+// thread by name (the switchers' threads, the presenter, the recorder's writer, ...). Runs in a
+// private network namespace.
 
 #include "Engine/Communicator.h"
 #include "Engine/SonarDataParser.h"
@@ -34,14 +36,19 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <dirent.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <deque>
+#include <fstream>
 #include <map>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -60,6 +67,60 @@ double ThreadCpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// CPU seconds (user + system) of every thread of the process by thread id, with its name.
+struct ThreadTime {
+    std::string name;
+    double seconds = 0.0;
+};
+std::map<long, ThreadTime> ThreadTimes() {
+    std::map<long, ThreadTime> out;
+    const double tick = double(sysconf(_SC_CLK_TCK));
+    DIR* dir = opendir("/proc/self/task");
+    if (!dir) return out;
+    while (const dirent* e = readdir(dir)) {
+        if (e->d_name[0] == '.') continue;
+        const std::string base = std::string("/proc/self/task/") + e->d_name;
+        std::ifstream statFile(base + "/stat");
+        std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos || tick <= 0) continue;
+        std::istringstream fields(stat.substr(close + 1));
+        std::string field;
+        unsigned long long utime = 0, stime = 0;
+        for (int k = 3; k <= 15 && fields >> field; ++k) {  // fields 14 and 15: utime, stime
+            if (k == 14) utime = std::stoull(field);
+            if (k == 15) stime = std::stoull(field);
+        }
+        std::ifstream commFile(base + "/comm");
+        ThreadTime t;
+        std::getline(commFile, t.name);
+        t.seconds = double(utime + stime) / tick;
+        out[std::atol(e->d_name)] = t;
+    }
+    closedir(dir);
+    return out;
+}
+
+// Prints each thread name's CPU time per ping between two snapshots, the largest first.
+void PrintThreadTimes(const char* run, const std::map<long, ThreadTime>& before,
+                      const std::map<long, ThreadTime>& after, int pings) {
+    if (pings <= 0) return;
+    std::map<std::string, std::pair<double, int>> byName;
+    for (const auto& [tid, t] : after) {
+        const auto b = before.find(tid);
+        auto& entry = byName[t.name];
+        entry.first += t.seconds - (b != before.end() ? b->second.seconds : 0.0);
+        ++entry.second;
+    }
+    std::vector<std::pair<double, std::string>> rows;
+    for (const auto& [name, v] : byName)
+        if (v.first > 0) rows.emplace_back(v.first, name + (v.second > 1 ? " (x" + std::to_string(v.second) + ")" : ""));
+    std::sort(rows.rbegin(), rows.rend());
+    std::printf("%s, CPU per ping by thread (%d pings, %ld ms clock ticks):\n", run, pings,
+                long(1000 / std::max(1L, sysconf(_SC_CLK_TCK))));
+    for (const auto& [secs, name] : rows) std::printf("  %-24s %8.1f us\n", name.c_str(), secs / pings * 1e6);
 }
 
 double NowSeconds() {
@@ -167,6 +228,7 @@ void RunMachine(benchmark::State& state, bool tiltFollow) {
         Spin(1000);
         const int scans0 = counter.scans;
         const double cpu0 = ProcessCpuSeconds();
+        const std::map<long, ThreadTime> threads0 = ThreadTimes();
         {
             QMutexLocker lock(&mutex);
             latencies.clear();
@@ -177,6 +239,7 @@ void RunMachine(benchmark::State& state, bool tiltFollow) {
         Spin(seconds * 1000);
         const double cpu = ProcessCpuSeconds() - cpu0;
         const int scans = counter.scans - scans0;
+        PrintThreadTimes(tiltFollow ? "live machine with tilt follow" : "live machine", threads0, ThreadTimes(), scans);
         {
             QMutexLocker lock(&mutex);
             capture = false;

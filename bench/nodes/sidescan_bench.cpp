@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kRawW = 16000, kRawH = 450, kW = 1600, kH = 800;
 
-std::map<std::string, double> g_seconds;
+std::map<std::string, double> g_seconds, g_cpuSeconds;
 
 const std::vector<float>& RawImage() {
     static const std::vector<float> raw = [] {
@@ -85,7 +85,10 @@ class TimeReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
-            if (run.iterations > 0) g_seconds[run.run_name.function_name] = run.real_accumulated_time / double(run.iterations);
+            if (run.iterations > 0) {
+                g_seconds[run.run_name.function_name] = run.real_accumulated_time / double(run.iterations);
+                g_cpuSeconds[run.run_name.function_name] = run.cpu_accumulated_time / double(run.iterations);
+            }
         ConsoleReporter::ReportRuns(runs);
     }
 };
@@ -98,11 +101,15 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double resize = g_seconds["BM_ResizeFloat"], area = g_seconds["BM_OpenCvInterArea"];
     const double merge = g_seconds["BM_DualMerge"], copy = g_seconds["BM_MemcpyBaseline"];
-    if (resize > 0 && area > 0)
-        std::printf("render 16000x450 -> 1600x800: cubic antialiased %.2f ms, OpenCV INTER_AREA %.2f ms: %.2fx\n",
-                    resize * 1e3, area * 1e3, resize / area);
-    if (merge > 0 && copy > 0)
-        std::printf("merge two 1600x800 pictures: %.1f us, memcpy of the same bytes %.1f us: %.2fx\n", merge * 1e6,
-                    copy * 1e6, merge / copy);
+    // CPU time is this thread's: OpenCV may spread its resize over more threads.
+    const double resizeCpu = g_cpuSeconds["BM_ResizeFloat"], areaCpu = g_cpuSeconds["BM_OpenCvInterArea"];
+    const double mergeCpu = g_cpuSeconds["BM_DualMerge"], copyCpu = g_cpuSeconds["BM_MemcpyBaseline"];
+    if (resize > 0 && area > 0 && areaCpu > 0)
+        std::printf("render 16000x450 -> 1600x800: cubic antialiased %.2f ms, OpenCV INTER_AREA %.2f ms: %.2fx "
+                    "(CPU time %.2fx)\n",
+                    resize * 1e3, area * 1e3, resize / area, resizeCpu / areaCpu);
+    if (merge > 0 && copy > 0 && copyCpu > 0)
+        std::printf("merge two 1600x800 pictures: %.1f us, memcpy of the same bytes %.1f us: %.2fx (CPU time %.2fx)\n",
+                    merge * 1e6, copy * 1e6, merge / copy, mergeCpu / copyCpu);
     return 0;
 }

@@ -253,16 +253,16 @@ TEST_F(HeadCommandSetOnKestro, EveryOperationReadsBackWhatTheHeadStored) {
              s.GetAutoGatePreset(pg);
              EXPECT_EQ(pg, 3);
          }},
-        {"SetMix with two values and SetStatThresholdMd with five: the head stores, its reply differs",
+        {"SetMix with two values and SetStatThresholdMd with five: the head confirms the values it answers",
          [](SonarCommunication& s) {
              // The head answers one mix value and four multi-detection values.
              int ph = 30000, fac = 3;
-             s.SetMix(ph, fac);
+             EXPECT_TRUE(s.SetMix(ph, fac));
              EXPECT_EQ(ph, 30000);
              EXPECT_EQ(fac, 3);
              EXPECT_TRUE(s.SendCommand("set_mix").startsWith("set_mix 30000 #"));
              int a = 1, b = 2, c = 3, d = 4, e = 5;
-             s.SetStatThresholdMd(a, b, c, d, e);
+             EXPECT_TRUE(s.SetStatThresholdMd(a, b, c, d, e));
              EXPECT_EQ(e, 5);
              EXPECT_TRUE(s.SendCommand("stat_threshold_md").startsWith("stat_threshold_md 1 2 3 4 #"));
          }},
@@ -324,7 +324,7 @@ TEST_F(HeadCommandSetOnKestro, EveryOperationReadsBackWhatTheHeadStored) {
              s.GetTimeSource(got);
              EXPECT_EQ(got, 7);
          }},
-        {"SetTxAperture; a bare GetTxAperture gets one value, not two",
+        {"SetTxAperture; a bare GetTxAperture gets the elements only",
          [](SonarCommunication& s) {
              // A plain transmitter has one element and apodisation mode 1.
              int el = 32, apz = 2;
@@ -332,38 +332,38 @@ TEST_F(HeadCommandSetOnKestro, EveryOperationReadsBackWhatTheHeadStored) {
              EXPECT_EQ(el, 1);
              EXPECT_EQ(apz, 1);
              int ge = -1, ga = -1;
-             s.GetTxAperture(ge, ga);
-             EXPECT_EQ(ge, -1);
+             EXPECT_TRUE(s.GetTxAperture(ge, ga));
+             EXPECT_EQ(ge, 1);
              EXPECT_EQ(ga, -1);
              EXPECT_TRUE(s.SendCommand("set_tx_aperture").startsWith("set_tx_aperture 1 #"));
          }},
-        {"SetVga sends two values, the head takes one: the ramp is not set",
+        {"SetVga sends two values, the head keeps its ramp and answers it",
          [](SonarCommunication& s) {
              const QString before = s.SendCommand("set_vga");
              double ramp = 3, second = 4;
-             s.SetVga(ramp, second);
-             EXPECT_DOUBLE_EQ(ramp, 3);
+             EXPECT_TRUE(s.SetVga(ramp, second));
+             EXPECT_DOUBLE_EQ(ramp, 50);
              EXPECT_DOUBLE_EQ(second, 4);
              double gr = -1, gs = -1;
-             s.GetVga(gr, gs);
-             EXPECT_DOUBLE_EQ(gr, -1);
+             EXPECT_TRUE(s.GetVga(gr, gs));
+             EXPECT_DOUBLE_EQ(gr, 50);
              EXPECT_DOUBLE_EQ(gs, -1);
              EXPECT_EQ(s.SendCommand("set_vga"), before);
              EXPECT_TRUE(before.startsWith("set_vga 50.00000 #")) << before.toStdString();
          }},
-        {"SetGains/GetGains expect four values, the head replies one",
+        {"SetGains/GetGains send four values, the head replies the total gain",
          [](SonarCommunication& s) {
-             s.SetGains(30, 1, 2, 3);
+             EXPECT_TRUE(s.SetGains(30, 1, 2, 3));
              double g = -1;
              int a = -1, b = -1, c = -1;
-             s.GetGains(g, a, b, c);
-             EXPECT_DOUBLE_EQ(g, -1);
+             EXPECT_TRUE(s.GetGains(g, a, b, c));
+             EXPECT_DOUBLE_EQ(g, 30);
              EXPECT_EQ(a, -1);
              // The head took the first value.
              s.GetGain(g);
              EXPECT_DOUBLE_EQ(g, 30);
          }},
-        {"GetRange with two values: gate modes 0 and 1 only",
+        {"GetRange in both forms and all gate modes",
          [](SonarCommunication& s) {
              int mode = 0;
              s.SetGateMode(mode);
@@ -373,15 +373,18 @@ TEST_F(HeadCommandSetOnKestro, EveryOperationReadsBackWhatTheHeadStored) {
              s.GetRange(st, sp);
              EXPECT_DOUBLE_EQ(st, 3);
              EXPECT_DOUBLE_EQ(sp, 60);
+             // The head answers two values here: the depths keep what was held.
              double r0 = -1, r1 = -1, r2 = -1, r3 = -1;
-             s.GetRange(r0, r1, r2, r3);
-             EXPECT_DOUBLE_EQ(r0, -1);
+             EXPECT_TRUE(s.GetRange(r0, r1, r2, r3));
+             EXPECT_DOUBLE_EQ(r0, 3);
+             EXPECT_DOUBLE_EQ(r1, 60);
+             EXPECT_DOUBLE_EQ(r2, -1);
              mode = 2;
              s.SetGateMode(mode);
              st = sp = -1;
-             s.GetRange(st, sp);
-             EXPECT_DOUBLE_EQ(st, -1);
-             EXPECT_DOUBLE_EQ(sp, -1);
+             EXPECT_TRUE(s.GetRange(st, sp));
+             EXPECT_DOUBLE_EQ(st, 3);
+             EXPECT_DOUBLE_EQ(sp, 60);
              s.GetRange(r0, r1, r2, r3);
              EXPECT_DOUBLE_EQ(r0, 3);
              EXPECT_DOUBLE_EQ(r3, 60);

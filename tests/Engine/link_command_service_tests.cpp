@@ -6,6 +6,7 @@
 #include "services/SettingsStore.h"
 
 #include "LinkPeers.h"
+#include "support/LogCapture.h"
 
 #include <QDir>
 #include <QImage>
@@ -18,6 +19,72 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// Resident memory of this process, in kB, from its own status.
+qint64 ResidentKb() {
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+// A hostile peer in a process of its own, so that what it sends is not held in this one.
+// "client PORT N": connects, sends N bytes without a line end, then "\nhelp\r\n".
+// "listener N": prints its port, accepts, waits for the modem set-up, then sends the same.
+// "stall PORT": connects and never reads. Each prints "ok" once the help reply came back.
+const char* const kHostilePeer = R"(
+import socket, sys, time
+def flood(s, n):
+    chunk = b'a' * 65536
+    while n > 0:
+        s.sendall(chunk[:min(n, len(chunk))])
+        n -= len(chunk)
+    s.sendall(b'\nhelp\r\n')
+    got = b''
+    while b'send_wedge_image' not in got:
+        d = s.recv(65536)
+        if not d: break
+        got += d
+    print('ok' if b'send_wedge_image' in got else 'no reply', flush=True)
+mode = sys.argv[1]
+if mode == 'client':
+    s = socket.create_connection(('127.0.0.1', int(sys.argv[2])))
+    flood(s, int(sys.argv[3]))
+elif mode == 'listener':
+    srv = socket.socket()
+    srv.bind(('127.0.0.1', 0))
+    srv.listen(1)
+    print(srv.getsockname()[1], flush=True)
+    s, _ = srv.accept()
+    got = b''
+    while b'+++AT!RT500' not in got:
+        got += s.recv(4096)
+    time.sleep(0.3)
+    flood(s, int(sys.argv[2]))
+else:
+    s = socket.socket()
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+    s.connect(('127.0.0.1', int(sys.argv[2])))
+    print('connected', flush=True)
+    sys.stdin.read()
+)";
+
+struct HostilePeer {
+    QProcess p;
+    QByteArray out;
+    explicit HostilePeer(const QStringList& args) {
+        QObject::connect(&p, &QProcess::readyReadStandardOutput, [this] { out += p.readAllStandardOutput(); });
+        p.start("python3", QStringList{"-c", kHostilePeer} + args);
+        p.waitForStarted();
+    }
+    ~HostilePeer() {
+        if (p.state() != QProcess::NotRunning) {
+            p.kill();
+            p.waitForFinished();
+        }
+    }
+};
 
 class TestExecutor : public ICommandService {
 public:
@@ -237,6 +304,138 @@ TEST_F(CommandServiceTest, WholeImageIsForwardedUnchanged) {
     }));
     EXPECT_EQ(seen, picture);
     EXPECT_EQ(image.all, QByteArray("+++AT@ZU0\n+++ATZ4\n+++AT@ZL100000\n+++AT!RC5\n+++AT!RT500\n") + picture);
+}
+
+// A client that never ends its line: the line is dropped with one warning once over the cap, what
+// follows its end is served, and the flood is not kept.
+TEST_F(CommandServiceTest, OverlongLinesAreDroppedOnBothTextLinks) {
+    constexpr int kFlood = 40 << 20;
+    LogCapture log("CommandService");
+    HostilePeer listenerPeer({"listener", QString::number(kFlood)});
+    ASSERT_TRUE(WaitUntil([&] { return listenerPeer.out.endsWith('\n'); }));
+    const quint16 listenerPort = quint16(listenerPeer.out.trimmed().toUInt());
+    listenerPeer.out.clear();
+    Sink image;
+    ConfigurePeers(image.server.serverPort(), listenerPort);
+    const qint64 before = ResidentKb();
+    CommandService service(&executor, timing);
+    CommandServiceParams p;
+    p.command_port = 0;
+    p.image_port = 0;
+    service.SetParams(p);
+    ASSERT_TRUE(service.Start(true));
+
+    HostilePeer client({"client", QString::number(service.CommandPort()), QString::number(kFlood)});
+    SocatClient good(service.CommandPort());
+    ASSERT_TRUE(WaitUntil([&] { return client.out == "ok\n" && listenerPeer.out == "ok\n"; }, 60000))
+        << client.out.data() << " / " << listenerPeer.out.data();
+    EXPECT_LT(ResidentKb() - before, 16 * 1024);
+    EXPECT_EQ(log.Count("Command line of more than 65536 bytes from 127.0.0.1:"), 2u);
+    EXPECT_EQ(executor.received, (QStringList{"help\r\n", "help\r\n"}));
+
+    // A well-behaved client beside them is served as usual.
+    good.p.write("help\r\n");
+    ASSERT_TRUE(WaitUntil([&] { return good.out.endsWith("send_wedge_image\r\n"); }));
+}
+
+// A line just under the cap still runs; one just over it is dropped and the next line runs.
+TEST_F(CommandServiceTest, LineCapIsAConstructorParameter) {
+    Sink image, listener;
+    ConfigurePeers(image.server.serverPort(), listener.server.serverPort());
+    timing.maxLineBytes = 16;
+    CommandService service(&executor, timing);
+    CommandServiceParams p;
+    p.command_port = 0;
+    p.image_port = 0;
+    service.SetParams(p);
+    ASSERT_TRUE(service.Start(true));
+    SocatClient client(service.CommandPort());
+    ASSERT_TRUE(WaitUntil([&] { return !client.out.isEmpty(); }));
+    client.p.write("0123456789abcdef\n");   // 16 bytes: runs
+    client.p.write("0123456789abcdefg");     // 17 without an end: dropped,
+    client.p.write("hij\nhelp\n");            // its rest as well
+    ASSERT_TRUE(WaitUntil([&] { return executor.received.size() == 2; }));
+    EXPECT_EQ(executor.received, (QStringList{"0123456789abcdef\n", "help\n"}));
+}
+
+// An image client that never reads gets no new image while its backlog is over the bound; a
+// reading client beside it gets every image.
+TEST_F(CommandServiceTest, ImageClientThatDoesNotReadIsCapped) {
+    REQUIRE_PRIVATE_NETWORK();  // the image source's fixed port
+    constexpr int kImages = 32;
+    const QByteArray picture(1 << 20, 'p');
+    LogCapture log("CommandService");
+    Sink image, listener;
+    ConfigurePeers(image.server.serverPort(), listener.server.serverPort());
+    QTcpServer source;
+    ASSERT_TRUE(source.listen(QHostAddress::Any, 9199));
+    QObject::connect(&source, &QTcpServer::newConnection, [&] {
+        QTcpSocket* s = source.nextPendingConnection();
+        s->write(picture);
+        s->disconnectFromHost();
+    });
+    CommandService service(&executor, timing);
+    CommandServiceParams p;
+    p.command_port = 0;
+    p.image_port = 0;
+    service.SetParams(p);
+    ASSERT_TRUE(service.Start(true));
+    HostilePeer stalled({"stall", QString::number(service.ImagePort())});
+    ASSERT_TRUE(WaitUntil([&] { return stalled.out.contains("connected"); }));
+    QTcpSocket viewer;
+    viewer.connectToHost("127.0.0.1", service.ImagePort());
+    ASSERT_TRUE(WaitUntil([&] { return viewer.state() == QAbstractSocket::ConnectedState; }));
+    SocatClient client(service.CommandPort());
+    ASSERT_TRUE(WaitUntil([&] { return !client.out.isEmpty(); }));
+
+    const qint64 before = ResidentKb();
+    qint64 seen = 0;
+    for (int i = 0; i < kImages; ++i) {
+        client.p.write("send_whole_image\r\n");
+        const qint64 want = qint64(i + 1) * picture.size();
+        ASSERT_TRUE(WaitUntil([&] {
+            seen += viewer.readAll().size();
+            image.all.clear();
+            return seen >= want;
+        })) << i;
+    }
+    EXPECT_EQ(seen, qint64(kImages) * picture.size());
+    EXPECT_LT(ResidentKb() - before, 20 * 1024);
+    EXPECT_EQ(log.Count("images skipped until it takes them"), 1u);
+}
+
+// An image source that accepts and closes without data leaves no socket behind.
+TEST_F(CommandServiceTest, EmptyImageSourceLeavesNothingBehind) {
+    REQUIRE_PRIVATE_NETWORK();
+    LogCapture log("CommandService");
+    Sink image, listener;
+    ConfigurePeers(image.server.serverPort(), listener.server.serverPort());
+    QTcpServer source;
+    ASSERT_TRUE(source.listen(QHostAddress::Any, 9199));
+    QObject::connect(&source, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* s = source.nextPendingConnection()) {
+            s->disconnectFromHost();
+            QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+        }
+    });
+    CommandService service(&executor, timing);
+    CommandServiceParams p;
+    p.command_port = 0;
+    p.image_port = 0;
+    service.SetParams(p);
+    ASSERT_TRUE(service.Start(true));
+    SocatClient client(service.CommandPort());
+    ASSERT_TRUE(WaitUntil([&] { return !client.out.isEmpty(); }));
+    const int baseline = service.findChildren<QTcpSocket*>().size();
+    QByteArray batch;
+    for (int i = 0; i < 20; ++i) batch += "send_whole_image\r\n";
+    for (size_t done = 20; done <= 200; done += 20) {  // in batches, within the source's backlog
+        client.p.write(batch);
+        ASSERT_TRUE(WaitUntil([&] { return log.Count("Image source closed without sending an image") == done; }))
+            << log.Count("Image source closed without sending an image") << " of " << done;
+    }
+    EXPECT_TRUE(WaitUntil([&] { return service.findChildren<QTcpSocket*>().size() <= baseline; }))
+        << service.findChildren<QTcpSocket*>().size();
 }
 
 }  // namespace

@@ -137,7 +137,9 @@ TEST_F(HeadCommandSet, RepliesAreReadWordAndNumbers) {
         {"set_rate", "set_rate  20\r\n", {20.0}},          // empty part skipped
         {"set_gain", "set_gain 3 # 4 5 6\r\n", {3.0}},     // numbers of the comment ignored
         {"range", "range 1 x 2e1\n", {1.0, 20.0}},          // garbled part skipped
-        {"range", "range 1 x\n", {}},                       // so a garbled value leaves too few
+        {"range", "range 1 x\n", {1.0, -1.0}},              // a value the reply lacks keeps what was held
+        {"range", "range 1 2 3 4\n", {1.0, 2.0}},           // the longer form: the first values
+        {"range", "range x # 1 2\n", {}},                   // no value at all
         {"set_gain", "Set_gain 3\r\n", {}},                // the word compares case-sensitively
         {"set_gain", "[Timeout]\r\n", {}},
     };
@@ -173,11 +175,11 @@ TEST_F(HeadCommandSet, RepliesAreReadWordAndNumbers) {
     log.Clear();
     double gain = 0;
     int a = 0, b = 0, c = 0;
-    Run([&] { sc->GetGains(gain, a, b, c); }, {{"set_gain", "set_gain 1 2\r\n"}});
-    EXPECT_TRUE(log.Has("SonarCommunication::_ParseValue4 - Incorrect reply: set_gain 1 2\r\n\n"));
+    Run([&] { sc->GetGains(gain, a, b, c); }, {{"set_gain", "set_gain # none\r\n"}});
+    EXPECT_TRUE(log.Has("SonarCommunication::_ParseValue4 - Incorrect reply: set_gain # none\r\n\n"));
     double start = 0, stop = 0;
-    Run([&] { sc->GetRange(start, stop); }, {{"range", "range 1\r\n"}});
-    EXPECT_TRUE(log.Has("SonarCommunication::_ParseValue2 - Incorrect reply: range 1"));
+    Run([&] { sc->GetRange(start, stop); }, {{"range", "range\r\n"}});
+    EXPECT_TRUE(log.Has("SonarCommunication::_ParseValue2 - Incorrect reply: range"));
 }
 
 TEST_F(HeadCommandSet, QueriesCheckWordAndCount) {
@@ -187,13 +189,16 @@ TEST_F(HeadCommandSet, QueriesCheckWordAndCount) {
     EXPECT_EQ(mix, 2);
     Run([&] { sc->GetMix(mix); }, {{"set_mix", "set_mix -2.9\r\n"}});
     EXPECT_EQ(mix, -2);
-    // One value too many, the wrong word, no number: incorrect, value kept, one ERROR line each.
-    for (const QByteArray& bad : {QByteArray("set_mix 1 2\r\n"), QByteArray("set_gain 1\r\n"), QByteArray("set_mix\r\n")}) {
+    // The wrong word, no number: incorrect, value kept, one ERROR line each.
+    for (const QByteArray& bad : {QByteArray("set_gain 1\r\n"), QByteArray("set_mix\r\n")}) {
         log.Clear();
         Run([&] { sc->GetMix(mix); }, {{"set_mix", bad}});
         EXPECT_EQ(mix, -2) << bad.constData();
         EXPECT_EQ(log.Count("SonarCommunication::_ParseValue1 - Incorrect reply: "), 1u) << bad.constData();
     }
+    // A longer form of the reply: its first value.
+    Run([&] { sc->GetMix(mix); }, {{"set_mix", "set_mix 5 6 7\r\n"}});
+    EXPECT_EQ(mix, 5);
     double f = 0, bw = 0, len = 0;
     int amp = 0;
     bool mf = false;

@@ -176,6 +176,15 @@ inline QJsonArray ReadFile(const std::string& path)
     return doc.array();
 }
 
+// Runs the reader over a 7k file written by an export node: it must begin with a 7200.
+inline QJsonArray ReadS7kFile(const std::string& path)
+{
+    const std::string out = RunReader("s7k " + path);
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(out));
+    EXPECT_TRUE(doc.isArray()) << path << ": " << out;
+    return doc.array();
+}
+
 // Writes the records one after the other into a file and reads them back with the reader.
 inline QJsonArray ReadRecords(const std::vector<const S7kDataDefinitions::DataRecordFrame*>& records,
                               const std::string& name = "records.s7k")

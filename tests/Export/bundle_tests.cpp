@@ -270,4 +270,28 @@ TEST(S7kBundle, BacklogAgeingAndDrain)
     EXPECT_EQ(drained, (std::vector<int>{21, 30, 40}));
     EXPECT_FALSE(b.TryTakeFront(p));
     EXPECT_THROW(b.TakeFront(p), std::logic_error);
+
+    // Ageing applies to every entry: an incomplete ping behind newer complete ones (ping numbers
+    // that started again lower) is released once aged, before the lower keys.
+    b.SetSettings(Counts(0, 1, 0, 0));
+    FixturePing stuck, fresh;
+    stuck.ping = 500;
+    fresh.ping = 3;
+    Feed(b, 'B', stuck);  // water column wanted, never comes
+    now += 5.0;
+    Feed(b, 'W', fresh);
+    Feed(b, 'B', fresh);  // complete, lower key
+    ASSERT_TRUE(b.HasCompletePing());
+    b.TakeFront(p);
+    EXPECT_EQ(b.PendingKeys(), (std::vector<int32_t>{500}));
+    EXPECT_FALSE(b.HasCompletePing());
+    FixturePing later;
+    later.ping = 4;
+    now += 5.5;
+    Feed(b, 'B', later);  // incomplete and young: only the aged entry makes a release
+    ASSERT_TRUE(b.HasCompletePing());
+    b.TakeFront(p);
+    EXPECT_TRUE(p.r7006);
+    EXPECT_EQ(b.PendingKeys(), (std::vector<int32_t>{4}));
+    EXPECT_FALSE(b.HasCompletePing());
 }

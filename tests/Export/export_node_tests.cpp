@@ -129,7 +129,8 @@ TEST(S7kExportNode, FixtureGraphWritesOrderedSetsWithHeaderAndNavigation)
     ASSERT_TRUE(node.OpenFile(path));
     LogCapture log("S7kExportNode");
 
-    // A profile and the installation record may precede the file header.
+    // A profile and the installation record made before the first ping wait for the file header
+    // and follow it, in their order.
     std::istringstream profile("header\nlat lon\n2\n0 1500\n10 1490\n");
     EXPECT_TRUE(node.WriteRecord(S7kDataDefinitions::SoundVelocityProfile(profile)));
     node.SetInstallationInfo(S7kInstallationInfo("fw 1.2", 3, 4, 5, "abc", 0.01, 0.02, 0.03, 1.5));  // no setup: no 7030
@@ -143,8 +144,8 @@ TEST(S7kExportNode, FixtureGraphWritesOrderedSetsWithHeaderAndNavigation)
     EXPECT_TRUE(node.CloseFile());
     EXPECT_EQ(log.Count("SCAN_PACKET has BytesPerPizel == 1, generated background image"), 1u);
 
-    const QJsonArray recs = ReadFile(path);
-    std::vector<int> expected = {1009, 7030, 7200, 1003, 1012, 1013, 1015, 1016};
+    const QJsonArray recs = ReadS7kFile(path);
+    std::vector<int> expected = {7200, 1009, 7030, 1003, 1012, 1013, 1015, 1016};
     expected.insert(expected.end(), kFullSet.begin(), kFullSet.end());
     expected.push_back(1017);
     expected.insert(expected.end(), kFullSet.begin(), kFullSet.end());
@@ -160,7 +161,7 @@ TEST(S7kExportNode, FixtureGraphWritesOrderedSetsWithHeaderAndNavigation)
             EXPECT_EQ(r["device"].toInt(), int(node.GetDeviceInfo().device_id));
         }
     }
-    EXPECT_EQ(recs[1].toObject()["firmware"].toString(), QStringLiteral("fw 1.2"));
+    EXPECT_EQ(recs[2].toObject()["firmware"].toString(), QStringLiteral("fw 1.2"));
     // Setup, INS and position packets travel on; pings stop here.
     EXPECT_EQ(out.types, (std::vector<int>{SonarSetupType, S7kINSDataType, PosDataType, S7kINSDataType}));
 }
@@ -186,10 +187,10 @@ TEST(S7kExportNode, SplitsBySizeIntoNumberedParts)
     int parts = 0;
     for (int part = 1; fs::exists(dir + "survey_" + std::to_string(part) + ".s7k"); ++part, ++parts) {
         const std::string file = dir + "survey_" + std::to_string(part) + ".s7k";
-        const QJsonArray recs = ReadFile(file);
+        const QJsonArray recs = ReadS7kFile(file);
         ASSERT_FALSE(recs.isEmpty()) << file;
         const std::vector<int> types = TypesOf(recs);
-        EXPECT_EQ(std::count(types.begin(), types.end(), 7200), part == 1 ? 1 : 0) << file;
+        EXPECT_EQ(std::count(types.begin(), types.end(), 7200), 1) << file;  // each part begins with one
         // A part ends with the set that took it past the limit; sets start with 7000.
         EXPECT_LT(fs::file_size(file), (1u << 20) + 300000u) << file;
         for (int p : Pings(recs, 7042)) pings.push_back(p);
@@ -220,8 +221,8 @@ TEST(S7kExportNode, FailedRenameGoesOnInPartTwo)
     for (int i = 0; i < 6; ++i) Ping(node, "WB", PingNo(i), 64, 2000);
     EXPECT_TRUE(node.CloseFile());
     EXPECT_EQ(log.Count("Could not rename"), 1u);
-    std::vector<int> pings = Pings(ReadFile(dir + "survey.s7k"), 7042);
-    for (int p : Pings(ReadFile(dir + "survey_2.s7k"), 7042)) pings.push_back(p);
+    std::vector<int> pings = Pings(ReadS7kFile(dir + "survey.s7k"), 7042);
+    for (int p : Pings(ReadS7kFile(dir + "survey_2.s7k"), 7042)) pings.push_back(p);
     EXPECT_EQ(pings, (std::vector<int>{0, 1, 2, 3, 4, 5}));
 }
 
@@ -292,7 +293,7 @@ TEST(S7kExportNode, FailingRecordsAndPingsBeforeTheSetupNeverStopTheNode)
     node.ProcessPacket(std::make_shared<SonarScanPacket>(single));
     ASSERT_TRUE(node.CloseFile());
 
-    const QJsonArray recs = ReadFile(path);
+    const QJsonArray recs = ReadS7kFile(path);
     EXPECT_EQ(TypesOf(recs), (std::vector<int>{7200, 7004, 7027, 7610, 7030, 7000, 7000, 7000, 7004, 7042, 7610, 1017,
                                                7000, 7004, 7042, 7610, 1017}));
     const QJsonArray v = recs[8].toObject()["vertical"].toArray();
@@ -347,9 +348,9 @@ TEST(S7kRealTimeExportNode, DisabledAtStartThenFollowsTheSystemState)
     Ping(node, "WB", PingNo(6));
     ASSERT_TRUE(node.CloseFile());
 
-    const QJsonArray recs = ReadFile(path);
+    const QJsonArray recs = ReadS7kFile(path);
     const std::vector<int> incomplete = {7000, 7004, 7042, 7610, 1017}, complete = {7000, 7004, 7042, 7027, 7610, 1017};
-    std::vector<int> expected = {7030, 7200};
+    std::vector<int> expected = {7200, 7030};
     for (const auto* set : {&incomplete, &complete, &incomplete}) expected.insert(expected.end(), set->begin(), set->end());
     expected.push_back(7200);  // the re-enabled node heads its next record with a 7200
     for (const auto* set : {&incomplete, &complete}) expected.insert(expected.end(), set->begin(), set->end());
@@ -382,7 +383,7 @@ TEST(S7kExportNode, RecordsFromAnotherThreadNeverInterleave)
     int profiles = 0;
     std::vector<int> pings;
     for (int part = 1; fs::exists(S7kExportNode::PartName(path, part)); ++part) {
-        const QJsonArray recs = ReadFile(S7kExportNode::PartName(path, part));
+        const QJsonArray recs = ReadS7kFile(S7kExportNode::PartName(path, part));
         ASSERT_FALSE(recs.isEmpty());
         const std::vector<int> t = TypesOf(recs);
         profiles += int(std::count(t.begin(), t.end(), 1009));

@@ -3,6 +3,8 @@
 record layouts. Standard library only.
 
   s7k_reader.py file PATH          decode every record; prints a JSON list (or {"error": ...})
+  s7k_reader.py s7k PATH           the same for a whole 7k file, which must begin with its 7200
+                                   file header (as public readers require)
   s7k_reader.py net PATH OUT       reassemble network frames into records (file form) in OUT
   s7k_reader.py tcp OUT            listen on an ephemeral loopback port (its number printed on the
                                    first line), take one connection until EOF, reassemble into OUT
@@ -299,9 +301,14 @@ def clean(v):
 def main():
     mode = sys.argv[1]
     try:
-        if mode == "file":
+        if mode in ("file", "s7k"):
             with open(sys.argv[2], "rb") as f:
-                print(json.dumps(clean(read_records(f.read()))))
+                records = read_records(f.read())
+            if mode == "s7k":
+                need(records and records[0]["type"] == 7200,
+                     "the file does not begin with a 7200 file header (first record %s)"
+                     % (records[0]["type"] if records else "none"))
+            print(json.dumps(clean(records)))
         elif mode == "net":
             with open(sys.argv[2], "rb") as f:
                 data, packets = reassemble(f.read())

@@ -73,6 +73,14 @@ TEST(S7kBeamformed, SamplesAfterTheFirstIndex)
 
     SonarScan mag = TestScan(4, 3, 0, 35);  // 2-byte magnitudes
     EXPECT_EQ(ReadOne(BeamformedData(mag, Device()))["amplitude"].toArray()[5].toInt(), 101);
+
+    // A scan longer than one copy block, not a whole number of blocks (37 x 7 after 3 empty rows).
+    SonarScan wide = TestScan(37, 7, 3);
+    const QJsonArray w = ReadOne(BeamformedData(wide, Device()))["amplitude"].toArray();
+    ASSERT_EQ(w.size(), 37 * 10);
+    for (int i = 0; i < 37 * 3; ++i) ASSERT_EQ(w[i].toInt(), 0) << i;
+    for (int i = 0; i < 7; ++i)
+        for (int j = 0; j < 37; ++j) ASSERT_EQ(w[(3 + i) * 37 + j].toInt(), 100 * i + j) << i << " " << j;
 }
 
 TEST(S7kCompressedWatercolumn, WholeBeamsWithoutBottom)

@@ -106,6 +106,23 @@ TEST(S7kSonarSettings, TemplatesFromTheSetup)
     EXPECT_EQ(Num(c, "steering_v"), 0.25);
 }
 
+// A 7503 handed to listeners is read on their threads: a change goes into a copy, which is the
+// same record until changed, and the record sent before stays as it was.
+TEST(S7kSonarSettings, RemoteSettingsChangeInACopy)
+{
+    const auto setup = TestSetup("62820-1-ABC_#1234", 75.0, 10);
+    RemoteControlSonarSettings sent(*setup, TestDevice());
+    const std::string before = Serialise(sent);
+    const std::shared_ptr<RemoteControlSonarSettings> copy = sent.Copy();
+    EXPECT_EQ(Serialise(*copy), before);
+    EXPECT_EQ(copy->GetVerticalBeamWidth(), sent.GetVerticalBeamWidth());
+    copy->SetRangeSelection(42.0f);
+    copy->SetAbsorption(30.0f);
+    EXPECT_EQ(Serialise(sent), before);
+    EXPECT_FLOAT_EQ(copy->GetRangeSelection(), 42.0f);
+    EXPECT_FLOAT_EQ(Num(ReadOne(*copy), "range"), 42.0f);
+}
+
 TEST(S7kSonarSettings, PerPingCopies)
 {
     const auto setup = TestSetup("62810-1-ABC", 50.0, 10);

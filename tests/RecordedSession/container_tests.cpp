@@ -1,5 +1,6 @@
 // Container file and named streams.
 #include "RecTestSupport.h"
+#include "support/LogCapture.h"
 
 #include "RecordedSession/FileAccessor.h"
 #include "RecordedSession/PathConversion.h"
@@ -424,4 +425,60 @@ TEST(Container, OnlyRegularFilesAreOpened)
     FileAccessor dir(ZelkFileIdentifier());
     EXPECT_EQ(Message([&] { dir.Open(W(t.dir.path().toStdString()), true); }),
               "could not open file: " + t.dir.path().toStdString() + " is not a regular file");
+}
+
+// A partition whose stream start is moved off the place its stream's partitions leave for it
+// (here by 8 bytes) would hand shifted bytes to every read: it is left out with an error naming
+// the stream, and the stream's other partitions and the other streams read as before.
+TEST(Container, PartitionOffItsPlaceInTheStreamIsRefused)
+{
+    TempFolder t;
+    const std::string path = t.File("tiles.zqm");
+    std::vector<std::uint8_t> bytes(3000);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = std::uint8_t(i * 7);
+    int a = 0, b = 0;
+    {
+        FileAccessor fa(ZelkFileIdentifier());
+        fa.Create(W(path));
+        a = fa.RegisterStream("ALPHA", 1024);
+        b = fa.RegisterStream("BETA", 1024);
+        std::int64_t pa = 0, pb = 0;
+        fa.WriteStream(a, pa, bytes.data(), 0, 1024);
+        fa.WriteStream(b, pb, bytes.data(), 0, 10);
+        fa.WriteStream(a, pa, bytes.data() + 1024, 0, 1024);  // ALPHA's second partition, after BETA's
+        ASSERT_EQ(fa.GetPartitionCount(), 3u);
+    }
+    // The file offset of ALPHA's second partition record.
+    const auto file = FileBytes(path);
+    long second = -1;
+    int seen = 0;
+    for (std::uint64_t p = 387104; p + 320 <= file.size();) {
+        std::int32_t id = 0;
+        std::int64_t capacity = 0;
+        std::memcpy(&id, file.data() + p + 28, 4);
+        std::memcpy(&capacity, file.data() + p + 48, 8);
+        if (id == a && ++seen == 2) second = long(p);
+        p += 320 + std::uint64_t(capacity);
+    }
+    ASSERT_GT(second, 0);
+    const std::int64_t moved = 1024 + 8;
+    PatchFile(path, second + 40, &moved, 8);
+
+    LogCapture log("FileAccessor");
+    FileAccessor fa(ZelkFileIdentifier());
+    fa.Open(W(path), true);
+    EXPECT_TRUE(log.Has("of stream ALPHA starts at stream position 1032, where the stream's partitions before it "
+                        "end at 1024"))
+        << (log.Lines().empty() ? std::string() : log.Lines().back().message);
+    std::vector<std::uint8_t> back(1024, 0);
+    std::int64_t r = 1024;
+    EXPECT_EQ(fa.ReadStream(a, r, back.data(), 0, 16), 0) << "nothing is read from the refused partition";
+    r = 1032;
+    EXPECT_EQ(fa.ReadStream(a, r, back.data(), 0, 16), 0);
+    r = 0;
+    ASSERT_EQ(fa.ReadStream(a, r, back.data(), 0, 1024), 1024);
+    EXPECT_TRUE(std::equal(back.begin(), back.end(), bytes.begin()));
+    r = 0;
+    ASSERT_EQ(fa.ReadStream(b, r, back.data(), 0, 10), 10);
+    EXPECT_TRUE(std::equal(back.begin(), back.begin() + 10, bytes.begin()));
 }

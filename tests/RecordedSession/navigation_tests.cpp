@@ -1,5 +1,6 @@
 // Navigation records in the recording file: blocks, kinds, window reads, merge order, timer flush.
 #include "RecTestSupport.h"
+#include "support/LogCapture.h"
 
 #include "RecordedSession/PathConversion.h"
 #include "RecordedSession/StructuredFileStream.h"
@@ -155,6 +156,29 @@ TEST(RecordingNavigation, Tss1OnlyFileReturnsTss1Alone)
     EXPECT_EQ(Times(v), (std::vector<double>{51.0, 52.0}));
     ASSERT_TRUE(std::dynamic_pointer_cast<Tss1Position>(v[0]));
     EXPECT_NEAR(std::dynamic_pointer_cast<Tss1Position>(v[0])->GetRoll(), -1.0 * M_PI / 180, 1e-12);
+}
+
+// Kinds the recording has no stream for are refused (one ERROR per kind), not reported as written;
+// rotator records come back when the recording holds no POS MV or TSS1 records.
+TEST(RecordingNavigation, UnrecordedKindsAreRefusedAndRotatorRecordsStandAlone)
+{
+    TempFolder t;
+    const std::string path = t.File("rotator.zqm");
+    {
+        LogCapture log("ZelkFile_V7");
+        ZelkFile_V7 f;
+        f.Create(path);
+        auto r = Group(184, 103, 136, 5.0);
+        const ApplanixSensorPosition second(r.data(), r.size(), true);
+        ASSERT_EQ(second.GetDataType(), IPosData::PosDataType::ApplanixSensor2);
+        EXPECT_FALSE(f.WritePositionData(second));
+        EXPECT_FALSE(f.WritePositionData(second));
+        EXPECT_EQ(log.Count("Position records of kind 5 (POS group 103) cannot be recorded"), 1u);
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(f.WritePositionData(*PanRotationNoTilt::FromPanAngle(10.0 + i, 0.1f)));
+    }
+    ZelkFile_V7 f;
+    f.Open(path, true);
+    EXPECT_EQ(Times(f.ReadPositionData(10.5, 20.0)), (std::vector<double>{11.0, 12.0}));
 }
 
 TEST(RecordingNavigation, WindowsAndMergeOrder)

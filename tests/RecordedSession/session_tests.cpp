@@ -1,6 +1,7 @@
 // Recording paths and recorded-session folders: names, side-file paths, switched-off formats,
 // session creation, and the frame, ping, time and tag indexes of a session folder.
 #include "RecTestSupport.h"
+#include "support/LogCapture.h"
 
 #include "RecordedSession/RecordedSession.h"
 #include "RecordedSession/RecordingInfo.h"
@@ -156,6 +157,23 @@ TEST(RecordingInfo, SoundVelocityProfileFromFile)
     EXPECT_EQ(p.length, 17u);
     EXPECT_EQ(p.text, std::string("0 1500\n10 1495\n\0x", 17));
     EXPECT_THROW(LoadSoundVelocityProfile(t.File("missing.svp")), std::runtime_error);
+
+    // A layer line that is not two numbers is refused with the file and the line, not dropped.
+    const std::string bad = t.File("bad.svp");
+    {
+        std::ofstream f(bad, std::ios::binary);
+        f << "name\ndate\nunits\n0 1500\n\n10 x1495\n20 1490\n";
+    }
+    {
+        LogCapture log("RecordingInfo");
+        try {
+            LoadSoundVelocityProfile(bad);
+            ADD_FAILURE() << "a malformed profile was taken";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "Sound velocity profile " + bad + ", line 6: not a depth and a sound velocity: 10 x1495");
+        }
+        EXPECT_TRUE(log.Has("Sound velocity profile " + bad + ", line 6"));
+    }
 
     // A FIFO nobody writes into is refused at once, never waited on.
     const std::string fifo = t.File("fifo.svp");

@@ -355,6 +355,36 @@ TEST(ZelkFileV7, TagsOnWritableAndReadOnlyFiles)
     EXPECT_EQ(FileBytes(path), before);
 }
 
+// A recording of sidescan (or snippets) alone, on either head, opens and reads back; one without
+// pings of any kind does not.
+TEST(ZelkFileV7, RecordingWithoutWaterColumnOrBathymetryOpens)
+{
+    TempFolder t;
+    for (int head : {0, 1}) {
+        const std::string path = t.File(head == 0 ? "side0.zqm" : "side1.zqm");
+        {
+            ZelkFile_V7 f;
+            f.Create(path);
+            WriteOpenSegment(f, 0, head, 500.0);
+            for (int i = 0; i < 3; ++i) ASSERT_TRUE(f.WriteSideScan(*MakeSide(40 + i, head, 2, 8, 500.0 + i)));
+        }
+        ZelkFile_V7 f;
+        ASSERT_TRUE(f.Open(path, true)) << head;
+        ASSERT_EQ(f.GetSideScanCount(head == 1), 3);
+        auto back = f.ReadSideScan(2, head == 1);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->header.ping.ping_number, 42);
+    }
+    const std::string empty = t.File("empty.zqm");
+    {
+        ZelkFile_V7 f;
+        f.Create(empty);
+        WriteOpenSegment(f, 0, 0, 500.0);
+    }
+    ZelkFile_V7 f;
+    EXPECT_FALSE(f.Open(empty, true));
+}
+
 TEST(ZelkFileV7, LogProfileComponentsAndApplanixInfo)
 {
     TempFolder t;

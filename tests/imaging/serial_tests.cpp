@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QStringList>
+
+#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +64,31 @@ bool StartReader(QProcess& reader, const QString& path, int want) {
            });
 }
 
+// Collects the Qt warnings issued while it lives (from any thread).
+struct QtWarnings {
+    static QStringList& Lines() {
+        static QStringList lines;
+        return lines;
+    }
+    static std::mutex& Lock() {
+        static std::mutex lock;
+        return lock;
+    }
+    QtWarnings() {
+        Lines().clear();
+        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            std::lock_guard<std::mutex> lock(Lock());
+            Lines() << text;
+        });
+    }
+    ~QtWarnings() { qInstallMessageHandler(m_previous); }
+    QStringList Taken() {
+        std::lock_guard<std::mutex> lock(Lock());
+        return Lines();
+    }
+    QtMessageHandler m_previous;
+};
+
 QString ReadAll(QProcess& reader) {
     reader.waitForFinished(15000);
     return QString::fromLatin1(reader.readAllStandardOutput().mid(6));
@@ -87,8 +115,11 @@ TEST(Serial2, FreshDisconnectLogsNothingAndQueuedMessagesLeaveInOrder) {
     QProcess reader;
     ASSERT_TRUE(StartReader(reader, pty.b, 32));
     serial.SetPortName(pty.a.toStdString());
+    QtWarnings qt;
     ASSERT_TRUE(serial.Connect());
     EXPECT_EQ(ReadAll(reader), "$FLLDT,1.0,2.0,3.0\r\ntwo\r\nthree\r\n");
+    // The port lives on a thread Qt started: its notifiers raise no warning.
+    EXPECT_FALSE(qt.Taken().join('\n').contains("QSocketNotifier")) << qt.Taken().join('\n').toStdString();
     EXPECT_EQ(serial.GetQueuedBytes(), 0);
     EXPECT_TRUE(serial.IsConnected());
 

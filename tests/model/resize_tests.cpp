@@ -118,4 +118,18 @@ TEST(AntialiasedResize, SixteenBitRoundsAndSaturates) {
     for (int i = 0; i < 14; ++i)
         EXPECT_EQ(dst[i], uint16_t(std::clamp(std::nearbyint(fd[size_t(i)]), 0.0f, 65535.0f))) << i;
     EXPECT_FALSE(ws.ResizeUShort(src, 4, 2, dst, 0, 2));
+
+    // Many fractional and saturating values, over both passes and over each pass alone.
+    const struct {
+        int sw, sh, dw, dh;
+    } shapes[] = {{37, 23, 50, 11}, {37, 23, 12, 23}, {37, 23, 37, 40}, {16, 16, 16, 16}};
+    for (const auto& s : shapes) {
+        std::vector<uint16_t> in(size_t(s.sw) * size_t(s.sh)), out(size_t(s.dw) * size_t(s.dh));
+        for (size_t i = 0; i < in.size(); ++i) in[i] = uint16_t((i * 7919u) % 3 == 0 ? 65535 : (i * 2654435761u) >> 20);
+        std::vector<float> inF(in.begin(), in.end()), outF(out.size());
+        ASSERT_TRUE(ws.ResizeUShort(in.data(), s.sw, s.sh, out.data(), s.dw, s.dh));
+        ASSERT_TRUE(ws.ResizeFloat(inF.data(), s.sw, s.sh, outF.data(), s.dw, s.dh));
+        for (size_t i = 0; i < out.size(); ++i)
+            ASSERT_EQ(out[i], uint16_t(std::clamp(std::nearbyint(outF[i]), 0.0f, 65535.0f))) << s.sw << "x" << s.sh << " " << i;
+    }
 }

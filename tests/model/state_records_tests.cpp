@@ -57,7 +57,7 @@ TEST(SystemStateRecord, Defaults)
     EXPECT_EQ(k.port, 7000);
     EXPECT_TRUE(k.auto_start && k.limit_7042 && k.real_time_export && k.md_enable_upper && k.md_enable_lower);
     EXPECT_FALSE(k.force_push);
-    const int32_t words[10] = {0, 0, 0, 0, 0, 0, 1, 1, 0, 0};
+    const int32_t words[10] = {0, 0, 0, 0, 0, 0, 1, 1, 1, 1};  // demands 0, saturation states 1
     EXPECT_EQ(std::memcmp(k.values, words, sizeof words), 0);
     EXPECT_EQ(s.GetMultidetectControls().constants[8], 320.0);
     EXPECT_EQ(s.GetAutoAdaptiveGates().avg_duration, 0);

@@ -1,17 +1,35 @@
 #!/usr/bin/env python3
-"""POS MV display port for the status tests (standard library only).
+"""POS MV simulator for the tests (standard library only).
 
-Sends, from 127.0.0.2 to 127.0.0.1:PORT (default 5600), the settings messages 20, 21, 34, 37, 50,
+posmv_sim.py [PORT]: the display port. Sends, from 127.0.0.2 to 127.0.0.1:PORT (default 5600), the settings messages 20, 21, 34, 37, 50,
 51, 52, 61, 135 and 136 as display-port copies (transaction numbers 0xFFFD to 0xFFFF) and the
 status groups 1, 2, 3, 10, 11, 29, 99 and 20000, with garbage, a corrupt frame and a frame too
 short for its contents in between, then b"END". Prints as JSON what the receiver's status and
 set-up must then hold.
+
+posmv_sim.py control [options]: the control port, TCP 127.0.0.2:5601. Serves one connection at a
+time (--connections N of them, default 1), answers every "$MSG" frame with a 52-byte message 0
+(response 1) and closes the connection after message 90 with control value 1. Prints one JSON
+line per event: {"event": "listening"}, {"event": "connected", "conn": k, "peer": address}, one
+line per frame {"conn", "id", "transaction", "length", "sum_ok", "hex"}, {"event": "closed",
+"conn", "by": "sim"|"peer"} and {"event": "done"}. Options:
+  --reject ID:CODE[:NAME]  answer message ID with that response code and parameter name
+  --stale ID:N             acknowledge an older transaction the first N times message ID comes
+  --mute ID                never acknowledge message ID
+  --split                  acknowledgements alternately over two writes, and in one write after a
+                           foreign frame and an acknowledgement numbered 65535
+  --refuse                 listen nowhere (prints {"event": "refusing"})
+  --close-after ID         close the connection on message ID, without acknowledging it
+  --unanswered             listen with a full accept queue, so a connection attempt is never
+                           answered (the sim ends after --idle seconds)
 """
+import argparse
 import json
 import os
 import socket
 import struct
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import posmv_messages as m  # noqa: E402
@@ -106,8 +124,145 @@ def main():
     print(json.dumps({"datagrams": len(datagrams), "status": status, "setup": setup}))
 
 
+def emit(**line):
+    sys.stdout.write(json.dumps(line) + "\n")
+    sys.stdout.flush()
+
+
+def ack(transaction, acked_id, response=1, name=b""):
+    return m.fixed(0, transaction, acked_id=acked_id, response=response, parameter=name)
+
+
+def take_frames(buffer):
+    """Whole "$MSG" frames from the front of buffer; returns (frames, rest)."""
+    frames = []
+    while True:
+        start = buffer.find(b"$MSG")
+        if start < 0:
+            return frames, buffer[-3:]
+        buffer = buffer[start:]
+        if len(buffer) < 8:
+            return frames, buffer
+        length = struct.unpack_from("<H", buffer, 6)[0] + 8
+        if len(buffer) < length:
+            return frames, buffer
+        frames.append(buffer[:length])
+        buffer = buffer[length:]
+
+
+def serve(conn, k, opts, state):
+    buffer = b""
+    while True:
+        try:
+            data = conn.recv(65536)
+        except OSError:
+            data = b""
+        if not data:
+            emit(event="closed", conn=k, by="peer")
+            return
+        frames, buffer = take_frames(buffer + data)
+        for frame in frames:
+            mid, _, transaction = struct.unpack_from("<HHH", frame, 4)
+            emit(conn=k, id=mid, transaction=transaction, length=len(frame), sum_ok=m.words_sum(frame) == 0,
+                 hex=frame.hex())
+            if mid == opts.close_after:
+                conn.close()
+                emit(event="closed", conn=k, by="sim")
+                return
+            if mid in opts.mute:
+                continue
+            if state["stale"].get(mid, 0) > 0:
+                state["stale"][mid] -= 1
+                conn.sendall(ack((transaction - 1) & 0xFFFF, mid))
+                continue
+            if mid in opts.reject:
+                code, name = opts.reject[mid]
+                answer = ack(transaction, mid, code, name)
+            else:
+                answer = ack(transaction, mid)
+            if opts.split:
+                state["answers"] += 1
+                if state["answers"] % 2:
+                    conn.sendall(answer[:20])
+                    time.sleep(0.05)
+                    conn.sendall(answer[20:])
+                else:
+                    foreign = m.fixed(50, 7, mode=2)
+                    conn.sendall(foreign + ack(0xFFFF, mid) + answer)
+            else:
+                conn.sendall(answer)
+            if mid == 90 and struct.unpack_from("<H", frame, 10)[0] == 1:
+                conn.close()
+                emit(event="closed", conn=k, by="sim")
+                return
+
+
+def control(argv):
+    p = argparse.ArgumentParser(prog="posmv_sim.py control")
+    p.add_argument("--host", default="127.0.0.2")
+    p.add_argument("--port", type=int, default=5601)
+    p.add_argument("--connections", type=int, default=1)
+    p.add_argument("--reject", action="append", default=[])
+    p.add_argument("--stale", action="append", default=[])
+    p.add_argument("--mute", action="append", type=int, default=[])
+    p.add_argument("--split", action="store_true")
+    p.add_argument("--refuse", action="store_true")
+    p.add_argument("--close-after", type=int, default=None)
+    p.add_argument("--unanswered", action="store_true")
+    p.add_argument("--idle", type=float, default=60.0, help="give up after this many seconds without a peer")
+    opts = p.parse_args(argv)
+    rejects = {}
+    for r in opts.reject:
+        parts = r.split(":", 2)
+        rejects[int(parts[0])] = (int(parts[1]), parts[2].encode() if len(parts) > 2 else b"")
+    opts.reject = rejects
+    state = {"stale": {int(a): int(b) for a, b in (x.split(":") for x in opts.stale)}, "answers": 0}
+
+    if opts.refuse:
+        emit(event="refusing")
+        return
+    server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    server.bind((opts.host, opts.port))
+    if opts.unanswered:
+        # Connections the sim never accepts fill the queue; further SYNs are dropped.
+        server.listen(0)
+        fill = []
+        for _ in range(3):
+            c = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            c.setblocking(False)
+            try:
+                c.connect((opts.host, opts.port))
+            except BlockingIOError:
+                pass
+            fill.append(c)
+        time.sleep(0.2)
+        emit(event="listening", host=opts.host, port=opts.port)
+        time.sleep(opts.idle)
+        emit(event="done")
+        return
+    server.listen(4)
+    server.settimeout(opts.idle)
+    emit(event="listening", host=opts.host, port=opts.port)
+    for k in range(1, opts.connections + 1):
+        try:
+            conn, peer = server.accept()
+        except socket.timeout:
+            emit(event="idle")
+            break
+        conn.settimeout(opts.idle)
+        conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        emit(event="connected", conn=k, peer=peer[0])
+        serve(conn, k, opts, state)
+        conn.close()
+    server.close()
+    emit(event="done")
+
+
 if __name__ == "__main__":
-    if len(sys.argv) > 1 and sys.argv[1] == "ports":  # data, display and logging ports: posmv_ports.py
+    if len(sys.argv) > 1 and sys.argv[1] == "control":
+        control(sys.argv[2:])
+    elif len(sys.argv) > 1 and sys.argv[1] == "ports":  # data, display and logging ports: posmv_ports.py
         import posmv_ports
         posmv_ports.main(sys.argv[2:])
     else:

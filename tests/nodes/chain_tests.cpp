@@ -94,6 +94,45 @@ TEST(ConvertTo32f, RoundTripAndRounding) {
     }
 }
 
+// One sidescan line stored as 16-bit magnitudes (code 2) and as (I, Q) pairs (code 35) reaches
+// the float chain as the same line.
+TEST(ConvertTo32f, ComplexSidescanGivesTheMagnitudeLine) {
+    const std::vector<std::pair<int16_t, int16_t>> iq = {{3, 4}, {-6, 8}, {0, 0}, {-32768, -32768}, {1, 1}, {300, -400}};
+    const std::vector<float> magnitudes = {5, 10, 0, 46340, 1, 500};
+    const auto line = [](int format, const std::vector<uint8_t>& bytes) {
+        auto scan = std::make_shared<SideScan>();
+        scan->header.ping = TestPing(2, 3, format);
+        scan->samples = bytes;
+        return std::make_shared<SideScanPacket>(scan);
+    };
+    std::vector<uint8_t> plain, complex;
+    for (size_t i = 0; i < iq.size(); ++i) {
+        const uint16_t m = uint16_t(magnitudes[i]);
+        plain.insert(plain.end(), {uint8_t(m & 0xff), uint8_t(m >> 8)});
+        for (int16_t v : {iq[i].first, iq[i].second}) complex.insert(complex.end(), {uint8_t(uint16_t(v) & 0xff), uint8_t(uint16_t(v) >> 8)});
+    }
+    ConvertTo32f to;
+    std::vector<std::vector<float>> got;
+    for (const auto& p : {line(2, plain), line(35, complex)}) {
+        auto out = RunOne(to, p);
+        ASSERT_TRUE(out);
+        ASSERT_EQ(out->GetType(), SideScan32fType);
+        got.push_back(std::static_pointer_cast<SideScan32fPacket>(out)->GetData()->GetSamples());
+    }
+    EXPECT_EQ(got[0], magnitudes);
+    EXPECT_EQ(got[1], got[0]);
+    // Back from floats, the complex line is the 16-bit line of its magnitudes.
+    ConvertFrom32f from;
+    auto back = RunOne(from, RunOne(to, line(35, complex)));
+    ASSERT_TRUE(back);
+    const SideScan& side = *std::static_pointer_cast<SideScanPacket>(back)->GetData();
+    EXPECT_EQ(side.header.ping.sample_format, 2);
+    EXPECT_EQ(side.samples, plain);
+    // Half the bytes of a complex line are missing: refused, not read as 16-bit values.
+    complex.resize(complex.size() / 2);
+    EXPECT_FALSE(RunOne(to, line(35, complex)));
+}
+
 TEST(ConvertTo32f, ReusesItsPacketAndHandlesEmptyScans) {
     ConvertTo32f to;
     auto first = RunOne(to, ScanPacket(MakeScan(TestPing(1, 2), {1, 2})));

@@ -137,17 +137,20 @@ TEST_F(Fixture, KeptEightBitScanDropsOnlyScansBehindIt) {
 TEST_F(Fixture, ConsecutiveSetupsMergeIntoTheNewest) {
     ThreadSwitcherNode node("MotionDetectThread");
     Hold(node);
+    // The newest setup goes on with the change bits of every setup it replaced (a stop range
+    // bit of the older one is not lost).
     node.ProcessPacket(SetupPacket(1));
     node.ProcessPacket(SetupPacket(2));
     EXPECT_EQ(node.QueuedCount(), 1u);
     node.ProcessPacket(Wide(1));
-    node.ProcessPacket(SetupPacket(3));
     node.ProcessPacket(SetupPacket(4));
+    node.ProcessPacket(SetupPacket(8));
+    node.ProcessPacket(SetupPacket(0x100));
     EXPECT_EQ(node.QueuedCount(), 3u);
     Release();
     ASSERT_TRUE(sink.WaitFor(4));
     node.Stop();
-    EXPECT_EQ(Delivered(), (Strings{"w0", "setup:2", "w1", "setup:4"}));
+    EXPECT_EQ(Delivered(), (Strings{"w0", "setup:3", "w1", "setup:268"}));
 }
 
 TEST_F(Fixture, VeryBigQueueWarningEveryTwentyFifthPass) {

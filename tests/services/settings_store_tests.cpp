@@ -18,6 +18,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+
 namespace {
 
 QByteArray ReadBytes(const QString& path)
@@ -329,3 +333,39 @@ TEST(IniValue, EncodesAndDecodesSingleValues)
 }
 
 }  // namespace
+
+// A test program run by hand with the user's own HOME moves HOME and XDG_CONFIG_HOME into a
+// temporary folder of its own before main, so its settings never reach the user's folder.
+TEST(TestProgramIsolation, RunByHandKeepsTheUsersSettingsFolderUntouched)
+{
+    if (qEnvironmentVariableIsSet("ZELK_ISOLATION_CHILD")) {
+        std::printf("HOME=%s\nXDG=%s\n", qgetenv("HOME").constData(), qgetenv("XDG_CONFIG_HOME").constData());
+        SettingsPtr s = OpenGuiSettings();
+        s->setValue("Probe/written", 1);
+        s->sync();
+        return;
+    }
+    // A folder outside the temporary folder (beside the program) stands for the user's home.
+    const QString self = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    const QString fakeHome = QFileInfo(self).absolutePath() + QStringLiteral("/isolation-home-%1").arg(getpid());
+    ASSERT_TRUE(QDir().mkpath(fakeHome));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", fakeHome);
+    env.insert("XDG_CONFIG_HOME", fakeHome + "/.config");
+    env.insert("ZELK_ISOLATION_CHILD", "1");
+    env.remove("ZELK_TEST_HOME_OWNER");
+    env.remove("ZELK_TEST_HOME_FOLDER");
+    child.setProcessEnvironment(env);
+    child.start(self,
+                {"--gtest_filter=TestProgramIsolation.RunByHandKeepsTheUsersSettingsFolderUntouched"});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString out = QString::fromLocal8Bit(child.readAllStandardOutput());
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    const QString home = out.section("HOME=", 1).section('\n', 0, 0);
+    EXPECT_FALSE(home.isEmpty()) << out.toStdString();
+    EXPECT_FALSE(home.startsWith(fakeHome)) << out.toStdString();
+    EXPECT_FALSE(QDir(home).exists()) << "the private folder is removed at exit";
+    EXPECT_TRUE(QDir(fakeHome).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    QDir(fakeHome).removeRecursively();
+}

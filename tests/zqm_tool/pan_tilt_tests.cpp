@@ -132,6 +132,8 @@ TEST(PanTilt, BadLinesStopTheImport)
         {"no number", "2019/04/25 06:08:07.147,\n", 0, "Not able to parse line number: 1"},
         {"only a sign", "2019/04/25 06:08:07.147,2.0\n2019/04/25 06:08:07.147,-\n", 1, "Not able to parse line number: 2"},
         {"only a dot", "2019/04/25 06:08:07.147,.\n", 0, "Not able to parse line number: 1"},
+        {"a 50000-digit angle", "2019/04/25 06:08:07.147,2.0\n2019/04/25 06:08:07.147," + std::string(50000, '7') + "\n",
+         1, "Not able to parse line number: 2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

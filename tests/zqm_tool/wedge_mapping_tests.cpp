@@ -99,4 +99,31 @@ TEST(WedgeMapping, DefaultOutputAndErrors)
     EXPECT_NE(r.err.find("Writing the output failed"), std::string::npos) << r.err;
 }
 
+// A small file that declares a huge image: refused from its header, before any decoding, and a
+// wedge without width is refused before the size matters.
+TEST(WedgeMapping, DeclaredSizeAndAnglesAreCheckedBeforeDecoding)
+{
+    Tool t;
+    const std::string out = RunPython("import struct, zlib\n"
+                                      "def chunk(kind, data):\n"
+                                      "    return struct.pack('>I', len(data)) + kind + data + "
+                                      "struct.pack('>I', zlib.crc32(kind + data) & 0xffffffff)\n"
+                                      "w = h = 30000\n"
+                                      "rows = zlib.compress((b'\\0' + b'\\x80' * (4 * w)) * 8)\n"
+                                      "png = b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 6, 0, 0, 0))"
+                                      " + chunk(b'IDAT', rows) + chunk(b'IEND', b'')\n"
+                                      "open('" + t.Path("huge.png") + "', 'wb').write(png)\n",
+                                      "make_huge_png.py");
+    ASSERT_EQ(out, "");
+    Result r = t.Run({"-m", "60", "-60", "-o", "o.png", "huge.png"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("The image huge.png declares 30000 x 30000 pixels, more than the 67108864 this tool maps"),
+              std::string::npos)
+        << r.err << r.out;
+    EXPECT_FALSE(t.Exists("o.png"));
+    r = t.Run({"-m", "10", "10", "-o", "o.png", "huge.png"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("has no usable size"), std::string::npos) << r.err;
+}
+
 }  // namespace

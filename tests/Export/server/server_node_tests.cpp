@@ -14,6 +14,7 @@
 #include "app/messagefilter/RequrringMessageFilter.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -25,6 +26,7 @@
 #include <cstring>
 #include <functional>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -189,7 +191,7 @@ TEST(S7kServerNode, PythonClientReceivesPingSetsInOrder)
     })) << client.readAllStandardError().toStdString();
     ASSERT_TRUE(WaitFor([&] {
         return s.Count(0) == 2 && s.Count(1) == 1 && s.Count(2) == 1 && s.Count(3) == 2;
-    }));
+    })) << out.toStdString() << s.Count(0) << s.Count(1) << s.Count(2) << s.Count(3);
     FixturePing f;
     s.Ping("BWSKN", f, 64, 1024);  // 64 x 1024 two-byte samples: a 7042 of three network frames
     s.Setup(200);
@@ -497,4 +499,139 @@ TEST(S7kServerNode, TemplatesFollowSetupAndTvg)
     QMetaObject::invokeMethod(filter, "Flush");
     EXPECT_TRUE(s.HasMessage(" - Got Sonar Scan, Beams: 8, Samples: 64, Byte Depth: 2(10 times)\n"))
         << s.messages.join("").toStdString();
+}
+
+// Clients beyond the "max_clients" setting are refused with a log line; the ones served go on,
+// and a place that frees up is taken by the next client.
+TEST(S7kServerNode, ClientsBeyondTheCapAreRefused)
+{
+    REQUIRE_NAMESPACE();
+    LogCapture log("S7kServerNode");
+    WriteS7kServerMaxClients(3);
+    Served s;
+    ASSERT_TRUE(s.Start(7000));
+    WriteS7kServerMaxClients(32);
+    EXPECT_EQ(s.node.GetMaxClients(), 3);
+    std::vector<std::unique_ptr<QTcpSocket>> served;
+    for (size_t i = 1; i <= 3; ++i) {
+        served.push_back(std::make_unique<QTcpSocket>());
+        ASSERT_TRUE(Connect(s, *served.back(), "127.0.0.1", 7000, i));
+    }
+    QTcpSocket refused;
+    refused.connectToHost("127.0.0.1", 7000);
+    ASSERT_TRUE(WaitFor([&] { return refused.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(s.node.GetListenerCount(), 3u);
+    EXPECT_EQ(log.Count("refused: 3 clients are connected, the most served at once"), 1u);
+
+    FrameReader first(*served[0]);
+    served[0]->write(Subscribe({7006}));
+    ASSERT_TRUE(first.WaitFor(1));
+    EXPECT_EQ(first.Types(), (std::vector<uint32_t>{7501}));
+
+    served[1]->disconnectFromHost();
+    ASSERT_TRUE(WaitFor([&] { return s.node.GetListenerCount() == 2; }));
+    QTcpSocket next;
+    ASSERT_TRUE(Connect(s, next, "127.0.0.1", 7000, 3));
+    FrameReader reader(next);
+    next.write(Subscribe({7042}));
+    ASSERT_TRUE(reader.WaitFor(1));
+    EXPECT_EQ(reader.Types(), (std::vector<uint32_t>{7501}));
+}
+
+// Clients that subscribe and leave at once, while records keep coming without the event loop (so
+// the send path removes them before their raised counts have run): the counts end at zero, with
+// one client at a time as with many together.
+TEST(S7kServerNode, CountsReturnToZeroAfterClientsThatLeaveAtOnce)
+{
+    REQUIRE_NAMESPACE();
+    const std::vector<uint32_t> types{7006, 7027, 7042, 7007, 7028, 7058, 1003, 1012, 1013, 1015, 1017};
+    struct Case {
+        int rounds;
+        int together;
+    } cases[] = {{6, 1}, {2, 16}};
+    for (const Case& k : cases) {
+        Served s;
+        ASSERT_TRUE(s.Start(7000));
+        for (int round = 0; round < k.rounds; ++round) {
+            std::vector<std::unique_ptr<QTcpSocket>> clients;
+            for (int i = 0; i < k.together; ++i) {
+                clients.push_back(std::make_unique<QTcpSocket>());
+                ASSERT_TRUE(Connect(s, *clients.back(), "127.0.0.1", 7000, size_t(i + 1)));
+                ASSERT_TRUE(clients.back()->waitForConnected(5000));
+            }
+            for (auto& c : clients) {
+                c->write(Subscribe(types));
+                c->flush();
+                c->disconnectFromHost();
+            }
+            QElapsedTimer t;
+            t.start();
+            while (s.node.GetListenerCount() != 0 && t.elapsed() < 5000) s.Navigation();
+            ASSERT_EQ(s.node.GetListenerCount(), 0u) << k.together;
+        }
+        // Every queued count change runs; the counts are then zero.
+        EXPECT_TRUE(WaitFor([&] {
+            QCoreApplication::sendPostedEvents();
+            for (int i = 0; i < 5; ++i)
+                if (s.Count(i) != 0) return false;
+            return true;
+        }, 1000)) << k.together << ": " << s.Count(0) << " " << s.Count(1) << " " << s.Count(2) << " " << s.Count(3)
+                  << " " << s.Count(4);
+    }
+}
+
+// With the process out of descriptors the server refuses the clients it cannot serve (instead of
+// aborting as a client thread fails to make its event loop), and serves again once they leave.
+TEST(S7kServerNode, KeepsServingWhenDescriptorsRunOut)
+{
+    REQUIRE_NAMESPACE();
+    LogCapture log("S7kServerNode");
+    Served s;
+    ASSERT_TRUE(s.Start(7000));
+    // The hostile peer lives in a process of its own: 40 connections, held until told.
+    QProcess hostile;
+    hostile.start("python3", {"-c",
+                              "import socket, sys\n"
+                              "sys.stdin.readline()\n"
+                              "c = [socket.create_connection(('127.0.0.1', 7000)) for _ in range(40)]\n"
+                              "print('open', flush=True)\n"
+                              "sys.stdin.readline()\n"
+                              "for x in c: x.close()\n"
+                              "print('closed', flush=True)\n"
+                              "sys.stdin.readline()\n"});
+    ASSERT_TRUE(hostile.waitForStarted());
+    QByteArray said;
+    QObject::connect(&hostile, &QProcess::readyReadStandardOutput, [&] { said += hostile.readAllStandardOutput(); });
+
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+    const rlim_t open = rlim_t(QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size());
+    rlimit tight = old;
+    tight.rlim_cur = open + 12;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    struct Restore {
+        rlimit limit;
+        ~Restore() { setrlimit(RLIMIT_NOFILE, &limit); }
+    } restore{old};
+
+    hostile.write("go\n");
+    ASSERT_TRUE(WaitFor([&] { return said.contains("open"); }));
+    ASSERT_TRUE(WaitFor([&] { return log.Count("refused: no descriptor left") + s.node.GetListenerCount() == 40; }))
+        << log.Count("refused: no descriptor left") << " " << s.node.GetListenerCount();
+    EXPECT_GT(s.node.GetListenerCount(), 0u);
+    EXPECT_LT(s.node.GetListenerCount(), 40u);
+
+    hostile.write("close\n");
+    ASSERT_TRUE(WaitFor([&] { return said.contains("closed"); }));
+    s.Navigation();  // the send path finds the closed ones
+    ASSERT_TRUE(WaitFor([&] { return s.node.GetListenerCount() == 0; }));
+
+    QTcpSocket good;
+    ASSERT_TRUE(Connect(s, good, "127.0.0.1", 7000, 1));
+    FrameReader reader(good);
+    good.write(Subscribe({7006}));
+    ASSERT_TRUE(reader.WaitFor(1));
+    EXPECT_EQ(reader.Types(), (std::vector<uint32_t>{7501}));
+    hostile.write("end\n");
+    hostile.waitForFinished(5000);
 }

@@ -5,6 +5,7 @@
 #include "CommandFixture.h"
 
 #include "services/FilePath.h"
+#include "support/LogCapture.h"
 
 #include <QProcess>
 #include <QSemaphore>
@@ -95,8 +96,14 @@ TEST_F(CommandsOnKestro, EachCommandSendsItsHeadCommandsAndStoresTheConfirmedVal
          [](const ConnectedKestro& t) { return t.State()->GetDirection() == 10.0; }},
         {"SetGateTilt", [](SonarDataMachine* m) { m->SetGateTilt(5.0); }, {"set_gate_tilt -5", "set_sidescan_split"},
          [](const ConnectedKestro& t) { return t.Setup().tilt_angle == 5.0f; }},
-        {"ChangeGains", [](SonarDataMachine* m) { m->ChangeGains(1.5, 2, 3, 4); }, {"set_gain 1.5 2 3 4"},
+        // The head answers these in other forms than they are sent in: the values it answers are
+        // stored, the others as sent.
+        {"ChangeGains", [](SonarDataMachine* m) { m->ChangeGains(12, 2, 3, 4); }, {"set_gain 12 2 3 4"},
          [](const ConnectedKestro&) { return true; }},
+        {"SetGain after ChangeGains", [](SonarDataMachine* m) { m->SetGain(20); }, {"set_gain 20"},
+         [](const ConnectedKestro& t) { return t.Setup().gain == 20; }},
+        {"ChangeVga", [](SonarDataMachine* m) { m->ChangeVga(1.5, 2.5); }, {"set_vga 1.5 2.5"},
+         [](const ConnectedKestro& t) { return t.Setup().vga_ramp == 50.0 && t.Setup().vga_second == 2.5; }},
         {"display preferences", [](SonarDataMachine* m) {
              m->ChangeBottomPointSize(7);
              m->ChangeDisplayTextSize(14);
@@ -133,9 +140,7 @@ TEST_F(CommandsOnKestro, EachCommandSendsItsHeadCommandsAndStoresTheConfirmedVal
             << c.name << ": sent " << lines.join(" | ").toStdString() << "; expected " << c.lines.join(" | ").toStdString();
         EXPECT_TRUE(c.stored(*this)) << c.name << ": state not as confirmed; replies "
                                      << replies.join(" | ").toStdString();
-        if (std::string(c.name) != "ChangeGains") {  // kestro answers set_gain with the total gain only
-            EXPECT_TRUE(errors.isEmpty()) << c.name << ": " << errors.join(" | ").toStdString();
-        }
+        EXPECT_TRUE(errors.isEmpty()) << c.name << ": " << errors.join(" | ").toStdString();
     }
 }
 
@@ -188,6 +193,25 @@ TEST_F(CommandsOnKestro, TransmitSettingsWithinATenthAreSentOnce) {
         m->ChangeTxSettings(near);
     });
     EXPECT_TRUE(lines.isEmpty()) << lines.join(" | ").toStdString();
+}
+
+// A stored state with streaming mode 4 while sidescan is displayed, replayed on connection: the
+// refused mode 4 falls back to the recorded mode, which is 4 itself, so it changes nothing; the
+// sidescan display replayed next switches to mode 0.
+TEST_F(CommandsOnKestro, StoredModeFourWithSidescanDisplayedIsReplayedOnce) {
+    SettingsPtr sonar = OpenSonarSettings(QStringLiteral("62810-1-b_1234"), true);
+    sonar->setValue("Gui/streaming_mode", 4);
+    sonar->setValue("Gui/display_sidescan", true);
+    sonar->sync();
+    LogCapture log("SonarDataMachine");
+    Connect();
+    EXPECT_EQ(connected, 1);
+    EXPECT_TRUE(log.Has("mode 4 is recorded while sidescan is displayed"));
+    EXPECT_TRUE(State()->GetDisplaySideScan());
+    EXPECT_EQ(State()->GetStreamingMode(), int(SideScanStreaming));
+    // Mode 4 asked for now keeps the recorded mode.
+    Sends([](SonarDataMachine* m) { m->SetStreamingMode(NoSideScanStreaming); });
+    EXPECT_EQ(State()->GetStreamingMode(), int(SideScanStreaming));
 }
 
 TEST_F(CommandsOnKestro, BurstFromAnotherThreadSendsTheLastGainsOnce) {

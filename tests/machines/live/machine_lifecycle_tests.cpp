@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <thread>
 
 namespace {
 
@@ -57,6 +58,33 @@ TEST_F(LiveMachine, GraphExistsWhenTheConstructorReturnsAndTheThreadCarriesThePr
         machine->Cleanup();
         EXPECT_EQ(machine->GetBuilder(), nullptr);
     }
+}
+
+// The recording queries answer on their callers' threads; the graph they read goes away only
+// between two of them (run under the address sanitizer build this shows any use after the end).
+TEST_F(LiveMachine, RecordingQueriesFromAnotherThreadWhileTheGraphEnds) {
+    SetSonarBuilderFactory(nullptr);  // the live graph, with its recorder
+    auto machine = std::make_shared<SonarDataMachine>(Head(), nullptr);
+    ASSERT_NE(machine->GetBuilder(), nullptr);
+    std::atomic<bool> stop{false};
+    std::atomic<int> rounds{0};
+    std::thread caller([&] {
+        while (!stop) {
+            machine->GetAllTags();
+            machine->GetCurrentPingTime();
+            machine->GetRecordingTimeRemaining();
+            ++rounds;
+        }
+    });
+    ASSERT_TRUE(WaitUntil([&] { return rounds > 10; }));
+    machine->Cleanup();
+    const int after = rounds;
+    ASSERT_TRUE(WaitUntil([&] { return rounds > after + 10; }));
+    stop = true;
+    caller.join();
+    EXPECT_EQ(machine->GetBuilder(), nullptr);
+    EXPECT_TRUE(machine->GetAllTags().empty());
+    EXPECT_EQ(machine->GetRecordingTimeRemaining(), 0.0);
 }
 
 TEST_F(LiveMachine, FactorySettingTransposesTheSnippetsOfTheTrunk) {

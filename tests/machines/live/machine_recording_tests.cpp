@@ -184,9 +184,11 @@ TEST_F(RecordingOnKestro, LiveRecordingIsReadBackAndHasItsSevenKFileBeside) {
                         "import struct,sys\n"
                         "d=open(sys.argv[1],'rb').read(64)\n"
                         "v,o,s=struct.unpack_from('<HHI',d,0)\n"
-                        "print('sync=%08X offset=%d' % (s,o))",
+                        "t,=struct.unpack_from('<I',d,32)\n"
+                        "print('sync=%08X offset=%d first=%d' % (s,o,t))",
                         s7k[0]});
     EXPECT_TRUE(sync.contains("sync=0000FFFF")) << sync.toStdString();
+    EXPECT_TRUE(sync.contains("first=7200")) << sync.toStdString();  // readers expect the file header first
 }
 
 // What the head streamed and the recorder wrote plays back ping for ping, in the order and with the

@@ -6,6 +6,7 @@
 
 #include "Engine/CommandService.h"
 #include "Engine/SonarStateManager.h"
+#include "model/ISonarSetup.h"
 #include "support/LogCapture.h"
 
 #include <QFile>
@@ -123,6 +124,7 @@ protected:
         ASSERT_TRUE(head.Listen());
         head.SetScript([](const QByteArray& c) -> QByteArray {
             if (c == "set_rate") return "set_rate 5\r\n";
+            if (c.startsWith("set_vga ")) return "set_vga 50.00000 # Ramp dB/100m\r\n";  // one value
             return ScriptedHead::Echo(c);
         });
         SonarDataMachine::Parameters p;
@@ -164,6 +166,10 @@ TEST_F(TerminalCommands, RepliesAreRecordedOnlyWhenWellFormedAndInTheTable) {
     EXPECT_EQ(state->GetStopRange(), 80.0);
     Send(QStringLiteral("set_trigger_mode 4"));
     EXPECT_EQ(state->GetTriggerMode(), 4);
+    // A shorter reply confirms the values it carries; the others stay as sent.
+    Send(QStringLiteral("set_vga 3 4"));
+    EXPECT_EQ(state->GetSonarSetup()->GetSetupData().vga_ramp, 50.0);
+    EXPECT_EQ(state->GetSonarSetup()->GetSetupData().vga_second, 4.0);
 
     const float rate = state->GetPingRate();
     Send(QStringLiteral("set_rate"));

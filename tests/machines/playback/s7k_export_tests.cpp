@@ -31,6 +31,8 @@ while pos < len(data):
         print('bad size', size, 'at', pos); sys.exit(1)
     types.append(rtype)
     pos += size
+if not types or types[0] != 7200:
+    print('first record', types[:1], 'is not a 7200'); sys.exit(1)
 print('ok', len(data), ' '.join(str(t) for t in types))
 )";
 

@@ -209,3 +209,66 @@ TEST_F(ScriptedMachine, SideScanDisplayInStreamingModeTwoEndsInModeThree) {
 }
 
 }  // namespace
+
+namespace {
+
+// A head that takes the control connection but cuts every reply midway, or answers nothing: the
+// machine never reports it connected, the link drops and retries it with longer and longer waits,
+// and once the head answers properly the machine connects.
+TEST(FaultyHead, IsNotReportedConnectedAndRetriesBackOff) {
+    REQUIRE_PRIVATE_NETWORK();
+    struct Case {
+        const char* name;
+        ScriptedHead::Script script;
+    } cases[] = {
+        {"cut", [](const QByteArray& c) {
+             const QByteArray whole = ScriptedHead::Echo(c.trimmed());
+             return whole.left(whole.size() / 2);
+         }},
+        {"silent", [](const QByteArray&) { return QByteArray(); }},
+    };
+    for (const Case& k : cases) {
+        SettingsPtr factory = OpenSonarKindFactorySettings(Head()->GetModelKind(), false);
+        factory->setValue("Firmware/expected_version", "5.5.93");
+        factory->setValue("Firmware/expected_fpga", "7141-master");
+        factory->sync();
+        ScriptedHead head("Welcome to the scripted head 5.5.93\r\n");
+        head.SetScript(k.script);
+        ASSERT_TRUE(head.Listen());
+        SonarDataMachine::Parameters p;
+        p.link.firstRetryMs = 20;
+        p.link.retryMs = 100;
+        p.link.maxRetryMs = 1000;
+        p.link.link.initialReplyWaitSecs = 0.2;
+        p.link.link.minReplyWaitSecs = 0.1;
+        auto machine = std::make_shared<SonarDataMachine>(Head(), nullptr, p);
+        QObject context;
+        int connected = 0;
+        QObject::connect(machine.get(), &SonarDataMachine::MachineConnected, &context,
+                         [&](std::shared_ptr<SonarDataMachine>) { ++connected; });
+        // The link's state, read on the machine's thread.
+        const auto onMachine = [&](auto read) {
+            decltype(read()) value{};
+            QMetaObject::invokeMethod(machine.get(), [&] { value = read(); }, Qt::BlockingQueuedConnection);
+            return value;
+        };
+        SonarCommunication* link = machine->GetSonarCommunication();
+        machine->ConnectToHost();
+        ASSERT_TRUE(WaitUntil([&] { return onMachine([&] { return link->RejectedConnections(); }) >= 3; }, 20000))
+            << k.name;
+        EXPECT_EQ(connected, 0) << k.name;
+        EXPECT_FALSE(machine->IsConnected()) << k.name;
+        // Three rejections in a row: the next attempt waits 20 ms doubled three times.
+        EXPECT_GE(onMachine([&] { return link->RetryDelayMs(); }), 160) << k.name;
+        EXPECT_GE(head.Accepted(2209), 3) << k.name;
+        // Each attempt stopped after the first command without a valid reply.
+        for (const QByteArray& c : head.Commands()) EXPECT_FALSE(c.startsWith("set_tx ")) << k.name;
+
+        head.SetScript([](const QByteArray& c) { return ScriptedHead::Echo(c.trimmed()); });
+        ASSERT_TRUE(WaitUntil([&] { return connected == 1; }, 20000)) << k.name;
+        EXPECT_EQ(onMachine([&] { return link->RejectedConnections(); }), 0) << k.name;
+        machine->Cleanup();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+#pragma once
+// The predefined settings of the sonar's model kind: their names, the ones shown as buttons and
+// the folder of their files.
+
+#include "facade/api/IVeduruSignals.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace zelk_gui_facade {
+
+struct PredefinedSettings {
+    QStringList names;
+    QStringList visibleButtons;
+    QString folder;
+};
+
+class PredefinedVeduru : public VeduruSignals {
+public:
+    explicit PredefinedVeduru(IVeduruSignals* emitter) : VeduruSignals(emitter) {}
+    ~PredefinedVeduru() override = default;
+
+    virtual PredefinedSettings GetPredefined();
+    // Implementations check the name with CheckPredefinedName before anything is written.
+    virtual void CreatePredefined(QString name) = 0;
+    virtual void RemovePredefined(QString name) = 0;
+    virtual void ApplyFactory() = 0;
+    virtual void ApplyPredefined(QString name) = 0;
+    virtual void SetVisibleButtons(QStringList names) = 0;
+    // Asks for the predefined-settings dialog: PredefinedChanged(DialogRequested).
+    virtual void RequestPredefinedDialog();
+
+    // Re-reads names, visible buttons and folder of the kind; emits.
+    void ReloadPredefined(int modelKind);
+    // Deletes the kind's settings file of that name and re-reads the names; emits. A refused name
+    // deletes nothing.
+    void RemovePredefinedEntry(int modelKind, const QString& name);
+    // Stores and writes the visible buttons of the kind; emits.
+    void SetVisibleButtonsEntry(int modelKind, const QStringList& names);
+
+    // A name that can be one file name inside the kind's folder: not empty, no leading dot, no
+    // path separator, no control character. A refusal is logged at ERROR.
+    static bool CheckPredefinedName(const QString& name);
+
+protected:
+    PredefinedSettings m_predefined;
+};
+
+}  // namespace zelk_gui_facade

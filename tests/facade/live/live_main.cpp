@@ -1,0 +1,22 @@
+// GoogleTest main of the facade's live tests: a QCoreApplication inside a private network
+// namespace, so kestro's fixed ports never collide.
+
+#include "facade/api/VeduruHints.h"
+#include "machines/SonarDataMachine.h"
+#include "services/MetaTypes.h"
+#include "support/PrivateNetwork.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    EnterPrivateNetwork(argc, argv);
+    QCoreApplication app(argc, argv);
+    RegisterMetaTypes();
+    RegisterSonarControlMetaTypes();
+    zelk_gui_facade::RegisterVeduruHintMetaTypes();
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
