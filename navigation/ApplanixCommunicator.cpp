@@ -7,6 +7,7 @@
 #include "navigation/ApplanixInfoLog.h"
 #include "navigation/ApplanixLogger.h"
 #include "navigation/ApplanixMessages.h"
+#include "navigation/ApplanixOperations.h"
 #include "navigation/ApplanixStatusParserUtil.h"
 #include "services/FilePath.h"
 
@@ -64,12 +65,16 @@ ApplanixCommunicator::ApplanixCommunicator(std::uint32_t posAddress, const Param
     : PositionCommunicator(posAddress, parameters.watchdogIntervalMs),
       m_configurator(std::make_shared<ApplanixConfigurator>()),
       m_configMonitor(std::make_unique<ApplanixConfigMonitor>()),
-      m_parameters(parameters) {}
+      m_parameters(parameters) {
+    m_deviceOperator = std::make_unique<ApplanixDeviceOperator>(posAddress, m_controlPort, m_configurator,
+                                                                QStringLiteral("Applanix Communicator Thread"));
+}
 
 ApplanixCommunicator::~ApplanixCommunicator() {
     // Receivers drop the node while it still lives; the clean-up deletes it.
     ReleaseParser();
     RunBlockingOnOwnThread([this] { _Cleanup(); });
+    m_deviceOperator.reset();
     m_configMonitor.reset();
     m_configurator.reset();
 }
@@ -224,9 +229,17 @@ void ApplanixCommunicator::_OnINSSetupChanged(std::shared_ptr<INSSetup> setup, u
     disconnect(m_setupConnection);
 }
 
+Version ApplanixCommunicator::GetFirmwareVersion() const {
+    std::lock_guard<std::mutex> lock(m_versionMutex);
+    return m_firmwareVersion;
+}
+
 void ApplanixCommunicator::_OnFirmwareVersion(Version firmwareVersion) {
-    if (firmwareVersion == m_firmwareVersion) return;
-    m_firmwareVersion = firmwareVersion;
+    {
+        std::lock_guard<std::mutex> lock(m_versionMutex);
+        if (firmwareVersion == m_firmwareVersion) return;
+        m_firmwareVersion = firmwareVersion;
+    }
     if (!IsFirmwareSupported(firmwareVersion)) _ReportConfigStatus(1);
 }
 
@@ -448,16 +461,200 @@ void ApplanixCommunicator::_OnConfigureOperationCompleted() {
     _ReportConfigStatus(1);
 }
 
-DeviceOperationProgress* ApplanixCommunicator::InitializeControlAndConfigure() { return nullptr; }
-DeviceOperationProgress* ApplanixCommunicator::Update(INSSetup) { return nullptr; }
-DeviceOperationProgress* ApplanixCommunicator::RestoreFactorySettings(INSSystem) { return nullptr; }
-DeviceOperationProgress* ApplanixCommunicator::PersistCurrentSettings() { return nullptr; }
-DeviceOperationProgress* ApplanixCommunicator::ConfigureDefaultNmeaSettings() { return nullptr; }
-DeviceOperationProgress* ApplanixCommunicator::ConfigureDefaultPPSOutputSettings() { return nullptr; }
-DeviceOperationProgress* ApplanixCommunicator::Load(QByteArray, QByteArray) { return nullptr; }
-DeviceOperationProgress* ApplanixCommunicator::EnsureRtkViaEthernet(QString, uint16_t, uint16_t) { return nullptr; }
-DeviceOperationProgress* ApplanixCommunicator::FindLocalIpAddress() { return nullptr; }
-DeviceOperationProgress* ApplanixCommunicator::SetRTKServer(QString, uint16_t) { return nullptr; }
-void ApplanixCommunicator::InitiateCalibrationProcess(double) {}
-void ApplanixCommunicator::StartCalibration() {}
+std::shared_ptr<INSSetup> ApplanixCommunicator::_CurrentSetup() const {
+    std::shared_ptr<INSSetup> setup = GetParser() ? GetParser()->GetINSSetup() : nullptr;
+    return setup ? setup : std::make_shared<INSSetup>();
+}
+
+void ApplanixCommunicator::_ConnectOperationSignals(ApplanixOperation* operation) {
+    connect(operation, &DeviceOperationProgress::Failed, this, &ApplanixCommunicator::_OnOperationFailed);
+}
+
+DeviceOperationProgress* ApplanixCommunicator::_Request(const char* slot,
+                                                        const std::function<ApplanixOperation*()>& make,
+                                                        const std::function<void(ApplanixOperation*)>& wire) {
+    ApplanixOperation* operation = nullptr;
+    try {
+        operation = make();
+    } catch (const std::exception& e) {
+        // Called on the GUI thread: the reason goes to the log and to the caller, never the exception.
+        const QString reason = QStringLiteral("%1: %2").arg(QLatin1String(slot), QString::fromStdString(e.what()));
+        s_log.error("Applanix device operation refused: " + reason.toStdString());
+        emit ControlError(reason);
+        return nullptr;
+    }
+    if (!operation) return nullptr;
+    _ConnectOperationSignals(operation);
+    if (wire) wire(operation);
+    m_deviceOperator->RequestOperation(operation);
+    return operation;
+}
+
+DeviceOperationProgress* ApplanixCommunicator::InitializeControlAndConfigure() {
+    const Version v = GetFirmwareVersion();
+    if (!IsFirmwareSupported(v)) {
+        s_log.info("Invoking InitializeControl() when firmware version (" + std::to_string(v.major) + "." +
+                   std::to_string(v.minor) + ") not supported. Aborting method...");
+        return nullptr;
+    }
+    return _Request(
+        "InitializeControlAndConfigure",
+        [this] { return new ApplanixConfigureOperation(_CurrentSetup(), m_configurator); },
+        [this](ApplanixOperation* op) {
+            connect(op, &DeviceOperationProgress::Completed, this, &ApplanixCommunicator::_OnConfigureOperationCompleted);
+        });
+}
+
+bool ApplanixCommunicator::IsInstallationChanged(const INSSetup& next, const INSSetup& current) {
+    auto floatsDiffer = [](const std::uint8_t* a, const std::uint8_t* b, std::size_t from, std::size_t count) {
+        for (std::size_t k = 0; k < count; ++k) {
+            float x = 0, y = 0;
+            std::memcpy(&x, a + from + 4 * k, 4);
+            std::memcpy(&y, b + from + 4 * k, 4);
+            if (!(x == y)) return true;
+        }
+        return false;
+    };
+    const auto g1 = next.GetGeneralInstallationParameters(), g0 = current.GetGeneralInstallationParameters();
+    const std::uint8_t* a = RecordData(g1);
+    const std::uint8_t* b = RecordData(g0);
+    for (std::size_t offset : {10, 11, 12, 85})
+        if (a[offset] != b[offset]) return true;
+    if (floatsDiffer(a, b, 13, 18)) return true;
+    const auto h1 = next.GetGAMSInstallationParams(), h0 = current.GetGAMSInstallationParams();
+    if (floatsDiffer(RecordData(h1), RecordData(h0), 10, 7)) return true;
+    const auto c1 = next.GetCentreOfRotationOffset(), c0 = current.GetCentreOfRotationOffset();
+    for (int k = 0; k < 3; ++k)
+        if (!(c1[k] == c0[k])) return true;
+    return false;
+}
+
+DeviceOperationProgress* ApplanixCommunicator::Update(INSSetup setup) {
+    SonarSpecificData record = setup.GetSonarSpecificData();
+    UpdateRecordChecksum(record);
+    SaveSpecificSettings(QByteArray(reinterpret_cast<const char*>(RecordData(record)), kSpecificRecordSize));
+    const bool changed = IsInstallationChanged(setup, *_CurrentSetup());
+    const auto com7 = setup.GetCOMPortParameters(7);
+    if (com7 && com7->inputSelect == COMPortParameters::InputRtkCorrections) {
+        const BaseGPS1Setup base = setup.GetBaseGPS1Setup();
+        s_log.info("Update POS setup, using RTK via Ethernet. RTK server address: (" + std::to_string(base.address[0]) +
+                   "." + std::to_string(base.address[1]) + "." + std::to_string(base.address[2]) + "." +
+                   std::to_string(base.address[3]) + "):" + std::to_string(base.port));
+    }
+    return _Request("Update", [this, setup, changed] {
+        return new ApplanixUpdateOperation(setup, m_configurator, changed);
+    });
+}
+
+DeviceOperationProgress* ApplanixCommunicator::RestoreFactorySettings(INSSystem system) {
+    return _Request(
+        "RestoreFactorySettings",
+        [this, system] { return new ApplanixRestoreFactorySettingsOperation(m_configurator, system); },
+        [this, system](ApplanixOperation* op) {
+            connect(op, &DeviceOperationProgress::Completed, this,
+                    [this, system] { SaveSpecificSettings(BuildFactorySpecificRecord(system)); });
+        });
+}
+
+DeviceOperationProgress* ApplanixCommunicator::PersistCurrentSettings() {
+    return _Request("PersistCurrentSettings", [this] { return new ApplanixPersistSettingsOperation(m_configurator); });
+}
+
+DeviceOperationProgress* ApplanixCommunicator::ConfigureDefaultNmeaSettings() {
+    return _Request("ConfigureDefaultNmeaSettings",
+                    [this] { return new ApplanixConfigureNmeaOperation(_CurrentSetup(), m_configurator); });
+}
+
+DeviceOperationProgress* ApplanixCommunicator::ConfigureDefaultPPSOutputSettings() {
+    return _Request("ConfigureDefaultPPSOutputSettings",
+                    [this] { return new ApplanixConfigurePPSOutputOperation(_CurrentSetup(), m_configurator); });
+}
+
+DeviceOperationProgress* ApplanixCommunicator::Load(QByteArray nvmBuffer, QByteArray zelkSpecificBuffer) {
+    return _Request(
+        "Load",
+        [this, nvmBuffer]() -> ApplanixOperation* {
+            QString reason;
+            if (!ApplanixBufferOperation::CheckBuffer(nvmBuffer, reason)) throw std::invalid_argument(reason.toStdString());
+            return new ApplanixBufferOperation(tr("Ensure stable connection to POS MV and retry."), nvmBuffer,
+                                               m_configurator);
+        },
+        [this, zelkSpecificBuffer](ApplanixOperation* op) {
+            connect(op, &DeviceOperationProgress::Completed, this,
+                    [this, zelkSpecificBuffer] { ImportSpecificSettings(zelkSpecificBuffer); });
+        });
+}
+
+std::vector<std::string> ApplanixCommunicator::RtkViaEthernetFailures(const INSSetup& setup, const QString& ip,
+                                                                      std::uint16_t port, std::uint16_t inputType) {
+    std::vector<std::string> failed;
+    const auto com7 = setup.GetCOMPortParameters(7);
+    if (!com7 || com7->inputSelect != COMPortParameters::InputRtkCorrections)
+        failed.push_back("[Base GNSS1 input on Ethernet] ");
+    const BaseGPS1Setup base = setup.GetBaseGPS1Setup();
+    const std::uint8_t* b = RecordData(base);
+    if (b[244] != 1) failed.push_back("[Base GNSS1 communication protocol] ");
+    const QString address = QStringLiteral("%1.%2.%3.%4").arg(b[245]).arg(b[246]).arg(b[247]).arg(b[248]);
+    if (address != ip) failed.push_back("[IP number: " + ip.toStdString() + "] ");
+    std::uint16_t basePort = 0, baseInput = 0;
+    std::memcpy(&basePort, b + 249, 2);
+    std::memcpy(&baseInput, b + 10, 2);
+    if (basePort != port) failed.push_back("[Port number: " + std::to_string(port) + "] ");
+    if (baseInput != inputType) failed.push_back("[Input type] ");
+    const auto com2 = setup.GetCOMPortParameters(2);
+    if (!com2 || com2->outputSelect != COMPortParameters::OutputNmea) failed.push_back("[NMEA output on COM] ");
+    const auto nmea = setup.GetCom2NmeaDefinition();
+    const std::uint8_t* n = nmea ? RecordData(*nmea) : nullptr;
+    if (!n || n[6] != 1 || !(n[1] & 0x02)) failed.push_back("[NMEA settings on COM] ");
+    if (setup.GetRealTimeDataPortControl().GetGroups().count(112) == 0)
+        failed.push_back("[NMEA output on real-time data port]");
+    return failed;
+}
+
+DeviceOperationProgress* ApplanixCommunicator::EnsureRtkViaEthernet(QString ip, uint16_t port, uint16_t inputType) {
+    const std::shared_ptr<INSSetup> setup = _CurrentSetup();
+    const std::vector<std::string> failed = RtkViaEthernetFailures(*setup, ip, port, inputType);
+    if (failed.empty()) {
+        s_log.info("Settings for RTK via Ethernet are correct.");
+        return nullptr;
+    }
+    std::string labels;
+    for (const std::string& f : failed) labels += f;
+    s_log.info("Set RTK via Ethernet: " + labels);
+    return _Request("EnsureRtkViaEthernet", [this, setup, ip, port, inputType] {
+        return new ApplanixSetRtkViaEthernetOperation(setup, ip, port, inputType, m_configurator);
+    });
+}
+
+DeviceOperationProgress* ApplanixCommunicator::FindLocalIpAddress() {
+    s_log.info("ApplanixCommunicator::FindLocalIpAddress");
+    ApplanixGetLocalIpAddressOperation* local = nullptr;
+    return _Request(
+        "FindLocalIpAddress",
+        [this, &local] { return local = new ApplanixGetLocalIpAddressOperation(m_configurator); },
+        [this, &local](ApplanixOperation*) {
+            connect(local, &ApplanixGetLocalIpAddressOperation::LocalIpAddress, this, &PositionCommunicator::LocalIpAddress);
+        });
+}
+
+DeviceOperationProgress* ApplanixCommunicator::SetRTKServer(QString ip, uint16_t port) {
+    s_log.info("Set RTK server ip (" + ip.toStdString() + ") and port (" + std::to_string(port) + ")");
+    return _Request("SetRTKServer", [this, ip, port] {
+        return new ApplanixBaseGPS1SetupOperation(m_configurator, _CurrentSetup(), ip, port);
+    });
+}
+
+void ApplanixCommunicator::InitiateCalibrationProcess(double headingErrorThreshold) {
+    _Request(
+        "InitiateCalibrationProcess",
+        [this, headingErrorThreshold] { return new ApplanixInitCalibrationOperation(m_configurator, headingErrorThreshold); },
+        [this](ApplanixOperation* op) {
+            connect(op, &DeviceOperationProgress::Completed, this, &PositionCommunicator::CalibrationProcessInitiated);
+        });
+}
+
+void ApplanixCommunicator::StartCalibration() {
+    _Request("StartCalibration", [this] { return new ApplanixCalibrationOperation(1, m_configurator); });
+}
+
 void ApplanixCommunicator::CancelCalibration() { emit CalibrationProcessCancelled(); }

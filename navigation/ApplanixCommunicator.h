@@ -14,9 +14,14 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
 class ApplanixConfigMonitor;
 class ApplanixConfigurator;
+class ApplanixDeviceOperator;
+class ApplanixOperation;
 class ApplanixLogger;
 class QUdpSocket;
 
@@ -39,12 +44,18 @@ public:
 
     int GetProviderType() const override { return 1; }
     const ApplanixSettings& GetSettings() const { return m_settings; }
-    Version GetFirmwareVersion() const { return m_firmwareVersion; }
+    Version GetFirmwareVersion() const;  // any thread
     static bool IsFirmwareSupported(const Version& version);
 
     // The sonar-specific record a factory restore leaves: message 30000 for the system, with the
     // POS serial number of the settings, checksummed.
     QByteArray BuildFactorySpecificRecord(const INSSystem& system) const;
+    // Whether an update to `next` changes the installation geometry of `current`.
+    static bool IsInstallationChanged(const INSSetup& next, const INSSetup& current);
+    // The labels of the RTK-via-Ethernet checks that the set-up fails, in check order.
+    static std::vector<std::string> RtkViaEthernetFailures(const INSSetup& setup, const QString& ip, std::uint16_t port,
+                                                           std::uint16_t inputType);
+    ApplanixDeviceOperator* GetDeviceOperator() const { return m_deviceOperator.get(); }
 
 public slots:
     void PreparePOSServer() override;
@@ -78,6 +89,7 @@ protected:
     std::unique_ptr<PositionStatusParserUtil> CreateStatusParserUtil() override;
 
 private slots:
+    void _ConnectOperationSignals(ApplanixOperation* operation);
     void _OnOperationFailed(QString message);
     void _OnConfigureOperationCompleted();
     void _SetupLogger();
@@ -92,17 +104,25 @@ private slots:
 
 private:
     void _BindDisplaySocket();
+    // A copy of the parser's set-up (a default one before the thread runs).
+    std::shared_ptr<INSSetup> _CurrentSetup() const;
+    // Makes an operation, wires it and queues it with the device operator; an exception while
+    // making it gives null and ControlError with the reason.
+    DeviceOperationProgress* _Request(const char* slot, const std::function<ApplanixOperation*()>& make,
+                                      const std::function<void(ApplanixOperation*)>& wire = {});
     QUdpSocket* _NewDataSocket();
 
     const std::uint16_t m_controlPort = kControlPort;
     QUdpSocket* m_dataSocket = nullptr;
     QUdpSocket* m_displaySocket = nullptr;
     std::shared_ptr<ApplanixConfigurator> m_configurator;
+    std::unique_ptr<ApplanixDeviceOperator> m_deviceOperator;
     std::unique_ptr<ApplanixConfigMonitor> m_configMonitor;
     ApplanixLogger* m_logger = nullptr;
     std::uint32_t m_foreignDatagrams = 0;
     std::uint32_t m_ownDatagrams = 0;
     ApplanixSettings m_settings;
+    mutable std::mutex m_versionMutex;
     Version m_firmwareVersion{0, 0, 0};
     Parameters m_parameters;
     std::atomic<bool> m_logging{false};

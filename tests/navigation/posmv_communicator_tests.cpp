@@ -3,6 +3,8 @@
 #include "navigation/ApplanixCommunicator.h"
 #include "navigation/NovatelCommunicator.h"
 
+#include "navigation/ApplanixOperation.h"
+
 #include "model/SonarStatus.h"
 #include "navigation/records/ApplanixPositions.h"
 #include "navigation/PortsSim.h"
@@ -20,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QUdpSocket>
 
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -544,6 +547,222 @@ TEST(NavigationMetaTypes, CommunicatorTypesAreRegistered) {
     RegisterNavigationMetaTypes();
     for (const char* name : {"INSDataConnection::Status", "LoggingStatus", "Version", "INSSystem", "uint8_t"})
         EXPECT_NE(QMetaType::type(name), int(QMetaType::UnknownType)) << name;
+}
+
+}  // namespace
+
+namespace {
+
+using namespace ApplanixDataDefinitions;
+
+// The control port of posmv_sim.py on 127.0.0.2:5601; its frames are read once it has ended.
+class ControlSim {
+public:
+    explicit ControlSim(const QStringList& options = {}) {
+        m_process.start("/usr/bin/python3",
+                        QStringList{QString(ZELK_NAV_TEST_DIR) + "/posmv_sim.py", "control", "--idle", "20"} + options);
+        m_started = m_process.waitForStarted(10000) && m_process.waitForReadyRead(10000);
+    }
+    ~ControlSim() {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    bool Started() const { return m_started; }
+    // The message ids it received, once the connection is over.
+    std::vector<int> Ids() {
+        SpinUntil([&] {
+            m_out += m_process.readAllStandardOutput();
+            return m_out.contains("\"closed\"");
+        });
+        std::vector<int> ids;
+        for (const QByteArray& line : m_out.split('\n')) {
+            const QJsonObject o = QJsonDocument::fromJson(line).object();
+            if (!o.isEmpty() && !o.contains("event")) ids.push_back(o["id"].toInt());
+        }
+        return ids;
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_out;
+    bool m_started = false;
+};
+
+struct Outcome {
+    explicit Outcome(DeviceOperationProgress* op) {
+        if (!op) return;
+        QObject::connect(op, &DeviceOperationProgress::Completed, &context, [this] { completed = true; });
+        QObject::connect(op, &DeviceOperationProgress::Failed, &context, [this](QString m) { failed = m; });
+    }
+    bool Ended() { return SpinUntil([this] { return completed || !failed.isEmpty(); }, 20000); }
+    QObject context;
+    bool completed = false;
+    QString failed;
+};
+
+TEST(ApplanixCommunicator, InstallationChangeTable) {
+    const INSSetup base;
+    auto with = [&](const std::function<void(INSSetup&)>& f) {
+        INSSetup s(base);
+        f(s);
+        return s;
+    };
+    const struct {
+        const char* what;
+        INSSetup next;
+        bool changed;
+    } cases[] = {
+        {"same", base, false},
+        {"NMEA output only", with([](INSSetup& s) {
+             NMEAPortDefinition d;
+             d.portNumber = 2;
+             d.sentenceMask = 0x2;
+             s.SetNmeaPortDefinition(2, d);
+         }),
+         false},
+        {"IMU lever arm", with([](INSSetup& s) {
+             auto g = s.GetGeneralInstallationParameters();
+             g.referenceToImuLeverArm.y = 0.5f;
+             s.SetGeneralInstallationParameters(g);
+         }),
+         true},
+        {"autostart byte", with([](INSSetup& s) {
+             auto g = s.GetGeneralInstallationParameters();
+             g.autostart = 1;
+             s.SetGeneralInstallationParameters(g);
+         }),
+         true},
+        {"NaN mounting angle", with([](INSSetup& s) {
+             auto g = s.GetGeneralInstallationParameters();
+             g.imuToReferenceMountingAngles.x = std::nanf("");
+             s.SetGeneralInstallationParameters(g);
+         }),
+         true},
+        {"GAMS baseline", with([](INSSetup& s) {
+             auto g = s.GetGAMSInstallationParams();
+             g.baselineVector.x = 2.0f;
+             s.SetGAMSInstallationParams(g);
+         }),
+         true},
+        {"centre of rotation", with([](INSSetup& s) { s.SetCentreOfRotation({0.0, 0.0, 1.0}); }), true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ApplanixCommunicator::IsInstallationChanged(c.next, base), c.changed) << c.what;
+}
+
+TEST(ApplanixCommunicator, RtkViaEthernetChecks) {
+    INSSetup ready;
+    COMPortParameters com7;
+    com7.inputSelect = COMPortParameters::InputRtkCorrections;
+    ready.SetCOMPortParameters(7, com7);
+    COMPortParameters com2;
+    com2.outputSelect = COMPortParameters::OutputNmea;
+    ready.SetCOMPortParameters(2, com2);
+    BaseGPS1Setup base;
+    base.inputType = 5;
+    base.ethernetProtocol = 1;
+    const std::uint8_t address[4] = {10, 0, 0, 5};
+    std::memcpy(base.address, address, 4);
+    base.port = 2101;
+    ready.SetBaseGPS1Setup(base);
+    NMEAPortDefinition nmea;
+    nmea.portNumber = 2;
+    nmea.sentenceMask = 0x2;
+    nmea.talker = 1;
+    ready.SetNmeaPortDefinition(2, nmea);
+    RealTimeDataPortControlMessage realtime;
+    realtime.AddGroups({1, 3, 102, 112});
+    const std::vector<std::uint8_t> frame = realtime.Serialize();
+    ready.SetRealTimeDataPortControl(frame.data(), frame.size());
+
+    EXPECT_TRUE(ApplanixCommunicator::RtkViaEthernetFailures(ready, "10.0.0.5", 2101, 5).empty());
+    EXPECT_EQ(ApplanixCommunicator::RtkViaEthernetFailures(ready, "10.0.0.5", 2102, 5),
+              (std::vector<std::string>{"[Port number: 2102] "}));
+    EXPECT_EQ(ApplanixCommunicator::RtkViaEthernetFailures(INSSetup(), "10.0.0.5", 2101, 5).size(), 8u);
+}
+
+// A factory restore through the control port leaves the factory record of the POS in the
+// settings folder.
+TEST(ApplanixCommunicator, FactoryRestoreWritesTheSpecificRecord) {
+    REQUIRE_NAMESPACE();
+    ControlSim control({"--connections", "1"});
+    ASSERT_TRUE(control.Started());
+    Rig<ApplanixCommunicator> rig(kPos);
+    rig.comm->GetDeviceOperator()->SetTimings(5000, 5000, 0);
+    ASSERT_TRUE(rig.Start());
+    PortsSim sim({"--host", "127.0.0.2"});
+    sim.Command("display", "display");
+    ASSERT_TRUE(rig.SetupWith(0x80000));
+    const QString name = GetApplanixSettingsFolder() + "ZelkSpecificSettings_POS-SN1234.dat";
+    QFile::remove(name);
+
+    INSSystem system("400-0001", false, 1, {0, 0, 0}, {0.0, 0.0, 0.75});
+    system.SetImuCode(69);
+    Outcome outcome(rig.comm->RestoreFactorySettings(system));
+    ASSERT_TRUE(outcome.Ended());
+    EXPECT_TRUE(outcome.completed) << outcome.failed.toStdString();
+    ASSERT_TRUE(SpinUntil([&] { return QFileInfo(name).size() == 4096; }));
+    const std::string check = RunPython("import sys, struct; sys.path.insert(0, '" ZELK_NAV_TEST_DIR "')\n"
+                                        "import posmv_messages as m\n"
+                                        "f = open('" + name.toStdString() + "', 'rb').read()\n"
+                                        "print(len(f), f[71], struct.unpack_from('<H', f, 10)[0], m.words_sum(f))\n",
+                                        "factory_check.py");
+    EXPECT_EQ(check, "4096 1 75 0\n");
+    EXPECT_FALSE(control.Ids().empty());
+    QFile::remove(name);
+}
+
+// An update with a changed lever arm and COM3 with aux GNSS and NMEA: twelve steps at the POS;
+// the sonar-specific block is saved first.
+TEST(ApplanixCommunicator, UpdateSendsTheInstallationSteps) {
+    REQUIRE_NAMESPACE();
+    ControlSim control({"--connections", "1"});
+    ASSERT_TRUE(control.Started());
+    Rig<ApplanixCommunicator> rig(kPos);
+    rig.comm->GetDeviceOperator()->SetTimings(5000, 5000, 0);
+    ASSERT_TRUE(rig.Start());
+    PortsSim sim({"--host", "127.0.0.2"});
+    sim.Command("display", "display");
+    ASSERT_TRUE(rig.SetupWith(0x80000));
+    rig.OnThread([] {});
+
+    INSSetup next = *rig.comm->GetParser()->GetINSSetup();
+    auto general = next.GetGeneralInstallationParameters();
+    general.referenceToImuLeverArm.x = 1.25f;
+    next.SetGeneralInstallationParameters(general);
+    COMPortParameters com3;
+    com3.inputSelect = COMPortParameters::InputAuxGnss;
+    com3.outputSelect = COMPortParameters::OutputNmea;
+    next.SetCOMPortParameters(3, com3);
+    next.SetAntennaType(3);
+    Outcome outcome(rig.comm->Update(next));
+    ASSERT_TRUE(outcome.Ended());
+    EXPECT_TRUE(outcome.completed) << outcome.failed.toStdString();
+    EXPECT_EQ(control.Ids().size(), 12u);
+    rig.OnThread([] {});
+    const QString name = GetApplanixSettingsFolder() + "ZelkSpecificSettings_POS-SN1234.dat";
+    QFile saved(name);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    ASSERT_EQ(bytes.size(), 4096);
+    EXPECT_EQ(bytes[21], 3) << "the antenna model of the new set-up";
+    QFile::remove(name);
+}
+
+// Refused inputs on the GUI thread: null and ControlError, never an exception.
+TEST(ApplanixCommunicator, RefusedRequestsReportTheReason) {
+    Rig<ApplanixCommunicator> rig(kPos);
+    std::vector<QString> errors;
+    QObject::connect(rig.comm.get(), &PositionCommunicator::ControlError, [&](QString m) { errors.push_back(m); });
+    EXPECT_EQ(rig.comm->SetRTKServer("10.0.300.1", 2101), nullptr);
+    EXPECT_EQ(rig.comm->EnsureRtkViaEthernet("10.0.x.1", 2101, 5), nullptr);
+    EXPECT_EQ(rig.comm->Load(QByteArray("not a settings buffer"), QByteArray()), nullptr);
+    ASSERT_EQ(errors.size(), 3u);
+    EXPECT_TRUE(errors[0].startsWith("SetRTKServer: "));
+    EXPECT_TRUE(errors[1].startsWith("EnsureRtkViaEthernet: "));
+    EXPECT_TRUE(errors[2].startsWith("Load: "));
+    // Unknown firmware is refused before anything is queued.
+    EXPECT_EQ(rig.comm->InitializeControlAndConfigure(), nullptr);
+    rig.comm->CancelCalibration();
 }
 
 }  // namespace
