@@ -559,8 +559,8 @@ using namespace ApplanixDataDefinitions;
 class ControlSim {
 public:
     explicit ControlSim(const QStringList& options = {}) {
-        m_process.start("/usr/bin/python3",
-                        QStringList{QString(ZELK_NAV_TEST_DIR) + "/posmv_sim.py", "control", "--idle", "20"} + options);
+        m_process.start("/usr/bin/python3", QStringList{QString(ZELK_NAV_TEST_DIR) + "/posmv_sim.py", "control"} +
+                                                (options.contains("--idle") ? options : options + QStringList{"--idle", "20"}));
         m_started = m_process.waitForStarted(10000) && m_process.waitForReadyRead(10000);
     }
     ~ControlSim() {
@@ -572,7 +572,7 @@ public:
     std::vector<int> Ids() {
         SpinUntil([&] {
             m_out += m_process.readAllStandardOutput();
-            return m_out.contains("\"closed\"");
+            return m_out.contains("\"closed\"") || m_out.contains("\"idle\"");
         });
         std::vector<int> ids;
         for (const QByteArray& line : m_out.split('\n')) {
@@ -763,6 +763,55 @@ TEST(ApplanixCommunicator, RefusedRequestsReportTheReason) {
     // Unknown firmware is refused before anything is queued.
     EXPECT_EQ(rig.comm->InitializeControlAndConfigure(), nullptr);
     rig.comm->CancelCalibration();
+}
+
+}  // namespace
+
+namespace {
+
+// Configuration ends the configuration phase: logging starts, the data port opens, the graph
+// hears configuration status 1. Unsupported firmware queues nothing.
+TEST(ApplanixCommunicator, ConfigurationFollowsTheFirmwareGate) {
+    REQUIRE_NAMESPACE();
+    const struct {
+        const char* firmware;
+        bool configures;
+    } cases[] = {{"9.0.0", true}, {"11.3.0", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.firmware);
+        // Without a peer the sim gives up after a second.
+        ControlSim control({"--connections", "1", "--idle", c.configures ? "20" : "1"});
+        ASSERT_TRUE(control.Started());
+        Rig<ApplanixCommunicator> rig(kPos);
+        rig.comm->GetDeviceOperator()->SetTimings(5000, 5000, 0);
+        bool completed = false;
+        QObject::connect(rig.comm.get(), &PositionCommunicator::InitAndConfigCompleted, &rig.context,
+                         [&] { completed = true; });
+        ASSERT_TRUE(rig.Start());
+        PortsSim sim({"--host", "127.0.0.2", "--firmware", c.firmware});
+        sim.Command("display", "display");
+        ASSERT_TRUE(rig.SetupWith(0x80000));
+        rig.OnThread([] {});
+        DeviceOperationProgress* op = rig.comm->InitializeControlAndConfigure();
+        if (!c.configures) {
+            EXPECT_EQ(op, nullptr);
+            EXPECT_TRUE(control.Ids().empty()) << "nothing reached the control port";
+            EXPECT_EQ(rig.configStatuses, (std::vector<int>{1})) << "from the firmware check alone";
+            continue;
+        }
+        ASSERT_NE(op, nullptr);
+        Outcome outcome(op);
+        ASSERT_TRUE(outcome.Ended());
+        EXPECT_TRUE(outcome.completed) << outcome.failed.toStdString();
+        ASSERT_TRUE(SpinUntil([&] { return completed && !rig.statuses.empty(); }));
+        rig.OnThread([] {});
+        EXPECT_EQ(rig.statuses, (std::vector<int>{0x5}));
+        EXPECT_EQ(rig.configStatuses, (std::vector<int>{1}));
+        EXPECT_EQ(rig.node.Statuses(SonarStatus::kNavigationConfigStatusBit, SonarStatus::NavigationConfigStatus),
+                  (std::vector<int>{1}));
+        EXPECT_TRUE(rig.comm->IsLogging()) << "auto_start is on by default";
+        EXPECT_FALSE(control.Ids().empty());
+    }
 }
 
 }  // namespace
