@@ -14,12 +14,13 @@
 // "BathyPresetColors", "ApertureWidth", "StreamingMode", "BeamDistribution",
 // "INSDataConnection::Status", "std::shared_ptr<NtripStatus>", "NtripStatusHint::Hint",
 // "NtripSource", "NtripSourceList", "SonarDataPacketsToProcess",
-// "Rotator::ScanningParams", "Rotator::Callback", "zelk_gui_facade::BathyHint",
-// "zelk_gui_facade::TXHint", "MsbMode", "MsbDisplayedFrequency", "RecordingInfo".
+// "zelk_gui_facade::BathyHint", "zelk_gui_facade::TXHint", "MsbMode", "MsbDisplayedFrequency", "RecordingInfo".
 
 // Registered where their types live: "std::shared_ptr<TimeTraceData>" (views/timetrace),
 // "std::shared_ptr<BoatPosition>", "GridGeneratorParams", "std::shared_ptr<Grid>",
-// "std::function<void ()>", "std::function<void (std::string)>" (remote/nodes).
+// "std::function<void ()>", "std::function<void (std::string)>" (remote/nodes);
+// "Rotator::ScanningParams", "Rotator::Callback", "std::map<std::string,bool>",
+// "QPointer<QWebSocket>" and "websocketptr" (remote, the control service).
 
 namespace {
 

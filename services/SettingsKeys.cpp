@@ -118,6 +118,23 @@ void WriteS7kServerMaxClients(int clients)
     WriteSetting(QStringLiteral("s7k_server"), QStringLiteral("max_clients"), clients);
 }
 
+QString ReadRemoteServicesListenAddress()
+{
+    return Gui(QStringLiteral("remote_services"), QStringLiteral("listen_address"), QStringLiteral("127.0.0.1")).toString();
+}
+int64_t ReadRemoteServicesMaxMessageBytes()
+{
+    bool ok = false;
+    const qlonglong v = Gui(QStringLiteral("remote_services"), QStringLiteral("max_message_bytes"), 1 << 20).toLongLong(&ok);
+    return ok && v > 0 ? int64_t(v) : int64_t(1) << 20;
+}
+int ReadRemoteServicesMaxClients()
+{
+    bool ok = false;
+    const int v = Gui(QStringLiteral("remote_services"), QStringLiteral("max_clients"), 64).toInt(&ok);
+    return ok && v > 0 ? v : 64;
+}
+
 DestackerSettings ReadDestackerSettings()
 {
     SettingsPtr s = OpenGuiSettings();

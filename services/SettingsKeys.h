@@ -42,6 +42,12 @@ void WriteS7kServerListenAddress(const QString& address);
 // Most 7k clients served at once ("s7k_server"/"max_clients"); 32 by default, and for a value below 1.
 int ReadS7kServerMaxClients();
 void WriteS7kServerMaxClients(int clients);
+// The WebSocket control and status services ("remote_services"): the address they listen on
+// (loopback by default), the largest frame or message a client may send (bytes, 1 MiB by
+// default) and the most clients one service keeps (64 by default).
+QString ReadRemoteServicesListenAddress();
+int64_t ReadRemoteServicesMaxMessageBytes();
+int ReadRemoteServicesMaxClients();
 
 struct DestackerSettings
 {

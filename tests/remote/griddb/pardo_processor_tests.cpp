@@ -10,6 +10,7 @@
 #include "nodes/TrafficNode.h"
 #include "remote/PardoProcessor.h"
 #include "remote/nodes/IBranchProvider.h"
+#include "SettingsPanelControls/PeripheralControl/RotatorDataProvider.h"
 
 #include <QMetaObject>
 #include <QTemporaryDir>
@@ -34,6 +35,7 @@ struct Seen : ProcessPacketNodeNoChange {
 struct Provider : IBranchProvider {
     std::unique_ptr<BoatPositionBranch> GetBoatPositionBranch() override { return nullptr; }
     std::unique_ptr<NadirDepthBranch> GetNadirDepthBranch() override { return nullptr; }
+    std::unique_ptr<RotatorDataProvider> CreateRotatorDataProvider() override { return nullptr; }
     std::unique_ptr<GridGeneratorBranch> GetGridGeneratorBranch(const GridGeneratorParams& p) override {
         ++calls;
         params = p;
