@@ -1,5 +1,8 @@
 #include "navigation/NavigationMetaTypes.h"
 
+#include "navigation/PositionCommunicator.h"
+#include "navigation/PositionLogger.h"
+
 #include <mutex>
 
 void RegisterNavigationMetaTypes() {
@@ -16,6 +19,11 @@ void RegisterNavigationMetaTypes() {
         qRegisterMetaType<NtripStatusHint::Hint>("NtripStatusHint::Hint");
         qRegisterMetaType<std::uint16_t>("uint16_t");
         qRegisterMetaType<OffsetsVector>("OffsetsVector");
+        qRegisterMetaType<INSDataConnection::Status>("INSDataConnection::Status");
+        qRegisterMetaType<LoggingStatus>("LoggingStatus");
+        qRegisterMetaType<Version>("Version");
+        qRegisterMetaType<INSSystem>("INSSystem");
+        qRegisterMetaType<std::uint8_t>("uint8_t");
     });
 }
 
@@ -24,5 +32,8 @@ std::vector<QByteArray> NavigationMetaTypeNames() {
             QMetaObject::normalizedType("std::shared_ptr<INSSetup>"), QMetaObject::normalizedType("uint64_t"),
             QMetaObject::normalizedType("DeviceOperation*"), QMetaObject::normalizedType("NtripSource"), QMetaObject::normalizedType("NtripSourceList"),
             QMetaObject::normalizedType("std::shared_ptr<NtripStatus>"), QMetaObject::normalizedType("NtripStatusHint::Hint"),
-            QMetaObject::normalizedType("uint16_t"), QMetaObject::normalizedType("OffsetsVector")};
+            QMetaObject::normalizedType("uint16_t"), QMetaObject::normalizedType("OffsetsVector"),
+            QMetaObject::normalizedType("INSDataConnection::Status"), QMetaObject::normalizedType("LoggingStatus"),
+            QMetaObject::normalizedType("Version"), QMetaObject::normalizedType("INSSystem"),
+            QMetaObject::normalizedType("uint8_t")};
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Queued-connection argument types of the navigation objects.
 
+#include "model/INSSystem.h"
 #include "navigation/DeviceOperation.h"
 #include "navigation/INSSetup.h"
 #include "navigation/NmeaGGA.h"
@@ -16,9 +17,12 @@
 #include <vector>
 
 Q_DECLARE_METATYPE(std::shared_ptr<INSStatus>)
+Q_DECLARE_METATYPE(Version)
+Q_DECLARE_METATYPE(INSSystem)
 
 // Registers "std::shared_ptr<NmeaGGA>", "std::shared_ptr<INSStatus>", "std::shared_ptr<INSSetup>",
-// "uint64_t", "DeviceOperation*", the NTRIP client's types and "OffsetsVector" (idempotent, any thread).
+// "uint64_t", "DeviceOperation*", the NTRIP client's types, "OffsetsVector", "INSDataConnection::Status",
+// "LoggingStatus", "Version", "INSSystem", "uint8_t" and "uint16_t" (idempotent, any thread).
 void RegisterNavigationMetaTypes();
 
 // The names RegisterNavigationMetaTypes registers, in order.

@@ -14,7 +14,7 @@ import socket
 import struct
 import sys
 
-PORT = int(sys.argv[1]) if len(sys.argv) > 1 else 5602
+PORT = int(sys.argv[1]) if len(sys.argv) > 1 and sys.argv[1].isdigit() else 5602
 GPS_EPOCH = datetime.datetime(1980, 1, 6, tzinfo=datetime.timezone.utc)
 
 

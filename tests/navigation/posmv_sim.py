@@ -284,5 +284,8 @@ if __name__ == "__main__":
         control(sys.argv[2:])
     elif len(sys.argv) > 1 and sys.argv[1] == "rtk":
         rtk_client(sys.argv[2], int(sys.argv[3]), sys.argv[4], int(sys.argv[5]))
+    elif len(sys.argv) > 1 and sys.argv[1] == "ports":  # data, display and logging ports: posmv_ports.py
+        import posmv_ports
+        posmv_ports.main(sys.argv[2:])
     else:
         main()
