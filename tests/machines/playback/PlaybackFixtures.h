@@ -15,6 +15,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -58,7 +59,9 @@ struct SessionFolder {
     QString Path() const { return dir.filePath("session"); }
     std::string File() const { return (Path() + "/0/sonarFile.zqm").toStdString(); }
 
-    void Write(const std::vector<Ping>& pings, bool withPositions = false) {
+    // extra writes further records (navigation, profiles, component texts) before the close.
+    void Write(const std::vector<Ping>& pings, bool withPositions = false,
+               const std::function<void(ZelkFile_V7&)>& extra = {}) {
         QDir().mkpath(Path() + "/0");
         ZelkFile_V7 f;
         f.Create(File());
@@ -95,6 +98,8 @@ struct SessionFolder {
             f.WriteSegment(0, s);
             WriteSetup(f, 0, head);
         }
+        if (extra)
+            extra(f);
         f.Close();
     }
 };
