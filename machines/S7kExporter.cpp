@@ -131,8 +131,15 @@ QString S7kExporter::DefaultFilePath() {
     const std::shared_ptr<RecordedDataMachine> dm = dataMachine.lock();
     if (!dm)
         return QString();
-    const RecordingInfo info(dm->CurrentFolderPath().toStdString());
-    return QString::fromStdString(info.GetS7kFilePath("").string());
+    const QString folder = dm->CurrentFolderPath();
+    try {
+        const RecordingInfo info(folder.toStdString());
+        return QString::fromStdString(info.GetS7kFilePath("").string());
+    } catch (const std::exception& ex) {
+        // A folder whose name is no session name has no default 7k file.
+        Log().warnStream() << "No default 7k file for " << folder.toStdString() << ": " << ex.what();
+        return QString();
+    }
 }
 
 void S7kExporter::StartExport(QString file, int firstPing, int lastPing, bool followBDA) {
@@ -247,16 +254,17 @@ void S7kExporter::_ExportScan(int firstFrame, int currentFrame, int lastFrame) {
     try {
         const bool inRange = firstFrame >= 0 && firstFrame <= currentFrame && currentFrame <= lastFrame;
         if (!inRange || cancelRequested.load()) {
+            // Done unless cancelled: the range was walked, or it holds no frame at all.
+            const bool done = !cancelRequested.load();
             session.SetCurrentFrame(savedFrame);
             m_exporting = false;
-            const bool closed = builder->GetS7kExportNode()->CloseFile();
-            if (!closed && !cancelRequested.load() && currentFrame > lastFrame) {
-                emit ExportError(ErrorText(Q_FUNC_INFO, QStringLiteral("The 7k file could not be written")));
+            if (!builder->GetS7kExportNode()->CloseFile() && done) {
+                emit ExportError(ErrorText(Q_FUNC_INFO, QStringLiteral("The 7k file could not be written completely")));
                 emit ExportStatus(false);
                 return;
             }
             emit ExportStatus(false);
-            if (!cancelRequested.load())
+            if (done)
                 emit Done();
             return;
         }
@@ -323,6 +331,11 @@ void S7kExporter::_ExportScan(int firstFrame, int currentFrame, int lastFrame) {
                                   Q_ARG(int, currentFrame + 1), Q_ARG(int, lastFrame));
     } catch (const std::exception& ex) {
         _Fail(ErrorText(Q_FUNC_INFO, QString::fromUtf8(ex.what())));
+        try {
+            session.SetCurrentFrame(savedFrame);
+        } catch (const std::exception& restore) {
+            Log().warnStream() << "Could not return to frame " << savedFrame << ": " << restore.what();
+        }
     }
 }
 

@@ -46,8 +46,8 @@ public:
 
     // Announces the recording's ping range and default file.
     void Initialize();
-    // The recording's own 7k file path, "NUL"-like null device when 7k output is disabled;
-    // empty when the machine is gone.
+    // The recording's own 7k file path, the null device when 7k output is disabled; empty when
+    // the machine is gone or the folder's name is no session name.
     QString DefaultFilePath();
 
 signals:

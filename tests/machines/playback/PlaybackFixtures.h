@@ -32,6 +32,7 @@ struct Ping {
     int beams = 4;
     int samples = 8;
     int format = 2;      // 16-bit magnitudes
+    float scanSampleRate = 0.0f;  // of the water-column record
 };
 
 inline std::vector<Ping> Pings(const std::vector<double>& stamps, int firstPing = 1) {
@@ -74,7 +75,9 @@ struct SessionFolder {
                 ++heads[p.head][0];
             }
             if (p.scan) {
-                ASSERT_TRUE(f.WriteScan(*rectest::MakeScan(p.ping, p.head, p.head, p.beams, p.samples, p.format, p.stamp)));
+                auto scan = rectest::MakeScan(p.ping, p.head, p.head, p.beams, p.samples, p.format, p.stamp);
+                scan->header.ping.sample_rate = p.scanSampleRate;
+                ASSERT_TRUE(f.WriteScan(*scan));
                 ++heads[p.head][1];
             }
         }

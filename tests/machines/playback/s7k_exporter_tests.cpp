@@ -12,6 +12,7 @@
 #include "machines/S7kExporter.h"
 #include "model/SystemState.h"
 #include "navigation/records/ApplanixDataDefinitions.h"
+#include "navigation/records/ApplanixPositions.h"
 #include "support/LogCapture.h"
 #include "support/RunPython.h"
 
@@ -31,7 +32,8 @@ namespace {
 
 // Summary of a 7k file by the independent reader: record types in file order, the ping numbers of
 // the settings (7000), bathymetry (7027) and water-column (7042) records, and the navigation
-// records written before a ping that are more than half a second later than it.
+// records written before a ping that are more than half a second later than its reception (the
+// fixtures receive a ping 0.25 s after its ping time, which the 7k records carry).
 const char* const kSummary = R"(
 import importlib.util, json, sys
 spec = importlib.util.spec_from_file_location('reader', READER)
@@ -51,7 +53,7 @@ late, earliest = 0, float('inf')
 for r in reversed(recs):
     if r['type'] == 7000:
         earliest = min(earliest, r['time'])
-    elif r['type'] in NAV and r['time'] > earliest + 0.5:
+    elif r['type'] in NAV and r['time'] > earliest + 0.25 + 0.5 + 1e-4:
         late += 1
 out['late_navigation'] = late
 out['navigation'] = sum(1 for r in recs if r['type'] in NAV)
@@ -85,9 +87,21 @@ std::vector<int> Range(int first, int last, int step = 1) {
 
 // Navigation of all four kinds from 12 s before the first ping (positions every 0.1 s, the status
 // records every second), a sound-velocity profile, and the component texts of both heads.
+std::vector<uint8_t> Group(size_t size, uint16_t id, size_t timeAt, double t) {
+    std::vector<uint8_t> r(size, 0);
+    std::memcpy(r.data(), "$GRP", 4);
+    std::memcpy(r.data() + 4, &id, 2);
+    std::memcpy(r.data() + timeAt, &t, 8);
+    return r;
+}
+
 void WriteSideRecords(ZelkFile_V7& f, double from, double to) {
-    for (double t = from; t <= to + 0.05; t += 0.1)
-        ASSERT_TRUE(f.WritePositionData(Tss1Position(1.0, 2.0, 0.1, 0.2, 0.3, 'U', t, t)));
+    for (double t = from; t <= to + 0.05; t += 0.1) {
+        const auto sensor = Group(184, 102, 136, t), vessel = Group(188, 1, 140, t), heave = Group(132, 111, 84, t);
+        ASSERT_TRUE(f.WritePositionData(ApplanixSensorPosition(sensor.data(), sensor.size(), true)));
+        ASSERT_TRUE(f.WritePositionData(ApplanixVesselPosition(vessel.data(), vessel.size(), true)));
+        ASSERT_TRUE(f.WritePositionData(HeaveData(heave.data(), heave.size(), true)));
+    }
     ApplanixInfo info;
     info.SetVersion(Version{9, 8, 0});
     f.WriteApplanixInfo(info);
@@ -188,9 +202,15 @@ TEST(S7kExporter, RecordingWithNavigationIsReadBackPingByPingInOrder) {
     std::vector<double> stamps;
     for (int i = 0; i < 12; ++i)
         stamps.push_back(1700000100.0 + 0.5 * i);
-    folder.Write(Pings(stamps, 20), false,
+    std::vector<Ping> pings = Pings(stamps, 20);
+    for (Ping& p : pings)
+        p.scanSampleRate = 10000.0f;
+    folder.Write(pings, false,
                  [&](ZelkFile_V7& f) { WriteSideRecords(f, stamps.front() - 12.0, stamps.back()); });
-    Export e(folder.Path());
+    // A folder named as the recorder names sessions has a default 7k file.
+    const QString sessionPath = folder.dir.filePath("2023-09-01_11-03-49");
+    ASSERT_TRUE(QDir().rename(folder.Path(), sessionPath));
+    Export e(sessionPath);
     e.machine->SeekToFramenumber(4);
     ASSERT_EQ(e.machine->GetCurrentFramenumber(), 4);
 
@@ -201,8 +221,7 @@ TEST(S7kExporter, RecordingWithNavigationIsReadBackPingByPingInOrder) {
     EXPECT_EQ(first.at(0).at(0).value<uint32_t>(), 20u);
     ASSERT_EQ(file.size(), 1);
     const QString defaultPath = file.at(0).at(0).toString();
-    EXPECT_TRUE(defaultPath.startsWith(folder.Path())) << defaultPath.toStdString();
-    EXPECT_TRUE(defaultPath.endsWith(".s7k")) << defaultPath.toStdString();
+    EXPECT_EQ(defaultPath, sessionPath + "/20230901_110349.s7k");
 
     const QString out = folder.dir.filePath("all.s7k");
     e.Run(out, 20, 31, true);
@@ -236,8 +255,11 @@ TEST(S7kExporter, BothHeadsOfAPairGiveTheirOwnFilesWithAlignedPings) {
     SessionFolder folder;
     std::vector<Ping> pings;
     for (int i = 0; i < 6; ++i) {
-        pings.push_back({10 + i, 1700000100.0 + i});
-        Ping secondary{10 + i, 1700000100.0 + i + 0.25};
+        Ping primary{10 + i, 1700000100.0 + i};
+        primary.scanSampleRate = 10000.0f;
+        pings.push_back(primary);
+        Ping secondary = primary;
+        secondary.stamp += 0.25;
         secondary.head = 1;
         pings.push_back(secondary);
     }
