@@ -174,12 +174,12 @@ int main(int argc, char** argv) {
     RegisterMetaTypes();
     benchmark::Initialize(&argc, argv);
     benchmark::RegisterBenchmark("BareFrameRead", BM_BareFrameRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-    benchmark::RegisterBenchmark("S7kExport", BM_Export)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+    benchmark::RegisterBenchmark("S7kExport", BM_Export)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
     benchmark::RegisterBenchmark("PlainWrite", BM_PlainWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
     TimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double read = g_times["BareFrameRead/iterations:3/real_time"];
-    const double exported = g_times["S7kExport/iterations:3/real_time"];
+    const double exported = g_times["S7kExport/iterations:1/real_time"];
     const double write = g_times["PlainWrite/iterations:3/real_time"];
     if (read > 0 && exported > 0 && write > 0) {
         const double mb = g_exportBytes / 1.0e6;
