@@ -15,6 +15,7 @@
 #include "services/SettingsKeys.h"
 #include "services/SonarModelCatalogue.h"
 
+#include <chrono>
 #include <QString>
 
 #include <log4cpp/Category.hh>
@@ -147,7 +148,10 @@ bool S7kExportNode::CloseFile()
         _WriteSet(set);
     if (!m_file.is_open())
         return false;
-    // No ping or navigation record came: the held records are written as they are.
+    // No ping or navigation record came: the held records follow a file header of their own,
+    // since readers require the 7200 first.
+    if (!m_headerWritten && !m_beforeHeader.empty())
+        _WriteHeaderOnce(std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
     _WriteHeldRecords();
     bool ok = !m_writeFailed && !m_file.fail();
     errno = 0;

@@ -22,7 +22,8 @@ RecordFrameHeader::RecordFrameHeader(uint32_t sz, const S7kTime& t, uint32_t rec
 
 S7kTime ToS7kTime(double t)
 {
-    const int64_t whole = int64_t(t * 1e7) / 10000000;
+    // Whole seconds and fraction from the same floor, so that the seconds stay below 60.
+    const double whole = std::floor(t);
     const std::time_t tt = std::time_t(whole);
     std::tm tm{};
     gmtime_r(&tt, &tm);
@@ -31,7 +32,10 @@ S7kTime ToS7kTime(double t)
     r.day = uint16_t(tm.tm_yday + 1);
     r.hours = uint8_t(tm.tm_hour);
     r.minutes = uint8_t(tm.tm_min);
-    r.seconds = float(t - double(uint64_t(t))) + float(tm.tm_sec);
+    r.seconds = float(double(tm.tm_sec) + (t - whole));
+    // A fraction just below 1 may round up to the next whole second in single precision.
+    if (r.seconds >= float(tm.tm_sec + 1))
+        r.seconds = std::nextafter(float(tm.tm_sec + 1), 0.0f);
     return r;
 }
 

@@ -93,6 +93,8 @@ public:
     std::vector<std::shared_ptr<IZelkFile::NavigationAccuracy>> ReadNavigationAccuracy(double from, double to);
     double GetNavigationStartTime();
     double GetNavigationEndTime();
+    // The recording file's sound velocity profile; none when it holds none.
+    std::unique_ptr<ZqmFile::SoundVelocityProfile> ReadSoundVelocityProfile();
     // The position in the segment list of the segment that encloses the frame; -1: none.
     int SegmentOfFrame(int frame) const;
 

@@ -342,3 +342,8 @@ std::vector<std::shared_ptr<IZelkFile::NavigationAccuracy>> RecordedSession::Rea
 double RecordedSession::GetNavigationStartTime() { return m_file->GetNavigationStartTime(); }
 
 double RecordedSession::GetNavigationEndTime() { return m_file->GetNavigationEndTime(); }
+
+std::unique_ptr<ZqmFile::SoundVelocityProfile> RecordedSession::ReadSoundVelocityProfile()
+{
+    return m_file->ReadSoundVelocityProfile();
+}

@@ -10,6 +10,7 @@
 #include "RecordedSession/TagInfo.h"
 #include "machines/RecordedDataMachine.h"
 #include "machines/RecordedImageProducer.h"
+#include "machines/S7kExporter.h"
 #include "machines/SonarBuilder.h"
 #include "model/BathyPoints.h"
 #include "model/NodePackets.h"
@@ -25,6 +26,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
 
 #include <algorithm>
 #include <csignal>
@@ -335,6 +338,60 @@ TEST_F(RecordingOnKestro, AFailedWriteEndsTheRecordingVisibly) {
     // What was written before the failure stays readable.
     RecordedSession session(Session());
     EXPECT_GT(session.GetNumberOfFrames(), 0u);
+}
+
+// A live recording exported to 7k from its playback: the independent reader accepts the file and
+// finds every recorded ping once, in ping order, as many as zqm_tool counts.
+TEST_F(RecordingOnKestro, LiveRecordingExportsEveryRecordedPingOnceInOrder) {
+    Play();
+    Record(10);
+    Stop();
+    int code = -1;
+    const QString info = RunProgram(Tool("zqm_tool"), {"-i", ZqmFile()}, &code);
+    ASSERT_EQ(code, 0) << info.toStdString();
+    const QRegularExpressionMatch count = QRegularExpression("Bathymetric count:\\t(\\d+)").match(info);
+    ASSERT_TRUE(count.hasMatch()) << info.toStdString();
+    const int pings = count.captured(1).toInt();
+    ASSERT_GE(pings, 10);
+
+    auto player = std::make_shared<RecordedDataMachine>();
+    ASSERT_TRUE(player->OpenRecording(Session()));
+    int first = 0, last = 0;
+    player->GetStartAndStopPingNumbers(first, last);
+    {
+        S7kExporter exporter(player);
+        QSignalSpy status(&exporter, &S7kExporter::ExportStatus);
+        QSignalSpy done(&exporter, &S7kExporter::Done);
+        QSignalSpy error(&exporter, &S7kExporter::ExportError);
+        exporter.StartExport(area.filePath("export.s7k"), first, last, false);
+        while (status.isEmpty() || status.last().at(0).toBool())
+            ASSERT_TRUE(status.wait(30000)) << "the export did not end";
+        EXPECT_EQ(done.size(), 1);
+        EXPECT_TRUE(error.isEmpty()) << error.value(0).value(0).toString().toStdString();
+    }
+    player->Cleanup();
+
+    const QString listing = RunProgram(
+        "python3", {"-c",
+                    "import importlib.util,json,sys\n"
+                    "s=importlib.util.spec_from_file_location('r',sys.argv[1]);r=importlib.util.module_from_spec(s)\n"
+                    "s.loader.exec_module(r)\n"
+                    "recs=r.read_records(open(sys.argv[2],'rb').read())\n"
+                    "print(json.dumps({'first':recs[0]['type'],"
+                    "'pings':[x['ping'] for x in recs if x['type']==7000],"
+                    "'bathy':[x['ping'] for x in recs if x['type']==7027]}))",
+                    SourceFile("tests/Export/s7k_reader.py"), area.filePath("export.s7k")},
+        &code);
+    ASSERT_EQ(code, 0) << listing.left(2000).toStdString();
+    const QJsonObject o = QJsonDocument::fromJson(listing.toUtf8()).object();
+    EXPECT_EQ(o["first"].toInt(), 7200);
+    std::vector<int> settings, bathy;
+    for (const QJsonValue& v : o["pings"].toArray()) settings.push_back(v.toInt());
+    for (const QJsonValue& v : o["bathy"].toArray()) bathy.push_back(v.toInt());
+    EXPECT_EQ(int(bathy.size()), pings) << listing.left(2000).toStdString();
+    EXPECT_EQ(settings, bathy);
+    EXPECT_TRUE(std::is_sorted(bathy.begin(), bathy.end()));
+    EXPECT_EQ(std::adjacent_find(bathy.begin(), bathy.end()), bathy.end()) << "a ping written twice";
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@ struct Ping {
     int beams = 4;
     int samples = 8;
     int format = 2;      // 16-bit magnitudes
+    float scanSampleRate = 0.0f;  // of the water-column record
 };
 
 inline std::vector<Ping> Pings(const std::vector<double>& stamps, int firstPing = 1) {
@@ -58,7 +60,9 @@ struct SessionFolder {
     QString Path() const { return dir.filePath("session"); }
     std::string File() const { return (Path() + "/0/sonarFile.zqm").toStdString(); }
 
-    void Write(const std::vector<Ping>& pings, bool withPositions = false) {
+    // extra writes further records (navigation, profiles, component texts) before the close.
+    void Write(const std::vector<Ping>& pings, bool withPositions = false,
+               const std::function<void(ZelkFile_V7&)>& extra = {}) {
         QDir().mkpath(Path() + "/0");
         ZelkFile_V7 f;
         f.Create(File());
@@ -71,7 +75,9 @@ struct SessionFolder {
                 ++heads[p.head][0];
             }
             if (p.scan) {
-                ASSERT_TRUE(f.WriteScan(*rectest::MakeScan(p.ping, p.head, p.head, p.beams, p.samples, p.format, p.stamp)));
+                auto scan = rectest::MakeScan(p.ping, p.head, p.head, p.beams, p.samples, p.format, p.stamp);
+                scan->header.ping.sample_rate = p.scanSampleRate;
+                ASSERT_TRUE(f.WriteScan(*scan));
                 ++heads[p.head][1];
             }
         }
@@ -95,6 +101,8 @@ struct SessionFolder {
             f.WriteSegment(0, s);
             WriteSetup(f, 0, head);
         }
+        if (extra)
+            extra(f);
         f.Close();
     }
 };

@@ -1,0 +1,193 @@
+// 7k export of a 2 000-ping recording (water column of the size kestro streams, with
+// bathymetry) through a recorded machine and the exporter: pings/s and MB/s written, beside,
+// in the same run, the bare read of the same frames (GetBathyAtAbsoluteFrame,
+// GetRecordedScanAtAbsoluteFrame) and a plain write of the exported file's byte count.
+#include "RecordedSession/RecordedSession.h"
+#include "RecordedSession/ZelkFile_V7.h"
+#include "machines/RecordedDataMachine.h"
+#include "machines/S7kExporter.h"
+#include "model/BathyPoints.h"
+#include "model/SonarScan.h"
+#include "model/SonarSetup.h"
+#include "services/MetaTypes.h"
+#include "support/PrivateNetwork.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <unistd.h>
+
+namespace {
+constexpr int kBeams = 256, kSamples = 107;
+constexpr int kPings = 2000;
+
+std::map<std::string, double> g_times;
+double g_exportBytes = 0.0;
+
+std::shared_ptr<SonarScan> Scan(int ping, double t) {
+    SonarScanHeader h;
+    std::memset(&h, 0, sizeof(h));
+    h.ping.beam_count = kBeams;
+    h.ping.sample_count = kSamples;
+    h.ping.sample_format = 2;
+    h.ping.ping_number = ping;
+    h.ping.ping_time = t - 0.01;
+    h.ping.sound_velocity = 1500.0f;
+    h.ping.sample_rate = 20000.0f;
+    h.receive_time = t;
+    std::vector<std::uint8_t> s(std::size_t(kBeams) * kSamples * 2);
+    for (std::size_t i = 0; i < s.size(); ++i)
+        s[i] = std::uint8_t((i * 13 + std::size_t(ping)) & 0xFF);
+    std::vector<float> angles(kBeams);
+    for (int b = 0; b < kBeams; ++b)
+        angles[std::size_t(b)] = -1.1f + 2.2f * float(b) / float(kBeams - 1);
+    return std::make_shared<SonarScan>(h, std::move(s), std::move(angles));
+}
+
+std::shared_ptr<BathyPoints> Bathy(int ping, double t) {
+    auto b = std::make_shared<BathyPoints>();
+    std::memset(&b->GetHeader(), 0, sizeof(BathyHeader));
+    b->GetHeader().ping_number = ping;
+    b->GetHeader().receive_time = t;
+    b->GetHeader().ping_time = t - 0.01;
+    b->GetHeader().sample_rate = 20000.0f;
+    for (int i = 0; i < kBeams; ++i)
+        b->AddPoint(BathyPoint{std::uint32_t(50 + i % 40), -1.1f + 0.0086f * float(i), 0.0f, 0.0f, 0, 3, 0});
+    return b;
+}
+
+QTemporaryDir& Area() {
+    static QTemporaryDir dir;
+    return dir;
+}
+
+QString Session() {
+    static QString path;
+    if (path.isEmpty()) {
+        path = Area().filePath("session");
+        QDir().mkpath(path + "/0");
+        ZelkFile_V7 f;
+        f.Create((path + "/0/sonarFile.zqm").toStdString());
+        for (int i = 0; i < kPings; ++i) {
+            const double t = 1700000000.0 + 0.05 * i;
+            f.WriteBathy(*Bathy(i + 1, t));
+            f.WriteScan(*Scan(i + 1, t));
+        }
+        SegmentInfo s;
+        s.absoluteStartBathy = 0;
+        s.absoluteStopBathy = kPings - 1;
+        s.absoluteStartScan = 0;
+        s.absoluteStopScan = kPings - 1;
+        f.WriteSegment(0, s);
+        SonarSetup setup;
+        setup.SetSoundVelocity(1500.0f);
+        setup.SetStartRange(0.5);
+        setup.SetStopRange(30.0);
+        f.WriteSonarSetup(0, &setup);
+        f.Close();
+    }
+    return path;
+}
+
+void BM_BareFrameRead(benchmark::State& state) {
+    RecordedSession session;
+    session.OpenRecording(Session());
+    for (auto _ : state) {
+        for (unsigned frame = 0; frame < unsigned(kPings); ++frame) {
+            benchmark::DoNotOptimize(session.GetBathyAtAbsoluteFrame(frame));
+            benchmark::DoNotOptimize(session.GetRecordedScanAtAbsoluteFrame(frame));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kPings);
+}
+
+void BM_Export(benchmark::State& state) {
+    auto machine = std::make_shared<RecordedDataMachine>();
+    machine->OpenRecording(Session());
+    const QString out = Area().filePath("export.s7k");
+    for (auto _ : state) {
+        S7kExporter exporter(machine);
+        QEventLoop loop;
+        QObject::connect(&exporter, &S7kExporter::ExportStatus, &loop, [&](bool exporting) {
+            if (!exporting)
+                loop.quit();
+        });
+        exporter.StartExport(out, 1, kPings, false);
+        loop.exec();
+    }
+    machine->Cleanup();
+    g_exportBytes = double(QFileInfo(out).size());
+    state.SetItemsProcessed(state.iterations() * kPings);
+    state.SetBytesProcessed(state.iterations() * int64_t(g_exportBytes));
+}
+
+void BM_PlainWrite(benchmark::State& state) {
+    const std::string path = Area().filePath("plain.bin").toStdString();
+    const std::vector<char> block(1 << 20, 'x');
+    const auto total = int64_t(g_exportBytes > 0 ? g_exportBytes : 1 << 20);
+    for (auto _ : state) {
+        std::ofstream f(path, std::ios::binary | std::ios::trunc);
+        for (int64_t left = total; left > 0; left -= int64_t(block.size()))
+            f.write(block.data(), std::streamsize(std::min<int64_t>(left, int64_t(block.size()))));
+    }
+    state.SetBytesProcessed(state.iterations() * total);
+}
+
+class TimeReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            g_times[r.benchmark_name()] = r.GetAdjustedRealTime();  // ms
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The machine saves its playback state when it ends: a settings folder of its own.
+    if (!std::getenv("ZELK_BENCH_PRIVATE_HOME")) {
+        char folder[] = "/tmp/s7k_export_bench.XXXXXX";
+        if (!mkdtemp(folder)) {
+            std::perror("mkdtemp");
+            return 1;
+        }
+        setenv("XDG_CONFIG_HOME", (std::string(folder) + "/config").c_str(), 1);
+        setenv("HOME", folder, 1);
+        setenv("ZELK_BENCH_PRIVATE_HOME", "1", 1);
+        execv("/proc/self/exe", argv);
+        std::perror("execv");
+        return 1;
+    }
+    // The playback graph's leakage node listens on its fixed alarm port.
+    EnterPrivateNetwork(argc, argv);
+    QCoreApplication app(argc, argv);
+    RegisterMetaTypes();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RegisterBenchmark("BareFrameRead", BM_BareFrameRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+    benchmark::RegisterBenchmark("S7kExport", BM_Export)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+    benchmark::RegisterBenchmark("PlainWrite", BM_PlainWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+    TimeReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double read = g_times["BareFrameRead/iterations:3/real_time"];
+    const double exported = g_times["S7kExport/iterations:1/real_time"];
+    const double write = g_times["PlainWrite/iterations:3/real_time"];
+    if (read > 0 && exported > 0 && write > 0) {
+        const double mb = g_exportBytes / 1.0e6;
+        std::printf("7k export:        %.0f pings/s, %.1f MB/s written\n", kPings * 1000.0 / exported, mb * 1000.0 / exported);
+        std::printf("bare frame read:  %.0f pings/s\n", kPings * 1000.0 / read);
+        std::printf("plain file write: %.1f MB/s\n", mb * 1000.0 / write);
+        std::printf("export / bare read time: %.2f, export / plain write time: %.2f\n", exported / read,
+                    exported / write);
+    }
+    return 0;
+}

@@ -1,0 +1,385 @@
+#include "machines/S7kExporter.h"
+
+#include "Engine/PlaybackStateManager.h"
+#include "Engine/SonarInfo.h"
+#include "Export/S7kDeviceInfo.h"
+#include "Export/S7kExportNode.h"
+#include "Export/S7kNavigationRecords.h"
+#include "RecordedSession/RecordedSession.h"
+#include "RecordedSession/RecordingInfo.h"
+#include "RecordedSession/SystemComponentsInfo.h"
+#include "machines/PlaybackBuilder.h"
+#include "machines/RecordedDataMachine.h"
+#include "model/BathyPoints.h"
+#include "model/NodePackets.h"
+#include "model/SideScan.h"
+#include "model/SonarScan.h"
+#include "model/SystemState.h"
+#include "navigation/records/ApplanixDataDefinitions.h"
+#include "navigation/records/IPosData.h"
+#include "nodes/AdaptWCNode.h"
+#include "services/SettingsKeys.h"
+
+#include <log4cpp/Category.hh>
+
+#include <cmath>
+#include <limits>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+log4cpp::Category& Log() { return log4cpp::Category::getInstance("S7kExporter"); }
+
+QString ErrorText(const char* signature, const QString& detail) {
+    return QStringLiteral("Error in ") + QString::fromUtf8(signature) + QStringLiteral(":\n\n") + detail;
+}
+
+const QString kInvalidMachine = QStringLiteral("Invalid DataMachine!");
+
+// The band of a ping: bits 4 and 5 of its header flag byte.
+constexpr double kBandTimeStep = 0.00001;
+
+// The leading decimal number (after blanks and a sign) as std::stoi reads it.
+int32_t LeadingNumber(const std::string& text) { return int32_t(std::stoi(text)); }
+
+}  // namespace
+
+SonarInfo ParseSonarInfoText(const std::string& text) {
+    SonarInfo info;
+    size_t lineStart = 0;
+    size_t eq = text.find('=');
+    while (eq != std::string::npos) {
+        size_t lineEnd = text.find('\n', eq);
+        const bool last = lineEnd == std::string::npos;
+        if (last)
+            lineEnd = text.size();
+        const std::string key = text.substr(lineStart, eq - lineStart);
+        const std::string value = text.substr(eq + 1, lineEnd - eq - 1);
+        info.values[QString::fromUtf8(key.data(), int(key.size()))] = QString::fromUtf8(value.data(), int(value.size()));
+        if (last)
+            break;
+        lineStart = lineEnd + 1;
+        eq = text.find('=', lineStart);
+    }
+    return info;
+}
+
+SoftwareVersion ParseSoftwareVersion(const std::string& text) {
+    SoftwareVersion version;
+    const size_t e = text.find('=');
+    const size_t d1 = text.find('.');
+    if (d1 == std::string::npos)
+        return version;
+    const size_t d2 = text.find('.', d1 + 1);
+    if (d2 == std::string::npos)
+        return version;
+    const size_t s = text.find(' ', d2 + 1);
+    if (s == std::string::npos)
+        return version;
+    const size_t l = text.find('(', s + 1);
+    if (l == std::string::npos)
+        return version;
+    const size_t r = text.find(')', l + 1);
+    if (r == std::string::npos)
+        return version;
+    const size_t majorStart = (e == std::string::npos || e > d1) ? 0 : e + 1;
+    try {
+        SoftwareVersion parsed;
+        parsed.major = LeadingNumber(text.substr(majorStart, d1 - majorStart));
+        parsed.minor = LeadingNumber(text.substr(d1 + 1, d2 - d1 - 1));
+        parsed.patch = LeadingNumber(text.substr(d2 + 1, s - d2 - 1));
+        parsed.revision = text.substr(l + 1, r - l - 1);
+        return parsed;
+    } catch (const std::exception& ex) {
+        Log().warnStream() << "Software version \"" << text << "\" does not convert: " << ex.what();
+        return version;
+    }
+}
+
+S7kExporter::S7kExporter(std::shared_ptr<RecordedDataMachine> machine, QObject* parent)
+    : QObject(parent), builder(std::make_unique<S7kExportBuilder>()), dataMachine(machine) {
+    builder->CreateNodes();
+    builder->ConnectNodes();
+    if (machine && machine->GetRecordedSession())
+        connect(machine->GetRecordedSession(), &RecordedSession::SonarSetupChanged, this,
+                &S7kExporter::_OnSonarSetupChanged);
+}
+
+S7kExporter::~S7kExporter() {
+    if (builder) {
+        builder->GetS7kExportNode()->CloseFile();
+        builder->Stop();
+    }
+}
+
+void S7kExporter::Initialize() {
+    const std::shared_ptr<RecordedDataMachine> dm = dataMachine.lock();
+    if (!dm) {
+        emit ExportError(ErrorText(Q_FUNC_INFO, kInvalidMachine));
+        return;
+    }
+    int start = 0;
+    int stop = 0;
+    dm->GetStartAndStopPingNumbers(start, stop);
+    emit StartPingNumber(uint32_t(start));
+    emit StopPingNumber(uint32_t(stop));
+    emit S7KFile(DefaultFilePath());
+}
+
+QString S7kExporter::DefaultFilePath() {
+    const std::shared_ptr<RecordedDataMachine> dm = dataMachine.lock();
+    if (!dm)
+        return QString();
+    const QString folder = dm->CurrentFolderPath();
+    try {
+        const RecordingInfo info(folder.toStdString());
+        return QString::fromStdString(info.GetS7kFilePath("").string());
+    } catch (const std::exception& ex) {
+        // A folder whose name is no session name has no default 7k file.
+        Log().warnStream() << "No default 7k file for " << folder.toStdString() << ": " << ex.what();
+        return QString();
+    }
+}
+
+void S7kExporter::StartExport(QString file, int firstPing, int lastPing, bool followBDA) {
+    const std::shared_ptr<RecordedDataMachine> dm = dataMachine.lock();
+    if (!dm || !dm->GetRecordedSession()) {
+        emit ExportError(ErrorText(Q_FUNC_INFO, kInvalidMachine));
+        return;
+    }
+    // The session is read here, on this thread: the machine thread must leave it alone.
+    dm->StopPlayback();
+    cancelRequested.exchange(false);
+    m_exporting = true;
+    emit ExportStatus(true);
+    lastInsTime = 0.0;
+    insQueue.clear();
+    for (int64_t& last : m_lastPing)
+        last = -1;
+
+    S7kExportNode* node = builder->GetS7kExportNode();
+    try {
+        StateManager& state = *dm->GetPlaybackStateManager();
+        const std::shared_ptr<SystemState>& system = state.GetSystemState();
+        S7kSettings s7k = system->GetS7kSettings();
+        s7k.limit_7042 = followBDA;
+        system->SetS7kSettings(s7k);
+
+        if (!node->OpenFile(file.toLocal8Bit().toStdString())) {
+            _Fail(ErrorText(Q_FUNC_INFO, QStringLiteral("Can't open file ") + file));
+            return;
+        }
+        // Frames are asked for first: the query waits until the machine thread has stopped playing.
+        savedFrame = dm->GetCurrentFramenumber();
+        const int firstFrame = dm->FindNextAbsoluteFrameUp(unsigned(firstPing));
+        const int lastFrame = dm->FindNextAbsoluteFrameDown(unsigned(lastPing));
+        RecordedSession& session = *dm->GetRecordedSession();
+
+        if (std::unique_ptr<ZqmFile::SoundVelocityProfile> profile = session.ReadSoundVelocityProfile()) {
+            std::istringstream text(profile->text);
+            node->WriteRecord(S7kDataDefinitions::SoundVelocityProfile(text));
+        }
+
+        std::string firmware;
+        SoftwareVersion version;
+        SystemComponentsInfo components;
+        session.ReadSystemComponentsInfo(components);
+        if (components.GetCount() > 0) {
+            const int privilege = dm->GetSonarInfo() ? dm->GetSonarInfo()->GetPrivilege() : 0;
+            const bool primary = privilege == 0 && session.GetPrivilege() == 0;
+            const std::vector<std::string> sonar = components.Get(
+                unsigned(primary ? SystemComponentsType::PrimarySonarInfo : SystemComponentsType::SecondarySonarInfo));
+            if (!sonar.empty())
+                firmware = ParseSonarInfoText(sonar.front()).GetFirmwareString().toStdString();
+            const std::vector<std::string> gui = components.Get(unsigned(SystemComponentsType::ZelkGuiInfo));
+            if (!gui.empty())
+                version = ParseSoftwareVersion(gui.front());
+        }
+        const std::shared_ptr<GeoreferencingSettings> geo = ReadGeoreferencingSettings();
+        node->SetInstallationInfo(S7kInstallationInfo(firmware, version.major, version.minor, version.patch,
+                                                      version.revision, geo->rollOffset, geo->pitchOffset,
+                                                      geo->headingOffset, std::fabs(geo->sonarDraft)));
+
+        if (firstFrame >= 0)
+            session.SetCurrentFrame(firstFrame);
+
+        const bool applied = state.GetTVGDisplay() || state.GetTVGData();
+        builder->SetTVG(applied, state.GetTVGSpreading(), state.GetTVGAbsorption(), state.GetTVGGain());
+        node->SetTvg(applied, state.GetTVGSpreading(), state.GetTVGAbsorption());
+
+        _OnSonarSetupChanged(session.GetSonarSetup(), SonarSetupHint::All);
+
+        emit StartPingNumber(uint32_t(firstPing));
+        emit StopPingNumber(uint32_t(lastPing));
+        emit S7KFile(DefaultFilePath());
+        emit FollowBDA(followBDA);
+        QMetaObject::invokeMethod(this, "_ExportScan", Qt::QueuedConnection, Q_ARG(int, firstFrame),
+                                  Q_ARG(int, firstFrame), Q_ARG(int, lastFrame));
+    } catch (const std::exception& ex) {
+        _Fail(ErrorText(Q_FUNC_INFO, QString::fromUtf8(ex.what())));
+    }
+}
+
+void S7kExporter::CancelExport() { cancelRequested.exchange(true); }
+
+void S7kExporter::_Fail(const QString& message) {
+    Log().error(message.toStdString());
+    builder->GetS7kExportNode()->CloseFile();
+    m_exporting = false;
+    emit ExportError(message);
+    emit ExportStatus(false);
+}
+
+bool S7kExporter::_IsNewPing(int kind, int pingNumber, int band) {
+    const int64_t key = int64_t(pingNumber) * 4 + band;
+    if (key <= m_lastPing[kind]) {
+        Log().debugStream() << "Ping " << pingNumber << " (band " << band << ", kind " << kind
+                            << ") already written";
+        return false;
+    }
+    m_lastPing[kind] = key;
+    return true;
+}
+
+void S7kExporter::_ExportScan(int firstFrame, int currentFrame, int lastFrame) {
+    if (!m_exporting)
+        return;
+    const std::shared_ptr<RecordedDataMachine> dm = dataMachine.lock();
+    if (!dm || !dm->GetRecordedSession()) {
+        _Fail(ErrorText(Q_FUNC_INFO, kInvalidMachine));
+        return;
+    }
+    RecordedSession& session = *dm->GetRecordedSession();
+    try {
+        const bool inRange = firstFrame >= 0 && firstFrame <= currentFrame && currentFrame <= lastFrame;
+        if (!inRange || cancelRequested.load()) {
+            // Done unless cancelled: the range was walked, or it holds no frame at all.
+            const bool done = !cancelRequested.load();
+            session.SetCurrentFrame(savedFrame);
+            m_exporting = false;
+            if (!builder->GetS7kExportNode()->CloseFile() && done) {
+                emit ExportError(ErrorText(Q_FUNC_INFO, QStringLiteral("The 7k file could not be written completely")));
+                emit ExportStatus(false);
+                return;
+            }
+            emit ExportStatus(false);
+            if (done)
+                emit Done();
+            return;
+        }
+
+        const unsigned frame = unsigned(currentFrame);
+        std::shared_ptr<BathyPoints> bathy = session.GetBathyAtAbsoluteFrame(frame);
+        std::shared_ptr<SonarScan> scan = session.GetRecordedScanAtAbsoluteFrame(frame);
+        std::shared_ptr<SnippetScan> snippet = session.GetSnippetAtAbsoluteFrame(frame);
+        std::shared_ptr<SideScan> sideScan = session.GetSideScanAtAbsoluteFrame(frame);
+        if (bathy && !_IsNewPing(0, bathy->GetPingNumber(), bathy->GetHeadIndex()))
+            bathy.reset();
+        if (scan && !_IsNewPing(1, scan->GetPingNumber(), scan->GetHeadIndex()))
+            scan.reset();
+        if (snippet && !_IsNewPing(2, snippet->GetPingNumber(), snippet->GetHeadIndex()))
+            snippet.reset();
+        if (sideScan && !_IsNewPing(3, sideScan->GetPingNumber(), sideScan->GetHeadIndex()))
+            sideScan.reset();
+
+        const bool crop = dm->GetPlaybackStateManager()->GetSystemState()->GetS7kSettings().limit_7042;
+        S7kSettings demand;
+        demand.values[0] = bathy ? 1 : 0;
+        demand.values[1] = scan ? 1 : 0;
+        demand.values[2] = (snippet ? 1 : 0) + (sideScan ? 1 : 0);
+        demand.values[3] = snippet ? 1 : 0;
+        demand.values[4] = 0;
+        demand.values[5] = 0;
+        for (int i = 6; i < 10; ++i)
+            demand.values[i] = 1;
+        demand.port = 7000;
+        demand.auto_start = true;
+        demand.force_push = false;
+        demand.limit_7042 = crop;
+        demand.real_time_export = true;
+        demand.forced_s7k_records.clear();
+        demand.md_enable_upper = true;
+        demand.md_enable_lower = true;
+        builder->GetAdaptWCNode()->SetRequirements(demand);
+        builder->GetS7kExportNode()->SetBundleSettings(demand);
+
+        IProcessPacketNode* input = builder->GetSourceNode();
+        if (bathy) {
+            _ExportINSData(bathy->GetTimeStamp() + bathy->GetHeadIndex() * kBandTimeStep, dm);
+            input->ProcessPacket(std::make_shared<BathyPointsPacket>(bathy));
+        }
+        if (scan) {
+            _ExportINSData(scan->GetTimeStamp() + scan->GetHeadIndex() * kBandTimeStep, dm);
+            input->ProcessPacket(std::make_shared<SonarScanPacket>(scan));
+        }
+        if (snippet) {
+            _ExportINSData(snippet->GetTimeStamp() + snippet->GetHeadIndex() * kBandTimeStep, dm);
+            input->ProcessPacket(std::make_shared<SnippetScanPacket>(snippet));
+        }
+        if (sideScan) {
+            _ExportINSData(sideScan->GetTimeStamp() + sideScan->GetHeadIndex() * kBandTimeStep, dm);
+            input->ProcessPacket(std::make_shared<SideScanPacket>(sideScan));
+        }
+
+        // A one-frame range is complete with its only frame.
+        const int progress = lastFrame == firstFrame
+                                 ? 100
+                                 : int(double(currentFrame - firstFrame) / double(lastFrame - firstFrame) * 100.0);
+        emit UpdateProgress(progress);
+        QMetaObject::invokeMethod(this, "_ExportScan", Qt::QueuedConnection, Q_ARG(int, firstFrame),
+                                  Q_ARG(int, currentFrame + 1), Q_ARG(int, lastFrame));
+    } catch (const std::exception& ex) {
+        _Fail(ErrorText(Q_FUNC_INFO, QString::fromUtf8(ex.what())));
+        try {
+            session.SetCurrentFrame(savedFrame);
+        } catch (const std::exception& restore) {
+            Log().warnStream() << "Could not return to frame " << savedFrame << ": " << restore.what();
+        }
+    }
+}
+
+void S7kExporter::_ExportINSData(ZELK_TIME_POINT stop, const std::shared_ptr<RecordedDataMachine>& dm) {
+    RecordedSession& session = *dm->GetRecordedSession();
+    if (lastInsTime == 0.0) {
+        const double start = session.GetNavigationStartTime();
+        if (start == 0.0)
+            return;
+        lastInsTime = start;
+    }
+    ZELK_TIME_POINT end = stop;
+    const double navEnd = session.GetNavigationEndTime();
+    if (end > navEnd)
+        end = navEnd;
+    end += 0.5;
+    if (!(end > lastInsTime))
+        return;
+    while (end - lastInsTime > 10.0)
+        _ExportINSData(lastInsTime + 9.0, dm);
+
+    _ReadSortedINSData(end, dm);
+    IProcessPacketNode* input = builder->GetSourceNode();
+    for (const auto& entry : insQueue)
+        input->ProcessPacket(entry.second);
+    lastInsTime = end;
+    insQueue.clear();
+}
+
+void S7kExporter::_ReadSortedINSData(ZELK_TIME_POINT stop, const std::shared_ptr<RecordedDataMachine>& dm) {
+    RecordedSession& session = *dm->GetRecordedSession();
+    for (const std::shared_ptr<IPosData>& pos : session.ReadPositionData(lastInsTime, stop))
+        insQueue.emplace(pos->GetTime(), std::make_shared<PosDataPacket>(pos));
+    for (const auto& accuracy : session.ReadNavigationAccuracy(lastInsTime, stop))
+        insQueue.emplace(accuracy->GetVesselNavPerfMetrics()->timeStamps.time,
+                         std::make_shared<NavigationAccuracyPacket>(accuracy));
+    for (const auto& gnss : session.ReadGNSSStatus(lastInsTime, stop))
+        insQueue.emplace(gnss->GetTimeDistance()->time, std::make_shared<GNSSPacket>(gnss));
+    for (const auto& status : session.ReadGeneralStatus(lastInsTime, stop))
+        insQueue.emplace(status->GetTime(), std::make_shared<GeneralStatusPacket>(status));
+}
+
+void S7kExporter::_OnSonarSetupChanged(std::shared_ptr<ISonarSetup> setup, SonarSetupHint::EnumType hint) {
+    if (!setup)
+        return;
+    builder->GetSourceNode()->ProcessPacket(std::make_shared<SonarSetupPacket>(setup, hint));
+}
