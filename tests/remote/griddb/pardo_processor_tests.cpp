@@ -2,6 +2,7 @@
 // positions) replayed into a grid generator branch; ping ranges, progress, cancelling, re-entry.
 
 #include "RecordedSession/RecordingInfo.h"
+#include "SettingsPanelControls/PeripheralControl/RotatorDataProvider.h"
 #include "RecordedSession/ZelkFileThread.h"
 #include "RecordedSession/ZelkFile_V7.h"
 #include "machines/Branches.h"
@@ -34,6 +35,7 @@ struct Seen : ProcessPacketNodeNoChange {
 struct Provider : IBranchProvider {
     std::unique_ptr<BoatPositionBranch> GetBoatPositionBranch() override { return nullptr; }
     std::unique_ptr<NadirDepthBranch> GetNadirDepthBranch() override { return nullptr; }
+    std::unique_ptr<RotatorDataProvider> CreateRotatorDataProvider() override { return nullptr; }
     std::unique_ptr<GridGeneratorBranch> GetGridGeneratorBranch(const GridGeneratorParams& p) override {
         ++calls;
         params = p;
