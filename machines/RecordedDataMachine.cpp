@@ -9,14 +9,12 @@
 #include "imaging/MotionDetectProcessor.h"
 #include "machines/PlaybackBuilder.h"
 #include "machines/RecordedImageProducer.h"
-#include "model/ThreadedObject.h"
 #include "nodes/ThresholdNode.h"
 #include "views/timetrace/TimeTraceProducer.h"
 
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
-#include <QMutexLocker>
 #include <QThread>
 
 #include <log4cpp/Category.hh>
@@ -72,10 +70,7 @@ RecordedDataMachine::RecordedDataMachine() {
     // Made once, before the thread starts, so that anyone may connect to it as soon as the
     // constructor returns; it lives on the machine thread with the machine.
     m_stateManager = std::make_unique<PlaybackStateManager>();
-    m_threadObject = new ThreadedObject(this, QStringLiteral("RecordedDataMachineThread"));
-    m_stateManager->moveToThread(m_threadObject->Thread());
-    connect(m_threadObject, &ThreadedObject::ThreadStarted, this, &RecordedDataMachine::_StartUp);
-    m_threadObject->StartThread();
+    StartThread(QStringLiteral("RecordedDataMachineThread"), {m_stateManager.get()});
 }
 
 RecordedDataMachine::~RecordedDataMachine() {
@@ -83,8 +78,6 @@ RecordedDataMachine::~RecordedDataMachine() {
     if (m_producer)
         m_producer->SetSession(nullptr);
     m_session.reset();
-    delete m_threadObject;
-    m_threadObject = nullptr;
     m_producer = nullptr;
     m_builder.reset();
 }
@@ -115,13 +108,13 @@ RecordedSession& RecordedDataMachine::_Session() const {
 
 // ---- start-up and tear-down
 
-void RecordedDataMachine::_StartUp() {
+void RecordedDataMachine::OnThreadStarted() {
     try {
         m_builder = std::make_unique<PlaybackBuilder>();
         m_builder->CreateNodes();
         m_builder->ConnectNodes();
     } catch (const std::exception& e) {
-        MachineLog().error(std::string("RecordedDataMachine::_StartUp: the playback graph failed: ") + e.what());
+        MachineLog().error(std::string("RecordedDataMachine: the playback graph failed: ") + e.what());
         m_builder.reset();
         return;
     }
@@ -156,7 +149,7 @@ void RecordedDataMachine::_StartUp() {
 void RecordedDataMachine::Cleanup() {
     if (QThread::currentThread() == thread())
         return;
-    if (m_threadObject && m_threadObject->IsRunning())
+    if (IsThreadRunning())
         QMetaObject::invokeMethod(this, "_Cleanup", Qt::BlockingQueuedConnection);
     _StopMachine();
     // The thread has ended: nothing else touches the state now.
@@ -169,30 +162,19 @@ void RecordedDataMachine::_Cleanup() {
         m_builder->Stop();
 }
 
-void RecordedDataMachine::_StopMachine() {
-    if (m_threadObject)
-        m_threadObject->StopThread();
-}
+void RecordedDataMachine::_StopMachine() { StopThread(); }
 
 // ---- the command gate and the query runner
 
 bool RecordedDataMachine::_QueueToMachineThread(const char* fullName, QGenericArgument a0, QGenericArgument a1) {
-    if (thread() != QThread::currentThread()) {
-        {
-            QMutexLocker lock(&m_commandLock);
-            ++m_pendingCommands[fullName];
-        }
-        const std::string slot = ShortName(fullName);
+    const std::string slot = ShortName(fullName);
+    const bool posting = thread() != QThread::currentThread();
+    if (posting)
         MachineLog().info("Invoking " + slot);
-        QMetaObject::invokeMethod(this, slot.c_str(), Qt::QueuedConnection, a0, a1);
-        return false;
-    }
-    QMutexLocker lock(&m_commandLock);
-    int32_t& count = m_pendingCommands[fullName];
-    if (count > 0)
-        --count;
-    MachineLog().info(std::string(fullName) + " -- Count : " + std::to_string(count));
-    return count == 0;
+    const bool run = DataMachine::_QueueToMachineThread(slot, Qt::QueuedConnection, a0, a1);
+    if (!posting)
+        MachineLog().info(std::string(fullName) + " -- Count : " + std::to_string(PendingCalls(slot)));
+    return run;
 }
 
 void RecordedDataMachine::_ExecuteCommand(const std::function<void()>& body, const char* fullName) {
@@ -222,7 +204,7 @@ void RecordedDataMachine::_RunOnMachineThread(const char* fullName, std::functio
         self->_ExecuteCommandX(&work, fullName);
         return;
     }
-    if (!m_threadObject || !m_threadObject->IsRunning()) {
+    if (!IsThreadRunning()) {
         MachineLog().warn(std::string(fullName) + ": the machine thread has ended");
         return;
     }

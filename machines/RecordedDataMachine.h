@@ -7,12 +7,10 @@
 #include "machines/DataMachine.h"
 #include "machines/IRecordsControls.h"
 
-#include <QMutex>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -20,7 +18,6 @@ class PlaybackBuilder;
 class PlaybackStateManager;
 class RecordedImageProducer;
 class RecordedSession;
-class ThreadedObject;
 
 class RecordedDataMachine : public DataMachine, public IRecordsControls {
     Q_OBJECT
@@ -51,6 +48,10 @@ public:
 
 signals:
     void tagsChanged();
+
+protected:
+    // Builds the playback graph, on the machine thread before it runs any posted call.
+    void OnThreadStarted() override;
 
 public slots:
     void SetPrivilege(uint32_t id);
@@ -87,15 +88,14 @@ private slots:
     void _OnPlaybackFinished();
     void _OnPlayBackError(QString msg);
     void _StopMachine();
-    void _StartUp();
     void _Cleanup();
     void _OnSetupChangedFromSession(std::shared_ptr<ISonarSetup> setup);
 
 private:
     Q_INVOKABLE void _ExecuteCommandX(void* func, QString callerFunction);
 
-    // The command gate: false from another thread (the call is posted under the short name) and
-    // for an older call of a burst; true on the machine thread for the newest.
+    // The base's command gate under the short name: false from another thread (the call is posted)
+    // and for an older call of a burst; true on the machine thread for the newest.
     bool _QueueToMachineThread(const char* fullName, QGenericArgument a0 = QGenericArgument(),
                                QGenericArgument a1 = QGenericArgument());
     // Runs a command body; a failure is logged and reported with Error.
@@ -112,10 +112,6 @@ private:
     RecordedSession& _Session() const;
 
     std::unique_ptr<PlaybackBuilder> m_builder;
-    ThreadedObject* m_threadObject = nullptr;
     std::unique_ptr<RecordedSession> m_session;
     RecordedImageProducer* m_producer = nullptr;
-    // Pending posted commands by full name.
-    mutable QMutex m_commandLock;
-    std::map<std::string, int32_t> m_pendingCommands;
 };

@@ -18,7 +18,7 @@ ThreadedWithQueueToSelf::~ThreadedWithQueueToSelf()
     delete m_worker;
 }
 
-void ThreadedWithQueueToSelf::StartThread(const QString& name)
+void ThreadedWithQueueToSelf::StartThread(const QString& name, const std::vector<QObject*>& companions)
 {
     // A running worker thread cannot stop and replace itself from inside.
     if (m_worker && m_worker->IsRunning() && thread() == QThread::currentThread()) {
@@ -43,6 +43,9 @@ void ThreadedWithQueueToSelf::StartThread(const QString& name)
         return;
     }
     m_worker = new ThreadedObject(this, name);
+    connect(m_worker, &ThreadedObject::ThreadStarted, this, [this] { OnThreadStarted(); }, Qt::DirectConnection);
+    for (QObject* companion : companions)
+        companion->moveToThread(m_worker->Thread());
     m_worker->StartThread();
 }
 
@@ -50,6 +53,11 @@ void ThreadedWithQueueToSelf::StopThread()
 {
     if (m_worker)
         m_worker->StopThread();
+}
+
+bool ThreadedWithQueueToSelf::IsThreadRunning() const
+{
+    return m_worker && m_worker->IsRunning();
 }
 
 int32_t ThreadedWithQueueToSelf::QueueToSelf(const std::string& method, Qt::ConnectionType type,

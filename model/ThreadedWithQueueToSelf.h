@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 class ThreadedObject;
 
@@ -21,9 +22,12 @@ public:
 
     // Moves this object onto a new thread of that name. A previous worker thread is stopped
     // (waited for) and replaced; refused (logged) on the object's own running thread, and from a
-    // thread other than the one the object lives on while it has no worker.
-    void StartThread(const QString& name);
+    // thread other than the one the object lives on while it has no worker. companions: objects
+    // this one owns that go onto the new thread with it before it starts (each lives on the
+    // caller's thread and has no parent).
+    void StartThread(const QString& name, const std::vector<QObject*>& companions = {});
     void StopThread();
+    bool IsThreadRunning() const;
 
     // The queue rule. Returns 0 when the call was posted to the own thread (the caller
     // returns at once), 1 when the caller is on the own thread and is the last pending
@@ -42,6 +46,11 @@ public:
 
 signals:
     void Error();
+
+protected:
+    // Start-up hook of StartThread: runs on the new thread as it starts, before any call posted to
+    // this object.
+    virtual void OnThreadStarted() {}
 
 private:
     std::map<std::string, int32_t> m_pending;

@@ -59,6 +59,20 @@ public slots:
     void Noop() {}
 };
 
+class StartingWorker : public BurstWorker {
+    Q_OBJECT
+public:
+    QThread* startedOn = nullptr;
+    size_t effectiveAtStart = 99;
+
+protected:
+    void OnThreadStarted() override
+    {
+        startedOn = QThread::currentThread();
+        effectiveAtStart = effective.size();
+    }
+};
+
 class RuntimeThreads : public ::testing::Test {
 protected:
     void SetUp() override
@@ -143,6 +157,24 @@ TEST_F(RuntimeThreads, BurstOfCallsLeavesOnlyTheLast)
     EXPECT_EQ(w.effective, (std::vector<int> {3, 7}));
     EXPECT_EQ(w.results.back(), 1);
     w.StopThread();
+}
+
+TEST_F(RuntimeThreads, StartUpHookRunsOnTheNewThreadBeforePostedCallsAndCompanionsGoAlong)
+{
+    QObject companion;
+    StartingWorker w;
+    EXPECT_FALSE(w.IsThreadRunning());
+    w.StartThread("Hooked", {&companion});
+    w.SetValue(1);
+    QMetaObject::invokeMethod(&w, "Noop", Qt::BlockingQueuedConnection);
+    EXPECT_TRUE(w.IsThreadRunning());
+    EXPECT_EQ(w.startedOn, w.thread());
+    EXPECT_NE(w.startedOn, QThread::currentThread());
+    EXPECT_EQ(companion.thread(), w.thread());
+    EXPECT_EQ(w.effectiveAtStart, 0u);
+    EXPECT_EQ(w.effective, (std::vector<int> {1}));
+    w.StopThread();
+    EXPECT_FALSE(w.IsThreadRunning());
 }
 
 TEST_F(RuntimeThreads, RefusedPostDoesNotLeaveACountBehind)

@@ -16,6 +16,9 @@
 
 namespace {
 
+// EXPECT_EQ(+record.field, ...): the unary plus copies a field of a packed record, so that no
+// reference binds to a misaligned member.
+
 constexpr double kDeg = M_PI / 180.0;
 constexpr double kT0 = 2000.0;
 constexpr float kRate = 10000.0f;
@@ -143,7 +146,7 @@ TEST(GeoReferencingNodeTest, GeometryAgainstPlainTrigonometry)
         EXPECT_NEAR(points[0].northing - u.northing, c.dN, 1e-3);
         EXPECT_NEAR(points[0].z, c.depth, 1e-3);  // heave datum with heave 0
         EXPECT_EQ(points[0].zone, u.zone);
-        EXPECT_EQ(points[0].value, 7.5);
+        EXPECT_EQ(+points[0].value, 7.5);
         EXPECT_EQ(points[0].quality, 3);
         EXPECT_TRUE(in->georef_points.empty());  // the incoming record is not written
     }

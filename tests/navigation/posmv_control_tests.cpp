@@ -24,6 +24,9 @@
 
 namespace {
 
+// EXPECT_EQ(+record.field, ...): the unary plus copies a field of a packed record, so that no
+// reference binds to a misaligned member.
+
 using namespace ApplanixDataDefinitions;
 using Factory = std::function<DeviceOperation*(const std::shared_ptr<ApplanixConfigurator>&)>;
 
@@ -582,8 +585,8 @@ TEST(PosMvOperations, UpdateStepsFollowInstallationAndCom3) {
             if (U16(b, 4) == GAMSInstallationParams::kId) {
                 GAMSInstallationParams sent;
                 std::memcpy(RecordData(sent), b.constData(), sizeof sent);
-                EXPECT_EQ(sent.antennaSeparation, 0.0f);
-                EXPECT_EQ(sent.maxHeadingErrorRms, 0.75f);
+                EXPECT_EQ(+sent.antennaSeparation, 0.0f);
+                EXPECT_EQ(+sent.maxHeadingErrorRms, 0.75f);
             }
         }
         EXPECT_EQ(steps, c.steps);

@@ -23,6 +23,9 @@
 
 namespace {
 
+// EXPECT_EQ(+record.field, ...): the unary plus copies a field of a packed record, so that no
+// reference binds to a misaligned member.
+
 using namespace ApplanixDataDefinitions;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -440,7 +443,7 @@ TEST(PosMvBuilder, BaseGnssAddressTexts) {
         }
         const BaseGPS1Setup m = c.PrepareBaseGPS1SetupMessage(s, k.text, 2101);
         EXPECT_EQ(std::vector<std::uint8_t>(m.address, m.address + 4), std::vector<std::uint8_t>(k.address.begin(), k.address.end()));
-        EXPECT_EQ(m.port, 2101);
+        EXPECT_EQ(+m.port, 2101);
     }
     const BaseGPS1Setup full = c.PrepareBaseGPS1SetupMessage(s, 1, "10.1.2.3", 7, 5);
     EXPECT_EQ(full.ethernetProtocol, 1);
@@ -456,10 +459,10 @@ TEST(PosMvBuilder, FramesForTheInstalledSystemAndFromTheSetup) {
                                                               {8, 200.0f}, {-1, 200.0f}};
     for (const auto& [imu, period] : periods) {
         const HeaveFilterSetup m = c.PrepareHeaveFilterSetupMessage(System(imu));
-        EXPECT_EQ(m.cornerPeriod, period) << imu;
-        EXPECT_EQ(m.dampingRatio, 0.707f);
+        EXPECT_EQ(+m.cornerPeriod, period) << imu;
+        EXPECT_EQ(+m.dampingRatio, 0.707f);
     }
-    EXPECT_EQ(c.PrepareUserAccuracySpecsMessage(System(2)).headingAccuracy, 0.05f);
+    EXPECT_EQ(+c.PrepareUserAccuracySpecsMessage(System(2)).headingAccuracy, 0.05f);
 
     INSSetup s;
     GAMSInstallationParams gams = s.GetGAMSInstallationParams();
@@ -467,9 +470,9 @@ TEST(PosMvBuilder, FramesForTheInstalledSystemAndFromTheSetup) {
     gams.maxHeadingErrorRms = 0.5f;
     s.SetGAMSInstallationParams(gams);
     const GAMSInstallationParams sent = c.PrepareGAMSInstallationParamsMessage(s);
-    EXPECT_EQ(sent.antennaSeparation, 0.0f);
-    EXPECT_EQ(sent.maxHeadingErrorRms, 0.5f);
-    EXPECT_EQ(s.GetGAMSInstallationParams().antennaSeparation, 2.5f) << "the set-up is not changed";
+    EXPECT_EQ(+sent.antennaSeparation, 0.0f);
+    EXPECT_EQ(+sent.maxHeadingErrorRms, 0.5f);
+    EXPECT_EQ(+s.GetGAMSInstallationParams().antennaSeparation, 2.5f) << "the set-up is not changed";
 
     const RealTimeDataPortControlMessage rt = c.PrepareRealTimeDataPortControlMessage(s);
     EXPECT_EQ(rt.GetSize(), 52u);
@@ -505,7 +508,7 @@ TEST(PosMvBuilder, FramesForTheInstalledSystemAndFromTheSetup) {
     EXPECT_EQ(nmea[19], 2);
     NMEAPortDefinition first;
     std::memcpy(&first, nmea.data() + 20, sizeof first);
-    EXPECT_EQ(first.sentenceMask, 0x12u);
+    EXPECT_EQ(+first.sentenceMask, 0x12u);
     EXPECT_EQ(first.talker, 1);
     EXPECT_EQ(ApplanixFrame::Sum16(nmea.data(), nmea.size()), 0);
     EXPECT_EQ(s.GetCom2NmeaDefinition()->talker, 0) << "the set-up is not changed";

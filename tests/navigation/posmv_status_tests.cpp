@@ -28,6 +28,9 @@
 
 namespace {
 
+// EXPECT_EQ(+record.field, ...): the unary plus copies a field of a packed record, so that no
+// reference binds to a misaligned member.
+
 using namespace ApplanixDataDefinitions;
 using testgroups::Put;
 using Bytes = std::vector<std::uint8_t>;
@@ -506,7 +509,7 @@ TEST(PosMvDisplayPort, SimulatorDatagramsKeepStatusSetupAndWarning) {
     const QJsonArray lever = su["imu_lever"].toArray();
     for (int i = 0; i < 3; ++i) EXPECT_EQ(setup->GetImuLeverArm()[std::size_t(i)], lever[i].toDouble());
     EXPECT_EQ(setup->GetHeadingThreshold(), float(su["heading_threshold"].toDouble()));
-    EXPECT_EQ(setup->GetUserAccuracySpecs().positionAccuracy, float(su["accuracy_position"].toDouble()))
+    EXPECT_EQ(+setup->GetUserAccuracySpecs().positionAccuracy, float(su["accuracy_position"].toDouble()))
         << "the corrupt message 24 was dropped";
     const QJsonObject com = su["com_ports"].toObject();
     ASSERT_EQ(setup->GetCOMPortTable().size(), std::size_t(com.size()));
@@ -521,7 +524,7 @@ TEST(PosMvDisplayPort, SimulatorDatagramsKeepStatusSetupAndWarning) {
     EXPECT_EQ(setup->HasRtkViaEthernetInput(), su["rtk_via_ethernet"].toBool());
     const BaseGPS1Setup base = setup->GetBaseGPS1Setup();
     EXPECT_EQ(base.inputType, su["base_input_type"].toInt());
-    EXPECT_EQ(base.port, su["base_port"].toInt());
+    EXPECT_EQ(+base.port, su["base_port"].toInt());
     for (int i = 0; i < 4; ++i) EXPECT_EQ(base.address[i], su["base_address"].toArray()[i].toInt());
     const auto groups = [](const std::set<std::uint16_t>& held) {
         QJsonArray a;
@@ -533,8 +536,8 @@ TEST(PosMvDisplayPort, SimulatorDatagramsKeepStatusSetupAndWarning) {
     EXPECT_EQ(groups(setup->GetLoggingDataPortControl().GetGroups()), su["logging_groups"].toArray());
     const QJsonObject nmea = su["nmea_ports"].toObject();
     ASSERT_EQ(setup->GetNmeaPortTable().size(), std::size_t(nmea.size()));
-    EXPECT_EQ(setup->GetCom2NmeaDefinition()->sentenceMask, std::uint32_t(nmea["2"].toInt()));
-    EXPECT_EQ(setup->GetCom4NmeaDefinition()->sentenceMask, std::uint32_t(nmea["4"].toInt()));
+    EXPECT_EQ(+setup->GetCom2NmeaDefinition()->sentenceMask, std::uint32_t(nmea["2"].toInt()));
+    EXPECT_EQ(+setup->GetCom4NmeaDefinition()->sentenceMask, std::uint32_t(nmea["4"].toInt()));
     EXPECT_EQ(setup->GetBinaryOutputPortCount(), su["binary_ports"].toInt());
 
     ASSERT_FALSE(setupHints.empty());

@@ -2,6 +2,7 @@
 // positions) replayed into a grid generator branch; ping ranges, progress, cancelling, re-entry.
 
 #include "RecordedSession/RecordingInfo.h"
+#include "SettingsPanelControls/PeripheralControl/RotatorDataProvider.h"
 #include "RecordedSession/ZelkFileThread.h"
 #include "RecordedSession/ZelkFile_V7.h"
 #include "machines/Branches.h"
