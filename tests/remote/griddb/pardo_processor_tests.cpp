@@ -11,7 +11,6 @@
 #include "nodes/TrafficNode.h"
 #include "remote/PardoProcessor.h"
 #include "remote/nodes/IBranchProvider.h"
-#include "SettingsPanelControls/PeripheralControl/RotatorDataProvider.h"
 
 #include <QMetaObject>
 #include <QTemporaryDir>
