@@ -164,3 +164,28 @@ TEST(INSVeduruCaster, EmptyMountPointGivesTheNotice)
               "Auto starting the NTRIP Client failed!\nMissing information from user.\nPlease open the NTRIP Client.");
     EXPECT_FALSE(rig.notices[0].neverShowAgain);
 }
+
+TEST(INSVeduruCaster, FetchedSourceTableReachesTheSettings)
+{
+    if (!InNamespace())
+        GTEST_SKIP() << "no private network namespace";
+    QProcess caster;
+    caster.setProcessChannelMode(QProcess::MergedChannels);
+    caster.start("str2str", {"-in", "tcpsvr://:9000", "-out",
+                             "ntripc://user:pass@127.0.0.1:2101/TEST:Id1;RTCM 3.2;1004(1);2;GPS;Net;NOR;59.9;10.75;1;0;"
+                             "sNTRIP;none;B;N;5000;"});
+    ASSERT_TRUE(caster.waitForStarted(5000));
+    CasterRig rig("");
+    ASSERT_TRUE(WaitUntil([&] { return rig.veduru->GetNtripSettings().clientInitialized; }));
+    bool found = false;
+    for (int attempt = 0; attempt < 20 && !found; ++attempt) {
+        rig.veduru->FetchSources();
+        found = WaitUntil([&] { return !rig.veduru->GetNtripSettings().sources.IsEmpty(); }, 500);
+    }
+    ASSERT_TRUE(found) << caster.readAll().toStdString();
+    const NtripSourceList sources = rig.veduru->GetNtripSettings().sources;
+    EXPECT_EQ(sources.sources.front().mountpoint, "TEST");
+    EXPECT_TRUE(rig.Has(ntrip_hint::kSourceTable));
+    caster.kill();
+    caster.waitForFinished(5000);
+}
