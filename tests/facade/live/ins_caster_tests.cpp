@@ -64,7 +64,7 @@ public:
 const char* const kGga = "$GPGGA,101530.25,5954.0000,N,01045.0000,E,4,12,0.8,12.5,M,38.0,M,1.0,0000*47";
 
 struct CasterRig {
-    explicit CasterRig(const QString& mountPoint)
+    explicit CasterRig(const QString& mountPoint, int txIntervalMs = 5000)
     {
         SetCredentialStore(store);
         SetUserNoticeHandler([this](const UserNotice& n) { notices.push_back(n); });
@@ -77,7 +77,7 @@ struct CasterRig {
         s.mountPoint = mountPoint;
         s.inputType = 5;
         WriteNtripSettings(s);
-        veduru = std::make_unique<INSVeduru>(&emitter);
+        veduru = std::make_unique<INSVeduru>(&emitter, txIntervalMs);
         QObject::connect(&emitter, &IVeduruSignals::NTRIPChanged, [this](NTRIPHint h) {
             hints.push_back(h.bits);
             if (h.bits == 0x80000000ull)
@@ -118,7 +118,10 @@ TEST(INSVeduruCaster, AutoStartsAfterTheFirstGgaAndReceivesCorrections)
                              "sNTRIP;none;B;N;5000;"});
     ASSERT_TRUE(caster.waitForStarted(5000));
     LogCapture log("INSVeduru");
-    CasterRig rig("TEST");
+    CasterRig rig("TEST", 300);
+    bool txTimedOut = false;
+    QObject::connect(rig.veduru.get(), &INSVeduru::NtripStatusChanged,
+                     [&](std::shared_ptr<NtripStatus> s, NtripStatusHint::Hint) { txTimedOut |= s && s->reservedFlag; });
     ASSERT_TRUE(rig.veduru->GetConnectionInfo().integratedControl);
     ASSERT_TRUE(WaitUntil([&] { return rig.veduru->GetNtripSettings().clientInitialized; }));
     EXPECT_EQ(log.Count("Auto-start of NTRIP Client pending position from POS."), 1u);
@@ -147,6 +150,9 @@ TEST(INSVeduruCaster, AutoStartsAfterTheFirstGgaAndReceivesCorrections)
         WaitUntil([&] { return rig.veduru->GetNtripSettings().bytesReceived > 0; }, 500);
     }
     EXPECT_GT(rig.veduru->GetNtripSettings().bytesReceived, 0u);
+    // Corrections arrive but the POS reports none received: the transmission watchdog fires.
+    EXPECT_TRUE(WaitUntil([&] { return txTimedOut; }, 3000));
+    EXPECT_GE(log.Count("Transmission of RTK data timed out. Will try to reset the connection."), 1u);
     for (const auto& line : log.Lines())
         EXPECT_EQ(line.message.find("pass"), std::string::npos) << line.message;
     caster.kill();
