@@ -646,4 +646,52 @@ void ApplanixStatusVeduru::_UpdateGnssPage()
     page.colour = colour;
 }
 
+ApplanixStatusVeduru::NtripView ApplanixStatusVeduru::View(const NtripStatus& status)
+{
+    NtripView v;
+    v.announcedAddress = QString::fromStdString(status.reservedText);
+    v.serverPort = status.rtkServerPort;
+    v.rtkClients = status.rtkClientCount > 0 ? uint32_t(status.rtkClientCount) : 0;
+    v.serverError = QString::fromStdString(status.rtkServerError);
+    v.serverNotice = QString::fromStdString(status.rtkClientError);
+    v.transmissionTimedOut = status.reservedFlag;
+    return v;
+}
+
+void ApplanixStatusVeduru::OnNtripStatusChanged(std::shared_ptr<NtripStatus> status, NtripStatusHint::Hint hint)
+{
+    if (!status)
+        return;
+    const uint32_t h = hint;
+    if (h & (0x4 | 0x10 | 0x20 | 0x400)) {
+        auto& part = m_info.parts[Info::NtripClient];
+        const QString error = QString::fromStdString(status->errorText);
+        const uint8_t state = status->connectionState;
+        QString text;
+        uint16_t colour;
+        if (!error.isEmpty()) {
+            text = error + QStringLiteral("\n\n");
+            colour = status->active ? 7 : 5;
+        } else if (state == 2 && status->noDataFor10s) {
+            text = QObject::tr("Waiting for data\n\n");
+            colour = 7;
+        } else if (state == 2 && status->noDataFor5s) {
+            text = QObject::tr("Waiting for data\n\n");
+            colour = 18;
+        } else {
+            colour = state == 2 ? 8 : (state == 1 ? 18 : 5);
+        }
+        text += state == 2 ? QObject::tr("Connected\n") : (state == 1 ? QObject::tr("Attempting to connect\n") : QObject::tr("Disconnected\n"));
+        text += QObject::tr("Bytes received: %1").arg(status->bytesReceived);
+        part.text = text;
+        part.colour = colour;
+        part.text2 = error;
+    }
+    if (h & (0x80 | 0x100 | 0x200 | 0x800)) {
+        _UpdateRtkText(m_rtkRecord, View(*status), false);
+        m_ntrip = View(*status);
+    }
+    _Emit();
+}
+
 }  // namespace zelk_gui_facade

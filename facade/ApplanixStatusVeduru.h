@@ -4,6 +4,7 @@
 
 #include "facade/PositionVeduruBase.h"
 #include "facade/api/IApplanixStatusVeduru.h"
+#include "navigation/NtripTypes.h"
 
 #include <QString>
 
@@ -33,6 +34,9 @@ public:
     void OnINSSetupChanged(std::shared_ptr<INSSetup> setup, uint64_t flags) override;
     void OnINSStatusChanged(std::shared_ptr<INSStatus> status, uint64_t flags) override;
     void OnINSSystemChanged() override {}
+    // The NTRIP client part and the RTK text from a client status (the INS sub-facade stamps the
+    // announced address and the transmission watchdog into it).
+    void OnNtripStatusChanged(std::shared_ptr<NtripStatus> status, NtripStatusHint::Hint hint);
 
     // " 59°30'00.00\" S"; longitude degrees have three digits; NaN gives "N/A".
     static QString LatitudeText(double degrees);
@@ -63,6 +67,7 @@ private:
         bool transmissionTimedOut = false;
     };
 
+    static NtripView View(const NtripStatus& status);
     double _Now() const;
     void _Emit();
     void _UpdateRtkText(const RtkRecord& record, const NtripView& ntrip, bool waitingTexts);

@@ -2,11 +2,17 @@
 
 #include "facade/api/UserNotice.h"
 #include "model/SonarStatus.h"
+#include "navigation/AliCaliMan.h"
+#include "navigation/ApplanixCommunicator.h"
+#include "navigation/DeviceOperation.h"
 #include "navigation/INSSetup.h"
+#include "navigation/NovatelCommunicator.h"
+#include "navigation/NtripClient.h"
 #include "navigation/Tss1Input.h"
 #include "navigation/records/INSStatus.h"
 #include "services/SettingsKeys.h"
 
+#include <QHostAddress>
 #include <QTimer>
 
 #include <log4cpp/Category.hh>
@@ -20,6 +26,21 @@ log4cpp::Category& Log() { return log4cpp::Category::getInstance("INSVeduru"); }
 constexpr uint64_t kRealTimePortBit = 0x800;
 constexpr uint64_t kFirmwareBit = 0x200000;
 constexpr uint64_t kComPortsBit = 0x20;
+constexpr uint64_t kBaseGps1Bit = 0x40;
+constexpr uint64_t kRtkViaEthernetBits = 0x10860;
+
+QString AddressText(quint32 a)
+{
+    return QHostAddress(a).toString();
+}
+
+// An address the POS can connect to: valid, not broadcast, loopback or any-address.
+bool UsableAddress(const QString& ip)
+{
+    const QHostAddress a(ip);
+    return !a.isNull() && !a.isLoopback() && a != QHostAddress::Broadcast && a != QHostAddress::Any &&
+           a != QHostAddress::AnyIPv4 && a != QHostAddress::AnyIPv6;
+}
 
 NtripSettings FromStore(const ::NtripSettings& s, NtripSettings n)
 {
@@ -38,9 +59,10 @@ NtripSettings FromStore(const ::NtripSettings& s, NtripSettings n)
     return n;
 }
 
-::NtripSettings ToStore(const NtripSettings& n)
+::NtripSettings ToStore(const NtripSettings& n, const QString& listenAddress)
 {
     ::NtripSettings s;
+    s.rtkServerListenAddress = listenAddress;
     s.autoStart = n.autoStart;
     s.server = n.server;
     s.port = n.port;
@@ -58,12 +80,15 @@ NtripSettings FromStore(const ::NtripSettings& s, NtripSettings n)
 
 }  // namespace
 
-INSVeduru::INSVeduru(IVeduruSignals* emitter, int txIntervalMs)
-    : IINSVeduru(emitter), NTRIPVeduru(emitter), m_txTimer(new QTimer(this))
+INSVeduru::INSVeduru(IVeduruSignals* emitter, int txIntervalMs, int retryMs)
+    : IINSVeduru(emitter), NTRIPVeduru(emitter), m_ntripStatus(std::make_shared<NtripStatus>()),
+      m_txTimer(new QTimer(this)), m_retryMs(retryMs)
 {
-    ::NtripSettings stored = ToStore(m_ntrip);
+    RegisterNavigationMetaTypes();
+    ::NtripSettings stored = ToStore(m_ntrip, QString());
     ReadNtripSettings(stored);
     m_ntrip = FromStore(stored, m_ntrip);
+    m_rtkListenAddress = stored.rtkServerListenAddress;
     m_txTimer->setInterval(txIntervalMs);
     m_txTimer->setSingleShot(false);
     connect(m_txTimer, &QTimer::timeout, this, &INSVeduru::_OnNtripTxTimeout);
@@ -74,12 +99,15 @@ INSVeduru::~INSVeduru()
     _WriteNtrip();
     m_txTimer->stop();
     delete m_txTimer;
+    delete m_communicator;
+    delete m_ntripClient;
+    m_ntripStatus.reset();
     m_tss1.reset();
 }
 
 void INSVeduru::_WriteNtrip()
 {
-    WriteNtripSettings(ToStore(m_ntrip));
+    WriteNtripSettings(ToStore(m_ntrip, m_rtkListenAddress));
 }
 
 void INSVeduru::_EmitINS(uint64_t hint)
@@ -101,10 +129,33 @@ void INSVeduru::ConnectINS(quint32 posAddress)
     m_connection = INSConnectionInfo();
     if (posAddress == 0) {
         Log().info("No position provider address configured: no INS communicator is created.");
-    } else {
-        // The communicator for the system's INS type joins here with the POS communicators.
-        Log().info("No INS communicator available for the POS at %u.%u.%u.%u", (posAddress >> 24) & 0xFF,
-                   (posAddress >> 16) & 0xFF, (posAddress >> 8) & 0xFF, posAddress & 0xFF);
+        OnINSSystemChanged();
+        return;
+    }
+    PositionCommunicator* created = nullptr;
+    switch (m_system.GetType()) {
+    case 1:
+        Log().info("Creating new Applanix Communicator");
+        created = new ApplanixCommunicator(posAddress);
+        break;
+    case 2:
+        Log().info("Novatel POS server");
+        created = new NovatelCommunicator(posAddress);
+        break;
+    default:
+        break;
+    }
+    if (created) {
+        delete m_communicator;
+        m_communicator = created;
+        m_posAddress = posAddress;
+        connect(created, &PositionCommunicator::ParserReady, this, &INSVeduru::ParserReady);
+        connect(created, &PositionCommunicator::ConfigStatus, this, &INSVeduru::ConfigStatus);
+        connect(created, &PositionCommunicator::INSDataConnectionStatusChanged, this,
+                &INSVeduru::_OnINSDataConnectionStatusChanged);
+        connect(created, &PositionCommunicator::InitAndConfigCompleted, this, &INSVeduru::_CheckAutoStartNtripClient);
+        connect(created, &PositionCommunicator::NmeaGGAReceived, this, &INSVeduru::_OnNmeaGGAReceived);
+        created->StartThread();
     }
     OnINSSystemChanged();
 }
@@ -137,8 +188,13 @@ void INSVeduru::_CheckIntegratedControl()
         c.firmwareMajor == 9 || c.firmwareMajor == 10 || (c.firmwareMajor == 11 && c.firmwareMinor <= 2);
     Log().info(std::string("INS integrated control is ") + (c.integratedControl ? "enabled." : "disabled."));
     if (c.integratedControl) {
-        // InitializeControlAndConfigure of the communicator, with its failure to
-        // _OnOperationFailed, joins here with the POS communicators.
+        if (m_communicator) {
+            if (DeviceOperationProgress* op = m_communicator->InitializeControlAndConfigure())
+                connect(op, &DeviceOperationProgress::Failed, this,
+                        [this](QString failure, QString, QString help, QString details) {
+                            _OnOperationFailed(failure, help, details);
+                        });
+        }
         _InitializeNTRIPClient();
     } else {
         UserNotice notice;
@@ -365,6 +421,8 @@ void INSVeduru::_UpdateDataStatus(const SonarStatus& status)
 void INSVeduru::StartTss1(int port, int baudRate)
 {
     Log().info("Start using TSS1.");
+    delete m_communicator;
+    m_communicator = nullptr;
     m_connection.insDataConnected = false;
     m_connection.providerType = 0;
     m_tss1 = std::make_unique<Tss1Input>();
@@ -389,22 +447,104 @@ void INSVeduru::StopTss1()
     OnINSSystemChanged();
 }
 
-// ---- POS operations: each needs the communicator, which joins with the POS communicators;
-// until then there is none and each does nothing.
+// ---- POS operations: nothing without a communicator
 
-void INSVeduru::StartLogging() {}
-void INSVeduru::StopLogging() {}
-void INSVeduru::PreparePOSServer() {}
-void INSVeduru::StopPOSData() {}
-std::shared_ptr<INSSetup> INSVeduru::GetINSSetup() { return nullptr; }
-DeviceOperationProgress* INSVeduru::Load(QByteArray, QByteArray) { return nullptr; }
-DeviceOperationProgress* INSVeduru::Update(const INSSetup&) { return nullptr; }
-DeviceOperationProgress* INSVeduru::RestoreFactorySettings() { return nullptr; }
-DeviceOperationProgress* INSVeduru::PersistCurrentSettings() { return nullptr; }
-DeviceOperationProgress* INSVeduru::ConfigureDefaultNmeaSettings() { return nullptr; }
-DeviceOperationProgress* INSVeduru::ConfigureDefaultPPSOutputSettings() { return nullptr; }
-bool INSVeduru::ConnectAlignment(AliCaliMan*) { return false; }
-DeviceOperationProgress* INSVeduru::EnsureRtkViaEthernet() { return nullptr; }
+void INSVeduru::StartLogging()
+{
+    if (m_communicator)
+        m_communicator->StartLogging();
+}
+
+void INSVeduru::StopLogging()
+{
+    if (m_communicator)
+        m_communicator->StopLogging();
+}
+
+void INSVeduru::PreparePOSServer()
+{
+    if (m_communicator)
+        m_communicator->PreparePOSServer();
+}
+
+void INSVeduru::StopPOSData()
+{
+    if (m_communicator)
+        m_communicator->StopPOSData();
+}
+
+std::shared_ptr<INSSetup> INSVeduru::GetINSSetup()
+{
+    if (!m_communicator || !m_communicator->GetParser())
+        return nullptr;
+    return m_communicator->GetParser()->GetINSSetup();
+}
+
+DeviceOperationProgress* INSVeduru::Load(QByteArray a, QByteArray b)
+{
+    return m_communicator ? m_communicator->Load(a, b) : nullptr;
+}
+
+DeviceOperationProgress* INSVeduru::Update(const INSSetup& setup)
+{
+    return m_communicator ? m_communicator->Update(setup) : nullptr;
+}
+
+DeviceOperationProgress* INSVeduru::RestoreFactorySettings()
+{
+    return m_communicator ? m_communicator->RestoreFactorySettings(m_system) : nullptr;
+}
+
+DeviceOperationProgress* INSVeduru::PersistCurrentSettings()
+{
+    return m_communicator ? m_communicator->PersistCurrentSettings() : nullptr;
+}
+
+DeviceOperationProgress* INSVeduru::ConfigureDefaultNmeaSettings()
+{
+    return m_communicator ? m_communicator->ConfigureDefaultNmeaSettings() : nullptr;
+}
+
+DeviceOperationProgress* INSVeduru::ConfigureDefaultPPSOutputSettings()
+{
+    return m_communicator ? m_communicator->ConfigureDefaultPPSOutputSettings() : nullptr;
+}
+
+bool INSVeduru::ConnectAlignment(AliCaliMan* manager)
+{
+    if (!m_communicator || !manager)
+        return false;
+    PositionCommunicator* c = m_communicator;
+    connect(c, &PositionCommunicator::INSStatusChanged, manager, &AliCaliMan::OnINSStatusChanged);
+    connect(c, &PositionCommunicator::INSSetupChanged, manager, &AliCaliMan::OnINSSetupChanged);
+    connect(c, &PositionCommunicator::CalibrationProcessInitiated, manager, &AliCaliMan::OnCalibrationProcessInitiated);
+    connect(c, &PositionCommunicator::ControlError, manager, &AliCaliMan::OnCalibrationError);
+    connect(c, &PositionCommunicator::CalibrationProcessCancelled, manager, &AliCaliMan::OnCalibrationCancelled);
+    connect(manager, &AliCaliMan::InitiateCalibrationProcess, c, &PositionCommunicator::InitiateCalibrationProcess);
+    connect(manager, &AliCaliMan::StartCalibration, c, &PositionCommunicator::StartCalibration);
+    connect(manager, &AliCaliMan::CancelCalibration, c, &PositionCommunicator::CancelCalibration);
+    connect(manager, &AliCaliMan::CommitAlignment, this, [this](OffsetsVector v) {
+        const std::shared_ptr<INSSetup> setup = GetINSSetup();
+        if (!setup)
+            return;
+        setup->SetGamsBaselineVector({v.x, v.y, v.z});
+        Update(*setup);
+    });
+    return true;
+}
+
+void INSVeduru::_OnINSDataConnectionStatusChanged(INSDataConnection::Status status)
+{
+    const bool before = m_connection.insDataConnected;
+    if (before) {
+        if (uint64_t(status) == 0)
+            m_connection.insDataConnected = false;
+    } else if (uint64_t(status) & 0x1) {
+        m_connection.insDataConnected = true;
+    }
+    if (m_connection.insDataConnected != before)
+        _EmitINS(INSHint::ConnectionChanged);
+}
 
 // ---- NTRIP
 
@@ -415,9 +555,20 @@ void INSVeduru::SetNtripSettings(const NtripSettings& settings)
     _EmitNTRIP(ntrip_hint::kSettingsStored);
 }
 
+NtripSource INSVeduru::_SelectedSource() const
+{
+    NtripSource s;
+    s.mountpoint = m_ntrip.mountPoint;
+    s.description = m_ntrip.source;
+    s.inputType = m_ntrip.inputType;
+    return s;
+}
+
 void INSVeduru::ResetNtripClient()
 {
     _ResetNtripTxTimer(false);
+    delete m_ntripClient;
+    m_ntripClient = nullptr;
     m_connectRequested = false;
     NtripSettings fresh;
     fresh.server = m_ntrip.server;
@@ -440,36 +591,136 @@ void INSVeduru::ResetNtripClient()
 void INSVeduru::FetchSources()
 {
     _WriteNtrip();
+    if (!m_ntripClient)
+        return;
+    m_connectRequested = false;
+    m_ntripClient->FetchSources(m_ntrip.server, m_ntrip.port, !m_ntrip.positionFromPOS, m_ntrip.latitude,
+                                m_ntrip.longitude);
 }
 
 void INSVeduru::Connect()
 {
     m_ntrip.autoStart = true;
     _WriteNtrip();
+    if (!m_ntripClient)
+        return;
+    m_connectRequested = true;
+    m_ntripClient->Connect(_SelectedSource(), m_ntrip.user, m_ntrip.password, !m_ntrip.positionFromPOS,
+                           m_ntrip.latitude, m_ntrip.longitude);
+    _ResetNtripTxTimer(true);
 }
 
 void INSVeduru::QuickConnect()
 {
     m_ntrip.autoStart = true;
     _WriteNtrip();
+    if (!m_ntripClient)
+        return;
+    m_connectRequested = true;
+    m_ntripClient->QuickConnect(m_ntrip.server, m_ntrip.port, _SelectedSource(), m_ntrip.user, m_ntrip.password,
+                                !m_ntrip.positionFromPOS, m_ntrip.latitude, m_ntrip.longitude);
+    _ResetNtripTxTimer(true);
 }
 
 void INSVeduru::Disconnect()
 {
     m_ntrip.autoStart = false;
     _WriteNtrip();
+    if (!m_ntripClient)
+        return;
+    m_connectRequested = false;
+    m_ntripClient->Disconnect();
+    _ResetNtripTxTimer(false);
+}
+
+DeviceOperationProgress* INSVeduru::EnsureRtkViaEthernet()
+{
+    if (!m_communicator)
+        return nullptr;
+    if ((m_changes & kRtkViaEthernetBits) == kRtkViaEthernetBits && m_ntrip.rtkServerStarted &&
+        UsableAddress(m_ntrip.rtkServerIp))
+        return m_communicator->EnsureRtkViaEthernet(m_ntrip.rtkServerIp, m_ntrip.rtkServerPort, m_ntrip.inputType);
+    QTimer::singleShot(m_retryMs, this, [this] { EnsureRtkViaEthernet(); });
+    return nullptr;
 }
 
 void INSVeduru::_InitializeNTRIPClient()
 {
-    // The NTRIP client joins here: created only with integrated control.
+    if (!m_connection.integratedControl || m_ntripClient)
+        return;
+    m_ntripClient = new NtripClient();
+    // The relay listens on the configured address, by default on the local end of the route to
+    // the POS; that address is the one announced.
+    m_ntripClient->SetRtkServerPeer(m_posAddress ? AddressText(m_posAddress) : QString(), m_rtkListenAddress);
+    connect(m_ntripClient, &NtripClient::NtripStatusChanged, this, &INSVeduru::_OnNtripStatusChanged);
+    connect(m_ntripClient, &NtripClient::NtripClientLostConnection, this, &INSVeduru::_CheckAutoStartNtripClient);
+    m_ntripClient->Start();
 }
 
-void INSVeduru::_CheckAutoStartNtripClient()
+void INSVeduru::_OnNtripStatusChanged(std::shared_ptr<NtripStatus> incoming, NtripStatusHint::Hint hint)
 {
-    if (!m_ntrip.idle || !m_ntrip.autoStart)
+    if (!incoming)
         return;
-    _InitializeNTRIPClient();
+    auto status = std::make_shared<NtripStatus>(*incoming);
+    status->reservedFlag = m_ntripStatus->reservedFlag;
+    status->reservedText = m_ntripStatus->reservedText;
+    m_ntripStatus = status;
+    emit NtripStatusChanged(status, hint);
+    const uint32_t h = hint;
+    if (h & NtripStatusHint::Message)
+        _OnNTRIPClientNotify(QString::fromStdString(status->statusMessage));
+    if ((h & NtripStatusHint::Initialized) && status->initialized)
+        _OnNtripClientInitialized();
+    if (h & NtripStatusHint::ConnectionState)
+        _OnNTRIPClientConnectionChange(status->connectionState);
+    if (h & NtripStatusHint::BytesReceived)
+        _OnBytesReceived(uint64_t(status->bytesReceived));
+    if ((h & NtripStatusHint::RtkServerStarted) && status->rtkServerRunning)
+        _OnRTKServerStarted(status->rtkServerPort);
+    if ((h & NtripStatusHint::RtkClientError) && !status->rtkClientError.empty())
+        _SendRTKServerInfo();
+}
+
+void INSVeduru::_OnNTRIPClientNotify(QString msg)
+{
+    m_ntrip.messages.append(msg);
+    _EmitNTRIP(ntrip_hint::kNotice);
+}
+
+void INSVeduru::_OnNtripClientInitialized()
+{
+    m_ntrip.clientInitialized = true;
+    m_ntrip.idle = true;
+    connect(m_ntripClient, &NtripClient::SourceTableReceived, this, &INSVeduru::_OnNTRIPSourceTableReceived,
+            Qt::UniqueConnection);
+    _EmitNTRIP(ntrip_hint::kInitialized);
+    _CheckAutoStartNtripClient();
+}
+
+void INSVeduru::_OnNTRIPClientConnectionChange(uint8_t c)
+{
+    if (m_ntrip.clientInitialized && c == 0) {
+        m_ntrip.idle = true;
+        m_ntrip.disconnected = true;
+        m_ntrip.connectionText = tr("Disconnected");
+    } else {
+        m_ntrip.idle = false;
+        m_ntrip.disconnected = c == 0;
+        m_ntrip.connectionText = c == 2 ? tr("Connected") : tr("Disconnected");
+    }
+    _EmitNTRIP(ntrip_hint::kConnection);
+}
+
+void INSVeduru::_OnNTRIPSourceTableReceived(NtripSourceList sources)
+{
+    m_ntrip.sources = std::move(sources);
+    _EmitNTRIP(ntrip_hint::kSourceTable);
+}
+
+void INSVeduru::_OnBytesReceived(uint64_t totalBytesReceived)
+{
+    m_ntrip.bytesReceived = totalBytesReceived;
+    _EmitNTRIP(ntrip_hint::kBytesReceived);
 }
 
 void INSVeduru::_OnBytesWritten(uint64_t totalBytesWritten)
@@ -478,14 +729,127 @@ void INSVeduru::_OnBytesWritten(uint64_t totalBytesWritten)
     _EmitNTRIP(ntrip_hint::kBytesWritten);
 }
 
+void INSVeduru::_CheckAutoStartNtripClient()
+{
+    if (!m_ntrip.idle || !m_ntrip.autoStart)
+        return;
+    if (!m_ntripClient || !m_ntrip.clientInitialized) {
+        _InitializeNTRIPClient();
+        return;
+    }
+    if (m_ntrip.HasAccessData()) {
+        if (!m_ntrip.firstGgaReceived) {
+            Log().info("Auto-start of NTRIP Client pending position from POS.");
+            return;
+        }
+        Log().info("Auto starting the NTRIP Client.");
+        _EmitNTRIP(ntrip_hint::kAutoStartDue);
+        return;
+    }
+    Log().warn("Could not auto start the NTRIP Client - missing information!");
+    UserNotice notice;
+    notice.title = tr("NTRIP Client Not Connected");
+    notice.text = tr("Auto starting the NTRIP Client failed!\nMissing information from user.\nPlease open the NTRIP "
+                     "Client.");
+    PostUserNotice(notice);
+}
+
+void INSVeduru::_OnNmeaGGAReceived(std::shared_ptr<NmeaGGA> gga)
+{
+    if (!gga)
+        return;
+    if (m_ntripClient) {
+        m_ntripClient->UpdateNmeaGGA(gga);
+        if (!m_ntrip.firstGgaReceived) {
+            m_ntrip.firstGgaReceived = true;
+            _EmitNTRIP(ntrip_hint::kFirstGga);
+            _CheckAutoStartNtripClient();
+        }
+    }
+    if (m_ntrip.positionFromPOS) {
+        m_ntrip.latitude = ParseGgaLatitude(*gga);
+        m_ntrip.longitude = ParseGgaLongitude(*gga);
+        _EmitNTRIP(ntrip_hint::kPositionFromGga);
+    }
+}
+
+void INSVeduru::_OnRTKServerStarted(uint16_t port)
+{
+    m_ntrip.rtkServerStarted = true;
+    m_ntrip.rtkServerPort = port;
+    _SendRTKServerInfo();
+}
+
+void INSVeduru::_SendRTKServerInfo()
+{
+    if (m_sendingRtkInfo || !m_communicator)
+        return;
+    m_sendingRtkInfo = true;
+    // The address the relay is bound to: the POS connects there.
+    const QString ip = m_ntripClient ? m_ntripClient->RtkServerListenAddress().toString() : QString();
+    _SendRTKServerInfo(ip);
+}
+
+void INSVeduru::_RetryRtkServerInfo()
+{
+    Log().warn("Could not send info on RTK server IP and port. Will retry in 2 seconds.");
+    m_sendingRtkInfo = false;
+    QTimer::singleShot(m_retryMs, this, [this] { _SendRTKServerInfo(); });
+}
+
+void INSVeduru::_SendRTKServerInfo(QString ip)
+{
+    const bool usable = UsableAddress(ip);
+    if (!(m_changes & kBaseGps1Bit) || !usable) {
+        if (!usable)
+            Log().error("Could not find a proper IP address for the RTK server: " + ip.toStdString());
+        _RetryRtkServerInfo();
+        return;
+    }
+    if (m_ntripStatus->rtkClientCount > 0 && !m_ntripStatus->reservedFlag) {
+        m_sendingRtkInfo = false;
+        return;
+    }
+    if (!m_communicator) {
+        m_sendingRtkInfo = false;
+        return;
+    }
+    DeviceOperationProgress* op = m_communicator->SetRTKServer(ip, m_ntrip.rtkServerPort);
+    m_ntrip.rtkServerIp = ip;
+    m_ntripStatus->reservedText = ip.toStdString();
+    _EmitNTRIP(ntrip_hint::kRtkServerAnnounced);
+    if (!op) {
+        m_sendingRtkInfo = false;
+        return;
+    }
+    connect(op, &DeviceOperationProgress::Failed, this, [this, ip] {
+        Log().error("Failed to send RTK server info, RTK server ip = " + ip.toStdString());
+        m_sendingRtkInfo = false;
+    });
+    connect(op, &DeviceOperationProgress::Completed, this, [this] { m_sendingRtkInfo = false; });
+}
+
 void INSVeduru::_ResetNtripTxTimer(bool start)
 {
     if (start)
         m_txTimer->start();
     else
         m_txTimer->stop();
+    m_ntripStatus->reservedFlag = false;
+    emit NtripStatusChanged(m_ntripStatus, NtripStatusHint::Hint(0x800));
 }
 
-void INSVeduru::_OnNtripTxTimeout() {}
+void INSVeduru::_OnNtripTxTimeout()
+{
+    if (m_connectRequested && m_ntripClient && m_ntripClient->IsReceivingCorrections()) {
+        m_ntripStatus->reservedFlag = true;
+        emit NtripStatusChanged(m_ntripStatus, NtripStatusHint::Hint(0x800));
+        Log().warn("Transmission of RTK data timed out. Will try to reset the connection.");
+        _SendRTKServerInfo();
+    } else if (m_ntripStatus->reservedFlag) {
+        m_ntripStatus->reservedFlag = false;
+        emit NtripStatusChanged(m_ntripStatus, NtripStatusHint::Hint(0x800));
+    }
+}
 
 }  // namespace zelk_gui_facade

@@ -8,6 +8,9 @@
 #include "facade/api/IINSVeduru.h"
 #include "facade/api/NTRIPVeduru.h"
 
+#include "navigation/NtripTypes.h"
+#include "navigation/PositionCommunicator.h"
+
 #include <QObject>
 #include <QString>
 
@@ -15,6 +18,7 @@
 #include <memory>
 
 class IProcessPacketNode;
+class NtripClient;
 class QTimer;
 class Tss1Input;
 struct SonarStatus;
@@ -24,13 +28,16 @@ namespace zelk_gui_facade {
 class INSVeduru : public QObject, public PositionVeduruBase, public IINSVeduru, public NTRIPVeduru {
     Q_OBJECT
 public:
-    // txIntervalMs: the RTK transmission watchdog.
-    explicit INSVeduru(IVeduruSignals* emitter, int txIntervalMs = 5000);
+    // txIntervalMs: the RTK transmission watchdog; retryMs: the wait before a repeated RTK server
+    // announcement or RTK-via-Ethernet set-up.
+    explicit INSVeduru(IVeduruSignals* emitter, int txIntervalMs = 5000, int retryMs = 2000);
     ~INSVeduru() override;
 
     // Address 0 (no provider configured) creates no communicator.
     void ConnectINS(quint32 posAddress);
     void OnSonarStatusChanged(std::shared_ptr<SonarStatus> status, uint64_t flags);
+    // The link to the POS; none before ConnectINS or while TSS1 is used.
+    PositionCommunicator* GetCommunicator() const { return m_communicator; }
 
     // PositionVeduruBase
     void OnINSSetupChanged(std::shared_ptr<INSSetup> setup, uint64_t flags) override;
@@ -71,16 +78,30 @@ signals:
     void ParserReady(IProcessPacketNode* parser);
     void ConfigStatus(uint8_t status);
     void ControlError(QString error);
+    void NtripStatusChanged(std::shared_ptr<NtripStatus> status, NtripStatusHint::Hint hint);
 
 private slots:
     void _InitializeNTRIPClient();
     void _CheckAutoStartNtripClient();
+    void _OnNtripStatusChanged(std::shared_ptr<NtripStatus> status, NtripStatusHint::Hint hint);
+    void _OnNTRIPClientNotify(QString msg);
+    void _OnNtripClientInitialized();
+    void _OnNTRIPClientConnectionChange(uint8_t connection);
+    void _OnNTRIPSourceTableReceived(NtripSourceList sources);
+    void _OnBytesReceived(uint64_t totalBytesReceived);
     void _OnBytesWritten(uint64_t totalBytesWritten);
+    void _OnNmeaGGAReceived(std::shared_ptr<NmeaGGA> nmeaGGA);
+    void _OnRTKServerStarted(uint16_t port);
+    void _SendRTKServerInfo();
+    void _SendRTKServerInfo(QString ip);
     void _ResetNtripTxTimer(bool start);
     void _OnNtripTxTimeout();
+    void _OnINSDataConnectionStatusChanged(INSDataConnection::Status status);
 
 private:
     void _WriteNtrip();
+    void _RetryRtkServerInfo();
+    NtripSource _SelectedSource() const;
     void _EmitINS(uint64_t hint);
     void _EmitNTRIP(uint64_t hint);
     void _CheckIntegratedControl();
@@ -95,9 +116,15 @@ private:
     uint8_t m_controlPortState = 0;
     std::unique_ptr<Tss1Input> m_tss1;
     NtripSettings m_ntrip;
+    std::shared_ptr<NtripStatus> m_ntripStatus;
     bool m_connectRequested = false;
     QTimer* m_txTimer;
     bool m_sendingRtkInfo = false;
+    NtripClient* m_ntripClient = nullptr;
+    PositionCommunicator* m_communicator = nullptr;
+    quint32 m_posAddress = 0;
+    QString m_rtkListenAddress;  // the stored listen address of the RTK relay; empty: the route to the POS
+    int m_retryMs;
 };
 
 }  // namespace zelk_gui_facade

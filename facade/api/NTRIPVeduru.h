@@ -4,6 +4,7 @@
 // store; never log this record whole.
 
 #include "facade/api/IVeduruSignals.h"
+#include "navigation/NtripTypes.h"
 
 #include <QString>
 #include <QStringList>
@@ -30,7 +31,7 @@ struct NtripSettings {
     bool showHistory = true;
     // Runtime.
     bool clientInitialized = false;
-    // The last source table joins here with the client's NtripSourceList type.
+    NtripSourceList sources;  // the last source table
     QStringList messages;  // notices of the client, oldest first
     bool idle = true;      // neither connected nor connecting
     bool disconnected = true;

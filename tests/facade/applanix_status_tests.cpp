@@ -342,3 +342,74 @@ TEST_F(StatusFixture, NovatelSystemChangesNothing)
     EXPECT_TRUE(info.parts[Info::Navigation].text.isEmpty());
     EXPECT_TRUE(info.parts[Info::PrimarySatellites].text2.isEmpty());
 }
+
+TEST_F(StatusFixture, NtripTextsAndEscapedCasterErrorsOnTheGnssPage)
+{
+    // Corrections over Ethernet from the relay the client announced.
+    auto setup = std::make_shared<INSSetup>();
+    ApplanixDataDefinitions::BaseGPS1Setup m37;
+    m37.inputType = 5;
+    m37.ethernetProtocol = 1;
+    const uint8_t address[4] = {10, 77, 0, 2};
+    std::memcpy(m37.address, address, 4);
+    m37.port = 5000;
+    setup->SetBaseGPS1Setup(m37);
+    veduru->OnINSSetupChanged(setup, 0x40);
+
+    auto status = std::make_shared<NtripStatus>();
+    status->reservedText = "10.77.0.2";
+    status->rtkServerPort = 5000;
+    status->rtkServerError = "<b>relay refused</b>";
+    veduru->OnNtripStatusChanged(status, NtripStatusHint::Hint(0x100));
+    Info info = veduru->GetApplanixStatus();
+    EXPECT_EQ(info.parts[Info::RtkCorrections].text,
+              QString("RTK/DGNSS: <b>relay refused</b>\nInput type: %1").arg(CorrectionFormatName(5)));
+    EXPECT_EQ(info.parts[Info::RtkCorrections].colour, 7);
+    EXPECT_EQ(info.parts[Info::RtkCorrections].text2, "<b>relay refused</b>");
+    EXPECT_TRUE(info.parts[Info::GnssPage].text.contains("RTK/DGNSS: &lt;b&gt;relay refused&lt;/b&gt;"));
+    EXPECT_FALSE(info.parts[Info::GnssPage].text.contains("<b>"));
+
+    status->rtkServerError.clear();
+    status->rtkClientCount = 1;
+    status->reservedFlag = true;
+    veduru->OnNtripStatusChanged(status, NtripStatusHint::Hint(0x800));
+    info = veduru->GetApplanixStatus();
+    EXPECT_EQ(info.parts[Info::RtkCorrections].text.section('\n', 0, 0),
+              "RTK/DGNSS: No data received for more than 5 seconds");
+
+    struct Case {
+        const char* error;
+        bool active;
+        uint8_t state;
+        bool wait5, wait10;
+        uint64_t bytes;
+        const char* text;
+        uint16_t colour;
+    };
+    const Case cases[] = {
+        {"", false, 2, false, false, 42, "Connected\nBytes received: 42", 8},
+        {"", false, 1, false, false, 0, "Attempting to connect\nBytes received: 0", 18},
+        {"", false, 0, false, false, 7, "Disconnected\nBytes received: 7", 5},
+        {"", false, 2, true, false, 9, "Waiting for data\n\nConnected\nBytes received: 9", 18},
+        {"", false, 2, true, true, 9, "Waiting for data\n\nConnected\nBytes received: 9", 7},
+        {"NTRIP error: Login failed!", true, 0, false, false, 0,
+         "NTRIP error: Login failed!\n\nDisconnected\nBytes received: 0", 7},
+        {"NTRIP error: Login failed!", false, 0, false, false, 0,
+         "NTRIP error: Login failed!\n\nDisconnected\nBytes received: 0", 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto s = std::make_shared<NtripStatus>();
+        s->errorText = c.error;
+        s->active = c.active;
+        s->connectionState = c.state;
+        s->noDataFor5s = c.wait5;
+        s->noDataFor10s = c.wait10;
+        s->bytesReceived = int64_t(c.bytes);
+        veduru->OnNtripStatusChanged(s, NtripStatusHint::Hint(0x4));
+        info = veduru->GetApplanixStatus();
+        EXPECT_EQ(info.parts[Info::NtripClient].text, c.text);
+        EXPECT_EQ(info.parts[Info::NtripClient].colour, c.colour);
+        EXPECT_EQ(info.parts[Info::NtripClient].text2, c.error);
+    }
+}
