@@ -64,7 +64,8 @@ TEST_F(S7kClientOnKestro, SubscriptionsSwitchTheDisplaysAndTheStreamingMode)
         const BathyState s = veduru->GetBathyState();
         return s.s7kSidescanActive && s.streamingMode == 3 && !s.s7kWaterColumnActive;
     }, 20000)) << veduru->GetBathyState().streamingMode;
-    EXPECT_TRUE(veduru->GetBathyState().displaySidescan);
+    // The sidescan display follows the mode in a change of its own.
+    EXPECT_TRUE(WaitUntil([&] { return veduru->GetBathyState().displaySidescan; }, 10000));
 
     Subscribe("7007");  // sidescan only
     ASSERT_TRUE(WaitUntil([&] {
