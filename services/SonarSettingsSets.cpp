@@ -127,7 +127,10 @@ void ApplyModelDefaults(const QString& partNumber, ISonarSetup* setup, SystemSta
     GetDefaultSweepAndBandwidth(partNumber, sweep, bandwidth);
     d.sweep_time = sweep;
     d.bandwidth = bandwidth;
-    ApplyStopScanDefault(partNumber, d.stop_scan);
+    // The record is packed: the field goes through a local, never by reference.
+    double stopScan = d.stop_scan;
+    ApplyStopScanDefault(partNumber, stopScan);
+    d.stop_scan = stopScan;
     double spreading = 0, absorption = 0, gain = 0;
     if (GetTvgDefaults(partNumber, spreading, absorption, gain)) {
         state->SetTvgSpreading(float(spreading));
