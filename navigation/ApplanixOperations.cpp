@@ -77,7 +77,7 @@ ApplanixRestoreFactorySettingsOperation::ApplanixRestoreFactorySettingsOperation
     AddMessage(Control(c.PrepareGeneralInstallationParametersMessage(system),
                        "Restore general installation parameters factory settings"));
     AddMessage(Control(c.PrepareUserAccuracySpecsMessage(system),
-                       Company("Restore %1 user accuracy specifications factory settings")));
+                       Company("Restore %1 user accuracy factory settings")));
     AddMessage(Control(c.PrepareEventDiscreteSetupMessage(), "Restore PPS factory settings"));
     AddMessage(Control(c.PrepareSensorParameterSetupMessage(), "Restore sensor parameters factory settings"));
     AddMessage(Control(c.PrepareCOMPortSetupMessage(), Company("Restore %1 COM port factory settings")));

@@ -259,7 +259,7 @@ TEST_F(PosMvControl, OperationsEndAsTheSimulatorAnswers) {
     const auto update = [](const std::shared_ptr<ApplanixConfigurator>& c) {
         return new ApplanixUpdateOperation(INSSetup(), c, false);
     };
-    const QString step5 = "Restore Kavden user accuracy specifications factory settings";
+    const QString step5 = "Restore Kavden user accuracy factory settings";
     const std::vector<Scenario> scenarios = {
         {"split acknowledgements", restore, {"--split"}, kRestoreIds, {}},
         {"parameter rejected",
