@@ -354,6 +354,11 @@ TEST(TestProgramIsolation, RunByHandKeepsTheUsersSettingsFolderUntouched)
     env.insert("HOME", fakeHome);
     env.insert("XDG_CONFIG_HOME", fakeHome + "/.config");
     env.insert("ZELK_ISOLATION_CHILD", "1");
+    // The child's temporary folder is one of its own, so the fake home counts as a real one even
+    // when the checkout itself lies in the temporary folder.
+    QTemporaryDir childTemp;
+    ASSERT_TRUE(childTemp.isValid());
+    env.insert("TMPDIR", childTemp.path());
     env.remove("ZELK_TEST_HOME_OWNER");
     env.remove("ZELK_TEST_HOME_FOLDER");
     child.setProcessEnvironment(env);
