@@ -22,12 +22,28 @@ log4cpp::Category& Log() { return log4cpp::Category::getInstance("S7kServerPanel
 constexpr int serverStateWord = 5;
 constexpr int32_t serverListening = 1;
 
+// Whole numbers 0 to 65535. QIntValidator lets a number above the top through as intermediate
+// text when it has no more digits than the top (99999); here such a text is refused.
+class PortValidator : public QIntValidator {
+public:
+    explicit PortValidator(QObject* parent) : QIntValidator(0, 65535, parent) {}
+    State validate(QString& input, int& pos) const override
+    {
+        const State state = QIntValidator::validate(input, pos);
+        bool ok = false;
+        const qlonglong value = input.toLongLong(&ok);
+        if (state == Intermediate && ok && value > top())
+            return Invalid;
+        return state;
+    }
+};
+
 }  // namespace
 
 S7kServerPanel::S7kServerPanel(QWidget* parent) : QWidget(parent), m_ui(std::make_unique<Ui::S7kServerPanel>())
 {
     m_ui->setupUi(this);
-    m_ui->SetPortLineEdit->setValidator(new QIntValidator(0, 65535, m_ui->SetPortLineEdit));
+    m_ui->SetPortLineEdit->setValidator(new PortValidator(m_ui->SetPortLineEdit));
     m_ui->SetPortLineEdit->insert(QStringLiteral("7000"));
     m_ui->SetPortLineEdit->setModified(false);
 
