@@ -14,7 +14,8 @@
 
 int main(int argc, char** argv)
 {
-    EnterPrivateNetwork(argc, argv);
+    // A second address on loopback shows that the 7k server does not listen on every address.
+    EnterPrivateNetwork(argc, argv, "ip link set lo up && ip addr add 10.77.0.2/32 dev lo");
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     RegisterMetaTypes();

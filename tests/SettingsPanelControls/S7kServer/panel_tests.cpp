@@ -45,6 +45,8 @@ public:
     BathyState state;
 };
 
+std::string Joined(const QStringList& calls) { return calls.join(", ").toStdString(); }
+
 template <typename T>
 T* Child(QWidget& parent, const char* name)
 {
@@ -122,7 +124,7 @@ TEST_F(S7kServerPanelTest, ShowsTheFacadesSettingsWithoutSendingAnythingBack)
         EXPECT_EQ(forcePush->isChecked(), c.forcePush);
         EXPECT_EQ(exportBox->isChecked(), c.realTime);
     }
-    EXPECT_TRUE(bathy->calls.isEmpty()) << bathy->calls.join(", ").toStdString();
+    EXPECT_TRUE(bathy->calls.isEmpty()) << Joined(bathy->calls);
 
     // The general change bit re-reads only the export lock; both bits may come in one word.
     bathy->state.recording = true;
@@ -135,7 +137,7 @@ TEST_F(S7kServerPanelTest, ShowsTheFacadesSettingsWithoutSendingAnythingBack)
     bathy->Announce(BathyHint::AllChanged | BathyHint::S7kChanged);
     EXPECT_TRUE(exportBox->isEnabled());
     EXPECT_EQ(start->text(), "Start Server");
-    EXPECT_TRUE(bathy->calls.isEmpty()) << bathy->calls.join(", ").toStdString();
+    EXPECT_TRUE(bathy->calls.isEmpty()) << Joined(bathy->calls);
 }
 
 TEST_F(S7kServerPanelTest, BindingShowsTheCurrentValuesAtOnce)
@@ -211,7 +213,7 @@ TEST_F(S7kServerPanelTest, EachControlSendsItsCommand)
         bathy->Announce(BathyHint::S7kChanged);
         bathy->calls.clear();
         c.act();
-        EXPECT_EQ(bathy->calls, c.expected) << c.name << ": " << bathy->calls.join(", ").toStdString();
+        EXPECT_EQ(Joined(bathy->calls), Joined(c.expected)) << c.name;
     }
 }
 
@@ -225,7 +227,7 @@ TEST_F(S7kServerPanelTest, APortIsSentOnceAndOnlyWhenItConverts)
     QTest::keyClicks(port, "7011");
     QTest::keyClick(port, Qt::Key_Return);
     leave();
-    EXPECT_EQ(bathy->calls, QStringList{"S7kServerSetPort 7011"});
+    EXPECT_EQ(Joined(bathy->calls), "S7kServerSetPort 7011");
 
     // Leaving the field unchanged, or after the facade showed its value, sends nothing.
     bathy->calls.clear();
@@ -234,7 +236,7 @@ TEST_F(S7kServerPanelTest, APortIsSentOnceAndOnlyWhenItConverts)
     bathy->Announce(BathyHint::S7kChanged);
     leave();
     QTest::keyClick(port, Qt::Key_Return);
-    EXPECT_TRUE(bathy->calls.isEmpty()) << bathy->calls.join(", ").toStdString();
+    EXPECT_TRUE(bathy->calls.isEmpty()) << Joined(bathy->calls);
 
     // An empty field, and anything beyond 65535, sends nothing; the text stays in range.
     port->selectAll();
@@ -258,7 +260,7 @@ TEST_F(S7kServerPanelTest, APortIsSentOnceAndOnlyWhenItConverts)
     port->clear();
     QTest::keyClicks(port, "65535");
     QTest::keyClick(port, Qt::Key_Return);
-    EXPECT_EQ(bathy->calls, QStringList{"S7kServerSetPort 65535"});
+    EXPECT_EQ(Joined(bathy->calls), "S7kServerSetPort 65535");
 }
 
 TEST_F(S7kServerPanelTest, AFacadeThatIsGoneIsNotKeptAndGetsNothing)

@@ -83,9 +83,9 @@ protected:
         auto* window = panel->findChild<S7kServerMessageWindow*>();
         return window ? window->findChild<QTextEdit*>(QStringLiteral("S7kLogTextEdit"))->toPlainText() : QString();
     }
-    static bool Listening(uint16_t p)
+    static bool Listening(uint16_t p, const char* address = "127.0.0.1")
     {
-        return QProcess::execute(QStringLiteral("nc"), {"-z", "127.0.0.1", QString::number(p)}) == 0;
+        return QProcess::execute(QStringLiteral("nc"), {"-z", address, QString::number(p)}) == 0;
     }
     void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
     void StopServer()
@@ -135,6 +135,7 @@ TEST_F(S7kServerPanelOnKestro, StartsAndStopsTheServerOnTheChosenPortAndShowsIts
     EXPECT_EQ(start->text(), "Stop Server");
     EXPECT_FALSE(port->isEnabled());
     EXPECT_TRUE(Listening(7011));
+    EXPECT_FALSE(Listening(7011, "10.77.0.2"));  // loopback only, as configured by default
 
     // A client subscribes and gets the acknowledgement and the head's records.
     client.setProcessChannelMode(QProcess::MergedChannels);
