@@ -128,18 +128,18 @@ TEST_F(S7kServerPanelOnKestro, StartsAndStopsTheServerOnTheChosenPortAndShowsIts
     EXPECT_TRUE(port->isEnabled());
     EXPECT_FALSE(Listening(first));
 
-    TypePort(7011);
-    EXPECT_EQ(port->text(), "7011");
+    TypePort(40011);  // above the signed 16-bit range
+    EXPECT_EQ(port->text(), "40011");
     Click(start);
     ASSERT_TRUE(WaitUntil([&] { return status->text() == "Server Started"; }, 20000)) << Shown();
     EXPECT_EQ(start->text(), "Stop Server");
     EXPECT_FALSE(port->isEnabled());
-    EXPECT_TRUE(Listening(7011));
-    EXPECT_FALSE(Listening(7011, "10.77.0.2"));  // loopback only, as configured by default
+    EXPECT_TRUE(Listening(40011));
+    EXPECT_FALSE(Listening(40011, "10.77.0.2"));  // loopback only, as configured by default
 
     // A client subscribes and gets the acknowledgement and the head's records.
     client.setProcessChannelMode(QProcess::MergedChannels);
-    client.start(QStringLiteral("python3"), {kClient, "127.0.0.1", "7011", "4", "sub:7000,7027"});
+    client.start(QStringLiteral("python3"), {kClient, "127.0.0.1", "40011", "4", "sub:7000,7027"});
     ASSERT_TRUE(client.waitForStarted());
     ASSERT_TRUE(WaitUntil([&] { return client.state() == QProcess::NotRunning; }, 30000));
     const QString received = QString::fromUtf8(client.readAll());
@@ -148,7 +148,7 @@ TEST_F(S7kServerPanelOnKestro, StartsAndStopsTheServerOnTheChosenPortAndShowsIts
     EXPECT_TRUE(received.contains("\n7000 ") || received.contains("\n7027 ")) << received.toStdString();
     EXPECT_TRUE(WaitUntil([&] { return WindowText().contains("Adding listener on Socket Descriptor"); }, 10000))
         << WindowText().toStdString();
-    EXPECT_TRUE(WindowText().contains(" - Start listening on port: 7011\n")) << WindowText().toStdString();
+    EXPECT_TRUE(WindowText().contains(" - Start listening on port: 40011\n")) << WindowText().toStdString();
 
     // The boxes change the machine's 7k settings, and show what it reports back.
     const S7kSettings before = selected->GetS7kInfo().settings;
@@ -172,7 +172,7 @@ TEST_F(S7kServerPanelOnKestro, StartsAndStopsTheServerOnTheChosenPortAndShowsIts
     }
 
     StopServer();
-    EXPECT_FALSE(Listening(7011));
+    EXPECT_FALSE(Listening(40011));
 }
 
 TEST_F(S7kServerPanelOnKestro, AStartOnATakenPortFailsAndLeavesTheButtonAtStart)
