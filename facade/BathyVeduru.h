@@ -111,9 +111,6 @@ public:
     // The read-only entry the remote services hold for this sub-facade (weak references).
     LiveVeduruEntry GetLiveEntry();
 
-    // The position data connection of the INS sub-facade: true prepares the POS server, false
-    // stops the POS data. Nothing happens without a POS link.
-    void SetPosConnected(bool connected);
 
     // The owned position sub-facades (alive as long as this object). The NTRIP interface is the
     // INS sub-facade's own: this class does not carry it, because its Connect and Disconnect
@@ -181,6 +178,9 @@ public:
     void ChangeBathyPointColor(BathyPresetColors preset, BathyPointsColor colors) override;
     void StartGridGeneration(GridGeneratorParams params) override;
     void SetSonarDataPacketsToProcess(SonarDataPacketsToProcess switches) override;
+    // The INS sub-facade's POS data: true prepares the POS server, false stops the POS data.
+    // Nothing happens without a POS link.
+    void SetPosConnected(bool connected) override;
 
     // ---- TVGVeduru
     void ApplyTVG(bool display, bool data, double spreading, double absorption, double gain) override;

@@ -640,6 +640,12 @@ void SelectedBathyVeduru::SetSelectedChannel(int channel)
         v->SetSelectedChannel(channel);
 }
 
+void SelectedBathyVeduru::SetPosConnected(bool connected)
+{
+    if (auto v = m_veduru.lock())
+        v->SetPosConnected(connected);
+}
+
 // ---- position interfaces
 
 void SelectedBathyVeduru::StartTss1(int port, int baudRate)

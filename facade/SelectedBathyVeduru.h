@@ -115,6 +115,7 @@ public:
     void ChangeBathyPointColor(BathyPresetColors preset, BathyPointsColor colors) override;
     void StartGridGeneration(GridGeneratorParams params) override;
     void SetSonarDataPacketsToProcess(SonarDataPacketsToProcess switches) override;
+    void SetPosConnected(bool connected) override;
     void SetGain(double gain) override;
     void SetTVG(bool display, bool data, double spreading, double absorption) override;
     void SetPingMode(PingMode mode) override;

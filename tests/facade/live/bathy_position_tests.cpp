@@ -113,7 +113,11 @@ TEST_F(BathyPositionOnKestro, PosProviderLinksItsParserToTheHeadUntilDisconnect)
                      [&](INSHint h) { ins_hints.push_back(h.bits); });
     PosPorts pos;
     ASSERT_TRUE(pos.Started()) << pos.Errors().toStdString();
-    veduru->SetPosConnected(true);
+    // The position panel's button, through the forwarder the panels bind to.
+    SelectedBathyVeduru selected;
+    selected.SetVeduru(veduru);
+    IBathy& panelFacade = selected;
+    panelFacade.SetPosConnected(true);
     ASSERT_TRUE(WaitUntil([&] { return veduru->GetConnectionInfo().insDataConnected; }))
         << "the data port is bound";
     EXPECT_NE(std::find(ins_hints.begin(), ins_hints.end(), INSHint::ConnectionChanged), ins_hints.end());
@@ -125,7 +129,7 @@ TEST_F(BathyPositionOnKestro, PosProviderLinksItsParserToTheHeadUntilDisconnect)
     pos.Send("data 3");
     ASSERT_TRUE(pos.Wait("data"));
 
-    veduru->SetPosConnected(false);
+    panelFacade.SetPosConnected(false);
     EXPECT_TRUE(WaitUntil([&] { return !veduru->GetConnectionInfo().insDataConnected; }));
 
     // The POS keeps sending while the heads go: the parser no longer feeds their graphs.
