@@ -198,6 +198,30 @@ TEST_F(BathyPositionOnKestro, WithoutAProviderAddressNoPosIsConnectedAndGridsLea
     EXPECT_EQ(provider.gridUsePosition, 1);
 }
 
+// The POS link's parser is announced from its thread; when TSS1 takes over before the
+// announcement arrives, the deleted parser never reaches the sub-facades.
+TEST(BathyVeduruPosition, ALateParserOfAReplacedPosLinkIsDropped)
+{
+    REQUIRE_PRIVATE_NETWORK();
+    QTemporaryDir dir;
+    OpenGuiSettings()->setValue("TSS1/device", dir.filePath("ttyTSS1"));
+    auto veduru = std::make_shared<TestBathyVeduru>(std::make_shared<GUIProtege>(), nullptr);
+    INSVeduru* ins = veduru->GetINSVeduru();
+    ins->SetPartNumber(kKestroPartNumber);
+    ins->ConnectINS(kPosAddress);
+    ASSERT_NE(ins->GetCommunicator(), nullptr);
+    // The link's thread has started and announced its parser; the announcement waits here.
+    QMetaObject::invokeMethod(ins->GetCommunicator(), [] {}, Qt::BlockingQueuedConnection);
+    veduru->StartTss1(4, 9600);
+    IProcessPacketNode* tss1 = veduru->PosParser();
+    ASSERT_NE(tss1, nullptr);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(veduru->PosParser(), tss1);
+    veduru->StopTss1();
+    WriteTss1Settings(false, 0, 0);
+}
+
 // The hand-overs of the constructor and of the status slot, without a head.
 TEST(BathyVeduruPosition, StatusNtripAndLoggingReachTheirSubFacades)
 {
