@@ -1034,7 +1034,7 @@ void BathyVeduru::_OnPosDataParserReady(IProcessPacketNode* parser)
             _DetachPositionParser();
         m_posParser = parser;
         PositionDataParser* position = dynamic_cast<PositionDataParser*>(parser);
-        // During destruction the INS sub-facade is already gone from its pointer.
+        // The destructor drops the sub-facades one by one.
         if (m_ins)
             m_ins->SetParser(position);
         if (m_applanix)
