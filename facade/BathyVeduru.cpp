@@ -5,6 +5,10 @@
 #include "Engine/SonarStateManager.h"
 #include "RecordedSession/RecordedSession.h"
 #include "SettingsPanelControls/PeripheralControl/RotatorDataProvider.h"
+#include "facade/ApplanixStatusVeduru.h"
+#include "facade/ApplanixVeduru.h"
+#include "facade/INSVeduru.h"
+#include "facade/NovatelVeduru.h"
 #include "facade/WedgeVeduru.h"
 #include "facade/api/GUIProtege.h"
 #include "imaging/ProcessedData.h"
@@ -13,13 +17,17 @@
 #include "model/ISonarSetup.h"
 #include "model/SonarStatus.h"
 #include "model/SystemState.h"
+#include "navigation/INSSetup.h"
+#include "navigation/PositionDataParser.h"
 #include "remote/nodes/IBranchProvider.h"
 #include "services/BuildRevision.h"
 #include "services/SettingsKeys.h"
 #include "services/SonarModelCatalogue.h"
 #include "services/SonarSettingsSets.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QEvent>
 #include <QMetaObject>
 
 #include <log4cpp/Category.hh>
@@ -107,6 +115,10 @@ BathyVeduru::BathyVeduru(std::shared_ptr<GUIProtege> protege, IBranchProvider* p
       TXVeduru(this),
       DeveloperVeduru(this),
       PredefinedVeduru(this),
+      IINSVeduru(this),
+      IApplanixVeduru(this),
+      IApplanixStatusVeduru(this),
+      INovatelVeduru(this),
       TimeTraceVeduru(this),
       OptionsVeduru(this),
       VeduruCommonBase(std::move(protege)),
@@ -120,6 +132,33 @@ BathyVeduru::BathyVeduru(std::shared_ptr<GUIProtege> protege, IBranchProvider* p
         m_protege->systemStateFlag = false;
         m_protege->mode = Bathy;
     }
+
+    m_applanix = std::make_unique<ApplanixVeduru>(this);
+    m_applanixStatus = std::make_unique<ApplanixStatusVeduru>(this);
+    m_novatel = std::make_unique<NovatelVeduru>(this);
+    m_ins = std::make_unique<INSVeduru>(this);
+    connect(m_ins.get(), &INSVeduru::ParserReady, this, &BathyVeduru::_OnPosDataParserReady);
+    connect(
+        m_ins.get(), &INSVeduru::NtripStatusChanged, this,
+        [this](std::shared_ptr<NtripStatus> status, NtripStatusHint::Hint hint) {
+            if (m_applanixStatus)
+                m_applanixStatus->OnNtripStatusChanged(std::move(status), hint);
+        },
+        Qt::DirectConnection);
+    // The POS's logging state is shown among the options.
+    connect(
+        this, &IVeduruSignals::ApplanixChanged, this,
+        [this](ApplanixHint hint) {
+            if (!(hint.bits & ApplanixHint::StatusChanged) || !m_applanixStatus)
+                return;
+            const bool logging = m_applanixStatus->GetApplanixStatus().loggingOn;
+            if (logging != m_options.positionFlag) {
+                m_options.positionFlag = logging;
+                emit OptionsChanged(OptionsHint(OptionsHint::AllChanged));
+            }
+        },
+        Qt::DirectConnection);
+
     m_soundVelocitySource = ReadSoundVelocitySource();
     m_bathyState.sidescanSources.clear();
     m_bathyState.sidescanSources = {
@@ -128,6 +167,23 @@ BathyVeduru::BathyVeduru(std::shared_ptr<GUIProtege> protege, IBranchProvider* p
 
 BathyVeduru::~BathyVeduru()
 {
+    // The position parser leaves the graphs while it is alive. Storing the NTRIP settings on the
+    // way out may run a local event loop: nothing may reach this object from then on.
+    _DetachPositionParser();
+    for (const Head& h : m_heads) {
+        disconnect(h.machine.get(), nullptr, this, nullptr);
+        disconnect(h.machine->GetStateManager(), nullptr, this, nullptr);
+    }
+    if (m_multi)
+        disconnect(m_multi.get(), nullptr, this, nullptr);
+    if (m_ins)
+        disconnect(m_ins.get(), nullptr, this, nullptr);
+    disconnect(this, &IVeduruSignals::ApplanixChanged, this, nullptr);
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+    m_ins.reset();
+    m_novatel.reset();
+    m_applanixStatus.reset();
+    m_applanix.reset();
     m_control.reset();
     m_multi.reset();
     m_rotatorProvider.reset();
@@ -384,34 +440,57 @@ void BathyVeduru::_ApplySonarInfo(const SonarInfo& info, bool first)
                 m_tx.bandModes.end())
             m_tx.bandModes.push_back(BandMode::FMExtendedRange);
         m_tx.manualPulseAllowed = ReadUserManualBandwidthSweepTime();
-        // The part number goes to the position sub-facades once they exist.
+        const QString part = info.GetPartNumber();
+        m_ins->SetPartNumber(part);
+        m_applanix->SetPartNumber(part);
+        m_applanixStatus->SetPartNumber(part);
     }
 }
 
 // Position source at the end of Connect: TSS1 input when overridden, else the position provider.
-// The INS sub-facade that runs either is not part of this library yet; the settings are read and
-// shown, and the hand-over is left to it.
 void BathyVeduru::_ConnectPositionSource()
 {
     const Tss1Settings tss1 = ReadTss1Settings();
     if (tss1.overrideEnabled) {
-        Log().info("BathyVeduru::Connect: TSS1 input on port %d at %d baud (INS sub-facade pending)", tss1.port,
-                   tss1.baudRate);
+        m_ins->StartTss1(tss1.port, tss1.baudRate);
         return;
     }
+    _ConnectPositionProvider();
+}
+
+void BathyVeduru::_ConnectPositionProvider()
+{
     const PositionProviderSettings provider = ReadPositionProviderSettings();
     m_bathyState.positionProvider.flag = false;
     m_bathyState.positionProvider.providerName = provider.name;
     m_bathyState.positionProvider.providerAddress = provider.address;
     UpdateDeveloperSettings(m_bathyState.positionProvider);
-    if (provider.address == 0)
-        return;  // no provider: no INS connection
-    Log().info("BathyVeduru::Connect: position provider %u (INS sub-facade pending)", provider.address);
+    if (provider.address == 0) {
+        Log().info("BathyVeduru: no position provider address configured");
+        return;
+    }
+    m_ins->ConnectINS(provider.address);
 }
 
 void BathyVeduru::SetPosConnected(bool connected)
 {
-    Log().info("BathyVeduru::SetPosConnected(%d): needs the INS sub-facade", int(connected));
+    _Guard("SetPosConnected", [&] {
+        if (connected)
+            m_ins->PreparePOSServer();
+        else
+            m_ins->StopPOSData();
+    });
+}
+
+NTRIPVeduru* BathyVeduru::GetNtrip() const { return m_ins.get(); }
+
+void BathyVeduru::_DetachPositionParser()
+{
+    if (!m_posParser)
+        return;
+    // The graphs are the parser's only outputs; a head's graph never holds the parser itself.
+    for (IProcessPacketNode* out : m_posParser->GetOutputs())
+        m_posParser->RemoveOutput(out);
 }
 
 // ---- operations of the sub-facade
@@ -426,6 +505,8 @@ std::shared_ptr<WedgeVeduru> BathyVeduru::GetWedgeVeduru(const QString& sonarId)
 
 void BathyVeduru::Disconnect()
 {
+    // The position parser outlives the heads' graphs: it stops feeding them first.
+    _DetachPositionParser();
     // The rotator node holds the head's time syncer: it goes before the head's graph.
     m_rotatorProvider.reset();
     // A pair's graphs feed each other: stop every head's data before any is cleaned up.
@@ -835,7 +916,7 @@ void BathyVeduru::_OnSonarStatusChanged(std::shared_ptr<SonarStatus> status, uin
         // The receiver's own copy: the status node's value byte carries the transmitter module flag.
         auto own = std::make_shared<SonarStatus>(*status);
         own->codes[SonarStatus::StatusNodeValue] = uint8_t(m_tx.vexaPresent);
-        // The INS sub-facade reads the navigation bytes once it exists.
+        m_ins->OnSonarStatusChanged(own, hint);
         const uint8_t* codes = own->codes;
         if (hint & 0x1) {
             SonarStatusGroup& g = m_statusInfo.groups[SonarStatusInfo::BottomSearch];
@@ -947,7 +1028,20 @@ void BathyVeduru::_OnRecordingStopped()
 
 void BathyVeduru::_OnPosDataParserReady(IProcessPacketNode* parser)
 {
-    // The position sub-facades take the parser once they exist; the graph takes it now.
+    _Guard("_OnPosDataParserReady", [&] {
+        // An empty node comes while the previous parser is still alive: it leaves the graphs.
+        if (!parser)
+            _DetachPositionParser();
+        m_posParser = parser;
+        PositionDataParser* position = dynamic_cast<PositionDataParser*>(parser);
+        // The destructor drops the sub-facades one by one.
+        if (m_ins)
+            m_ins->SetParser(position);
+        if (m_applanix)
+            m_applanix->SetParser(position);
+        if (m_applanixStatus)
+            m_applanixStatus->SetParser(position);
+    });
     _Control("_OnPosDataParserReady", [&](ISonarControls& c) { c.AddNode(parser, "POSDataParser"); });
 }
 
@@ -1292,7 +1386,7 @@ void BathyVeduru::ChangeBathyPointColor(BathyPresetColors preset, BathyPointsCol
 
 void BathyVeduru::StartGridGeneration(GridGeneratorParams params)
 {
-    // The INS sub-facade's status-bar flag goes into the copy once that sub-facade exists.
+    params.georeferencing.usePosition = m_ins->GetConnectionInfo().statusBarShown;
     _Control("StartGridGeneration", [&](ISonarControls& c) { c.StartGridGeneration(params); });
 }
 
@@ -1300,6 +1394,48 @@ void BathyVeduru::SetSonarDataPacketsToProcess(SonarDataPacketsToProcess switche
 {
     _Control("SetSonarDataPacketsToProcess", [&](ISonarControls& c) { c.SetSonarDataPacketsToProcess(switches); });
 }
+
+// ---- position interfaces: the owned sub-facades
+
+void BathyVeduru::StartTss1(int port, int baudRate)
+{
+    _Guard("StartTss1", [&] {
+        m_ins->StartTss1(port, baudRate);
+        WriteTss1Settings(true, port, baudRate);
+    });
+}
+
+void BathyVeduru::StopTss1()
+{
+    _Guard("StopTss1", [&] {
+        m_ins->StopTss1();
+        WriteTss1Settings(false, 0, 0);
+        _ConnectPositionProvider();
+    });
+}
+
+void BathyVeduru::ClearChanges() { m_ins->ClearChanges(); }
+uint64_t BathyVeduru::GetChanges() { return m_ins->GetChanges(); }
+INSConnectionInfo BathyVeduru::GetConnectionInfo() { return m_ins->GetConnectionInfo(); }
+INSStatusInfo BathyVeduru::GetStatusInfo() { return m_ins->GetStatusInfo(); }
+void BathyVeduru::StartLogging() { m_ins->StartLogging(); }
+void BathyVeduru::StopLogging() { m_ins->StopLogging(); }
+void BathyVeduru::PreparePOSServer() { m_ins->PreparePOSServer(); }
+void BathyVeduru::StopPOSData() { m_ins->StopPOSData(); }
+std::shared_ptr<INSSetup> BathyVeduru::GetINSSetup() { return m_ins->GetINSSetup(); }
+DeviceOperationProgress* BathyVeduru::Load(QByteArray a, QByteArray b) { return m_ins->Load(a, b); }
+DeviceOperationProgress* BathyVeduru::Update(const INSSetup& setup) { return m_ins->Update(setup); }
+DeviceOperationProgress* BathyVeduru::RestoreFactorySettings() { return m_ins->RestoreFactorySettings(); }
+DeviceOperationProgress* BathyVeduru::PersistCurrentSettings() { return m_ins->PersistCurrentSettings(); }
+DeviceOperationProgress* BathyVeduru::ConfigureDefaultNmeaSettings() { return m_ins->ConfigureDefaultNmeaSettings(); }
+DeviceOperationProgress* BathyVeduru::ConfigureDefaultPPSOutputSettings()
+{
+    return m_ins->ConfigureDefaultPPSOutputSettings();
+}
+bool BathyVeduru::ConnectAlignment(AliCaliMan* manager) { return m_ins->ConnectAlignment(manager); }
+ApplanixGUI BathyVeduru::GetApplanixGUI() { return m_applanix->GetApplanixGUI(); }
+ApplanixStatusInfo BathyVeduru::GetApplanixStatus() { return m_applanixStatus->GetApplanixStatus(); }
+NovatelInfo BathyVeduru::GetNovatelInfo() { return m_novatel->GetNovatelInfo(); }
 
 // ---- components
 

@@ -9,7 +9,11 @@
 #include "facade/api/BathyRecords.h"
 #include "facade/api/DeveloperVeduru.h"
 #include "facade/api/DisplaySettings.h"
+#include "facade/api/IApplanixStatusVeduru.h"
+#include "facade/api/IApplanixVeduru.h"
 #include "facade/api/IBathy.h"
+#include "facade/api/IINSVeduru.h"
+#include "facade/api/INovatelVeduru.h"
 #include "facade/api/IVeduruSignals.h"
 #include "facade/api/LiveVeduruEntry.h"
 #include "facade/api/OptionsVeduru.h"
@@ -33,6 +37,7 @@ class ConnectionRequest;
 class ConnectionStatus;
 class IBranchProvider;
 class IProcessPacketNode;
+class INSSetup;
 class ISonarControls;
 class ISonarSetup;
 class RecordedSession;
@@ -46,7 +51,12 @@ struct SonarStatus;
 
 namespace zelk_gui_facade {
 
+class ApplanixStatusVeduru;
+class ApplanixVeduru;
+class INSVeduru;
 class MultiMachine;
+class NTRIPVeduru;
+class NovatelVeduru;
 class WedgeVeduru;
 
 class BathyVeduru : public IVeduruSignals,
@@ -55,6 +65,10 @@ class BathyVeduru : public IVeduruSignals,
                     public TXVeduru,
                     public DeveloperVeduru,
                     public PredefinedVeduru,
+                    public IINSVeduru,
+                    public IApplanixVeduru,
+                    public IApplanixStatusVeduru,
+                    public INovatelVeduru,
                     public TimeTraceVeduru,
                     public OptionsVeduru,
                     public VeduruCommonBase,
@@ -97,9 +111,15 @@ public:
     // The read-only entry the remote services hold for this sub-facade (weak references).
     LiveVeduruEntry GetLiveEntry();
 
-    // The position data connection of the INS sub-facade: true prepares the POS server, false
-    // stops the POS data. Needs the INS sub-facade; until it exists nothing happens.
-    void SetPosConnected(bool connected);
+
+    // The owned position sub-facades (alive as long as this object). The NTRIP interface is the
+    // INS sub-facade's own: this class does not carry it, because its Connect and Disconnect
+    // would take the place of the sonar's (SelectedBathyVeduru carries it and forwards here).
+    INSVeduru* GetINSVeduru() const { return m_ins.get(); }
+    ApplanixVeduru* GetApplanixVeduru() const { return m_applanix.get(); }
+    ApplanixStatusVeduru* GetApplanixStatusVeduru() const { return m_applanixStatus.get(); }
+    NovatelVeduru* GetNovatelVeduru() const { return m_novatel.get(); }
+    NTRIPVeduru* GetNtrip() const;
 
     // ---- IBathy
     BathyState GetBathyState() override { return m_bathyState; }
@@ -158,6 +178,9 @@ public:
     void ChangeBathyPointColor(BathyPresetColors preset, BathyPointsColor colors) override;
     void StartGridGeneration(GridGeneratorParams params) override;
     void SetSonarDataPacketsToProcess(SonarDataPacketsToProcess switches) override;
+    // The INS sub-facade's POS data: true prepares the POS server, false stops the POS data.
+    // Nothing happens without a POS link.
+    void SetPosConnected(bool connected) override;
 
     // ---- TVGVeduru
     void ApplyTVG(bool display, bool data, double spreading, double absorption, double gain) override;
@@ -183,6 +206,29 @@ public:
     void SetWedgeFlow(bool) override {}
     void SetPitchStabilization(bool on) override;
     void SetDeveloperFlag(bool) override {}
+    // ---- IINSVeduru (the INS sub-facade's; the TSS1 choice is also stored)
+    void StartTss1(int port, int baudRate) override;
+    void StopTss1() override;
+    void ClearChanges() override;
+    uint64_t GetChanges() override;
+    INSConnectionInfo GetConnectionInfo() override;
+    INSStatusInfo GetStatusInfo() override;
+    void StartLogging() override;
+    void StopLogging() override;
+    void PreparePOSServer() override;
+    void StopPOSData() override;
+    std::shared_ptr<INSSetup> GetINSSetup() override;
+    DeviceOperationProgress* Load(QByteArray a, QByteArray b) override;
+    DeviceOperationProgress* Update(const INSSetup& setup) override;
+    DeviceOperationProgress* RestoreFactorySettings() override;
+    DeviceOperationProgress* PersistCurrentSettings() override;
+    DeviceOperationProgress* ConfigureDefaultNmeaSettings() override;
+    DeviceOperationProgress* ConfigureDefaultPPSOutputSettings() override;
+    bool ConnectAlignment(AliCaliMan* manager) override;
+    // ---- IApplanixVeduru, IApplanixStatusVeduru, INovatelVeduru
+    ApplanixGUI GetApplanixGUI() override;
+    ApplanixStatusInfo GetApplanixStatus() override;
+    NovatelInfo GetNovatelInfo() override;
     // ---- PredefinedVeduru
     void CreatePredefined(QString name) override;
     void RemovePredefined(QString name) override;
@@ -248,6 +294,8 @@ protected:
     SonarStatusInfo m_statusInfo;
     S7kInfo m_s7kInfo;
     int m_soundVelocitySource = NormalSource;
+    // The parser node the INS sub-facade handed out last (alive until it hands out null).
+    IProcessPacketNode* m_posParser = nullptr;
 
 private:
     std::vector<Head> _CreateMachines(const std::vector<std::shared_ptr<SonarInfo>>& sonars);
@@ -258,6 +306,11 @@ private:
     void _SetBranchFactories(ConnectionRequest& request);
     void _ApplySonarInfo(const SonarInfo& info, bool first);
     void _ConnectPositionSource();
+    // The position provider's address from the settings into the records, then ConnectINS
+    // (none for address 0).
+    void _ConnectPositionProvider();
+    // Takes the current position parser out of the heads' graphs (it outlives them otherwise).
+    void _DetachPositionParser();
     void _FillRecordingInfo(RecordingInfo& info) const;
     // The head whose machine serves the same sonar; logs and gives null when none does.
     SonarDataMachine* _FindHead(const SonarInfo& sonar) const;
@@ -278,6 +331,11 @@ private:
     // change signals carried (the machines' own records belong to their threads).
     std::map<int, int32_t> m_headRollSetting;
     std::map<int, bool> m_headPitchStabilization;
+    // The position sub-facades, made in the constructor, deleted first (INS first).
+    std::unique_ptr<ApplanixVeduru> m_applanix;
+    std::unique_ptr<ApplanixStatusVeduru> m_applanixStatus;
+    std::unique_ptr<NovatelVeduru> m_novatel;
+    std::unique_ptr<INSVeduru> m_ins;
 };
 
 }  // namespace zelk_gui_facade

@@ -149,7 +149,13 @@ void INSVeduru::ConnectINS(quint32 posAddress)
         delete m_communicator;
         m_communicator = created;
         m_posAddress = posAddress;
-        connect(created, &PositionCommunicator::ParserReady, this, &INSVeduru::ParserReady);
+        // The parser is announced from the communicator's thread: an announcement that arrives
+        // after this communicator was replaced names a deleted parser and is dropped.
+        const uint64_t generation = ++m_communicatorGeneration;
+        connect(created, &PositionCommunicator::ParserReady, this, [this, generation](IProcessPacketNode* parser) {
+            if (generation == m_communicatorGeneration)
+                emit ParserReady(parser);
+        });
         connect(created, &PositionCommunicator::ConfigStatus, this, &INSVeduru::ConfigStatus);
         connect(created, &PositionCommunicator::INSDataConnectionStatusChanged, this,
                 &INSVeduru::_OnINSDataConnectionStatusChanged);
@@ -423,6 +429,7 @@ void INSVeduru::StartTss1(int port, int baudRate)
     Log().info("Start using TSS1.");
     delete m_communicator;
     m_communicator = nullptr;
+    ++m_communicatorGeneration;
     m_connection.insDataConnected = false;
     m_connection.providerType = 0;
     m_tss1 = std::make_unique<Tss1Input>();

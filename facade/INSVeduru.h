@@ -123,6 +123,7 @@ private:
     NtripClient* m_ntripClient = nullptr;
     PositionCommunicator* m_communicator = nullptr;
     quint32 m_posAddress = 0;
+    uint64_t m_communicatorGeneration = 0;  // counts the communicators made and dropped
     QString m_rtkListenAddress;  // the stored listen address of the RTK relay; empty: the route to the POS
     int m_retryMs;
 };

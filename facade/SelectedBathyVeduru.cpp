@@ -1,6 +1,8 @@
 #include "facade/SelectedBathyVeduru.h"
 
 #include "facade/BathyVeduru.h"
+#include "facade/api/NTRIPVeduru.h"
+#include "navigation/INSSetup.h"
 #include "facade/api/GUIProtege.h"
 
 namespace zelk_gui_facade {
@@ -12,7 +14,12 @@ SelectedBathyVeduru::SelectedBathyVeduru()
       DeveloperVeduru(this),
       PredefinedVeduru(this),
       OptionsVeduru(this),
-      TimeTraceVeduru(this)
+      IINSVeduru(this),
+      IApplanixVeduru(this),
+      IApplanixStatusVeduru(this),
+      INovatelVeduru(this),
+      TimeTraceVeduru(this),
+      NTRIPVeduru(this)
 {
 }
 
@@ -631,6 +638,204 @@ void SelectedBathyVeduru::SetSelectedChannel(int channel)
 {
     if (auto v = m_veduru.lock())
         v->SetSelectedChannel(channel);
+}
+
+void SelectedBathyVeduru::SetPosConnected(bool connected)
+{
+    if (auto v = m_veduru.lock())
+        v->SetPosConnected(connected);
+}
+
+// ---- position interfaces
+
+void SelectedBathyVeduru::StartTss1(int port, int baudRate)
+{
+    if (auto v = m_veduru.lock())
+        v->StartTss1(port, baudRate);
+}
+
+void SelectedBathyVeduru::StopTss1()
+{
+    if (auto v = m_veduru.lock())
+        v->StopTss1();
+}
+
+void SelectedBathyVeduru::ClearChanges()
+{
+    if (auto v = m_veduru.lock())
+        v->ClearChanges();
+}
+
+uint64_t SelectedBathyVeduru::GetChanges()
+{
+    if (auto v = m_veduru.lock())
+        return v->GetChanges();
+    return 0;
+}
+
+INSConnectionInfo SelectedBathyVeduru::GetConnectionInfo()
+{
+    if (auto v = m_veduru.lock())
+        return v->GetConnectionInfo();
+    return INSConnectionInfo();
+}
+
+INSStatusInfo SelectedBathyVeduru::GetStatusInfo()
+{
+    if (auto v = m_veduru.lock())
+        return v->GetStatusInfo();
+    return INSStatusInfo();
+}
+
+void SelectedBathyVeduru::StartLogging()
+{
+    if (auto v = m_veduru.lock())
+        v->StartLogging();
+}
+
+void SelectedBathyVeduru::StopLogging()
+{
+    if (auto v = m_veduru.lock())
+        v->StopLogging();
+}
+
+void SelectedBathyVeduru::PreparePOSServer()
+{
+    if (auto v = m_veduru.lock())
+        v->PreparePOSServer();
+}
+
+void SelectedBathyVeduru::StopPOSData()
+{
+    if (auto v = m_veduru.lock())
+        v->StopPOSData();
+}
+
+std::shared_ptr<INSSetup> SelectedBathyVeduru::GetINSSetup()
+{
+    if (auto v = m_veduru.lock())
+        return v->GetINSSetup();
+    return nullptr;
+}
+
+DeviceOperationProgress* SelectedBathyVeduru::Load(QByteArray a, QByteArray b)
+{
+    if (auto v = m_veduru.lock())
+        return v->Load(a, b);
+    return nullptr;
+}
+
+DeviceOperationProgress* SelectedBathyVeduru::Update(const INSSetup& setup)
+{
+    if (auto v = m_veduru.lock())
+        return v->Update(setup);
+    return nullptr;
+}
+
+DeviceOperationProgress* SelectedBathyVeduru::RestoreFactorySettings()
+{
+    if (auto v = m_veduru.lock())
+        return v->RestoreFactorySettings();
+    return nullptr;
+}
+
+DeviceOperationProgress* SelectedBathyVeduru::PersistCurrentSettings()
+{
+    if (auto v = m_veduru.lock())
+        return v->PersistCurrentSettings();
+    return nullptr;
+}
+
+DeviceOperationProgress* SelectedBathyVeduru::ConfigureDefaultNmeaSettings()
+{
+    if (auto v = m_veduru.lock())
+        return v->ConfigureDefaultNmeaSettings();
+    return nullptr;
+}
+
+DeviceOperationProgress* SelectedBathyVeduru::ConfigureDefaultPPSOutputSettings()
+{
+    if (auto v = m_veduru.lock())
+        return v->ConfigureDefaultPPSOutputSettings();
+    return nullptr;
+}
+
+bool SelectedBathyVeduru::ConnectAlignment(AliCaliMan* manager)
+{
+    if (auto v = m_veduru.lock())
+        return v->ConnectAlignment(manager);
+    return false;
+}
+
+ApplanixGUI SelectedBathyVeduru::GetApplanixGUI()
+{
+    if (auto v = m_veduru.lock())
+        return v->GetApplanixGUI();
+    return ApplanixGUI();
+}
+
+ApplanixStatusInfo SelectedBathyVeduru::GetApplanixStatus()
+{
+    if (auto v = m_veduru.lock())
+        return v->GetApplanixStatus();
+    return ApplanixStatusInfo();
+}
+
+NovatelInfo SelectedBathyVeduru::GetNovatelInfo()
+{
+    if (auto v = m_veduru.lock())
+        return v->GetNovatelInfo();
+    return NovatelInfo();
+}
+
+NtripSettings SelectedBathyVeduru::GetNtripSettings()
+{
+    if (auto v = m_veduru.lock())
+        return v->GetNtrip()->GetNtripSettings();
+    return NtripSettings();
+}
+
+void SelectedBathyVeduru::SetNtripSettings(const NtripSettings& settings)
+{
+    if (auto v = m_veduru.lock())
+        v->GetNtrip()->SetNtripSettings(settings);
+}
+
+void SelectedBathyVeduru::ResetNtripClient()
+{
+    if (auto v = m_veduru.lock())
+        v->GetNtrip()->ResetNtripClient();
+}
+
+void SelectedBathyVeduru::FetchSources()
+{
+    if (auto v = m_veduru.lock())
+        v->GetNtrip()->FetchSources();
+}
+
+void SelectedBathyVeduru::Connect()
+{
+    if (auto v = m_veduru.lock())
+        v->GetNtrip()->Connect();
+}
+
+void SelectedBathyVeduru::QuickConnect()
+{
+    if (auto v = m_veduru.lock())
+        v->GetNtrip()->QuickConnect();
+}
+
+void SelectedBathyVeduru::Disconnect()
+{
+    if (auto v = m_veduru.lock())
+        v->GetNtrip()->Disconnect();
+}
+
+DeviceOperationProgress* SelectedBathyVeduru::EnsureRtkViaEthernet()
+{
+    if (auto v = m_veduru.lock())
+        return v->GetNtrip()->EnsureRtkViaEthernet();
+    return nullptr;
 }
 
 }  // namespace zelk_gui_facade

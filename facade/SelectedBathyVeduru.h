@@ -6,12 +6,17 @@
 
 #include "facade/api/BathyRecords.h"
 #include "facade/api/DeveloperVeduru.h"
+#include "facade/api/IApplanixStatusVeduru.h"
+#include "facade/api/IApplanixVeduru.h"
 #include "facade/api/IBathy.h"
+#include "facade/api/IINSVeduru.h"
+#include "facade/api/INovatelVeduru.h"
 #include "facade/api/IVeduruSignals.h"
 #include "facade/api/OptionsVeduru.h"
 #include "facade/api/PredefinedVeduru.h"
 #include "facade/api/TVGVeduru.h"
 #include "facade/api/TXVeduru.h"
+#include "facade/api/NTRIPVeduru.h"
 #include "facade/api/TimeTraceVeduru.h"
 
 #include <QMetaObject>
@@ -32,7 +37,12 @@ class SelectedBathyVeduru : public IVeduruSignals,
                             public DeveloperVeduru,
                             public PredefinedVeduru,
                             public OptionsVeduru,
-                            public TimeTraceVeduru {
+                            public IINSVeduru,
+                            public IApplanixVeduru,
+                            public IApplanixStatusVeduru,
+                            public INovatelVeduru,
+                            public TimeTraceVeduru,
+                            public NTRIPVeduru {
     Q_OBJECT
 public:
     SelectedBathyVeduru();
@@ -105,6 +115,7 @@ public:
     void ChangeBathyPointColor(BathyPresetColors preset, BathyPointsColor colors) override;
     void StartGridGeneration(GridGeneratorParams params) override;
     void SetSonarDataPacketsToProcess(SonarDataPacketsToProcess switches) override;
+    void SetPosConnected(bool connected) override;
     void SetGain(double gain) override;
     void SetTVG(bool display, bool data, double spreading, double absorption) override;
     void SetPingMode(PingMode mode) override;
@@ -147,6 +158,37 @@ public:
     {
         ChangeBathyPointColor(preset, colors);
     }
+
+    // The position interfaces: the selected sub-facade's INS, Applanix, NovAtel and NTRIP parts.
+    void StartTss1(int port, int baudRate) override;
+    void StopTss1() override;
+    void ClearChanges() override;
+    uint64_t GetChanges() override;
+    INSConnectionInfo GetConnectionInfo() override;
+    INSStatusInfo GetStatusInfo() override;
+    void StartLogging() override;
+    void StopLogging() override;
+    void PreparePOSServer() override;
+    void StopPOSData() override;
+    std::shared_ptr<INSSetup> GetINSSetup() override;
+    DeviceOperationProgress* Load(QByteArray a, QByteArray b) override;
+    DeviceOperationProgress* Update(const INSSetup& setup) override;
+    DeviceOperationProgress* RestoreFactorySettings() override;
+    DeviceOperationProgress* PersistCurrentSettings() override;
+    DeviceOperationProgress* ConfigureDefaultNmeaSettings() override;
+    DeviceOperationProgress* ConfigureDefaultPPSOutputSettings() override;
+    bool ConnectAlignment(AliCaliMan* manager) override;
+    ApplanixGUI GetApplanixGUI() override;
+    ApplanixStatusInfo GetApplanixStatus() override;
+    NovatelInfo GetNovatelInfo() override;
+    NtripSettings GetNtripSettings() override;
+    void SetNtripSettings(const NtripSettings& settings) override;
+    void ResetNtripClient() override;
+    void FetchSources() override;
+    void Connect() override;
+    void QuickConnect() override;
+    void Disconnect() override;
+    DeviceOperationProgress* EnsureRtkViaEthernet() override;
 
 signals:
     void S7kMessage(QString message);

@@ -75,6 +75,9 @@ public:
     virtual void ChangeBathyPointColor(BathyPresetColors preset, BathyPointsColor colors) = 0;
     virtual void StartGridGeneration(GridGeneratorParams params) = 0;
     virtual void SetSonarDataPacketsToProcess(SonarDataPacketsToProcess switches) = 0;
+    // The POS data connection of the position panel: true prepares the POS server, false stops
+    // its data.
+    virtual void SetPosConnected(bool connected) = 0;
 
 protected:
     ~IBathy() = default;

@@ -10,6 +10,7 @@
 #include "facade/api/GUIProtege.h"
 #include "machines/Branches.h"
 #include "machines/MultiMachine.h"
+#include "remote/nodes/GridGenerator.h"
 #include "remote/nodes/IBranchProvider.h"
 #include "SettingsPanelControls/PeripheralControl/RotatorDataProvider.h"
 
@@ -19,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -47,7 +49,12 @@ inline int MachineThreads()
 class RotatorOnlyProvider : public IBranchProvider {
 public:
     std::unique_ptr<BoatPositionBranch> GetBoatPositionBranch() override { return nullptr; }
-    std::unique_ptr<GridGeneratorBranch> GetGridGeneratorBranch(const GridGeneratorParams&) override { return nullptr; }
+    // Notes whether the request used the position, and builds no branch.
+    std::unique_ptr<GridGeneratorBranch> GetGridGeneratorBranch(const GridGeneratorParams& params) override
+    {
+        gridUsePosition = params.georeferencing.usePosition ? 1 : 0;
+        return nullptr;
+    }
     std::unique_ptr<NadirDepthBranch> GetNadirDepthBranch() override { return nullptr; }
     std::unique_ptr<RotatorDataProvider> CreateRotatorDataProvider() override
     {
@@ -55,6 +62,7 @@ public:
         return std::make_unique<RotatorDataProvider>();
     }
     int rotatorNodes = 0;
+    std::atomic<int> gridUsePosition{-1};  // -1 until a grid is asked for (machine thread)
 };
 
 // The sub-facade with the test's reach into its records.
@@ -65,6 +73,7 @@ public:
     using BathyVeduru::_UpdateBathyInfo;
     zelk_gui_facade::BathyState& State() { return m_bathyState; }
     void SetSoundVelocitySourceForTest(int source) { m_soundVelocitySource = source; }
+    IProcessPacketNode* PosParser() const { return m_posParser; }
     void _FeedSoundVelocity(float soundVelocity) override
     {
         fed.push_back(soundVelocity);
