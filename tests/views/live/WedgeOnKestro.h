@@ -4,21 +4,15 @@
 
 #include "facade/live/BathyFixture.h"
 
+#include "LiveWedge.h"
+
 #include "imaging/CoordinateConverter.h"
 #include "services/FilePath.h"
-#include "views/DragableLineItem.h"
 #include "views/ScalingGraphicsView.h"
-#include "views/WedgeWidget.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QTextStream>
-
-class LiveWedge : public zelk_gui_facade::WedgeWidget {
-public:
-    LiveWedge() : WedgeWidget(nullptr, true) {}
-    using WedgeWidget::_OnWedgeChanged;
-    DragableGateLineItem* StartGate() const { return m_startGateLine; }
-    bool HasImage() const { return m_currentImage != nullptr; }
-};
 
 class WedgeOnKestro : public BathyOnKestro {
 protected:
@@ -50,8 +44,13 @@ protected:
     bool PlayPings(LiveWedge& wedge, int pings)
     {
         const int until = wcReady + pings;
+        veduru->SetDisplayWaterColumn(true);
         veduru->SetPlaying(true);
-        return WaitUntil([&] { return wcReady >= until && wedge.HasImage(); }, 30000);
+        const bool shown = WaitUntil([&] { return wcReady >= until && wedge.HasImage(); }, 30000);
+        if (!shown)
+            ADD_FAILURE() << "water columns " << wcReady << ", image " << wedge.HasImage() << ", pings "
+                          << veduru->GetDisplaySettings().imageInfo.pingNumber[0];
+        return shown;
     }
 
     std::shared_ptr<zelk_gui_facade::WedgeVeduru> relay;

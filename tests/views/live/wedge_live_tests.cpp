@@ -38,10 +38,9 @@ TEST_F(WedgeOnKestro, ADraggedStartGateReachesTheHeadAsItsPreviewShowed)
     ASSERT_TRUE(converter->HasRange());
     const double scanStart = converter->GetScanStart();
     const double scanStop = converter->GetScanStop();
-    const ScenePolylines& gate = wedge.StartGate()->GetSceneLines();
-    ASSERT_FALSE(gate.isEmpty());
-    ASSERT_GE(gate[0].size(), 2);
-    const QPointF grip = gate[0][gate[0].size() / 2];
+    const QPolygonF gate = wedge.StartGateLine();
+    ASSERT_GE(gate.size(), 2);
+    const QPointF grip = gate[gate.size() / 2];
     QWidget* viewport = wedge.GetView()->viewport();
     const QPoint press = wedge.GetView()->mapFromScene(grip);
     // Far below the scan stop: the preview stops there, and so does the gate sent.
@@ -51,8 +50,8 @@ TEST_F(WedgeOnKestro, ADraggedStartGateReachesTheHeadAsItsPreviewShowed)
     const QStringList sent = Through([&](TestBathyVeduru&) {
         SendMouse(viewport, QEvent::MouseButtonPress, press);
         SendMouse(viewport, QEvent::MouseMove, drop);
-        EXPECT_TRUE(wedge.StartGate()->IsDragging());
-        EXPECT_NEAR(wedge.StartGate()->DragOffset().y, scanStop - scanStart, 1e-6);
+        EXPECT_TRUE(wedge.StartGateDragging());
+        EXPECT_NEAR(wedge.StartGateDragDepth(), scanStop - scanStart, 1e-6);
         SendMouse(viewport, QEvent::MouseButtonRelease, drop);
     });
     const QStringList ranges = sent.filter(QRegularExpression("^range\\b"));

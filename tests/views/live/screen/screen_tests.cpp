@@ -21,13 +21,7 @@ namespace {
 
 constexpr double kDeg = 3.141592653589793 / 180.0;
 
-QPoint WindowPixel(LiveWedge& w, double x, double y, bool relative = false)
-{
-    const auto c = w.GetConverter();
-    const Vector2D p = relative ? c->MetricToPixelRelative(x, y) : c->MetricToPixel(x, y);
-    const QPoint v = w.GetView()->mapFromScene(QPointF(p.x, p.y));
-    return w.GetView()->viewport()->mapTo(&w, v);
-}
+QPoint WindowPixel(LiveWedge& w, double x, double y, bool relative = false) { return w.WidgetPixel(x, y, relative); }
 
 // Dark blue (0, 0, 128) to yellow (255, 255, 0): red equals green and blue falls as they rise.
 bool OnRamp(QRgb c)
