@@ -92,13 +92,32 @@ TEST_F(WedgeOnScreen, ShowsTheColourMapInsideTheSectorAndBlackBesideIt)
     EXPECT_GE(onRamp, total - 2);
     EXPECT_GE(colours.size(), 2u);
 
-    // Beside the apex and above the two edges.
-    for (const auto& [x, y] : {std::make_pair(-0.3 * r1, 0.02 * r1), std::make_pair(0.3 * r1, 0.02 * r1),
-                               polar(0.6 * r1, std::min(start + 12.0, 178.0)), polar(0.6 * r1, std::max(end - 12.0, 2.0))}) {
+    // Beside the sector, inside the image, the presenter leaves the colour map's first entry (no
+    // data is drawn there); beside the image and above the apex the view shows its black scene.
+    for (const auto& [x, y] : {polar(0.6 * r1, std::min(start + 12.0, 178.0)), polar(0.6 * r1, std::max(end - 12.0, 2.0))}) {
         const QPoint p = WindowPixel(wedge, x, y);
-        if (shot.rect().contains(p))
-            EXPECT_TRUE(Black(shot.pixel(p))) << p.x() << "," << p.y() << " " << std::hex << shot.pixel(p);
+        if (!shot.rect().contains(p))
+            continue;
+        const QRgb px = shot.pixel(p);
+        EXPECT_LE(std::abs(qRed(px)) + std::abs(qGreen(px)) + std::abs(qBlue(px) - 128), 6)
+            << p.x() << "," << p.y() << " " << std::hex << px;
     }
+    const Vector2D origin = c->GetOriginPixel();
+    const QRect image = QRect(wedge.GetView()->mapFromScene(QPointF(origin.x, origin.y)),
+                              wedge.GetView()->mapFromScene(QPointF(origin.x + c->GetImageWidth(),
+                                                                    origin.y + c->GetImageSize())))
+                            .normalized()
+                            .translated(wedge.GetView()->viewport()->mapTo(&wedge, QPoint(0, 0)));
+    const QPoint apex = WindowPixel(wedge, 0.0, 0.0);
+    int outside = 0;
+    for (const QPoint& p : {QPoint(apex.x() - 150, image.top() - 8), QPoint(apex.x() + 150, image.top() - 8),
+                            QPoint(apex.x(), image.top() - 8), QPoint(apex.x(), image.bottom() + 8)}) {
+        if (!shot.rect().contains(p))
+            continue;
+        ++outside;
+        EXPECT_TRUE(Black(shot.pixel(p))) << p.x() << "," << p.y() << " " << std::hex << shot.pixel(p);
+    }
+    EXPECT_GE(outside, 3);
 
     // A pixel of the start gate line has the gate colour.
     const double s = c->GetScanStart();
