@@ -220,6 +220,9 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    const QImage& first = SharedImages().frames.front()->image;
+    std::printf("wedge image %d x %d, %d beams, 512 bottom points, frame %d x %d\n", first.width(), first.height(),
+                kBeams, kFrameWidth, kFrameHeight);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
