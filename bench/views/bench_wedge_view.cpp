@@ -30,8 +30,9 @@ namespace {
 
 constexpr int kBeams = 512, kSamples = 1024;
 constexpr double kPi = 3.141592653589793;
-// cos(48.19 degrees) = 2/3: the sector's box is 4 : 3, so the 768-row image is 1024 wide.
-constexpr float kStartAngle = 41.81f, kEndAngle = 138.19f;
+// Edges 48.19 degrees from the horizontal (cosine 2/3): the sector's box is 4 : 3, so the 768-row
+// image is 1024 wide.
+constexpr float kStartAngle = 48.19f, kEndAngle = 131.81f;
 constexpr int kFrameWidth = 1280, kFrameHeight = 1024;
 
 std::shared_ptr<SonarScan> MakeScan(int ping)
