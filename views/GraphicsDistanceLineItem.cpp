@@ -148,6 +148,7 @@ void GraphicsDistanceLineItem::_UpdateSceneGeometry()
     const CoordinateConverter& c = *m_converter;
     if (!c.HasRange())
         return;
+    prepareGeometryChange();
     m_sceneRuler = LineSegment(c.MetricToPixel(m_metricRuler.start.x, m_metricRuler.start.y),
                                c.MetricToPixel(m_metricRuler.end.x, m_metricRuler.end.y));
     const QPointF offset = _TextOffset(QString("%1 m").arg(c.GetStopRange()));
@@ -169,7 +170,7 @@ void GraphicsDistanceLineItem::_UpdateSceneGeometry()
     LineSegment longer = m_sceneRuler;
     longer.SetLength(m_sceneRuler.Length() + 10.0);
     m_endLabelPosition = ToQt(longer.end) - endOffset;
-    prepareGeometryChange();
+    update();
 }
 
 QRectF GraphicsDistanceLineItem::boundingRect() const

@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -152,6 +153,10 @@ void BM_WedgeFrame(benchmark::State& state)
     const Images& images = SharedImages();
     BenchWedge wedge(images.range, state.range(0) != 0);
     QImage target(kFrameWidth, kFrameHeight, QImage::Format_ARGB32_Premultiplied);
+    // Each geometry update makes every item regenerate.
+    int updates = 0;
+    QObject::connect(wedge.GetConverter().get(), &CoordinateConverter::CoordinateConversionUpdated,
+                     [&updates] { ++updates; });
     int i = 0;
     for (auto _ : state) {
         wedge.Frame(*images.frames[size_t(i % 2)], i % 2 ? 3.0 : -3.0, target);
@@ -159,6 +164,7 @@ void BM_WedgeFrame(benchmark::State& state)
         benchmark::DoNotOptimize(target.constBits());
     }
     state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["updates/frame"] = double(updates) / double(std::max<int64_t>(1, state.iterations()));
 }
 
 void BM_BareDrawImage(benchmark::State& state)

@@ -2,6 +2,7 @@
 
 #include "imaging/CoordinateConverter.h"
 #include "views/DragableLineItem.h"
+#include "views/PolyLineItem.h"
 #include "views/ScalingGraphicsView.h"
 
 QPolygonF LiveWedge::StartGateLine() const
@@ -14,6 +15,13 @@ QPolygonF LiveWedge::StartGateLine() const
 bool LiveWedge::StartGateDragging() const { return m_startGateLine && m_startGateLine->IsDragging(); }
 
 double LiveWedge::StartGateDragDepth() const { return m_startGateLine ? m_startGateLine->DragOffset().y : 0.0; }
+
+size_t LiveWedge::BottomPoints() const
+{
+    if (!m_bottomLine || !m_bottomLine->isVisible() || m_bottomLine->GetLines().empty())
+        return 0;
+    return m_bottomLine->GetLines().front().size();
+}
 
 QPoint LiveWedge::WidgetPixel(double x, double y, bool relative) const
 {

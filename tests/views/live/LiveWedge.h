@@ -15,6 +15,8 @@ public:
     QPolygonF StartGateLine() const;
     bool StartGateDragging() const;
     double StartGateDragDepth() const;
+    // Points of the bottom line, and whether it is shown.
+    size_t BottomPoints() const;
     // A metric point in the coordinates of the wedge widget; relative: as the gate lines convert.
     QPoint WidgetPixel(double x, double y, bool relative = false) const;
 };

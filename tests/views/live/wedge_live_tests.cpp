@@ -33,6 +33,8 @@ TEST_F(WedgeOnKestro, ADraggedStartGateReachesTheHeadAsItsPreviewShowed)
     ASSERT_TRUE(PlayPings(wedge, 3));
     veduru->SetPlaying(false);
     FlushAll();
+    // The head's bottom reached the view too.
+    EXPECT_GT(wedge.BottomPoints(), 0u);
 
     const auto converter = wedge.GetConverter();
     ASSERT_TRUE(converter->HasRange());
@@ -107,6 +109,23 @@ TEST(WedgeSnapshot, HandsEachClientOneJpegOfTheViewOnLoopbackOnly)
         EXPECT_EQ(wedge.GetView()->size(), viewSize);
     }
     EXPECT_FALSE(Shell("nc -z -w 2 127.0.0.2 9199"));
+}
+
+TEST(WedgeSnapshot, ListensOnTheAddressTheGuiSettingsName)
+{
+    REQUIRE_PRIVATE_NETWORK();
+    {
+        SettingsPtr gui = OpenGuiSettings();
+        gui->setValue("WedgeSnapshot/listen_address", "127.0.0.2");
+        gui->sync();
+    }
+    WedgeWidget wedge;
+    EXPECT_TRUE(wedge.IsServingSnapshots());
+    QByteArray reply;
+    EXPECT_TRUE(Shell("socat -u TCP:127.0.0.2:9199 - | head -c 20", &reply));
+    EXPECT_EQ(reply, "Failed to save image");  // a view without a scene has nothing to show
+    EXPECT_FALSE(Shell("nc -z -w 2 127.0.0.1 9199"));
+    OpenGuiSettings()->remove("WedgeSnapshot/listen_address");
 }
 
 }  // namespace
