@@ -1,6 +1,8 @@
 #include "facade/WedgeVeduru.h"
 
 #include "Engine/SonarInfo.h"
+#include "facade/BathyVeduru.h"
+#include "imaging/ProcessedData.h"
 #include "machines/DataMachine.h"
 #include "model/ISonarSetup.h"
 #include "model/SystemState.h"
@@ -41,6 +43,42 @@ void WedgeVeduru::SetMachine(const std::shared_ptr<DataMachine>& machine)
     connect(m, &DataMachine::WCReady, this, &WedgeVeduru::WCReady);
     connect(m, &DataMachine::MotionDetectImageReady, this, &WedgeVeduru::MotionDataReady);
     connect(m, &DataMachine::TimeTraceReady, this, &IVeduruSignals::TimeTraceReady);
+}
+
+std::shared_ptr<ProcessedBathyData> WedgeVeduru::GetBathy() const
+{
+    const auto machine = m_machine.lock();
+    return machine ? machine->GetBathy() : nullptr;
+}
+
+std::shared_ptr<ProcessedWaterColData> WedgeVeduru::GetWC() const
+{
+    const auto machine = m_machine.lock();
+    return machine ? machine->GetWC() : nullptr;
+}
+
+void WedgeVeduru::SetCursorInfo(CursorInfo cursor)
+{
+    if (const auto target = m_editTarget.lock())
+        target->SetCursorInfo(cursor);
+}
+
+void WedgeVeduru::ChangeUpperFilter(double value)
+{
+    if (const auto target = m_editTarget.lock())
+        target->ChangeUpperFilter(value);
+}
+
+void WedgeVeduru::ChangeLowerFilter(double value)
+{
+    if (const auto target = m_editTarget.lock())
+        target->ChangeLowerFilter(value);
+}
+
+void WedgeVeduru::EnableGraphicalZoom(bool enable)
+{
+    if (const auto target = m_editTarget.lock())
+        target->EnableGraphicalZoom(enable);
 }
 
 void WedgeVeduru::SetSonarRole(int32_t privilege, bool dualHead)

@@ -16,8 +16,12 @@
 class DataMachine;
 class ISonarSetup;
 class SystemState;
+struct ProcessedBathyData;
+struct ProcessedWaterColData;
 
 namespace zelk_gui_facade {
+
+class BathyVeduru;
 
 class WedgeVeduru : public IVeduruSignals {
     Q_OBJECT
@@ -32,6 +36,18 @@ public:
     WedgeSettings GetWedgeSettings() const { return m_wedgeSettings; }
     DisplaySettings GetDisplaySettings() const { return m_displaySettings; }
     std::shared_ptr<DataMachine> GetMachine() const { return m_machine.lock(); }
+
+    // The newest products of the machine; empty when there is none or the machine is gone.
+    std::shared_ptr<ProcessedBathyData> GetBathy() const;
+    std::shared_ptr<ProcessedWaterColData> GetWC() const;
+
+    // The views' edits. They reach the sub-facade the relay is bound to for edits, and do nothing
+    // while it is unbound or gone.
+    void SetEditTarget(const std::weak_ptr<BathyVeduru>& target) { m_editTarget = target; }
+    void SetCursorInfo(CursorInfo cursor);
+    void ChangeUpperFilter(double value);
+    void ChangeLowerFilter(double value);
+    void EnableGraphicalZoom(bool enable);
 
     // The set-up part of the display settings, as the sub-facades fill their own.
     static void FillDisplaySetup(DisplaySettings& display, const ISonarSetup& setup);
@@ -50,6 +66,7 @@ private:
     WedgeSettings m_wedgeSettings;
     DisplaySettings m_displaySettings;
     std::weak_ptr<DataMachine> m_machine;
+    std::weak_ptr<BathyVeduru> m_editTarget;
 };
 
 }  // namespace zelk_gui_facade

@@ -1,0 +1,237 @@
+// One wedge frame as the view shows it: a 1024 x 768 wedge image of a 512-beam scan from the real
+// image processor and presenter, 512 bottom points, the grids, gates and rulers, and the view
+// rendered into a 1280 x 1024 image; beside a bare smooth QPainter::drawImage of the same image
+// into the same rectangle. Again with roll compensation, where every ping turns the wedge and all
+// items regenerate. Prints ms per frame, the ratio and the margin over 60 frames per second.
+
+#include "imaging/CoordinateConverter.h"
+#include "imaging/ImagePresenter.h"
+#include "imaging/ImageProcessor.h"
+#include "imaging/ProcessedData.h"
+#include "model/SonarScan.h"
+#include "model/SonarSetup.h"
+#include "views/ScalingGraphicsView.h"
+#include "views/WedgeWidget.h"
+
+#include <benchmark/benchmark.h>
+#include <log4cpp/Category.hh>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kBeams = 512, kSamples = 1024;
+constexpr double kPi = 3.141592653589793;
+// Edges 48.19 degrees from the horizontal (cosine 2/3): the sector's box is 4 : 3, so the 768-row
+// image is 1024 wide.
+constexpr float kStartAngle = 48.19f, kEndAngle = 131.81f;
+constexpr int kFrameWidth = 1280, kFrameHeight = 1024;
+
+std::shared_ptr<SonarScan> MakeScan(int ping)
+{
+    auto scan = std::make_shared<SonarScan>();
+    PingHeader& h = scan->header.ping;
+    h.sound_velocity = 1500.0f;
+    h.sample_rate = 20000.0f;
+    h.beam_count = kBeams;
+    h.sample_count = kSamples;
+    h.sample_format = 2;
+    scan->samples.resize(size_t(kBeams) * kSamples * 2);
+    auto* v = reinterpret_cast<uint16_t*>(scan->samples.data());
+    for (int s = 0; s < kSamples; ++s)
+        for (int b = 0; b < kBeams; ++b)
+            v[size_t(s) * kBeams + size_t(b)] = uint16_t((s * 61 + b * 17 + ping * 997) & 0xFFFF);
+    scan->beam_angles.resize(kBeams);
+    const double span = double(kEndAngle - kStartAngle);
+    for (int b = 0; b < kBeams; ++b)
+        scan->beam_angles[size_t(b)] = float((-span / 2 + span * b / (kBeams - 1)) * kPi / 180);
+    return scan;
+}
+
+// Two pings' images from the real processor and presenter.
+struct Images {
+    std::vector<std::shared_ptr<ProcessedWaterColData>> frames;
+    double range = 0.0;
+    Images()
+    {
+        ImageProcessor processor;
+        ImagePresenter presenter(false);
+        auto setup = std::make_shared<SonarSetup>();
+        SonarSetupData& d = setup->GetSetupData();
+        d.mode = 1;
+        d.start_angle = kStartAngle;
+        d.end_angle = kEndAngle;
+        d.start_scan = 0.0;
+        auto scan = MakeScan(0);
+        range = scan->MaxRange();
+        d.stop_scan = range;
+        processor.AddOutput(&presenter);
+        processor.ProcessPacket(std::make_shared<SonarSetupPacket>(setup, ~uint64_t(0)));
+        processor.SetImageQuality(1);
+        for (int i = 0; i < 2; ++i) {
+            processor.ProcessPacket(std::make_shared<SonarScanPacket>(MakeScan(i)));
+            frames.push_back(presenter.GetWaterColumnImage());
+        }
+    }
+};
+
+const Images& SharedImages()
+{
+    static const Images images;
+    return images;
+}
+
+class BenchWedge : public zelk_gui_facade::WedgeWidget {
+public:
+    BenchWedge(double range, bool roll) : WedgeWidget(nullptr, false)
+    {
+        _SetupScene(true, false, false);
+        _BindConverter(true);
+        zelk_gui_facade::WedgeSettings s;
+        s.bathymetricFrames = true;
+        s.metric = true;
+        s.showGridMode = 1;
+        s.bottomPointSize = 3;
+        s.displayTextSize = 10;
+        s.rollCompensationSetting = roll ? 1 : 0;
+        s.wedgeDisplayPreference = roll ? 3 : 0;
+        _ApplySettings(s);
+        zelk_gui_facade::DisplaySettings g;
+        g.setupValue16 = kEndAngle;
+        g.setupValue20 = kStartAngle;
+        g.viewingSector = kEndAngle - kStartAngle;
+        g.oldStartScan = 0.1 * range;
+        g.oldStopDepth = 0.8 * range;
+        g.oldStopRange = 0.8 * range;
+        g.rangeSpan = range;
+        g.rollCompensationSetting = roll ? 1 : 0;
+        _ApplyGeometry(g);
+        _StopCursorRefresh();
+        resize(kFrameWidth, kFrameHeight);
+        show();
+        for (int i = 0; i < kBeams; ++i) {
+            const double a = (kStartAngle + (kEndAngle - kStartAngle) * i / (kBeams - 1)) * kPi / 180;
+            const double r = 0.6 * range / std::sin(a);
+            bottom.points.emplace_back(r * std::cos(a), r * std::sin(a) * (1.0 + 0.02 * std::sin(i * 0.3)));
+            bottom.classes.push_back(i % 5);
+        }
+    }
+    void Frame(const ProcessedWaterColData& wc, double attitude, QImage& target)
+    {
+        ShowImage(wc.image, wc.beam_angles);
+        bottom.record_angles[0] = attitude;
+        _ShowBathy(bottom);  // the bottom points, and the turn under roll compensation
+        QPainter painter(&target);
+        GetView()->render(&painter, QRectF(0, 0, kFrameWidth, kFrameHeight), GetView()->viewport()->rect());
+    }
+    // Where the image lands in the rendered frame.
+    QRect ImageRect(const QImage& image) const
+    {
+        const Vector2D o = GetConverter()->GetOriginPixel();
+        return GetView()->mapFromScene(QRectF(o.x, o.y, image.width(), image.height())).boundingRect();
+    }
+    ProcessedBathyData bottom;
+};
+
+void Quiet()
+{
+    log4cpp::Category::getRoot().setPriority(log4cpp::Priority::WARN);
+}
+
+void BM_WedgeFrame(benchmark::State& state)
+{
+    Quiet();
+    const Images& images = SharedImages();
+    BenchWedge wedge(images.range, state.range(0) != 0);
+    QImage target(kFrameWidth, kFrameHeight, QImage::Format_ARGB32_Premultiplied);
+    // Each geometry update makes every item regenerate.
+    int updates = 0;
+    QObject::connect(wedge.GetConverter().get(), &CoordinateConverter::CoordinateConversionUpdated,
+                     [&updates] { ++updates; });
+    int i = 0;
+    for (auto _ : state) {
+        wedge.Frame(*images.frames[size_t(i % 2)], i % 2 ? 3.0 : -3.0, target);
+        ++i;
+        benchmark::DoNotOptimize(target.constBits());
+    }
+    state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["updates/frame"] = double(updates) / double(std::max<int64_t>(1, state.iterations()));
+}
+
+void BM_BareDrawImage(benchmark::State& state)
+{
+    Quiet();
+    const Images& images = SharedImages();
+    BenchWedge wedge(images.range, false);
+    const QRect rect = wedge.ImageRect(images.frames[0]->image);
+    QImage target(kFrameWidth, kFrameHeight, QImage::Format_ARGB32_Premultiplied);
+    int i = 0;
+    for (auto _ : state) {
+        QPainter painter(&target);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(rect, images.frames[size_t(i % 2)]->image);
+        ++i;
+        benchmark::DoNotOptimize(target.constBits());
+    }
+    state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_WedgeFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareDrawImage)->Unit(benchmark::kMillisecond);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs) {
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median")
+                continue;
+            if (r.run_type == Run::RT_Iteration && r.repetitions > 1)
+                continue;
+            if (r.run_name.function_name == "BM_WedgeFrame")
+                wedge[std::atoi(r.run_name.args.c_str())] = r.GetAdjustedRealTime();
+            else
+                bare = r.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const double budget = 1000.0 / 60.0;
+        for (const auto& [roll, t] : wedge) {
+            const double b = bare;
+            std::printf("%s: wedge frame %.2f ms, bare drawImage %.2f ms, ratio %.2f, margin over 60 frames/s %.2fx\n",
+                        roll ? "roll compensation" : "steady", t, b, b > 0 ? t / b : 0.0, t > 0 ? budget / t : 0.0);
+        }
+    }
+
+private:
+    std::map<int, double> wedge;
+    double bare = 0.0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    const QImage& first = SharedImages().frames.front()->image;
+    std::printf("wedge image %d x %d, %d beams, 512 bottom points, frame %d x %d\n", first.width(), first.height(),
+                kBeams, kFrameWidth, kFrameHeight);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

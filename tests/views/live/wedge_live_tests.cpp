@@ -1,0 +1,131 @@
+// The wedge view on kestro's pings: a dragged start gate reaches the head as the gate its preview
+// showed; and the snapshot port hands each client one JPEG of the view, on loopback only.
+
+#include "WedgeOnKestro.h"
+
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace zelk_gui_facade;
+
+namespace {
+
+void SendMouse(QWidget* widget, QEvent::Type type, const QPoint& pos)
+{
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, pos, widget->mapToGlobal(pos), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+TEST_F(WedgeOnKestro, ADraggedStartGateReachesTheHeadAsItsPreviewShowed)
+{
+    LiveWedge wedge;
+    ConnectWedge(wedge);
+    wedge.resize(1024, 768);
+    wedge.show();
+    ASSERT_TRUE(PlayPings(wedge, 3));
+    veduru->SetPlaying(false);
+    FlushAll();
+    // The head's bottom reached the view too.
+    EXPECT_GT(wedge.BottomPoints(), 0u);
+
+    const auto converter = wedge.GetConverter();
+    ASSERT_TRUE(converter->HasRange());
+    const double scanStart = converter->GetScanStart();
+    const double scanStop = converter->GetScanStop();
+    const QPolygonF gate = wedge.StartGateLine();
+    ASSERT_GE(gate.size(), 2);
+    const QPointF grip = gate[gate.size() / 2];
+    QWidget* viewport = wedge.GetView()->viewport();
+    const QPoint press = wedge.GetView()->mapFromScene(grip);
+    // Far below the scan stop: the preview stops there, and so does the gate sent.
+    const QPoint drop = wedge.GetView()->mapFromScene(
+        QPointF(grip.x(), grip.y() + (scanStop - scanStart + 20.0) * converter->GetScale()));
+
+    const QStringList sent = Through([&](TestBathyVeduru&) {
+        SendMouse(viewport, QEvent::MouseButtonPress, press);
+        SendMouse(viewport, QEvent::MouseMove, drop);
+        EXPECT_TRUE(wedge.StartGateDragging());
+        EXPECT_NEAR(wedge.StartGateDragDepth(), scanStop - scanStart, 1e-6);
+        SendMouse(viewport, QEvent::MouseButtonRelease, drop);
+    });
+    const QStringList ranges = sent.filter(QRegularExpression("^range\\b"));
+    ASSERT_EQ(ranges.size(), 1) << sent.join(" | ").toStdString();
+    const QStringList words = ranges[0].split(' ', Qt::SkipEmptyParts);
+    ASSERT_GE(words.size(), 2);
+    // A start at the stop range comes back 0.1 m short of it (the machine's rule).
+    EXPECT_NEAR(words[1].toDouble(), scanStop - 0.1, 0.051) << ranges[0].toStdString();
+}
+
+bool Shell(const QString& command, QByteArray* out = nullptr)
+{
+    QProcess p;
+    p.start("sh", {"-c", command});
+    if (!p.waitForStarted())
+        return false;
+    // The view serves on this thread: keep its events running while the client waits.
+    if (!WaitUntil([&] { return p.state() == QProcess::NotRunning; }, 20000))
+        return false;
+    if (out)
+        *out = p.readAllStandardOutput();
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+TEST(WedgeSnapshot, HandsEachClientOneJpegOfTheViewOnLoopbackOnly)
+{
+    REQUIRE_PRIVATE_NETWORK();
+    WedgeWidget wedge;
+    ASSERT_TRUE(wedge.IsServingSnapshots());
+    // Off-screen wedges never take the port, so they cannot keep the main view from serving it.
+    WedgeWidget zoom(nullptr, false);
+    EXPECT_FALSE(zoom.IsServingSnapshots());
+
+    auto relay = std::make_shared<WedgeVeduru>();
+    wedge.SetWedgeVeduru(relay);
+    emit relay->WedgeChanged(WedgeHint(2));
+    QImage image(600, 400, QImage::Format_RGB32);
+    image.fill(QColor(0, 0, 128));
+    wedge.ShowImage(image, nullptr);
+    wedge.resize(700, 500);
+    wedge.show();
+    const QSize viewSize = wedge.GetView()->size();
+
+    QTemporaryDir dir;
+    for (int i = 0; i < 2; ++i) {
+        const QString file = dir.filePath(QString("shot%1.jpg").arg(i));
+        ASSERT_TRUE(Shell("socat -u TCP:127.0.0.1:9199 - > " + file));
+        QByteArray size;
+        ASSERT_TRUE(Shell("/usr/bin/python3 -c \"from PIL import Image; im = Image.open('" + file +
+                              "'); print(im.format, im.size[0], im.size[1])\"",
+                          &size));
+        EXPECT_EQ(size.trimmed(), "JPEG 1024 768");
+        EXPECT_EQ(wedge.GetView()->size(), viewSize);
+    }
+    EXPECT_FALSE(Shell("nc -z -w 2 127.0.0.2 9199"));
+}
+
+TEST(WedgeSnapshot, ListensOnTheAddressTheGuiSettingsName)
+{
+    REQUIRE_PRIVATE_NETWORK();
+    {
+        SettingsPtr gui = OpenGuiSettings();
+        gui->setValue("WedgeSnapshot/listen_address", "127.0.0.2");
+        gui->sync();
+    }
+    WedgeWidget wedge;
+    EXPECT_TRUE(wedge.IsServingSnapshots());
+    QByteArray reply;
+    EXPECT_TRUE(Shell("socat -u TCP:127.0.0.2:9199 - | head -c 20", &reply));
+    EXPECT_EQ(reply, "Failed to save image");  // a view without a scene has nothing to show
+    EXPECT_FALSE(Shell("nc -z -w 2 127.0.0.1 9199"));
+    OpenGuiSettings()->remove("WedgeSnapshot/listen_address");
+}
+
+}  // namespace

@@ -1,0 +1,311 @@
+// The overlay items: conversion and bounds, constant screen widths, depth labels, bottom pens,
+// rulers, and the draggable lines with their gate handlers.
+
+#include "ViewsTestSupport.h"
+
+#include "views/DragableLineItem.h"
+#include "views/GraphicsDistanceLineItem.h"
+#include "views/PolyLineItem.h"
+#include "views/ScalingGraphicsView.h"
+
+#include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using zelk_gui_facade::BottomLineItem;
+
+namespace {
+
+// Scene = metres, and the pen each polyline is drawn with.
+class PlainLine : public DragableLineItem {
+public:
+    QPointF MetricToScene(const Vector2D& p) override { return QPointF(p.x, p.y); }
+    void DrawPolyline(QPainter* painter, const QStyleOptionGraphicsItem* o, QWidget* w, const QPolygonF& l) override
+    {
+        widths.push_back(painter->pen().widthF());
+        DragableLineItem::DrawPolyline(painter, o, w, l);
+    }
+    using DragableLineItem::mousePressEvent;
+    using DragableLineItem::mouseMoveEvent;
+    using DragableLineItem::mouseReleaseEvent;
+    std::vector<double> widths;
+};
+
+QImage RenderScene(QGraphicsView& view, int w, int h)
+{
+    view.resize(w, h);
+    view.show();
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    view.render(&painter, QRectF(0, 0, w, h), QRect(0, 0, w, h));
+    return image;
+}
+
+void SceneMouse(DragableLineItem& item, QEvent::Type type, QPointF scenePos)
+{
+    QGraphicsSceneMouseEvent e(type);
+    e.setScenePos(scenePos);
+    e.setButton(Qt::LeftButton);
+    e.setButtons(type == QEvent::GraphicsSceneMouseRelease ? Qt::NoButton : Qt::LeftButton);
+    auto& p = static_cast<PlainLine&>(item);
+    if (type == QEvent::GraphicsSceneMousePress)
+        p.mousePressEvent(&e);
+    else if (type == QEvent::GraphicsSceneMouseMove)
+        p.mouseMoveEvent(&e);
+    else
+        p.mouseReleaseEvent(&e);
+}
+
+TEST(ScalingGraphicsView, ScalesThePreTransformRectIntoTheWidgetWithItsMargins)
+{
+    struct Case {
+        int w, h, top;
+        double scale, sceneTop;
+    } cases[] = {{400, 300, 0, 3.0, 0.0}, {400, 300, 30, 2.7, -30.0 / 2.7}};
+    for (const Case& c : cases) {
+        QGraphicsScene scene;
+        ScalingGraphicsView view(&scene);
+        view.resize(c.w, c.h);
+        view.setTopMargin(c.top);
+        view.setPreTransformRect(QRectF(0, 0, 100, 100));
+        view.scaleSceneToDimensions(c.w, c.h);
+        EXPECT_DOUBLE_EQ(view.transform().m11(), c.scale) << c.top;
+        EXPECT_DOUBLE_EQ(view.transform().m22(), c.scale);
+        EXPECT_NEAR(scene.sceneRect().top(), c.sceneTop, 1e-9);
+        EXPECT_DOUBLE_EQ(scene.sceneRect().width(), 100.0);
+    }
+
+    // Invalid rectangles are ignored; a view smaller than its margins keeps a usable transform.
+    QGraphicsScene scene;
+    ScalingGraphicsView view(&scene);
+    view.setPreTransformRect(QRectF(0, 0, 100, 100));
+    view.setPreTransformRect(QRectF(0, 0, 0, 100));
+    EXPECT_EQ(view.preTransformRect(), QRectF(0, 0, 100, 100));
+    view.scaleSceneToDimensions(400, 300);
+    view.setMargins(45);
+    view.scaleSceneToDimensions(10, 10);
+    EXPECT_TRUE(view.transform().isInvertible());
+    EXPECT_DOUBLE_EQ(view.transform().m11(), 3.0);
+    EXPECT_EQ(view.minimumSizeHint(), QSize(0, 0));
+}
+
+TEST(PolyLineItem, SnapsNearlyWholeSceneCoordinatesAndBoundsItsPoints)
+{
+    PlainLine line;
+    line.SetLines({{Vector2D(3.000000004, 3.00001), Vector2D(-2.0, 7.5)}});
+    ASSERT_EQ(line.GetSceneLines().size(), 1);
+    EXPECT_EQ(line.GetSceneLines()[0][0].x(), 3.0);
+    EXPECT_EQ(line.GetSceneLines()[0][0].y(), 3.00001);
+    // Grown by 10 on every side (a draggable line).
+    EXPECT_EQ(line.boundingRect(), QRectF(QPointF(-12.0, 3.00001 - 10.0), QPointF(13.0, 17.5)));
+
+    PolyLineItem empty;
+    empty.SetLines({{}});
+    EXPECT_EQ(empty.boundingRect(), QRectF(0, 0, 0, 0));
+}
+
+TEST(PolyLineItem, KeepsItsScreenWidthWhateverTheZoom)
+{
+    QGraphicsScene scene;
+    ScalingGraphicsView view(&scene);
+    auto* line = new PlainLine;
+    QPen pen = line->GetPen();
+    pen.setWidthF(1.0);
+    line->SetPen(pen);
+    line->SetLines({{Vector2D(0, 0), Vector2D(10, 0)}});
+    scene.addItem(line);
+    view.scale(4, 4);
+    RenderScene(view, 100, 100);
+    ASSERT_FALSE(line->widths.empty());
+    EXPECT_DOUBLE_EQ(line->widths.back(), 0.25);
+}
+
+TEST(BathyGridItem, LabelsDepthsInTheUnitAndScalesItsTextWithALowerLimit)
+{
+    QGraphicsScene scene;
+    ScalingGraphicsView view(&scene);
+    auto* grid = new BathyGridItem(true, false);
+    grid->SetCoordinateConverter(SectorConverter());
+    grid->SetMetricUnits(true);
+    scene.addItem(grid);
+    ASSERT_FALSE(grid->GetLines().empty());
+    // Each line is horizontal; the 10 m line reads 32.8 ft.
+    bool found = false;
+    for (const Polyline& l : grid->GetLines()) {
+        ASSERT_EQ(l.size(), 2u);
+        EXPECT_DOUBLE_EQ(l[0].y, l[1].y);
+        if (std::fabs(l[0].y - 10.0) < 1e-9)
+            found = true;
+    }
+    EXPECT_TRUE(found);
+    EXPECT_EQ(grid->LabelText(10.0), "10.0 m");
+    grid->SetMetricUnits(false);
+    EXPECT_EQ(grid->LabelText(10.0), "32.8 ft");
+
+    const double linesLeft = grid->boundingRect().left() + 90.0;  // text scale 1 before any paint
+    view.scale(10, 10);
+    RenderScene(view, 200, 200);
+    EXPECT_DOUBLE_EQ(grid->GetTextScale(), 0.15);
+    grid->Regenerate();
+    EXPECT_NEAR(grid->boundingRect().left(), linesLeft - 13.5, 1e-9);
+}
+
+TEST(BottomLineItem, DrawsEachPointWithThePenOfItsQuality)
+{
+    BottomLineItem bottom;
+    bottom.SetQualityPens(3, 0xff000003u, 0xff000002u, 0xff000001u, 0xff000000u, 0xff000004u);
+    // Colours come as good, low SNR, flyer, bad, multi-detect; pens are by quality 0 .. 4.
+    const struct {
+        int quality;
+        QRgb colour;
+    } cases[] = {{-3, 0xff000000u}, {0, 0xff000000u}, {1, 0xff000001u}, {2, 0xff000002u},
+                 {3, 0xff000003u},  {4, 0xff000004u}, {7, 0xff000004u}, {15, 0xff000004u}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(bottom.PenForQuality(c.quality).color().rgba(), c.colour) << c.quality;
+        EXPECT_EQ(bottom.PenForQuality(c.quality).widthF(), 3.0);
+    }
+
+    // Without a view the factor is 1; a point without a quality takes the quality-0 pen.
+    BottomLineItem dots;
+    auto converter = SectorConverter();
+    dots.SetCoordinateConverter(converter);
+    dots.SetBottom({Vector2D(0, 10), Vector2D(0, 20), Vector2D(0, 30)}, {7, 3});
+    QImage image(800, 800, QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    painter.translate(400, 600);
+    dots.paint(&painter, nullptr, nullptr);
+    painter.end();
+    const auto at = [&](double y) { return image.pixel(400, int(600 - 10 * y)); };
+    EXPECT_EQ(at(10), 0xff55ffffu);  // multi-detect
+    EXPECT_EQ(at(20), 0xff00ff00u);  // good
+    EXPECT_EQ(at(30), 0xff800000u);  // bad
+}
+
+TEST(GraphicsDistanceLineItem, TicksTheRulerFromItsFirstStepToItsEnd)
+{
+    GraphicsDistanceLineItem ruler;
+    auto converter = SectorConverter();
+    ruler.SetCoordinateConverter(converter);
+    ruler.SetTickMarks(true, 1);
+    ruler.Recompute();
+    std::vector<double> values;
+    for (const auto& [v, tick] : ruler.GetTicks())
+        values.push_back(v);
+    ASSERT_EQ(values.size(), 10u);
+    for (size_t i = 0; i < values.size(); ++i)
+        EXPECT_NEAR(values[i], 5.0 * double(i + 1), 1e-9);
+    EXPECT_EQ(ruler.TickText(5.0), "5 m");
+    EXPECT_EQ(ruler.TickText(50.0), "50 m");
+    // Along the start angle (135 degrees) from the apex to the stop range.
+    EXPECT_NEAR(ruler.GetMetricRuler().end.GetAngle().Degrees(), 135.0, 1e-9);
+    EXPECT_NEAR(ruler.GetMetricRuler().end.Length(), 50.0, 1e-9);
+    EXPECT_NEAR(ruler.GetSceneRuler().end.x, -353.553, 1e-3);
+
+    // Mode 2 without a beam count lies on the end angle; a beam index moves it.
+    GraphicsDistanceLineItem beam;
+    beam.SetCoordinateConverter(converter);
+    beam.SetAngleMode(2);
+    beam.SetBeam(0, 0);
+    EXPECT_NEAR(beam.GetMetricRuler().end.GetAngle().Degrees(), 45.0, 1e-9);
+    beam.SetBeam(8, 64);
+    EXPECT_NEAR(beam.GetMetricRuler().end.GetAngle().Degrees(), 45.0 + 90.0 * 8 / 64, 1e-9);
+
+    // A converter without range changes nothing.
+    GraphicsDistanceLineItem none;
+    none.SetCoordinateConverter(std::make_shared<CoordinateConverter>());
+    none.Recompute();
+    EXPECT_TRUE(none.GetTicks().empty());
+    EXPECT_EQ(none.GetMetricRuler().end.Length(), 0.0);
+}
+
+TEST(DragableLineItem, GrabsWithinTenUnitsOfTheLineOnly)
+{
+    PlainLine line;
+    line.SetLines({{Vector2D(0, 0), Vector2D(100, 0)}});
+    const QRectF band = line.shape().boundingRect();
+    EXPECT_NEAR(band.width(), 100.0, 1e-9);
+    EXPECT_NEAR(band.height(), 20.0, 1e-9);
+    EXPECT_EQ(line.boundingRect(), QRectF(-10, -10, 120, 20));
+    EXPECT_TRUE(line.shape().contains(QPointF(50, 9)));
+    EXPECT_FALSE(line.shape().contains(QPointF(50, 11)));
+
+    PlainLine dot;
+    dot.SetLines({{Vector2D(5, 5)}});
+    EXPECT_TRUE(dot.shape().isEmpty());
+    EXPECT_TRUE(dot.boundingRect().isNull());
+}
+
+TEST(DragableLineItem, GateHandlersClampThePreviewAndTheOffsetTheyLeave)
+{
+    auto converter = SectorConverter(50.0, 135.0, 45.0, 5.0, 20.0);
+    const LineMaker depthLine = [](GridFactory* f, double v) { return f->MakeDepthLine(v); };
+    struct Case {
+        bool start;
+        bool metric;
+        double offset;
+        double depth;
+        const char* label;
+    } cases[] = {
+        {true, true, 30.0, 20.0, "Start Depth 20.0m"},   {true, true, -10.0, 0.0, "Start Depth 0.0m"},
+        {true, true, 3.5, 8.5, "Start Depth 8.5m"},      {false, true, -30.0, 5.0, "Stop Depth 5.0m"},
+        {false, false, 10.0, 30.0, "Stop Depth 98.4ft"}, {false, true, 100.0, 120.0, "Stop Depth 120.0m"},
+    };
+    for (const Case& c : cases) {
+        PlainLine item;
+        item.SetCoordinateConverter(converter);
+        item.SetMetricUnits(c.metric);
+        const DragHandler h = c.start ? MakeStartDepthDragHandler(depthLine) : MakeStopDepthDragHandler(depthLine);
+        QString label;
+        Vector2D offset(1.0, c.offset);
+        h(&item, item.GetGridFactory(), converter, label, offset);
+        EXPECT_EQ(label, c.label);
+        EXPECT_NEAR(offset.y, c.depth - (c.start ? 5.0 : 20.0), 1e-9) << c.label;
+        EXPECT_EQ(offset.x, 1.0);
+        ASSERT_EQ(item.GetPreviewLines().size(), 1u);
+        EXPECT_NEAR(item.GetPreviewLines()[0][0].y, c.depth, 1e-9);
+    }
+}
+
+TEST(DragableLineItem, ADragKeepsTheHandlersOffsetAndEndsWithoutItsPreview)
+{
+    auto converter = SectorConverter(50.0, 135.0, 45.0, 5.0, 20.0);
+    PlainLine item;
+    item.SetCoordinateConverter(converter);
+    item.SetLines({{Vector2D(-10, 5), Vector2D(10, 5)}});
+    item.SetDragHandler(MakeStartDepthDragHandler([](GridFactory* f, double v) { return f->MakeDepthLine(v); }));
+    std::vector<double> sent;
+    item.SetReleaseHandler([&](DragableLineItem* i, std::shared_ptr<CoordinateConverter> c) {
+        sent.push_back(i->DragOffset().y + c->GetScanStart());
+    });
+    // Scene rows are -10 per metre: 30 m down is 300 pixels down.
+    SceneMouse(item, QEvent::GraphicsSceneMousePress, QPointF(0, -50));
+    SceneMouse(item, QEvent::GraphicsSceneMouseMove, QPointF(0, -350));
+    EXPECT_TRUE(item.IsDragging());
+    EXPECT_FALSE(item.GetPreviewLines().empty());
+    EXPECT_NEAR(item.DragOffset().y, 15.0, 1e-9);
+    SceneMouse(item, QEvent::GraphicsSceneMouseRelease, QPointF(0, -350));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NEAR(sent[0], 20.0, 1e-9);  // the preview's 20 m, not 5 + 30
+    EXPECT_TRUE(item.GetPreviewLines().empty());
+    EXPECT_FALSE(item.IsDragging());
+    EXPECT_EQ(item.DragOffset().y, 0.0);
+
+    // Without a range a press starts no drag, and the release calls nothing.
+    PlainLine still;
+    still.SetCoordinateConverter(std::make_shared<CoordinateConverter>());
+    still.SetReleaseHandler([&](DragableLineItem*, std::shared_ptr<CoordinateConverter>) { sent.push_back(-1); });
+    SceneMouse(still, QEvent::GraphicsSceneMousePress, QPointF(0, 0));
+    SceneMouse(still, QEvent::GraphicsSceneMouseMove, QPointF(0, 10));
+    SceneMouse(still, QEvent::GraphicsSceneMouseRelease, QPointF(0, 10));
+    EXPECT_EQ(sent.size(), 1u);
+    EXPECT_FALSE(still.IsDragging());
+}
+
+}  // namespace

@@ -1,0 +1,364 @@
+// The wedge view: gate and grid forms by mode, the settings and geometry steps, the channel
+// indicator, the cursor read-out, the fit with its margins, and the wedge pair.
+
+#include "ViewsTestSupport.h"
+
+#include "facade/WedgeVeduru.h"
+#include "imaging/ProcessedData.h"
+#include "views/DragableLineItem.h"
+#include "views/DualWedge.h"
+#include "views/GraphicsDistanceLineItem.h"
+#include "views/PolyLineItem.h"
+#include "views/ScalingGraphicsView.h"
+#include "views/WedgeWidget.h"
+#include "views/timetrace/TimeTraceProducer.h"
+
+#include <QGraphicsScene>
+#include <QLabel>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace zelk_gui_facade;
+
+namespace {
+
+class TestWedge : public WedgeWidget {
+public:
+    explicit TestWedge(bool bathymetric = true) : WedgeWidget(nullptr, false)
+    {
+        _SetupScene(bathymetric, false, false);
+        _BindConverter(bathymetric);
+    }
+    using WedgeWidget::_ApplyGeometry;
+    using WedgeWidget::_ApplySettings;
+    using WedgeWidget::_CursorInfoAt;
+    using WedgeWidget::_OnTimeTraceReady;
+    using WedgeWidget::_RequestRepaint;
+    using WedgeWidget::_ShowBathy;
+    DragableGateLineItem* StartGate() const { return m_startGateLine; }
+    DragableGateLineItem* StopGate() const { return m_stopGateLine; }
+    BathyGridItem* DepthGrid() const { return m_depthGrid; }
+    PolyLineItem* Grid() const { return m_grid; }
+    GraphicsDistanceLineItem* Channel() const { return m_channelIndicator; }
+    BottomLineItem* Bottom() const { return m_bottomLine; }
+    GraphicsDistanceLineItem* LeftRuler() const { return m_leftRuler; }
+    GraphicsDistanceLineItem* RightRuler() const { return m_rightRuler; }
+    QTimer* CursorTimer() const { return m_cursorRefreshTimer; }
+    QLabel* Privilege() const { return m_privilegeLabel; }
+};
+
+// A 90-degree sector (135 to 45) over 0 .. 50 m, gates 5 .. 20 m.
+DisplaySettings Geometry(int gateMode = 0, double sector = 90.0)
+{
+    DisplaySettings g;
+    g.guiGateMode = gateMode;
+    g.setupValue16 = 90.0 + sector / 2.0;
+    g.setupValue20 = 90.0 - sector / 2.0;
+    g.viewingSector = sector;
+    g.oldStartScan = 5.0;
+    g.oldStopDepth = 20.0;
+    g.oldStopRange = 20.0;
+    g.rangeSpan = 50.0;
+    return g;
+}
+
+bool IsArc(const Grid& lines) { return lines.size() == 1 && lines[0].size() == 50; }
+bool IsDepthLine(const Grid& lines)
+{
+    return lines.size() == 1 && lines[0].size() == 2 && lines[0][0].y == lines[0][1].y;
+}
+
+TEST(WedgeWidget, GateLinesTakeTheirFormFromTheGateMode)
+{
+    const struct {
+        int mode;
+        bool startArc, stopArc;
+    } cases[] = {{0, true, true}, {1, false, false}, {2, false, true}, {5, false, false}};
+    for (const auto& c : cases) {
+        TestWedge wedge;
+        wedge._ApplyGeometry(Geometry(c.mode));
+        const Grid& start = wedge.StartGate()->GetLines();
+        const Grid& stop = wedge.StopGate()->GetLines();
+        EXPECT_EQ(IsArc(start), c.startArc) << c.mode;
+        EXPECT_EQ(IsDepthLine(start), !c.startArc) << c.mode;
+        EXPECT_EQ(IsArc(stop), c.stopArc) << c.mode;
+        EXPECT_EQ(IsDepthLine(stop), !c.stopArc) << c.mode;
+        if (c.mode == 2) {
+            EXPECT_NEAR(start[0][0].y, 5.0, 1e-9);
+            EXPECT_NEAR(stop[0][0].Length(), 20.0, 1e-9);
+        }
+    }
+
+    // A change of gate mode alone regenerates the start gate line; the stop line waits for the
+    // converter's next update.
+    TestWedge wedge;
+    wedge._ApplyGeometry(Geometry(0));
+    wedge._ApplyGeometry(Geometry(1));
+    EXPECT_TRUE(IsDepthLine(wedge.StartGate()->GetLines()));
+    EXPECT_TRUE(IsArc(wedge.StopGate()->GetLines()));
+}
+
+TEST(WedgeWidget, GridModesShowTheDepthGridOrTheRangeGrid)
+{
+    TestWedge bathy;
+    bathy._ApplyGeometry(Geometry());
+    for (int mode : {0, 1, 2, 3}) {
+        bathy.SetGridMode(mode);
+        EXPECT_EQ(bathy.DepthGrid()->isVisible(), mode != 0) << mode;
+        EXPECT_TRUE(bathy.Grid()->isVisible());  // the sector outline stays
+    }
+    EXPECT_EQ(bathy.Grid()->GetLines().size(), 4u);
+
+    TestWedge fwd(false);
+    fwd._ApplyGeometry(Geometry());
+    EXPECT_TRUE(fwd.Grid()->GetLines().empty());  // no generator before the first grid mode
+    const struct {
+        int mode;
+        bool visible;
+        size_t arcs, angleLines;
+    } cases[] = {{1, true, 10, 0}, {2, true, 0, 2}, {3, true, 10, 2}, {7, true, 10, 2}, {0, false, 10, 2}};
+    for (const auto& c : cases) {
+        fwd.SetGridMode(c.mode);
+        size_t arcs = 0, lines = 0;
+        for (const Polyline& l : fwd.Grid()->GetLines())
+            (l.size() == 2 ? lines : arcs) += 1;
+        EXPECT_EQ(fwd.Grid()->isVisible(), c.visible) << c.mode;
+        EXPECT_EQ(arcs, c.arcs) << c.mode;
+        EXPECT_EQ(lines, c.angleLines) << c.mode;
+        if (c.mode == 2) {
+            EXPECT_NEAR(fwd.Grid()->GetLines()[0][0].GetAngle().Degrees(), 75.0, 1e-9);
+            EXPECT_NEAR(fwd.Grid()->GetLines()[1][0].GetAngle().Degrees(), 105.0, 1e-9);
+        }
+    }
+    // Forward-looking rulers carry end labels and ticks on opposite sides; bathymetric ones none.
+    EXPECT_EQ(fwd.LeftRuler()->GetLabel(), "L");
+    EXPECT_EQ(fwd.RightRuler()->GetLabel(), "R");
+    EXPECT_EQ(fwd.LeftRuler()->GetTickSide(), 1);
+    EXPECT_EQ(fwd.RightRuler()->GetTickSide(), 2);
+    EXPECT_TRUE(fwd.LeftRuler()->TicksVisible());
+    EXPECT_TRUE(bathy.LeftRuler()->GetLabel().isEmpty());
+    EXPECT_FALSE(bathy.RightRuler()->TicksVisible());
+}
+
+TEST(WedgeWidget, SettingsDriveUnitsPensZoomRangeAndThePrivilegeLabel)
+{
+    TestWedge wedge;
+    DisplaySettings g = Geometry();
+    g.totalRange = 30.0;
+    wedge._ApplyGeometry(g);
+    WedgeSettings s;
+    s.bathymetricFrames = true;
+    s.metric = false;
+    s.bottomPointSize = 4;
+    s.showGridMode = 1;
+    s.timeTrace = true;
+    s.dualHead = true;
+    s.privilege = 1;
+    s.followingBottom = true;
+    wedge._ApplySettings(s);
+    EXPECT_FALSE(wedge.DepthGrid()->IsMetricUnits());
+    EXPECT_FALSE(wedge.StartGate()->IsMetricUnits());
+    EXPECT_FALSE(wedge.LeftRuler()->IsMetricUnits());
+    EXPECT_TRUE(wedge.Channel()->IsMetricUnits());
+    EXPECT_EQ(wedge.Bottom()->PenForQuality(3).widthF(), 4.0);
+    EXPECT_TRUE(wedge.Channel()->isVisible());
+    EXPECT_EQ(wedge.Privilege()->text(), "[ SECONDARY ]");
+    EXPECT_FALSE(wedge.Privilege()->isHidden());
+    EXPECT_EQ(wedge.GetConverter()->GetFixedStopRange(), 30.0);
+
+    // Automatic zoom with a total range of 0 keeps the limit; without automatic zoom there is none.
+    wedge.SetMaxRange(true, 0.0);
+    EXPECT_EQ(wedge.GetConverter()->GetFixedStopRange(), 30.0);
+    s.followingBottom = false;
+    s.timeTrace = false;
+    s.dualHead = false;
+    wedge._ApplySettings(s);
+    EXPECT_EQ(wedge.GetConverter()->GetFixedStopRange(), -1.0);
+    EXPECT_FALSE(wedge.Channel()->isVisible());
+    EXPECT_TRUE(wedge.Privilege()->isHidden());
+}
+
+TEST(WedgeWidget, RollCompensationTurnsTheWedgeByTheAttitudeForPreferencesTwoAndThree)
+{
+    ProcessedBathyData ping;
+    ping.points = {Vector2D(0, 10), Vector2D(1, 11)};
+    ping.classes = {14, 3};
+    ping.record_angles[0] = 7.5;
+    const struct {
+        int preference;
+        double margin, offset;
+    } cases[] = {{1, 0.0, 0.0}, {2, 12.0, 7.5}, {3, 0.0, 7.5}};
+    for (const auto& c : cases) {
+        TestWedge wedge;
+        WedgeSettings s;
+        s.bathymetricFrames = true;
+        s.rollCompensationSetting = 1;
+        s.wedgeDisplayPreference = c.preference;
+        s.minimumAngle = 12.0;
+        wedge._ApplySettings(s);
+        DisplaySettings g = Geometry();
+        g.rollCompensationSetting = 1;
+        wedge._ApplyGeometry(g);
+        EXPECT_EQ(wedge.GetConverter()->GetSectorMargin(), c.margin) << c.preference;
+        EXPECT_TRUE(wedge.CursorTimer());
+        EXPECT_EQ(wedge.CursorTimer()->interval(), 5);
+        wedge._ShowBathy(ping);
+        EXPECT_EQ(wedge.GetConverter()->GetRotationOffset(), c.offset) << c.preference;
+        EXPECT_TRUE(wedge.Bottom()->isVisible());
+        EXPECT_EQ(wedge.Bottom()->GetQualities(), (std::vector<int32_t>{14, 3}));
+
+        // Roll compensation off: no timer, no offset, no margin.
+        wedge._ApplyGeometry(Geometry());
+        EXPECT_FALSE(wedge.CursorTimer());
+        EXPECT_EQ(wedge.GetConverter()->GetRotationOffset(), 0.0);
+        EXPECT_EQ(wedge.GetConverter()->GetSectorMargin(), 0.0);
+    }
+}
+
+TEST(WedgeWidget, TheChannelIndicatorFollowsTheTracedBeamInsideTheBeamWindow)
+{
+    TestWedge wedge;
+    wedge._ApplyGeometry(Geometry());
+    const struct {
+        int channel, count, first, end;
+        int index, beams;
+    } cases[] = {{40, 256, 32, 96, 8, 64}, {20, 256, 32, 96, -1, 64}, {120, 256, 32, 96, 64, 64},
+                 {10, 128, -1, -1, 10, 128}};
+    for (const auto& c : cases) {
+        auto t = std::make_shared<TimeTraceData>();
+        t->channel = c.channel;
+        t->beamCount = c.count;
+        t->windowFirstBeam = c.first;
+        t->windowEndBeam = c.end;
+        const LineSegment before = wedge.Channel()->GetMetricRuler();
+        wedge._OnTimeTraceReady(t);
+        EXPECT_EQ(wedge.Channel()->GetBeamIndex(), c.index) << c.channel;
+        EXPECT_EQ(wedge.Channel()->GetBeamCount(), c.beams) << c.channel;
+        if (c.index < 0) {  // stored only: the ruler stays where it was
+            EXPECT_EQ(wedge.Channel()->GetMetricRuler().end.x, before.end.x);
+        } else {
+            const double angle = 45.0 + 90.0 * c.index / c.beams;
+            EXPECT_NEAR(wedge.Channel()->GetMetricRuler().end.GetAngle().Degrees(), angle, 1e-9);
+        }
+    }
+}
+
+TEST(WedgeWidget, CursorReadOutGivesBearingAndTheBeamUnderThePointer)
+{
+    const struct {
+        double x, y, bearing;
+    } bearings[] = {{10, 0, 90}, {0, -10, 0}, {-10, 0, -90}, {0, 10, -180}};
+    for (const auto& b : bearings)
+        EXPECT_NEAR(WedgeWidget::SceneBearing(b.x, b.y), b.bearing, 1e-9) << b.x << "," << b.y;
+
+    const std::vector<float> angles{0.2f, 0.4f, 0.6f};
+    const std::vector<float> none;
+    const struct {
+        const std::vector<float>* list;
+        double theta;
+        int beam;
+    } beams[] = {{&angles, 0.5, 2}, {&angles, 0.1, -1}, {&angles, 0.7, -1}, {&angles, 0.3, 1}, {&none, 0.5, -1},
+                 {nullptr, 0.5, -1}};
+    for (const auto& b : beams)
+        EXPECT_EQ(WedgeWidget::BeamAt(b.list, b.theta), b.beam) << b.theta;
+
+    // Through the view: a pointer on the centre line 25 m out reads x 0, y 25 and the middle beam.
+    TestWedge wedge;
+    EXPECT_FALSE(wedge._CursorInfoAt(QPoint(10, 10)));  // no range yet
+    wedge._ApplyGeometry(Geometry());
+    wedge.resize(800, 600);
+    wedge.show();
+    auto beamAngles = std::make_shared<std::vector<float>>();
+    for (int i = 0; i < 9; ++i)
+        beamAngles->push_back(float(-M_PI / 4 + i * M_PI / 16));
+    QImage image(wedge.GetConverter()->GetImageWidth(), 768, QImage::Format_RGB32);
+    image.fill(Qt::darkBlue);
+    wedge.ShowImage(image, beamAngles);
+    const Vector2D px = wedge.GetConverter()->MetricToPixel(0.5, 25.0);
+    const QPoint viewPoint = wedge.GetView()->mapFromScene(QPointF(px.x, px.y));
+    const auto info = wedge._CursorInfoAt(viewPoint);
+    ASSERT_TRUE(info);
+    EXPECT_NEAR(info->x, 0.5, 0.2);
+    EXPECT_NEAR(info->y, 25.0, 0.2);
+    EXPECT_NEAR(info->bearing, 0.0, 2.0);
+    EXPECT_EQ(info->beamIndex, 4);
+}
+
+TEST(WedgeWidget, FitsTheImageAreaWithTheMarginsOfItsSideAndCutsTheAutoZoomedBottom)
+{
+    const struct {
+        int side;
+        std::array<int, 4> margins;  // top, right, bottom, left
+    } sides[] = {{0, {25, 45, 5, 45}}, {1, {5, 0, 5, 45}}, {2, {5, 45, 5, 0}}};
+    for (const auto& c : sides) {
+        TestWedge wedge;
+        wedge.SetSide(c.side);
+        wedge._ApplyGeometry(Geometry());
+        EXPECT_EQ(wedge.GetView()->margins(), c.margins) << c.side;
+    }
+
+    // The area is cut to 80 % of its height when the sector reaches the image width above that.
+    const struct {
+        double sector;
+        double factor;
+    } zooms[] = {{120.0, 0.8}, {30.0, 1.0}};
+    for (const auto& z : zooms) {
+        TestWedge wedge;
+        wedge._ApplyGeometry(Geometry(0, z.sector));
+        wedge.GetConverter()->SetImageSize(800);
+        wedge.SetAutomaticZoom(true);
+        EXPECT_NEAR(wedge.GetView()->preTransformRect().height(), 800.0 * z.factor, 1e-9) << z.sector;
+        EXPECT_EQ(wedge.GetView()->alignment(), Qt::AlignHCenter | Qt::AlignTop);
+    }
+}
+
+TEST(WedgeWidget, ForcesAFullRepaintAtMostOnceASecond)
+{
+    TestWedge wedge;
+    int64_t now = wedge.NextForcedRepaint();  // the construction time
+    wedge.SetClock([&] { return now; });
+    wedge._RequestRepaint();
+    EXPECT_EQ(wedge.NextForcedRepaint(), now);
+    now += 1;
+    wedge._RequestRepaint();
+    EXPECT_EQ(wedge.NextForcedRepaint(), now + 10'000'000);
+    const int64_t next = wedge.NextForcedRepaint();
+    now += 5'000'000;
+    wedge._RequestRepaint();
+    EXPECT_EQ(wedge.NextForcedRepaint(), next);
+    now = next + 1;
+    wedge._RequestRepaint();
+    EXPECT_EQ(wedge.NextForcedRepaint(), now + 10'000'000);
+}
+
+TEST(DualWedge, BindsEachSideToItsSonarAndMeetsInTheMiddle)
+{
+    DualWedge pair;
+    std::map<QString, std::shared_ptr<WedgeVeduru>> relays{{"A", std::make_shared<WedgeVeduru>()},
+                                                           {"B", std::make_shared<WedgeVeduru>()}};
+    std::vector<QString> asked;
+    const auto lookup = [&](const QString& id) {
+        asked.push_back(id);
+        return relays[id];
+    };
+    pair.SetVeduru({"A"}, lookup);  // a layout with one name binds the left wedge only
+    EXPECT_EQ(asked, std::vector<QString>{"A"});
+    EXPECT_TRUE(pair.GetLeftWedge()->GetView());
+    EXPECT_FALSE(pair.GetRightWedge()->GetView());
+
+    DualWedge both;
+    asked.clear();
+    both.SetVeduru({"A", "B"}, lookup);
+    EXPECT_EQ(asked, (std::vector<QString>{"A", "B"}));
+    EXPECT_EQ(both.GetLeftWedge()->GetSide(), 1);
+    EXPECT_EQ(both.GetRightWedge()->GetSide(), 2);
+    for (const auto& [id, relay] : relays)
+        emit relay->WedgeChanged(WedgeHint(WedgeHint::DisplayChanged));
+    EXPECT_EQ(both.GetLeftWedge()->GetView()->margins(), (std::array<int, 4>{5, 0, 5, 45}));
+    EXPECT_EQ(both.GetRightWedge()->GetView()->margins(), (std::array<int, 4>{5, 45, 5, 0}));
+}
+
+}  // namespace

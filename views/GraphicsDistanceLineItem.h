@@ -1,0 +1,84 @@
+#pragma once
+// A range ruler over the wedge: along the sector's start or end edge or along one beam, with
+// range ticks, tick labels and an end label, recomputed on every converter update.
+
+#include "model/Geometry.h"
+
+#include <QFont>
+#include <QGraphicsItem>
+#include <QObject>
+#include <QPen>
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CoordinateConverter;
+
+class GraphicsDistanceLineItem : public QObject, public QGraphicsItem {
+    Q_OBJECT
+    Q_INTERFACES(QGraphicsItem)
+public:
+    explicit GraphicsDistanceLineItem(QGraphicsItem* parent = nullptr);
+    ~GraphicsDistanceLineItem() override;
+
+    void SetCoordinateConverter(std::shared_ptr<CoordinateConverter> converter);
+    // 0 along the start angle, 1 along the end angle, 2 along a beam.
+    void SetAngleMode(int mode) { m_angleMode = mode; }
+    void SetLabel(const QString& label) { m_label = label; }
+    QString GetLabel() const { return m_label; }
+    void SetPen(const QPen& pen) { m_rulerPen = pen; }
+    QPen GetPen() const { return m_rulerPen; }
+    void SetName(const std::string& name) { m_name = name; }
+    const std::string& GetName() const { return m_name; }
+    void SetBeam(int index, int count);
+    void SetBeamIndex(int index) { m_beamIndex = index; }
+    int GetBeamIndex() const { return m_beamIndex; }
+    int GetBeamCount() const { return m_beamCount; }
+    void SetMetricUnits(bool metric);
+    bool IsMetricUnits() const { return m_metricUnits; }
+    void SetTickMarks(bool visible, int side);
+    bool TicksVisible() const { return m_ticksVisible; }
+    int GetTickSide() const { return m_tickSide; }
+
+    const LineSegment& GetMetricRuler() const { return m_metricRuler; }
+    const std::map<double, LineSegment>& GetTicks() const { return m_ticks; }
+    const LineSegment& GetSceneRuler() const { return m_sceneRuler; }
+    // The label text drawn at a tick of the given value in metres.
+    QString TickText(double value) const;
+
+    QRectF boundingRect() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+public slots:
+    void Recompute();
+
+private:
+    void CalculateTicks(double start, double stop, double& first, double& last, double& step) const;
+    void _UpdateSceneGeometry();
+    QPointF _TextOffset(const QString& text) const;
+
+    std::shared_ptr<CoordinateConverter> m_converter;
+    QMetaObject::Connection m_updateConnection;
+    std::string m_name;
+    int m_angleMode = 0;
+    int m_beamIndex = -1;
+    int m_beamCount = 0;
+    QPen m_rulerPen;
+    QPen m_textPen;
+    double m_textScale = 1.0;
+    QString m_label;
+    bool m_ticksVisible = false;
+    QFont m_font;
+    bool m_metricUnits = true;
+    int m_tickLength = 10;
+    int m_tickSide = 1;
+    LineSegment m_metricRuler;
+    std::map<double, LineSegment> m_ticks;
+    LineSegment m_sceneRuler;
+    std::vector<LineSegment> m_sceneTicks;
+    std::map<double, QPointF> m_labelPositions;
+    QPointF m_endLabelPosition;
+};

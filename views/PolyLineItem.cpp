@@ -1,0 +1,257 @@
+#include "views/PolyLineItem.h"
+
+#include "imaging/CoordinateConverter.h"
+#include "model/Units.h"
+
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+QPen LinePen(const QColor& colour, double width)
+{
+    return QPen(QBrush(colour), width, Qt::SolidLine, Qt::SquareCap, Qt::RoundJoin);
+}
+
+// Coordinates within 1e-8 of a whole number become that number.
+double Snapped(double v)
+{
+    const double r = double(qRound64(v));
+    return std::fabs(v - r) <= 1e-8 ? r : v;
+}
+
+}  // namespace
+
+double InverseViewScale(const QGraphicsItem* item)
+{
+    const QGraphicsScene* scene = item ? item->scene() : nullptr;
+    if (!scene || scene->views().isEmpty())
+        return 1.0;
+    bool invertible = false;
+    const QTransform inverse = scene->views().first()->transform().inverted(&invertible);
+    if (!invertible || !std::isfinite(inverse.m22()))
+        return 1.0;
+    return inverse.m22();
+}
+
+PolyLineItem::PolyLineItem(QGraphicsItem* parent)
+    : QGraphicsItem(parent),
+      m_converter(std::make_shared<CoordinateConverter>()),
+      m_gridFactory(std::make_unique<GridFactory>()),
+      m_pen(LinePen(QColor(200, 200, 200, 255), 1.0))
+{
+}
+
+PolyLineItem::~PolyLineItem() = default;
+
+void PolyLineItem::SetLineGenerator(LineGenerator generator)
+{
+    m_generator = std::move(generator);
+    Regenerate();
+}
+
+void PolyLineItem::SetCoordinateConverter(std::shared_ptr<CoordinateConverter> converter)
+{
+    if (m_converter)
+        QObject::disconnect(m_updateConnection);
+    if (!converter)
+        return;
+    m_converter = std::move(converter);
+    m_updateConnection = connect(m_converter.get(), &CoordinateConverter::CoordinateConversionUpdated, this,
+                                 &PolyLineItem::Regenerate);
+    m_gridFactory->SetConverter(m_converter);
+}
+
+void PolyLineItem::SetLines(Grid lines)
+{
+    m_metricLines = std::move(lines);
+    UpdateGeometry();
+}
+
+void PolyLineItem::SetMetricUnits(bool metric)
+{
+    m_metricUnits = metric;
+    m_gridFactory->SetMetric(metric);
+    Regenerate();
+}
+
+void PolyLineItem::Regenerate()
+{
+    if (m_generator)
+        m_generator(this, m_gridFactory.get());
+    UpdateGeometry();
+}
+
+QRectF PolyLineItem::ConvertLines(const Grid& metric, ScenePolylines& scene)
+{
+    scene.clear();
+    scene.reserve(int(metric.size()));
+    double minX = std::numeric_limits<double>::max(), minY = minX;
+    double maxX = std::numeric_limits<double>::lowest(), maxY = maxX;
+    bool any = false;
+    for (const Polyline& line : metric) {
+        QPolygonF polygon;
+        polygon.reserve(int(line.size()));
+        for (const Vector2D& p : line) {
+            const QPointF q = MetricToScene(p);
+            const double x = Snapped(q.x()), y = Snapped(q.y());
+            polygon.append(QPointF(x, y));
+            minX = std::min(minX, x);
+            maxX = std::max(maxX, x);
+            minY = std::min(minY, y);
+            maxY = std::max(maxY, y);
+            any = true;
+        }
+        scene.append(polygon);
+    }
+    if (!any)
+        return QRectF(0, 0, 0, 0);
+    return QRectF(QPointF(minX, minY), QPointF(maxX, maxY));
+}
+
+void PolyLineItem::SetBounds(const QRectF& bounds)
+{
+    prepareGeometryChange();
+    m_bounds = bounds;
+}
+
+void PolyLineItem::UpdateGeometry()
+{
+    QRectF rect = ConvertLines(m_metricLines, m_sceneLines);
+    AdjustBoundingRect(rect);
+    SetBounds(rect);
+}
+
+QPointF PolyLineItem::MetricToScene(const Vector2D& point)
+{
+    const Vector2D p = m_converter->MetricToPixel(point.x, point.y);
+    return QPointF(p.x, p.y);
+}
+
+void PolyLineItem::AdjustBoundingRect(QRectF&) {}
+
+void PolyLineItem::DrawPolyline(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*,
+                                const QPolygonF& polyline)
+{
+    painter->drawPolyline(polyline);
+}
+
+QRectF PolyLineItem::boundingRect() const { return m_bounds; }
+
+void PolyLineItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
+{
+    QPen pen = m_pen;
+    pen.setWidthF(pen.widthF() * InverseViewScale(this));
+    painter->setPen(pen);
+    for (const QPolygonF& polyline : m_sceneLines)
+        DrawPolyline(painter, option, widget, polyline);
+}
+
+// ---- BathyGridItem
+
+BathyGridItem::BathyGridItem(bool showLabels, bool labelAtSecondPoint)
+    : m_showLabels(showLabels), m_labelAtSecondPoint(labelAtSecondPoint), m_font("Bitstream Vera Sans Mono", 10)
+{
+    SetLineGenerator([](PolyLineItem* item, GridFactory* factory) { item->SetLines(factory->MakeDepthGrid()); });
+}
+
+void BathyGridItem::SetFontPointSize(double size)
+{
+    if (size > 0.0)
+        m_font.setPointSizeF(size);
+}
+
+QPointF BathyGridItem::MetricToScene(const Vector2D& point)
+{
+    const Vector2D p = m_converter->MetricToPixelRelative(point.x, point.y);
+    return QPointF(p.x, p.y);
+}
+
+QString BathyGridItem::LabelText(double depth) const
+{
+    const double value = m_metricUnits ? depth : MetersToFeet(depth);
+    return QString("%1 %2").arg(value, 0, 'f', 1).arg(m_metricUnits ? "m" : "ft");
+}
+
+void BathyGridItem::AdjustBoundingRect(QRectF& rect)
+{
+    rect.setLeft(rect.left() - 90.0 * m_textScale);
+    rect.setBottom(rect.bottom() + 45.0);
+}
+
+void BathyGridItem::DrawPolyline(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget,
+                                 const QPolygonF& polyline)
+{
+    PolyLineItem::DrawPolyline(painter, option, widget, polyline);
+    const int anchorIndex = m_labelAtSecondPoint ? 1 : 0;
+    if (!m_showLabels || polyline.size() <= anchorIndex)
+        return;
+    m_textScale = std::max(0.15, InverseViewScale(this));
+    QFont font = m_font;
+    font.setPointSizeF(m_font.pointSizeF() * m_textScale);
+    painter->setFont(font);
+    const QPointF anchor = polyline[anchorIndex];
+    const QString text = LabelText(m_converter->PixelToMetricRelative(anchor.x(), anchor.y()).y);
+    const int x = int(anchor.x() - 45.0 * m_textScale);
+    const int y = int(anchor.y());
+    painter->drawText(QPoint(x, y), text);
+}
+
+// ---- BottomLineItem
+
+namespace zelk_gui_facade {
+
+QList<QPen> CreateBottomQualityPens(uint32_t colour3, uint32_t colour2, uint32_t colour1, uint32_t colour0,
+                                    uint32_t colour4, int width)
+{
+    QList<QPen> pens;
+    for (uint32_t argb : {colour0, colour1, colour2, colour3, colour4})
+        pens.append(LinePen(QColor::fromRgba(argb), width));
+    return pens;
+}
+
+BottomLineItem::BottomLineItem()
+    : m_qualityPens(CreateBottomQualityPens(0xff00ff00u, 0xffff8c00u, 0xffffff00u, 0xff800000u, 0xff55ffffu, 2))
+{
+}
+
+void BottomLineItem::SetBottom(std::vector<Vector2D> points, const std::vector<int32_t>& qualities)
+{
+    m_metricLines.clear();
+    m_metricLines.push_back(std::move(points));
+    if (&qualities != &m_qualities)
+        m_qualities = qualities;
+    Regenerate();
+}
+
+void BottomLineItem::SetQualityPens(int width, uint32_t good, uint32_t lowSnr, uint32_t flyer, uint32_t bad,
+                                    uint32_t multi)
+{
+    m_qualityPenWidth = width;
+    m_qualityPens = CreateBottomQualityPens(good, lowSnr, flyer, bad, multi, width);
+}
+
+const QPen& BottomLineItem::PenForQuality(int quality) const
+{
+    return m_qualityPens[std::clamp(quality, 0, 4)];
+}
+
+void BottomLineItem::DrawPolyline(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*,
+                                  const QPolygonF& polyline)
+{
+    const double factor = InverseViewScale(this);
+    for (int i = 0; i < polyline.size(); ++i) {
+        const int q = size_t(i) < m_qualities.size() ? m_qualities[size_t(i)] : 0;
+        QPen pen = PenForQuality(q);
+        pen.setWidthF(pen.widthF() * factor);
+        painter->setPen(pen);
+        painter->drawPoints(&polyline[i], 1);
+    }
+}
+
+}  // namespace zelk_gui_facade

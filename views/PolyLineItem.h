@@ -1,0 +1,135 @@
+#pragma once
+// Overlay line items of the wedge: geometry held in metres, converted to scene coordinates by a
+// shared CoordinateConverter and recomputed whenever the converter announces a new geometry.
+// Pens keep a constant width on screen whatever the view's scale. GUI thread only.
+
+#include "imaging/GridFactory.h"
+
+#include <QFont>
+#include <QGraphicsItem>
+#include <QList>
+#include <QObject>
+#include <QPen>
+#include <QPolygonF>
+#include <QVector>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class CoordinateConverter;
+class PolyLineItem;
+
+using LineGenerator = std::function<void(PolyLineItem*, GridFactory*)>;
+using ScenePolylines = QVector<QPolygonF>;
+
+// Scene units per screen pixel of the first view that shows the item's scene (1 without a view).
+double InverseViewScale(const QGraphicsItem* item);
+
+class PolyLineItem : public QObject, public QGraphicsItem {
+    Q_OBJECT
+    Q_INTERFACES(QGraphicsItem)
+public:
+    explicit PolyLineItem(QGraphicsItem* parent = nullptr);
+    ~PolyLineItem() override;
+
+    void SetLineGenerator(LineGenerator generator);
+    // Follows the converter's updates from now on; does not regenerate by itself.
+    void SetCoordinateConverter(std::shared_ptr<CoordinateConverter> converter);
+    const std::shared_ptr<CoordinateConverter>& GetCoordinateConverter() const { return m_converter; }
+    void SetPen(const QPen& pen) { m_pen = pen; }
+    QPen GetPen() const { return m_pen; }
+    void SetLines(Grid lines);
+    const Grid& GetLines() const { return m_metricLines; }
+    const ScenePolylines& GetSceneLines() const { return m_sceneLines; }
+    void SetMetricUnits(bool metric);
+    bool IsMetricUnits() const { return m_metricUnits; }
+    GridFactory* GetGridFactory() const { return m_gridFactory.get(); }
+
+    QRectF boundingRect() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+public slots:
+    virtual void Regenerate();
+
+protected:
+    virtual void DrawPolyline(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget,
+                              const QPolygonF& polyline);
+    virtual void AdjustBoundingRect(QRectF& rect);
+    virtual void UpdateGeometry();
+    virtual QPointF MetricToScene(const Vector2D& point);
+
+    // Converts metric lines into scene lines and returns their box, (0, 0, 0, 0) without points.
+    QRectF ConvertLines(const Grid& metric, ScenePolylines& scene);
+    void SetBounds(const QRectF& bounds);
+
+    LineGenerator m_generator;
+    Grid m_metricLines;
+    ScenePolylines m_sceneLines;
+    std::shared_ptr<CoordinateConverter> m_converter;
+    QMetaObject::Connection m_updateConnection;
+    std::unique_ptr<GridFactory> m_gridFactory;
+    QPen m_pen;
+    QRectF m_bounds;
+    bool m_metricUnits = true;
+};
+
+// The horizontal depth grid of the bathymetric wedge, each line labelled with its depth.
+class BathyGridItem : public PolyLineItem {
+    Q_OBJECT
+public:
+    BathyGridItem(bool showLabels, bool labelAtSecondPoint);
+
+    void SetFontPointSize(double size);
+    // The label of a line at a depth in metres, in the item's unit ("10.0 m", "32.8 ft").
+    QString LabelText(double depth) const;
+    QFont GetFont() const { return m_font; }
+    double GetTextScale() const { return m_textScale; }
+
+protected:
+    void DrawPolyline(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget,
+                      const QPolygonF& polyline) override;
+    void AdjustBoundingRect(QRectF& rect) override;
+    QPointF MetricToScene(const Vector2D& point) override;
+
+private:
+    bool m_showLabels;
+    bool m_labelAtSecondPoint;
+    QFont m_font;
+    double m_textScale = 1.0;
+};
+
+namespace zelk_gui_facade {
+
+// Pens by bottom quality 0 to 4, from the colours in the display preferences' order
+// (3, 2, 1, 0, 4) as 32-bit ARGB values.
+QList<QPen> CreateBottomQualityPens(uint32_t colour3, uint32_t colour2, uint32_t colour1, uint32_t colour0,
+                                    uint32_t colour4, int width);
+
+// The detected bottom: one square dot per point, coloured by the point's quality.
+class BottomLineItem : public PolyLineItem {
+    Q_OBJECT
+public:
+    BottomLineItem();
+
+    void SetBottom(std::vector<Vector2D> points, const std::vector<int32_t>& qualities);
+    // Colours in the order good (3), low SNR (2), flyer (1), bad (0), multi-detect (4).
+    void SetQualityPens(int width, uint32_t good, uint32_t lowSnr, uint32_t flyer, uint32_t bad, uint32_t multi);
+    const QList<QPen>& GetQualityPens() const { return m_qualityPens; }
+    // The pen a point of this quality is drawn with: missing or negative qualities take the
+    // quality-0 pen, those above 4 the quality-4 pen.
+    const QPen& PenForQuality(int quality) const;
+    const std::vector<int32_t>& GetQualities() const { return m_qualities; }
+
+protected:
+    void DrawPolyline(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget,
+                      const QPolygonF& polyline) override;
+
+private:
+    int m_qualityPenWidth = 2;
+    std::vector<int32_t> m_qualities;
+    QList<QPen> m_qualityPens;
+};
+
+}  // namespace zelk_gui_facade

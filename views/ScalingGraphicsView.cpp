@@ -1,0 +1,89 @@
+#include "views/ScalingGraphicsView.h"
+
+#include <QDebug>
+#include <QMouseEvent>
+#include <QResizeEvent>
+#include <QSignalBlocker>
+
+#include <cmath>
+#include <exception>
+
+ScalingGraphicsView::ScalingGraphicsView(QGraphicsScene* scene, QWidget* parent) : QGraphicsView(scene, parent)
+{
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+void ScalingGraphicsView::setPreTransformRect(const QRectF& rect)
+{
+    if (!rect.isValid() || rect == m_preTransformRect)
+        return;
+    m_preTransformRect = rect;
+    scaleSceneToCurrentDimensions();
+}
+
+void ScalingGraphicsView::scaleSceneToCurrentDimensions() { scaleSceneToDimensions(width(), height()); }
+
+void ScalingGraphicsView::scaleSceneToDimensions(int width, int height)
+{
+    if (m_preTransformRect.isEmpty()) {
+        qDebug() << "Pre-Transform Rect not set for object" << objectName();
+        return;
+    }
+    try {
+        const int top = m_margins[0], right = m_margins[1], bottom = m_margins[2], left = m_margins[3];
+        const double aw = double(width) - left - right;
+        const double ah = double(height) - top - bottom;
+        // A view smaller than its margins would get a singular transform that the items invert
+        // when they paint: keep the transform it has.
+        if (!(aw > 0.0) || !(ah > 0.0))
+            return;
+        const double s = std::min(aw / m_preTransformRect.width(), ah / m_preTransformRect.height());
+        if (!std::isfinite(s) || !(s > 0.0))
+            return;
+        resetTransform();
+        const QRectF r = m_preTransformRect;
+        const QRectF shown(QPointF(r.left() - left / s, r.top() - top / s),
+                           QPointF(r.right() + right / s, r.bottom() + bottom / s));
+        if (QGraphicsScene* sc = scene()) {
+            const QSignalBlocker block(sc);
+            sc->setSceneRect(shown);
+        }
+        setSceneRect(shown);
+        scale(s, s);
+    } catch (const std::exception& e) {
+        qDebug() << e.what();
+    }
+}
+
+QSize ScalingGraphicsView::minimumSizeHint() const { return QSize(0, 0); }
+
+void ScalingGraphicsView::mousePressEvent(QMouseEvent* event)
+{
+    emit MousePress(event);
+    QGraphicsView::mousePressEvent(event);
+}
+
+void ScalingGraphicsView::mouseMoveEvent(QMouseEvent* event)
+{
+    emit MouseMoved(event);
+    QGraphicsView::mouseMoveEvent(event);
+}
+
+void ScalingGraphicsView::enterEvent(QEvent* event)
+{
+    m_mouseInside = true;
+    QWidget::enterEvent(event);
+}
+
+void ScalingGraphicsView::leaveEvent(QEvent* event)
+{
+    m_mouseInside = false;
+    emit MouseLeft(event);
+    QWidget::leaveEvent(event);
+}
+
+void ScalingGraphicsView::resizeEvent(QResizeEvent* event)
+{
+    scaleSceneToDimensions(event->size().width(), event->size().height());
+}

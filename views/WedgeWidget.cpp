@@ -1,0 +1,663 @@
+#include "views/WedgeWidget.h"
+
+#include "facade/WedgeVeduru.h"
+#include "imaging/CoordinateConverter.h"
+#include "imaging/ProcessedData.h"
+#include "services/SettingsStore.h"
+#include "views/DragableLineItem.h"
+#include "views/GraphicsDistanceLineItem.h"
+#include "views/PolyLineItem.h"
+#include "views/ScalingGraphicsView.h"
+#include "views/timetrace/TimeTraceProducer.h"
+
+#include <QBuffer>
+#include <QCursor>
+#include <QDateTime>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
+#include <QGridLayout>
+#include <QHostAddress>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <log4cpp/Category.hh>
+
+#include <algorithm>
+#include <cmath>
+
+namespace zelk_gui_facade {
+
+namespace {
+
+log4cpp::Category& Log() { return log4cpp::Category::getInstance("WedgeWidget"); }
+
+constexpr double kPi = 3.141592653589793;
+constexpr int kSnapshotWidth = 1024;
+constexpr int kSnapshotHeight = 768;
+
+int64_t SystemTicks() { return QDateTime::currentMSecsSinceEpoch() * 10000; }
+
+QPen MakeGatePen()
+{
+    return QPen(QBrush(QColor(144, 238, 144, 255)), 2, Qt::SolidLine, Qt::SquareCap, Qt::RoundJoin);
+}
+
+QPen ChannelIndicatorPen()
+{
+    QColor white(Qt::white);
+    white.setAlpha(100);
+    return QPen(QBrush(white), 4, Qt::SolidLine, Qt::SquareCap, Qt::RoundJoin);
+}
+
+QHostAddress SnapshotAddress()
+{
+    const QString text = OpenGuiSettings()->value("WedgeSnapshot/listen_address", "127.0.0.1").toString();
+    const QHostAddress address(text.trimmed());
+    if (address.isNull()) {
+        Log().warn("WedgeSnapshot/listen_address '%s' is no address; the snapshot service listens on 127.0.0.1",
+                   text.toStdString().c_str());
+        return QHostAddress(QHostAddress::LocalHost);
+    }
+    return address;
+}
+
+}  // namespace
+
+WedgeWidget::WedgeWidget(QWidget* parent, bool serveSnapshots)
+    : QWidget(parent),
+      m_clock(SystemTicks),
+      m_state(std::make_unique<WedgeState>()),
+      m_snapshotServer(std::make_unique<QTcpServer>()),
+      m_converter(std::make_shared<CoordinateConverter>())
+{
+    m_nextForcedRepaint = m_clock();
+    m_converter->setObjectName("WedgeWidget's CoordinateConverter");
+    connect(m_snapshotServer.get(), &QTcpServer::newConnection, this, &WedgeWidget::_SendSnapshot);
+    // A port taken by another view leaves this one without snapshots.
+    if (serveSnapshots)
+        m_snapshotServer->listen(SnapshotAddress(), kSnapshotPort);
+}
+
+WedgeWidget::~WedgeWidget()
+{
+    _StopCursorRefresh();
+    m_snapshotServer.reset();
+    delete m_scene;
+    m_scene = nullptr;
+    m_currentImage.reset();
+    m_beamAngles.reset();
+    m_veduru.reset();
+}
+
+bool WedgeWidget::IsServingSnapshots() const { return m_snapshotServer && m_snapshotServer->isListening(); }
+
+void WedgeWidget::SetWedgeVeduru(const std::shared_ptr<WedgeVeduru>& veduru)
+{
+    m_veduru = veduru;
+    if (!veduru)
+        return;
+    WedgeVeduru* v = veduru.get();
+    connect(v, &WedgeVeduru::BathyReady, this, &WedgeWidget::_OnBathyReady);
+    connect(v, &WedgeVeduru::WCReady, this, &WedgeWidget::_OnWaterColumnReady);
+    connect(v, &WedgeVeduru::MotionDataReady, this, &WedgeWidget::_OnMotionDataReady);
+    connect(v, &IVeduruSignals::WedgeChanged, this, &WedgeWidget::_OnWedgeChanged);
+    connect(v, &IVeduruSignals::TimeTraceReady, this, &WedgeWidget::_OnTimeTraceReady);
+    const WedgeSettings s = veduru->GetWedgeSettings();
+    _SetupScene(s.bathymetricFrames, s.reservedFlag, s.secondaryHead);
+    _BindConverter(s.bathymetricFrames);
+}
+
+void WedgeWidget::_OnWedgeChanged(WedgeHint hint)
+{
+    if (hint.Has(1))
+        _ApplySettings();
+    if (hint.Has(2))
+        _ApplyGeometry();
+}
+
+// ---- scene
+
+void WedgeWidget::_SetupScene(bool bathymetric, bool noDepthLabels, bool labelAtSecondPoint)
+{
+    m_scene = new QGraphicsScene(this);
+    m_scene->setBackgroundBrush(QBrush(Qt::black, Qt::SolidPattern));
+
+    m_view = new ScalingGraphicsView(m_scene, this);
+    m_view->setAlignment(Qt::AlignCenter);
+    m_view->setCacheMode(QGraphicsView::CacheBackground);
+    m_view->setMinimumSize(10, 10);
+    m_view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_view->setMouseTracking(true);
+    m_view->setOptimizationFlag(QGraphicsView::DontSavePainterState);
+    auto* viewport = new QWidget;
+    viewport->setMouseTracking(true);
+    m_view->setViewport(viewport);
+    m_view->setRenderHints(m_view->renderHints() | QPainter::SmoothPixmapTransform);
+    connect(m_view.data(), &ScalingGraphicsView::MouseMoved, this, &WedgeWidget::_OnMouseMove);
+    connect(m_view.data(), &ScalingGraphicsView::MouseLeft, this, &WedgeWidget::_OnMouseLeft);
+
+    m_waterColumnItem = new QGraphicsPixmapItem;
+    m_waterColumnItem->setTransformationMode(Qt::SmoothTransformation);
+
+    // Items, then the images below them.
+    m_leftRuler = new GraphicsDistanceLineItem;
+    m_rightRuler = new GraphicsDistanceLineItem;
+    m_channelIndicator = new GraphicsDistanceLineItem;
+    m_grid = new PolyLineItem;
+    if (bathymetric) {
+        m_startGateLine = new DragableGateLineItem;
+        m_stopGateLine = new DragableGateLineItem;
+        m_depthGrid = new BathyGridItem(!noDepthLabels, labelAtSecondPoint);
+        m_bottomLine = new BottomLineItem;
+    }
+    m_scene->addItem(m_waterColumnItem);
+    m_waterColumnItem->setZValue(0);
+    m_motionItem = new QGraphicsPixmapItem;
+    m_scene->addItem(m_motionItem);
+    m_motionItem->setZValue(0);
+
+    m_channelIndicator->SetAngleMode(2);
+    m_channelIndicator->SetName("channelIndicatorLine");
+    m_channelIndicator->SetLabel(QString());
+    m_channelIndicator->SetTickMarks(false, 1);
+    m_scene->addItem(m_channelIndicator);
+    m_channelIndicator->setZValue(5);
+    m_channelIndicator->SetPen(ChannelIndicatorPen());
+
+    const auto addRuler = [this](GraphicsDistanceLineItem* ruler, int mode, const char* name, const QString& label,
+                                 bool ticks, int side) {
+        ruler->SetAngleMode(mode);
+        ruler->SetName(name);
+        ruler->SetLabel(label);
+        ruler->SetTickMarks(ticks, side);
+        m_scene->addItem(ruler);
+        ruler->setZValue(5);
+    };
+    if (bathymetric) {
+        addRuler(m_leftRuler, 0, "leftDistLine", QString(), false, 1);
+        addRuler(m_rightRuler, 1, "rightDistLine", QString(), false, 1);
+        m_depthGrid->setZValue(3);
+        m_depthGrid->setOpacity(0.5);
+        m_scene->addItem(m_depthGrid);
+
+        m_grid->SetLineGenerator(
+            [](PolyLineItem* item, GridFactory* factory) { item->SetLines(factory->MakeSectorOutline()); });
+        m_grid->setZValue(3);
+        m_grid->setOpacity(0.5);
+        m_scene->addItem(m_grid);
+
+        // The gate lines take their form from the gate mode of the last geometry: 0 range gates,
+        // 1 depth gates, 2 depth start with range stop.
+        const auto startMaker = [this](GridFactory* f, double value) {
+            return m_state->geometry.guiGateMode == 0 ? f->MakeSectorArc(value) : f->MakeDepthLine(value);
+        };
+        const auto stopMaker = [this](GridFactory* f, double value) {
+            const int mode = m_state->geometry.guiGateMode;
+            return mode == 0 || mode == 2 ? f->MakeSectorArc(value) : f->MakeDepthLine(value);
+        };
+        const auto startGenerator = [this](PolyLineItem* item, GridFactory* f) {
+            item->SetLines(m_state->geometry.guiGateMode == 0 ? f->MakeScanStartArc() : f->MakeScanStartDepthLine());
+        };
+        const auto stopGenerator = [this](PolyLineItem* item, GridFactory* f) {
+            const int mode = m_state->geometry.guiGateMode;
+            item->SetLines(mode == 0 || mode == 2 ? f->MakeScanStopRangeArc() : f->MakeScanStopDepthLine());
+        };
+        m_startGateLine->SetDragHandler(MakeStartDepthDragHandler(startMaker));
+        m_startGateLine->SetLineGenerator(startGenerator);
+        m_startGateLine->SetPen(MakeGatePen());
+        m_startGateLine->SetCursorShape(Qt::SizeVerCursor);
+        m_stopGateLine->SetDragHandler(MakeStopDepthDragHandler(stopMaker));
+        m_stopGateLine->SetLineGenerator(stopGenerator);
+        m_stopGateLine->SetPen(MakeGatePen());
+        m_stopGateLine->SetCursorShape(Qt::SizeVerCursor);
+        m_scene->addItem(m_stopGateLine);
+        m_scene->addItem(m_startGateLine);
+
+        // A drag sends the gate its preview showed: the offset the drag handler left.
+        m_startGateLine->SetReleaseHandler([this](DragableLineItem* item, std::shared_ptr<CoordinateConverter> c) {
+            if (const auto v = m_veduru.lock())
+                v->ChangeUpperFilter(item->DragOffset().y + c->GetScanStart());
+        });
+        m_stopGateLine->SetReleaseHandler([this](DragableLineItem* item, std::shared_ptr<CoordinateConverter> c) {
+            if (const auto v = m_veduru.lock())
+                v->ChangeLowerFilter(item->DragOffset().y + c->GetScanStop());
+        });
+
+        m_bottomLine->setZValue(2);
+        m_scene->addItem(m_bottomLine);
+        m_depthGrid->setVisible(true);
+    } else {
+        addRuler(m_leftRuler, 0, "leftDistLine", "L", true, 1);
+        addRuler(m_rightRuler, 1, "rightDistLine", "R", true, 2);
+        m_grid->setZValue(3);
+        m_grid->setOpacity(0.5);
+        m_scene->addItem(m_grid);
+    }
+
+    m_privilegeLabel = new QLabel;
+    m_privilegeLabel->setObjectName("privilegeLabel");
+    m_privilegeLabel->setStyleSheet("margin-bottom:0px;font-family: Segoe UI;font-size: 16pt;color:#BBFFFFFF;");
+    m_privilegeLabel->setTextFormat(Qt::PlainText);
+
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setHorizontalSpacing(0);
+    layout->addWidget(m_privilegeLabel, 0, 0, Qt::AlignHCenter | Qt::AlignTop);
+    layout->addWidget(m_view, 1, 0);
+}
+
+void WedgeWidget::_BindConverter(bool bathymetric)
+{
+    for (GraphicsDistanceLineItem* ruler : {m_leftRuler, m_rightRuler, m_channelIndicator})
+        if (ruler)
+            ruler->SetCoordinateConverter(m_converter);
+    if (m_grid)
+        m_grid->SetCoordinateConverter(m_converter);
+    if (!bathymetric)
+        return;
+    for (PolyLineItem* item : std::initializer_list<PolyLineItem*>{m_depthGrid, m_bottomLine, m_startGateLine,
+                                                                    m_stopGateLine})
+        if (item)
+            item->SetCoordinateConverter(m_converter);
+}
+
+// ---- data
+
+void WedgeWidget::_OnBathyReady()
+{
+    const auto v = m_veduru.lock();
+    if (!v)
+        return;
+    const auto d = v->GetBathy();
+    if (d)
+        _ShowBathy(*d);
+}
+
+void WedgeWidget::_ShowBathy(const ProcessedBathyData& d)
+{
+    if (!d.points.empty())
+        _AddBottomPoints(d.points, d.classes);
+    if (m_state->rollCompensation != 0) {
+        const int pref = m_state->displayPreference;
+        m_converter->SetRotationOffset(pref == 2 || pref == 3 ? d.record_angles[0] : 0.0);
+        const DisplaySettings& g = m_state->geometry;
+        m_converter->SetScanParameters(g.oldStartScan, g.oldStopDepth, g.oldStopRange, g.rangeSpan,
+                                       g.guiGateMode == 0, g.rangeStart, g.setupValue16, g.setupValue20,
+                                       g.wedgeRotation, g.flipImage, g.setupFlag73);
+        FitView();
+    }
+}
+
+void WedgeWidget::_AddBottomPoints(const std::vector<Vector2D>& points, const std::vector<int32_t>& qualities)
+{
+    // A forward-looking wedge has no bottom line: its points are ignored.
+    if (!m_bottomLine)
+        return;
+    if (!m_bottomLine->isVisible())
+        m_bottomLine->setVisible(true);
+    m_bottomLine->SetBottom(points, qualities);
+    _RequestRepaint();
+}
+
+void WedgeWidget::_OnWaterColumnReady()
+{
+    const auto v = m_veduru.lock();
+    if (!v)
+        return;
+    const auto r = v->GetWC();
+    if (!r)
+        return;
+    ShowImage(r->image, r->beam_angles);
+    m_currentImage = r;
+}
+
+void WedgeWidget::ShowImage(const QImage& image, std::shared_ptr<std::vector<float>> beamAngles)
+{
+    if (image.width() != m_converter->GetImageWidth() || image.height() != m_converter->GetImageSize())
+        m_converter->SetImageSize(image.height());
+    m_beamAngles = std::move(beamAngles);
+    _DisplayImage(image);
+}
+
+void WedgeWidget::_DisplayImage(const QImage& image)
+{
+    if (!m_waterColumnItem)
+        return;
+    m_waterColumnItem->setPixmap(QPixmap::fromImage(image));
+    const Vector2D o = m_converter->GetOriginPixel();
+    m_waterColumnItem->setOffset(o.x, o.y);
+    FitView();
+    _RequestRepaint();
+}
+
+void WedgeWidget::_OnMotionDataReady(const QImage& image)
+{
+    if (!m_motionItem)
+        return;
+    QPixmap p = QPixmap::fromImage(image);
+    const QPixmap current = m_waterColumnItem ? m_waterColumnItem->pixmap() : QPixmap();
+    if (p.width() != current.width())
+        p = p.scaled(current.width(), current.height(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    m_motionItem->setPixmap(p);
+    const Vector2D o = m_converter->GetOriginPixel();
+    m_motionItem->setOffset(o.x, o.y);
+}
+
+void WedgeWidget::_OnTimeTraceReady(std::shared_ptr<TimeTraceData> t)
+{
+    if (!t || !m_channelIndicator)
+        return;
+    int c = t->channel;
+    int n = t->beamCount;
+    if (t->windowFirstBeam > -1 && t->windowEndBeam > -1) {
+        n = t->windowEndBeam - t->windowFirstBeam;
+        const int r = c - t->windowFirstBeam;
+        c = r < 0 ? -1 : std::min(r, n);
+    }
+    if (c < 0) {
+        m_channelIndicator->SetBeamIndex(c);
+        return;
+    }
+    if (c != m_channelIndicator->GetBeamIndex() || n != m_channelIndicator->GetBeamCount())
+        m_channelIndicator->SetBeam(c, n);
+}
+
+void WedgeWidget::_RequestRepaint()
+{
+    const int64_t now = m_clock();
+    if (now > m_nextForcedRepaint) {
+        if (m_view)
+            m_view->viewport()->update();
+        m_nextForcedRepaint = now + 10'000'000;
+    }
+}
+
+// ---- settings and geometry
+
+void WedgeWidget::_ApplySettings()
+{
+    const auto v = m_veduru.lock();
+    if (v)
+        _ApplySettings(v->GetWedgeSettings());
+}
+
+void WedgeWidget::_ApplySettings(const WedgeSettings& s)
+{
+    SetGridMode(s.showGridMode);
+    if (s.bathymetricFrames) {
+        const BathyPointsColor& c = s.bathyPointColors;
+        if (m_bottomLine)
+            m_bottomLine->SetQualityPens(s.bottomPointSize, c.good, c.low_snr, c.flyer, c.bad, c.md);
+        if (m_depthGrid) {
+            m_depthGrid->SetFontPointSize(s.displayTextSize);
+            m_depthGrid->SetMetricUnits(s.metric);
+        }
+        if (m_startGateLine)
+            m_startGateLine->SetMetricUnits(s.metric);
+        if (m_stopGateLine)
+            m_stopGateLine->SetMetricUnits(s.metric);
+    }
+    SetGraphicalZoom(s.graphicalZoom);
+    SetAcousticZoom(s.acousticZoom);
+    SetAutomaticZoom(s.followingBottom);
+    SetMaxRange(s.followingBottom, m_state->geometry.totalRange);
+    SetSubWedge(s.motionDisplay.enabled);
+    if (m_leftRuler)
+        m_leftRuler->SetMetricUnits(s.metric);
+    if (m_rightRuler)
+        m_rightRuler->SetMetricUnits(s.metric);
+    if (m_grid)
+        m_grid->SetMetricUnits(s.metric);
+    if (m_channelIndicator)
+        m_channelIndicator->setVisible(s.timeTrace);
+    m_state->angleMargin =
+        s.wedgeDisplayPreference == 2 && s.rollCompensationSetting > 0 ? s.minimumAngle : 0.0;
+    m_converter->SetSectorMargin(m_state->angleMargin);
+    m_converter->SetDisplayRotation(s.orientationAngle);
+    m_state->displayPreference = s.wedgeDisplayPreference;
+    m_state->rollCompensation = s.rollCompensationSetting;
+    if (m_privilegeLabel) {
+        if (s.dualHead) {
+            m_privilegeLabel->setText(s.privilege != 0 ? "[ SECONDARY ]" : "[ PRIMARY ]");
+            m_privilegeLabel->show();
+        } else {
+            m_privilegeLabel->hide();
+        }
+    }
+}
+
+void WedgeWidget::_ApplyGeometry()
+{
+    const auto v = m_veduru.lock();
+    if (v)
+        _ApplyGeometry(v->GetDisplaySettings());
+}
+
+void WedgeWidget::_ApplyGeometry(const DisplaySettings& g)
+{
+    if (g.rollCompensationSetting == 0) {
+        _StopCursorRefresh();
+        m_converter->SetRotationOffset(0.0);
+        m_converter->SetSectorMargin(0.0);
+    } else {
+        m_converter->SetSectorMargin(m_state->displayPreference == 2 ? m_state->angleMargin : 0.0);
+        if (!m_cursorRefreshTimer)
+            _StartCursorRefresh();
+    }
+    const bool gateModeChanged = g.guiGateMode != m_state->geometry.guiGateMode;
+    m_state->geometry = g;
+    if (gateModeChanged && m_startGateLine)
+        m_startGateLine->Regenerate();
+    m_converter->SetScanParameters(g.oldStartScan, g.oldStopDepth, g.oldStopRange, g.rangeSpan, g.guiGateMode == 0,
+                                   g.rangeStart, g.setupValue16, g.setupValue20, g.wedgeRotation, g.flipImage,
+                                   g.setupFlag73);
+    if (m_converter->GetImageSize() == 0)
+        m_converter->SetImageSize(768);
+    SetMaxRange(g.followingBottom, g.totalRange);
+    FitView();
+}
+
+void WedgeWidget::SetMaxRange(bool automaticZoom, double totalRange)
+{
+    if (!automaticZoom)
+        m_converter->SetFixedStopRange(-1.0);
+    else if (totalRange > 0.0)
+        m_converter->SetFixedStopRange(totalRange);
+}
+
+void WedgeWidget::SetAutomaticZoom(bool on)
+{
+    m_automaticZoom = on;
+    if (!m_view)
+        return;
+    m_view->setAlignment(on ? Qt::AlignHCenter | Qt::AlignTop : Qt::AlignCenter);
+    FitView();
+    m_view->scaleSceneToCurrentDimensions();
+}
+
+void WedgeWidget::SetGridMode(int mode)
+{
+    if (m_depthGrid) {
+        m_depthGrid->setVisible(mode != 0);
+        return;
+    }
+    if (!m_grid)
+        return;
+    bool arcs = false, lines = false;
+    switch (mode) {
+    case 0:
+        m_grid->setVisible(false);
+        return;
+    case 1:
+        arcs = true;
+        break;
+    case 2:
+        lines = true;
+        break;
+    case 3:
+        arcs = lines = true;
+        break;
+    default:
+        return;
+    }
+    m_grid->SetLineGenerator([arcs, lines](PolyLineItem* item, GridFactory* factory) {
+        item->SetLines(factory->MakeRangeGrid(arcs, lines));
+    });
+    m_grid->setVisible(true);
+}
+
+// The zoom tools and the sub-wedge selector come with the wedge tools.
+void WedgeWidget::SetGraphicalZoom(bool) {}
+void WedgeWidget::SetAcousticZoom(bool) {}
+void WedgeWidget::SetSubWedge(bool) {}
+
+void WedgeWidget::FitView()
+{
+    if (!m_converter || !m_view)
+        return;
+    const Vector2D o = m_converter->GetOriginPixel();
+    const double w = double(m_converter->GetImageWidth());
+    double h = double(m_converter->GetImageSize());
+    m_view->setMargins(45);
+    if (m_side == 1)
+        m_view->setRightMargin(0);
+    if (m_side == 2)
+        m_view->setLeftMargin(0);
+    m_view->setTopMargin(m_side == 0 ? 25 : 5);
+    m_view->setBottomMargin(5);
+    if (m_automaticZoom) {
+        const double t = std::tan(m_state->geometry.viewingSector * kPi / 180.0 * 0.5);
+        const double c = h * 0.8;
+        if (c > w / (2.0 * t))
+            h = c;
+    }
+    m_view->setPreTransformRect(QRectF(o.x, o.y, w, h));
+}
+
+// ---- cursor
+
+int WedgeWidget::BeamAt(const std::vector<float>* angles, double theta)
+{
+    if (!angles || angles->empty() || theta < double(angles->front()))
+        return -1;
+    for (size_t i = 0; i < angles->size(); ++i)
+        if (double((*angles)[i]) > theta)
+            return int(i);
+    return -1;
+}
+
+double WedgeWidget::SceneBearing(double x, double y)
+{
+    double a = Vector2D(x, y).GetAngle().Degrees() - 270.0;
+    if (a < -180.0)
+        a += 360.0;
+    return a;
+}
+
+std::optional<CursorInfo> WedgeWidget::_CursorInfoAt(const QPoint& p) const
+{
+    if (!m_view || !m_converter->HasRange())
+        return std::nullopt;
+    const QPointF s = m_view->mapToScene(p);
+    const Vector2D m = m_converter->PixelToMetricRelative(s.x(), s.y());
+    Vector2D turned = m;
+    turned.Rotate(Angle(-90.0));
+    const double theta = turned.GetAngle().Degrees() * kPi / 180.0;
+    CursorInfo info;
+    info.x = m.x;
+    info.y = m.y;
+    info.bearing = SceneBearing(s.x(), s.y());
+    info.beamIndex = BeamAt(m_beamAngles.get(), theta);
+    return info;
+}
+
+void WedgeWidget::_UpdateCursorInfo(const QPoint& p)
+{
+    const auto info = _CursorInfoAt(p);
+    if (!info)
+        return;
+    if (const auto v = m_veduru.lock())
+        v->SetCursorInfo(*info);
+}
+
+void WedgeWidget::_OnMouseMove(QMouseEvent* event)
+{
+    if (m_view)
+        m_view->setCursor(Qt::CrossCursor);
+    _UpdateCursorInfo(event->pos());
+    event->accept();
+}
+
+void WedgeWidget::_OnMouseLeft(QEvent* event)
+{
+    if (m_view)
+        m_view->unsetCursor();
+    event->accept();
+}
+
+void WedgeWidget::_OnSimulateMouseMove()
+{
+    if (m_view && m_view->isMouseInside())
+        _UpdateCursorInfo(m_view->mapFromGlobal(QCursor::pos()));
+}
+
+void WedgeWidget::_StartCursorRefresh()
+{
+    _StopCursorRefresh();
+    m_cursorRefreshTimer = new QTimer(this);
+    m_cursorRefreshTimer->setInterval(5);
+    connect(m_cursorRefreshTimer, &QTimer::timeout, this, &WedgeWidget::_OnSimulateMouseMove);
+    m_cursorRefreshTimer->start();
+}
+
+void WedgeWidget::_StopCursorRefresh()
+{
+    if (!m_cursorRefreshTimer)
+        return;
+    m_cursorRefreshTimer->stop();
+    m_cursorRefreshTimer->disconnect();
+    delete m_cursorRefreshTimer;
+    m_cursorRefreshTimer = nullptr;
+}
+
+// ---- snapshot
+
+void WedgeWidget::_SendSnapshot()
+{
+    while (QTcpSocket* socket = m_snapshotServer->nextPendingConnection()) {
+        Log().info("snapshot for %s:%u", socket->peerAddress().toString().toStdString().c_str(),
+                   unsigned(socket->peerPort()));
+        QByteArray bytes;
+        bool saved = false;
+        if (m_view) {
+            const QSize size = m_view->size();
+            m_view->resize(kSnapshotWidth, kSnapshotHeight);
+            QPixmap pixmap(kSnapshotWidth, kSnapshotHeight);
+            pixmap.fill(Qt::black);
+            QPainter painter(&pixmap);
+            m_view->render(&painter, QRectF(), QRect(), Qt::KeepAspectRatio);
+            painter.end();
+            m_view->resize(size);
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            saved = pixmap.toImage().save(&buffer, "JPG");
+        }
+        if (saved)
+            socket->write(bytes);
+        else
+            socket->write("Failed to save image");
+        socket->flush();
+        // The socket goes once its bytes are written.
+        connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+        socket->disconnectFromHost();
+        if (socket->state() == QAbstractSocket::UnconnectedState)
+            socket->deleteLater();
+    }
+}
+
+}  // namespace zelk_gui_facade

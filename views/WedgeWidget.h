@@ -1,0 +1,150 @@
+#pragma once
+// One sonar head's water column and detected bottom as a wedge, with its overlays drawn in the
+// same geometry through one shared CoordinateConverter. Bound to the head's WedgeVeduru, whose
+// queued notifications make it pull the newest records; it never talks to a data machine. It
+// reports the point under the pointer, turns a dragged gate line into a new gate and, as a main
+// wedge, serves a JPEG of itself on TCP port 9199. GUI thread only.
+
+#include "facade/api/DisplaySettings.h"
+#include "facade/api/VeduruHints.h"
+#include "facade/api/WedgeSettings.h"
+#include "model/Geometry.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class BathyGridItem;
+class CoordinateConverter;
+class DragableGateLineItem;
+class GraphicsDistanceLineItem;
+class PolyLineItem;
+class QGraphicsPixmapItem;
+class QGraphicsScene;
+class QLabel;
+class QMouseEvent;
+class QTcpServer;
+class QTimer;
+class ScalingGraphicsView;
+struct ProcessedBathyData;
+struct ProcessedWaterColData;
+struct TimeTraceData;
+
+namespace zelk_gui_facade {
+
+class BottomLineItem;
+class WedgeVeduru;
+
+class WedgeWidget : public QWidget {
+    Q_OBJECT
+public:
+    // Port of the snapshot service.
+    static constexpr quint16 kSnapshotPort = 9199;
+    // A main wedge serves snapshots; zoom and export wedges pass false so they never take the port.
+    explicit WedgeWidget(QWidget* parent = nullptr, bool serveSnapshots = true);
+    ~WedgeWidget() override;
+
+    void SetWedgeVeduru(const std::shared_ptr<WedgeVeduru>& veduru);
+    // 0 single head, 1 left view of a pair, 2 right view; set before the first fit.
+    void SetSide(int side) { m_side = side; }
+    int GetSide() const { return m_side; }
+    void ShowImage(const QImage& image, std::shared_ptr<std::vector<float>> beamAngles);
+    void SetAutomaticZoom(bool on);
+    void SetMaxRange(bool automaticZoom, double totalRange);
+    void SetGridMode(int mode);
+    void SetSubWedge(bool on);
+
+    // The clock of the repaint throttle, in 100-ns ticks of the system clock.
+    using Clock = std::function<int64_t()>;
+    void SetClock(Clock clock) { m_clock = std::move(clock); }
+
+    std::shared_ptr<CoordinateConverter> GetConverter() const { return m_converter; }
+    ScalingGraphicsView* GetView() const { return m_view; }
+    QGraphicsScene* GetScene() const { return m_scene; }
+    bool IsServingSnapshots() const;
+    int64_t NextForcedRepaint() const { return m_nextForcedRepaint; }
+
+    // The beam under an angle θ (radians) of an ascending beam-angle list: the first entry greater
+    // than θ, or -1 below the first entry, above the last one, or without angles.
+    static int BeamAt(const std::vector<float>* angles, double theta);
+    // Bearing of a scene point seen from the scene origin: 0 straight above, 90 right, -90 left,
+    // -180 straight below.
+    static double SceneBearing(double x, double y);
+
+public slots:
+    void _OnMouseMove(QMouseEvent* event);
+    void _OnMouseLeft(QEvent* event);
+    void _OnSimulateMouseMove();
+    virtual void FitView();
+    virtual void SetGraphicalZoom(bool on);
+    virtual void SetAcousticZoom(bool on);
+
+protected:
+    // The overlay items; the export wedge builds its scene without a facade.
+    void _SetupScene(bool bathymetric, bool noDepthLabels, bool labelAtSecondPoint);
+    void _BindConverter(bool bathymetric);
+    void _AddBottomPoints(const std::vector<Vector2D>& points, const std::vector<int32_t>& qualities);
+
+    // The two refresh steps: each pulls its record from the facade and hands it to the step
+    // that applies it.
+    void _ApplySettings();
+    void _ApplySettings(const WedgeSettings& s);
+    void _ApplyGeometry();
+    void _ApplyGeometry(const DisplaySettings& g);
+    void _OnWedgeChanged(WedgeHint hint);
+
+    void _OnBathyReady();
+    void _ShowBathy(const ProcessedBathyData& d);
+    void _OnWaterColumnReady();
+    void _OnMotionDataReady(const QImage& image);
+    void _OnTimeTraceReady(std::shared_ptr<TimeTraceData> trace);
+    void _DisplayImage(const QImage& image);
+    void _RequestRepaint();
+
+    // What the cursor read-out reports for a point of the graphics view; nothing without a range.
+    std::optional<CursorInfo> _CursorInfoAt(const QPoint& viewPoint) const;
+    void _UpdateCursorInfo(const QPoint& viewPoint);
+    void _StartCursorRefresh();
+    void _StopCursorRefresh();
+    void _SendSnapshot();
+
+    struct WedgeState {
+        int32_t rollCompensation = 0;
+        DisplaySettings geometry;
+        double angleMargin = 0.0;
+        int32_t displayPreference = 0;
+    };
+
+    std::weak_ptr<WedgeVeduru> m_veduru;
+    QGraphicsPixmapItem* m_waterColumnItem = nullptr;
+    QGraphicsPixmapItem* m_motionItem = nullptr;
+    GraphicsDistanceLineItem* m_leftRuler = nullptr;
+    GraphicsDistanceLineItem* m_rightRuler = nullptr;
+    GraphicsDistanceLineItem* m_channelIndicator = nullptr;
+    BathyGridItem* m_depthGrid = nullptr;
+    DragableGateLineItem* m_startGateLine = nullptr;
+    DragableGateLineItem* m_stopGateLine = nullptr;
+    PolyLineItem* m_grid = nullptr;
+    BottomLineItem* m_bottomLine = nullptr;
+    Clock m_clock;
+    int64_t m_nextForcedRepaint = 0;
+    QTimer* m_cursorRefreshTimer = nullptr;
+    bool m_automaticZoom = false;
+    std::shared_ptr<std::vector<float>> m_beamAngles;
+    std::shared_ptr<ProcessedWaterColData> m_currentImage;
+    std::unique_ptr<WedgeState> m_state;
+    QPointer<QLabel> m_privilegeLabel;
+    std::unique_ptr<QTcpServer> m_snapshotServer;
+    int m_side = 0;
+    QPointer<ScalingGraphicsView> m_view;
+    QGraphicsScene* m_scene = nullptr;
+    std::shared_ptr<CoordinateConverter> m_converter;
+};
+
+}  // namespace zelk_gui_facade
