@@ -223,6 +223,7 @@ TEST(INSVeduruRtk, AnnouncementAndRtkViaEthernetWaitForTheSetup)
     PosRig rig(Access(3));
     ASSERT_TRUE(rig.ports.Started()) << rig.ports.Errors();
     EXPECT_EQ(rig.veduru->EnsureRtkViaEthernet(), nullptr) << "nothing of the set-up is known yet";
+    EXPECT_EQ(rig.veduru->EnsureRtkViaEthernet(), nullptr) << "asked twice";
 
     rig.Display();
     ASSERT_TRUE(rig.IntegratedControl());
@@ -246,7 +247,7 @@ TEST(INSVeduruRtk, AnnouncementAndRtkViaEthernetWaitForTheSetup)
     ASSERT_TRUE(rig.status);
     EXPECT_EQ(rig.status->reservedText, kPosIp);
 
-    // The early request went on retrying; once everything is known it configures the POS.
+    // The early requests went on retrying; once everything is known they configure the POS once.
     ASSERT_TRUE(control.WaitFrames(37, 2));
     const BaseGnss1 ethernet(control.Frames(37)[1]);
     EXPECT_EQ(ethernet.protocol, 1);
@@ -261,7 +262,7 @@ TEST(INSVeduruRtk, AnnouncementAndRtkViaEthernetWaitForTheSetup)
     ASSERT_TRUE(outcome.Ended());
     EXPECT_TRUE(outcome.completed) << outcome.failed.toStdString();
     ASSERT_TRUE(control.WaitFrames(37, 3));
-    EXPECT_EQ(control.Frames(37).size(), 3u) << "one set-up per request";
+    EXPECT_EQ(control.Frames(37).size(), 3u) << "the two early requests set the POS up once";
 }
 
 // Corrections from the caster reach the POS stand-in through the relay; a refused announcement
