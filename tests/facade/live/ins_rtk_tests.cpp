@@ -203,7 +203,7 @@ struct PosRig {
     PortsSim ports{{"--host", kPosIp, "--firmware", "11.2.0"}};
 };
 
-::NtripSettings Access(uint16_t inputType)
+::NtripSettings WithInputType(uint16_t inputType)
 {
     ::NtripSettings s;
     s.inputType = inputType;
@@ -220,7 +220,7 @@ TEST(INSVeduruRtk, AnnouncementAndRtkViaEthernetWaitForTheSetup)
     ControlPort control;
     ASSERT_TRUE(control.Started());
     LogCapture log("INSVeduru");
-    PosRig rig(Access(3));
+    PosRig rig(WithInputType(3));
     ASSERT_TRUE(rig.ports.Started()) << rig.ports.Errors();
     EXPECT_EQ(rig.veduru->EnsureRtkViaEthernet(), nullptr) << "nothing of the set-up is known yet";
     EXPECT_EQ(rig.veduru->EnsureRtkViaEthernet(), nullptr) << "asked twice";
@@ -258,7 +258,9 @@ TEST(INSVeduruRtk, AnnouncementAndRtkViaEthernetWaitForTheSetup)
     EXPECT_EQ(log.Count("Failed to send RTK server info, RTK server ip = 10.77.0.2"), 0u);
 
     // Asked again with everything known, the operation goes to the caller; no retry follows.
-    Outcome outcome(rig.veduru->EnsureRtkViaEthernet());
+    DeviceOperationProgress* op = rig.veduru->EnsureRtkViaEthernet();
+    ASSERT_NE(op, nullptr) << "the POS has not echoed its new set-up, so it still differs";
+    Outcome outcome(op);
     ASSERT_TRUE(outcome.Ended());
     EXPECT_TRUE(outcome.completed) << outcome.failed.toStdString();
     ASSERT_TRUE(control.WaitFrames(37, 3));
@@ -388,7 +390,7 @@ TEST(INSVeduruRtk, AlignmentManagerDrivesThePos)
     }
     ControlPort control({"--reject", "58:2:calibration", "--reject-times", "1"});
     ASSERT_TRUE(control.Started());
-    PosRig rig(Access(0));
+    PosRig rig(WithInputType(0));
     ASSERT_TRUE(rig.ports.Started()) << rig.ports.Errors();
     EXPECT_FALSE(rig.veduru->ConnectAlignment(nullptr));
     ASSERT_TRUE(rig.veduru->ConnectAlignment(&manager));
