@@ -647,7 +647,14 @@ DeviceOperationProgress* INSVeduru::EnsureRtkViaEthernet()
     if ((m_changes & kRtkViaEthernetBits) == kRtkViaEthernetBits && m_ntrip.rtkServerStarted &&
         UsableAddress(m_ntrip.rtkServerIp))
         return m_communicator->EnsureRtkViaEthernet(m_ntrip.rtkServerIp, m_ntrip.rtkServerPort, m_ntrip.inputType);
-    QTimer::singleShot(m_retryMs, this, [this] { EnsureRtkViaEthernet(); });
+    // One retry at a time: repeated requests while the set-up is incomplete configure the POS once.
+    if (!m_rtkEthernetRetryPending) {
+        m_rtkEthernetRetryPending = true;
+        QTimer::singleShot(m_retryMs, this, [this] {
+            m_rtkEthernetRetryPending = false;
+            EnsureRtkViaEthernet();
+        });
+    }
     return nullptr;
 }
 

@@ -120,6 +120,7 @@ private:
     bool m_connectRequested = false;
     QTimer* m_txTimer;
     bool m_sendingRtkInfo = false;
+    bool m_rtkEthernetRetryPending = false;
     NtripClient* m_ntripClient = nullptr;
     PositionCommunicator* m_communicator = nullptr;
     quint32 m_posAddress = 0;

@@ -6,7 +6,9 @@
 #include <log4cpp/Category.hh>
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -183,6 +185,19 @@ void DeviceOperator::RequestOperation(DeviceOperation* operation)
         return;
     operation->setParent(nullptr);
     operation->moveToThread(m_thread->Thread());
+    // Handed over once the requesting thread is back in its event loop, so the requester connects
+    // to the returned operation before it can start, end and be deleted.
+    QThread* requester = QThread::currentThread();
+    if (requester != m_thread->Thread() && requester->eventDispatcher()) {
+        QPointer<DeviceOperator> self(this);
+        QTimer::singleShot(0, [self, operation] {
+            if (self)
+                emit self->PrivateRequestOp(operation);
+            else
+                delete operation;
+        });
+        return;
+    }
     emit PrivateRequestOp(operation);
 }
 

@@ -117,7 +117,8 @@ public:
 
 public slots:
     // Called on the requesting thread; the operator takes ownership. Requests made before the
-    // operator's thread runs wait for it.
+    // operator's thread runs wait for it. The operation starts only after the requesting thread
+    // has returned to its event loop: connections made right after the call hear every signal.
     void RequestOperation(DeviceOperation* operation);
 
 signals:

@@ -688,3 +688,40 @@ TEST(PosMvOperations, LinkFailureBeforeAnyMessageEndsOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// Ends the moment it starts.
+class InstantOperation : public DeviceOperation {
+public:
+    explicit InstantOperation(std::atomic<bool>& started) : DeviceOperation(QString(), {}), m_started(started) {}
+    QString GetName() const override { return QStringLiteral("instant"); }
+    void Start() override {
+        m_started = true;
+        emit Completed();
+    }
+    void SendMessage(std::shared_ptr<DeviceMessage>) override {}
+
+private:
+    std::atomic<bool>& m_started;
+};
+
+}  // namespace
+
+// A caller that connects right after the request, as every caller of the POS operations does,
+// hears the end even of an operation that ends at once.
+TEST(PosMvOperations, ConnectingRightAfterTheRequestHearsTheEnd) {
+    DeviceOperator device("Instant Operator Thread");
+    // The operator's thread has run its start-up.
+    QMetaObject::invokeMethod(&device, [] {}, Qt::BlockingQueuedConnection);
+    std::atomic<bool> started{false};
+    auto* op = new InstantOperation(started);
+    device.RequestOperation(op);
+    // Whatever the operator's thread had queued has run.
+    QMetaObject::invokeMethod(&device, [] {}, Qt::BlockingQueuedConnection);
+    ASSERT_FALSE(started) << "started before the requester could connect";
+    bool completed = false;
+    QObject context;
+    QObject::connect(op, &DeviceOperationProgress::Completed, &context, [&] { completed = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return completed; }, 10000));
+}

@@ -5,6 +5,8 @@ posmv_ports.py [--host 127.0.0.2] [--log-file FILE] [--serial 1234] [--firmware 
 Sends from HOST; reads commands from stdin, one per line, and prints one JSON line per event:
   display [SERIAL]   the display port (127.0.0.1:5600): messages 20, 50 and 52 as display-port copies and
                      a group 99 with "S/N<serial>" and "IMU69"          -> {"event": "display", "datagrams": n}
+  rtk_setup          the display port: messages 34 (COM7 input RTK corrections), 37 (base GNSS1 by TCP
+                     from 10.0.0.5:2101) and 135 (NMEA on COM2)        -> {"event": "rtk_setup", "datagrams": n}
   data N             N rounds of the data port (127.0.0.1:5602): groups 3, 99, 1, 102, 111, 2 and 10
                      (the first round leads with 3 and 99)            -> {"event": "data", "datagrams": n,
                                                                           "packets": {type: count}}
@@ -108,6 +110,13 @@ def display_datagrams(opts):
     return [m.fixed(20, next(t), time_types=0x21), m.fixed(50, next(t), mode=2),
             m.port_control(52, [1, 3, 102], m.rt_trailer(50, 2, (127, 0, 0, 1)), next(t)),
             group99(opts.serial, opts.firmware)]
+
+
+def rtk_setup_datagrams():
+    t = iter([0xFFFD, 0xFFFE, 0xFFFF])
+    return [m.com_ports({2: (7, 0, 2, 0, 0, 1), 7: (7, 0, 2, 0, 4, 0)}, next(t)),
+            m.fixed(37, next(t), input_type=5, protocol=1, address=(10, 0, 0, 5), port=2101),
+            m.nmea_ports({2: (2, 1, 1, 0, 0, 0)}, next(t))]
 
 
 class Logging:
@@ -227,6 +236,11 @@ def main(argv):
             for d in datagrams:
                 udp.sendto(d, ("127.0.0.1", 5600))
             emit(event="display", datagrams=len(datagrams))
+        elif cmd == "rtk_setup":
+            datagrams = rtk_setup_datagrams()
+            for d in datagrams:
+                udp.sendto(d, ("127.0.0.1", 5600))
+            emit(event="rtk_setup", datagrams=len(datagrams))
         elif cmd == "data":
             before = len(data.stream.expected)
             sent = 0

@@ -14,6 +14,7 @@ line per event: {"event": "listening"}, {"event": "connected", "conn": k, "peer"
 line per frame {"conn", "id", "transaction", "length", "sum_ok", "hex"}, {"event": "closed",
 "conn", "by": "sim"|"peer"} and {"event": "done"}. Options:
   --reject ID:CODE[:NAME]  answer message ID with that response code and parameter name
+  --reject-times N         reject only the first N times a rejected message comes (default: always)
   --stale ID:N             acknowledge an older transaction the first N times message ID comes
   --mute ID                never acknowledge message ID
   --split                  acknowledgements alternately over two writes, and in one write after a
@@ -23,9 +24,9 @@ line per frame {"conn", "id", "transaction", "length", "sum_ok", "hex"}, {"event
   --unanswered             listen with a full accept queue, so a connection attempt is never
                            answered (the sim ends after --idle seconds)
 
-"posmv_sim.py rtk HOST PORT FILE COUNT": the RTK client of the POS MV. Connects from 127.0.0.2 to
-the relay at HOST:PORT, prints "RTK CONNECTED", writes what it receives to FILE until COUNT bytes
-arrived or the relay closes, then prints "RTK DONE <bytes>".
+"posmv_sim.py rtk HOST PORT FILE COUNT [FROM]": the RTK client of the POS MV. Connects from FROM
+(default 127.0.0.2) to the relay at HOST:PORT, prints "RTK CONNECTED", writes what it receives to
+FILE until COUNT bytes arrived or the relay closes, then prints "RTK DONE <bytes>".
 """
 import argparse
 import json
@@ -179,7 +180,8 @@ def serve(conn, k, opts, state):
                 state["stale"][mid] -= 1
                 conn.sendall(ack((transaction - 1) & 0xFFFF, mid))
                 continue
-            if mid in opts.reject:
+            if mid in opts.reject and state["rejects"].get(mid, 0) != opts.reject_times:
+                state["rejects"][mid] = state["rejects"].get(mid, 0) + 1
                 code, name = opts.reject[mid]
                 answer = ack(transaction, mid, code, name)
             else:
@@ -207,6 +209,7 @@ def control(argv):
     p.add_argument("--port", type=int, default=5601)
     p.add_argument("--connections", type=int, default=1)
     p.add_argument("--reject", action="append", default=[])
+    p.add_argument("--reject-times", type=int, default=-1)
     p.add_argument("--stale", action="append", default=[])
     p.add_argument("--mute", action="append", type=int, default=[])
     p.add_argument("--split", action="store_true")
@@ -220,7 +223,7 @@ def control(argv):
         parts = r.split(":", 2)
         rejects[int(parts[0])] = (int(parts[1]), parts[2].encode() if len(parts) > 2 else b"")
     opts.reject = rejects
-    state = {"stale": {int(a): int(b) for a, b in (x.split(":") for x in opts.stale)}, "answers": 0}
+    state = {"stale": {int(a): int(b) for a, b in (x.split(":") for x in opts.stale)}, "answers": 0, "rejects": {}}
 
     if opts.refuse:
         emit(event="refusing")
@@ -263,9 +266,9 @@ def control(argv):
     emit(event="done")
 
 
-def rtk_client(host, port, path, count):
+def rtk_client(host, port, path, count, source="127.0.0.2"):
     sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    sock.bind(("127.0.0.2", 0))
+    sock.bind((source, 0))
     sock.connect((host, port))
     print("RTK CONNECTED", flush=True)
     received = 0
@@ -283,7 +286,7 @@ if __name__ == "__main__":
     if len(sys.argv) > 1 and sys.argv[1] == "control":
         control(sys.argv[2:])
     elif len(sys.argv) > 1 and sys.argv[1] == "rtk":
-        rtk_client(sys.argv[2], int(sys.argv[3]), sys.argv[4], int(sys.argv[5]))
+        rtk_client(sys.argv[2], int(sys.argv[3]), sys.argv[4], int(sys.argv[5]), *sys.argv[6:7])
     elif len(sys.argv) > 1 and sys.argv[1] == "ports":  # data, display and logging ports: posmv_ports.py
         import posmv_ports
         posmv_ports.main(sys.argv[2:])

@@ -12,7 +12,8 @@
 
 int main(int argc, char** argv)
 {
-    EnterPrivateNetwork(argc, argv);
+    // 10.77.0.2: the POS stand-in, an address the RTK relay may announce.
+    EnterPrivateNetwork(argc, argv, "ip link set lo up && ip addr add 10.77.0.2/32 dev lo");
     QCoreApplication app(argc, argv);
     RegisterMetaTypes();
     RegisterSonarControlMetaTypes();
