@@ -44,6 +44,16 @@ public:
     const std::vector<SvpLayer>& GetLayers() const { return m_layers; }
 
 private:
+    // A layer's constants as the trace uses them: top, top speed, top speed over the gradient and
+    // the inverse of the mean speed.
+    struct LayerStep {
+        double top_depth;
+        double top_speed;
+        double ratio;
+        double inverse_mean_speed;
+    };
+
     std::vector<std::pair<double, double>> m_points;
     std::vector<SvpLayer> m_layers;
+    std::vector<LayerStep> m_steps;
 };
