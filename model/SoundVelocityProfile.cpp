@@ -109,8 +109,18 @@ Sound_velocity_profile::Sound_velocity_profile(std::istream& text)
     }
     // What the trace needs of each layer, worked out once.
     m_steps.reserve(m_layers.size());
-    for (const SvpLayer& l : m_layers)
-        m_steps.push_back({l.top_depth, l.top_speed, l.top_speed / l.gradient, 1.0 / ((l.bottom_speed + l.top_speed) * 0.5)});
+    for (size_t i = 0; i < m_layers.size(); ++i) {
+        const SvpLayer& l = m_layers[i];
+        LayerStep step{l.top_depth, l.top_speed, l.top_speed / l.gradient,
+                       1.0 / ((l.bottom_speed + l.top_speed) * 0.5), 0.0, 0.0};
+        if (i > 0) {
+            // A ray from the layer above has its centre at that layer's top minus its ratio.
+            const LayerStep& above = m_steps[i - 1];
+            step.scale_from_above = step.ratio / (above.top_depth - l.top_depth - above.ratio);
+            step.inverse_scale_from_above = 1.0 / step.scale_from_above;
+        }
+        m_steps.push_back(step);
+    }
 }
 
 RayState Sound_velocity_profile::TraceRay(double angle, double twoWayTime, double headSpeed, double headDepth) const
@@ -142,6 +152,8 @@ RayState Sound_velocity_profile::TraceRay(double angle, double twoWayTime, doubl
     // crossed a boundary; before that the angle is the head's.
     bool crossed = false;
     double topCos = 0.0, topSin = 0.0;
+    // Past the first boundary the radius and its inverse change by a factor of the layer's own.
+    double inverseRadius = 1.0 / s.radius;
     for (;;) {
         const size_t i = size_t(s.layer) + 1;
         if (i >= m_steps.size())
@@ -152,7 +164,7 @@ RayState Sound_velocity_profile::TraceRay(double angle, double twoWayTime, doubl
         const double cNext = d - ratio;
         const double sg = Sign(s.centre_depth);
         // The next angle is -acos(u).
-        const double u = sg * (s.centre_depth - d) / s.radius;
+        const double u = sg * (s.centre_depth - d) * inverseRadius;
         if (!(std::fabs(u) <= 1.0))
             throw std::runtime_error(
                 "Got NAN for next ray angle, the beam got refracted up, will never reach the bottom");
@@ -187,21 +199,26 @@ RayState Sound_velocity_profile::TraceRay(double angle, double twoWayTime, doubl
             r.centre_horizontal = 0;
             return r;
         }
-        crossed = true;
-        topCos = u;
-        topSin = root;
-        // The divider is what the loop waits for: one division and one square root a layer.
+        // The divider is what the loop waits for: past the first boundary a layer costs it one
+        // square root.
         RayState n;
         const double dz = s.centre_depth - d;
         const double h = s.centre_horizontal + sg * s.radius * root;  // root = sqrt(R^2 - dz^2) / R
-        const double q = ratio / dz;
+        const double q = crossed ? L.scale_from_above : ratio / dz;
         n.depth = d;
         n.horizontal = h;
         n.layer = int32_t(i);
         n.time = remaining;
         n.radius = std::fabs(q * s.radius);
+        if (crossed)
+            inverseRadius *= std::fabs(L.inverse_scale_from_above);
+        else
+            inverseRadius = 1.0 / n.radius;
         n.centre_depth = cNext;
         n.centre_horizontal = h - (s.centre_horizontal - h) * q;
         s = n;
+        crossed = true;
+        topCos = u;
+        topSin = root;
     }
 }
