@@ -30,6 +30,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -550,6 +551,36 @@ TEST_F(DatabaseTest, DesignTemplateFailuresReachTheClient)
     EXPECT_EQ(message.rfind("Failed writing grid line to database at progress ", 0), 0u) << message;
     EXPECT_NE(message.find("% (bin size = 0.500000)\n\nDetails:\n"), std::string::npos) << message;
     EXPECT_EQ(Psql("hub", "SELECT count(*) FROM stub_reference_calls"), "0");
+}
+
+TEST_F(DatabaseTest, DestructionWhileRotatorCallbacksAndAJobRun)
+{
+    FakeVeduru& v = AddVeduru(1);
+    Start();
+    HubClient client;
+    Connect(client, "s", kStatusPort);
+    Connect(client, "c", kControlPort);
+    // 0.1 m bins over the template: several chunks, so the job is still running below.
+    client.Send("c", DesignTemplate(Template(), "[0.1]"));
+    ASSERT_EQ(client.Receive("s").value("progress").toInt(), 1);
+    std::atomic<bool> stop{false};
+    std::thread mover([&] {
+        Rotator::State s;
+        while (!stop) {
+            s.pan_moving = !s.pan_moving;
+            rotator.SetState(s);
+        }
+    });
+    WaitFor([&] { return v.bathy->log.Count("SetSonarDataPacketsToProcess") > 2; });
+    service.reset();
+    stop = true;
+    mover.join();
+    EXPECT_EQ(rotator.CallbackCount(), 0u);
+    Flush();
+    const size_t calls = v.bathy->log.Calls().size();
+    rotator.SetState(Rotator::State());
+    Flush();
+    EXPECT_EQ(v.bathy->log.Calls().size(), calls) << "nothing reaches the sub-facade afterwards";
 }
 
 // A socat pseudo-terminal pair: the reader opens one end, the test writes to the other.
