@@ -680,7 +680,8 @@ TEST(BucketPositionReader, CutsGgaSentencesAcrossReads)
     ASSERT_TRUE(WaitFor([&] { return got.size() == 1; }));
     EXPECT_EQ(got[0], kGga1);
     pty.Write(kGga2.substr(0, 30));
-    pty.Write("");
+    ASSERT_TRUE(WaitFor([&] { return !reader.GetSplitter().buffer.empty(); })) << "the first part is read alone";
+    EXPECT_EQ(got.size(), 1u);
     pty.Write(kGga2.substr(30));
     ASSERT_TRUE(WaitFor([&] { return got.size() == 2; }));
     EXPECT_EQ(got[1], kGga2);
