@@ -72,8 +72,6 @@ public:
     std::unique_ptr<GridGeneratorBranch> GetGridGeneratorBranch(const GridGeneratorParams& params) override;
     std::unique_ptr<NadirDepthBranch> GetNadirDepthBranch() override;
 
-    QThread* GetThread() { return &m_thread; }
-
 public slots:
     void OnBathyChanged(zelk_gui_facade::BathyHint hint);
     void OnTxChanged(zelk_gui_facade::TXHint hint);
