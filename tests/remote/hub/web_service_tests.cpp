@@ -36,6 +36,8 @@ namespace {
 
 constexpr int kStatusPort = 40803;
 constexpr int kControlPort = 40804;
+// The database of this program (the instrumented copy runs beside it with its own).
+const std::string kDb = ZELK_HUB_DATABASE;
 
 class MemoryStore : public ICredentialStore {
 public:
@@ -396,16 +398,16 @@ TEST_F(WebServiceTest, DatabaseDownGivesOneNoticeAndTheGridLineErrorReply)
     ASSERT_TRUE(WaitFor([&] { return notices.Count("Grid Line Creation Failed") == 1; }));
     Flush();
     const auto shown = notices.Notices();
-    ASSERT_EQ(shown.size(), 1u);
+    ASSERT_EQ(shown.size(), 1u) << shown.back().title << ": " << shown.back().text;
     EXPECT_EQ(shown[0].text, "ZELK GUI isn't connected to the database");
     EXPECT_TRUE(shown[0].onGui);
     EXPECT_EQ(v.bathy->log.Count("SetRecording 1"), 1u) << "the recording runs without gridding";
     for (const auto& line : log.Lines()) EXPECT_GT(line.priority, int(log4cpp::Priority::ERROR)) << line.message;
 
     // A design template cannot create its line: the client hears of it at once, nothing is written.
-    const QString request = QString(R"({"method": "design_template", "filename": "%1", "database_name": "hub",
+    const QString request = QString(R"({"method": "design_template", "filename": "%1", "database_name": "%2",
                                         "bin_sizes": [1.0]})")
-                                .arg(QStringLiteral(ZELK_HUB_TEST_DIR "/small_template.txt"));
+                                .arg(QStringLiteral(ZELK_HUB_TEST_DIR "/small_template.txt"), QString::fromStdString(kDb));
     client.Send("c", request);
     const QJsonObject dt = client.Receive("c");
     EXPECT_EQ(ErrorCode(dt), -32605);
@@ -416,13 +418,13 @@ TEST_F(WebServiceTest, DatabaseDownGivesOneNoticeAndTheGridLineErrorReply)
 bool HubDatabase()
 {
     static const bool made = [] {
-        Psql("postgres", "DROP DATABASE IF EXISTS hub");
-        Psql("postgres", "CREATE DATABASE hub");
+        Psql("postgres", "DROP DATABASE IF EXISTS " + kDb);
+        Psql("postgres", "CREATE DATABASE " + kDb);
         std::ifstream schema(StubSchemaPath());
         std::stringstream text;
         text << schema.rdbuf();
-        Psql("hub", text.str());
-        return Psql("hub", "SELECT count(*) FROM stub_grid_lines") == "0";
+        Psql(kDb, text.str());
+        return Psql(kDb, "SELECT count(*) FROM stub_grid_lines") == "0";
     }();
     return made;
 }
@@ -436,13 +438,13 @@ protected:
         const std::string why = PgUnavailable();
         if (!why.empty()) GTEST_SKIP() << why;
         ASSERT_TRUE(HubDatabase()) << "database hub with the stub schema";
-        ResetStub("hub");
+        ResetStub(kDb);
     }
     static QString Template() { return QStringLiteral(ZELK_HUB_TEST_DIR "/small_template.txt"); }
     static QString DesignTemplate(const QString& file, const QString& sizes)
     {
-        return QString(R"({"method": "design_template", "filename": "%1", "database_name": "hub", "bin_sizes": %2})")
-            .arg(file, sizes);
+        return QString(R"({"method": "design_template", "filename": "%1", "database_name": "%2", "bin_sizes": %3})")
+            .arg(file, QString::fromStdString(kDb), sizes);
     }
 };
 
@@ -462,20 +464,23 @@ TEST_F(DatabaseTest, BadDatumRefusesTheBranchAndTheProviderWiresTheWriter)
     Start();
     HubClient client;
     Connect(client, "c", kControlPort);
-    client.Send("c", R"({"method": "start_recording", "bin_size": 1.0, "database_name": "hub", "datum": "bogus"})");
+    client.Send("c", QString(R"({"method": "start_recording", "bin_size": 1.0, "database_name": "%1", "datum": "bogus"})")
+                         .arg(QString::fromStdString(kDb)));
     const QJsonObject reply = client.Receive("c");
     EXPECT_EQ(ErrorCode(reply), -32102);
     ASSERT_TRUE(WaitFor([&] { return asked == 1; }));
     EXPECT_EQ(branch, nullptr);
     ASSERT_TRUE(WaitFor([&] { return notices.Count("Unable to start grid generation") == 1; }));
-    EXPECT_EQ(notices.Notices()[0].text, "Grid generation for data type not supported");
+    for (const auto& n : notices.Notices())
+        EXPECT_EQ(n.title + ": " + n.text, "Unable to start grid generation: Grid generation for data type not supported");
     EXPECT_TRUE(log.Has("Georefrencer type not implemented: datum: "));
 
     // A good request: the branch's chunks reach the database under the line it created.
-    client.Send("c", R"({"method": "start_recording", "bin_size": 1.0, "database_name": "hub", "datum": "heave"})");
+    client.Send("c", QString(R"({"method": "start_recording", "bin_size": 1.0, "database_name": "%1", "datum": "heave"})")
+                         .arg(QString::fromStdString(kDb)));
     ASSERT_TRUE(WaitFor([&] { return asked == 2; }));
     ASSERT_NE(branch, nullptr);
-    const std::string line = Psql("hub", "SELECT max(id) FROM stub_grid_lines");
+    const std::string line = Psql(kDb, "SELECT max(id) FROM stub_grid_lines");
     EXPECT_EQ(branch->GetGridGeneratorNode()->GetSkippedPoints(), 0);
     auto ping = std::make_shared<BathyPoints>();
     ping->header.ping_time = 1700000000.0;
@@ -493,9 +498,9 @@ TEST_F(DatabaseTest, BadDatumRefusesTheBranchAndTheProviderWiresTheWriter)
         branch.reset();  // the last chunk goes out with the branch
     });
     ASSERT_TRUE(WaitFor([&] {
-        return Psql("hub", "SELECT count(*) FROM stub_staging_calls WHERE is_last_chunk") == "1";
+        return Psql(kDb, "SELECT count(*) FROM stub_staging_calls WHERE is_last_chunk") == "1";
     }));
-    EXPECT_EQ(Psql("hub", "SELECT count(*), min(grid_line_id) FROM grid_data_staging"), "3|" + line);
+    EXPECT_EQ(Psql(kDb, "SELECT count(*), min(grid_line_id) FROM grid_data_staging"), "3|" + line);
 }
 
 TEST_F(DatabaseTest, DesignTemplateMakesReferenceLinesWithProgress)
@@ -519,11 +524,11 @@ TEST_F(DatabaseTest, DesignTemplateMakesReferenceLinesWithProgress)
         EXPECT_GE(progress[i], 10);
         EXPECT_LE(progress[i], 99);
     }
-    EXPECT_EQ(Psql("hub", "SELECT name, record_type, bin_size FROM stub_grid_lines ORDER BY id"),
+    EXPECT_EQ(Psql(kDb, "SELECT name, record_type, bin_size FROM stub_grid_lines ORDER BY id"),
               "Design template|DT|1\nDesign template|DT|0.5");
-    const std::string ids = Psql("hub", "SELECT string_agg(id::text, ',' ORDER BY id) FROM stub_grid_lines");
-    EXPECT_EQ(Psql("hub", "SELECT ids, flag FROM stub_reference_calls"), "{" + ids + "}|t");
-    EXPECT_EQ(Psql("hub", "SELECT count(DISTINCT grid_line_id) FROM grid_data_staging"), "2");
+    const std::string ids = Psql(kDb, "SELECT string_agg(id::text, ',' ORDER BY id) FROM stub_grid_lines");
+    EXPECT_EQ(Psql(kDb, "SELECT ids, flag FROM stub_reference_calls"), "{" + ids + "}|t");
+    EXPECT_EQ(Psql(kDb, "SELECT count(DISTINCT grid_line_id) FROM grid_data_staging"), "2");
 }
 
 TEST_F(DatabaseTest, DesignTemplateFailuresReachTheClient)
@@ -539,18 +544,18 @@ TEST_F(DatabaseTest, DesignTemplateFailuresReachTheClient)
     client.Send("c", DesignTemplate(Template(), "[]"));
     const QJsonObject next = client.Receive("s");
     EXPECT_EQ(next.value("progress").toInt(), 100);
-    EXPECT_EQ(Psql("hub", "SELECT count(*) FROM stub_grid_lines"), "0");
+    EXPECT_EQ(Psql(kDb, "SELECT count(*) FROM stub_grid_lines"), "0");
 
     // The second line gets the id the staging table refuses: its first chunk, the job's second,
     // fails.
-    Psql("hub", "SELECT setval('stub_grid_lines_id_seq', 9997)");
+    Psql(kDb, "SELECT setval('stub_grid_lines_id_seq', 9997)");
     client.Send("c", DesignTemplate(Template(), "[1.0, 0.5]"));
     const QJsonObject failed = client.Receive("c");
     EXPECT_EQ(ErrorCode(failed), -32605);
     const std::string message = ErrorMessage(failed).toStdString();
     EXPECT_EQ(message.rfind("Failed writing grid line to database at progress ", 0), 0u) << message;
     EXPECT_NE(message.find("% (bin size = 0.500000)\n\nDetails:\n"), std::string::npos) << message;
-    EXPECT_EQ(Psql("hub", "SELECT count(*) FROM stub_reference_calls"), "0");
+    EXPECT_EQ(Psql(kDb, "SELECT count(*) FROM stub_reference_calls"), "0");
 }
 
 TEST_F(DatabaseTest, DestructionWhileRotatorCallbacksAndAJobRun)
