@@ -8,6 +8,7 @@
 #include "facade/MultiFWDVeduru.h"
 
 #include <QProcess>
+#include <QTcpSocket>
 
 #include <functional>
 #include <memory>
@@ -72,6 +73,35 @@ inline QList<double> StopRanges(const QStringList& lines)
                 stops << v[1];
         }
     return stops;
+}
+
+// kestro advances the scan numbers of a forward-looking head only while a bathymetry client is
+// connected, which the machine of such a head never opens; without one every scan repeats number
+// 0 and is dropped. This client takes the place and discards what it gets.
+class BathyClient {
+public:
+    explicit BathyClient(const QString& address)
+    {
+        socket.connectToHost(address, 2210);
+        QObject::connect(&socket, &QTcpSocket::readyRead, &socket, [this] { socket.readAll(); });
+    }
+    QTcpSocket socket;
+};
+
+// Sends "on" until the head turns on: playing sends "on" before it opens the data links, and
+// kestro keeps a head without data clients off until the next "on".
+inline bool PowerOn(SonarDataMachine* m)
+{
+    bool on = false;
+    QObject context;
+    QObject::connect(m, &SonarDataMachine::ReceivingCommandReply, &context,
+                     [&](QString r) { on = on || r.startsWith("on #Turning"); });
+    int tries = 0;
+    return WaitUntil([&] {
+        if (!on && tries++ % 50 == 0)
+            m->SendCommand(QStringLiteral("on"));
+        return on;
+    }, 20000);
 }
 
 // One sub-facade, its machine's head commands and its change signals.

@@ -1,17 +1,17 @@
 // The forward-looking sub-facade against a real forward-looking head: its start-up actions and
-// 7k server, the guarded start of recording, and its setters as the head and the machine's state
-// see them.
+// 7k server, the water-column values of the newest scan, the guarded recording read back by
+// zqm_tool, and its setters as the head and the machine's state see them.
 
 #include "FWDFixture.h"
 
+#include "RecordedSession/RecordedSession.h"
+#include "RecordedSession/SystemComponentsInfo.h"
 #include "imaging/ProcessedData.h"
 #include "services/BuildRevision.h"
 #include "services/FilePath.h"
 #include "support/LogCapture.h"
 
 #include <QDir>
-#include <QDirIterator>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -105,7 +105,7 @@ int IndexOfWord(const QStringList& lines, const QString& word, int from = 0)
     return -1;
 }
 
-TEST_F(FWDOnKestro, ConnectsWithItsStartUpActionsAndSevenKServer)
+TEST_F(FWDOnKestro, ConnectsWithItsStartUpActionsAndShowsTheNewestScan)
 {
     Connect();
     EXPECT_EQ(protege->mode, FWD);
@@ -132,16 +132,37 @@ TEST_F(FWDOnKestro, ConnectsWithItsStartUpActionsAndSevenKServer)
     // The single head's 7k server takes the stored port, 7000 by default.
     EXPECT_TRUE(WaitUntil([] { return PortListens("127.0.0.1", 7000); }, 10000));
 
+    // The newest water-column record's values, announced with 0x10.
+    int scans = 0;
+    QObject::connect(veduru.get(), &IVeduruSignals::FWDChanged, &context, [&](FWDHint h) {
+        if (h.bits == FWDHint::ImageInfoChanged)
+            ++scans;
+    });
+    BathyClient clock("127.0.0.1");
+    ASSERT_TRUE(PowerOn(veduru->GetMachine().get()));
+    ASSERT_TRUE(WaitUntil([&] { return scans >= 3; }, 20000));
     veduru->SetPlaying(false);
+    Flush();
+    const auto wc = veduru->GetMachine()->GetWC();
+    ASSERT_TRUE(wc);
+    const WedgeImageInfo info = veduru->GetDisplaySettings().imageInfo;
+    ASSERT_FALSE(std::isnan(wc->frequency));
+    const double half = std::fabs(double(wc->bandwidth)) * 0.5;
+    EXPECT_EQ(info.startFrequency.at(0), double(float((double(wc->frequency) - half) / 1000.0)));
+    EXPECT_EQ(info.stopFrequency.at(0), double(float((double(wc->frequency) + half) / 1000.0)));
+    EXPECT_EQ(info.pingNumber.at(0), wc->ping_number);
+    EXPECT_EQ(info.frameRate, wc->ping_rate);
 }
 
-TEST_F(FWDOnKestro, RecordsOnceASecond)
+TEST_F(FWDOnKestro, RecordsOnceASecondAndTheRecordingReadsBack)
 {
     QTemporaryDir area;
     SetRecordingArea(area.path());
     Connect();
     int64_t now = 5'000'000'000;
     veduru->SetSteadyClock([&] { return now; });
+    BathyClient clock("127.0.0.1");
+    ASSERT_TRUE(PowerOn(veduru->GetMachine().get()));
     EXPECT_TRUE(veduru->SetRecording(true));
     now += 1'000'000'000;  // exactly one second later: refused without touching the machine
     EXPECT_FALSE(veduru->SetRecording(true));
@@ -149,12 +170,31 @@ TEST_F(FWDOnKestro, RecordsOnceASecond)
     const QString file = veduru->GetFWDState().recordingFile;
     EXPECT_TRUE(file.startsWith(area.path() + "/")) << file.toStdString();
     EXPECT_TRUE(file.endsWith("/0/sonarFile.zqm")) << file.toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return veduru->GetMachine()->GetCurrentPingTime().second > 0; }, 20000));
     EXPECT_TRUE(veduru->SetRecording(false));
     ASSERT_TRUE(WaitUntil([&] { return !veduru->GetFWDState().recording; }, 20000));
     veduru->Disconnect();
 
     // One session only: the refused start made none.
     EXPECT_EQ(QDir(area.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(QDir(QCoreApplication::applicationDirPath()).filePath("zqm_tool"), {"-i", file});
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    const QString info = QString::fromUtf8(tool.readAll());
+    EXPECT_EQ(tool.exitCode(), 0) << info.toStdString();
+    EXPECT_FALSE(info.trimmed().isEmpty());
+
+    const QString session = file.left(file.size() - QStringLiteral("/0/sonarFile.zqm").size());
+    RecordedSession recorded;
+    ASSERT_TRUE(recorded.OpenRecording(session));
+    SystemComponentsInfo texts;
+    recorded.ReadSystemComponentsInfo(texts);
+    EXPECT_EQ(texts.Get(0), std::vector<std::string>{"Version=11.3.0 (" + GetShortCommitHash() + ")\n"});
+    ASSERT_EQ(texts.Get(1).size(), 1u);
+    EXPECT_NE(texts.Get(1).front().find("partno=62801-1-b\n"), std::string::npos) << texts.Get(1).front();
+    EXPECT_EQ(texts.Get(2).size(), 1u);
+    EXPECT_TRUE(texts.Get(3).empty());
 }
 
 // The setters as the head and the machine's state see them.
