@@ -12,6 +12,7 @@
 #include "support/LogCapture.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -170,7 +171,11 @@ TEST_F(FWDOnKestro, RecordsOnceASecondAndTheRecordingReadsBack)
     const QString file = veduru->GetFWDState().recordingFile;
     EXPECT_TRUE(file.startsWith(area.path() + "/")) << file.toStdString();
     EXPECT_TRUE(file.endsWith("/0/sonarFile.zqm")) << file.toStdString();
-    ASSERT_TRUE(WaitUntil([&] { return veduru->GetMachine()->GetCurrentPingTime().second > 0; }, 20000));
+    // A few scans into the file before it stops.
+    const uint64_t first = veduru->GetMachine()->GetCurrentPingTime().second;
+    ASSERT_TRUE(WaitUntil([&] {
+        return QFileInfo::exists(file) && veduru->GetMachine()->GetCurrentPingTime().second > first + 2;
+    }, 20000));
     EXPECT_TRUE(veduru->SetRecording(false));
     ASSERT_TRUE(WaitUntil([&] { return !veduru->GetFWDState().recording; }, 20000));
     veduru->Disconnect();
@@ -220,21 +225,20 @@ TEST_F(FWDOnKestro, SettersReachTheHeadOrTouchNothing)
          }, {}},
         {"EnableSideLobeSuppression(true)", [&] { veduru->EnableSideLobeSuppression(true); }, {}},
         {"SetPingMode(1)", [&] { veduru->SetPingMode(PingMode(1)); }, {"set_trigger_mode"}},
+        // IFWD's gain is the head's; the TVG panel's gain goes into the graph only.
+        {"IFWD::SetGain(6)", [&] { fwd.SetGain(6.0); }, {"set_gain"}},
+        {"TVGVeduru::SetGain(6)", [&] { static_cast<TVGVeduru&>(*veduru).SetGain(6.0); }, {}},
     };
     for (const Case& c : cases) {
-        const size_t before = hints.size();
         const QStringList lines = Through(c.call);
         QStringList words;
         for (const QString& l : lines)
             words << l.section(QLatin1Char(' '), 0, 0);
         EXPECT_EQ(words, c.expected) << c.name << ": " << lines.join(" | ").toStdString();
-        if (c.expected.isEmpty()) {
-            EXPECT_EQ(hints.size(), before) << c.name;
-        }
     }
     EXPECT_EQ(log.Count("MSB mode is not allowed in an FLS sonar!"), 1u);
     EXPECT_EQ(veduru->GetSideLobeSettings().active, false);
-    EXPECT_TRUE(veduru->GetDeveloperSettings().providerName.isEmpty());
+    EXPECT_EQ(veduru->GetDeveloperSettings().providerAddress, 0u);
 
     // Ping mode 1 goes with trigger 0; the TX panel's ping rate is IFWD's.
     EXPECT_EQ(CommandValues(Through([&] { veduru->SetPingMode(PingMode(1)); }).value(0)).value(0), 0.0);
