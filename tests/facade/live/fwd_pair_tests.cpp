@@ -96,11 +96,12 @@ TEST_F(FWDPairOnKestro, ThePrimaryComingBackResendsTheRangeToBoth)
     ASSERT_TRUE(WaitUntil([&] { return secondary.veduru->FWDVeduru::GetFWDState().stopRange == 29.0; }, 5000));
 
     // The primary head goes away and comes back on the same address.
+    // Only the re-sent range goes to the secondary meanwhile.
     const int connections = primary.connections;
+    const int sentToSecondary = secondary.commands.size();
     primaryHead.proc->kill();
     primaryHead.proc->waitForFinished();
     ASSERT_TRUE(primaryHead.Start("127.0.0.1", "1234", kFWDPartNumber));
-    const int sentToSecondary = secondary.commands.size();
     ASSERT_TRUE(WaitUntil([&] { return primary.connections > connections; }, 30000));
     // The re-sent range reaches the secondary, which never lost its head.
     ASSERT_TRUE(WaitUntil([&] { return !StopRanges(secondary.commands.mid(sentToSecondary)).isEmpty(); }, 10000))
