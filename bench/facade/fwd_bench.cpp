@@ -256,7 +256,8 @@ void BM_HeadThroughFacade(benchmark::State& state)
                 }, Qt::QueuedConnection);
                 WaitFor([&] { return done; }, 5000);
             }
-            QMetaObject::invokeMethod(&sender, [&] { sender.moveToThread(gui.thread()); }, Qt::BlockingQueuedConnection);
+            QMetaObject::invokeMethod(
+                &sender, [&] { sender.moveToThread(gui.thread()); }, Qt::BlockingQueuedConnection);
         }
         g_values["bare_p50_us"] = Percentile(bare, 0.5);
         g_values["bare_p99_us"] = Percentile(bare, 0.99);

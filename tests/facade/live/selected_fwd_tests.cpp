@@ -29,7 +29,10 @@ class Noted : public Base {
 public:
     explicit Noted(int id) : Base(Protege(id)) {}
     void ChangePingRate(double rate) override { calls << QStringLiteral("ChangePingRate %1").arg(rate); }
-    void ApplyTVG(bool, bool, double, double, double gain) override { calls << QStringLiteral("ApplyTVG %1").arg(gain); }
+    void ApplyTVG(bool, bool, double, double, double gain) override
+    {
+        calls << QStringLiteral("ApplyTVG %1").arg(gain);
+    }
     void SetUnitSystem(UnitSystem units) override { calls << QStringLiteral("SetUnitSystem %1").arg(int(units)); }
     QStringList calls;
 
