@@ -66,6 +66,14 @@ PlaybackVeduru::PlaybackVeduru(std::shared_ptr<GUIProtege> protege, IBranchProvi
 
 PlaybackVeduru::~PlaybackVeduru()
 {
+    // A machine dropped without its clean-up would tear its graph down under a running graph
+    // thread; Close has done it when the facade core drops the sub-facade.
+    if (!m_closed)
+        _Guard("~PlaybackVeduru", [&] {
+            for (const auto& m : {m_primary, m_secondary})
+                if (m)
+                    m->Cleanup();
+        });
     m_s7kProgress.clear();
     m_videoExport.reset();
     m_imageExport.reset();
@@ -236,6 +244,7 @@ bool PlaybackVeduru::OpenRecording(QString path)
 void PlaybackVeduru::Close()
 {
     emit DetectionChanged(DetectionHint(DetectionHint::Closed));
+    m_closed = true;
     _Guard("Close", [&] {
         if (m_primary)
             m_primary->Cleanup();

@@ -63,6 +63,8 @@ public:
 
     std::shared_ptr<RecordedDataMachine> GetPrimaryMachine() const { return m_primary; }
     std::shared_ptr<RecordedDataMachine> GetSecondaryMachine() const { return m_secondary; }
+    // The 7k exporter of head 0 (primary) or 1; null before InitializeS7kExport.
+    S7kExporter* GetS7kExporter(int head) const { return head == 0 || head == 1 ? m_s7kExporters[head].get() : nullptr; }
     // The machines the fan-out reaches, in order.
     std::vector<std::shared_ptr<RecordedDataMachine>> GetMachines() const;
 
@@ -185,6 +187,7 @@ private:
     IBranchProvider* m_branchProvider;
     std::vector<int32_t> m_s7kProgress;
     bool m_scanIndexed = false;
+    bool m_closed = false;
 };
 
 }  // namespace zelk_gui_facade
