@@ -32,6 +32,9 @@ GridDbExportDialog::GridDbExportDialog(QWidget* parent) : QDialog(parent)
     toLabel->setObjectName("label_3");
     m_to = new EditableDoubleSlider(this);
     m_to->setObjectName("spinTo");
+    // A typed value may carry a fraction; the export cuts it off.
+    m_from->SetDecimals(1);
+    m_to->SetDecimals(1);
     auto* sizeLabel = new QLabel(tr("Grid size:"), this);
     sizeLabel->setObjectName("label_5");
     m_gridSize = new QComboBox(this);
