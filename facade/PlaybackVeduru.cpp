@@ -635,7 +635,7 @@ void PlaybackVeduru::ExportToS7k(QString path, int firstPing, int lastPing, bool
     if (!primary)
         return;
     _StopPlaybackForExport();
-    _Guard("ExportToS7k", [&] {
+    try {
         if (!secondary) {
             primary->StartExport(path, firstPing, lastPing, option);
             m_s7kStatus.primaryDone = false;
@@ -670,7 +670,9 @@ void PlaybackVeduru::ExportToS7k(QString path, int firstPing, int lastPing, bool
         emit PlaybackChanged(PlaybackHint(PlaybackHint::S7kExportChanged));
         primary->StartExport(masterPath, firstPing, lastPing, option);
         secondary->StartExport(slavePath, int(first), int(last), option);
-    });
+    } catch (const std::exception& e) {
+        _S7kFailed(QString::fromStdString(e.what()));
+    }
 }
 
 void PlaybackVeduru::CancelS7kExport()
