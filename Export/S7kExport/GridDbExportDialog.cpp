@@ -5,6 +5,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -17,30 +18,35 @@
 
 namespace zelk_gui_facade {
 
+namespace {
+// The texts' translation context is the form's.
+QString Tr(const char* text) { return QCoreApplication::translate("GridDbExportDialog", text); }
+}  // namespace
+
 GridDbExportDialog::GridDbExportDialog(QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(tr("Export to grid DB"));
+    setWindowTitle(Tr("Export to grid DB"));
     resize(537, 301);
     auto* top = new QVBoxLayout(this);
 
     auto* rangeRow = new QHBoxLayout;
-    auto* fromLabel = new QLabel(tr("Pings from:"), this);
+    auto* fromLabel = new QLabel(Tr("Pings from:"), this);
     fromLabel->setObjectName("label_2");
     m_from = new EditableDoubleSlider(this);
     m_from->setObjectName("spinFrom");
-    auto* toLabel = new QLabel(tr("to:"), this);
+    auto* toLabel = new QLabel(Tr("to:"), this);
     toLabel->setObjectName("label_3");
     m_to = new EditableDoubleSlider(this);
     m_to->setObjectName("spinTo");
     // A typed value may carry a fraction; the export cuts it off.
     m_from->SetDecimals(1);
     m_to->SetDecimals(1);
-    auto* sizeLabel = new QLabel(tr("Grid size:"), this);
+    auto* sizeLabel = new QLabel(Tr("Grid size:"), this);
     sizeLabel->setObjectName("label_5");
     m_gridSize = new QComboBox(this);
     m_gridSize->setObjectName("comboBoxGridSize");
-    m_gridSize->addItem(tr("0.5 m"), 0.5);
-    m_gridSize->addItem(tr("1 m"), 1.0);
+    m_gridSize->addItem(Tr("0.5 m"), 0.5);
+    m_gridSize->addItem(Tr("1 m"), 1.0);
     m_gridSize->setCurrentIndex(0);
     rangeRow->addWidget(fromLabel);
     rangeRow->addWidget(m_from);
@@ -62,11 +68,11 @@ GridDbExportDialog::GridDbExportDialog(QWidget* parent) : QDialog(parent)
     m_info = new QLabel(this);
     m_info->setObjectName("infoLabel");
     m_info->setTextFormat(Qt::PlainText);
-    m_close = new QPushButton(tr("Close"), this);
+    m_close = new QPushButton(Tr("Close"), this);
     m_close->setObjectName("closeButton");
-    m_cancel = new QPushButton(tr("Stop"), this);
+    m_cancel = new QPushButton(Tr("Stop"), this);
     m_cancel->setObjectName("cancelButton");
-    m_export = new QPushButton(tr("Export"), this);
+    m_export = new QPushButton(Tr("Export"), this);
     m_export->setObjectName("exportButton");
     m_export->setAutoDefault(false);
     m_cancel->setAutoDefault(false);
@@ -134,7 +140,7 @@ void GridDbExportDialog::OnCancel()
     try {
         if (const std::shared_ptr<IPardoExportVeduru> v = m_veduru.lock())
             v->CancelExport();
-        m_info->setText(tr("Export canceled, partially exported grid can be deleted in Pardo"));
+        m_info->setText(Tr("Export canceled, partially exported grid can be deleted in Pardo"));
         m_progress->setValue(1);
     } catch (const std::exception& e) {
         _ShowError("void zelk_gui_facade::GridDbExportDialog::OnCancel()", e.what());
@@ -191,7 +197,7 @@ void GridDbExportDialog::OnStopPingNumber(int ping)
 void GridDbExportDialog::OnDone()
 {
     _OnlyClose();
-    m_info->setText(tr("Done!"));
+    m_info->setText(Tr("Done!"));
 }
 
 void GridDbExportDialog::reject()
@@ -212,7 +218,7 @@ void GridDbExportDialog::closeEvent(QCloseEvent* event)
 
 void GridDbExportDialog::_ShowError(const char* handler, const char* what)
 {
-    QMessageBox box(QMessageBox::Warning, tr("Export Error"),
+    QMessageBox box(QMessageBox::Warning, Tr("Export Error"),
                     QString("Error in ") + handler + ":\n\n" + QString::fromUtf8(what), QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
     box.exec();

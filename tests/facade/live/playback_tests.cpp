@@ -16,6 +16,7 @@
 #include "machines/S7kExporter.h"
 #include "remote/PostgresWriter.h"
 #include "remote/nodes/GridGenerator.h"
+#include "services/CredentialStore.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -299,6 +300,12 @@ TEST_F(PlaybackOnPair, ExportsTheSessionIntoTheGridDatabase)
     if (!why.empty())
         GTEST_SKIP() << why;
     ResetStub("pardo");
+    // The writer asks the credential store for a password: a store of the test's own, so no
+    // desktop keychain is reached (and none is left installed for the tests after this one).
+    SetCredentialStore(std::make_shared<MemoryCredentialStore>());
+    struct RestoreStore {
+        ~RestoreStore() { SetCredentialStore(nullptr); }
+    } restoreStore;
     GridDatabaseSettings settings;
     settings.host = QString::fromStdString(PgHost());
     settings.port = PgPort();
