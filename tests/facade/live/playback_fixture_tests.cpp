@@ -9,7 +9,9 @@
 #include "facade/PlaybackVeduru.h"
 #include "facade/api/ExportViewModels.h"
 #include "facade/api/GUIProtege.h"
+#include "machines/Builder.h"
 #include "machines/RecordedDataMachine.h"
+#include "views/timetrace/TimeTraceProducer.h"
 #include "model/SystemState.h"
 #include "support/LogCapture.h"
 
@@ -18,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <stdexcept>
 
@@ -85,6 +88,38 @@ TEST(PlaybackFixture, RefusesASecondaryRangeOutsideThePingNumbers)
         EXPECT_EQ(log.Count("outside the ping numbers"), 1u);
         EXPECT_TRUE(QDir(out.path()).isEmpty()) << "no export started";
     }
+}
+
+TEST(PlaybackFixture, TagsAndTheTimeTraceUseThePrimaryAlone)
+{
+    SessionFolder folder;
+    folder.Write(FarApartPair());
+    Opened o;
+    ASSERT_TRUE(o.playback->OpenRecording(folder.Path()));
+    const auto machines = o.playback->GetMachines();
+    ASSERT_EQ(machines.size(), 2u);
+    o.Settle();
+
+    auto tag = std::make_shared<TagInfo>();
+    tag->SetPingNumber(3);
+    o.playback->TagScan(tag);
+    EXPECT_TRUE(WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return std::find(o.hints.begin(), o.hints.end(), uint64_t(128)) != o.hints.end();
+    }, 5000)) << "the tag change is announced";
+    EXPECT_EQ(o.playback->GetAllTags().size(), 1u);
+    EXPECT_EQ(machines[0]->GetAllTags().size(), 1u);
+    EXPECT_TRUE(machines[1]->GetAllTags().empty()) << "the secondary's tag file is never asked";
+
+    o.hints.clear();
+    o.playback->SetSelectedChannel(5);
+    o.playback->EnableTimeTrace(true);
+    EXPECT_EQ(o.hints, std::vector<uint64_t>{1});
+    EXPECT_TRUE(o.protege->showTimeTraceDock);
+    o.Settle();
+    auto channel = [](RecordedDataMachine& m) { return m.GetBuilder()->GetTimeTraceProducer()->GetSelectedChannel(); };
+    EXPECT_EQ(channel(*machines[0]), 5);
+    EXPECT_NE(channel(*machines[1]), 5);
 }
 
 TEST(PlaybackFixture, AMissingRecordingLeavesNoMachineAndNoRelay)
