@@ -218,9 +218,9 @@ TEST_F(PlaybackOnPair, TheSelectedForwarderStartsBothHeadsWithOneAnnouncement)
 // The first and last 7k ping of the records of a type.
 std::pair<int, int> PingSpan(const QString& path, int type)
 {
-    const std::string script = std::string("import importlib.util, json\nspec = importlib.util.spec_from_file_location('r', '") +
-                               ZELK_SOURCE_DIR + "/tests/Export/s7k_reader.py')\nr = importlib.util.module_from_spec(spec)\n"
-                               "spec.loader.exec_module(r)\nrecs = r.read_records(open('" + path.toStdString() +
+    const std::string script = std::string("import importlib.util, json\nfound = importlib.util.spec_from_file_location('r', '") +
+                               ZELK_SOURCE_DIR + "/tests/Export/s7k_reader.py')\nr = importlib.util.module_from_spec(found)\n"
+                               "found.loader.exec_module(r)\nrecs = r.read_records(open('" + path.toStdString() +
                                "', 'rb').read())\npings = [x['ping'] for x in recs if x['type'] == " + std::to_string(type) +
                                "]\nprint(json.dumps([pings[0], pings[-1], recs[0]['type']] if pings else []))\n";
     const std::string out = RunPython(script, "span.py");
