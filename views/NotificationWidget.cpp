@@ -1,6 +1,7 @@
 #include "views/NotificationWidget.h"
 
 #include "CustomControls/StyleSheets.h"
+#include "services/FeatureConstants.h"
 #include "views/DisplaySource.h"
 
 #include "ui_NotificationWidget.h"
@@ -35,7 +36,7 @@ QString EscapedItem(const QString& text)
 
 QString ColouredText(const QString& colour, const QString& html)
 {
-    return QStringLiteral("<font color=\"%1\">%2</font>").arg(colour, html);
+    return feature_constants::kNotificationTemplate.arg(colour, html);
 }
 
 QString ColouredTitledList(const QString& title, const QStringList& items, const QString& colour)

@@ -1,5 +1,6 @@
 #include "views/StatusBarWidget.h"
 
+#include "services/FeatureConstants.h"
 #include "views/ApplanixStatusBar.h"
 #include "views/DisplaySource.h"
 #include "views/StatusSetters.h"
@@ -8,6 +9,8 @@
 
 #include <QEvent>
 #include <QPalette>
+
+#include <map>
 
 namespace zelk_gui_facade {
 
@@ -19,38 +22,34 @@ constexpr int kVersionPatch = 0;
 
 }  // namespace
 
+namespace {
+
+// The shared style sheets of the colour codes a status record uses, made once.
+const QString& Cached(uint16_t colour, QString (*style)(int), std::map<uint16_t, QString>& cache)
+{
+    static const uint16_t known[] = {Qt::white, Qt::darkGray, Qt::lightGray, Qt::red, Qt::green, Qt::yellow,
+                                     Qt::darkYellow};
+    if (cache.empty()) {
+        for (uint16_t c : known)
+            cache[c] = style(c);
+        cache[0xFFFF] = style(-1);
+    }
+    const auto it = cache.find(colour);
+    return it != cache.end() ? it->second : cache[0xFFFF];
+}
+
+}  // namespace
+
 const QString& FrameColourStyle(uint16_t colour)
 {
-    static const QString white = QStringLiteral("QLabel {color:#FFFFFF}");
-    static const QString darkGray = QStringLiteral("QLabel {color:#AAAAAA}");
-    static const QString lightGray = QStringLiteral("QLabel {color:#CCCCCC}");
-    static const QString red = QStringLiteral("QFrame {background-color:#FF3232}");
-    static const QString green = QStringLiteral("QFrame {background-color:#00FF77}");
-    static const QString yellow = QStringLiteral("QFrame {background-color:#FFFF77}");
-    static const QString darkYellow = QStringLiteral("QFrame {background-color:#FF8C00}");
-    static const QString gray = QStringLiteral("QFrame {background-color:gray}");
-    switch (colour) {
-    case Qt::white: return white;
-    case Qt::darkGray: return darkGray;
-    case Qt::lightGray: return lightGray;
-    case Qt::red: return red;
-    case Qt::green: return green;
-    case Qt::yellow: return yellow;
-    case Qt::darkYellow: return darkYellow;
-    default: return gray;
-    }
+    static std::map<uint16_t, QString> cache;
+    return Cached(colour, &feature_constants::StatusStyleSheet, cache);
 }
 
 const QString& LabelColourStyle(uint16_t colour)
 {
-    static const QString white = QStringLiteral("QLabel {color:#FFFFFF}");
-    static const QString lightGray = QStringLiteral("QLabel {color:#CCCCCC}");
-    static const QString other = QStringLiteral("QLabel {color:#AAAAAA}");
-    switch (colour) {
-    case Qt::white: return white;
-    case Qt::lightGray: return lightGray;
-    default: return other;
-    }
+    static std::map<uint16_t, QString> cache;
+    return Cached(colour, &feature_constants::StatusLabelStyleSheet, cache);
 }
 
 StatusBarWidget::StatusBarWidget(QWidget* parent) : QWidget(parent), m_ui(new Ui::StatusBarWidget)

@@ -1,5 +1,6 @@
 #include "views/TextOverlay.h"
 
+#include "services/FeatureConstants.h"
 #include "views/DisplaySource.h"
 
 #include <QDateTime>
@@ -15,7 +16,6 @@ namespace zelk_gui_facade {
 
 namespace {
 
-constexpr int kLabelWidth = 17;
 constexpr int64_t kTicksPerSecond = 10000000;
 constexpr int64_t kOneDayTicks = 864000000000LL;
 
@@ -23,10 +23,7 @@ QString G(double v) { return QString::number(v, 'g', QLocale::FloatingPointShort
 QString F(double v, int decimals) { return QString::number(v, 'f', decimals); }
 
 // Appends a further row under the first value of the joined text.
-QString JoinAligned(const QString& joined, const QString& row)
-{
-    return joined + QLatin1Char('\n') + QString(kLabelWidth, QLatin1Char(' ')) + row.mid(kLabelWidth);
-}
+QString JoinAligned(const QString& joined, const QString& row) { return feature_constants::JoinOverlayTexts(joined, row); }
 
 template <typename Map, typename RowOf>
 QString JoinedRows(const Map& map, RowOf rowOf)

@@ -165,7 +165,8 @@ TEST_F(InfoViewOnScreen, ShowsTheHeadsScanInformationSidescanAndStatus)
     QObject::connect(display.get(), &DisplaySource::SSReady, &receiver, [&] { ++sidescanPings; });
     ASSERT_TRUE(WaitUntil([&] { return sidescanPings >= 3; }, 30000));
     const QImage window = view.grab().toImage();
-    window.save(QDir::temp().filePath("info_view_screen.png"));
+    if (const char* png = std::getenv("ZELK_INFO_VIEW_PNG"))  // for a look at the whole view
+        window.save(QString::fromLocal8Bit(png));
     const QRect area(ss->GetBaseView()->mapTo(&view, QPoint(0, 0)), ss->GetBaseView()->size());
     int lit = 0;
     for (int y = area.top() + 2; y < area.bottom() - 2; y += 4)
