@@ -25,9 +25,9 @@ void BathyKeyTarget::SetBrightnessContrast(double brightness, double contrast)
 void BathyKeyTarget::SetShowSettings(bool show) { m_bathy->SetDisplayOption(show); }
 double BathyKeyTarget::GetGamma() { return m_bathy->GetOptions().gamma; }
 void BathyKeyTarget::SetGammaCorrection(double gamma) { m_bathy->SetGamma(gamma); }
-void BathyKeyTarget::SetColorMap(const QString& name) { m_bathy->OptionsVeduru::SetColorMap(name); }
+void BathyKeyTarget::SetColorMap(const QString& name) { m_bathy->SetColorMap(name); }
 double BathyKeyTarget::GetTvgGain() { return m_bathy->GetTVGSettings().gain; }
-void BathyKeyTarget::SetTvgGain(double gain) { m_bathy->TVGVeduru::SetGain(gain); }
+void BathyKeyTarget::SetTvgGain(double gain) { m_bathy->SetGain(gain); }
 void BathyKeyTarget::EnableTimeTrace(bool on) { m_bathy->EnableTimeTrace(on); }
 
 KeyShortcutTarget::Pulse BathyKeyTarget::GetTxPulseParameters()
