@@ -4,6 +4,7 @@
 
 #include "app/KeyShortcutHandler.h"
 #include "facade/live/BathyFixture.h"
+#include "services/FilePath.h"
 
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -191,6 +192,32 @@ TEST_F(BathyKeysOnKestro, EachKeyStepsFromTheRecordAndReachesTheHead)
             EXPECT_TRUE(WaitUntil([&] { return r.follows(before, Take()); }, 5000)) << what << " was not read back";
         }
     }
+}
+
+// X records into the recording area; W is swallowed while recording; C stops, and with nothing
+// recording does nothing.
+TEST_F(BathyKeysOnKestro, RecordingKeys)
+{
+    QTemporaryDir area;
+    SetRecordingArea(area.path());
+    ConnectSingle();
+    facade = std::make_shared<OneBathyFacade>(veduru);
+    window.installEventFilter(new KeyShortcutHandler(facade, &window));
+    auto press = [&](int key) {
+        const int presses = window.presses;
+        const QStringList lines = Through([&](TestBathyVeduru&) { QTest::keyClick(&window, Qt::Key(key)); });
+        EXPECT_EQ(window.presses, presses) << "key " << key << " reached the window";
+        return lines;
+    };
+    EXPECT_EQ(press(Qt::Key_Q), QStringList{"on"});
+    press(Qt::Key_X);
+    ASSERT_TRUE(WaitUntil([&] { return veduru->GetBathyState().recording; }, 20000));
+    EXPECT_TRUE(veduru->GetBathyState().recordingFile.startsWith(area.path())) << veduru->GetBathyState().recordingFile.toStdString();
+    EXPECT_EQ(press(Qt::Key_W), QStringList{});  // still pinging
+    press(Qt::Key_C);
+    ASSERT_TRUE(WaitUntil([&] { return !veduru->GetBathyState().recording; }, 20000));
+    EXPECT_EQ(press(Qt::Key_C), QStringList{});
+    EXPECT_EQ(press(Qt::Key_W), QStringList{"off"});
 }
 
 }  // namespace
