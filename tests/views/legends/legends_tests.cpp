@@ -25,7 +25,7 @@ namespace {
 void EnsureApplication()
 {
     static int argc = 1;
-    static char name[] = "legends_tests";
+    static char name[] = "views_legends_tests";
     static char* argv[] = {name, nullptr};
     if (!QCoreApplication::instance()) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
