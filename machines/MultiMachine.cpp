@@ -111,10 +111,11 @@ void MultiMachine::_FollowHeadRecords(size_t index, const Head& m) {
                 if (setup)
                     m_copies[index].setup = std::move(setup);
             });
-    connect(manager, &StateManager::SystemStateChanged, this, [this, index](std::shared_ptr<SystemState> state, uint64_t) {
-        if (state)
-            m_copies[index].state = std::move(state);
-    });
+    connect(manager, &StateManager::SystemStateChanged, this,
+            [this, index](std::shared_ptr<SystemState> state, uint64_t) {
+                if (state)
+                    m_copies[index].state = std::move(state);
+            });
 }
 
 SonarStateManager* MultiMachine::_HeadView(size_t index) {
