@@ -40,7 +40,7 @@ void SonarStateManager::LoadSonarSettings(const SonarInfo& head) {
         table = std::make_unique<BandwidthSweeptimeProvider>();
         table->UseFallBackValues();
     }
-    m_table = std::move(table);
+    std::atomic_store(&m_table, std::shared_ptr<const BandwidthSweeptimeProvider>(std::move(table)));
     W().roll_margin = ReadBathyFactorySetting(QStringLiteral("Advanced"), QStringLiteral("roll_margin"), 10).toDouble();
     _SetInitialized();
 }
@@ -56,8 +56,13 @@ void SonarStateManager::SaveSonarSettings(const QString& sonarId) {
 // ---- lookups
 
 std::pair<double, double> SonarStateManager::LookupBandwidthAndSweepTime(double frequency, double range) const {
-    if (!m_table) return {0.0, 500.0};
-    return m_table->Lookup(frequency, range);
+    const std::shared_ptr<const BandwidthSweeptimeProvider> table = GetBandwidthSweeptimeProvider();
+    if (!table) return {0.0, 500.0};
+    return table->Lookup(frequency, range);
+}
+
+std::shared_ptr<const BandwidthSweeptimeProvider> SonarStateManager::GetBandwidthSweeptimeProvider() const {
+    return std::atomic_load(&m_table);
 }
 
 TxPulseSettings SonarStateManager::GetTxSettings() const {

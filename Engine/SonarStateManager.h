@@ -30,8 +30,10 @@ public:
     void SaveSonarSettings(const QString& sonarId);
 
     // ---- lookups
+    // The table may be read from any thread: a load swaps in a whole new table, and a reader keeps
+    // the one it took until it is done with it.
     std::pair<double, double> LookupBandwidthAndSweepTime(double frequency, double range) const;
-    const BandwidthSweeptimeProvider* GetBandwidthSweeptimeProvider() const { return m_table.get(); }
+    std::shared_ptr<const BandwidthSweeptimeProvider> GetBandwidthSweeptimeProvider() const;
     TxPulseSettings GetTxSettings() const;
     Resolution GetResolution() const;
     int GetLowerFrequency() const;
@@ -195,6 +197,7 @@ private:
     const SystemState& St() const { return *GetSystemState(); }
     SystemState& St() { return *GetSystemState(); }
 
-    std::unique_ptr<BandwidthSweeptimeProvider> m_table;
+    // Read and swapped through std::atomic_load/atomic_store only.
+    std::shared_ptr<const BandwidthSweeptimeProvider> m_table;
     QString m_firmware;
 };

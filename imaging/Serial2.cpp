@@ -122,9 +122,14 @@ void Serial2Impl::_MessagingThread() {
 // ---------------------------------------------------------------- handle
 
 void Serial2::Deleter::operator()(Serial2Impl* impl) const {
-    // The messaging thread ends here, also when no event loop runs the deferred deletion.
+    // The messaging thread ends here. On the worker's own thread, or once that thread has ended
+    // (a machine's graph goes with its thread), no event loop would run a deferred deletion.
     impl->Disconnect();
-    impl->deleteLater();
+    QThread* owner = impl->thread();
+    if (!owner || owner == QThread::currentThread() || !owner->isRunning())
+        delete impl;
+    else
+        impl->deleteLater();
 }
 
 Serial2::Serial2() : m_impl(new Serial2Impl()) {}

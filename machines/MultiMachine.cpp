@@ -37,6 +37,9 @@ MultiMachine::MultiMachine(std::shared_ptr<SonarDataMachine> primary,
     if (!primary || secondaries.empty())
         throw std::invalid_argument("a head pair needs a primary and at least one secondary");
     m_heads.push_back(primary);
+    // The head's thread may change its information (firmware) once it connects.
+    if (primary->GetSonarInfo())
+        m_primaryPartNumber = primary->GetSonarInfo()->GetValue(SonarInfo::PartNumber);
     for (const auto& secondary : secondaries)
         m_heads.push_back(secondary);
 
@@ -57,10 +60,14 @@ MultiMachine::MultiMachine(std::shared_ptr<SonarDataMachine> primary,
                 [this, host](QString error) { emit RecordingError(error, host); });
     }
 
+    m_copies.resize(m_heads.size());
     _ConnectPrimary(primary);
-    for (const auto& secondary : secondaries)
-        if (secondary)
-            _ConnectSecondary(secondary);
+    _FollowHeadRecords(0, primary);
+    for (size_t i = 0; i < secondaries.size(); ++i)
+        if (secondaries[i]) {
+            _ConnectSecondary(secondaries[i]);
+            _FollowHeadRecords(i + 1, secondaries[i]);
+        }
 }
 
 MultiMachine::~MultiMachine() {
@@ -90,23 +97,33 @@ void MultiMachine::_ConnectPrimary(const Head& m) {
     connect(m.get(), &SonarDataMachine::RequestedFrequencyChanged, this, &MultiMachine::_OnRequestedFrequencyChanged);
     connect(m.get(), &SonarDataMachine::LastSoundVelocitySet, this, [this](float v) { ChangeSoundVelocity(v); });
     connect(m.get(), &SonarDataMachine::PingRateSet, this, [this](float rate) { ChangePingRate(rate); });
-    // The first copies are taken here, before the primary's thread changes them; the change signals
-    // bring every later state to this thread.
-    m_primarySetup = m->GetSonarStateManager()->SnapshotSonarSetup();
-    m_primaryState = m->GetSonarStateManager()->SnapshotSystemState();
     connect(m->GetSonarStateManager(), &StateManager::SonarSetupChanged, this, &MultiMachine::_OnPrimarySetupChanged);
-    connect(m->GetSonarStateManager(), &StateManager::SystemStateChanged, this,
-            [this](std::shared_ptr<SystemState> state, uint64_t) {
+}
+
+void MultiMachine::_FollowHeadRecords(size_t index, const Head& m) {
+    SonarStateManager* manager = m->GetSonarStateManager();
+    // The first copies are taken here, before the head connects: until then its thread changes
+    // neither record. The change signals, queued to this thread, bring every later state.
+    m_copies[index].setup = manager->SnapshotSonarSetup();
+    m_copies[index].state = manager->SnapshotSystemState();
+    connect(manager, &StateManager::SonarSetupChanged, this,
+            [this, index](std::shared_ptr<ISonarSetup> setup, SonarSetupHint::EnumType) {
+                if (setup)
+                    m_copies[index].setup = std::move(setup);
+            });
+    connect(manager, &StateManager::SystemStateChanged, this,
+            [this, index](std::shared_ptr<SystemState> state, uint64_t) {
                 if (state)
-                    m_primaryState = std::move(state);
+                    m_copies[index].state = std::move(state);
             });
 }
 
-SonarStateManager* MultiMachine::_PrimaryView() {
-    if (!m_primaryView)
-        m_primaryView = std::make_unique<SonarStateManager>(QString());
-    m_primaryView->ViewRecords(m_primarySetup, m_primaryState);
-    return m_primaryView.get();
+SonarStateManager* MultiMachine::_HeadView(size_t index) {
+    HeadCopy& copy = m_copies.at(index);
+    if (!copy.view)
+        copy.view = std::make_unique<SonarStateManager>(QString());
+    copy.view->ViewRecords(copy.setup, copy.state);
+    return copy.view.get();
 }
 
 void MultiMachine::_ConnectSecondary(const Head& m) {
@@ -173,7 +190,7 @@ bool MultiMachine::_AllSecondariesConnected() const {
 }
 
 double MultiMachine::_Overlap(const Head& primary) const {
-    return primary && m_primarySetup ? m_primarySetup->GetSetupData().wedge_overlap : 0.0;
+    return primary && !m_copies.empty() && m_copies[0].setup ? m_copies[0].setup->GetSetupData().wedge_overlap : 0.0;
 }
 
 // ---- readiness and initialisation
@@ -270,8 +287,6 @@ void MultiMachine::_InitializeMultiSonar() {
 }
 
 void MultiMachine::_OnPrimarySetupChanged(std::shared_ptr<ISonarSetup> setup, SonarSetupHint::EnumType hint) {
-    if (setup)
-        m_primarySetup = setup;
     if (!setup || !(hint & kSideScanModeBit))
         return;
     m_builder->SetSideScanPaddingFlag(setup->GetSetupData().sidescan_mode != 9);
@@ -394,8 +409,9 @@ void MultiMachine::_OnRequestedFrequencyChanged(double freq) {
     if (!primary)
         return;
     TxPulseSettings tx = _PrimaryView()->GetTxSettings();
-    for (const Head& secondary : _Secondaries())
-        tx = TxPulseSettings::Combine(tx, secondary->GetSonarStateManager()->GetTxSettings());
+    for (size_t i = 1; i < m_heads.size(); ++i)
+        if (!m_heads[i].expired())
+            tx = TxPulseSettings::Combine(tx, _HeadView(i)->GetTxSettings());
     tx.requested_frequency = freq;
     ChangeTxSettings(tx);
 }
@@ -408,7 +424,7 @@ void MultiMachine::_OnAdaptTxRangeChanged(std::shared_ptr<SystemState> state, ui
     if (!primary)
         return;
     SonarStateManager* psm = _PrimaryView();
-    // The survey-type table is the primary's own (read only once loaded).
+    // The survey-type table is the primary's own; its manager hands out whole tables to any thread.
     const std::pair<double, double> looked =
         primary->GetSonarStateManager()->LookupBandwidthAndSweepTime(psm->GetRequestedFrequency(), range);
     TxPulseSettings tx = psm->GetTxSettings();
@@ -482,11 +498,15 @@ void MultiMachine::StartRecording(RecordingInfo info) {
     const Head primary = _Primary();
     if (!primary)
         return;
+    // Each head's set-up as it last announced it, copied for the recording.
     std::vector<std::shared_ptr<ISonarSetup>> setups;
-    setups.push_back(primary->GetSonarStateManager()->SnapshotSonarSetup());
-    const std::vector<Head> secondaries = _Secondaries();
-    for (const Head& secondary : secondaries)
-        setups.push_back(secondary->GetSonarStateManager()->SnapshotSonarSetup());
+    setups.push_back(_PrimaryView()->SnapshotSonarSetup());
+    std::vector<Head> secondaries;
+    for (size_t i = 1; i < m_heads.size(); ++i)
+        if (const Head secondary = m_heads[i].lock()) {
+            setups.push_back(_HeadView(i)->SnapshotSonarSetup());
+            secondaries.push_back(secondary);
+        }
     m_builder->StartRecording(setups, info);
     primary->StartS7kRecording(info, "M_");
     for (const Head& secondary : secondaries)
@@ -761,7 +781,7 @@ void MultiMachine::CreatePredefined(QString settingsName) {
 }
 void MultiMachine::AutoStartPlaying() {
     const Head primary = _Primary();
-    if (!primary || !ReadStartPlayingOnConnection(primary->GetSonarInfo()->GetValue(SonarInfo::PartNumber)))
+    if (!primary || !ReadStartPlayingOnConnection(m_primaryPartNumber))
         return;
     _EveryHead([](SonarDataMachine& h) { h.StartPlaying(); });
 }

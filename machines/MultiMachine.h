@@ -203,9 +203,12 @@ private:
     void _StopSoundVelocityRelay();
 
     Head _Primary() const;
-    // The primary's setup and state as its last change signals carried them: the pair reads these
-    // copies on its own thread, never the primary's records.
-    SonarStateManager* _PrimaryView();
+    // A head's setup and state as its last change signals carried them (index in m_heads): the
+    // pair reads these copies on its own thread, never a head's records.
+    SonarStateManager* _HeadView(size_t index);
+    SonarStateManager* _PrimaryView() { return _HeadView(0); }
+    // Takes the first copies of a head and follows its change signals.
+    void _FollowHeadRecords(size_t index, const Head& m);
     // The secondaries that exist, in list order.
     std::vector<Head> _Secondaries() const;
     void _EveryHead(const std::function<void(SonarDataMachine&)>& call) const;
@@ -213,15 +216,21 @@ private:
     // Runs a write into a head's state on the head's own thread, after the calls already queued to it.
     void _WriteHeadState(const Head& head, std::function<void(SonarStateManager&)> write) const;
 
+    // The copies of one head's records and a manager that reads them.
+    struct HeadCopy {
+        std::shared_ptr<ISonarSetup> setup;
+        std::shared_ptr<SystemState> state;
+        std::unique_ptr<SonarStateManager> view;
+    };
+
     std::vector<std::weak_ptr<SonarDataMachine>> m_heads;
-    std::shared_ptr<ISonarSetup> m_primarySetup;
-    std::shared_ptr<SystemState> m_primaryState;
-    std::unique_ptr<SonarStateManager> m_primaryView;
+    std::vector<HeadCopy> m_copies;
     std::unique_ptr<MultiSonarBuilder> m_builder;
     std::unique_ptr<MultiTimeTrace> m_timeTrace;
     double m_totalOpeningAngle = 310.0;
     double m_pairDirection = 0.0;
     double m_dualTilt = -37.5;
+    QString m_primaryPartNumber;
     float m_lastSoundVelocity = 1500.0f;
     int m_soundVelocityRelayMs = 1000;
     QPointer<QTimer> m_soundVelocityRelay;

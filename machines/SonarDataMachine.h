@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <list>
 #include <map>
@@ -83,8 +84,9 @@ public:
     SonarStateManager* GetSonarStateManager() const;
     SonarCommunication* GetSonarCommunication() const { return m_communication.get(); }
     Builder* GetSonarBuilder() const { return m_builder.get(); }
-    // The head is initialised (first connection or reconnection completed, control link up).
-    bool IsConnected() const { return m_initialised; }
+    // The head is initialised (first connection or reconnection completed, control link up); from
+    // any thread.
+    bool IsConnected() const { return m_initialised.load(); }
     // The status as last reported (a copy: the machine thread goes on changing its own).
     std::shared_ptr<ConnectionStatus> GetConnectionStatus() const;
     // The transmitter-module check's status entry (transmitting, module check); from any thread.
@@ -334,7 +336,7 @@ private:
     mutable std::mutex m_reportedStatusLock;
     std::shared_ptr<ConnectionStatus> m_reportedStatus;
     std::unique_ptr<BranchFactories> m_branchFactories;
-    bool m_initialised = false;
+    std::atomic<bool> m_initialised{false};
     BranchFactory m_reconnectAction;
     SonarDataMachine* m_reconnectTarget = nullptr;
     S7kSettings m_lastS7kSettings;

@@ -11,7 +11,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -275,4 +277,29 @@ TEST_F(SonarStateTest, MissingSurveyTypeTableIsAWarningAndSettingsAreStillSaved)
     SonarStateManager again(head.GetSonarId());
     again.LoadSonarSettings(head);
     EXPECT_EQ(again.GetGain(), 33);
+}
+
+// The head pair looks the table up on its own thread while the head's thread may load a new one.
+TEST_F(SonarStateTest, TheBandwidthTableIsReadWhileAnotherThreadReloadsIt) {
+    LogCapture log("BandwidthSweeptimeProvider");
+    SonarInfo head("10.0.0.7");
+    head.SetValue(SonarInfo::PartNumber, "P-3");
+    head.SetValue(SonarInfo::Serial, "11");
+    SonarStateManager m(head.GetSonarId());
+    m.LoadSonarSettings(head);
+    std::atomic<bool> done{false};
+    std::atomic<int> lookups{0};
+    std::atomic<int> wrong{0};
+    std::thread reader([&] {
+        while (!done || lookups == 0) {
+            if (m.LookupBandwidthAndSweepTime(400, 5) != std::make_pair(60.0, 200.0))
+                ++wrong;
+            ++lookups;
+        }
+    });
+    for (int i = 0; i < 40; ++i)
+        m.LoadSonarSettings(head);
+    done = true;
+    reader.join();
+    EXPECT_EQ(wrong, 0) << "of " << lookups;
 }

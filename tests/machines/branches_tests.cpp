@@ -4,6 +4,10 @@
 #include "SettingsPanelControls/PeripheralControl/RotatorDataProvider.h"
 #include "machines/Branches.h"
 #include "machines/Builder.h"
+#include "model/NodePackets.h"
+#include "model/SideScan.h"
+#include "model/SonarScan.h"
+#include "navigation/records/ApplanixDataDefinitions.h"
 #include "nodes/GainCompensation.h"
 #include "nodes/TVGNode.h"
 #include "nodes/ThreadSwitcherNode.h"
@@ -33,6 +37,7 @@ public:
     std::vector<int> types;
 };
 
+// A packet of a type no node handles on its own: nodes only pass it on.
 class TypedPacket : public ZELKPacket {
 public:
     explicit TypedPacket(int type) : m_type(type) {}
@@ -42,6 +47,33 @@ public:
 private:
     int m_type;
 };
+
+// An empty packet of the given type, of the class that type stands for (nodes cast by type).
+std::shared_ptr<ZELKPacket> PacketOfType(int type) {
+    switch (type) {
+    case SonarScanType: return std::make_shared<SonarScanPacket>(nullptr);
+    case SonarSetupType: return std::make_shared<SonarSetupPacket>(nullptr, 0);
+    case SystemStateType: return std::make_shared<SystemStatePacket>(nullptr, 0);
+    case BathyPointsType: return std::make_shared<BathyPointsPacket>(nullptr);
+    case SnippetScanType: return std::make_shared<SnippetScanPacket>(nullptr);
+    case SnippetScan32fType: return std::make_shared<SnippetScan32fPacket>(nullptr);
+    case SnippetScanBSType: return std::make_shared<SnippetScanBSPacket>(nullptr);
+    case SideScanType: return std::make_shared<SideScanPacket>(nullptr);
+    case MassSideScan16uType: return std::make_shared<MassSideScan16uPacket>();
+    case SideScan32fType: return std::make_shared<SideScan32fPacket>(nullptr);
+    case MassSideScan32fType: return std::make_shared<MassSideScan32fPacket>();
+    case SonarScan32fType: return std::make_shared<SonarScan32fPacket>(nullptr);
+    case SonarStatusType: return std::make_shared<SonarStatusPacket>(nullptr, 0);
+    case PosDataType: return std::make_shared<PosDataPacket>(nullptr);
+    case NavigationAccuracyType: return std::make_shared<NavigationAccuracyPacket>(nullptr);
+    case GNSSType: return std::make_shared<GNSSPacket>(nullptr);
+    case GeneralStatusType: return std::make_shared<GeneralStatusPacket>(nullptr);
+    case ApplanixInfoType: return std::make_shared<ApplanixInfoPacket>(nullptr);
+    case S7kINSDataType: return std::make_shared<S7kINSDataPacket>(nullptr, 0);
+    case LogTextType: return std::make_shared<LogTextPacket>(nullptr);
+    default: return std::make_shared<TypedPacket>(type);
+    }
+}
 
 // A source and, when asked for, the "WedgeTraffic" stopper behind it.
 class BranchGraph : public Builder {
@@ -172,7 +204,7 @@ TEST(GridGeneratorBranch, LetsInOnlyBathymetryAndPositions) {
     branch.GetTrafficFilter()->RemoveOutput(branch.GetGainNode());
     branch.GetTrafficFilter()->AddOutput(&probe);
     for (int type = 0; type <= 20; ++type)
-        graph.GetNode("WedgeTraffic")->ProcessPacket(std::make_shared<TypedPacket>(type));
+        graph.GetNode("WedgeTraffic")->ProcessPacket(PacketOfType(type));
     EXPECT_EQ(probe.types, (std::vector<int>{4, 14}));
     branch.GetTrafficFilter()->RemoveOutput(&probe);
     graph.DisconnectExternalBranch(&branch);

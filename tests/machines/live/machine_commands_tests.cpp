@@ -244,14 +244,14 @@ TEST_F(CommandsOnKestro, PredefinedSettingsOnASecondaryHeadTriggerExternally) {
         }
         Connect(privilege);
         Sends([](SonarDataMachine* m) { m->SetPingAndTriggerMode(PingModeContinuous, TriggerMode::Mode(2)); });
-        ASSERT_EQ(Setup().trigger_mode, 2);
+        ASSERT_EQ(+Setup().trigger_mode, 2);
         machine->CreatePredefined("TwoHeads");
         const QStringList lines = Sends([](SonarDataMachine* m) { m->ApplyPredefined("TwoHeads"); });
         QString trigger;
         for (const QString& line : lines)
             if (line.startsWith("set_trigger_mode ")) trigger = line;
         EXPECT_EQ(trigger, privilege == 0 ? "set_trigger_mode 2" : "set_trigger_mode 4") << "privilege " << privilege;
-        EXPECT_EQ(Setup().trigger_mode, privilege == 0 ? 2 : 4);
+        EXPECT_EQ(+Setup().trigger_mode, privilege == 0 ? 2 : 4);
     }
 }
 

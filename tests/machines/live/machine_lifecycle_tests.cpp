@@ -54,7 +54,7 @@ TEST_F(LiveMachine, GraphExistsWhenTheConstructorReturnsAndTheThreadCarriesThePr
         EXPECT_NE(machine->thread(), QThread::currentThread());
         EXPECT_EQ(machine->thread()->objectName(), QStringLiteral("SonarDataMachineThread#%1").arg(privilege))
             << "privilege " << privilege;
-        EXPECT_EQ(machine->GetSonarStateManager()->GetSonarSetup()->GetSetupData().privilege, privilege);
+        EXPECT_EQ(+machine->GetSonarStateManager()->GetSonarSetup()->GetSetupData().privilege, privilege);
         machine->Cleanup();
         EXPECT_EQ(machine->GetBuilder(), nullptr);
     }

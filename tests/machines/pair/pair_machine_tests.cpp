@@ -26,6 +26,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include <stdexcept>
 #include <tuple>
@@ -292,10 +293,39 @@ std::shared_ptr<ZELKPacket> PrimaryPing() {
         std::make_shared<SonarScan>(h, std::move(samples), std::vector<float>{-1.0f, -0.5f, 0.5f, 1.0f}));
 }
 
+// Runs a change of a head's records on the head's own thread, then hands this thread what the
+// change announced.
+void OnHeadThread(SonarDataMachine* head, const std::function<void(SonarStateManager&)>& change) {
+    QMetaObject::invokeMethod(
+        head, [&] { change(*head->GetSonarStateManager()); }, Qt::BlockingQueuedConnection);
+    QCoreApplication::processEvents();
+}
+
+// Writes a head's record on its thread without any announcement: the pair must not see it.
+void WriteUnannounced(SonarDataMachine* head, const std::function<void(SonarSetupData&)>& write) {
+    OnHeadThread(head, [&](SonarStateManager& m) { write(m.GetSonarSetup()->GetSetupData()); });
+}
+
+TEST_F(PairMachine, ARequestedFrequencyCombinesTheTransmitSettingsTheHeadsAnnounced) {
+    OnHeadThread(primary.get(), [](SonarStateManager& m) { m.SetTx(400, 60, 100, 300, true); });
+    OnHeadThread(secondary.get(), [](SonarStateManager& m) { m.SetTx(420, -40, 100, 500, true); });
+    WriteUnannounced(secondary.get(), [](SonarSetupData& d) { d.bandwidth = 5; });
+    primary->Forget();
+    secondary->Forget();
+    emit primary->RequestedFrequencyChanged(400);
+    // The narrower band of the two announced ones, split between the heads.
+    ASSERT_EQ(primary->CallsOf("ChangeTxSettings").size(), 1);
+    EXPECT_TRUE(primary->CallsOf("ChangeTxSettings")[0].endsWith(",40)")) << primary->Calls().join(' ').toStdString();
+    ASSERT_EQ(secondary->CallsOf("ChangeTxSettings").size(), 1);
+    EXPECT_TRUE(secondary->CallsOf("ChangeTxSettings")[0].endsWith(",-40)"))
+        << secondary->Calls().join(' ').toStdString();
+}
+
 TEST_F(PairMachine, RecordingMakesOnePairSessionWithBothHeadsSetups) {
     QTemporaryDir area;
-    primary->GetSonarStateManager()->GetSonarSetup()->GetSetupData().gain = 11;
-    secondary->GetSonarStateManager()->GetSonarSetup()->GetSetupData().gain = 22;
+    OnHeadThread(primary.get(), [](SonarStateManager& m) { m.SetGain(11); });
+    OnHeadThread(secondary.get(), [](SonarStateManager& m) { m.SetGain(22); });
+    WriteUnannounced(primary.get(), [](SonarSetupData& d) { d.gain = 99; });
     int started = 0;
     int stopped = 0;
     QObject::connect(pair.get(), &MultiMachine::RecordingStarted, pair.get(),

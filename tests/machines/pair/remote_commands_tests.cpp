@@ -168,8 +168,8 @@ TEST_F(TerminalCommands, RepliesAreRecordedOnlyWhenWellFormedAndInTheTable) {
     EXPECT_EQ(state->GetTriggerMode(), 4);
     // A shorter reply confirms the values it carries; the others stay as sent.
     Send(QStringLiteral("set_vga 3 4"));
-    EXPECT_EQ(state->GetSonarSetup()->GetSetupData().vga_ramp, 50.0);
-    EXPECT_EQ(state->GetSonarSetup()->GetSetupData().vga_second, 4.0);
+    EXPECT_EQ(+state->GetSonarSetup()->GetSetupData().vga_ramp, 50.0);
+    EXPECT_EQ(+state->GetSonarSetup()->GetSetupData().vga_second, 4.0);
 
     const float rate = state->GetPingRate();
     Send(QStringLiteral("set_rate"));

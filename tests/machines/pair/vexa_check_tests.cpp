@@ -47,6 +47,8 @@ protected:
             return machine->GetSonarCommunication()->GetConnectionState() == SonarCommunication::Established;
         }));
         Drain(machine.get());
+        // The connection ends with the head's log request, sent from the link's own thread.
+        ASSERT_TRUE(WaitUntil([&] { return head.Commands().contains("info"); }));
         head.ClearCommands();
     }
     QList<QByteArray> CommandsFrom(const QByteArray& first) {

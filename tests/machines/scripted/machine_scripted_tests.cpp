@@ -125,8 +125,8 @@ TEST_F(ScriptedMachine, TwoBandPulsesAndTheSingleBandReturn) {
 TEST_F(ScriptedMachine, WordsKestroDoesNotAnswerAreSentAndStored) {
     QStringList lines = Sends([](SonarDataMachine* m) { m->ChangeVga(1.5, 2.5); });
     EXPECT_EQ(lines, QStringList({"set_vga 1.5 2.5"}));
-    EXPECT_EQ(Setup().vga_ramp, 1.5);
-    EXPECT_EQ(Setup().vga_second, 2.5);
+    EXPECT_EQ(+Setup().vga_ramp, 1.5);
+    EXPECT_EQ(+Setup().vga_second, 2.5);
     lines = Sends([](SonarDataMachine* m) { m->SetAutoGatePreset(3); });
     EXPECT_EQ(lines, QStringList({"set_autogate_preset 3"}));
     EXPECT_TRUE(errors.isEmpty()) << errors.join(" | ").toStdString();
@@ -140,7 +140,7 @@ TEST_F(ScriptedMachine, AReplyThatDoesNotConfirmStoresWhatTheHeadReports) {
     });
     QStringList lines = Sends([](SonarDataMachine* m) { m->ChangeFocusDistance(12.0); });
     EXPECT_EQ(lines, QStringList({"set_focus 12", "set_focus"}));
-    EXPECT_EQ(Setup().focus, 7.25f);
+    EXPECT_EQ(+Setup().focus, 7.25f);
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].contains("set_focus")) << errors[0].toStdString();
     (void)before;
@@ -150,7 +150,7 @@ TEST_F(ScriptedMachine, AReplyThatDoesNotConfirmStoresWhatTheHeadReports) {
     Answer("set_mix", [](const QByteArray&) -> QByteArray { return "Incorrect reply\r\n"; });
     lines = Sends([mix](SonarDataMachine* m) { m->SetBathyAmpPhase(mix + 5); });
     EXPECT_EQ(lines, QStringList({QStringLiteral("set_mix %1").arg(mix + 5), "set_mix"}));
-    EXPECT_EQ(Setup().amp_phase, mix);
+    EXPECT_EQ(+Setup().amp_phase, mix);
     EXPECT_EQ(errors.size(), 1);
 }
 
@@ -159,7 +159,7 @@ TEST_F(ScriptedMachine, AMissingReplyStoresNothing) {
     Answer("set_tp", [](const QByteArray&) -> QByteArray { return {}; });
     const QStringList lines = Sends([tp](SonarDataMachine* m) { m->ChangeTestPoint(tp + 3); });
     EXPECT_EQ(lines.value(0), QStringLiteral("set_tp %1").arg(tp + 3));
-    EXPECT_EQ(Setup().test_point, tp);
+    EXPECT_EQ(+Setup().test_point, tp);
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].contains("set_tp"));
 
