@@ -13,6 +13,7 @@
 #include "services/SettingsKeys.h"
 
 #include <QFileInfo>
+#include <QPointer>
 #include <QThread>
 
 #include <log4cpp/Category.hh>
@@ -504,6 +505,17 @@ void PlaybackVeduru::Step(int frames)
 void PlaybackVeduru::SeekToFramenumber(int frame)
 {
     _ForEach("SeekToFramenumber", [frame](RecordedDataMachine& m) { m.SeekToFramenumber(frame); });
+    // The frame counters follow the seek even when the graph drops the sought picture: once the
+    // primary's thread has run the seek, its frame number is read again here.
+    if (!m_primary)
+        return;
+    QPointer<PlaybackVeduru> self(this);
+    QMetaObject::invokeMethod(m_primary.get(), [self] {
+        QMetaObject::invokeMethod(self.data(), [self] {
+            if (self)
+                self->_UpdateFrame();
+        }, Qt::QueuedConnection);
+    }, Qt::QueuedConnection);
 }
 
 void PlaybackVeduru::HoldPlayback(bool hold)
