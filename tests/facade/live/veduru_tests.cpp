@@ -19,6 +19,18 @@
 #include "facade/FWDVeduru.h"
 #include "facade/SelectedFWDVeduru.h"
 #endif
+#if ZELK_FACADE_HAS_PLAYBACK
+#include "facade/PlaybackVeduru.h"
+#include "facade/SelectedPlaybackVeduru.h"
+#endif
+#include "RecordedSession/RecordingInfo.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
 
 #include "SettingsPanelControls/PeripheralControl/IRotator.h"
 
@@ -352,5 +364,87 @@ TEST_F(VeduruTest, RotatorStateReachesThePrimaryHeadsFlag)
     EXPECT_TRUE(rotatortest::WaitUntil([&] { return !RotatorFlag(*primary); }, 10000));
     veduru->CloseAll();
 }
+
+#if ZELK_FACADE_HAS_WEBSERVICE || ZELK_FACADE_HAS_PLAYBACK
+// One head recorded through the top object: a WebSocket status client on the web service's
+// loopback port sees it connected and then recording; the recording then opens as a playback
+// protege, which CloseLive keeps and CloseAll drops.
+TEST_F(VeduruTest, StatusClientSeesConnectionAndRecordingAndTheRecordingPlaysBack)
+{
+    if (!KestroBuilt())
+        GTEST_SKIP() << "kestro is not built beside the test binary";
+    PrepareHeadSettings(kKestroPartNumber, 0, {"1234"});
+    KestroAt head;
+    ASSERT_TRUE(head.Start("127.0.0.1", "1234"));
+    Make();
+    auto request = std::make_shared<ConnectionRequest>();
+    request->SetPrimary(RequestHead("127.0.0.1", "1234", 0));
+    veduru->Connect(request);
+    const std::shared_ptr<BathyVeduru> bathy = veduru->GetBathyVeduru(1);
+    ASSERT_TRUE(bathy);
+    ASSERT_TRUE(WaitUntil([&] { return bathy->GetBathyState().controlsEnabled; }, 30000));
+
+#if ZELK_FACADE_HAS_WEBSERVICE
+    // Prints every system status as one line: "<connected> <recording>".
+    QTemporaryDir scripts;
+    QFile script(scripts.filePath("status_client.py"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Text));
+    script.write("import asyncio, json, websockets\n"
+                 "async def main():\n"
+                 "    async with websockets.connect('ws://127.0.0.1:40803', open_timeout=20, ping_interval=None) as ws:\n"
+                 "        async for m in ws:\n"
+                 "            d = json.loads(m)\n"
+                 "            if d.get('title') == 'system_status':\n"
+                 "                print(int(bool(d.get('connected'))), int(bool(d.get('recording_status'))), flush=True)\n"
+                 "asyncio.run(main())\n");
+    script.close();
+    QProcess client;
+    client.start("/usr/bin/python3", {script.fileName()});
+    ASSERT_TRUE(client.waitForStarted());
+    QByteArray seen;
+    const auto sawLine = [&](const QByteArray& line) {
+        return WaitUntil([&] {
+            seen += client.readAllStandardOutput();
+            return seen.contains(line);
+        }, 30000);
+    };
+    EXPECT_TRUE(sawLine("1 0\n")) << seen.toStdString() << client.readAllStandardError().toStdString();
+#endif
+
+    QTemporaryDir area;
+    const QString session = area.filePath("status_session");
+    bathy->SetPlaying(true);
+    ASSERT_TRUE(bathy->SetRecording(true, RecordingInfo(fs::path(session.toStdString()))));
+    ASSERT_TRUE(WaitUntil([&] { return bathy->GetBathyState().recording; }, 20000));
+#if ZELK_FACADE_HAS_WEBSERVICE
+    EXPECT_TRUE(sawLine("1 1\n")) << seen.toStdString();
+    client.kill();
+    client.waitForFinished();
+#endif
+    ASSERT_TRUE(WaitUntil([&] { return bathy->GetHeads().front().machine->GetCurrentPingTime().second > 0; }, 20000));
+    bathy->SetRecording(false, RecordingInfo());
+    ASSERT_TRUE(WaitUntil([&] { return !bathy->GetBathyState().recording; }, 20000));
+
+#if ZELK_FACADE_HAS_PLAYBACK
+    hints.clear();
+    ASSERT_TRUE(veduru->OpenRecording(session));
+    EXPECT_EQ(ProtegeList(*veduru), "[1:Bathy,2:Playback]");
+    EXPECT_EQ(veduru->GetCurrentProtege().id, 2);
+    EXPECT_FALSE(hints.empty());
+    ASSERT_TRUE(veduru->GetPlaybackVeduru(2));
+    // A playback protege has no transmitter part: the bathymetric forwarder's; its own side lobe.
+    EXPECT_EQ(veduru->GetTX().get(), static_cast<TXVeduru*>(veduru->GetBathy().get()));
+    EXPECT_EQ(veduru->GetSideLobe().get(), static_cast<SideLobeVeduru*>(veduru->GetPlayback().get()));
+    EXPECT_EQ(veduru->GetTVG().get(), static_cast<TVGVeduru*>(veduru->GetPlayback().get()));
+    veduru->CloseLive();
+    EXPECT_EQ(ProtegeList(*veduru), "[2:Playback]");
+    veduru->CloseAll();
+    EXPECT_TRUE(veduru->GetProteges().empty());
+#else
+    veduru->CloseAll();
+#endif
+    EXPECT_TRUE(WaitUntil([] { return MachineThreads() == 0; }, 20000)) << ThreadNames().join(",").toStdString();
+}
+#endif
 
 }  // namespace
