@@ -309,19 +309,19 @@ void Veduru::_ClosePlayback(const std::shared_ptr<PlaybackVeduru>& veduru)
 void Veduru::Close(int protegeId)
 {
     if (const auto it = m_bathy.find(protegeId); it != m_bathy.end()) {
-        const auto veduru = it->second;
-        m_bathy.erase(it);
+        const auto veduru = it->second;  // kept alive across the close
         _CloseBathy(veduru);
+        m_bathy.erase(protegeId);
     }
     if (const auto it = m_playback.find(protegeId); it != m_playback.end()) {
-        const auto veduru = it->second;
-        m_playback.erase(it);
+        const auto veduru = it->second;  // kept alive across the close
         _ClosePlayback(veduru);
+        m_playback.erase(protegeId);
     }
     if (const auto it = m_fwd.find(protegeId); it != m_fwd.end()) {
-        const auto veduru = it->second;
-        m_fwd.erase(it);
+        const auto veduru = it->second;  // kept alive across the close
         _CloseFWD(veduru);
+        m_fwd.erase(protegeId);
     }
     m_registry.Remove(protegeId);
     _ProtegesChanged();
