@@ -2,6 +2,7 @@
 
 #include "Export/S7kCalibrator.h"
 #include "Export/S7kRecordCommon.h"
+#include "Export/S7kTranspose.h"
 #include "model/BathyPoints.h"
 #include "model/SideScan.h"
 #include "model/SonarScan.h"
@@ -12,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -197,9 +200,18 @@ private:
 
 }  // namespace
 
-class CompressedWatercolumnDataData : public ByteVectorData {
+// Every byte is written by the record's constructor, so the buffer starts uninitialised.
+class CompressedWatercolumnDataData : public PartsRecordData {
 public:
-    using ByteVectorData::ByteVectorData;
+    explicit CompressedWatercolumnDataData(size_t size) : m_bytes(new uint8_t[size]), m_size(size) {}
+    uint8_t* Bytes() { return m_bytes.get(); }
+
+protected:
+    std::vector<Part> Parts() const override { return {{m_bytes.get(), m_size}}; }
+
+private:
+    std::unique_ptr<uint8_t[]> m_bytes;
+    size_t m_size;
 };
 
 CompressedWatercolumnData::CompressedWatercolumnData(const SonarScan& scan, const S7kDeviceInfo& device,
@@ -261,21 +273,22 @@ CompressedWatercolumnData::CompressedWatercolumnData(const SonarScan& scan, cons
         longest = std::max(longest, k);
     }
     CheckedRecordDataSize(total, 44);
-    std::vector<uint8_t> data(static_cast<size_t>(total));
-    if (samplesUsable) {
-        scratch.resize(size_t(beams) * size_t(h));
-        Transpose16(scan.GetSamples().data(), h, beams, scratch.data());
-    }
+    auto data = std::make_unique<CompressedWatercolumnDataData>(size_t(total));
+    uint8_t* bytesOut = data->Bytes();
+    std::vector<uint8_t*> beamOut(static_cast<size_t>(beams));
     size_t pos = 0;
     for (int b = 0; b < beams; ++b) {
         const uint16_t num = uint16_t(b);
         const uint32_t k = uint32_t(kept[size_t(b)]);
-        std::memcpy(data.data() + pos, &num, 2);
-        std::memcpy(data.data() + pos + 2, &k, 4);
-        pos += 6;
-        if (k) std::memcpy(data.data() + pos, scratch.data() + size_t(b) * size_t(h) + size_t(W), 2 * size_t(k));
-        pos += 2 * size_t(k);
+        std::memcpy(bytesOut + pos, &num, 2);
+        std::memcpy(bytesOut + pos + 2, &k, 4);
+        beamOut[size_t(b)] = bytesOut + pos + 6;
+        pos += 6 + 2 * size_t(k);
     }
+    // The samples go straight from the scan into the record; the caller's scratch is not needed.
+    (void)scratch;
+    if (samplesUsable)
+        TransposeBeams(scan.GetSamples().data(), size_t(beams), W, kept.data(), longest, beamOut.data());
 
     std::vector<uint8_t> th = PingTypeHeader(44, device, p);
     PutAt<uint16_t>(th, 14, uint16_t(beams));
@@ -285,7 +298,7 @@ CompressedWatercolumnData::CompressedWatercolumnData(const SonarScan& scan, cons
     PutAt<uint32_t>(th, 28, uint32_t(F));
     PutAt<float>(th, 32, p.sample_rate);
     SetTypeHeader(std::move(th));
-    SetData(std::make_unique<CompressedWatercolumnDataData>(std::move(data)));
+    SetData(std::move(data));
     UpdateSize();
 }
 

@@ -31,7 +31,8 @@ public:
 class CompressedWatercolumnData : public DataRecordFrame {
 public:
     static constexpr uint32_t kRecordType = 7042;
-    // scratch: the caller's reusable buffer; deviceSampleRate gives the downsampling divisor;
+    // scratch: unused (the samples go straight into the record); deviceSampleRate gives the
+    // downsampling divisor;
     // bottom (may be null): the ping's detections for the cut behind the seafloor;
     // startRange, depthLimit in metres (<= 0: none).
     CompressedWatercolumnData(const SonarScan& scan, const S7kDeviceInfo& device, std::vector<uint16_t>& scratch,

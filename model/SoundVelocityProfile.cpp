@@ -25,6 +25,13 @@ double Sign(double v)
     return v > 0 ? 1.0 : (v < 0 ? -1.0 : 0.0);
 }
 
+// asin(x) for |x| <= 0.01, its series to the x^7 term (the next one is below 1e-17 x).
+double SmallArcSine(double x)
+{
+    const double x2 = x * x;
+    return x + x * x2 * (1.0 / 6 + x2 * (3.0 / 40 + x2 * (5.0 / 112)));
+}
+
 }  // namespace
 
 Sound_velocity_profile::Sound_velocity_profile(std::istream& text)
@@ -100,6 +107,20 @@ Sound_velocity_profile::Sound_velocity_profile(std::istream& text)
         end.bottom_depth = std::numeric_limits<double>::max();
         end.bottom_speed = kEpsilon - end.top_speed;
     }
+    // What the trace needs of each layer, worked out once.
+    m_steps.reserve(m_layers.size());
+    for (size_t i = 0; i < m_layers.size(); ++i) {
+        const SvpLayer& l = m_layers[i];
+        LayerStep step{l.top_depth, l.top_speed, l.top_speed / l.gradient,
+                       1.0 / ((l.bottom_speed + l.top_speed) * 0.5), 0.0, 0.0};
+        if (i > 0) {
+            // A ray from the layer above has its centre at that layer's top minus its ratio.
+            const LayerStep& above = m_steps[i - 1];
+            step.scale_from_above = step.ratio / (above.top_depth - l.top_depth - above.ratio);
+            step.inverse_scale_from_above = 1.0 / step.scale_from_above;
+        }
+        m_steps.push_back(step);
+    }
 }
 
 RayState Sound_velocity_profile::TraceRay(double angle, double twoWayTime, double headSpeed, double headDepth) const
@@ -127,46 +148,77 @@ RayState Sound_velocity_profile::TraceRay(double angle, double twoWayTime, doubl
     s.centre_depth = -headSpeed / g;
     s.centre_horizontal = std::tan(theta) * (-headSpeed / g);
 
+    // The cosine of the ray angle at the top of the current layer and its sine, once the ray has
+    // crossed a boundary; before that the angle is the head's.
+    bool crossed = false;
+    double topCos = 0.0, topSin = 0.0;
+    // Past the first boundary the radius and its inverse change by a factor of the layer's own.
+    double inverseRadius = 1.0 / s.radius;
     for (;;) {
         const size_t i = size_t(s.layer) + 1;
-        if (i >= m_layers.size())
+        if (i >= m_steps.size())
             throw std::runtime_error("Ran out of layers");
-        const SvpLayer& L = m_layers[i];
+        const LayerStep& L = m_steps[i];
         const double d = L.top_depth - headDepth;
-        const double ratio = L.top_speed / L.gradient;
+        const double ratio = L.ratio;
         const double cNext = d - ratio;
         const double sg = Sign(s.centre_depth);
-        const double thetaNext = -std::acos(sg * (s.centre_depth - d) / s.radius);
-        if (std::isnan(thetaNext))
+        // The next angle is -acos(u).
+        const double u = sg * (s.centre_depth - d) * inverseRadius;
+        if (!(std::fabs(u) <= 1.0))
             throw std::runtime_error(
                 "Got NAN for next ray angle, the beam got refracted up, will never reach the bottom");
-        const double dt = 2.0 * std::fabs(thetaNext - s.angle) * s.radius / ((L.bottom_speed + L.top_speed) * 0.5);
+        const double root = std::sqrt(1.0 - u * u);
+        // The turn across the layer, |acos(topCos) - acos(u)|: a layer a metre thick turns the ray
+        // by a small fraction of a radian, whose sine gives it through a short series without
+        // the two arc cosines.
+        double turn;
+        if (!crossed) {
+            turn = std::fabs(-std::acos(u) - s.angle);
+        } else {
+            const double sine = topSin * u - topCos * root;
+            if (topCos * u + topSin * root > 0.0 && std::fabs(sine) <= 0.01)
+                turn = std::fabs(SmallArcSine(sine));
+            else
+                turn = std::fabs(std::acos(topCos) - std::acos(u));
+        }
+        const double dt = 2.0 * turn * s.radius * L.inverse_mean_speed;
         const double remaining = s.time - dt;
         if (remaining < 0) {
             const double distance = s.time * L.top_speed * 0.5;
-            const double phi = s.angle + kHalfPi;
+            const double angle = crossed ? -std::acos(topCos) : s.angle;
+            const double phi = angle + kHalfPi;
             RayState r;
             r.depth = s.depth + std::cos(phi) * distance;
             r.horizontal = s.horizontal + std::sin(phi) * distance;
             r.layer = int32_t(i);
             r.time = 0;
-            r.angle = thetaNext;
+            r.angle = -std::acos(u);
             r.radius = 0;
             r.centre_depth = cNext;
             r.centre_horizontal = 0;
             return r;
         }
+        // The divider is what the loop waits for: past the first boundary a layer costs it one
+        // square root.
         RayState n;
         const double dz = s.centre_depth - d;
-        const double h = s.centre_horizontal + sg * std::sqrt(s.radius * s.radius - dz * dz);
+        const double h = s.centre_horizontal + sg * s.radius * root;  // root = sqrt(R^2 - dz^2) / R
+        const double q = crossed ? L.scale_from_above : ratio / dz;
         n.depth = d;
         n.horizontal = h;
         n.layer = int32_t(i);
         n.time = remaining;
-        n.angle = thetaNext;
-        n.radius = std::fabs(ratio * s.radius / dz);
+        n.radius = std::fabs(q * s.radius);
+        if (crossed)
+            inverseRadius *= std::fabs(L.inverse_scale_from_above);
+        else
+            inverseRadius = 1.0 / n.radius;
         n.centre_depth = cNext;
-        n.centre_horizontal = h - (s.centre_horizontal - h) * ratio / dz;
+        n.centre_horizontal = h - (s.centre_horizontal - h) * q;
         s = n;
+        crossed = true;
+        topCos = u;
+        topSin = root;
     }
 }

@@ -44,6 +44,19 @@ public:
     const std::vector<SvpLayer>& GetLayers() const { return m_layers; }
 
 private:
+    // A layer's constants as the trace uses them: top, top speed, top speed over the gradient, the
+    // inverse of the mean speed, and the factor (with its inverse) by which the radius of a ray
+    // that comes from the layer above changes at its top.
+    struct LayerStep {
+        double top_depth;
+        double top_speed;
+        double ratio;
+        double inverse_mean_speed;
+        double scale_from_above;
+        double inverse_scale_from_above;
+    };
+
     std::vector<std::pair<double, double>> m_points;
     std::vector<SvpLayer> m_layers;
+    std::vector<LayerStep> m_steps;
 };

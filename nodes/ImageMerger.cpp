@@ -1,6 +1,7 @@
 #include "nodes/ImageMerger.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -37,6 +38,23 @@ void CheckReadable(const MassSideScan32fPacket* p, int32_t rows, const char* whi
                                  std::to_string(p->height) + " (" + std::to_string(p->image->size()) +
                                  " samples) is smaller than the " + std::to_string(rows) + " rows read");
 }
+// Copies n samples in blocks of 16 while asking for the next run's cache lines. The rows are a few
+// kilobytes long: the C library's copy routine takes a string-move path for them that is several
+// times slower on some processors, and each new run would otherwise start on a cold stream.
+float* CopyRun(const float* in, size_t n, float* out, const float* next, size_t nextLength)
+{
+    const size_t ahead = std::min(n, nextLength);
+    size_t i = 0;
+    for (; i + 16 <= ahead; i += 16) {
+        __builtin_prefetch(next + i);
+        std::memcpy(out + i, in + i, 16 * sizeof(float));
+    }
+    for (; i + 16 <= n; i += 16)
+        std::memcpy(out + i, in + i, 16 * sizeof(float));
+    for (; i < n; ++i)
+        out[i] = in[i];
+    return out + n;
+}
 }  // namespace
 
 SideScanPicture<float> DualImageMerger::Merge(const Images& images) {
@@ -55,11 +73,14 @@ SideScanPicture<float> DualImageMerger::Merge(const Images& images) {
     ImageHalfLineReader left(a->image, a->width, false);
     ImageHalfLineReader right(b->image, b->width, true);
     float* out = m_output->data();
+    const size_t leftLength = size_t(left.GetLength()), rightLength = size_t(right.GetLength());
     for (int32_t row = 0; row < result.height; ++row) {
         const float* l = left.NextLine();
-        out = std::copy(l, l + left.GetLength(), out);
         const float* r = right.NextLine();
-        out = std::copy(r, r + right.GetLength(), out);
+        // The next row's left run follows this row's in the primary picture.
+        const float* nextLeft = row + 1 < result.height ? l + a->width : l;
+        out = CopyRun(l, leftLength, out, r, rightLength);
+        out = CopyRun(r, rightLength, out, nextLeft, leftLength);
     }
     result.image = m_output;
     return result;

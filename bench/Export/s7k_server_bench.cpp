@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -93,23 +94,41 @@ private:
     void Run()
     {
         std::vector<char> chunk(1 << 20);
-        std::vector<char> pending;
+        // The frame headers are read where they lie; only a header split across two reads is
+        // gathered, so that counting costs the reader next to nothing beside the bare one.
+        std::vector<char> header;
+        uint64_t skip = 0;
         for (;;) {
             const ssize_t n = ::recv(m_fd, chunk.data(), chunk.size(), 0);
             if (n <= 0) return;
             if (m_frames) {
-                pending.insert(pending.end(), chunk.data(), chunk.data() + n);
-                size_t at = 0;
-                while (pending.size() - at >= 72) {
+                const char* p = chunk.data();
+                const char* end = p + n;
+                while (p < end) {
+                    if (skip > 0) {
+                        const uint64_t take = std::min<uint64_t>(skip, uint64_t(end - p));
+                        p += take;
+                        skip -= take;
+                        continue;
+                    }
+                    const char* h = p;
+                    if (!header.empty() || end - p < 72) {
+                        const size_t take = std::min<size_t>(72 - header.size(), size_t(end - p));
+                        header.insert(header.end(), p, p + take);
+                        p += take;
+                        if (header.size() < 72) continue;
+                        h = header.data();
+                    } else {
+                        p += 72;
+                    }
                     uint32_t size, sequence, type;
-                    std::memcpy(&size, pending.data() + at + 12, 4);
-                    std::memcpy(&sequence, pending.data() + at + 20, 4);
-                    if (pending.size() - at < size) break;
-                    std::memcpy(&type, pending.data() + at + 68, 4);
+                    std::memcpy(&size, h + 12, 4);
+                    std::memcpy(&sequence, h + 20, 4);
+                    std::memcpy(&type, h + 68, 4);
                     if (sequence == 0 && type == 7503) ++m_sets;
-                    at += size;
+                    skip = size > 72 ? size - 72 : 0;
+                    header.clear();
                 }
-                pending.erase(pending.begin(), pending.begin() + long(at));
             }
             m_bytes += uint64_t(n);
         }

@@ -4,10 +4,12 @@
 #include "support/LogCapture.h"
 
 #include "Export/S7kSampleRecords.h"
+#include "Export/S7kTranspose.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 using namespace S7kDataDefinitions;
 
@@ -155,6 +157,48 @@ TEST(S7kCompressedWatercolumn, CutBehindTheBottom)
     const QJsonObject o2 = ReadOne(CompressedWatercolumnData(scan, Device(), scratch, 1500.0f, &two, -1, -1));
     EXPECT_EQ(Num(o2, "flags"), 0x112);
     for (const auto& b : o2["beam_data"].toArray()) EXPECT_EQ(b.toArray()[1].toInt(), 200);
+}
+
+// Blocks of 8 beams x 8 samples beside the beams and samples they leave: every beam's run equals
+// the scan's column, with counts that end inside a block, at 0 and at the longest.
+TEST(S7kTranspose, BeamRunsEqualTheScanColumns)
+{
+    struct Case {
+        size_t beams;
+        int64_t rows, first;
+        int64_t (*count)(size_t beam, int64_t full);
+    };
+    const Case cases[] = {
+        {8, 16, 0, [](size_t, int64_t full) { return full; }},
+        {21, 45, 3, [](size_t, int64_t full) { return full; }},
+        {21, 45, 3, [](size_t b, int64_t full) { return int64_t(b * 7) % (full + 1); }},
+        {17, 30, 0, [](size_t b, int64_t full) { return b == 9 ? int64_t(0) : full - int64_t(b % 3); }},
+        {3, 5, 1, [](size_t b, int64_t) { return int64_t(b); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.beams) + " beams, " + std::to_string(c.rows) + " rows");
+        std::vector<uint16_t> scan(c.beams * size_t(c.rows));
+        for (size_t i = 0; i < scan.size(); ++i) scan[i] = uint16_t(i * 2654435761u >> 7);
+        const int64_t full = c.rows - c.first;
+        std::vector<int64_t> counts(c.beams);
+        int64_t longest = 0;
+        for (size_t b = 0; b < c.beams; ++b) longest = std::max(longest, counts[b] = c.count(b, full));
+        // Each run at an odd distance from the last, as in the record.
+        std::vector<uint8_t> out(c.beams * (2 * size_t(full) + 3), 0xEE);
+        std::vector<uint8_t*> runs(c.beams);
+        for (size_t b = 0; b < c.beams; ++b) runs[b] = out.data() + b * (2 * size_t(full) + 3) + 1;
+        S7kDataDefinitions::TransposeBeams(reinterpret_cast<const uint8_t*>(scan.data()), c.beams, c.first,
+                                           counts.data(), longest, runs.data());
+        for (size_t b = 0; b < c.beams; ++b) {
+            for (int64_t s = 0; s < counts[b]; ++s) {
+                uint16_t v;
+                std::memcpy(&v, runs[b] + 2 * s, 2);
+                ASSERT_EQ(v, scan[size_t(c.first + s) * c.beams + b]) << "beam " << b << " sample " << s;
+            }
+            for (uint8_t* p = runs[b] + 2 * counts[b]; p < runs[b] + 2 * full + 2; ++p)
+                ASSERT_EQ(*p, 0xEE) << "beam " << b << ": written past its count";
+        }
+    }
 }
 
 TEST(S7kSampleRecords, MalformedScansAreRefused)

@@ -10,6 +10,7 @@
 #include "services/CredentialStore.h"
 #include "services/SettingsStore.h"
 #include "support/LogCapture.h"
+#include "support/MemoryCredentialStore.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -22,26 +23,6 @@
 using namespace zelk_gui_facade;
 
 namespace {
-
-class MemoryCredentialStore : public ICredentialStore {
-public:
-    bool WriteSecret(const QString& key, const QString& secret) override
-    {
-        secrets[key] = secret;
-        return true;
-    }
-    std::optional<QString> ReadSecret(const QString& key) override
-    {
-        auto it = secrets.find(key);
-        return it == secrets.end() ? std::nullopt : std::optional<QString>(it->second);
-    }
-    bool DeleteSecret(const QString& key) override
-    {
-        secrets.erase(key);
-        return true;
-    }
-    std::map<QString, QString> secrets;
-};
 
 struct InsFixture : ::testing::Test {
     InsFixture()

@@ -145,6 +145,80 @@ TEST(SoundVelocityProfile, TraceFollowsTheConstantGradientArc)
     }
 }
 
+// The layer walk with an arc cosine per boundary and the layer geometry's own divisions, step
+// by step from the public layers: the trace's shortcuts (the turn from its sine, one division a
+// layer) must land on the same point to well below a millimetre.
+RayState ReferenceTrace(const Sound_velocity_profile& svp, double angle, double twoWayTime, double headSpeed,
+                        double headDepth)
+{
+    const std::vector<SvpLayer>& layers = svp.GetLayers();
+    const SvpLayer* start = nullptr;
+    for (const SvpLayer& l : layers)
+        if (l.bottom_depth > headDepth) {
+            start = &l;
+            break;
+        }
+    const double theta = std::fabs(angle) - M_PI / 2;
+    const double g = (headSpeed - start->bottom_speed) / (headDepth - start->bottom_depth);
+    double depth = 0, horizontal = 0, time = twoWayTime, a = theta;
+    double radius = std::fabs(headSpeed / (std::cos(theta) * g)), cd = -headSpeed / g;
+    double ch = std::tan(theta) * (-headSpeed / g);
+    for (size_t i = size_t(start->index) + 1; i < layers.size(); ++i) {
+        const SvpLayer& L = layers[i];
+        const double d = L.top_depth - headDepth, ratio = L.top_speed / L.gradient;
+        const double sg = cd > 0 ? 1.0 : -1.0;
+        const double next = -std::acos(sg * (cd - d) / radius);
+        const double dt = 2.0 * std::fabs(next - a) * radius / ((L.bottom_speed + L.top_speed) * 0.5);
+        if (time - dt < 0) {
+            const double distance = time * L.top_speed * 0.5;
+            RayState r;
+            r.depth = depth + std::cos(a + M_PI / 2) * distance;
+            r.horizontal = horizontal + std::sin(a + M_PI / 2) * distance;
+            r.layer = int32_t(i);
+            r.angle = next;
+            return r;
+        }
+        const double dz = cd - d;
+        const double h = ch + sg * std::sqrt(radius * radius - dz * dz);
+        depth = d;
+        time -= dt;
+        ch = h - (ch - h) * ratio / dz;
+        horizontal = h;
+        radius = std::fabs(ratio * radius / dz);
+        cd = d - ratio;
+        a = next;
+    }
+    throw std::runtime_error("Ran out of layers");
+}
+
+TEST(SoundVelocityProfile, TraceMatchesTheLayerWalk)
+{
+    // A surface layer of strong gradient over a slowly falling deep one, and a rising profile in
+    // which flat rays turn by more than the series covers in one layer.
+    const Sound_velocity_profile falling = Make("0 1500\n50 1490\n100 1485\n400 1480\n");
+    const Sound_velocity_profile rising = Make(Linear(1480, 0.5, 300));
+    const Sound_velocity_profile steep = Make(Linear(1480, 5.0, 100));
+    struct Case {
+        const Sound_velocity_profile* svp;
+        double angle, twoWayTime, headDepth;
+    };
+    const Case cases[] = {
+        {&falling, 0.02, 0.2, 5.0},  {&falling, 0.6, 0.15, 5.0}, {&falling, -1.05, 0.2, 5.0},
+        {&falling, 1.3, 0.3, 0.0},   {&falling, 0.8, 0.001, 5.3}, {&rising, 0.9, 0.1, 2.0},
+        {&rising, 1.35, 0.05, 2.0}, {&steep, 1.35, 0.01, 2.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.angle << " rad, " << c.twoWayTime << " s at " << c.headDepth << " m");
+        const double speed = c.svp == &falling ? 1499.0 : c.svp == &rising ? 1481.0 : 1490.0;
+        const RayState want = ReferenceTrace(*c.svp, c.angle, c.twoWayTime, speed, c.headDepth);
+        const RayState got = c.svp->TraceRay(c.angle, c.twoWayTime, speed, c.headDepth);
+        EXPECT_EQ(got.layer, want.layer);
+        EXPECT_NEAR(got.depth, want.depth, 1e-6);
+        EXPECT_NEAR(got.horizontal, want.horizontal, 1e-6);
+        EXPECT_NEAR(got.angle, want.angle, 1e-12);
+    }
+}
+
 TEST(SoundVelocityProfile, NearlyVerticalBeam)
 {
     const Sound_velocity_profile svp = Make(Linear(1500, 0.02, 200));

@@ -8,6 +8,7 @@
 #include "services/SettingsStore.h"
 #include "services/SonarModelCatalogue.h"
 #include "support/LogCapture.h"
+#include "support/MemoryCredentialStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,32 +27,6 @@ QString Part(sonar_models::ModelRow row, const QString& rev = "1", const QString
     return QString::fromLatin1(sonar_models::PartNumberText(row)) + "-" + rev + (options.isEmpty() ? "" : "-" + options);
 }
 
-class FakeCredentialStore : public ICredentialStore
-{
-public:
-    bool WriteSecret(const QString& key, const QString& secret) override
-    {
-        if (failWrites)
-            return false;
-        secrets[key] = secret;
-        return true;
-    }
-    std::optional<QString> ReadSecret(const QString& key) override
-    {
-        auto it = secrets.find(key);
-        if (it == secrets.end())
-            return std::nullopt;
-        return it->second;
-    }
-    bool DeleteSecret(const QString& key) override
-    {
-        secrets.erase(key);
-        return true;
-    }
-    std::map<QString, QString> secrets;
-    bool failWrites = false;
-};
-
 class SettingsKeysTest : public AppFolderTest {
 protected:
     void SetUp() override
@@ -59,7 +34,7 @@ protected:
         AppFolderTest::SetUp();  // every test starts from empty user stores
         if (HasFatalFailure())
             return;
-        store = std::make_shared<FakeCredentialStore>();
+        store = std::make_shared<MemoryCredentialStore>();
         SetCredentialStore(store);
     }
     void TearDown() override
@@ -69,7 +44,7 @@ protected:
     }
     QString Config(const QString& name) { return dir.path() + "/app/config/" + name; }
 
-    std::shared_ptr<FakeCredentialStore> store;
+    std::shared_ptr<MemoryCredentialStore> store;
 };
 
 TEST_F(SettingsKeysTest, EmptyStoresGiveTheDefaults)

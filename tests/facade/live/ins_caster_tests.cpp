@@ -10,6 +10,7 @@
 #include "services/CredentialStore.h"
 #include "services/SettingsKeys.h"
 #include "support/LogCapture.h"
+#include "support/MemoryCredentialStore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -40,26 +41,6 @@ bool WaitUntil(const std::function<bool()>& done, int ms = 15000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     return done();
 }
-
-class MemoryCredentialStore : public ICredentialStore {
-public:
-    bool WriteSecret(const QString& key, const QString& secret) override
-    {
-        secrets[key] = secret;
-        return true;
-    }
-    std::optional<QString> ReadSecret(const QString& key) override
-    {
-        auto it = secrets.find(key);
-        return it == secrets.end() ? std::nullopt : std::optional<QString>(it->second);
-    }
-    bool DeleteSecret(const QString& key) override
-    {
-        secrets.erase(key);
-        return true;
-    }
-    std::map<QString, QString> secrets;
-};
 
 const char* const kGga = "$GPGGA,101530.25,5954.0000,N,01045.0000,E,4,12,0.8,12.5,M,38.0,M,1.0,0000*47";
 

@@ -14,6 +14,7 @@
 #include "services/CredentialStore.h"
 #include "services/SettingsKeys.h"
 #include "support/LogCapture.h"
+#include "support/MemoryCredentialStore.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -36,26 +37,6 @@ const char* const kGga = "$GPGGA,101530.25,5954.0000,N,01045.0000,E,4,12,0.8,12.
 
 #define REQUIRE_NAMESPACE() \
     if (!InPrivateNetwork()) GTEST_SKIP() << "no private network namespace"
-
-class MemoryCredentialStore : public ICredentialStore {
-public:
-    bool WriteSecret(const QString& key, const QString& secret) override
-    {
-        secrets[key] = secret;
-        return true;
-    }
-    std::optional<QString> ReadSecret(const QString& key) override
-    {
-        auto it = secrets.find(key);
-        return it == secrets.end() ? std::nullopt : std::optional<QString>(it->second);
-    }
-    bool DeleteSecret(const QString& key) override
-    {
-        secrets.erase(key);
-        return true;
-    }
-    std::map<QString, QString> secrets;
-};
 
 // The control port of the POS stand-in; every frame it received, in order.
 class ControlPort {

@@ -7,6 +7,7 @@
 #include "remote/PostgresWriter.h"
 #include "services/CredentialStore.h"
 #include "support/LogCapture.h"
+#include "support/MemoryCredentialStore.h"
 
 #include <QDateTime>
 #include <QThread>
@@ -21,23 +22,6 @@
 #include <map>
 
 namespace {
-
-class FakeCredentialStore : public ICredentialStore {
-public:
-    bool WriteSecret(const QString& key, const QString& secret) override {
-        secrets[key] = secret;
-        return true;
-    }
-    std::optional<QString> ReadSecret(const QString& key) override {
-        auto it = secrets.find(key);
-        return it == secrets.end() ? std::nullopt : std::optional<QString>(it->second);
-    }
-    bool DeleteSecret(const QString& key) override {
-        secrets.erase(key);
-        return true;
-    }
-    std::map<QString, QString> secrets;
-};
 
 constexpr int64_t kSecond = 10000000;  // 100-ns units
 
@@ -83,7 +67,7 @@ protected:
         const std::string why = PgUnavailable();
         if (!why.empty())
             GTEST_SKIP() << why;
-        store = std::make_shared<FakeCredentialStore>();
+        store = std::make_shared<MemoryCredentialStore>();
         SetCredentialStore(store);
         ResetStub("pardo");
         ResetStub("other");
@@ -101,7 +85,7 @@ protected:
         return o.Wait();
     }
 
-    std::shared_ptr<FakeCredentialStore> store;
+    std::shared_ptr<MemoryCredentialStore> store;
     GridDatabaseSettings settings;
     std::atomic<int64_t> now{int64_t(1700000000) * kSecond};
 };

@@ -1,0 +1,62 @@
+#include "Export/S7kTranspose.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace S7kDataDefinitions {
+
+namespace {
+
+// out[c][0..7] = rows 0..7 of column c. With constant bounds the compiler builds it from two dozen
+// vector shuffles, several times faster than a walk down each column; inlined into the loops below
+// it is split into scalar shifts instead, hence a call of its own.
+__attribute__((noinline)) void Transpose8x8(const uint8_t* in, size_t stride, uint8_t* const* out, size_t at)
+{
+    uint16_t rows[8][8];
+    for (int r = 0; r < 8; ++r)
+        std::memcpy(rows[r], in + size_t(r) * stride, sizeof rows[r]);
+    uint16_t columns[8][8];
+    for (int c = 0; c < 8; ++c)
+        for (int r = 0; r < 8; ++r)
+            columns[c][r] = rows[r][c];
+    for (int c = 0; c < 8; ++c)
+        std::memcpy(out[c] + at, columns[c], sizeof columns[c]);
+}
+
+}  // namespace
+
+void TransposeBeams(const uint8_t* src, size_t beams, int64_t first, const int64_t* counts, int64_t longest,
+                    uint8_t* const* beamOut)
+{
+    const size_t stride = 2 * beams;
+    const size_t groups = beams / 8;
+    std::vector<int64_t> shortest(groups);
+    for (size_t g = 0; g < groups; ++g)
+        shortest[g] = *std::min_element(counts + 8 * g, counts + 8 * g + 8);
+    // The samples [s0, s1) of beam b one by one, where no block covers them.
+    const auto single = [&](size_t b, int64_t s0, int64_t s1) {
+        s1 = std::min(s1, counts[b]);
+        const uint8_t* in = src + size_t(first + s0) * stride + 2 * b;
+        for (int64_t s = s0; s < s1; ++s, in += stride)
+            std::memcpy(beamOut[b] + 2 * size_t(s), in, 2);
+    };
+    int64_t s = 0;
+    for (; s + 8 <= longest; s += 8) {
+        const uint8_t* row = src + size_t(first + s) * stride;
+        for (size_t g = 0; g < groups; ++g) {
+            if (shortest[g] >= s + 8) {
+                Transpose8x8(row + 16 * g, stride, beamOut + 8 * g, 2 * size_t(s));
+            } else {
+                for (size_t b = 8 * g; b < 8 * g + 8; ++b)
+                    single(b, s, s + 8);
+            }
+        }
+        for (size_t b = 8 * groups; b < beams; ++b)
+            single(b, s, s + 8);
+    }
+    for (size_t b = 0; b < beams; ++b)
+        single(b, s, longest);
+}
+
+}  // namespace S7kDataDefinitions
