@@ -1,6 +1,7 @@
 #include "facade/SelectedBathyVeduru.h"
 
 #include "facade/BathyVeduru.h"
+#include "facade/SelectedForwarding.h"
 #include "facade/api/NTRIPVeduru.h"
 #include "navigation/INSSetup.h"
 #include "facade/api/GUIProtege.h"
@@ -63,11 +64,7 @@ std::shared_ptr<const GUIProtege> SelectedBathyVeduru::GetProtege() const
 {
     if (auto v = m_veduru.lock())
         return v->GetProtege();
-    auto unbound = std::make_shared<GUIProtege>();
-    unbound->id = -1;
-    unbound->showSettingsDock = true;
-    unbound->mode = Bathy;
-    return unbound;
+    return MakeUnboundProtege();
 }
 
 bool SelectedBathyVeduru::SetRecording(bool on, RecordingInfo info)

@@ -85,14 +85,14 @@ public:
 // kestro on one loopback address of the namespace, with its own simulation root.
 class KestroAt {
 public:
-    bool Start(const QString& address, const QString& serial)
+    bool Start(const QString& address, const QString& serial, const QString& partNumber = kKestroPartNumber)
     {
         proc = std::make_unique<QProcess>();
         QDir(dir.path()).mkpath("sim/mnt");
         proc->setWorkingDirectory(dir.path());
         proc->setProcessChannelMode(QProcess::MergedChannels);
         proc->start(KestroProcess::Program(), {"-B", address, "-D", dir.filePath("sim"), "-L", dir.filePath("kestro.log"),
-                                               "-S", "#" + serial, "-N", kKestroPartNumber});
+                                               "-S", "#" + serial, "-N", partNumber});
         if (!proc->waitForStarted())
             return false;
         QByteArray out;

@@ -191,6 +191,7 @@ public:
     {
         log.Add("SetSonarDataPacketsToProcess " + SwitchText(switches));
     }
+    void SetPosConnected(bool) override {}
 
     BathyState state;
     CallLog log;
