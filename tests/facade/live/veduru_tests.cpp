@@ -36,6 +36,7 @@ namespace fs = std::filesystem;
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -185,7 +186,9 @@ TEST_F(VeduruTest, RoutingIdsAndCloseWithoutAnswer)
     // Closing the current protege leaves its id current, as a default protege.
     hints.clear();
     veduru->CloseCurrent();
-    EXPECT_EQ(hints, (std::vector<uint64_t>{1}));
+    // The sub-facade's own link changes while it disconnects are relayed too; the close ends it.
+    ASSERT_FALSE(hints.empty());
+    EXPECT_EQ(std::count(hints.begin(), hints.end(), uint64_t(1)), std::ptrdiff_t(hints.size()));
     EXPECT_EQ(ProtegeList(*veduru), "[1:Bathy]");
     const GUIProtege current = veduru->GetCurrentProtege();
     EXPECT_EQ(current.id, 3);
