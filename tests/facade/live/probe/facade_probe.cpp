@@ -10,7 +10,11 @@
 
 #include "Engine/SonarInfo.h"
 #include "facade/BathyVeduru.h"
+#include "facade/SubFacadeParts.h"
 #include "facade/Veduru.h"
+#if ZELK_FACADE_HAS_FWD
+#include "facade/FWDVeduru.h"
+#endif
 #include "facade/api/GUIProtege.h"
 #include "facade/api/VeduruHints.h"
 #include "machines/SonarDataMachine.h"
@@ -193,13 +197,20 @@ int ConnectThroughVeduru(const std::vector<HeadSpec>& heads)
         std::printf("Connect=%d proteges=[%s] current=%d\n", unlinked, proteges.join(",").toStdString().c_str(),
                     veduru.GetCurrentProtege().id);
         std::fflush(stdout);
-        // Every bathymetric sub-facade reaches its heads.
-        for (const GUIProtege& p : veduru.GetProteges())
+        // Every sub-facade reaches its heads.
+        for (const GUIProtege& p : veduru.GetProteges()) {
+            std::function<bool()> enabled;
             if (const auto bathy = veduru.GetBathyVeduru(p.id))
-                if (!WaitFor([&] { return bathy->GetBathyState().controlsEnabled; }, 30000)) {
-                    std::printf("protege %d did not connect\n", p.id);
-                    result = 1;
-                }
+                enabled = [bathy] { return bathy->GetBathyState().controlsEnabled; };
+#if ZELK_FACADE_HAS_FWD
+            if (const auto fwd = veduru.GetFWDVeduru(p.id))
+                enabled = [fwd] { return fwd->GetFWDState().controlsEnabled; };
+#endif
+            if (enabled && !WaitFor(enabled, 30000)) {
+                std::printf("protege %d did not connect\n", p.id);
+                result = 1;
+            }
+        }
         veduru.CloseAll();
     }
     return result;
