@@ -7,6 +7,7 @@
 #include "machines/Builder.h"
 #include "machines/SonarDataMachine.h"
 #include "services/CredentialStore.h"
+#include "support/MemoryCredentialStore.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -69,23 +70,6 @@ inline void UseParserGraph() {
     SetSonarBuilderFactory(
         [](int id, int privilege) -> std::unique_ptr<Builder> { return std::make_unique<ParserGraphBuilder>(id, privilege); });
 }
-
-class MemoryCredentialStore : public ICredentialStore {
-public:
-    bool WriteSecret(const QString& key, const QString& secret) override {
-        secrets[key] = secret;
-        return true;
-    }
-    std::optional<QString> ReadSecret(const QString& key) override {
-        if (!secrets.contains(key)) return std::nullopt;
-        return secrets[key];
-    }
-    bool DeleteSecret(const QString& key) override {
-        secrets.remove(key);
-        return true;
-    }
-    QMap<QString, QString> secrets;
-};
 
 // kestro on the head ports of the namespace, with its simulation root in a folder of its own.
 class KestroProcess {

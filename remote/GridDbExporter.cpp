@@ -1,0 +1,90 @@
+#include "remote/GridDbExporter.h"
+
+#include "RecordedSession/ZelkFileDecorator.h"
+#include "model/BathyPoints.h"
+#include "remote/PardoProcessor.h"
+#include "services/FilePath.h"
+
+#include <log4cpp/Category.hh>
+
+#include <exception>
+
+namespace {
+log4cpp::Category& Log() { return log4cpp::Category::getInstance("GridDbExporter"); }
+}  // namespace
+
+GridDbExporter::GridDbExporter(IBranchProvider* context) : m_processor(std::make_unique<PardoProcessor>(context))
+{
+    connect(m_processor.get(), &PardoProcessor::UpdateProgress, this, &GridDbExporter::UpdateProgress);
+    connect(m_processor.get(), &PardoProcessor::ExportStatus, this, &GridDbExporter::ExportStatus);
+    connect(m_processor.get(), &PardoProcessor::Done, this, &GridDbExporter::Done);
+}
+
+GridDbExporter::~GridDbExporter() = default;
+
+bool GridDbExporter::_Open()
+{
+    m_file = std::make_unique<ZelkFileDecorator>();
+    if (m_file->Open(m_path.toStdString(), true))
+        return true;
+    Log().error("Cannot open the recording " + m_path.toStdString());
+    m_file.reset();
+    return false;
+}
+
+void GridDbExporter::SetRecording(const QString& path)
+{
+    m_path = path;
+    m_processor->SetGridLineName(GetGrandparentFolderName(path).toStdString());
+    uint32_t first = 1, last = 0;  // empty
+    try {
+        if (_Open()) {
+            const int64_t count = m_file->GetBathyCount();
+            if (count > 0) {
+                const auto lastRecord = m_file->ReadBathy(int(count - 1));
+                const auto firstRecord = m_file->ReadBathy(0);
+                if (firstRecord && lastRecord) {
+                    first = uint32_t(firstRecord->GetPingNumber());
+                    last = uint32_t(lastRecord->GetPingNumber());
+                }
+            } else {
+                Log().warn("The recording " + path.toStdString() + " holds no bathymetry");
+            }
+        }
+    } catch (const std::exception& e) {
+        Log().error("Cannot read the ping range of " + path.toStdString() + ": " + e.what());
+        first = 1;
+        last = 0;
+    }
+    emit PingNumber(first, last);
+}
+
+void GridDbExporter::StartExport(int first, int last, double gridSize)
+{
+    if (m_running) {
+        Log().error("GridDbExporter::StartExport: an export is running");
+        return;
+    }
+    // The processor takes the file; a later start opens the recording again.
+    if (!m_file && !_Open()) {
+        emit ExportStatus(false);
+        return;
+    }
+    m_running = true;
+    m_processor->SetFile(std::move(m_file));
+    m_processor->SetBinSize(gridSize);
+    m_processor->SetPingRange(first, last);
+    bool ran = false;
+    try {
+        ran = m_processor->Process();
+    } catch (const std::exception& e) {
+        Log().error(std::string("GridDbExporter::StartExport: ") + e.what());
+    }
+    m_running = false;
+    if (!ran) {
+        Log().error("GridDbExporter::StartExport: the grid processing did not run");
+        emit ExportStatus(false);
+    }
+}
+
+void GridDbExporter::CancelExport() { m_processor->Cancel(); }

@@ -1,0 +1,48 @@
+#pragma once
+// Exports a ping range of a recording into the grid database: opens the recording, reports its
+// bathymetry ping range and runs a PardoProcessor over it on the caller's thread, which keeps
+// processing the thread's events meanwhile. Log category "GridDbExporter".
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+class IBranchProvider;
+class PardoProcessor;
+class ZelkFileDecorator;
+
+class GridDbExporter : public QObject {
+    Q_OBJECT
+public:
+    // The provider gives the gridding branch, which decides where the grids go; not owned.
+    explicit GridDbExporter(IBranchProvider* context);
+    ~GridDbExporter() override;
+
+    // Opens the recording file read-only and emits PingNumber with its first and last
+    // bathymetry ping; a file without bathymetry (or one that does not open) reports the empty
+    // range (1, 0).
+    void SetRecording(const QString& path);
+    bool IsRunning() const { return m_running; }
+
+public slots:
+    // Returns when the export has ended or was cancelled. Each start works on a freshly opened
+    // copy of the recording; a start while one runs is refused.
+    void StartExport(int first, int last, double gridSize);
+    void CancelExport();
+
+signals:
+    void PingNumber(uint32_t first, uint32_t last);
+    void ExportStatus(bool running);
+    void UpdateProgress(int percent);
+    void Done();
+
+private:
+    bool _Open();
+
+    QString m_path;
+    std::unique_ptr<ZelkFileDecorator> m_file;
+    std::unique_ptr<PardoProcessor> m_processor;
+    bool m_running = false;
+};

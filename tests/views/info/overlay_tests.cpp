@@ -1,0 +1,181 @@
+// The text overlay's lines through its public setters, and the sonar time stamp against GNU date.
+#include "FakeDisplay.h"
+
+#include "views/TextOverlay.h"
+
+#include <QProcess>
+
+#include <ctime>
+
+using namespace zelk_gui_facade;
+
+namespace {
+
+// The overlay of an export view: lines made without a display.
+class Overlay : public TextOverlay {
+public:
+    Overlay() { _CreateLines(); }
+    QString Line(TextOverlay::Line line) const { return GetLine(line)->text(); }
+    bool Shown(TextOverlay::Line line) const { return !GetLine(line)->isHidden(); }
+};
+
+QString GnuDate(qint64 t)
+{
+    QProcess date;
+    date.start(QStringLiteral("date"), {QStringLiteral("-u"), QStringLiteral("-d"), QStringLiteral("@%1").arg(t),
+                                        QStringLiteral("+%a, %d.%m.%Y %H:%M:%S")});
+    date.waitForFinished();
+    return QString::fromLatin1(date.readAllStandardOutput()).trimmed();
+}
+
+}  // namespace
+
+TEST(TextOverlayLines, ScanInformationTable)
+{
+    Overlay overlay;
+    WedgeImageInfo info;
+    info.sweepTime = 0.0;  // equals the zeroed cache
+    overlay.SetScanInfo(info);
+    for (TextOverlay::Line l : {TextOverlay::SweepTime, TextOverlay::Bandwidth, TextOverlay::PingNumber,
+                                TextOverlay::Rate, TextOverlay::PacketsLost, TextOverlay::BoatRollAndVexa})
+        EXPECT_FALSE(overlay.Shown(l)) << l;
+    EXPECT_TRUE(overlay.Shown(TextOverlay::SonarName));
+
+    info.sweepTime = 250.0;
+    info.bandwidth = -40000.0;
+    info.startFrequency = {{0, 200.0}, {1, 380.0}};
+    info.stopFrequency = {{0, 240.0}, {1, 420.0}};
+    info.pingNumber = {{0, 100}, {1, 101}};
+    info.pingRate = 20.0;
+    info.frameRate = -1.0;
+    info.lostPacketTotal = 3;
+    info.lostPacketPeriod = 10;
+    info.nadirDepth = {{0, 10.0}, {1, -1.0}};
+    info.soundSpeed = {{0, 1500.0f}, {1, 0.0f}};
+    info.boatRoll = 2.5;
+    info.boatRollShown = true;
+    info.steeringAngle = -7.26;
+    info.showSteeringAngle = true;
+    info.roll = 1.5;
+    info.pitch = -0.25;
+    info.yaw = 180;
+    info.attitudeValid = true;
+    info.resolution = 1.234;
+    info.focusDistance = 12.0;
+    overlay.SetScanInfo(info);
+
+    const QString pad(17, QLatin1Char(' '));
+    EXPECT_EQ(overlay.Line(TextOverlay::SweepTime), QStringLiteral("Sweep Time:      250 µs"));
+    EXPECT_EQ(overlay.Line(TextOverlay::Bandwidth), QStringLiteral("Bandwidth:       40 kHz down"));
+    EXPECT_EQ(overlay.Line(TextOverlay::FrequencyRange),
+              QStringLiteral("Frequency Range: 200 kHz - 240 kHz\n") + pad + QStringLiteral("380 kHz - 420 kHz"));
+    EXPECT_EQ(overlay.Line(TextOverlay::PingNumber), QStringLiteral("Ping Number:     100 / 101"));
+    EXPECT_EQ(overlay.Line(TextOverlay::Rate), QStringLiteral("Ping Rate:       20.0 Hz"));
+    EXPECT_EQ(overlay.Line(TextOverlay::PacketsLost), QStringLiteral("Packets Lost:    3 in 10 sec"));
+    EXPECT_EQ(overlay.GetLine(TextOverlay::PacketsLost)->styleSheet(), QString());
+    EXPECT_EQ(overlay.Line(TextOverlay::NadirDepth), QStringLiteral("Nadir Depth:     10.00 m / N/A"));
+    EXPECT_EQ(overlay.Line(TextOverlay::SoundSpeed),
+              QStringLiteral("Sound Speed:     1500.0 m/s\n") + pad + QStringLiteral("Out of Water"));
+    EXPECT_EQ(overlay.GetLine(TextOverlay::SoundSpeed)->styleSheet(), QStringLiteral("QLabel { color : #FF6347; }"));
+    EXPECT_EQ(overlay.Line(TextOverlay::BoatRollAndVexa),
+              QStringLiteral("Boat Roll:       -2.5 deg Vexa Angle:      -7.3 deg"));
+    EXPECT_EQ(overlay.Line(TextOverlay::RollPitchYaw), QStringLiteral("Roll: 1.5 , Pitch: -0.25 , Yaw 180 "));
+    EXPECT_EQ(overlay.Line(TextOverlay::Resolution), QStringLiteral("Resolution:      1.2 cm"));
+    EXPECT_EQ(overlay.Line(TextOverlay::FocusDistance), QStringLiteral("Focus Distance:  12.0 m"));
+    EXPECT_FALSE(overlay.Shown(TextOverlay::BoatPitch));
+
+    // Next ping: 4 lost packets turn red, a known frame rate wins, bandwidth 0 reads "down",
+    // invalid values hide their lines.
+    info.lostPacketTotal = 4;
+    info.frameRate = 7.5;
+    info.bandwidth = 0.0;
+    info.boatRollShown = false;
+    info.showSteeringAngle = false;
+    info.resolution = std::numeric_limits<double>::quiet_NaN();
+    info.focusDistance = -1.0;
+    overlay.SetScanInfo(info);
+    EXPECT_EQ(overlay.GetLine(TextOverlay::PacketsLost)->styleSheet(), QStringLiteral("QLabel { color : #FF6347; }"));
+    EXPECT_EQ(overlay.Line(TextOverlay::Rate), QStringLiteral("Frame Rate:       7.5 fps"));
+    EXPECT_EQ(overlay.Line(TextOverlay::Bandwidth), QStringLiteral("Bandwidth:       0 kHz down"));
+    for (TextOverlay::Line l : {TextOverlay::BoatRollAndVexa, TextOverlay::Resolution, TextOverlay::FocusDistance})
+        EXPECT_FALSE(overlay.Shown(l)) << l;
+
+    // Imperial units reach the lines at their next update.
+    overlay.SetUnitSystem(false);
+    info.nadirDepth = {{0, 10.0}};
+    info.resolution = 2.54;
+    overlay.SetScanInfo(info);
+    EXPECT_EQ(overlay.Line(TextOverlay::NadirDepth), QStringLiteral("Nadir Depth:     32.81 ft"));
+    EXPECT_EQ(overlay.Line(TextOverlay::Resolution), QStringLiteral("Resolution:      1 in"));
+}
+
+TEST(TextOverlayLines, SonarNamesArePlainTextAndResolvedOnce)
+{
+    Overlay overlay;
+    EXPECT_EQ(overlay.GetLine(TextOverlay::SonarName)->textFormat(), Qt::PlainText);
+    EXPECT_EQ(overlay.GetLine(TextOverlay::SonarTime)->textFormat(), Qt::RichText);
+    overlay.SetSonarNames({QStringLiteral("<b>T50#1</b>"), QStringLiteral("T50#2")},
+                          {QString(), QStringLiteral("Port")});
+    EXPECT_EQ(overlay.Line(TextOverlay::SonarName),
+              QStringLiteral("Sonar Name:      <b>T50#1</b>\n") + QString(17, QLatin1Char(' ')) + QStringLiteral("Port"));
+    overlay.SetSonarNames({QStringLiteral("T50#2")}, {QStringLiteral("Starboard")});  // known: unchanged
+    EXPECT_TRUE(overlay.Line(TextOverlay::SonarName).endsWith(QStringLiteral("Port")));
+}
+
+TEST(TextOverlayLines, TextSizeStyleSheet)
+{
+    Overlay overlay;
+    overlay.SetTextSize(1.5);
+    EXPECT_EQ(overlay.styleSheet(), QStringLiteral("zelk_gui_facade--TextOverlay QLabel { font-size: 0pt; }"));
+    overlay.SetTextSize(12.5);
+    EXPECT_EQ(overlay.styleSheet(), QStringLiteral("zelk_gui_facade--TextOverlay QLabel { font-size: 10.5pt; }"));
+}
+
+TEST(ColoredTimeStamp, UtcTextAndPlausibility)
+{
+    qputenv("TZ", "Asia/Tokyo");  // the text must stay UTC
+    tzset();
+    const double now = 1700000000.0;
+    const WallClock clock = [now] { return now; };
+    const QString format = QStringLiteral("<span style='color: %1'>%2</span>");
+    for (qint64 t : {qint64(0), qint64(951782400), qint64(1700000000), qint64(1704067199)})
+        EXPECT_EQ(ColoredTimeStamp::DateText(double(t) + 0.9), GnuDate(t)) << t;
+
+    const ColoredTimeStamp fresh(now - 3600.0, format, QStringLiteral("#ababab"), QStringLiteral("#FF6347"), clock);
+    EXPECT_TRUE(fresh.plausible);
+    EXPECT_EQ(fresh.ToText(), QStringLiteral("<span style='color: #ababab'>%1</span>").arg(GnuDate(1699996400)));
+    const ColoredTimeStamp old(now - 25 * 3600.0, format, QStringLiteral("#ababab"), QStringLiteral("#FF6347"), clock);
+    EXPECT_FALSE(old.plausible);
+    EXPECT_TRUE(old.ToText().startsWith(QStringLiteral("<span style='color: #FF6347'>")));
+    const ColoredTimeStamp negative(-1.0, format, QStringLiteral("#ababab"), QStringLiteral("#FF6347"), clock);
+    EXPECT_EQ(negative.ToText(), QStringLiteral("<span style='color: #FF6347'>N/A</span>"));
+
+    // The overlay judges with its own clock and joins heads with "<br />".
+    Overlay overlay;
+    overlay.SetClock(clock);
+    overlay.SetSonarTimes({{0, now}, {1, now - 25 * 3600.0}});
+    const QStringList rows = overlay.Line(TextOverlay::SonarTime).split(QStringLiteral("<br />"));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_TRUE(rows[0].contains(QStringLiteral("#ababab")));
+    EXPECT_TRUE(rows[1].contains(QStringLiteral("#FF6347")));
+}
+
+TEST(TextOverlayLines, DisplayChangesReachTheLines)
+{
+    auto display = std::make_shared<FakeDisplay>();
+    TextOverlay overlay;
+    overlay.SetVeduru(display);
+    display->layout.sonarIds = QStringList{QStringLiteral("T50#9")};
+    display->settings.imageInfo.pingNumber = {{0, 7}};
+    display->options.metric = false;
+    display->options.displayTextSize = 11;
+    emit display->DisplayChanged(DisplayHint(2));  // neither layout nor image information
+    EXPECT_TRUE(overlay.GetLine(TextOverlay::SonarName)->text().isEmpty());
+    emit display->DisplayChanged(DisplayHint(1 | 4));
+    emit display->OptionsChanged(OptionsHint(1));
+    EXPECT_EQ(overlay.GetLine(TextOverlay::SonarName)->text(), QStringLiteral("Sonar Name:      T50#9"));
+    EXPECT_EQ(overlay.GetLine(TextOverlay::PingNumber)->text(), QStringLiteral("Ping Number:     7"));
+    EXPECT_FALSE(overlay.IsMetric());
+    EXPECT_TRUE(overlay.testAttribute(Qt::WA_TransparentForMouseEvents));
+    display.reset();
+}

@@ -1,0 +1,94 @@
+// The sidescan display: its scales follow the swath, the units and the layout's time span; the
+// picture is refitted only when its size changes.
+#include "FakeDisplay.h"
+
+#include "views/SideScanDisplay.h"
+
+#include <QGraphicsView>
+#include <QImage>
+
+#include <qwt_scale_div.h>
+#include <qwt_scale_widget.h>
+
+using namespace zelk_gui_facade;
+
+namespace {
+
+QwtScaleDiv Division(QwtScaleWidget* scale) { return scale->scaleDraw()->scaleDiv(); }
+
+std::shared_ptr<ProcessedSideScanData> Picture(int width, int height, double time, double speed)
+{
+    auto data = std::make_shared<ProcessedSideScanData>();
+    data->image = QImage(width, height, QImage::Format_RGB32);
+    data->image.fill(Qt::gray);
+    data->end_time = time;
+    data->sound_velocity = speed;
+    return data;
+}
+
+}  // namespace
+
+TEST(SideScanDisplay, ScalesFollowTheSwathUnitsAndSpan)
+{
+    auto display = std::make_shared<FakeDisplay>();
+    SideScanDisplay ss;
+    ss.SetVeduru(display);
+    EXPECT_EQ(Division(ss.GetDistanceScale()).lowerBound(), -10.0);
+    EXPECT_EQ(Division(ss.GetTimeScale()).lowerBound(), -30.0);
+    EXPECT_EQ(ss.GetBaseView()->objectName(), QStringLiteral("_baseView"));
+
+    display->sidescan = Picture(64, 32, 0.05, 1000.0);
+    emit display->SSReady();
+    EXPECT_EQ(ss.GetHalfWidth(), 25);
+    EXPECT_EQ(Division(ss.GetDistanceScale()).lowerBound(), -25.0);
+    EXPECT_EQ(Division(ss.GetDistanceScale()).upperBound(), 25.0);
+    const QwtScaleDraw* draw = ss.GetDistanceScale()->scaleDraw();
+    EXPECT_EQ(draw->label(-20).text(), QStringLiteral("20 m"));
+    EXPECT_EQ(draw->label(20).text(), QStringLiteral("20 m"));
+    EXPECT_EQ(ss.GetTimeScale()->scaleDraw()->label(-10).text(), QStringLiteral("-10 s"));
+
+    display->options.metric = false;
+    emit display->OptionsChanged(OptionsHint(2));  // whatever the flag word
+    EXPECT_NEAR(Division(ss.GetDistanceScale()).upperBound(), 82.02, 0.005);
+    EXPECT_NEAR(Division(ss.GetDistanceScale()).lowerBound(), -82.02, 0.005);
+    EXPECT_EQ(draw->label(-20).text(), QStringLiteral("20 ft"));
+
+    display->layout.sidescanLength = 12.0;
+    emit display->DisplayChanged(DisplayHint(2 | 4 | 8));
+    EXPECT_EQ(Division(ss.GetTimeScale()).lowerBound(), -30.0);
+    emit display->DisplayChanged(DisplayHint(1));
+    EXPECT_EQ(Division(ss.GetTimeScale()).lowerBound(), -12.0);
+    EXPECT_EQ(Division(ss.GetTimeScale()).upperBound(), 0.0);
+}
+
+TEST(SideScanDisplay, NarrowSwathKeepsAUnitScale)
+{
+    SideScanDisplay ss;
+    ss.ShowSideScan(QImage(8, 8, QImage::Format_RGB32), 0.001, 1500.0);  // 0.75 m
+    EXPECT_EQ(ss.GetHalfWidth(), 0);
+    EXPECT_EQ(Division(ss.GetDistanceScale()).lowerBound(), -1.0);
+    EXPECT_EQ(Division(ss.GetDistanceScale()).upperBound(), 1.0);
+}
+
+TEST(SideScanDisplay, RefitsOnlyWhenThePictureSizeChanges)
+{
+    SideScanDisplay ss;
+    ss.resize(400, 300);
+    ss.show();
+    QImage image(100, 50, QImage::Format_RGB32);
+    ss.ShowSideScan(image, 0.05, 1000.0);
+    EXPECT_FALSE(ss.GetBaseView()->transform().isIdentity());
+
+    ss.GetBaseView()->resetTransform();
+    ss.ShowSideScan(image, 0.05, 1000.0);
+    EXPECT_TRUE(ss.GetBaseView()->transform().isIdentity());
+
+    ss.ShowSideScan(QImage(200, 50, QImage::Format_RGB32), 0.05, 1000.0);
+    EXPECT_FALSE(ss.GetBaseView()->transform().isIdentity());
+
+    // Stretched to the view: the picture's corners map to the view's corners.
+    const QRect mapped = ss.GetBaseView()->mapFromScene(QRectF(0, 0, 200, 50)).boundingRect();
+    const QRect viewport = ss.GetBaseView()->viewport()->rect();
+    EXPECT_NEAR(mapped.width(), viewport.width(), 3);
+    EXPECT_NEAR(mapped.height(), viewport.height(), 3);
+}

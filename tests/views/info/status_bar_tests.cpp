@@ -1,0 +1,208 @@
+// The sonar status strip and its INS row, fed with status records built here.
+#include "FakeDisplay.h"
+
+#include "views/ApplanixStatusBar.h"
+#include "views/StatusBarWidget.h"
+
+#include <QTest>
+
+using namespace zelk_gui_facade;
+
+TEST(StatusColourStyles, TablesAndTheirFallbacks)
+{
+    struct Case {
+        uint16_t colour;
+        const char* frame;
+        const char* label;
+        const char* ins;
+    };
+    const Case cases[] = {
+        {3, "QLabel {color:#FFFFFF}", "QLabel {color:#FFFFFF}", "QFrame{background-color:#777777}"},
+        {4, "QLabel {color:#AAAAAA}", "QLabel {color:#AAAAAA}", "QFrame{background-color:#777777}"},
+        {5, "QFrame {background-color:gray}", "QLabel {color:#AAAAAA}", "QFrame{background-color:gray}"},
+        {6, "QLabel {color:#CCCCCC}", "QLabel {color:#CCCCCC}", "QFrame{background-color:#777777}"},
+        {7, "QFrame {background-color:#FF3232}", "QLabel {color:#AAAAAA}", "QFrame{background-color:#FF3232}"},
+        {8, "QFrame {background-color:#00FF77}", "QLabel {color:#AAAAAA}", "QFrame{background-color:#00FF77}"},
+        {12, "QFrame {background-color:#FFFF77}", "QLabel {color:#AAAAAA}", "QFrame{background-color:#FFFF77}"},
+        {18, "QFrame {background-color:#FF8C00}", "QLabel {color:#AAAAAA}", "QFrame{background-color:#FF8C00}"},
+        {19, "QFrame {background-color:gray}", "QLabel {color:#AAAAAA}", "QFrame{background-color:#777777}"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FrameColourStyle(c.colour), QString::fromLatin1(c.frame)) << c.colour;
+        EXPECT_EQ(LabelColourStyle(c.colour), QString::fromLatin1(c.label)) << c.colour;
+        EXPECT_EQ(InsFrameStyle(c.colour), QString::fromLatin1(c.ins)) << c.colour;
+    }
+    // Shared constants: the comparison before each update is a pointer check.
+    EXPECT_EQ(FrameColourStyle(7).constData(), FrameColourStyle(7).constData());
+}
+
+class StatusBarTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        display = std::make_shared<FakeDisplay>();
+        bar.SetVeduru(display);
+    }
+    void Refresh(uint64_t flags = DisplayHint::StatusChanged) { emit display->DisplayChanged(DisplayHint(flags)); }
+    void SetStream(int group, uint16_t label, uint16_t frame, const char* state)
+    {
+        SonarStatusGroup& g = display->status.sonarStatus.groups[group];
+        g.firstColour = label;
+        g.secondColour = frame;
+        g.state = QString::fromLatin1(state);
+        g.description = QString::fromLatin1(state) + QStringLiteral(" stream");
+    }
+
+    std::shared_ptr<FakeDisplay> display;
+    StatusBarWidget bar;
+};
+
+TEST_F(StatusBarTest, ConstructedBlackWithHiddenSquaresAndUnknownFirmware)
+{
+    EXPECT_EQ(Text(&bar, "versionLabel"), QStringLiteral("Version: 11.3.0   FW: Unknown"));
+    EXPECT_TRUE(bar.autoFillBackground());
+    EXPECT_EQ(bar.palette().color(QPalette::Window), QColor(Qt::black));
+    for (const char* hidden : {"bathymetryFrame", "sideScanFrame", "waterColumnFrame", "snippetFrame",
+                               "bathyPointQuality", "applanixStatusBar", "POS_Status", "bathymetryStatus"})
+        EXPECT_TRUE(Child(&bar, hidden)->isHidden()) << hidden;
+    EXPECT_EQ(Child(&bar, "s7kWCFrame")->size(), QSize(15, 15));
+    bar.SetVersion(QStringLiteral("4.2.45"));
+    EXPECT_EQ(Text(&bar, "versionLabel"), QStringLiteral("Version: 11.3.0   FW: 4.2.45"));
+}
+
+TEST_F(StatusBarTest, StreamStatesColourTheNamesAndSquares)
+{
+    SetStream(SonarStatusInfo::Bathymetry, 3, 7, "Error");
+    SetStream(SonarStatusInfo::Sidescan, 6, 18, "Timeout");
+    SetStream(SonarStatusInfo::WaterColumn, 5, 8, "Normal");
+    SetStream(SonarStatusInfo::Snippets, 19, 5, "None");
+    display->status.s7k.streams[S7kInfo::Sidescan] = {true, true, QStringLiteral("S7K Stream Saturated"), 7};
+
+    Refresh(1 | 2 | 4);  // no status bit: nothing changes
+    EXPECT_EQ(Style(&bar, "bathymetryLabel"), QStringLiteral(".QLabel{color:#AAAAAA}"));
+    EXPECT_EQ(display->statusCopies, 0);
+
+    Refresh();
+    EXPECT_EQ(display->statusCopies, 5);  // one copy per refresh step, one for the INS row
+    EXPECT_EQ(Style(&bar, "bathymetryLabel"), QStringLiteral("QLabel {color:#FFFFFF}"));
+    EXPECT_EQ(Style(&bar, "bathymetryFrame"), QStringLiteral("QFrame {background-color:#FF3232}"));
+    EXPECT_EQ(Text(&bar, "bathymetryStatus"), QStringLiteral("Error"));
+    EXPECT_EQ(Child(&bar, "bathymetryFrame")->toolTip(), QStringLiteral("Error stream"));
+    EXPECT_EQ(Style(&bar, "sideScanLabel"), QStringLiteral("QLabel {color:#CCCCCC}"));
+    EXPECT_EQ(Style(&bar, "waterColumnLabel"), QStringLiteral("QLabel {color:#AAAAAA}"));
+    EXPECT_EQ(Style(&bar, "snippetLabel"), QStringLiteral("QLabel {color:#AAAAAA}"));
+    EXPECT_EQ(Style(&bar, "snippetFrame"), QStringLiteral("QFrame {background-color:gray}"));
+    EXPECT_EQ(Style(&bar, "s7kSSFrame"), QStringLiteral("QFrame {background-color:#FF3232}"));
+    EXPECT_EQ(Child(&bar, "s7kSSFrame")->toolTip(), QStringLiteral("S7K Stream Saturated"));
+    EXPECT_EQ(Style(&bar, "s7kBathyFrame"), QStringLiteral("QFrame {background-color:gray}"));
+}
+
+TEST_F(StatusBarTest, InsRowFollowsTheEnabledFlagAndPositionLabelKeepsItsText)
+{
+    INSStatusPart& pos = display->status.insStatus.dataStatus;
+    pos = {QStringLiteral("Roll and pitch received"), QStringLiteral("OK"), QStringLiteral("Roll/Pitch Stab"), 6, 8,
+           QString(), QStringList()};
+    display->status.insConnection.statusBarEnabled = true;
+    Refresh();
+    EXPECT_FALSE(bar.GetInsStatusBar()->isHidden());
+    EXPECT_EQ(Text(&bar, "POS_Label"), QStringLiteral("Roll/Pitch Stab"));
+    EXPECT_EQ(Style(&bar, "POS_Label"), QStringLiteral("QLabel {color:#CCCCCC}"));
+    EXPECT_EQ(Style(&bar, "POS_Frame"), QStringLiteral("QFrame {background-color:#00FF77}"));
+    EXPECT_EQ(Child(&bar, "POS_Frame")->toolTip(), QStringLiteral("Roll and pitch received"));
+
+    display->status.insConnection.statusBarEnabled = false;
+    pos.mode.clear();
+    Refresh();
+    EXPECT_TRUE(bar.GetInsStatusBar()->isHidden());
+    EXPECT_EQ(Text(&bar, "POS_Label"), QStringLiteral("Roll/Pitch Stab"));
+}
+
+TEST_F(StatusBarTest, ClickAsksForTheNotificationsOnlyWhileBound)
+{
+    bar.resize(600, 39);
+    QTest::mouseClick(&bar, Qt::LeftButton, Qt::NoModifier, QPoint(300, 10));
+    EXPECT_EQ(display->notificationRequests, 1);
+
+    StatusBarWidget unbound;
+    unbound.resize(600, 39);
+    QTest::mouseClick(&unbound, Qt::LeftButton, Qt::NoModifier, QPoint(300, 10));
+    display.reset();  // a gone facade: the click does nothing either
+    QTest::mouseClick(&bar, Qt::LeftButton, Qt::NoModifier, QPoint(300, 10));
+}
+
+class ApplanixBarTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        display = std::make_shared<FakeDisplay>();
+        bar.SetVeduru(display);
+    }
+    void SetRow(int row, const char* tip, uint16_t colour, const char* word = "")
+    {
+        ApplanixStatusPart& p = display->status.applanix.parts[size_t(row)];
+        p.text = QString::fromLatin1(tip);
+        p.text2 = QString::fromLatin1(word);
+        p.colour = colour;
+    }
+    void Refresh(uint64_t flags = DisplayHint::StatusChanged) { emit display->DisplayChanged(DisplayHint(flags)); }
+
+    std::shared_ptr<FakeDisplay> display;
+    ApplanixStatusBar bar;
+};
+
+TEST_F(ApplanixBarTest, RowsReachTheirSquares)
+{
+    SetRow(ApplanixStatusInfo::Navigation, "Nav: Full", 8);
+    SetRow(ApplanixStatusInfo::GnssPage, "Status table", 12);
+    SetRow(ApplanixStatusInfo::Faults, "No faults", 8);
+    SetRow(ApplanixStatusInfo::Logging, "Logging off", 5);
+    SetRow(ApplanixStatusInfo::AttitudePage, "Accuracy table", 0);
+    SetRow(ApplanixStatusInfo::HeadingAlignment, "", 18);
+    SetRow(ApplanixStatusInfo::GamsA, "", 7);
+    SetRow(ApplanixStatusInfo::GamsB, "", 4);
+    SetRow(ApplanixStatusInfo::PrimarySatellites, "", 8, "12");
+    SetRow(ApplanixStatusInfo::SecondarySatellites, "", 6, "9");
+    SetRow(ApplanixStatusInfo::NtripClient, "NTRIP connected", 8);
+
+    Refresh(1 | 4);
+    EXPECT_EQ(Style(&bar, "insHealthFrame"), QStringLiteral(".QFrame{background-color:#777777}"));
+
+    Refresh();
+    EXPECT_EQ(Child(&bar, "insHealth")->toolTip(), QStringLiteral("Nav: Full"));  // row 0: "Health"
+    EXPECT_EQ(Style(&bar, "insHealthFrame"), QStringLiteral("QFrame{background-color:#00FF77}"));
+    EXPECT_EQ(Child(&bar, "insMode")->toolTip(), QStringLiteral("Status table"));  // row 2: "Status"
+    EXPECT_EQ(Style(&bar, "insModeFrame"), QStringLiteral("QFrame{background-color:#FFFF77}"));
+    EXPECT_EQ(Child(&bar, "insFaultDetection")->toolTip(), QStringLiteral("No faults"));
+    EXPECT_EQ(Child(&bar, "insLogging")->toolTip(), QStringLiteral("Logging off"));
+    EXPECT_EQ(Style(&bar, "insLoggingFrame"), QStringLiteral("QFrame{background-color:gray}"));
+    EXPECT_EQ(Child(&bar, "accuracy")->toolTip(), QStringLiteral("Accuracy table"));
+    EXPECT_EQ(Style(&bar, "headingFrame"), QStringLiteral("QFrame{background-color:#FF8C00}"));
+    EXPECT_EQ(Style(&bar, "attitudeFrame"), QStringLiteral("QFrame{background-color:#FF3232}"));
+    EXPECT_EQ(Style(&bar, "positionFrame"), QStringLiteral("QFrame{background-color:#777777}"));
+    EXPECT_EQ(Text(&bar, "primaryGNSSStatus"), QStringLiteral("12"));
+    EXPECT_EQ(Text(&bar, "secondaryGNSSStatus"), QStringLiteral("9"));
+    EXPECT_EQ(Style(&bar, "secondaryGNSSFrame"), QStringLiteral("QFrame{background-color:#777777}"));
+    EXPECT_EQ(Child(&bar, "ntripClient")->toolTip(), QStringLiteral("NTRIP connected"));
+    for (const char* hidden : {"rtkServer", "insModeStatus", "insHealthStatus", "ntripClientStatus"})
+        EXPECT_TRUE(Child(&bar, hidden)->isHidden()) << hidden;
+}
+
+// The squares of rows 2, 0, 10 and 6 follow their text: a state that turns red under an unchanged
+// text keeps showing its old colour until the text changes too.
+TEST_F(ApplanixBarTest, TextFollowingSquaresKeepTheirColourWhileTheTextStays)
+{
+    for (int row : {0, 2, 6, 10})
+        SetRow(row, "same text", 8);
+    Refresh();
+    for (int row : {0, 2, 6, 10})
+        SetRow(row, "same text", 7);
+    Refresh();
+    for (const char* frame : {"insHealthFrame", "insModeFrame", "insLoggingFrame", "insFaultDetectionFrame"})
+        EXPECT_EQ(Style(&bar, frame), QStringLiteral("QFrame{background-color:#00FF77}")) << frame;
+
+    for (int row : {0, 2, 6, 10})
+        SetRow(row, "new text", 7);
+    Refresh();
+    for (const char* frame : {"insHealthFrame", "insModeFrame", "insLoggingFrame", "insFaultDetectionFrame"})
+        EXPECT_EQ(Style(&bar, frame), QStringLiteral("QFrame{background-color:#FF3232}")) << frame;
+}

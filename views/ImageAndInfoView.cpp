@@ -1,0 +1,251 @@
+#include "views/ImageAndInfoView.h"
+
+#include "services/static/Branding.h"
+#include "views/DisplaySource.h"
+#include "views/DualWedge.h"
+#include "views/NotificationWidget.h"
+#include "views/ScalingGraphicsView.h"
+#include "views/SideScanDisplay.h"
+#include "views/StatusBarWidget.h"
+#include "views/TextOverlay.h"
+#include "views/WedgeWidget.h"
+
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QGridLayout>
+#include <QPixmap>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include <vector>
+
+namespace zelk_gui_facade {
+
+namespace {
+
+constexpr double kLogoNaturalWidth = 1645.0;
+constexpr double kLogoMinimumScale = 0.4;
+
+}  // namespace
+
+ImageAndInfoView::ImageAndInfoView(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags)
+{
+    m_notificationWidget = new NotificationWidget(this);
+    m_splitter = new QSplitter(this);
+    m_splitter->setOrientation(Qt::Vertical);
+    m_textOverlay = new TextOverlay(this);
+}
+
+ImageAndInfoView::~ImageAndInfoView() = default;
+
+QWidget* ImageAndInfoView::GetWedge() const { return m_wedge; }
+StatusBarWidget* ImageAndInfoView::GetStatusBar() const { return m_statusBar; }
+SideScanDisplay* ImageAndInfoView::GetSideScanDisplay() const { return m_sideScanDisplay; }
+TextOverlay* ImageAndInfoView::GetTextOverlay() const { return m_textOverlay; }
+NotificationWidget* ImageAndInfoView::GetNotificationWidget() const { return m_notificationWidget; }
+ScalingGraphicsView* ImageAndInfoView::GetLogoView() const { return m_logoView; }
+QSplitter* ImageAndInfoView::GetSplitter() const { return m_splitter; }
+
+void ImageAndInfoView::SetVeduru(const std::shared_ptr<DisplaySource>& veduru)
+{
+    if (!veduru)
+        return;
+    const DisplayViewLayout layout = veduru->GetDisplayLayout();
+    QWidget* wedge = nullptr;
+    if (layout.sonarIds.size() == 1) {
+        auto* single = new WedgeWidget();
+        single->SetWedgeVeduru(veduru->GetWedgeVeduruForSonar(layout.sonarIds.front()));
+        wedge = single;
+    } else if (layout.sonarIds.size() == 2) {
+        auto* pair = new DualWedge();
+        const std::weak_ptr<DisplaySource> weak = veduru;
+        pair->SetVeduru(std::vector<QString>(layout.sonarIds.begin(), layout.sonarIds.end()),
+                        [weak](const QString& id) {
+                            const std::shared_ptr<DisplaySource> d = weak.lock();
+                            return d ? d->GetWedgeVeduruForSonar(id) : std::shared_ptr<WedgeVeduru>();
+                        });
+        wedge = pair;
+    }
+    _BuildLayout(wedge, layout.statusBar, layout.sidescanCreated, layout.qualityLegend, layout.logo);
+    m_veduru = veduru;
+
+    if (m_sideScanDisplay)
+        m_sideScanDisplay->SetVeduru(veduru);
+    m_textOverlay->SetVeduru(veduru);
+    if (m_statusBar)
+        m_statusBar->SetVeduru(veduru);
+    m_notificationWidget->SetVeduru(veduru);
+
+    connect(veduru.get(), &IVeduruSignals::DisplayChanged, this,
+            [this](DisplayHint flags) { _OnDisplayChanged(flags); });
+    connect(veduru.get(), &IVeduruSignals::OptionsChanged, this,
+            [this](OptionsHint flags) { _OnOptionsChanged(flags); });
+}
+
+void ImageAndInfoView::_BuildLayout(QWidget* wedge, bool statusBar, bool sideScan, bool qualityLegend, bool logo)
+{
+    m_wedge = wedge;
+    if (statusBar)
+        m_statusBar = new StatusBarWidget(this);
+    if (sideScan)
+        m_sideScanDisplay = new SideScanDisplay();
+    (void)qualityLegend;  // the bottom-quality legend's slot stays empty for now
+
+    auto* main = new QVBoxLayout(this);
+    main->setSpacing(0);
+    main->setContentsMargins(0, 0, 0, 0);
+    if (m_statusBar)
+        main->addWidget(m_statusBar);
+    main->addWidget(m_splitter);
+
+    auto* imageArea = new QWidget;
+    m_imageGrid = new QGridLayout(imageArea);
+    m_imageGrid->setContentsMargins(0, 0, 0, 0);
+
+    auto* backdropScene = new QGraphicsScene(this);
+    backdropScene->setBackgroundBrush(Qt::black);
+    auto* backdrop = new QGraphicsView(backdropScene);
+    m_imageGrid->addWidget(backdrop, 0, 0);
+
+    if (m_wedge) {
+        auto* wedgeGrid = new QGridLayout;
+        wedgeGrid->setContentsMargins(3, 3, 3, 3);
+        wedgeGrid->addWidget(m_wedge, 0, 0);
+        m_imageGrid->addLayout(wedgeGrid, 0, 0, Qt::AlignVCenter);
+    }
+
+    if (logo) {
+        const QPixmap pixmap(Branding::GetLogoResource());
+        m_logoScene = new QGraphicsScene(this);
+        m_logoScene->setBackgroundBrush(Qt::black);
+        m_logoScene->addItem(new QGraphicsPixmapItem(pixmap));
+        m_logoView = new ScalingGraphicsView(m_logoScene, this);
+        m_logoView->setPreTransformRect(QRectF(QPointF(0, 0), QSizeF(pixmap.size())));
+        m_logoView->setObjectName(QStringLiteral("LogoView"));
+    }
+    auto* corner = new QGridLayout;
+    corner->setContentsMargins(5, 5, 5, 5);
+    const Qt::Alignment upperRight = Qt::AlignRight | Qt::AlignTop;
+    if (m_logoView)
+        corner->addWidget(m_logoView, 0, 0, upperRight);
+    if (m_colourLegend)
+        corner->addWidget(m_colourLegend, 1, 0, upperRight);
+    if (m_qualityLegend)
+        corner->addWidget(m_qualityLegend, 2, 0, upperRight);
+    m_imageGrid->addLayout(corner, 0, 0, upperRight);
+
+    m_textOverlay->setContentsMargins(0, 0, 0, 0);
+    m_imageGrid->addWidget(m_textOverlay, 0, 0, Qt::AlignLeft | Qt::AlignBottom);
+    m_imageGrid->addWidget(m_notificationWidget, 0, 0, Qt::AlignRight | Qt::AlignBottom);
+
+    m_splitter->addWidget(imageArea);
+    if (m_sideScanDisplay) {
+        m_splitter->addWidget(m_sideScanDisplay);
+        m_sideScanDisplay->hide();
+    }
+}
+
+Qt::Alignment ImageAndInfoView::AlignmentOf(QWidget* widget) const
+{
+    if (!m_imageGrid || !widget)
+        return Qt::Alignment();
+    const int index = m_imageGrid->indexOf(widget);
+    return index < 0 ? Qt::Alignment() : m_imageGrid->itemAt(index)->alignment();
+}
+
+void ImageAndInfoView::_OnDisplayChanged(DisplayHint flags)
+{
+    if (flags.Has(DisplayHint::AllChanged))
+        _ApplyLayout();
+    if (flags.Has(DisplayHint::DisplaySettingsChanged)) {
+        const std::shared_ptr<DisplaySource> veduru = m_veduru.lock();
+        if (!veduru)
+            return;
+        const DisplaySettings g = veduru->GetDisplaySettings();
+        _PlaceOverlay(float(g.setupValue16), float(g.setupValue20), float(g.wedgeRotation));
+    }
+}
+
+void ImageAndInfoView::_ApplyLayout()
+{
+    const std::shared_ptr<DisplaySource> veduru = m_veduru.lock();
+    if (!veduru)
+        return;
+    const DisplayViewLayout layout = veduru->GetDisplayLayout();
+    if (m_sideScanDisplay)
+        m_sideScanDisplay->setVisible(layout.sidescanShown);
+    if (m_statusBar)
+        m_statusBar->SetVersion(layout.headTexts.isEmpty() ? QStringLiteral("Unknown") : layout.headTexts.front());
+}
+
+void ImageAndInfoView::_PlaceOverlay(float startAngle, float endAngle, float rotation)
+{
+    (void)startAngle;  // the overlay keeps clear of the sector's end edge only
+    if (width() <= 0)
+        return;
+    if (m_textOverlay) {
+        const float x = endAngle + rotation - 180.0f;
+        int corner = LowerLeft;
+        if (x < 20.0f)
+            corner = LowerLeft;
+        else if (x <= 65.0f)
+            corner = UpperLeft;
+        else if (x <= 110.0f)
+            corner = LowerRight;
+        _PlaceInCorner(corner, m_textOverlay);
+    }
+    _ScaleLogo(width() / kLogoNaturalWidth);
+}
+
+void ImageAndInfoView::_PlaceInCorner(int corner, QWidget* widget)
+{
+    Qt::Alignment alignment;
+    switch (corner) {
+    case LowerLeft: alignment = Qt::AlignLeft | Qt::AlignBottom; break;
+    case UpperLeft: alignment = Qt::AlignLeft | Qt::AlignTop; break;
+    case UpperRight: alignment = Qt::AlignRight | Qt::AlignTop; break;
+    case LowerRight: alignment = Qt::AlignRight | Qt::AlignBottom; break;
+    default: return;
+    }
+    if (!m_imageGrid || !widget)
+        return;
+    m_imageGrid->removeWidget(widget);
+    m_imageGrid->addWidget(widget, 0, 0, alignment);
+}
+
+void ImageAndInfoView::_ScaleLogo(double factor)
+{
+    if (!m_logoView)
+        return;
+    const double s = factor < kLogoMinimumScale ? kLogoMinimumScale : factor;
+    const QPixmap pixmap(Branding::GetLogoResource());
+    m_logoView->setFixedSize(int(pixmap.width() * s), int(pixmap.height() * s));
+    m_logoView->scaleSceneToCurrentDimensions();
+}
+
+void ImageAndInfoView::_OnOptionsChanged(OptionsHint flags)
+{
+    if (flags.Has(OptionsHint::AllChanged))
+        _ApplyLegends();
+}
+
+void ImageAndInfoView::_ApplyLegends()
+{
+    const std::shared_ptr<DisplaySource> veduru = m_veduru.lock();
+    if (!veduru)
+        return;
+    const OptionsSettings options = veduru->GetOptions();
+    _SetColourMap(options.colorMap);
+}
+
+void ImageAndInfoView::_SetColourMap(const QString& name)
+{
+    (void)name;
+    if (!m_colourLegend)
+        return;
+    m_colourLegend->update();
+    m_colourLegend->updateGeometry();
+}
+
+}  // namespace zelk_gui_facade

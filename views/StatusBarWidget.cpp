@@ -1,0 +1,183 @@
+#include "views/StatusBarWidget.h"
+
+#include "services/FeatureConstants.h"
+#include "views/ApplanixStatusBar.h"
+#include "views/DisplaySource.h"
+#include "views/StatusSetters.h"
+
+#include "ui_StatusBarWidget.h"
+
+#include <QEvent>
+#include <QPalette>
+
+#include <map>
+
+namespace zelk_gui_facade {
+
+namespace {
+
+constexpr int kVersionMajor = 11;
+constexpr int kVersionMinor = 3;
+constexpr int kVersionPatch = 0;
+
+}  // namespace
+
+namespace {
+
+// The shared style sheets of the colour codes a status record uses, made once.
+const QString& Cached(uint16_t colour, QString (*style)(int), std::map<uint16_t, QString>& cache)
+{
+    static const uint16_t known[] = {Qt::white, Qt::darkGray, Qt::lightGray, Qt::red, Qt::green, Qt::yellow,
+                                     Qt::darkYellow};
+    if (cache.empty()) {
+        for (uint16_t c : known)
+            cache[c] = style(c);
+        cache[0xFFFF] = style(-1);
+    }
+    const auto it = cache.find(colour);
+    return it != cache.end() ? it->second : cache[0xFFFF];
+}
+
+}  // namespace
+
+const QString& FrameColourStyle(uint16_t colour)
+{
+    static std::map<uint16_t, QString> cache;
+    return Cached(colour, &feature_constants::StatusStyleSheet, cache);
+}
+
+const QString& LabelColourStyle(uint16_t colour)
+{
+    static std::map<uint16_t, QString> cache;
+    return Cached(colour, &feature_constants::StatusLabelStyleSheet, cache);
+}
+
+StatusBarWidget::StatusBarWidget(QWidget* parent) : QWidget(parent), m_ui(new Ui::StatusBarWidget)
+{
+    m_ui->setupUi(this);
+    QPalette p = palette();
+    p.setBrush(QPalette::All, QPalette::Window, QBrush(Qt::black, Qt::SolidPattern));
+    setPalette(p);
+    setAutoFillBackground(true);
+    SetIndicatorSize(QSize(15, 15));
+    m_ui->bathymetryFrame->hide();
+    m_ui->sideScanFrame->hide();
+    m_ui->waterColumnFrame->hide();
+    m_ui->snippetFrame->hide();
+    m_ui->bathyPointQuality->hide();
+    SetVersion(QStringLiteral("Unknown"));
+    m_ui->applanixStatusBar->hide();
+}
+
+StatusBarWidget::~StatusBarWidget() = default;
+
+ApplanixStatusBar* StatusBarWidget::GetInsStatusBar() const { return m_ui->applanixStatusBar; }
+
+void StatusBarWidget::SetIndicatorSize(QSize size)
+{
+    for (QWidget* w : {m_ui->bathyPointStatus, m_ui->bathymetryStatus, m_ui->sideScanStatus, m_ui->waterColumnStatus,
+                       m_ui->snippetStatus, m_ui->POS_Status})
+        w->hide();
+    for (QWidget* w : {m_ui->bathyPointFrame, m_ui->bathymetryFrame, m_ui->sideScanFrame, m_ui->waterColumnFrame,
+                       m_ui->snippetFrame, m_ui->POS_Frame, m_ui->s7kBathyFrame, m_ui->s7kSSFrame, m_ui->s7kWCFrame,
+                       m_ui->s7kSNFrame}) {
+        w->setMinimumSize(size);
+        w->setMaximumSize(size);
+    }
+}
+
+void StatusBarWidget::SetVersion(const QString& firmware)
+{
+    const QString program = QStringLiteral("%1.%2.%3").arg(kVersionMajor).arg(kVersionMinor).arg(kVersionPatch);
+    SetTextIfChanged(m_ui->versionLabel, QStringLiteral("Version: %1   FW: %2").arg(program, firmware));
+}
+
+void StatusBarWidget::SetVeduru(const std::shared_ptr<DisplaySource>& veduru)
+{
+    m_veduru = veduru;
+    m_ui->applanixStatusBar->SetVeduru(veduru);
+    if (veduru)
+        connect(veduru.get(), &IVeduruSignals::DisplayChanged, this,
+                [this](DisplayHint flags) { _OnDisplayChanged(flags); });
+}
+
+void StatusBarWidget::_OnDisplayChanged(DisplayHint flags)
+{
+    if (!flags.Has(DisplayHint::StatusChanged))
+        return;
+    using Step = void (StatusBarWidget::*)(const DisplayStatus&);
+    for (Step step : {&StatusBarWidget::_UpdateS7kIndicators, &StatusBarWidget::_UpdateInsBarVisibility,
+                      &StatusBarWidget::_UpdatePositionIndicator, &StatusBarWidget::_UpdateStreamIndicators}) {
+        const std::shared_ptr<DisplaySource> veduru = m_veduru.lock();
+        if (!veduru)
+            return;
+        const DisplayStatus status = veduru->GetStatusBarInfo();
+        (this->*step)(status);
+    }
+}
+
+void StatusBarWidget::_UpdateS7kIndicators(const DisplayStatus& status)
+{
+    QWidget* squares[4] = {m_ui->s7kBathyFrame, m_ui->s7kSSFrame, m_ui->s7kWCFrame, m_ui->s7kSNFrame};
+    for (int i = 0; i < 4; ++i) {
+        SetStyleIfChanged(squares[i], FrameColourStyle(status.s7k.streams[i].colour));
+        SetToolTipIfChanged(squares[i], status.s7k.streams[i].text);
+    }
+}
+
+void StatusBarWidget::_UpdateInsBarVisibility(const DisplayStatus& status)
+{
+    const bool wanted = status.insConnection.statusBarEnabled;
+    if (m_ui->applanixStatusBar->isHidden() == wanted)
+        m_ui->applanixStatusBar->setVisible(wanted);
+}
+
+void StatusBarWidget::_UpdatePositionIndicator(const DisplayStatus& status)
+{
+    const INSStatusPart& pos = status.insStatus.dataStatus;
+    SetStyleIfChanged(m_ui->POS_Label, LabelColourStyle(pos.level));
+    SetTextIfChanged(m_ui->POS_Status, pos.shortText);
+    SetToolTipIfChanged(m_ui->POS_Frame, pos.text);
+    SetStyleIfChanged(m_ui->POS_Frame, FrameColourStyle(pos.colour));
+    if (!pos.mode.isEmpty())
+        SetTextIfChanged(m_ui->POS_Label, pos.mode);
+}
+
+void StatusBarWidget::_UpdateStreamIndicators(const DisplayStatus& status)
+{
+    const SonarStatusGroup& bpq = status.sonarStatus.groups[SonarStatusInfo::BottomSearch];
+    if (bpq.description != m_ui->bathyPointStatus->text()) {
+        m_ui->bathyPointStatus->setText(bpq.description);
+        SetToolTipIfChanged(m_ui->bathyPointFrame, bpq.description);
+    }
+    SetStyleIfChanged(m_ui->bathyPointFrame, FrameColourStyle(bpq.secondColour));
+
+    struct Stream {
+        QLabel* name;
+        QLabel* status;
+        QFrame* square;
+    };
+    const Stream streams[4] = {{m_ui->bathymetryLabel, m_ui->bathymetryStatus, m_ui->bathymetryFrame},
+                               {m_ui->sideScanLabel, m_ui->sideScanStatus, m_ui->sideScanFrame},
+                               {m_ui->waterColumnLabel, m_ui->waterColumnStatus, m_ui->waterColumnFrame},
+                               {m_ui->snippetLabel, m_ui->snippetStatus, m_ui->snippetFrame}};
+    for (int i = 0; i < 4; ++i) {
+        const SonarStatusGroup& g = status.sonarStatus.groups[SonarStatusInfo::Bathymetry + i];
+        SetStyleIfChanged(streams[i].name, LabelColourStyle(g.firstColour));
+        SetTextIfChanged(streams[i].status, g.state);
+        SetToolTipIfChanged(streams[i].square, g.description);
+        SetStyleIfChanged(streams[i].square, FrameColourStyle(g.secondColour));
+    }
+}
+
+bool StatusBarWidget::event(QEvent* e)
+{
+    if (e->type() == QEvent::MouseButtonRelease) {
+        if (const std::shared_ptr<DisplaySource> veduru = m_veduru.lock())
+            veduru->RequestNotification();
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+}  // namespace zelk_gui_facade

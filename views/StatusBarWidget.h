@@ -1,0 +1,58 @@
+#pragma once
+// The thin status strip under a sonar image: a square per 7k output stream, the stream names
+// coloured by the state of each data stream, the position input, the program and firmware
+// version, and the INS row below. A click on the strip asks the display for the notification
+// panel again. GUI thread only.
+
+#include "facade/api/VeduruHints.h"
+
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class StatusBarWidget;
+}
+
+namespace zelk_gui_facade {
+
+class ApplanixStatusBar;
+class DisplaySource;
+struct DisplayStatus;
+
+// Style of an indicator square by Qt colour number (3, 4 and 6 colour the labels inside it).
+const QString& FrameColourStyle(uint16_t colour);
+// Style of a stream name label by Qt colour number.
+const QString& LabelColourStyle(uint16_t colour);
+
+class StatusBarWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit StatusBarWidget(QWidget* parent = nullptr);
+    ~StatusBarWidget() override;
+
+    void SetIndicatorSize(QSize size);
+    // "Version: <program>   FW: <firmware>".
+    void SetVersion(const QString& firmware);
+    void SetVeduru(const std::shared_ptr<DisplaySource>& veduru);
+
+    ApplanixStatusBar* GetInsStatusBar() const;
+
+protected:
+    bool event(QEvent* e) override;
+
+    void _OnDisplayChanged(DisplayHint flags);
+    // The refresh steps, each on its own copy of the status record.
+    void _UpdateS7kIndicators(const DisplayStatus& status);
+    void _UpdateInsBarVisibility(const DisplayStatus& status);
+    void _UpdatePositionIndicator(const DisplayStatus& status);
+    void _UpdateStreamIndicators(const DisplayStatus& status);
+
+private:
+    std::unique_ptr<Ui::StatusBarWidget> m_ui;
+    std::weak_ptr<DisplaySource> m_veduru;
+};
+
+}  // namespace zelk_gui_facade

@@ -1,0 +1,403 @@
+#include "views/TextOverlay.h"
+
+#include "services/FeatureConstants.h"
+#include "views/DisplaySource.h"
+
+#include <QDateTime>
+#include <QFont>
+#include <QLabel>
+#include <QLocale>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <ctime>
+
+namespace zelk_gui_facade {
+
+namespace {
+
+constexpr int64_t kTicksPerSecond = 10000000;
+constexpr int64_t kOneDayTicks = 864000000000LL;
+
+QString G(double v) { return QString::number(v, 'g', QLocale::FloatingPointShortest); }
+QString F(double v, int decimals) { return QString::number(v, 'f', decimals); }
+
+// Appends a further row under the first value of the joined text.
+QString JoinAligned(const QString& joined, const QString& row) { return feature_constants::JoinOverlayTexts(joined, row); }
+
+template <typename Map, typename RowOf>
+QString JoinedRows(const Map& map, RowOf rowOf)
+{
+    QString text;
+    bool first = true;
+    for (const auto& entry : map) {
+        const QString row = rowOf(entry.second);
+        text = first ? row : JoinAligned(text, row);
+        first = false;
+    }
+    return text;
+}
+
+template <typename Map, typename ValueOf>
+QString JoinedSlash(const Map& map, ValueOf valueOf)
+{
+    QStringList values;
+    for (const auto& entry : map)
+        values << valueOf(entry.second);
+    return values.join(QStringLiteral(" / "));
+}
+
+void Show(QLabel* label, bool shown)
+{
+    if (label->isHidden() == shown)
+        label->setVisible(shown);
+}
+
+void SetIfChanged(QLabel* label, const QString& text)
+{
+    if (label->text() != text)
+        label->setText(text);
+}
+
+const QString& RedStyle()
+{
+    static const QString style = QStringLiteral("QLabel { color : #FF6347; }");
+    return style;
+}
+
+void SetStyle(QLabel* label, const QString& style)
+{
+    if (label->styleSheet() != style)
+        label->setStyleSheet(style);
+}
+
+double SystemNow() { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; }
+
+}  // namespace
+
+ColoredTimeStamp::ColoredTimeStamp(double time_, QString spanFormat_, QString plausibleColour_,
+                                   QString implausibleColour_, const WallClock& clock)
+    : time(time_),
+      plausible(false),
+      spanFormat(std::move(spanFormat_)),
+      plausibleColour(std::move(plausibleColour_)),
+      implausibleColour(std::move(implausibleColour_))
+{
+    const double now = clock ? clock() : SystemNow();
+    const double nowTicks = std::floor(now * double(kTicksPerSecond));
+    plausible = time >= 0.0 && time * double(kTicksPerSecond) >= nowTicks - double(kOneDayTicks);
+}
+
+QString ColoredTimeStamp::ToText() const
+{
+    return spanFormat.arg(plausible ? plausibleColour : implausibleColour, DateText(time));
+}
+
+QString ColoredTimeStamp::DateText(double time)
+{
+    if (time < 0.0 || !std::isfinite(time))
+        return QStringLiteral("N/A");
+    const time_t whole = time_t(time);
+    struct tm parts;
+    if (!gmtime_r(&whole, &parts))
+        return QStringLiteral("N/A");
+    char buffer[100];
+    const size_t n = strftime(buffer, sizeof buffer, "%a, %d.%m.%Y %H:%M:%S", &parts);
+    return QString::fromLatin1(buffer, int(n));
+}
+
+TextOverlay::TextOverlay(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags) {}
+
+TextOverlay::~TextOverlay() = default;
+
+void TextOverlay::SetVeduru(const std::shared_ptr<DisplaySource>& veduru)
+{
+    m_veduru = veduru;
+    if (veduru) {
+        connect(veduru.get(), &IVeduruSignals::DisplayChanged, this,
+                [this](DisplayHint flags) { _OnDisplayChanged(flags); });
+        connect(veduru.get(), &IVeduruSignals::OptionsChanged, this,
+                [this](OptionsHint flags) { _OnOptionsChanged(flags); });
+    }
+    _CreateLines();
+}
+
+void TextOverlay::_CreateLines()
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* layout = new QVBoxLayout(this);
+    for (auto& line : m_lines)
+        line = LineLabel(layout);
+    m_lines[SonarTime]->setTextFormat(Qt::RichText);
+    m_lines[SonarName]->setVisible(true);
+}
+
+QLabel* TextOverlay::LineLabel(QLayout* layout)
+{
+    auto* label = new QLabel(this);
+    QFont font(QStringLiteral("Bitstream Vera Sans Mono"), 10);
+    font.setStyleHint(QFont::TypeWriter);
+    label->setFont(font);
+    label->setTextFormat(Qt::PlainText);
+    layout->addWidget(label);
+    label->hide();
+    return label;
+}
+
+void TextOverlay::_OnDisplayChanged(DisplayHint flags)
+{
+    const std::shared_ptr<DisplaySource> veduru = m_veduru.lock();
+    if (!veduru)
+        return;
+    if (flags.Has(DisplayHint::AllChanged)) {
+        const DisplayViewLayout layout = veduru->GetDisplayLayout();
+        SetSonarNames(layout.sonarIds, layout.nickNames);
+    }
+    if (flags.Has(DisplayHint::ImageInfoChanged))
+        SetScanInfo(veduru->GetDisplaySettings().imageInfo);
+}
+
+void TextOverlay::_OnOptionsChanged(OptionsHint flags)
+{
+    const std::shared_ptr<DisplaySource> veduru = m_veduru.lock();
+    if (!veduru || !flags.Has(OptionsHint::AllChanged))
+        return;
+    const OptionsSettings options = veduru->GetOptions();
+    SetUnitSystem(options.metric);
+    SetTextSize(options.displayTextSize);
+}
+
+void TextOverlay::SetTextSize(double size)
+{
+    const double points = size - 2.0 > 0.0 ? size - 2.0 : 0.0;
+    setStyleSheet(QStringLiteral("zelk_gui_facade--TextOverlay QLabel { font-size: %1pt; }").arg(G(points)));
+}
+
+void TextOverlay::SetScanInfo(const WedgeImageInfo& info)
+{
+    SetSweepTime(info.sweepTime);
+    SetBandwidth(info.bandwidth);
+    SetFrequencyRanges(info.startFrequency, info.stopFrequency);
+    SetPingNumbers(info.pingNumber);
+    if (info.showTimestamp)
+        SetSonarTimes(info.time);
+    SetPingRate(info.pingRate);
+    SetFrameRate(info.frameRate);
+    SetPacketsLost(info.lostPacketTotal, info.lostPacketPeriod);
+    SetNadirDepths(info.nadirDepth);
+    SetSoundSpeeds(info.soundSpeed);
+    SetBoatRollAndVexaAngle(info.boatRoll, info.boatRollShown, info.steeringAngle, info.showSteeringAngle);
+    SetBoatPitch(info.boatPitch, info.boatPitchShown);
+    SetRollPitchYaw(info.roll, info.pitch, info.yaw, info.attitudeValid);
+    SetResolution(info.resolution);
+    SetFocusDistance(info.focusDistance);
+}
+
+void TextOverlay::SetSonarNames(const QStringList& names, const QStringList& nickNames)
+{
+    QLabel* label = m_lines[SonarName];
+    if (!label || names.isEmpty())
+        return;
+    bool allKnown = true;
+    for (const QString& name : names)
+        allKnown = allKnown && m_names.count(name) != 0;
+    if (allKnown)
+        return;
+    QString text;
+    for (int i = 0; i < names.size(); ++i) {
+        const QString shown = i < nickNames.size() && !nickNames[i].isEmpty() ? nickNames[i] : names[i];
+        m_names[names[i]] = shown;
+        const QString row = QStringLiteral("Sonar Name:      ") + shown;
+        text = i == 0 ? row : JoinAligned(text, row);
+    }
+    SetIfChanged(label, text);
+}
+
+void TextOverlay::SetSweepTime(double microseconds)
+{
+    QLabel* label = m_lines[SweepTime];
+    if (!label || std::isnan(microseconds) || microseconds == m_lastSweepTime)
+        return;
+    m_lastSweepTime = microseconds;
+    Show(label, true);
+    label->setText(QStringLiteral("Sweep Time:      %1 µs").arg(G(microseconds)));
+}
+
+void TextOverlay::SetBandwidth(double hertz)
+{
+    QLabel* label = m_lines[Bandwidth];
+    if (!label || std::isnan(hertz) || hertz == m_lastBandwidth)
+        return;
+    m_lastBandwidth = hertz;
+    Show(label, true);
+    label->setText(QStringLiteral("Bandwidth:       %1 kHz %2")
+                       .arg(G(std::fabs(hertz) / 1000.0), hertz > 0.0 ? QStringLiteral("up") : QStringLiteral("down")));
+}
+
+void TextOverlay::SetFrequencyRanges(const std::map<int32_t, double>& lowest, const std::map<int32_t, double>& highest)
+{
+    QLabel* label = m_lines[FrequencyRange];
+    if (!label || lowest.empty())
+        return;
+    QString text;
+    bool first = true;
+    for (const auto& low : lowest) {
+        const auto high = highest.find(low.first);
+        const QString row = QStringLiteral("Frequency Range: %1 kHz - %2 kHz")
+                                .arg(G(low.second), G(high != highest.end() ? high->second : 0.0));
+        text = first ? row : JoinAligned(text, row);
+        first = false;
+    }
+    Show(label, true);
+    SetIfChanged(label, text);
+}
+
+void TextOverlay::SetPingNumbers(const std::map<int32_t, int32_t>& numbers)
+{
+    QLabel* label = m_lines[PingNumber];
+    if (!label || numbers.empty())
+        return;
+    Show(label, true);
+    SetIfChanged(label, QStringLiteral("Ping Number:     ") +
+                            JoinedSlash(numbers, [](int32_t n) { return QString::number(n); }));
+}
+
+void TextOverlay::SetSoundSpeeds(const std::map<int32_t, float>& speeds)
+{
+    QLabel* label = m_lines[SoundSpeed];
+    if (!label || speeds.empty())
+        return;
+    bool outOfWater = false;
+    const QString text = JoinedRows(speeds, [&](float speed) {
+        if (std::isnan(speed) || speed == 0.0f) {
+            outOfWater = true;
+            return QStringLiteral("Sound Speed:     Out of Water");
+        }
+        return QStringLiteral("Sound Speed:     %1 %2/s").arg(F(std::fabs(ToDisplayLength(speed)), 1), LengthUnit());
+    });
+    Show(label, true);
+    SetIfChanged(label, text);
+    SetStyle(label, outOfWater ? RedStyle() : QString());
+}
+
+void TextOverlay::SetSonarTimes(const std::map<int32_t, double>& times)
+{
+    QLabel* label = m_lines[SonarTime];
+    if (!label || times.empty())
+        return;
+    QStringList rows;
+    for (const auto& t : times)
+        rows << ColoredTimeStamp(t.second, QStringLiteral("<span style='color: %1'>%2</span>"),
+                                 QStringLiteral("#ababab"), QStringLiteral("#FF6347"), m_clock)
+                    .ToText();
+    Show(label, true);
+    SetIfChanged(label, rows.join(QStringLiteral("<br />")));
+}
+
+void TextOverlay::SetPingRate(double hertz)
+{
+    QLabel* label = m_lines[Rate];
+    if (!label || hertz == -1.0 || hertz == m_lastRate)
+        return;
+    m_lastRate = hertz;
+    Show(label, true);
+    label->setText(QStringLiteral("Ping Rate:       %1 Hz").arg(F(hertz, 1)));
+}
+
+void TextOverlay::SetFrameRate(double fps)
+{
+    QLabel* label = m_lines[Rate];
+    if (!label || fps == -1.0 || fps == m_lastRate)
+        return;
+    m_lastRate = fps;
+    Show(label, true);
+    label->setText(QStringLiteral("Frame Rate:       %1 fps").arg(F(fps, 1)));
+}
+
+void TextOverlay::SetPacketsLost(int32_t count, int32_t interval)
+{
+    QLabel* label = m_lines[PacketsLost];
+    if (!label || (count == m_lastPacketsLost && interval == m_lastPacketInterval))
+        return;
+    m_lastPacketsLost = count;
+    m_lastPacketInterval = interval;
+    Show(label, true);
+    label->setText(QStringLiteral("Packets Lost:    %1 in %2 sec").arg(count).arg(interval));
+    SetStyle(label, count > 3 ? RedStyle() : QString());
+}
+
+void TextOverlay::SetNadirDepths(const std::map<int32_t, double>& depths)
+{
+    QLabel* label = m_lines[NadirDepth];
+    if (!label || depths.empty())
+        return;
+    Show(label, true);
+    SetIfChanged(label, QStringLiteral("Nadir Depth:     ") + JoinedSlash(depths, [this](double d) {
+                            return d == -1.0 ? QStringLiteral("N/A")
+                                             : QStringLiteral("%1 %2").arg(F(ToDisplayLength(d), 2), LengthUnit());
+                        }));
+}
+
+void TextOverlay::SetBoatRollAndVexaAngle(double boatRoll, bool rollValid, double vexaAngle, bool vexaValid)
+{
+    QLabel* label = m_lines[BoatRollAndVexa];
+    if (!label)
+        return;
+    QString text;
+    if (rollValid && vexaValid)
+        text = QStringLiteral("Boat Roll:       %1 deg Vexa Angle:      %2 deg").arg(F(-boatRoll, 1), F(vexaAngle, 1));
+    else if (rollValid)
+        text = QStringLiteral("Boat Roll:       %1 deg").arg(F(-boatRoll, 1));
+    else if (vexaValid)
+        text = QStringLiteral("Vexa Angle:      %1 deg").arg(F(vexaAngle, 1));
+    label->setText(text);
+    Show(label, rollValid || vexaValid);
+}
+
+void TextOverlay::SetBoatPitch(double pitch, bool valid)
+{
+    QLabel* label = m_lines[BoatPitch];
+    if (!label)
+        return;
+    if (valid)
+        label->setText(QStringLiteral("Boat Pitch:      %1 deg").arg(F(pitch, 1)));
+    Show(label, valid);
+}
+
+void TextOverlay::SetRollPitchYaw(double roll, double pitch, double yaw, bool shown)
+{
+    QLabel* label = m_lines[RollPitchYaw];
+    if (!label)
+        return;
+    if (shown)
+        SetIfChanged(label, QStringLiteral("Roll: %1 , Pitch: %2 , Yaw %3 ").arg(G(roll), G(pitch), G(yaw)));
+    Show(label, shown);
+}
+
+void TextOverlay::SetResolution(double centimetres)
+{
+    QLabel* label = m_lines[Resolution];
+    if (!label)
+        return;
+    const bool shown = !std::isnan(centimetres);
+    if (shown) {
+        // Centimetres in metric units, inches in imperial ones.
+        const double value = IsMetric() ? centimetres : centimetres / 2.54;
+        label->setText(QStringLiteral("Resolution:      %1 %2")
+                           .arg(QString::number(value, 'g', 2), IsMetric() ? QStringLiteral("cm") : QStringLiteral("in")));
+    }
+    Show(label, shown);
+}
+
+void TextOverlay::SetFocusDistance(double metres)
+{
+    QLabel* label = m_lines[FocusDistance];
+    if (!label)
+        return;
+    const bool shown = metres != -1.0;
+    if (shown)
+        label->setText(QStringLiteral("Focus Distance:  %1 %2").arg(F(ToDisplayLength(metres), 1), LengthUnit()));
+    Show(label, shown);
+}
+
+}  // namespace zelk_gui_facade

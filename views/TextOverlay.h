@@ -1,0 +1,109 @@
+#pragma once
+// The column of scan-information lines over a sonar image: sonar name, sweep time, bandwidth,
+// frequencies, ping number, sound speed, sonar clock, ping or frame rate, lost packets, nadir
+// depth, boat attitude, Vexa angle, roll/pitch/yaw, resolution and focus distance. Each line is
+// a monospace label whose label part is 17 characters wide, so all values start in one column;
+// a line with values for two heads continues on a second row aligned under the first value.
+// Only the sonar-time line is rich text. GUI thread only.
+
+#include "CustomControls/UnitSystemView.h"
+#include "facade/api/VeduruHints.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+
+class QLayout;
+
+namespace zelk_gui_facade {
+
+class DisplaySource;
+struct WedgeImageInfo;
+
+// Seconds since 1970, UTC.
+using WallClock = std::function<double()>;
+
+// A sonar time with the colour that says whether it is plausible: not negative and not more than
+// one day older than the computer's clock.
+struct ColoredTimeStamp {
+    ColoredTimeStamp(double time, QString spanFormat, QString plausibleColour, QString implausibleColour,
+                     const WallClock& clock = WallClock());
+
+    // The format with %1 the colour and %2 DateText.
+    QString ToText() const;
+    // "N/A" for a negative time, else "%a, %d.%m.%Y %H:%M:%S" of the whole seconds, in UTC.
+    static QString DateText(double time);
+
+    double time;
+    bool plausible;
+    QString spanFormat;
+    QString plausibleColour;
+    QString implausibleColour;
+};
+
+class TextOverlay : public QWidget, public UnitSystemView {
+    Q_OBJECT
+public:
+    enum Line : int {
+        SonarName, SweepTime, Bandwidth, FrequencyRange, PingNumber, SoundSpeed, SonarTime, Rate, PacketsLost,
+        NadirDepth, BoatRollAndVexa, BoatPitch, RollPitchYaw, Resolution, FocusDistance, LineCount
+    };
+
+    explicit TextOverlay(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    ~TextOverlay() override;
+
+    void SetVeduru(const std::shared_ptr<DisplaySource>& veduru);
+    // The clock the sonar times are judged against (the system clock by default).
+    void SetClock(WallClock clock) { m_clock = std::move(clock); }
+
+    void SetTextSize(double size);
+    void SetScanInfo(const WedgeImageInfo& info);
+    void SetSonarNames(const QStringList& names, const QStringList& nickNames);
+
+    void SetSweepTime(double microseconds);
+    void SetBandwidth(double hertz);
+    void SetFrequencyRanges(const std::map<int32_t, double>& lowest, const std::map<int32_t, double>& highest);
+    void SetPingNumbers(const std::map<int32_t, int32_t>& numbers);
+    void SetSonarTimes(const std::map<int32_t, double>& times);
+    void SetPingRate(double hertz);
+    void SetFrameRate(double fps);
+    void SetPacketsLost(int32_t count, int32_t interval);
+    void SetNadirDepths(const std::map<int32_t, double>& depths);
+    void SetSoundSpeeds(const std::map<int32_t, float>& speeds);
+    void SetBoatRollAndVexaAngle(double boatRoll, bool rollValid, double vexaAngle, bool vexaValid);
+    void SetBoatPitch(double pitch, bool valid);
+    void SetRollPitchYaw(double roll, double pitch, double yaw, bool shown);
+    void SetResolution(double centimetres);
+    void SetFocusDistance(double metres);
+
+    // The label of a line (null before the lines exist).
+    QLabel* GetLine(Line line) const { return m_lines[line]; }
+
+protected:
+    void _CreateLines();
+    QLabel* LineLabel(QLayout* layout);
+
+    void _OnDisplayChanged(DisplayHint flags);
+    void _OnOptionsChanged(OptionsHint flags);
+
+private:
+    std::array<QPointer<QLabel>, LineCount> m_lines;
+    double m_lastSweepTime = 0.0;
+    double m_lastBandwidth = 0.0;
+    double m_lastRate = 0.0;
+    int32_t m_lastPacketsLost = 0;
+    int32_t m_lastPacketInterval = 0;
+    std::map<QString, QString> m_names;
+    std::weak_ptr<DisplaySource> m_veduru;
+    WallClock m_clock;
+};
+
+}  // namespace zelk_gui_facade
