@@ -1,7 +1,7 @@
 #include "facade/WedgeVeduru.h"
 
 #include "Engine/SonarInfo.h"
-#include "facade/BathyVeduru.h"
+#include "facade/DisplayVeduru.h"
 #include "imaging/ProcessedData.h"
 #include "machines/DataMachine.h"
 #include "model/ISonarSetup.h"
@@ -57,28 +57,60 @@ std::shared_ptr<ProcessedWaterColData> WedgeVeduru::GetWC() const
     return machine ? machine->GetWC() : nullptr;
 }
 
+void WedgeVeduru::SetDisplay(const std::weak_ptr<DisplayVeduru>& display)
+{
+    m_display = display;
+    const auto bound = display.lock();
+    if (!bound)
+        return;
+    connect(bound.get(), &IVeduruSignals::TimeTraceChanged, this, [this](TimeTraceHint) {
+        if (const auto current = m_display.lock()) {
+            m_wedgeSettings.timeTrace = current->GetTimeTraceSettings().enabled;
+            emit WedgeChanged(WedgeHint::AllChanged);
+        }
+    });
+}
+
 void WedgeVeduru::SetCursorInfo(CursorInfo cursor)
 {
-    if (const auto target = m_editTarget.lock())
-        target->SetCursorInfo(cursor);
+    if (const auto display = m_display.lock())
+        display->SetCursorInfo(cursor);
+}
+
+void WedgeVeduru::SetSectorParameters(double start, double stop, double direction, double open)
+{
+    if (const auto display = m_display.lock())
+        display->SetSectorParameters(start, stop, direction, open);
+}
+
+void WedgeVeduru::RestoreSectorParameters(double start, double stop, double direction, double open)
+{
+    if (const auto display = m_display.lock())
+        display->RestoreSectorParameters(start, stop, direction, open);
 }
 
 void WedgeVeduru::ChangeUpperFilter(double value)
 {
-    if (const auto target = m_editTarget.lock())
-        target->ChangeUpperFilter(value);
+    if (const auto display = m_display.lock())
+        display->ChangeUpperFilter(value);
 }
 
 void WedgeVeduru::ChangeLowerFilter(double value)
 {
-    if (const auto target = m_editTarget.lock())
-        target->ChangeLowerFilter(value);
+    if (const auto display = m_display.lock())
+        display->ChangeLowerFilter(value);
+}
+
+void WedgeVeduru::SetSubWedgeParams(SubWedgeParams params)
+{
+    if (const auto display = m_display.lock())
+        display->SetSubWedgeParams(params);
 }
 
 void WedgeVeduru::EnableGraphicalZoom(bool enable)
 {
-    if (const auto target = m_editTarget.lock())
-        target->EnableGraphicalZoom(enable);
+    if (const auto display = m_display.lock())
+        display->EnableGraphicalZoom(enable ? 1 : 0);
 }
 
 void WedgeVeduru::SetSonarRole(int32_t privilege, bool dualHead)

@@ -7,6 +7,7 @@
 #include "facade/api/DisplaySettings.h"
 #include "facade/api/IVeduruSignals.h"
 #include "facade/api/WedgeSettings.h"
+#include "model/SystemStateRecords.h"
 
 #include <QImage>
 
@@ -21,7 +22,7 @@ struct ProcessedWaterColData;
 
 namespace zelk_gui_facade {
 
-class BathyVeduru;
+class DisplayVeduru;
 
 class WedgeVeduru : public IVeduruSignals {
     Q_OBJECT
@@ -41,12 +42,16 @@ public:
     std::shared_ptr<ProcessedBathyData> GetBathy() const;
     std::shared_ptr<ProcessedWaterColData> GetWC() const;
 
-    // The views' edits. They reach the sub-facade the relay is bound to for edits, and do nothing
-    // while it is unbound or gone.
-    void SetEditTarget(const std::weak_ptr<BathyVeduru>& target) { m_editTarget = target; }
+    // Binds the relay to the display facade of its view area: the views' edits go there, and its
+    // time-trace changes set the relay's time-trace flag. Each call adds one more connection.
+    void SetDisplay(const std::weak_ptr<DisplayVeduru>& display);
+    // The views' edits, handed to the display facade; nothing while it is unbound or gone.
     void SetCursorInfo(CursorInfo cursor);
+    void SetSectorParameters(double start, double stop, double direction, double open);
+    void RestoreSectorParameters(double start, double stop, double direction, double open);
     void ChangeUpperFilter(double value);
     void ChangeLowerFilter(double value);
+    void SetSubWedgeParams(SubWedgeParams params);
     void EnableGraphicalZoom(bool enable);
 
     // The set-up part of the display settings, as the sub-facades fill their own.
@@ -66,7 +71,7 @@ private:
     WedgeSettings m_wedgeSettings;
     DisplaySettings m_displaySettings;
     std::weak_ptr<DataMachine> m_machine;
-    std::weak_ptr<BathyVeduru> m_editTarget;
+    std::weak_ptr<DisplayVeduru> m_display;
 };
 
 }  // namespace zelk_gui_facade

@@ -1,5 +1,7 @@
 #include "views/DualWedge.h"
 
+#include "facade/DisplayVeduru.h"
+
 #include "facade/WedgeVeduru.h"
 #include "views/ScalingGraphicsView.h"
 #include "views/WedgeWidget.h"
@@ -45,6 +47,17 @@ void DualWedge::SetVeduru(const std::vector<QString>& sonarIds, const RelayLooku
         m_leftWedge->SetWedgeVeduru(lookup(sonarIds[0]));
     if (m_rightWedge && sonarIds.size() > 1)
         m_rightWedge->SetWedgeVeduru(lookup(sonarIds[1]));
+}
+
+void DualWedge::SetVeduru(const std::shared_ptr<DisplayVeduru>& display)
+{
+    if (!display)
+        return;
+    std::weak_ptr<DisplayVeduru> weak = display;
+    SetVeduru(display->GetDisplayLayout().sonarIds, [weak](const QString& sonarId) {
+        const auto bound = weak.lock();
+        return bound ? bound->GetWedgeVeduruForSonar(sonarId) : nullptr;
+    });
 }
 
 }  // namespace zelk_gui_facade

@@ -15,6 +15,7 @@ class ScalingGraphicsView;
 
 namespace zelk_gui_facade {
 
+class DisplayVeduru;
 class WedgeVeduru;
 class WedgeWidget;
 
@@ -28,6 +29,8 @@ public:
     // Binds the left wedge to the first sonar of the list and the right wedge to the second;
     // a name the list does not have binds nothing.
     void SetVeduru(const std::vector<QString>& sonarIds, const RelayLookup& lookup);
+    // The same with the sonar ids of the display facade's layout and the relays it binds.
+    void SetVeduru(const std::shared_ptr<DisplayVeduru>& display);
 
     WedgeWidget* GetLeftWedge() const { return m_leftWedge; }
     WedgeWidget* GetRightWedge() const { return m_rightWedge; }

@@ -6,6 +6,8 @@
 
 #include "LiveWedge.h"
 
+#include "facade/DisplayVeduru.h"
+
 #include "imaging/CoordinateConverter.h"
 #include "services/FilePath.h"
 #include "views/ScalingGraphicsView.h"
@@ -20,9 +22,10 @@ protected:
     void ConnectWedge(LiveWedge& wedge)
     {
         ConnectSingle();
-        relay = veduru->GetWedgeVeduru("62810-1-b_1234");
+        display = std::make_shared<zelk_gui_facade::DisplayVeduru>();
+        display->BindBathy(veduru);
+        relay = display->GetWedgeVeduruForSonar("62810-1-b_1234");
         ASSERT_TRUE(relay);
-        relay->SetEditTarget(std::weak_ptr<zelk_gui_facade::BathyVeduru>(veduru));
         QObject::connect(relay.get(), &zelk_gui_facade::WedgeVeduru::WCReady, &receiver, [this] { ++wcReady; });
         wedge.SetWedgeVeduru(relay);
         wedge._OnWedgeChanged(zelk_gui_facade::WedgeHint(3));
@@ -53,6 +56,7 @@ protected:
         return shown;
     }
 
+    std::shared_ptr<zelk_gui_facade::DisplayVeduru> display;
     std::shared_ptr<zelk_gui_facade::WedgeVeduru> relay;
     QTemporaryDir maps;
     int wcReady = 0;

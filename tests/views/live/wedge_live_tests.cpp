@@ -3,6 +3,8 @@
 
 #include "WedgeOnKestro.h"
 
+#include "views/DualWedge.h"
+
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -126,6 +128,37 @@ TEST(WedgeSnapshot, ListensOnTheAddressTheGuiSettingsName)
     EXPECT_EQ(reply, "Failed to save image");  // a view without a scene has nothing to show
     EXPECT_FALSE(Shell("nc -z -w 2 127.0.0.1 9199"));
     OpenGuiSettings()->remove("WedgeSnapshot/listen_address");
+}
+
+// The pair's view binds each side through the display facade: both heads' relays then hand
+// their edits to the pair's sub-facade.
+TEST(DualWedgeOnDisplay, BindsBothHeadsRelaysToTheDisplayFacade)
+{
+    REQUIRE_PRIVATE_NETWORK();
+    SetSonarBuilderFactory(nullptr);
+    auto protege = std::make_shared<GUIProtege>();
+    protege->id = 3;
+    auto veduru = std::make_shared<BathyVeduru>(protege, nullptr);
+    auto request = std::make_shared<ConnectionRequest>();
+    request->SetPrimary(RequestHead("127.0.0.9", "1234", 0));
+    request->SetSecondary(RequestHead("127.0.0.10", "1235", 1));
+    veduru->Connect(request);
+    ASSERT_EQ(veduru->GetHeads().size(), 2u);
+    auto display = std::make_shared<DisplayVeduru>();
+    display->BindBathy(veduru);
+    ASSERT_EQ(display->GetDisplayLayout().sonarIds.size(), 2u);
+
+    DualWedge pair;
+    pair.SetVeduru(display);
+    int cursors = 0;
+    QObject::connect(veduru.get(), &IVeduruSignals::BathyChanged, &pair, [&](BathyHint h) {
+        if (h.bits == BathyHint::CursorChanged)
+            ++cursors;
+    });
+    for (const BathyVeduru::Head& head : veduru->GetHeads())
+        head.wedge->SetCursorInfo(CursorInfo{});
+    EXPECT_EQ(cursors, 2);
+    veduru->Disconnect();
 }
 
 }  // namespace

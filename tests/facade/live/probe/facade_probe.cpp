@@ -2,9 +2,19 @@
 // 127.0.0.2, through the bathymetric sub-facade, and prints a "BathyChanged 0x40" line for each
 // of the first pings it announces (default 5 per head). Runs inside its own network namespace
 // with private settings; exits 1 when a head does not connect or no pings come.
+//
+// facade_probe --connect HEAD[,HEAD...]: starts one kestro per head, hands the connection request
+// to the facade's top object and prints "Connect=<count> proteges=[<id>:<mode>,...] current=<id>".
+// A HEAD is <part number>@<address>#<serial>/<role>, role p (primary), s (secondary) or u
+// (unlinked), for example 62810-1-b@127.0.0.1#1234/p,62801-1-b@127.0.0.3#1236/u.
 
 #include "Engine/SonarInfo.h"
 #include "facade/BathyVeduru.h"
+#include "facade/SubFacadeParts.h"
+#include "facade/Veduru.h"
+#if ZELK_FACADE_HAS_FWD
+#include "facade/FWDVeduru.h"
+#endif
 #include "facade/api/GUIProtege.h"
 #include "facade/api/VeduruHints.h"
 #include "machines/SonarDataMachine.h"
@@ -18,12 +28,14 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -50,13 +62,13 @@ bool WaitFor(const std::function<bool()>& cond, int limitMs)
 struct Kestro {
     QTemporaryDir dir;
     QProcess proc;
-    bool Start(const QString& address, const QString& serial)
+    bool Start(const QString& address, const QString& serial, const QString& part = kPart)
     {
         QDir(dir.path()).mkpath("sim/mnt");
         proc.setProcessChannelMode(QProcess::MergedChannels);
         proc.start(QDir(QCoreApplication::applicationDirPath()).filePath("kestro"),
                    {"-B", address, "-D", dir.filePath("sim"), "-L", dir.filePath("kestro.log"), "-S", "#" + serial, "-N",
-                    kPart});
+                    part});
         if (!proc.waitForStarted())
             return false;
         QByteArray out;
@@ -126,6 +138,84 @@ bool Probe(const char* title, const std::shared_ptr<ConnectionRequest>& request,
     return ok && rising;
 }
 
+struct HeadSpec {
+    QString part;
+    QString address;
+    QString serial;
+    QChar role;
+};
+
+// Parses the --connect list; an empty list when a head is malformed.
+std::vector<HeadSpec> ParseHeads(const QString& text)
+{
+    std::vector<HeadSpec> heads;
+    for (const QString& item : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const int at = item.indexOf(QLatin1Char('@'));
+        const int hash = item.indexOf(QLatin1Char('#'), at + 1);
+        const int slash = item.lastIndexOf(QLatin1Char('/'));
+        if (at <= 0 || hash <= at + 1 || slash <= hash + 1 || slash != item.size() - 2)
+            return {};
+        const QChar role = item.at(slash + 1);
+        if (role != QLatin1Char('p') && role != QLatin1Char('s') && role != QLatin1Char('u'))
+            return {};
+        heads.push_back({item.left(at), item.mid(at + 1, hash - at - 1), item.mid(hash + 1, slash - hash - 1), role});
+    }
+    return heads;
+}
+
+int ConnectThroughVeduru(const std::vector<HeadSpec>& heads)
+{
+    std::vector<std::unique_ptr<Kestro>> kestros;
+    auto request = std::make_shared<ConnectionRequest>();
+    for (const HeadSpec& h : heads) {
+        auto head = Head(h.address, h.serial, h.role == QLatin1Char('p') ? 0 : h.role == QLatin1Char('s') ? 1 : 2);
+        head->SetValue(SonarInfo::PartNumber, h.part);
+        SettingsPtr factory = OpenSonarKindFactorySettings(head->GetModelKind(), false);
+        factory->setValue("Firmware/expected_version", "5.5.93");
+        factory->setValue("Firmware/expected_fpga", "7141-master");
+        factory->sync();
+        kestros.push_back(std::make_unique<Kestro>());
+        if (!kestros.back()->Start(h.address, h.serial, h.part)) {
+            std::fprintf(stderr, "facade_probe: kestro did not start on %s\n", h.address.toStdString().c_str());
+            return 1;
+        }
+        if (h.role == QLatin1Char('p'))
+            request->SetPrimary(head);
+        else if (h.role == QLatin1Char('s'))
+            request->SetSecondary(head);
+        else
+            request->AddUnlinked(head);
+    }
+    static const char* const kModes[] = {"Bathy", "FWD", "Playback"};
+    int result = 0;
+    {
+        Veduru veduru;
+        const int unlinked = veduru.Connect(request);
+        QStringList proteges;
+        for (const GUIProtege& p : veduru.GetProteges())
+            proteges << QStringLiteral("%1:%2").arg(p.id).arg(QLatin1String(kModes[p.mode]));
+        std::printf("Connect=%d proteges=[%s] current=%d\n", unlinked, proteges.join(",").toStdString().c_str(),
+                    veduru.GetCurrentProtege().id);
+        std::fflush(stdout);
+        // Every sub-facade reaches its heads.
+        for (const GUIProtege& p : veduru.GetProteges()) {
+            std::function<bool()> enabled;
+            if (const auto bathy = veduru.GetBathyVeduru(p.id))
+                enabled = [bathy] { return bathy->GetBathyState().controlsEnabled; };
+#if ZELK_FACADE_HAS_FWD
+            if (const auto fwd = veduru.GetFWDVeduru(p.id))
+                enabled = [fwd] { return fwd->GetFWDState().controlsEnabled; };
+#endif
+            if (enabled && !WaitFor(enabled, 30000)) {
+                std::printf("protege %d did not connect\n", p.id);
+                result = 1;
+            }
+        }
+        veduru.CloseAll();
+    }
+    return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -143,6 +233,14 @@ int main(int argc, char** argv)
     RegisterMetaTypes();
     RegisterSonarControlMetaTypes();
     RegisterVeduruHintMetaTypes();
+    if (argc > 2 && std::string(argv[1]) == "--connect") {
+        const std::vector<HeadSpec> heads = ParseHeads(QString::fromLocal8Bit(argv[2]));
+        if (heads.empty()) {
+            std::fprintf(stderr, "facade_probe: --connect part@address#serial/role[,...] (role p, s or u)\n");
+            return 2;
+        }
+        return ConnectThroughVeduru(heads);
+    }
     const int pings = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
 
     SettingsPtr factory = OpenSonarKindFactorySettings(Head("127.0.0.1", "1234", 0)->GetModelKind(), false);

@@ -2,6 +2,7 @@
 // under Xvfb, bound through a display over the bathymetric sub-facade connected to kestro.
 #include "facade/live/BathyFixture.h"
 
+#include "facade/DisplayVeduru.h"
 #include "imaging/ProcessedData.h"
 #include "views/DisplaySource.h"
 #include "views/ImageAndInfoView.h"
@@ -28,8 +29,10 @@ namespace {
 // re-announced with the display's own.
 class BathyDisplay : public DisplaySource {
 public:
-    explicit BathyDisplay(std::shared_ptr<BathyVeduru> bathy) : m_bathy(bathy)
+    explicit BathyDisplay(std::shared_ptr<BathyVeduru> bathy)
+        : m_bathy(bathy), m_relayDisplay(std::make_shared<DisplayVeduru>())
     {
+        m_relayDisplay->BindBathy(bathy);
         BathyVeduru* b = bathy.get();
         connect(b, &BathyVeduru::SSReady, this, &DisplaySource::SSReady);
         connect(b, &BathyVeduru::ShowNotification, this, &DisplaySource::ShowNotification);
@@ -91,11 +94,8 @@ public:
     }
     std::shared_ptr<WedgeVeduru> GetWedgeVeduruForSonar(const QString& id) override
     {
-        const auto b = m_bathy.lock();
-        auto relay = b ? b->GetWedgeVeduru(id) : nullptr;
-        if (relay)
-            relay->SetEditTarget(m_bathy);
-        return relay;
+        // The relay's edits reach the sub-facade through a display facade bound to it.
+        return m_relayDisplay->GetWedgeVeduruForSonar(id);
     }
     void RequestNotification() override
     {
@@ -110,6 +110,7 @@ public:
 
 private:
     std::weak_ptr<BathyVeduru> m_bathy;
+    std::shared_ptr<DisplayVeduru> m_relayDisplay;
 };
 
 bool Black(QRgb c) { return qRed(c) <= 10 && qGreen(c) <= 10 && qBlue(c) <= 10; }

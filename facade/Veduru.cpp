@@ -1,0 +1,561 @@
+#include "facade/Veduru.h"
+
+#include "Engine/SonarInfo.h"
+#include "SettingsPanelControls/PeripheralControl/IRotator.h"
+#include "facade/BathyVeduru.h"
+#include "facade/SelectedBathyVeduru.h"
+#include "facade/SubFacadeParts.h"
+#include "facade/api/DetectionVeduru.h"
+#include "facade/api/SideLobeVeduru.h"
+#include "remote/nodes/IBranchProvider.h"
+#include "services/SettingsKeys.h"
+
+#if ZELK_FACADE_HAS_FWD
+#include "facade/FWDVeduru.h"
+#include "facade/MultiFWDVeduru.h"
+#include "facade/SelectedFWDVeduru.h"
+#endif
+#if ZELK_FACADE_HAS_PLAYBACK
+#include "facade/PlaybackVeduru.h"
+#include "facade/SelectedPlaybackVeduru.h"
+#endif
+#if ZELK_FACADE_HAS_WEBSERVICE
+#include "facade/api/LiveVeduruEntries.h"
+#include "remote/BranchProviderProxy.h"
+#include "remote/WebService.h"
+#endif
+
+#include <log4cpp/Category.hh>
+
+#include <climits>
+#include <exception>
+
+namespace zelk_gui_facade {
+
+namespace {
+
+log4cpp::Category& Log() { return log4cpp::Category::getInstance("Veduru"); }
+
+// Model kinds of the catalogue.
+constexpr int kBathyKind = 0;
+constexpr int kFWDKind = 1;
+
+}  // namespace
+
+Veduru::Veduru()
+    : IVeduruSignals(nullptr),
+      IDetectionVeduru(this),
+      ISideLobeVeduru(this),
+      IPlaybackVeduru(this),
+      IFWDVeduru(this),
+      IBathyVeduru(this),
+      IDeveloperVeduru(this),
+      IPredefinedVeduru(this),
+      ITVGVeduru(this),
+      ITXVeduru(this),
+      ITimeTraceVeduru(this)
+{
+    m_selectedBathy = std::make_shared<SelectedBathyVeduru>();
+#if ZELK_FACADE_HAS_FWD
+    m_selectedFWD = std::make_shared<SelectedFWDVeduru>();
+#endif
+#if ZELK_FACADE_HAS_PLAYBACK
+    m_selectedPlayback = std::make_shared<SelectedPlaybackVeduru>();
+#endif
+    m_rotator = CreateRotator(ReadRotatorConfig());
+#if ZELK_FACADE_HAS_WEBSERVICE
+    m_liveEntries = std::make_shared<LiveVeduruEntries>();
+    try {
+        m_webService = std::make_shared<WebService>(*m_liveEntries, m_rotator.get());
+    } catch (const std::exception& e) {
+        Log().error("The web service could not be started: %s", e.what());
+    }
+    m_proxy = std::make_shared<BranchProviderProxy>(m_webService.get(), m_rotator.get());
+#endif
+}
+
+Veduru::~Veduru()
+{
+    _SaveLastUsedSonars();
+    CloseAll();
+    m_proxy.reset();
+    m_webService.reset();
+    m_rotator.reset();
+    m_selectedPlayback.reset();
+    m_selectedFWD.reset();
+    m_selectedBathy.reset();
+    m_playback.clear();
+    m_fwd.clear();
+    m_bathy.clear();
+}
+
+int Veduru::Connect(std::shared_ptr<ConnectionRequest> request)
+{
+    if (!request)
+        return 0;
+    if (m_registry.lastId == INT_MAX) {
+        Log().error("Connect: the protege ids are used up; nothing connected");
+        return 0;
+    }
+    if (request->IsPair(kBathyKind))
+        _ConnectBathy(request->PairOnly(kBathyKind));
+    else if (request->IsPair(kFWDKind))
+        _ConnectMultiFWD(request->PairOnly(kFWDKind));
+    else
+        _ConnectSonar(request->PrimaryOnly());
+    for (unsigned i = 0; i < request->UnlinkedCount(); ++i)
+        _ConnectSonar(request->UnlinkedOnly(i));
+    return static_cast<int>(request->UnlinkedCount());
+}
+
+void Veduru::_ConnectSonar(const std::shared_ptr<ConnectionRequest>& request)
+{
+    if (!request)
+        return;
+    switch (request->GetModelKind()) {
+    case kBathyKind:
+        _ConnectBathy(request);
+        break;
+    case kFWDKind:
+        _ConnectFWD(request);
+        break;
+    default:
+        break;
+    }
+}
+
+void Veduru::_ConnectBathy(const std::shared_ptr<ConnectionRequest>& request)
+{
+    if (!request)
+        return;
+    const std::shared_ptr<SonarInfo> primary = request->GetPrimary() ? request->GetPrimary() : request->GetFirstSonar();
+    if (primary && m_rotator)
+        primary->rotatorFlag = m_rotator->GetState().connected;
+    std::shared_ptr<GUIProtege> protege = m_registry.NewProtege();
+    if (!protege) {
+        Log().error("Connect: no protege left for the bathymetric sonar; nothing connected");
+        return;
+    }
+    IBranchProvider* provider = nullptr;
+#if ZELK_FACADE_HAS_WEBSERVICE
+    provider = m_proxy.get();
+#endif
+    auto veduru = std::make_shared<BathyVeduru>(protege, provider);
+    veduru->Connect(request);
+    m_bathy[protege->id] = veduru;
+
+    connect(veduru.get(), &IVeduruSignals::BathyChanged, this, [this](BathyHint hint) {
+        if (hint.Has(3))
+            _ProtegesChanged();
+    });
+#if ZELK_FACADE_HAS_WEBSERVICE
+    m_liveEntries->Insert(veduru->GetLiveEntry());
+    if (m_webService) {
+        connect(veduru.get(), &IVeduruSignals::BathyChanged, m_webService.get(), &WebService::OnBathyChanged,
+                Qt::QueuedConnection);
+        connect(veduru.get(), &IVeduruSignals::TXChanged, m_webService.get(), &WebService::OnTxChanged,
+                Qt::QueuedConnection);
+    }
+#endif
+    if (m_rotator && primary) {
+        // Runs on the rotator's thread: it touches the description's flag alone.
+        std::weak_ptr<SonarInfo> weak = primary;
+        m_rotator->AddStateCallback([weak](const Rotator::State& state) {
+            if (const std::shared_ptr<SonarInfo> info = weak.lock()) {
+                if (__atomic_load_n(&info->rotatorFlag, __ATOMIC_RELAXED) != state.connected)
+                    __atomic_store_n(&info->rotatorFlag, state.connected, __ATOMIC_RELAXED);
+            }
+        });
+    }
+    m_registry.proteges.push_back(protege);
+    Select(protege->id);
+}
+
+void Veduru::_ConnectFWD(const std::shared_ptr<ConnectionRequest>& request)
+{
+#if ZELK_FACADE_HAS_FWD
+    std::shared_ptr<GUIProtege> protege = m_registry.NewProtege();
+    if (!protege) {
+        Log().error("Connect: no protege left for the forward-looking sonar; nothing connected");
+        return;
+    }
+    auto veduru = std::make_shared<FWDVeduru>(protege);
+    veduru->Connect(request);
+    m_fwd[protege->id] = veduru;
+    _WatchFWD(veduru);
+    m_registry.proteges.push_back(protege);
+    Select(protege->id);
+#else
+    (void)request;
+    Log().error("Connect: this build has no forward-looking sub-facade");
+#endif
+}
+
+void Veduru::_ConnectMultiFWD(const std::shared_ptr<ConnectionRequest>& request)
+{
+#if ZELK_FACADE_HAS_FWD
+    if (!request)
+        return;
+    std::shared_ptr<GUIProtege> first = m_registry.NewProtege();
+    std::shared_ptr<GUIProtege> second = first ? m_registry.NewProtege() : nullptr;
+    if (!first || !second) {
+        Log().error("Connect: no proteges left for the forward-looking pair; nothing connected");
+        return;
+    }
+    const FWDPair pair = ConnectFWDPair(first, second, request);
+    if (!pair.primary || !pair.secondary)
+        return;
+    m_fwd[first->id] = pair.primary;
+    m_fwd[second->id] = pair.secondary;
+    _WatchFWD(pair.primary);
+    _WatchFWD(pair.secondary);
+    m_registry.proteges.push_back(first);
+    m_registry.proteges.push_back(second);
+    Select(first->id);
+#else
+    (void)request;
+    Log().error("Connect: this build has no forward-looking sub-facade");
+#endif
+}
+
+void Veduru::_WatchFWD(const std::shared_ptr<FWDVeduru>& veduru)
+{
+#if ZELK_FACADE_HAS_FWD
+    connect(veduru.get(), &IVeduruSignals::FWDChanged, this, [this](FWDHint hint) {
+        if (hint.Has(3))
+            _ProtegesChanged();
+    });
+#else
+    (void)veduru;
+#endif
+}
+
+bool Veduru::OpenRecording(QString path)
+{
+    std::shared_ptr<GUIProtege> protege = m_registry.NewProtege();
+    if (!protege) {
+        Log().error("OpenRecording: no protege left for %s", path.toStdString().c_str());
+        return false;
+    }
+#if ZELK_FACADE_HAS_PLAYBACK
+    IBranchProvider* provider = nullptr;
+#if ZELK_FACADE_HAS_WEBSERVICE
+    provider = m_webService.get();
+#endif
+    auto veduru = std::make_shared<PlaybackVeduru>(protege, provider);
+    if (!veduru->OpenRecording(path))
+        return false;
+    m_playback[protege->id] = veduru;
+    connect(veduru.get(), &IVeduruSignals::PlaybackChanged, this, [this](PlaybackHint hint) {
+        if (hint.Has(1))
+            _ProtegesChanged();
+    });
+    m_registry.proteges.push_back(protege);
+    Select(protege->id);
+    return true;
+#else
+    Log().error("OpenRecording: this build has no playback sub-facade (%s)", path.toStdString().c_str());
+    return false;
+#endif
+}
+
+void Veduru::Select(int protegeId)
+{
+    if (m_registry.Find(protegeId))
+        m_registry.currentId = protegeId;
+    if (const auto it = m_bathy.find(protegeId); it != m_bathy.end())
+        m_selectedBathy->SetVeduru(it->second);
+#if ZELK_FACADE_HAS_PLAYBACK
+    if (const auto it = m_playback.find(protegeId); it != m_playback.end())
+        m_selectedPlayback->SetVeduru(it->second);
+#endif
+#if ZELK_FACADE_HAS_FWD
+    if (const auto it = m_fwd.find(protegeId); it != m_fwd.end())
+        m_selectedFWD->SetVeduru(it->second);
+#endif
+    _ProtegesChanged();
+}
+
+void Veduru::_CloseBathy(const std::shared_ptr<BathyVeduru>& veduru)
+{
+    if (!veduru)
+        return;
+#if ZELK_FACADE_HAS_WEBSERVICE
+    m_liveEntries->Remove(veduru->GetProtegeId());
+#endif
+    veduru->Disconnect();
+}
+
+void Veduru::_CloseFWD(const std::shared_ptr<FWDVeduru>& veduru)
+{
+#if ZELK_FACADE_HAS_FWD
+    if (veduru)
+        veduru->Disconnect();
+#else
+    (void)veduru;
+#endif
+}
+
+void Veduru::_ClosePlayback(const std::shared_ptr<PlaybackVeduru>& veduru)
+{
+#if ZELK_FACADE_HAS_PLAYBACK
+    if (veduru)
+        veduru->Close();
+#else
+    (void)veduru;
+#endif
+}
+
+void Veduru::Close(int protegeId)
+{
+    if (const auto it = m_bathy.find(protegeId); it != m_bathy.end()) {
+        const auto veduru = it->second;  // kept alive across the close
+        _CloseBathy(veduru);
+        m_bathy.erase(protegeId);
+    }
+    if (const auto it = m_playback.find(protegeId); it != m_playback.end()) {
+        const auto veduru = it->second;  // kept alive across the close
+        _ClosePlayback(veduru);
+        m_playback.erase(protegeId);
+    }
+    if (const auto it = m_fwd.find(protegeId); it != m_fwd.end()) {
+        const auto veduru = it->second;  // kept alive across the close
+        _CloseFWD(veduru);
+        m_fwd.erase(protegeId);
+    }
+    m_registry.Remove(protegeId);
+    _ProtegesChanged();
+}
+
+void Veduru::_CloseMaps(bool playbackToo)
+{
+    auto bathy = std::move(m_bathy);
+    m_bathy.clear();
+    for (const auto& [id, veduru] : bathy) {
+        m_registry.Remove(id);
+        _CloseBathy(veduru);
+    }
+    bathy.clear();
+    if (playbackToo) {
+        auto playback = std::move(m_playback);
+        m_playback.clear();
+        for (const auto& [id, veduru] : playback) {
+            m_registry.Remove(id);
+            _ClosePlayback(veduru);
+        }
+    }
+    auto fwd = std::move(m_fwd);
+    m_fwd.clear();
+    for (const auto& [id, veduru] : fwd) {
+        m_registry.Remove(id);
+        _CloseFWD(veduru);
+    }
+}
+
+void Veduru::CloseAll()
+{
+    _CloseMaps(true);
+    _ProtegesChanged();
+}
+
+void Veduru::CloseLive()
+{
+    _CloseMaps(false);
+    _ProtegesChanged();
+}
+
+void Veduru::CloseCurrent() { Close(GetCurrentProtege().id); }
+
+void Veduru::RetrieveLogs()
+{
+    for (const auto& entry : m_bathy)
+        if (entry.second)
+            entry.second->RetrieveLogs();
+}
+
+void Veduru::RequestConnectionDialog() { emit VeduruChanged(VeduruHint::ConnectionDialogRequested); }
+
+void Veduru::ShowConnectionDialog() { emit VeduruChanged(VeduruHint::ConnectionDialogRequested); }
+
+void Veduru::_ProtegesChanged() { emit VeduruChanged(VeduruHint::ProtegesChanged); }
+
+void Veduru::_SaveLastUsedSonars() const { m_registry.SaveLastUsedSonars(); }
+
+std::shared_ptr<BathyVeduru> Veduru::GetBathyVeduru(int protegeId) const
+{
+    for (const auto& entry : m_bathy)
+        if (entry.second && entry.second->GetProtegeId() == protegeId)
+            return entry.second;
+    return nullptr;
+}
+
+std::shared_ptr<FWDVeduru> Veduru::GetFWDVeduru(int protegeId) const
+{
+#if ZELK_FACADE_HAS_FWD
+    for (const auto& entry : m_fwd)
+        if (entry.second && entry.second->GetProtegeId() == protegeId)
+            return entry.second;
+#else
+    (void)protegeId;
+#endif
+    return nullptr;
+}
+
+std::shared_ptr<PlaybackVeduru> Veduru::GetPlaybackVeduru(int protegeId) const
+{
+#if ZELK_FACADE_HAS_PLAYBACK
+    for (const auto& entry : m_playback)
+        if (entry.second && entry.second->GetProtegeId() == protegeId)
+            return entry.second;
+#else
+    (void)protegeId;
+#endif
+    return nullptr;
+}
+
+std::vector<GUIProtege> Veduru::GetProteges() const
+{
+    std::vector<GUIProtege> out;
+    for (const auto& protege : m_registry.proteges)
+        if (protege)
+            out.push_back(*protege);
+    return out;
+}
+
+std::optional<GUIProtege> Veduru::GetProtege(int protegeId) const
+{
+    if (const auto protege = m_registry.Find(protegeId))
+        return *protege;
+    return std::nullopt;
+}
+
+GUIProtege Veduru::GetCurrentProtege() const
+{
+    if (const auto protege = m_registry.Find(m_registry.currentId))
+        return *protege;
+    GUIProtege fallback;
+    fallback.id = m_registry.currentId;
+    fallback.showSettingsDock = true;
+    fallback.mode = Bathy;
+    return fallback;
+}
+
+// ---- feature interfaces: the first map that holds the current id decides.
+
+std::shared_ptr<SelectedBathyVeduru> Veduru::GetBathy() { return m_selectedBathy; }
+std::shared_ptr<SelectedFWDVeduru> Veduru::GetFWD() { return m_selectedFWD; }
+std::shared_ptr<SelectedPlaybackVeduru> Veduru::GetPlayback() { return m_selectedPlayback; }
+
+std::shared_ptr<TVGVeduru> Veduru::GetTVG()
+{
+    const int id = GetCurrentProtege().id;
+    if (_HasBathy(id))
+        return m_selectedBathy;
+#if ZELK_FACADE_HAS_PLAYBACK
+    if (_HasPlayback(id))
+        return m_selectedPlayback;
+#endif
+#if ZELK_FACADE_HAS_FWD
+    if (_HasFWD(id))
+        return m_selectedFWD;
+#endif
+    return m_selectedBathy;
+}
+
+std::shared_ptr<TXVeduru> Veduru::GetTX()
+{
+    const int id = GetCurrentProtege().id;
+    if (_HasBathy(id))
+        return m_selectedBathy;
+#if ZELK_FACADE_HAS_FWD
+    if (_HasFWD(id))
+        return m_selectedFWD;
+#endif
+    return m_selectedBathy;
+}
+
+std::shared_ptr<DeveloperVeduru> Veduru::GetDeveloper()
+{
+    const int id = GetCurrentProtege().id;
+    if (_HasBathy(id))
+        return m_selectedBathy;
+#if ZELK_FACADE_HAS_FWD
+    if (_HasFWD(id))
+        return m_selectedFWD;
+#endif
+    return m_selectedBathy;
+}
+
+std::shared_ptr<PredefinedVeduru> Veduru::GetPredefined()
+{
+    const int id = GetCurrentProtege().id;
+    if (_HasBathy(id))
+        return m_selectedBathy;
+#if ZELK_FACADE_HAS_FWD
+    if (_HasFWD(id))
+        return m_selectedFWD;
+#endif
+    return m_selectedBathy;
+}
+
+std::shared_ptr<TimeTraceVeduru> Veduru::GetTimeTrace()
+{
+    const int id = GetCurrentProtege().id;
+    if (_HasBathy(id))
+        return m_selectedBathy;
+#if ZELK_FACADE_HAS_PLAYBACK
+    if (_HasPlayback(id))
+        return m_selectedPlayback;
+#endif
+#if ZELK_FACADE_HAS_FWD
+    if (_HasFWD(id))
+        return m_selectedFWD;
+#endif
+    return m_selectedBathy;
+}
+
+std::shared_ptr<SideLobeVeduru> Veduru::GetSideLobe()
+{
+    const int id = GetCurrentProtege().id;
+#if ZELK_FACADE_HAS_PLAYBACK
+    if (_HasPlayback(id))
+        return m_selectedPlayback;
+#endif
+#if ZELK_FACADE_HAS_FWD
+    if (_HasFWD(id))
+        return m_selectedFWD;
+#endif
+    (void)id;
+    return nullptr;
+}
+
+std::shared_ptr<DetectionVeduru> Veduru::GetDetection()
+{
+    const int id = GetCurrentProtege().id;
+#if ZELK_FACADE_HAS_PLAYBACK
+    if (_HasPlayback(id))
+        return m_selectedPlayback;
+#endif
+#if ZELK_FACADE_HAS_FWD
+    if (_HasFWD(id))
+        return m_selectedFWD;
+#endif
+    (void)id;
+    return nullptr;
+}
+
+std::shared_ptr<DetectionVeduru> Veduru::GetDetection(int protegeId)
+{
+#if ZELK_FACADE_HAS_PLAYBACK
+    if (const auto it = m_playback.find(protegeId); it != m_playback.end())
+        return it->second;
+#endif
+#if ZELK_FACADE_HAS_FWD
+    if (const auto it = m_fwd.find(protegeId); it != m_fwd.end())
+        return it->second;
+#endif
+    (void)protegeId;
+    return nullptr;
+}
+
+}  // namespace zelk_gui_facade
