@@ -222,8 +222,8 @@ TEST(TagEventView, DrawsTheTagsOfTheFacadeAndNothingOnceItIsGone)
     auto* first = static_cast<QGraphicsRectItem*>(items[0]);
     int x = 0, w = 0;
     TagEventView::PlaceBar(std::uint32_t(p.playback->Time2AbsoluteFrame(103.0)),
-                           std::uint32_t(p.playback->Time2AbsoluteFrame(103.0)), 10, 206, x, w);
-    EXPECT_EQ(first->rect(), QRectF(x, 0, w, 20));
+                           std::uint32_t(p.playback->Time2AbsoluteFrame(103.0)), 10, view.width(), x, w);
+    EXPECT_EQ(first->rect(), QRectF(x, 0, w, view.height()));
     EXPECT_EQ(first->brush().color(), QColor(Qt::darkCyan));
     EXPECT_EQ(first->opacity(), 0.5);
     EXPECT_EQ(first->toolTip(), "first\nPing Number: 3\nDuration: 00:00:00");
