@@ -199,7 +199,14 @@ void ImageRecorder::Shutdown()
 
 void ImageRecorder::TagScan(TAG_INFO tag) { m_manager->TagScan(std::move(tag)); }
 
-void ImageRecorder::ModifyTag(TAG_INFO) { throw std::logic_error("Not Implemented"); }
+void ImageRecorder::ModifyTag(TAG_INFO tag)
+{
+    Guarded("void ImageRecorder::ModifyTag(TAG_INFO)", [&] {
+        if (!tag) return;
+        if (!m_manager->ModifyTag(tag))
+            throw std::runtime_error("No open recording holds the tag of ping " + std::to_string(tag->GetPingNumber()));
+    });
+}
 
 bool ImageRecorder::DeleteTag(TAG_INFO) { throw std::logic_error("Not Implemented"); }
 

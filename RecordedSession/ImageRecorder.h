@@ -49,8 +49,10 @@ public:
 
     // ITagRecorder
     void TagScan(TAG_INFO tag) override;
-    // Not offered by the recorder: std::logic_error "Not Implemented".
+    // Updates a tag written into this recorder's files (a duration tag's end); throws
+    // std::runtime_error when no open file holds it.
     void ModifyTag(TAG_INFO tag) override;
+    // Not offered by the recorder: std::logic_error "Not Implemented".
     bool DeleteTag(TAG_INFO tag) override;
     ZELK_PING_TIME GetCurrentPingTime() override;
     TagInfoSet GetAllTags() override;

@@ -1,5 +1,7 @@
 #include "RecordedSession/RecordedSession.h"
 
+#include <algorithm>
+
 #include "RecordedSession/ZelkFileDecorator.h"
 
 #include <QDir>
@@ -218,6 +220,16 @@ void RecordedSession::TagScan(TAG_INFO tag)
 void RecordedSession::ModifyTag(TAG_INFO tag)
 {
     if (!tag) return;
+    {
+        // The kept entry of that identifier becomes the given tag (its ping may have moved).
+        std::lock_guard<std::mutex> lock(m_tagsMutex);
+        for (auto it = m_tags.begin(); it != m_tags.end(); ++it)
+            if ((*it)->SameIdentifier(*tag)) {
+                m_tags.erase(it);
+                m_tags.insert(tag);
+                break;
+            }
+    }
     emit tagsChanged();
     if (!_WithWritableFile([&] { return m_file->ModifyTag(*tag); })) throw std::runtime_error("Failed to modify tag");
 }
@@ -228,7 +240,8 @@ bool RecordedSession::DeleteTagFromFile(TAG_INFO tag)
     TAG_INFO stored;
     {
         std::lock_guard<std::mutex> lock(m_tagsMutex);
-        auto it = m_tags.find(tag);
+        auto it = std::find_if(m_tags.begin(), m_tags.end(), [&](const TAG_INFO& t) { return t->SameIdentifier(*tag); });
+        if (it == m_tags.end()) it = m_tags.find(tag);
         if (it == m_tags.end()) return false;
         stored = *it;
         m_tags.erase(it);

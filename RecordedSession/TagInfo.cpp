@@ -56,7 +56,15 @@ std::string TagInfo::GetDescription() const
 void TagInfo::SetDescription(const std::string& utf8)
 {
     std::memset(m_bytes.data() + kDescriptionOffset, 0, kDescriptionSize);
-    std::memcpy(m_bytes.data() + kDescriptionOffset, utf8.data(), std::min(utf8.size(), kDescriptionSize));
+    std::size_t n = std::min(utf8.size(), kDescriptionSize);
+    // A longer text ends at the last whole character: back off over continuation bytes
+    // (10xxxxxx) to the lead byte of the character that was cut, and drop it too.
+    if (n < utf8.size()) {
+        std::size_t at = n;
+        while (at > 0 && (static_cast<unsigned char>(utf8[at]) & 0xC0) == 0x80) --at;
+        n = at;
+    }
+    std::memcpy(m_bytes.data() + kDescriptionOffset, utf8.data(), n);
 }
 
 double TagInfo::GetTime() const

@@ -39,7 +39,8 @@ public:
     bool SameIdentifier(const TagInfo& other) const;
     // UTF-8 text up to the first zero byte.
     std::string GetDescription() const;
-    // Clears the field, then copies at most 2048 bytes of the text.
+    // Clears the field, then copies at most 2048 bytes of the text, ending at a whole UTF-8
+    // character.
     void SetDescription(const std::string& utf8);
     double GetTime() const;
     void SetTime(double t);

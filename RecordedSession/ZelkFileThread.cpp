@@ -253,6 +253,19 @@ void ZelkFileThread::TagScan(TAG_INFO tag)
     if (m_file && !m_file->AddTag(*tag)) throw std::runtime_error("Failed to add tag to " + m_fileName.toStdString());
 }
 
+bool ZelkFileThread::ModifyTag(const TAG_INFO& tag)
+{
+    if (!tag) return false;
+    std::lock_guard<std::mutex> fileLock(m_fileMutex);
+    if (!m_file) return false;
+    for (const auto& stored : m_file->ReadTags())
+        if (stored->SameIdentifier(*tag)) {
+            if (!m_file->ModifyTag(*tag)) throw std::runtime_error("Failed to modify tag in " + m_fileName.toStdString());
+            return true;
+        }
+    return false;
+}
+
 QString ZelkFileThread::GetFileName() const
 {
     std::lock_guard<std::mutex> fileLock(m_fileMutex);

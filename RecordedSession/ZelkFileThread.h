@@ -52,6 +52,9 @@ public:
     // Closes the open segment of the head (0 primary, 1 secondary) at the newest data handed in.
     void _RegisterSonarDataEnd(int head);
     void TagScan(TAG_INFO tag);
+    // Rewrites the tag of the same identifier in the open file; false without an open file or
+    // such a tag. Throws std::runtime_error when the file refuses the write.
+    bool ModifyTag(const TAG_INFO& tag);
     ZELK_PING_TIME GetCurrentPingTime() const { return {m_lastPrimaryTime.load(), m_lastPrimaryPing.load()}; }
     QString GetFileName() const;
 

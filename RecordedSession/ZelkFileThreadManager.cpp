@@ -160,6 +160,15 @@ bool ZelkFileThreadManager::HasCurrentRecordingFailed()
 
 void ZelkFileThreadManager::TagScan(TAG_INFO tag) { m_current->TagScan(std::move(tag)); }
 
+bool ZelkFileThreadManager::ModifyTag(const TAG_INFO& tag)
+{
+    std::lock_guard<std::mutex> lock(m_backgroundMutex);
+    if (m_current && m_current->ModifyTag(tag)) return true;
+    for (auto it = m_background.rbegin(); it != m_background.rend(); ++it)
+        if ((*it)->ModifyTag(tag)) return true;
+    return false;
+}
+
 ZELK_PING_TIME ZelkFileThreadManager::GetCurrentPingTime() { return m_current->GetCurrentPingTime(); }
 
 void ZelkFileThreadManager::_StopOldestRecording()

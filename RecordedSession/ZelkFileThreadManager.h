@@ -47,6 +47,9 @@ public:
     // Seconds; any thread.
     double GetRecordingTimeRemaining();
     void TagScan(TAG_INFO tag);
+    // Updates the tag in the file that holds it: the current recording's, else a background
+    // writer's (a recording stopped while its duration tag ran). False when none holds it.
+    bool ModifyTag(const TAG_INFO& tag);
     ZELK_PING_TIME GetCurrentPingTime();
 
     ZelkFileThread* GetCurrentWriter() const { return m_current.get(); }

@@ -79,3 +79,31 @@ TEST(SmallRecords, SystemComponentsTagsAndHalfFloats)
     EXPECT_EQ(HalfToFloat(FloatToHalf(1.0009f)), 1.0f);  // rounds toward zero
     EXPECT_EQ(HalfToFloat(FloatToHalf(-1.0009f)), -1.0f);
 }
+
+TEST(SmallRecords, LongDescriptionEndsAtAWholeCharacter)
+{
+    // 2047 ASCII bytes, then one character of the given length that would straddle the limit;
+    // and texts that end exactly at it.
+    const std::string pad(2047, 'a');
+    struct Case {
+        std::string text;
+        std::string stored;
+    } cases[] = {
+        {pad + "\xC3\xA9", pad},                              // 2-byte character cut after its lead byte
+        {std::string(2046, 'a') + "\xE2\x82\xAC", std::string(2046, 'a')},  // 3-byte character cut
+        {std::string(2045, 'a') + "\xF0\x9F\x90\x9F", std::string(2045, 'a')},  // 4-byte character cut
+        {std::string(2044, 'a') + "\xF0\x9F\x90\x9F" + "b", std::string(2044, 'a') + "\xF0\x9F\x90\x9F"},
+        {pad + "b" + "c", pad + "b"},                         // plain ASCII keeps all 2048 bytes
+    };
+    for (const Case& c : cases) {
+        TagInfo t;
+        t.SetTime(5.0);
+        t.SetDescription(std::string(2048, 'z'));  // a previous text is cleared
+        t.SetDescription(c.text);
+        const std::string field(reinterpret_cast<const char*>(t.GetData() + TagInfo::kDescriptionOffset),
+                                TagInfo::kDescriptionSize);
+        EXPECT_EQ(field.substr(0, c.stored.size()), c.stored);
+        EXPECT_EQ(field.find_first_not_of('\0', c.stored.size()), std::string::npos) << c.text.size();
+        EXPECT_EQ(t.GetTime(), 5.0);  // the next field is untouched
+    }
+}

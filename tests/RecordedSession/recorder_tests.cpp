@@ -117,7 +117,13 @@ TEST(ImageRecorder, RecordsASession)
     for (int i = 0; i < 2; ++i) recorder.ProcessPacket(Scan(20 + i, 20.0 + i));
     EXPECT_EQ(out.types, (std::vector<int>{SonarSetupType, SonarSetupType}));  // data is not forwarded
 
-    EXPECT_THROW(recorder.ModifyTag(tag), std::logic_error);
+    // A duration tag's end: the tag written at its start gets its text and duration.
+    auto ended = std::make_shared<TagInfo>(*tag);
+    ended->SetDescription("pipeline crossing");
+    ended->SetDuration(9.5);
+    recorder.ModifyTag(ended);
+    auto stranger = std::make_shared<TagInfo>(TagInfo::CreateNew());
+    EXPECT_THROW(recorder.ModifyTag(stranger), std::runtime_error);
     EXPECT_THROW(recorder.DeleteTag(tag), std::logic_error);
     EXPECT_THROW(recorder.GetAllTags(), std::logic_error);
 
@@ -141,7 +147,11 @@ TEST(ImageRecorder, RecordsASession)
     ASSERT_EQ(played.GetSegments().size(), 2u);
     EXPECT_EQ(played.GetSegments()[0].absoluteStopScan, 2);
     EXPECT_EQ(played.GetSegments()[1].absoluteStartScan, 3);
-    EXPECT_EQ(played.GetAllTags().size(), 1u);
+    const TagInfoSet tags = played.GetAllTags();
+    ASSERT_EQ(tags.size(), 1u);
+    EXPECT_EQ((*tags.begin())->GetPingNumber(), 11);
+    EXPECT_EQ((*tags.begin())->GetDescription(), "pipeline crossing");
+    EXPECT_EQ((*tags.begin())->GetDuration(), 9.5);
     ZelkFile_V7 f;
     ASSERT_TRUE(f.Open((session + "/0/sonarFile.zqm").toStdString(), true));
     EXPECT_EQ(f.ReadSonarSetup(0, false)->GetSetupData().gain, 7);

@@ -372,6 +372,34 @@ TEST(RecordedSession, TagsChangeTheFileOnlyWhenEdited)
     EXPECT_TRUE(other.Open(s.RunFile("0"), true));
 }
 
+TEST(RecordedSession, AnEditedCopyReplacesTheKeptTag)
+{
+    // A duration tag ended before its start: a copy of the kept tag with an earlier ping.
+    SessionFolder s;
+    WriteRun(s.RunFile("0"), 0, 1, 6, false);
+    RecordedSession session;
+    ASSERT_TRUE(session.OpenRecording(s.Path()));
+    const TAG_INFO started = TagAt(5, "");
+    session.TagScan(started);
+    auto ended = std::make_shared<TagInfo>(*started);
+    ended->SetPingNumber(2);
+    ended->SetDuration(3.0);
+    ended->SetDescription("moved");
+    session.ModifyTag(ended);
+    TagInfoSet kept = session.GetAllTags();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ((*kept.begin())->GetPingNumber(), 2);
+    EXPECT_EQ((*kept.begin())->GetDescription(), "moved");
+    EXPECT_EQ(started->GetPingNumber(), 5);  // the caller's first object is left alone
+
+    // Deleting goes by the identifier, whichever copy is given.
+    EXPECT_TRUE(session.DeleteTag(started));
+    EXPECT_TRUE(session.GetAllTags().empty());
+    RecordedSession reread;
+    ASSERT_TRUE(reread.OpenRecording(s.Path()));
+    EXPECT_TRUE(reread.GetAllTags().empty());
+}
+
 TEST(RecordedSession, TagsAreReadWhileTheyChange)
 {
     SessionFolder s;

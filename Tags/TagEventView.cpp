@@ -1,0 +1,128 @@
+#include "Tags/TagEventView.h"
+
+#include "facade/api/IVeduruSignals.h"
+
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QGridLayout>
+#include <QResizeEvent>
+
+#include <log4cpp/Category.hh>
+
+#include <algorithm>
+#include <ctime>
+#include <exception>
+
+namespace {
+log4cpp::Category& Log() { return log4cpp::Category::getInstance("TagEventView"); }
+
+constexpr int kMargin = 3;
+constexpr int kMinimumBarWidth = 3;
+
+QString UtcClock(double seconds)
+{
+    const std::time_t t = std::time_t(seconds);
+    std::tm parts{};
+    if (!gmtime_r(&t, &parts)) return QString();
+    char text[32];
+    const std::size_t n = std::strftime(text, sizeof text, "%H:%M:%S", &parts);
+    return QString::fromLatin1(text, int(n));
+}
+}  // namespace
+
+using zelk_gui_facade::ITagPlayback;
+using zelk_gui_facade::PlaybackHint;
+
+TagEventView::TagEventView(QWidget* parent)
+    : QWidget(parent), m_scene(new QGraphicsScene(this)), m_view(new QGraphicsView(m_scene, this)),
+      m_layout(new QGridLayout(this))
+{
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->addWidget(m_view, 0, 0);
+    m_scene->setBackgroundBrush(QBrush(QColor(51, 51, 51), Qt::SolidPattern));
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+void TagEventView::SetVeduru(std::weak_ptr<ITagPlayback> facade)
+{
+    if (const std::shared_ptr<ITagPlayback> old = m_facade.lock())
+        if (zelk_gui_facade::IVeduruSignals* emitter = old->GetPlaybackSignals()) disconnect(emitter, nullptr, this, nullptr);
+    m_facade = std::move(facade);
+    if (const std::shared_ptr<ITagPlayback> f = m_facade.lock())
+        if (zelk_gui_facade::IVeduruSignals* emitter = f->GetPlaybackSignals())
+            connect(emitter, &zelk_gui_facade::IVeduruSignals::PlaybackChanged, this, &TagEventView::_OnPlaybackChanged);
+}
+
+void TagEventView::OnSonarSetupChanged(std::shared_ptr<ISonarSetup>, int) {}
+
+void TagEventView::RefreshTags(uint32_t frames, TagInfoSet tags)
+{
+    m_frames = frames;
+    m_tags = std::move(tags);
+    _Draw();
+}
+
+void TagEventView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_size = event->size();
+    m_scene->setSceneRect(0, 0, m_view->width(), m_view->height());
+    _Draw();
+}
+
+void TagEventView::_OnPlaybackChanged(PlaybackHint hint)
+{
+    const std::shared_ptr<ITagPlayback> f = m_facade.lock();
+    if (!f) return;
+    try {
+        if (hint.Has(PlaybackHint::DisplaySetupChanged)) {
+            const std::uint32_t frames = f->GetFrameCount();
+            if (frames != m_frames) RefreshTags(frames, f->GetAllTags());
+        }
+        if (hint.Has(PlaybackHint::TagsChanged)) RefreshTags(m_frames, f->GetAllTags());
+    } catch (const std::exception& e) {
+        Log().error(std::string("Reading the tags failed: ") + e.what());
+    }
+}
+
+void TagEventView::PlaceBar(std::uint32_t s, std::uint32_t e, std::uint32_t frames, int width, int& x, int& barWidth)
+{
+    // Frames 0..N-1 spread over W = width - 6; one frame (N - 1 = 0) puts every bar at the
+    // left edge, no frames (N - 1 wraps to the largest count) nearly so.
+    const double w = double(width - 2 * kMargin);
+    const std::uint32_t last = frames - 1u;
+    const auto at = [&](std::uint32_t frame) { return last == 0 ? 0.0 : double(frame) * w / double(last); };
+    const double left = at(s) + kMargin - 1.5;
+    const double right = at(e) + kMargin - 1.5;
+    x = int(left);
+    barWidth = std::max(int(right - left), kMinimumBarWidth);
+}
+
+void TagEventView::_Draw()
+{
+    m_scene->clear();
+    const std::shared_ptr<ITagPlayback> f = m_facade.lock();
+    if (!f) return;
+    const int height = m_size.height();
+    for (const TAG_INFO& tag : m_tags) {
+        const QString tip = QString::fromStdString(tag->GetDescription()) +
+                            QString("\nPing Number: %1\nDuration: %2")
+                                .arg(tag->GetPingNumber())
+                                .arg(UtcClock(tag->GetDuration()));
+        int x = 0, width = 0;
+        try {
+            const auto s = std::uint32_t(f->Time2AbsoluteFrame(tag->GetTime()));
+            const auto e = std::uint32_t(f->Time2AbsoluteFrame(tag->GetTime() + tag->GetDuration()));
+            PlaceBar(s, e, m_frames, m_size.width(), x, width);
+        } catch (const std::exception& ex) {
+            Log().error(std::string("Placing a tag failed: ") + ex.what());
+            continue;
+        }
+        QGraphicsRectItem* bar = m_scene->addRect(x, 0, width, height, QPen(QColor(Qt::darkCyan)),
+                                                  QBrush(Qt::darkCyan, Qt::SolidPattern));
+        bar->setToolTip(tip);
+        bar->setOpacity(0.5);
+    }
+}

@@ -1,0 +1,119 @@
+// The tag timeline redrawn with 10,000 tags on a 1920-pixel timeline (offscreen): clearing the
+// scene, placing every bar through the facade's time-to-frame conversion, its tooltip and
+// opacity; beside a bare QGraphicsScene::clear and addRect loop of the same rectangles. Prints ms
+// per redraw and the ratio.
+
+#include "Tags/TagEventView.h"
+#include "facade/api/IVeduruSignals.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QGraphicsScene>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kTags = 10000, kWidth = 1920, kHeight = 12;
+constexpr std::uint32_t kFrames = 200000;
+
+// A recording of kFrames pings, one a second from t = 0.
+class Playback : public zelk_gui_facade::ITagPlayback {
+public:
+    zelk_gui_facade::IVeduruSignals* GetPlaybackSignals() override { return &emitter; }
+    QString GetSessionFolder() const override { return QString(); }
+    std::uint32_t GetFrameCount() const override { return kFrames; }
+    void SeekToTaggedPing(std::uint64_t) override {}
+    int Time2AbsoluteFrame(double time) const override { return int(time); }
+    void TagScan(TAG_INFO) override {}
+    void ModifyTag(TAG_INFO) override {}
+    bool DeleteTag(TAG_INFO) override { return false; }
+    ZELK_PING_TIME GetCurrentPingTime() override { return {0.0, 0}; }
+    TagInfoSet GetAllTags() override { return {}; }
+    zelk_gui_facade::IVeduruSignals emitter;
+};
+
+TagInfoSet MakeTags()
+{
+    TagInfoSet tags;
+    for (int i = 0; i < kTags; ++i) {
+        auto t = std::make_shared<TagInfo>(TagInfo::CreateNew());
+        t->SetPingNumber(i * 20);
+        t->SetTime(double(i * 20));
+        t->SetDuration(double(i % 50));
+        t->SetDescription("tag " + std::to_string(i));
+        tags.insert(t);
+    }
+    return tags;
+}
+
+void BM_TimelineRedraw(benchmark::State& state)
+{
+    auto playback = std::make_shared<Playback>();
+    TagEventView view;
+    view.resize(kWidth, kHeight);
+    view.SetVeduru(playback);
+    const TagInfoSet tags = MakeTags();
+    for (auto _ : state) view.RefreshTags(kFrames, tags);
+    state.counters["bars"] = double(view.GetScene()->items().size());
+}
+
+void BM_BareAddRect(benchmark::State& state)
+{
+    QGraphicsScene scene;
+    std::vector<QRectF> rects;
+    for (const TAG_INFO& t : MakeTags()) {
+        int x = 0, w = 0;
+        TagEventView::PlaceBar(std::uint32_t(t->GetTime()), std::uint32_t(t->GetTime() + t->GetDuration()), kFrames,
+                               kWidth, x, w);
+        rects.emplace_back(x, 0, w, kHeight);
+    }
+    for (auto _ : state) {
+        scene.clear();
+        for (const QRectF& r : rects) scene.addRect(r);
+    }
+    state.counters["bars"] = double(scene.items().size());
+}
+
+BENCHMARK(BM_TimelineRedraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareAddRect)->Unit(benchmark::kMillisecond);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs) {
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
+            if (r.run_type == Run::RT_Iteration && r.repetitions > 1) continue;
+            times[r.run_name.function_name] = r.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const double view = times["BM_TimelineRedraw"], bare = times["BM_BareAddRect"];
+        std::printf("timeline redraw of %d tags: %.2f ms, bare addRect loop %.2f ms, ratio %.2f\n", kTags, view, bare,
+                    bare > 0 ? view / bare : 0.0);
+    }
+
+private:
+    std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
