@@ -4,9 +4,11 @@
 #include "CustomControls/StyleSheets.h"
 #include "Dialogs/ConnectionDialog/AvailableSonarsModel.h"
 #include "Dialogs/ConnectionDialog/ConnectManuallyDialog.h"
+#include "Dialogs/ConnectionDialog/RecordingActivitySource.h"
 #include "Dialogs/ConnectionDialog/SonarDetector.h"
 #include "Dialogs/ConnectionDialog/VersionWidget.h"
 #include "Engine/qttelnet.h"
+#include "facade/Veduru.h"
 #include "model/ThreadedObject.h"
 #include "protocol/SonarModels.h"
 #include "services/BuildRevision.h"
@@ -162,6 +164,14 @@ ConnectionManagementView::~ConnectionManagementView()
 void ConnectionManagementView::SetRecordingActivitySource(std::function<RecordingActivity()> source)
 {
     m_activitySource = std::move(source);
+}
+
+void ConnectionManagementView::SetVeduru(const std::shared_ptr<zelk_gui_facade::Veduru>& veduru)
+{
+    std::weak_ptr<zelk_gui_facade::IBathyVeduru> bathy;
+    if (veduru)
+        bathy = std::static_pointer_cast<zelk_gui_facade::IBathyVeduru>(veduru);
+    SetRecordingActivitySource(RecordingActivityOf(bathy));
 }
 
 void ConnectionManagementView::SetDisconnectEnabled(bool enabled) { m_disconnectButton->setEnabled(enabled); }

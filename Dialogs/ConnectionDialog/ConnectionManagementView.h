@@ -21,6 +21,10 @@ class QPushButton;
 class QTableView;
 class SonarDetector;
 
+namespace zelk_gui_facade {
+class Veduru;
+}
+
 class ConnectionManagementView : public QWidget {
     Q_OBJECT
 public:
@@ -42,6 +46,8 @@ public:
     ~ConnectionManagementView() override;
 
     void SetRecordingActivitySource(std::function<RecordingActivity()> source);
+    // The warning texts read the facade's selected bathymetric sonar; only a weak reference is kept.
+    void SetVeduru(const std::shared_ptr<zelk_gui_facade::Veduru>& veduru);
     void SetRebootTimings(const RebootTimings& timings) { m_rebootTimings = timings; }
     void StartSonarDetection();
     void StopSonarDetection();
