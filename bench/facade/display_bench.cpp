@@ -4,6 +4,7 @@
 // WedgeImageInfo four times. Prints both and the ratio.
 
 #include "Engine/SonarInfo.h"
+#include "bench/support/BenchTiming.h"
 #include "facade/BathyVeduru.h"
 #include "facade/DisplayVeduru.h"
 #include "facade/Veduru.h"
@@ -47,20 +48,6 @@ std::map<std::string, double> g_values;
 double NowNs()
 {
     return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-bool WaitFor(const std::function<bool()>& cond, int limitMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!cond()) {
-        if (clock.elapsed() > limitMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(1, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
 }
 
 double Median(std::vector<double> v)

@@ -5,6 +5,7 @@
 // queued call from the thread that emits WCReady to the GUI thread. Prints both and the ratio.
 
 #include "Engine/SonarInfo.h"
+#include "bench/support/BenchTiming.h"
 #include "facade/FWDVeduru.h"
 #include "facade/api/GUIProtege.h"
 #include "facade/api/VeduruHints.h"
@@ -48,40 +49,6 @@ constexpr int kPings = 300;
 QString g_kestro;
 std::map<std::string, double> g_values;
 QThread* g_emitter = nullptr;  // the thread that emits WCReady
-
-double NowUs()
-{
-    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double ThreadCpuUs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
-}
-
-bool WaitFor(const std::function<bool()>& cond, int limitMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!cond()) {
-        if (clock.elapsed() > limitMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(1, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
-double Percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return 0.0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
-}
 
 struct Kestro {
     QTemporaryDir dir;

@@ -5,6 +5,7 @@
 // (gridding into a branch that keeps the grids) beside the bare bathymetry read of the same file
 // (IZelkFile::ReadBathy over every record). Prints each pair and its ratio.
 
+#include "bench/support/BenchTiming.h"
 #include "machines/playback/PlaybackFixtures.h"
 
 #include "RecordedSession/ZelkFileDecorator.h"
@@ -40,19 +41,6 @@ constexpr int kSeeks = 200;
 std::map<std::string, double> g_values;
 playtest::SessionFolder* g_session = nullptr;  // no positions: the seeks
 playtest::SessionFolder* g_gridSession = nullptr;  // the same pings with positions: the grid export
-
-double NowUs()
-{
-    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double Percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return 0.0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
-}
 
 // Lets the graph finish the shown frame's remaining products before the next seek: a seek that
 // reaches a busy processing queue may be dropped there.

@@ -13,6 +13,7 @@
 #include "Engine/SonarStateManager.h"
 #include "RecordedSession/ImageRecorder.h"
 #include "RecordedSession/RecordingInfo.h"
+#include "bench/support/BenchTiming.h"
 #include "imaging/ImagePresenter.h"
 #include "machines/Builder.h"
 #include "machines/SonarBuilder.h"
@@ -148,12 +149,6 @@ public:
     void ProcessScanEntry(const SCAN_PACKET&) override { ++scans; }
     std::atomic<int> scans{0};
 };
-
-double Percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0.0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
-}
 
 void RunMachine(benchmark::State& state, bool tiltFollow) {
     const int seconds = 5;
