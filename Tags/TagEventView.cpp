@@ -29,9 +29,20 @@ QString UtcClock(double seconds)
     const std::size_t n = std::strftime(text, sizeof text, "%H:%M:%S", &parts);
     return QString::fromLatin1(text, int(n));
 }
+
+zelk_gui_facade::IVeduruSignals* Signals(const std::shared_ptr<zelk_gui_facade::IPlayback>& f)
+{
+    return dynamic_cast<zelk_gui_facade::IVeduruSignals*>(f.get());
+}
+
+TagInfoSet AllTags(const std::shared_ptr<zelk_gui_facade::IPlayback>& f)
+{
+    auto* recorder = dynamic_cast<ITagRecorder*>(f.get());
+    return recorder ? recorder->GetAllTags() : TagInfoSet();
+}
 }  // namespace
 
-using zelk_gui_facade::ITagPlayback;
+using zelk_gui_facade::IPlayback;
 using zelk_gui_facade::PlaybackHint;
 
 TagEventView::TagEventView(QWidget* parent)
@@ -45,13 +56,13 @@ TagEventView::TagEventView(QWidget* parent)
     m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
-void TagEventView::SetVeduru(std::weak_ptr<ITagPlayback> facade)
+void TagEventView::SetVeduru(std::weak_ptr<IPlayback> facade)
 {
-    if (const std::shared_ptr<ITagPlayback> old = m_facade.lock())
-        if (zelk_gui_facade::IVeduruSignals* emitter = old->GetPlaybackSignals()) disconnect(emitter, nullptr, this, nullptr);
+    if (const std::shared_ptr<IPlayback> old = m_facade.lock())
+        if (zelk_gui_facade::IVeduruSignals* emitter = Signals(old)) disconnect(emitter, nullptr, this, nullptr);
     m_facade = std::move(facade);
-    if (const std::shared_ptr<ITagPlayback> f = m_facade.lock())
-        if (zelk_gui_facade::IVeduruSignals* emitter = f->GetPlaybackSignals())
+    if (const std::shared_ptr<IPlayback> f = m_facade.lock())
+        if (zelk_gui_facade::IVeduruSignals* emitter = Signals(f))
             connect(emitter, &zelk_gui_facade::IVeduruSignals::PlaybackChanged, this, &TagEventView::_OnPlaybackChanged);
 }
 
@@ -74,14 +85,15 @@ void TagEventView::resizeEvent(QResizeEvent* event)
 
 void TagEventView::_OnPlaybackChanged(PlaybackHint hint)
 {
-    const std::shared_ptr<ITagPlayback> f = m_facade.lock();
+    const std::shared_ptr<IPlayback> f = m_facade.lock();
     if (!f) return;
     try {
         if (hint.Has(PlaybackHint::DisplaySetupChanged)) {
-            const std::uint32_t frames = f->GetFrameCount();
-            if (frames != m_frames) RefreshTags(frames, f->GetAllTags());
+            const std::int32_t count = f->GetDisplaySettings().numberOfFrames;
+            const std::uint32_t frames = count > 0 ? std::uint32_t(count) : 0u;
+            if (frames != m_frames) RefreshTags(frames, AllTags(f));
         }
-        if (hint.Has(PlaybackHint::TagsChanged)) RefreshTags(m_frames, f->GetAllTags());
+        if (hint.Has(PlaybackHint::TagsChanged)) RefreshTags(m_frames, AllTags(f));
     } catch (const std::exception& e) {
         Log().error(std::string("Reading the tags failed: ") + e.what());
     }
@@ -103,7 +115,7 @@ void TagEventView::PlaceBar(std::uint32_t s, std::uint32_t e, std::uint32_t fram
 void TagEventView::_Draw()
 {
     m_scene->clear();
-    const std::shared_ptr<ITagPlayback> f = m_facade.lock();
+    const std::shared_ptr<IPlayback> f = m_facade.lock();
     if (!f) return;
     const int height = m_size.height();
     for (const TAG_INFO& tag : m_tags) {

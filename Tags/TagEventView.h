@@ -2,10 +2,11 @@
 // The tag timeline of the playback control bar: every tag of the played recording as a
 // translucent dark cyan bar over its frames, the frames spread over the width less 3 pixels on
 // each side. Redrawn when the frame count or the tags change and on every resize. The facade
-// is held weakly: once it is gone nothing is drawn. GUI thread.
+// (the selected playback facade, which also offers IVeduruSignals and ITagRecorder) is held
+// weakly: once it is gone nothing is drawn. GUI thread.
 
 #include "RecordedSession/TagInfo.h"
-#include "Tags/ITagPlayback.h"
+#include "facade/api/IPlayback.h"
 #include "facade/api/VeduruHints.h"
 
 #include <QSize>
@@ -24,7 +25,7 @@ class TagEventView : public QWidget {
 public:
     explicit TagEventView(QWidget* parent = nullptr);
 
-    void SetVeduru(std::weak_ptr<zelk_gui_facade::ITagPlayback> facade);
+    void SetVeduru(std::weak_ptr<zelk_gui_facade::IPlayback> facade);
 
     QGraphicsScene* GetScene() const { return m_scene; }
     QGraphicsView* GetView() const { return m_view; }
@@ -45,7 +46,7 @@ private:
     void _OnPlaybackChanged(zelk_gui_facade::PlaybackHint hint);
     void _Draw();
 
-    std::weak_ptr<zelk_gui_facade::ITagPlayback> m_facade;
+    std::weak_ptr<zelk_gui_facade::IPlayback> m_facade;
     std::uint32_t m_frames = 0;
     TagInfoSet m_tags;
     QSize m_size;

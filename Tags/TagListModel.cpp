@@ -20,17 +20,24 @@ QString Strftime(double seconds, bool utc)
     const std::size_t n = std::strftime(text, sizeof text, "%H:%M:%S", &parts);
     return QString::fromLatin1(text, int(n));
 }
+
+// The playback facade as its tag recorder: the same object, sharing its ownership.
+std::shared_ptr<ITagRecorder> Recorder(const std::shared_ptr<zelk_gui_facade::IPlayback>& f)
+{
+    auto* recorder = dynamic_cast<ITagRecorder*>(f.get());
+    return recorder ? std::shared_ptr<ITagRecorder>(f, recorder) : nullptr;
+}
 }  // namespace
 
-using zelk_gui_facade::ITagPlayback;
+using zelk_gui_facade::IPlayback;
 using zelk_gui_facade::PlaybackHint;
 
-TagListModel::TagListModel(std::weak_ptr<ITagPlayback> facade, QObject* parent)
+TagListModel::TagListModel(std::weak_ptr<IPlayback> facade, QObject* parent)
     : QAbstractTableModel(parent), m_facade(std::move(facade))
 {
-    const std::shared_ptr<ITagPlayback> f = m_facade.lock();
+    const std::shared_ptr<IPlayback> f = m_facade.lock();
     if (!f) return;
-    if (zelk_gui_facade::IVeduruSignals* emitter = f->GetPlaybackSignals())
+    if (auto* emitter = dynamic_cast<zelk_gui_facade::IVeduruSignals*>(f.get()))
         connect(emitter, &zelk_gui_facade::IVeduruSignals::PlaybackChanged, this, &TagListModel::_OnPlaybackChanged);
     _LoadTags();
     m_connected = true;
@@ -72,7 +79,7 @@ QVariant TagListModel::headerData(int section, Qt::Orientation orientation, int 
 void TagListModel::TagClicked(QModelIndex index)
 {
     const TAG_INFO tag = TagAt(index);
-    const std::shared_ptr<ITagPlayback> f = m_facade.lock();
+    const std::shared_ptr<IPlayback> f = m_facade.lock();
     if (!tag || !f) return;
     try {
         f->SeekToTaggedPing(std::uint64_t(tag->GetPingNumber()));
@@ -89,17 +96,23 @@ void TagListModel::EditTag(const QModelIndex& index)
 void TagListModel::RemoveTag(const QModelIndex& index)
 {
     const TAG_INFO tag = TagAt(index);
-    const std::shared_ptr<ITagPlayback> f = m_facade.lock();
-    if (!tag || !f) return;
-    if (!f->DeleteTag(tag)) Log().warn("The tag of ping " + std::to_string(tag->GetPingNumber()) + " was not deleted");
+    const std::shared_ptr<IPlayback> f = m_facade.lock();
+    const std::shared_ptr<ITagRecorder> recorder = Recorder(f);
+    if (!tag || !recorder) return;
+    if (!recorder->DeleteTag(tag)) Log().warn("The tag of ping " + std::to_string(tag->GetPingNumber()) + " was not deleted");
 }
 
 bool TagListModel::ExportTag(const QModelIndex& index, QString* writtenFolder)
 {
     const TAG_INFO tag = TagAt(index);
-    const std::shared_ptr<ITagPlayback> f = m_facade.lock();
+    const std::shared_ptr<IPlayback> f = m_facade.lock();
     if (!tag || !f) return false;
-    const QString folder = f->GetSessionFolder();
+    const zelk_gui_facade::PlaybackInfo info = f->GetPlaybackInfo();
+    if (!info.stateReceived) {
+        Log().error("The played recording has not started yet");
+        return false;
+    }
+    const QString folder = info.folderPath;
     const QString exportFolder = folder + "/Exports";
     const int first = f->Time2AbsoluteFrame(tag->GetTime());
     const int last = f->Time2AbsoluteFrame(tag->GetTime() + tag->GetDuration());
@@ -112,8 +125,7 @@ bool TagListModel::ExportTag(const QModelIndex& index, QString* writtenFolder)
 
 std::weak_ptr<ITagRecorder> TagListModel::GetTagRecorder() const
 {
-    const std::shared_ptr<ITagRecorder> recorder = m_facade.lock();
-    return recorder;
+    return Recorder(m_facade.lock());
 }
 
 void TagListModel::_OnPlaybackChanged(PlaybackHint hint)
@@ -123,11 +135,11 @@ void TagListModel::_OnPlaybackChanged(PlaybackHint hint)
 
 void TagListModel::_LoadTags()
 {
-    const std::shared_ptr<ITagPlayback> f = m_facade.lock();
-    if (!f) return;
+    const std::shared_ptr<ITagRecorder> recorder = Recorder(m_facade.lock());
+    if (!recorder) return;
     TagInfoSet tags;
     try {
-        tags = f->GetAllTags();
+        tags = recorder->GetAllTags();
     } catch (const std::exception& e) {
         Log().error(std::string("Reading the tags failed: ") + e.what());
         return;

@@ -1,11 +1,12 @@
 #pragma once
 // The table of the tags of the played recording: ping, description and local time of each
 // tag, reloaded whenever the playback facade reports changed tags. Clicking a row makes
-// playback jump to the tag's ping. The facade is held weakly: once it is gone every operation
-// does nothing. GUI thread.
+// playback jump to the tag's ping. The facade (the selected playback facade, which also offers
+// IVeduruSignals and ITagRecorder) is held weakly: once it is gone every operation does
+// nothing. GUI thread.
 
 #include "RecordedSession/TagInfo.h"
-#include "Tags/ITagPlayback.h"
+#include "facade/api/IPlayback.h"
 #include "facade/api/VeduruHints.h"
 
 #include <QAbstractTableModel>
@@ -15,7 +16,7 @@
 class TagListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    explicit TagListModel(std::weak_ptr<zelk_gui_facade::ITagPlayback> facade, QObject* parent = nullptr);
+    explicit TagListModel(std::weak_ptr<zelk_gui_facade::IPlayback> facade, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -28,7 +29,8 @@ public:
     // Exceptions of the facade reach the caller.
     void RemoveTag(const QModelIndex& index);
     // Writes the tag's span as a new recording in "<session folder>/Exports"; true when it was
-    // written. Blocks until the export has ended.
+    // written. Blocks until the export has ended. Nothing before the played recording's first
+    // system state has arrived.
     bool ExportTag(const QModelIndex& index, QString* writtenFolder = nullptr);
     bool IsConnected() const { return m_connected; }
     std::weak_ptr<ITagRecorder> GetTagRecorder() const;
@@ -44,6 +46,6 @@ private:
     void _LoadTags();
 
     std::vector<TAG_INFO> m_tags;  // the set, in its order
-    std::weak_ptr<zelk_gui_facade::ITagPlayback> m_facade;
+    std::weak_ptr<zelk_gui_facade::IPlayback> m_facade;
     bool m_connected = false;
 };

@@ -4,7 +4,7 @@
 // per redraw and the ratio.
 
 #include "Tags/TagEventView.h"
-#include "facade/api/IVeduruSignals.h"
+#include "tests/Tags/FakePlayback.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,22 +20,6 @@ namespace {
 
 constexpr int kTags = 10000, kWidth = 1920, kHeight = 12;
 constexpr std::uint32_t kFrames = 200000;
-
-// A recording of kFrames pings, one a second from t = 0.
-class Playback : public zelk_gui_facade::ITagPlayback {
-public:
-    zelk_gui_facade::IVeduruSignals* GetPlaybackSignals() override { return &emitter; }
-    QString GetSessionFolder() const override { return QString(); }
-    std::uint32_t GetFrameCount() const override { return kFrames; }
-    void SeekToTaggedPing(std::uint64_t) override {}
-    int Time2AbsoluteFrame(double time) const override { return int(time); }
-    void TagScan(TAG_INFO) override {}
-    void ModifyTag(TAG_INFO) override {}
-    bool DeleteTag(TAG_INFO) override { return false; }
-    ZELK_PING_TIME GetCurrentPingTime() override { return {0.0, 0}; }
-    TagInfoSet GetAllTags() override { return {}; }
-    zelk_gui_facade::IVeduruSignals emitter;
-};
 
 TagInfoSet MakeTags()
 {
@@ -53,7 +37,8 @@ TagInfoSet MakeTags()
 
 void BM_TimelineRedraw(benchmark::State& state)
 {
-    auto playback = std::make_shared<Playback>();
+    // A recording of kFrames pings, one a second from t = 0.
+    auto playback = std::make_shared<tagtest::FakePlayback>(std::int32_t(kFrames));
     TagEventView view;
     view.resize(kWidth, kHeight);
     view.SetVeduru(playback);

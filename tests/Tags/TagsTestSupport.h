@@ -1,9 +1,9 @@
 #pragma once
 // Doubles of the tag tests: a tag recorder that writes its calls down (and throws on demand), a
-// playback facade over a real recorded data machine, and a closer of message boxes.
+// selected playback facade over a real recorded data machine, and a closer of message boxes.
 
-#include "Tags/ITagPlayback.h"
-#include "facade/api/IVeduruSignals.h"
+#include "facade/PlaybackVeduru.h"
+#include "facade/SelectedPlaybackVeduru.h"
 #include "machines/RecordedDataMachine.h"
 #include "machines/playback/PlaybackFixtures.h"
 
@@ -41,43 +41,29 @@ struct FakeRecorder : ITagRecorder {
     TagInfoSet GetAllTags() override { return {}; }
 };
 
-// The playback facade as the tag views see it, over a recorded data machine: the machine's
-// tag changes come back as PlaybackChanged with the tags bit.
-class MachinePlayback : public zelk_gui_facade::ITagPlayback {
-public:
-    MachinePlayback()
-    {
-        machine.GetNumberOfFrames();  // waits for the machine's start-up
-        QObject::connect(&machine, &RecordedDataMachine::tagsChanged, &emitter, [this] {
-            emit emitter.PlaybackChanged(zelk_gui_facade::PlaybackHint(zelk_gui_facade::PlaybackHint::TagsChanged));
-        });
-    }
-    ~MachinePlayback() override { machine.Cleanup(); }
+// The selected playback facade pointed at a real playback sub-facade over a recorded data
+// machine, as the tag views are given it.
+struct Playback {
+    std::shared_ptr<zelk_gui_facade::PlaybackVeduru> sub =
+        std::make_shared<zelk_gui_facade::PlaybackVeduru>(nullptr, nullptr);
+    std::shared_ptr<zelk_gui_facade::SelectedPlaybackVeduru> selected =
+        std::make_shared<zelk_gui_facade::SelectedPlaybackVeduru>();
 
-    zelk_gui_facade::IVeduruSignals* GetPlaybackSignals() override { return &emitter; }
-    QString GetSessionFolder() const override { return machine.CurrentFolderPath(); }
-    std::uint32_t GetFrameCount() const override { return machine.GetNumberOfFrames(); }
-    void SeekToTaggedPing(std::uint64_t ping) override
+    bool Open(const QString& folder)
     {
-        machine.SeekToFramenumber(machine.UniquePing2AbsoluteFrame(std::uint32_t(ping & 0xFFFFFFFFu)));
+        if (!sub->OpenRecording(folder)) return false;
+        selected->SetVeduru(sub);
+        Barrier();
+        return true;
     }
-    int Time2AbsoluteFrame(double time) const override { return machine.Time2AbsoluteFrame(time); }
-    void TagScan(TAG_INFO tag) override { machine.TagScan(tag); }
-    void ModifyTag(TAG_INFO tag) override { machine.ModifyTag(tag); }
-    bool DeleteTag(TAG_INFO tag) override { return machine.DeleteTag(tag); }
-    ZELK_PING_TIME GetCurrentPingTime() override { return machine.GetCurrentPingTime(); }
-    TagInfoSet GetAllTags() override { return machine.GetAllTags(); }
-
-    // Queued machine commands have run once a query has come back; then the tag signal is
+    RecordedDataMachine& Machine() const { return *sub->GetPrimaryMachine(); }
+    // Queued machine commands have run once a query has come back; then their signals are
     // delivered on this thread.
-    void Barrier()
+    void Barrier() const
     {
-        machine.GetCurrentFramenumber();
+        Machine().GetCurrentFramenumber();
         QApplication::processEvents();
     }
-
-    zelk_gui_facade::IVeduruSignals emitter;
-    mutable RecordedDataMachine machine;
 };
 
 // Closes every message box that opens while it lives, keeping its title and text.

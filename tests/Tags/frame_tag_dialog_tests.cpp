@@ -195,16 +195,17 @@ TEST(FrameTagDialogLauncher, DurationTagOnAPlayedRecording)
     // Accepted: text and duration reach the file; cancelled: the started tag is deleted.
     for (bool accept : {true, false}) {
         {
-            auto playback = std::make_shared<MachinePlayback>();
-            ASSERT_TRUE(playback->machine.OpenRecording(folder.Path()));
+            Playback facade;
+            ASSERT_TRUE(facade.Open(folder.Path()));
+            const std::shared_ptr<zelk_gui_facade::SelectedPlaybackVeduru> playback = facade.selected;
             FrameTagDialogLauncher launcher(playback, nullptr);
-            playback->machine.SeekToFramenumber(6);
-            playback->Barrier();
+            facade.Machine().SeekToFramenumber(6);
+            facade.Barrier();
             launcher.SetDurationTag(true);
-            playback->Barrier();
+            facade.Barrier();
             ASSERT_EQ(playback->GetAllTags().size(), 1u);
-            playback->machine.SeekToFramenumber(2);  // ended before its start
-            playback->Barrier();
+            facade.Machine().SeekToFramenumber(2);  // ended before its start
+            facade.Barrier();
             launcher.SetDurationTag(false);
             ASSERT_NE(launcher.GetDialog(), nullptr);
             if (accept) {
@@ -213,7 +214,7 @@ TEST(FrameTagDialogLauncher, DurationTagOnAPlayedRecording)
             } else {
                 launcher.GetDialog()->reject();
             }
-            playback->Barrier();
+            facade.Barrier();
         }
         RecordedSession reread;
         ASSERT_TRUE(reread.OpenRecording(folder.Path()));

@@ -37,13 +37,14 @@ QString LocalClock(double t)
 
 struct Played {
     playtest::SessionFolder folder;
-    std::shared_ptr<MachinePlayback> playback;
+    Playback facade;
+    std::shared_ptr<zelk_gui_facade::SelectedPlaybackVeduru>& playback = facade.selected;
     explicit Played(const std::vector<TAG_INFO>& tags)
     {
         WriteRecording(folder, tags);
-        playback = std::make_shared<MachinePlayback>();
-        EXPECT_TRUE(playback->machine.OpenRecording(folder.Path()));
+        EXPECT_TRUE(facade.Open(folder.Path()));
     }
+    void Barrier() const { facade.Barrier(); }
 };
 
 }  // namespace
@@ -67,15 +68,15 @@ TEST(TagListModel, ShowsTheTagsAndSeeksToAClickedOne)
     EXPECT_FALSE(model.data(model.index(5, 0)).isValid());
 
     model.TagClicked(model.index(1, 0));
-    p.playback->Barrier();
-    EXPECT_EQ(p.playback->machine.GetCurrentFramenumber(), 7);  // ping 8
+    p.Barrier();
+    EXPECT_EQ(p.facade.Machine().GetCurrentFramenumber(), 7);  // ping 8
     model.TagClicked(model.index(9, 0));  // no tag: nothing
-    p.playback->Barrier();
-    EXPECT_EQ(p.playback->machine.GetCurrentFramenumber(), 7);
+    p.Barrier();
+    EXPECT_EQ(p.facade.Machine().GetCurrentFramenumber(), 7);
 
     // Removing changes the table once the facade reports it.
     model.RemoveTag(model.index(0, 0));
-    p.playback->Barrier();
+    p.Barrier();
     ASSERT_EQ(model.rowCount(), 1);
     EXPECT_EQ(model.data(model.index(0, 1)).toString(), QString::fromUtf8(u8"gr\u00fcn"));
 }
@@ -86,7 +87,7 @@ TEST(TagListView, ContextMenuEditsDeletesAndExports)
     // The export's span: from the tag's own frame to the frame of its end.
     const TAG_INFO spanned = MakeTag(4, 103.7, 2.0, "spanned");
     p.playback->TagScan(spanned);
-    p.playback->Barrier();
+    p.Barrier();
 
     TagListView view(new TagListModel(p.playback));
     view.show();
@@ -100,8 +101,8 @@ TEST(TagListView, ContextMenuEditsDeletesAndExports)
 
     // A click on a row seeks to its tag.
     view.setCurrentIndex(view.model()->index(2, 0));
-    p.playback->Barrier();
-    EXPECT_EQ(p.playback->machine.GetCurrentFramenumber(), 5);
+    p.Barrier();
+    EXPECT_EQ(p.facade.Machine().GetCurrentFramenumber(), 5);
 
     // Edit: the dialog on that tag; Cancel keeps it, Ok stores the new text.
     view.GetAction("Edit")->trigger();
@@ -109,14 +110,14 @@ TEST(TagListView, ContextMenuEditsDeletesAndExports)
     EXPECT_TRUE(view.GetDialog()->isModal());
     EXPECT_EQ(view.GetDialog()->GetTextEdit()->toPlainText(), "second");
     view.GetDialog()->reject();
-    p.playback->Barrier();
+    p.Barrier();
     ASSERT_EQ(view.model()->rowCount(), 3);
     const QRect cell = view.visualRect(view.model()->index(2, 1));
     QTest::mouseDClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
     ASSERT_NE(view.GetDialog(), nullptr);
     view.GetDialog()->GetTextEdit()->setPlainText("renamed");
     QTest::keyClick(view.GetDialog()->GetTextEdit(), Qt::Key_Return);
-    p.playback->Barrier();
+    p.Barrier();
     EXPECT_EQ(view.model()->data(view.model()->index(2, 1)).toString(), "renamed");
 
     // Export to File: the tag's span becomes a recording in "<session>/Exports" holding the tag.
@@ -140,7 +141,7 @@ TEST(TagListView, ContextMenuEditsDeletesAndExports)
     // Delete.
     view.setCurrentIndex(view.model()->index(0, 0));
     view.GetAction("Delete")->trigger();
-    p.playback->Barrier();
+    p.Barrier();
     EXPECT_EQ(view.model()->rowCount(), 2);
 
     // An export that writes nothing is reported.
@@ -157,7 +158,7 @@ TEST(TagListView, ContextMenuEditsDeletesAndExports)
 
 TEST(TagListView, AGoneFacadeDisablesTheTableAndItsActions)
 {
-    std::weak_ptr<zelk_gui_facade::ITagPlayback> gone;
+    std::weak_ptr<zelk_gui_facade::IPlayback> gone;
     {
         Played p({MakeTag(3, 103.0, 0.0, "first")});
         gone = p.playback;
@@ -215,7 +216,8 @@ TEST(TagEventView, DrawsTheTagsOfTheFacadeAndNothingOnceItIsGone)
     view.SetVeduru(p.playback);
     EXPECT_TRUE(view.GetScene()->items().isEmpty());  // the first change draws
 
-    emit p.playback->emitter.PlaybackChanged(zelk_gui_facade::PlaybackHint(zelk_gui_facade::PlaybackHint::DisplaySetupChanged));
+    // The frame counters the facade refreshes bring the frame count and the tags.
+    emit p.playback->PlaybackChanged(zelk_gui_facade::PlaybackHint(zelk_gui_facade::PlaybackHint::DisplaySetupChanged));
     EXPECT_EQ(view.GetFrameCount(), 10u);
     const QList<QGraphicsItem*> items = view.GetScene()->items(Qt::AscendingOrder);
     ASSERT_EQ(items.size(), 2);
@@ -231,11 +233,11 @@ TEST(TagEventView, DrawsTheTagsOfTheFacadeAndNothingOnceItIsGone)
 
     // A new tag is drawn on the tags bit.
     p.playback->TagScan(MakeTag(9, 109.0, 0.0, "new"));
-    p.playback->Barrier();
+    p.Barrier();
     EXPECT_EQ(view.GetScene()->items().size(), 3);
 
     // Gone: a resize clears the timeline and draws nothing.
-    std::weak_ptr<MachinePlayback> watch = p.playback;
+    std::weak_ptr<zelk_gui_facade::SelectedPlaybackVeduru> watch = p.playback;
     p.playback.reset();
     ASSERT_TRUE(watch.expired());
     view.resize(300, 20);

@@ -2,7 +2,7 @@
 // one row checked by a python3 PIL reader: the bars' columns tinted dark cyan at half opacity
 // over the background, the background (51, 51, 51) everywhere else.
 #include "Tags/TagEventView.h"
-#include "facade/api/IVeduruSignals.h"
+#include "../FakePlayback.h"
 
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
@@ -18,22 +18,6 @@
 
 namespace {
 
-// Eleven frames, one a second from t = 0.
-class Playback : public zelk_gui_facade::ITagPlayback {
-public:
-    zelk_gui_facade::IVeduruSignals* GetPlaybackSignals() override { return &emitter; }
-    QString GetSessionFolder() const override { return QString(); }
-    std::uint32_t GetFrameCount() const override { return 11; }
-    void SeekToTaggedPing(std::uint64_t) override {}
-    int Time2AbsoluteFrame(double time) const override { return int(time); }
-    void TagScan(TAG_INFO) override {}
-    void ModifyTag(TAG_INFO) override {}
-    bool DeleteTag(TAG_INFO) override { return false; }
-    ZELK_PING_TIME GetCurrentPingTime() override { return {0.0, 0}; }
-    TagInfoSet GetAllTags() override { return {}; }
-    zelk_gui_facade::IVeduruSignals emitter;
-};
-
 TAG_INFO Tag(std::int64_t ping, double time, double duration)
 {
     auto t = std::make_shared<TagInfo>(TagInfo::CreateNew());
@@ -48,7 +32,8 @@ TAG_INFO Tag(std::int64_t ping, double time, double duration)
 TEST(TimelineOnScreen, BarsAreTintedExactlyWhereTheyArePlaced)
 {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (xvfb-run missing)";
-    auto playback = std::make_shared<Playback>();
+    // Eleven frames, one a second from t = 0.
+    auto playback = std::make_shared<tagtest::FakePlayback>(11);
     TagEventView view;
     view.setWindowFlags(Qt::FramelessWindowHint);
     view.move(0, 0);
