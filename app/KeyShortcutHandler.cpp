@@ -1,5 +1,10 @@
 #include "app/KeyShortcutHandler.h"
 
+#include "facade/BathyVeduru.h"
+#include "facade/FWDVeduru.h"
+#include "facade/PlaybackVeduru.h"
+#include "facade/Veduru.h"
+
 #include <QEvent>
 #include <QKeyEvent>
 
@@ -31,7 +36,37 @@ double StepBrightnessFactor(double factor, int direction)
                       std::pow(10.0, KeyShortcutHandler::kMaxBrightnessDb / 20.0));
 }
 
+// The facade core as the key tables see it, for one key press.
+class VeduruKeyFacade : public KeyShortcutFacade {
+public:
+    explicit VeduruKeyFacade(Veduru& veduru) : m_veduru(veduru) {}
+    int GetCurrentProtegeId() override { return m_veduru.GetCurrentProtege().id; }
+    std::shared_ptr<KeyShortcutTarget> GetBathyVeduru(int id) override
+    {
+        auto bathy = m_veduru.GetBathyVeduru(id);
+        return bathy ? std::make_shared<BathyKeyTarget>(std::move(bathy)) : nullptr;
+    }
+    std::shared_ptr<KeyShortcutTarget> GetFWDVeduru(int id) override
+    {
+        auto fwd = m_veduru.GetFWDVeduru(id);
+        return fwd ? std::make_shared<FWDKeyTarget>(std::move(fwd)) : nullptr;
+    }
+    std::shared_ptr<KeyShortcutTarget> GetPlaybackVeduru(int id) override
+    {
+        auto playback = m_veduru.GetPlaybackVeduru(id);
+        return playback ? std::make_shared<PlaybackKeyTarget>(std::move(playback)) : nullptr;
+    }
+
+private:
+    Veduru& m_veduru;
+};
+
 }  // namespace
+
+KeyShortcutHandler::KeyShortcutHandler(std::shared_ptr<Veduru> veduru, QObject* parent)
+    : QObject(parent), m_veduru(veduru)
+{
+}
 
 KeyShortcutHandler::KeyShortcutHandler(const std::shared_ptr<KeyShortcutFacade>& facade, QObject* parent)
     : QObject(parent), m_facade(facade)
@@ -42,16 +77,24 @@ bool KeyShortcutHandler::eventFilter(QObject*, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress)
         return false;
-    const std::shared_ptr<KeyShortcutFacade> facade = m_facade.lock();
-    if (!facade)
-        return false;
     auto* key = static_cast<QKeyEvent*>(event);
-    const int id = facade->GetCurrentProtegeId();
-    if (const auto bathy = facade->GetBathyVeduru(id))
+    if (const std::shared_ptr<Veduru> veduru = m_veduru.lock()) {
+        VeduruKeyFacade facade(*veduru);
+        return _HandleKey(key, facade);
+    }
+    if (const std::shared_ptr<KeyShortcutFacade> facade = m_facade.lock())
+        return _HandleKey(key, *facade);
+    return false;
+}
+
+bool KeyShortcutHandler::_HandleKey(QKeyEvent* key, KeyShortcutFacade& facade)
+{
+    const int id = facade.GetCurrentProtegeId();
+    if (const auto bathy = facade.GetBathyVeduru(id))
         return _HandleBathyKey(key, *bathy);
-    if (const auto fwd = facade->GetFWDVeduru(id))
+    if (const auto fwd = facade.GetFWDVeduru(id))
         return _HandleFwdKey(key, *fwd);
-    if (const auto playback = facade->GetPlaybackVeduru(id))
+    if (const auto playback = facade.GetPlaybackVeduru(id))
         return _HandlePlaybackKey(key, *playback);
     return false;
 }

@@ -2,7 +2,9 @@
 // The keyboard control of the sonar or recording in focus: an event filter the main window
 // installs on itself. A key press runs the key table of the focused sub-facade's mode
 // (bathymetric, forward-looking, playback); a row matches only on its key with exactly its
-// modifiers, and a matched row consumes the press. Every action goes through the facade.
+// modifiers, and a matched row consumes the press. Every action goes through the facade: the
+// current protege's bathymetric, forward-looking or playback sub-facade. A gone facade or a
+// protege without sub-facade leaves every key to normal processing.
 // GUI thread only; the facade is held only for the duration of one key press.
 
 #include "app/KeyShortcutTarget.h"
@@ -14,6 +16,8 @@
 class QKeyEvent;
 
 namespace zelk_gui_facade {
+
+class Veduru;
 
 // The facade as the key handler finds the focused sub-facade: the current protege and its
 // sub-facade of each kind (none when it has no such sub-facade).
@@ -29,6 +33,8 @@ public:
 class KeyShortcutHandler : public QObject {
 public:
     // Keeps a weak reference to the facade.
+    explicit KeyShortcutHandler(std::shared_ptr<Veduru> veduru, QObject* parent = nullptr);
+    // The same over another view of the facade (tests give one that notes the calls).
     KeyShortcutHandler(const std::shared_ptr<KeyShortcutFacade>& facade, QObject* parent = nullptr);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -53,6 +59,9 @@ private:
     // The rows every mode shares: gamma, TVG gain, time trace, settings panel, colour maps.
     static bool _HandleDisplayKey(QKeyEvent* event, KeyShortcutTarget& target);
 
+    static bool _HandleKey(QKeyEvent* event, KeyShortcutFacade& facade);
+
+    std::weak_ptr<Veduru> m_veduru;
     std::weak_ptr<KeyShortcutFacade> m_facade;
 };
 
