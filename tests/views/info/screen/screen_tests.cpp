@@ -4,6 +4,7 @@
 
 #include "facade/DisplayVeduru.h"
 #include "imaging/ProcessedData.h"
+#include "views/ColorMapLegendView.h"
 #include "views/ImageAndInfoView.h"
 #include "views/NotificationWidget.h"
 #include "views/SideScanDisplay.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 using namespace zelk_gui_facade;
 
@@ -86,6 +88,18 @@ TEST_F(InfoViewOnScreen, ShowsTheHeadsScanInformationSidescanAndStatus)
         for (int x = area.left() + 2; x < area.right() - 2; x += 4)
             lit += Black(window.pixel(x, y)) ? 0 : 1;
     EXPECT_GT(lit, 10) << "sidescan area " << area.width() << "x" << area.height();
+
+    // The colour legend's bar runs monotonically through its map along its height.
+    ColorMapLegendView* legend = view.GetColourLegend();
+    ASSERT_NE(legend, nullptr);
+    std::vector<int> grey;
+    for (int y = 1; y < legend->height() - 1; ++y)
+        grey.push_back(qGray(window.pixel(legend->mapTo(&view, QPoint(10, y)))));
+    ASSERT_GT(grey.size(), 10u);
+    EXPECT_NE(grey.front(), grey.back());
+    const bool rising = grey.back() > grey.front();
+    for (size_t i = 1; i < grey.size(); ++i)
+        EXPECT_TRUE(rising ? grey[i] >= grey[i - 1] : grey[i] <= grey[i - 1]) << "row " << i;
 
     // The status strip stands on black.
     StatusBarWidget* strip = view.GetStatusBar();
