@@ -73,21 +73,22 @@ public:
     void BindFWD(const std::shared_ptr<FWDVeduru>& veduru);
     void BindPlayback(const std::shared_ptr<PlaybackVeduru>& veduru);
 
-    DisplayLayout GetDisplayLayout() const { return m_layout; }
-    DisplaySettings GetDisplaySettings() const { return m_displaySettings; }
-    StatusBarInfo GetStatusBarInfo() const { return m_status; }
-    OptionsSettings GetOptions() const { return m_options; }
+    // The views read and request through these; virtual so a stand-in can feed them records.
+    virtual DisplayLayout GetDisplayLayout() const { return m_layout; }
+    virtual DisplaySettings GetDisplaySettings() const { return m_displaySettings; }
+    virtual StatusBarInfo GetStatusBarInfo() const { return m_status; }
+    virtual OptionsSettings GetOptions() const { return m_options; }
     uint32_t GetProtegeId() const { return m_protegeId; }
     // The bound sub-facade's protege; empty when none is bound or it is gone.
     std::shared_ptr<GUIProtege> GetProtege() const;
     // The bound sub-facade's time-trace settings; all zero when none is bound or it is gone.
     TimeTraceSettings GetTimeTraceSettings() const;
     // Bathymetric binding only: the newest sidescan image of its machines.
-    std::shared_ptr<ProcessedSideScanData> GetSS() const;
+    virtual std::shared_ptr<ProcessedSideScanData> GetSS() const;
     // The bound sub-facade's wedge relay of that sonar, bound to this object; empty when the
     // sub-facade does not know the id, none is bound, or this object is not owned by a
     // std::shared_ptr (logged).
-    std::shared_ptr<WedgeVeduru> GetWedgeVeduruForSonar(const QString& sonarId);
+    virtual std::shared_ptr<WedgeVeduru> GetWedgeVeduruForSonar(const QString& sonarId);
 
     // The views' edits, forwarded to the bound sub-facade (see the .cpp for which kind takes which).
     void SetCursorInfo(CursorInfo cursor);
@@ -98,8 +99,8 @@ public:
     void SetSubWedgeParams(SubWedgeParams params);
     void EnableGraphicalZoom(int32_t enable);
     void SetProtegeFlag(bool poppedOut);
-    void RequestNotification();
-    void SetNotificationFlag(bool pending);
+    virtual void RequestNotification();
+    virtual void SetNotificationFlag(bool pending);
 
     // Whether the views show the logo area (not announced).
     void SetShowLogo(bool show) { m_layout.showLogo = show; }

@@ -1,7 +1,7 @@
 #include "views/ApplanixStatusBar.h"
 
 #include "app/colourmaps/ColorName.h"
-#include "views/DisplaySource.h"
+#include "facade/DisplayVeduru.h"
 #include "views/StatusSetters.h"
 
 #include "ui_ApplanixStatusBar.h"
@@ -37,7 +37,7 @@ ApplanixStatusBar::ApplanixStatusBar(QWidget* parent) : QWidget(parent), m_ui(ne
 
 ApplanixStatusBar::~ApplanixStatusBar() = default;
 
-void ApplanixStatusBar::SetVeduru(const std::shared_ptr<DisplaySource>& veduru)
+void ApplanixStatusBar::SetVeduru(const std::shared_ptr<DisplayVeduru>& veduru)
 {
     m_veduru = veduru;
     if (veduru)
@@ -53,11 +53,11 @@ void ApplanixStatusBar::_OnDisplayChanged(DisplayHint flags)
 
 void ApplanixStatusBar::_Refresh()
 {
-    const std::shared_ptr<DisplaySource> veduru = m_veduru.lock();
+    const std::shared_ptr<DisplayVeduru> veduru = m_veduru.lock();
     if (!veduru)
         return;
-    const DisplayStatus status = veduru->GetStatusBarInfo();
-    _Apply(status.applanix);
+    const StatusBarInfo status = veduru->GetStatusBarInfo();
+    _Apply(status.applanixStatus);
 }
 
 void ApplanixStatusBar::_Apply(const ApplanixStatusInfo& info)

@@ -18,7 +18,7 @@ class ApplanixStatusBar;
 
 namespace zelk_gui_facade {
 
-class DisplaySource;
+class DisplayVeduru;
 struct ApplanixStatusInfo;
 
 // "QFrame{background-color:<name>}" with the status colour name of a Qt colour number.
@@ -30,7 +30,7 @@ public:
     explicit ApplanixStatusBar(QWidget* parent = nullptr);
     ~ApplanixStatusBar() override;
 
-    void SetVeduru(const std::shared_ptr<DisplaySource>& veduru);
+    void SetVeduru(const std::shared_ptr<DisplayVeduru>& veduru);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -42,7 +42,7 @@ protected:
 
 private:
     std::unique_ptr<Ui::ApplanixStatusBar> m_ui;
-    std::weak_ptr<DisplaySource> m_veduru;
+    std::weak_ptr<DisplayVeduru> m_veduru;
     QPoint m_insModePos;
     QPoint m_accuracyPos;
     QPoint m_ntripClientPos;

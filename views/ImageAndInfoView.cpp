@@ -1,7 +1,9 @@
 #include "views/ImageAndInfoView.h"
 
+#include "facade/DisplayVeduru.h"
 #include "services/static/Branding.h"
-#include "views/DisplaySource.h"
+#include "views/BathBottomQualityLegend.h"
+#include "views/ColorMapLegendView.h"
 #include "views/DualWedge.h"
 #include "views/NotificationWidget.h"
 #include "views/ScalingGraphicsView.h"
@@ -32,12 +34,19 @@ constexpr double kLogoMinimumScale = 0.4;
 ImageAndInfoView::ImageAndInfoView(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags)
 {
     m_notificationWidget = new NotificationWidget(this);
+    m_colourLegend = new ColorMapLegendView;
+    m_colourLegend->setFixedSize(80, 100);
     m_splitter = new QSplitter(this);
     m_splitter->setOrientation(Qt::Vertical);
     m_textOverlay = new TextOverlay(this);
 }
 
-ImageAndInfoView::~ImageAndInfoView() = default;
+ImageAndInfoView::~ImageAndInfoView()
+{
+    // Made without a parent: gone with the view even when no layout took it.
+    delete m_colourLegend;
+    delete m_qualityLegend;
+}
 
 QWidget* ImageAndInfoView::GetWedge() const { return m_wedge; }
 StatusBarWidget* ImageAndInfoView::GetStatusBar() const { return m_statusBar; }
@@ -45,13 +54,15 @@ SideScanDisplay* ImageAndInfoView::GetSideScanDisplay() const { return m_sideSca
 TextOverlay* ImageAndInfoView::GetTextOverlay() const { return m_textOverlay; }
 NotificationWidget* ImageAndInfoView::GetNotificationWidget() const { return m_notificationWidget; }
 ScalingGraphicsView* ImageAndInfoView::GetLogoView() const { return m_logoView; }
+ColorMapLegendView* ImageAndInfoView::GetColourLegend() const { return m_colourLegend; }
+BathBottomQualityLegend* ImageAndInfoView::GetQualityLegend() const { return m_qualityLegend; }
 QSplitter* ImageAndInfoView::GetSplitter() const { return m_splitter; }
 
-void ImageAndInfoView::SetVeduru(const std::shared_ptr<DisplaySource>& veduru)
+void ImageAndInfoView::SetVeduru(const std::shared_ptr<DisplayVeduru>& veduru)
 {
     if (!veduru)
         return;
-    const DisplayViewLayout layout = veduru->GetDisplayLayout();
+    const DisplayLayout layout = veduru->GetDisplayLayout();
     QWidget* wedge = nullptr;
     if (layout.sonarIds.size() == 1) {
         auto* single = new WedgeWidget();
@@ -59,15 +70,16 @@ void ImageAndInfoView::SetVeduru(const std::shared_ptr<DisplaySource>& veduru)
         wedge = single;
     } else if (layout.sonarIds.size() == 2) {
         auto* pair = new DualWedge();
-        const std::weak_ptr<DisplaySource> weak = veduru;
-        pair->SetVeduru(std::vector<QString>(layout.sonarIds.begin(), layout.sonarIds.end()),
+        const std::weak_ptr<DisplayVeduru> weak = veduru;
+        pair->SetVeduru(layout.sonarIds,
                         [weak](const QString& id) {
-                            const std::shared_ptr<DisplaySource> d = weak.lock();
+                            const std::shared_ptr<DisplayVeduru> d = weak.lock();
                             return d ? d->GetWedgeVeduruForSonar(id) : std::shared_ptr<WedgeVeduru>();
                         });
         wedge = pair;
     }
-    _BuildLayout(wedge, layout.statusBar, layout.sidescanCreated, layout.qualityLegend, layout.logo);
+    // Bathymetric flags: 1 the status strip, 2 the sidescan display, 3 the bottom-quality legend.
+    _BuildLayout(wedge, layout.bathyFlag1, layout.bathyFlag2, layout.bathyFlag3, layout.showLogo);
     m_veduru = veduru;
 
     if (m_sideScanDisplay)
@@ -90,7 +102,10 @@ void ImageAndInfoView::_BuildLayout(QWidget* wedge, bool statusBar, bool sideSca
         m_statusBar = new StatusBarWidget(this);
     if (sideScan)
         m_sideScanDisplay = new SideScanDisplay();
-    (void)qualityLegend;  // the bottom-quality legend's slot stays empty for now
+    if (qualityLegend) {
+        m_qualityLegend = new BathBottomQualityLegend;
+        m_qualityLegend->setFixedSize(80, 140);
+    }
 
     auto* main = new QVBoxLayout(this);
     main->setSpacing(0);
@@ -159,7 +174,7 @@ void ImageAndInfoView::_OnDisplayChanged(DisplayHint flags)
     if (flags.Has(DisplayHint::AllChanged))
         _ApplyLayout();
     if (flags.Has(DisplayHint::DisplaySettingsChanged)) {
-        const std::shared_ptr<DisplaySource> veduru = m_veduru.lock();
+        const std::shared_ptr<DisplayVeduru> veduru = m_veduru.lock();
         if (!veduru)
             return;
         const DisplaySettings g = veduru->GetDisplaySettings();
@@ -169,14 +184,14 @@ void ImageAndInfoView::_OnDisplayChanged(DisplayHint flags)
 
 void ImageAndInfoView::_ApplyLayout()
 {
-    const std::shared_ptr<DisplaySource> veduru = m_veduru.lock();
+    const std::shared_ptr<DisplayVeduru> veduru = m_veduru.lock();
     if (!veduru)
         return;
-    const DisplayViewLayout layout = veduru->GetDisplayLayout();
+    const DisplayLayout layout = veduru->GetDisplayLayout();
     if (m_sideScanDisplay)
         m_sideScanDisplay->setVisible(layout.sidescanShown);
     if (m_statusBar)
-        m_statusBar->SetVersion(layout.headTexts.isEmpty() ? QStringLiteral("Unknown") : layout.headTexts.front());
+        m_statusBar->SetVersion(layout.headTexts.empty() ? QStringLiteral("Unknown") : layout.headTexts.front());
 }
 
 void ImageAndInfoView::_PlaceOverlay(float startAngle, float endAngle, float rotation)
@@ -232,18 +247,22 @@ void ImageAndInfoView::_OnOptionsChanged(OptionsHint flags)
 
 void ImageAndInfoView::_ApplyLegends()
 {
-    const std::shared_ptr<DisplaySource> veduru = m_veduru.lock();
+    const std::shared_ptr<DisplayVeduru> veduru = m_veduru.lock();
     if (!veduru)
         return;
     const OptionsSettings options = veduru->GetOptions();
     _SetColourMap(options.colorMap);
+    if (m_qualityLegend) {
+        const BathyPointsColor& c = options.bathyPointColors;
+        m_qualityLegend->SetColors(c.good, c.low_snr, c.flyer, c.bad, c.md);
+    }
 }
 
 void ImageAndInfoView::_SetColourMap(const QString& name)
 {
-    (void)name;
     if (!m_colourLegend)
         return;
+    m_colourLegend->SetColorMap(name);
     m_colourLegend->update();
     m_colourLegend->updateGeometry();
 }

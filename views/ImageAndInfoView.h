@@ -21,7 +21,9 @@ class ScalingGraphicsView;
 
 namespace zelk_gui_facade {
 
-class DisplaySource;
+class BathBottomQualityLegend;
+class ColorMapLegendView;
+class DisplayVeduru;
 class NotificationWidget;
 class SideScanDisplay;
 class StatusBarWidget;
@@ -38,7 +40,7 @@ public:
     QSize minimumSizeHint() const override { return QSize(0, 0); }
 
     // Builds the view for its display; called once.
-    void SetVeduru(const std::shared_ptr<DisplaySource>& veduru);
+    void SetVeduru(const std::shared_ptr<DisplayVeduru>& veduru);
 
     QWidget* GetWedge() const;
     StatusBarWidget* GetStatusBar() const;
@@ -46,6 +48,8 @@ public:
     TextOverlay* GetTextOverlay() const;
     NotificationWidget* GetNotificationWidget() const;
     ScalingGraphicsView* GetLogoView() const;
+    ColorMapLegendView* GetColourLegend() const;
+    BathBottomQualityLegend* GetQualityLegend() const;
     QSplitter* GetSplitter() const;
     // The alignment the image-area grid gives a child (0 when it is not in the grid).
     Qt::Alignment AlignmentOf(QWidget* widget) const;
@@ -67,13 +71,12 @@ private:
     QPointer<ScalingGraphicsView> m_logoView;
     QGraphicsScene* m_logoScene = nullptr;
     QPointer<QGridLayout> m_imageGrid;
-    // The colour legend and the bottom-quality legend take these slots; none are made yet.
-    QPointer<QWidget> m_colourLegend;
+    QPointer<ColorMapLegendView> m_colourLegend;
     QPointer<QSplitter> m_splitter;
     QPointer<StatusBarWidget> m_statusBar;
-    QPointer<QWidget> m_qualityLegend;
+    QPointer<BathBottomQualityLegend> m_qualityLegend;
     QPointer<SideScanDisplay> m_sideScanDisplay;
-    std::weak_ptr<DisplaySource> m_veduru;
+    std::weak_ptr<DisplayVeduru> m_veduru;
     QPointer<TextOverlay> m_textOverlay;
     QPointer<QWidget> m_wedge;
 };

@@ -1,8 +1,8 @@
 #include "views/NotificationWidget.h"
 
 #include "CustomControls/StyleSheets.h"
+#include "facade/DisplayVeduru.h"
 #include "services/FeatureConstants.h"
-#include "views/DisplaySource.h"
 
 #include "ui_NotificationWidget.h"
 
@@ -59,12 +59,12 @@ NotificationWidget::NotificationWidget(QWidget* parent) : QWidget(parent), m_ui(
 
 NotificationWidget::~NotificationWidget() = default;
 
-void NotificationWidget::SetVeduru(const std::shared_ptr<DisplaySource>& veduru)
+void NotificationWidget::SetVeduru(const std::shared_ptr<DisplayVeduru>& veduru)
 {
     m_veduru = veduru;
     if (!veduru)
         return;
-    connect(veduru.get(), &DisplaySource::ShowNotification, this, &NotificationWidget::Reopen);
+    connect(veduru.get(), &DisplayVeduru::ShowNotification, this, &NotificationWidget::Reopen);
     connect(veduru.get(), &IVeduruSignals::DisplayChanged, this,
             [this](DisplayHint flags) { _OnDisplayChanged(flags); });
 }
@@ -89,7 +89,7 @@ void NotificationWidget::Reopen()
 
 void NotificationWidget::DismissTimingErrors()
 {
-    const std::shared_ptr<DisplaySource> veduru = m_veduru.lock();
+    const std::shared_ptr<DisplayVeduru> veduru = m_veduru.lock();
     if (!veduru)
         return;
     veduru->SetNotificationFlag(false);
@@ -99,14 +99,14 @@ void NotificationWidget::DismissTimingErrors()
 
 void NotificationWidget::_Refresh()
 {
-    const std::shared_ptr<DisplaySource> veduru = m_veduru.lock();
+    const std::shared_ptr<DisplayVeduru> veduru = m_veduru.lock();
     if (!veduru)
         return;
-    const DisplayStatus status = veduru->GetStatusBarInfo();
+    const StatusBarInfo status = veduru->GetStatusBarInfo();
     _BuildMessage(status);
 }
 
-void NotificationWidget::_BuildMessage(const DisplayStatus& status)
+void NotificationWidget::_BuildMessage(const StatusBarInfo& status)
 {
     const WedgeImageInfo& clock = status.imageInfo;
     if (!clock.notificationPending && m_closed) {
@@ -116,9 +116,9 @@ void NotificationWidget::_BuildMessage(const DisplayStatus& status)
     const QString& bottomSearch = status.sonarStatus.groups[SonarStatusInfo::BottomSearch].description;
     const INSStatusInfo& ins = status.insStatus;
     const INSStatusPart* groups[3] = {&ins.dataStatus, &ins.controlStatus, &ins.configStatus};
-    const QString& ntrip = status.applanix.parts[ApplanixStatusInfo::NtripClient].text2;
-    const QString& corrections = status.applanix.parts[ApplanixStatusInfo::RtkCorrections].text2;
-    const QString& failure = status.s7k.failureText;
+    const QString& ntrip = status.applanixStatus.parts[ApplanixStatusInfo::NtripClient].text2;
+    const QString& corrections = status.applanixStatus.parts[ApplanixStatusInfo::RtkCorrections].text2;
+    const QString& failure = status.s7kInfo.failureText;
 
     const bool nothing = bottomSearch.isEmpty() && ins.message.isEmpty() && groups[0]->header.isEmpty() &&
                          groups[1]->header.isEmpty() && groups[2]->header.isEmpty() && failure.isEmpty() &&

@@ -19,8 +19,8 @@ class NotificationWidget;
 
 namespace zelk_gui_facade {
 
-class DisplaySource;
-struct DisplayStatus;
+class DisplayVeduru;
+struct StatusBarInfo;
 
 // "<font color="colour">html</font>"; the html is taken as it is.
 QString ColouredText(const QString& colour, const QString& html);
@@ -34,7 +34,7 @@ public:
     explicit NotificationWidget(QWidget* parent = nullptr);
     ~NotificationWidget() override;
 
-    void SetVeduru(const std::shared_ptr<DisplaySource>& veduru);
+    void SetVeduru(const std::shared_ptr<DisplayVeduru>& veduru);
     bool IsClosed() const { return m_closed; }
 
 public slots:
@@ -45,11 +45,11 @@ public slots:
 protected:
     void _OnDisplayChanged(DisplayHint flags);
     void _Refresh();
-    void _BuildMessage(const DisplayStatus& status);
+    void _BuildMessage(const StatusBarInfo& status);
 
 private:
     std::unique_ptr<Ui::NotificationWidget> m_ui;
-    std::weak_ptr<DisplaySource> m_veduru;
+    std::weak_ptr<DisplayVeduru> m_veduru;
     bool m_closed = false;
 };
 

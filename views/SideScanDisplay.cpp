@@ -1,7 +1,7 @@
 #include "views/SideScanDisplay.h"
 
+#include "facade/DisplayVeduru.h"
 #include "imaging/ProcessedData.h"
-#include "views/DisplaySource.h"
 
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
@@ -111,12 +111,12 @@ void SideScanDisplay::_SetupUi()
     own->addWidget(container, 0, 0);
 }
 
-void SideScanDisplay::SetVeduru(const std::shared_ptr<DisplaySource>& veduru)
+void SideScanDisplay::SetVeduru(const std::shared_ptr<DisplayVeduru>& veduru)
 {
     m_veduru = veduru;
     if (!veduru)
         return;
-    connect(veduru.get(), &DisplaySource::SSReady, this, &SideScanDisplay::_OnSideScanReady);
+    connect(veduru.get(), &DisplayVeduru::SSReady, this, &SideScanDisplay::_OnSideScanReady);
     connect(veduru.get(), &IVeduruSignals::OptionsChanged, this, [this](OptionsHint) { _OnOptionsChanged(); });
     connect(veduru.get(), &IVeduruSignals::DisplayChanged, this,
             [this](DisplayHint flags) { _OnDisplayChanged(flags); });
@@ -131,7 +131,7 @@ void SideScanDisplay::resizeEvent(QResizeEvent* event)
 
 void SideScanDisplay::_OnSideScanReady()
 {
-    const std::shared_ptr<DisplaySource> veduru = m_veduru.lock();
+    const std::shared_ptr<DisplayVeduru> veduru = m_veduru.lock();
     if (!veduru)
         return;
     const std::shared_ptr<ProcessedSideScanData> data = veduru->GetSS();
@@ -182,7 +182,7 @@ void SideScanDisplay::SetTimeSpan(double seconds)
 
 void SideScanDisplay::_OnOptionsChanged()
 {
-    const std::shared_ptr<DisplaySource> veduru = m_veduru.lock();
+    const std::shared_ptr<DisplayVeduru> veduru = m_veduru.lock();
     if (!veduru)
         return;
     ApplyUnitSystem(veduru->GetOptions().metric);
@@ -192,7 +192,7 @@ void SideScanDisplay::_OnDisplayChanged(DisplayHint flags)
 {
     if (!flags.Has(DisplayHint::AllChanged))
         return;
-    const std::shared_ptr<DisplaySource> veduru = m_veduru.lock();
+    const std::shared_ptr<DisplayVeduru> veduru = m_veduru.lock();
     if (!veduru)
         return;
     SetTimeSpan(veduru->GetDisplayLayout().sidescanLength);

@@ -22,7 +22,7 @@ class QwtScaleWidget;
 
 namespace zelk_gui_facade {
 
-class DisplaySource;
+class DisplayVeduru;
 
 // Grey scale labels "<value> <unit>", the magnitude when absolute.
 class SSScaleDraw : public QwtScaleDraw {
@@ -51,7 +51,7 @@ public:
     explicit SideScanDisplay(QWidget* parent = nullptr);
     ~SideScanDisplay() override;
 
-    void SetVeduru(const std::shared_ptr<DisplaySource>& veduru);
+    void SetVeduru(const std::shared_ptr<DisplayVeduru>& veduru);
 
     QwtScaleWidget* GetDistanceScale() const;
     QwtScaleWidget* GetTimeScale() const;
@@ -82,7 +82,7 @@ private:
     QPointer<QwtScaleWidget> m_timeScale;
     SSScaleDraw* m_distanceScaleDraw = nullptr;
     int m_halfWidth = 10;
-    std::weak_ptr<DisplaySource> m_veduru;
+    std::weak_ptr<DisplayVeduru> m_veduru;
 };
 
 }  // namespace zelk_gui_facade

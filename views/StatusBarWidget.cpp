@@ -1,8 +1,8 @@
 #include "views/StatusBarWidget.h"
 
+#include "facade/DisplayVeduru.h"
 #include "services/FeatureConstants.h"
 #include "views/ApplanixStatusBar.h"
-#include "views/DisplaySource.h"
 #include "views/StatusSetters.h"
 
 #include "ui_StatusBarWidget.h"
@@ -92,7 +92,7 @@ void StatusBarWidget::SetVersion(const QString& firmware)
     SetTextIfChanged(m_ui->versionLabel, QStringLiteral("Version: %1   FW: %2").arg(program, firmware));
 }
 
-void StatusBarWidget::SetVeduru(const std::shared_ptr<DisplaySource>& veduru)
+void StatusBarWidget::SetVeduru(const std::shared_ptr<DisplayVeduru>& veduru)
 {
     m_veduru = veduru;
     m_ui->applanixStatusBar->SetVeduru(veduru);
@@ -105,34 +105,34 @@ void StatusBarWidget::_OnDisplayChanged(DisplayHint flags)
 {
     if (!flags.Has(DisplayHint::StatusChanged))
         return;
-    using Step = void (StatusBarWidget::*)(const DisplayStatus&);
+    using Step = void (StatusBarWidget::*)(const StatusBarInfo&);
     for (Step step : {&StatusBarWidget::_UpdateS7kIndicators, &StatusBarWidget::_UpdateInsBarVisibility,
                       &StatusBarWidget::_UpdatePositionIndicator, &StatusBarWidget::_UpdateStreamIndicators}) {
-        const std::shared_ptr<DisplaySource> veduru = m_veduru.lock();
+        const std::shared_ptr<DisplayVeduru> veduru = m_veduru.lock();
         if (!veduru)
             return;
-        const DisplayStatus status = veduru->GetStatusBarInfo();
+        const StatusBarInfo status = veduru->GetStatusBarInfo();
         (this->*step)(status);
     }
 }
 
-void StatusBarWidget::_UpdateS7kIndicators(const DisplayStatus& status)
+void StatusBarWidget::_UpdateS7kIndicators(const StatusBarInfo& status)
 {
     QWidget* squares[4] = {m_ui->s7kBathyFrame, m_ui->s7kSSFrame, m_ui->s7kWCFrame, m_ui->s7kSNFrame};
     for (int i = 0; i < 4; ++i) {
-        SetStyleIfChanged(squares[i], FrameColourStyle(status.s7k.streams[i].colour));
-        SetToolTipIfChanged(squares[i], status.s7k.streams[i].text);
+        SetStyleIfChanged(squares[i], FrameColourStyle(status.s7kInfo.streams[i].colour));
+        SetToolTipIfChanged(squares[i], status.s7kInfo.streams[i].text);
     }
 }
 
-void StatusBarWidget::_UpdateInsBarVisibility(const DisplayStatus& status)
+void StatusBarWidget::_UpdateInsBarVisibility(const StatusBarInfo& status)
 {
     const bool wanted = status.insConnection.statusBarEnabled;
     if (m_ui->applanixStatusBar->isHidden() == wanted)
         m_ui->applanixStatusBar->setVisible(wanted);
 }
 
-void StatusBarWidget::_UpdatePositionIndicator(const DisplayStatus& status)
+void StatusBarWidget::_UpdatePositionIndicator(const StatusBarInfo& status)
 {
     const INSStatusPart& pos = status.insStatus.dataStatus;
     SetStyleIfChanged(m_ui->POS_Label, LabelColourStyle(pos.level));
@@ -143,7 +143,7 @@ void StatusBarWidget::_UpdatePositionIndicator(const DisplayStatus& status)
         SetTextIfChanged(m_ui->POS_Label, pos.mode);
 }
 
-void StatusBarWidget::_UpdateStreamIndicators(const DisplayStatus& status)
+void StatusBarWidget::_UpdateStreamIndicators(const StatusBarInfo& status)
 {
     const SonarStatusGroup& bpq = status.sonarStatus.groups[SonarStatusInfo::BottomSearch];
     if (bpq.description != m_ui->bathyPointStatus->text()) {
@@ -173,7 +173,7 @@ void StatusBarWidget::_UpdateStreamIndicators(const DisplayStatus& status)
 bool StatusBarWidget::event(QEvent* e)
 {
     if (e->type() == QEvent::MouseButtonRelease) {
-        if (const std::shared_ptr<DisplaySource> veduru = m_veduru.lock())
+        if (const std::shared_ptr<DisplayVeduru> veduru = m_veduru.lock())
             veduru->RequestNotification();
         return true;
     }

@@ -19,8 +19,8 @@ class StatusBarWidget;
 namespace zelk_gui_facade {
 
 class ApplanixStatusBar;
-class DisplaySource;
-struct DisplayStatus;
+class DisplayVeduru;
+struct StatusBarInfo;
 
 // Style of an indicator square by Qt colour number (3, 4 and 6 colour the labels inside it).
 const QString& FrameColourStyle(uint16_t colour);
@@ -36,7 +36,7 @@ public:
     void SetIndicatorSize(QSize size);
     // "Version: <program>   FW: <firmware>".
     void SetVersion(const QString& firmware);
-    void SetVeduru(const std::shared_ptr<DisplaySource>& veduru);
+    void SetVeduru(const std::shared_ptr<DisplayVeduru>& veduru);
 
     ApplanixStatusBar* GetInsStatusBar() const;
 
@@ -45,14 +45,14 @@ protected:
 
     void _OnDisplayChanged(DisplayHint flags);
     // The refresh steps, each on its own copy of the status record.
-    void _UpdateS7kIndicators(const DisplayStatus& status);
-    void _UpdateInsBarVisibility(const DisplayStatus& status);
-    void _UpdatePositionIndicator(const DisplayStatus& status);
-    void _UpdateStreamIndicators(const DisplayStatus& status);
+    void _UpdateS7kIndicators(const StatusBarInfo& status);
+    void _UpdateInsBarVisibility(const StatusBarInfo& status);
+    void _UpdatePositionIndicator(const StatusBarInfo& status);
+    void _UpdateStreamIndicators(const StatusBarInfo& status);
 
 private:
     std::unique_ptr<Ui::StatusBarWidget> m_ui;
-    std::weak_ptr<DisplaySource> m_veduru;
+    std::weak_ptr<DisplayVeduru> m_veduru;
 };
 
 }  // namespace zelk_gui_facade

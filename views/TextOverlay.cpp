@@ -1,7 +1,7 @@
 #include "views/TextOverlay.h"
 
+#include "facade/DisplayVeduru.h"
 #include "services/FeatureConstants.h"
-#include "views/DisplaySource.h"
 
 #include <QDateTime>
 #include <QFont>
@@ -110,7 +110,7 @@ TextOverlay::TextOverlay(QWidget* parent, Qt::WindowFlags flags) : QWidget(paren
 
 TextOverlay::~TextOverlay() = default;
 
-void TextOverlay::SetVeduru(const std::shared_ptr<DisplaySource>& veduru)
+void TextOverlay::SetVeduru(const std::shared_ptr<DisplayVeduru>& veduru)
 {
     m_veduru = veduru;
     if (veduru) {
@@ -146,12 +146,13 @@ QLabel* TextOverlay::LineLabel(QLayout* layout)
 
 void TextOverlay::_OnDisplayChanged(DisplayHint flags)
 {
-    const std::shared_ptr<DisplaySource> veduru = m_veduru.lock();
+    const std::shared_ptr<DisplayVeduru> veduru = m_veduru.lock();
     if (!veduru)
         return;
     if (flags.Has(DisplayHint::AllChanged)) {
-        const DisplayViewLayout layout = veduru->GetDisplayLayout();
-        SetSonarNames(layout.sonarIds, layout.nickNames);
+        const DisplayLayout layout = veduru->GetDisplayLayout();
+        SetSonarNames(QStringList(layout.sonarIds.begin(), layout.sonarIds.end()),
+                      QStringList(layout.nickNames.begin(), layout.nickNames.end()));
     }
     if (flags.Has(DisplayHint::ImageInfoChanged))
         SetScanInfo(veduru->GetDisplaySettings().imageInfo);
@@ -159,7 +160,7 @@ void TextOverlay::_OnDisplayChanged(DisplayHint flags)
 
 void TextOverlay::_OnOptionsChanged(OptionsHint flags)
 {
-    const std::shared_ptr<DisplaySource> veduru = m_veduru.lock();
+    const std::shared_ptr<DisplayVeduru> veduru = m_veduru.lock();
     if (!veduru || !flags.Has(OptionsHint::AllChanged))
         return;
     const OptionsSettings options = veduru->GetOptions();

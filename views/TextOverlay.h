@@ -25,7 +25,7 @@ class QLayout;
 
 namespace zelk_gui_facade {
 
-class DisplaySource;
+class DisplayVeduru;
 struct WedgeImageInfo;
 
 // Seconds since 1970, UTC.
@@ -60,7 +60,7 @@ public:
     explicit TextOverlay(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
     ~TextOverlay() override;
 
-    void SetVeduru(const std::shared_ptr<DisplaySource>& veduru);
+    void SetVeduru(const std::shared_ptr<DisplayVeduru>& veduru);
     // The clock the sonar times are judged against (the system clock by default).
     void SetClock(WallClock clock) { m_clock = std::move(clock); }
 
@@ -102,7 +102,7 @@ private:
     int32_t m_lastPacketsLost = 0;
     int32_t m_lastPacketInterval = 0;
     std::map<QString, QString> m_names;
-    std::weak_ptr<DisplaySource> m_veduru;
+    std::weak_ptr<DisplayVeduru> m_veduru;
     WallClock m_clock;
 };
 

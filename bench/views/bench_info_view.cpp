@@ -4,7 +4,7 @@
 // on fifteen labels. Prints microseconds per ping for both and the ratio.
 #include "imaging/ProcessedData.h"
 #include "bench/support/CounterReporter.h"
-#include "views/DisplaySource.h"
+#include "facade/DisplayVeduru.h"
 #include "views/StatusBarWidget.h"
 #include "views/TextOverlay.h"
 
@@ -21,14 +21,14 @@ using namespace zelk_gui_facade;
 
 namespace {
 
-class StillDisplay : public DisplaySource {
+class StillDisplay : public DisplayVeduru {
 public:
-    DisplayStatus status;
-    DisplayViewLayout GetDisplayLayout() override { return {}; }
-    DisplaySettings GetDisplaySettings() override { return {}; }
-    DisplayStatus GetStatusBarInfo() override { return status; }
-    OptionsSettings GetOptions() override { return {}; }
-    std::shared_ptr<ProcessedSideScanData> GetSS() override { return {}; }
+    StatusBarInfo status;
+    DisplayLayout GetDisplayLayout() const override { return {}; }
+    DisplaySettings GetDisplaySettings() const override { return {}; }
+    StatusBarInfo GetStatusBarInfo() const override { return status; }
+    OptionsSettings GetOptions() const override { return {}; }
+    std::shared_ptr<ProcessedSideScanData> GetSS() const override { return {}; }
     std::shared_ptr<WedgeVeduru> GetWedgeVeduruForSonar(const QString&) override { return {}; }
     void RequestNotification() override {}
     void SetNotificationFlag(bool) override {}
@@ -61,19 +61,19 @@ WedgeImageInfo Ping(int n)
     return info;
 }
 
-DisplayStatus Status()
+StatusBarInfo Status()
 {
-    DisplayStatus s;
+    StatusBarInfo s;
     for (int g = 1; g < 5; ++g) {
         s.sonarStatus.groups[g].state = QStringLiteral("Normal");
         s.sonarStatus.groups[g].description = QStringLiteral("Normal Sonar Stream");
         s.sonarStatus.groups[g].firstColour = 5;
         s.sonarStatus.groups[g].secondColour = 8;
     }
-    for (auto& stream : s.s7k.streams)
+    for (auto& stream : s.s7kInfo.streams)
         stream = {true, false, QStringLiteral("S7K Stream"), 8};
     s.insConnection.statusBarEnabled = true;
-    for (auto& part : s.applanix.parts)
+    for (auto& part : s.applanixStatus.parts)
         part = {QStringLiteral("Nav: Full"), QStringLiteral("OK"), QString(), 8};
     return s;
 }

@@ -1,8 +1,8 @@
-// A display whose records the test sets, counting the requests the views make.
+// A display facade whose records the test sets, counting the requests the views make.
 #pragma once
 
+#include "facade/DisplayVeduru.h"
 #include "imaging/ProcessedData.h"
-#include "views/DisplaySource.h"
 
 #include <QLabel>
 
@@ -12,27 +12,27 @@
 #include <map>
 #include <memory>
 
-class FakeDisplay : public zelk_gui_facade::DisplaySource {
+class FakeDisplay : public zelk_gui_facade::DisplayVeduru {
 public:
-    zelk_gui_facade::DisplayViewLayout layout;
+    zelk_gui_facade::DisplayLayout layout;
     zelk_gui_facade::DisplaySettings settings;
-    zelk_gui_facade::DisplayStatus status;
+    zelk_gui_facade::StatusBarInfo status;
     zelk_gui_facade::OptionsSettings options;
     std::shared_ptr<ProcessedSideScanData> sidescan;
-    int statusCopies = 0;
+    mutable int statusCopies = 0;
     int notificationRequests = 0;
     std::vector<bool> notificationFlags;
     std::vector<QString> relayRequests;
 
-    zelk_gui_facade::DisplayViewLayout GetDisplayLayout() override { return layout; }
-    zelk_gui_facade::DisplaySettings GetDisplaySettings() override { return settings; }
-    zelk_gui_facade::DisplayStatus GetStatusBarInfo() override
+    zelk_gui_facade::DisplayLayout GetDisplayLayout() const override { return layout; }
+    zelk_gui_facade::DisplaySettings GetDisplaySettings() const override { return settings; }
+    zelk_gui_facade::StatusBarInfo GetStatusBarInfo() const override
     {
         ++statusCopies;
         return status;
     }
-    zelk_gui_facade::OptionsSettings GetOptions() override { return options; }
-    std::shared_ptr<ProcessedSideScanData> GetSS() override { return sidescan; }
+    zelk_gui_facade::OptionsSettings GetOptions() const override { return options; }
+    std::shared_ptr<ProcessedSideScanData> GetSS() const override { return sidescan; }
     std::shared_ptr<zelk_gui_facade::WedgeVeduru> GetWedgeVeduruForSonar(const QString& id) override
     {
         relayRequests.push_back(id);

@@ -35,13 +35,13 @@ TEST(NotificationBuilders, TitledListEscapesTextButKeepsItemLineBreaks)
 
 TEST_F(NotificationTest, PartsInOrderSeparatedOnceAndEscaped)
 {
-    display->status.s7k.failureText = QStringLiteral("S7k Server Failure: Port");
+    display->status.s7kInfo.failureText = QStringLiteral("S7k Server Failure: Port");
     display->status.sonarStatus.groups[SonarStatusInfo::BottomSearch].description =
         QStringLiteral("Bottom search in operation");
     display->status.insStatus.message = QStringLiteral("<b>x</b>");
     display->status.insStatus.controlStatus.header = QStringLiteral("POS server configuration:");
     display->status.insStatus.controlStatus.lines = QStringList{QStringLiteral("Not started")};
-    display->status.applanix.parts[ApplanixStatusInfo::RtkCorrections].text2 = QStringLiteral("No corrections");
+    display->status.applanixStatus.parts[ApplanixStatusInfo::RtkCorrections].text2 = QStringLiteral("No corrections");
     Refresh();
     EXPECT_FALSE(panel.isHidden());
     EXPECT_EQ(Message(), QStringLiteral("<font color=\"#FF6347\">S7k Server Failure: Port</font><br/><br/>"

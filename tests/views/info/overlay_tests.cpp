@@ -165,7 +165,7 @@ TEST(TextOverlayLines, DisplayChangesReachTheLines)
     auto display = std::make_shared<FakeDisplay>();
     TextOverlay overlay;
     overlay.SetVeduru(display);
-    display->layout.sonarIds = QStringList{QStringLiteral("T50#9")};
+    display->layout.sonarIds = {QStringLiteral("T50#9")};
     display->settings.imageInfo.pingNumber = {{0, 7}};
     display->options.metric = false;
     display->options.displayTextSize = 11;

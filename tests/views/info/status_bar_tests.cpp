@@ -76,7 +76,7 @@ TEST_F(StatusBarTest, StreamStatesColourTheNamesAndSquares)
     SetStream(SonarStatusInfo::Sidescan, 6, 18, "Timeout");
     SetStream(SonarStatusInfo::WaterColumn, 5, 8, "Normal");
     SetStream(SonarStatusInfo::Snippets, 19, 5, "None");
-    display->status.s7k.streams[S7kInfo::Sidescan] = {true, true, QStringLiteral("S7K Stream Saturated"), 7};
+    display->status.s7kInfo.streams[S7kInfo::Sidescan] = {true, true, QStringLiteral("S7K Stream Saturated"), 7};
 
     Refresh(1 | 2 | 4);  // no status bit: nothing changes
     EXPECT_EQ(Style(&bar, "bathymetryLabel"), QStringLiteral(".QLabel{color:#AAAAAA}"));
@@ -139,7 +139,7 @@ protected:
     }
     void SetRow(int row, const char* tip, uint16_t colour, const char* word = "")
     {
-        ApplanixStatusPart& p = display->status.applanix.parts[size_t(row)];
+        ApplanixStatusPart& p = display->status.applanixStatus.parts[size_t(row)];
         p.text = QString::fromLatin1(tip);
         p.text2 = QString::fromLatin1(word);
         p.colour = colour;

@@ -2,7 +2,10 @@
 // of the text overlay, the logo's size, the sidescan visibility and the version line.
 #include "FakeDisplay.h"
 
+#include "services/FilePath.h"
 #include "services/static/Branding.h"
+#include "views/BathBottomQualityLegend.h"
+#include "views/ColorMapLegendView.h"
 #include "views/DualWedge.h"
 #include "views/ImageAndInfoView.h"
 #include "views/NotificationWidget.h"
@@ -12,8 +15,11 @@
 #include "views/TextOverlay.h"
 #include "views/WedgeWidget.h"
 
+#include <QDir>
+#include <QFile>
 #include <QPixmap>
 #include <QSplitter>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace zelk_gui_facade;
@@ -23,12 +29,12 @@ namespace {
 std::shared_ptr<FakeDisplay> BathyDisplay(QStringList ids)
 {
     auto d = std::make_shared<FakeDisplay>();
-    d->layout.sonarIds = std::move(ids);
-    d->layout.statusBar = true;
-    d->layout.sidescanCreated = true;
-    d->layout.qualityLegend = true;
-    d->layout.logo = true;
-    d->layout.headTexts = QStringList{QStringLiteral("4.2.45")};
+    d->layout.sonarIds = std::vector<QString>(ids.begin(), ids.end());
+    d->layout.bathyFlag1 = true;
+    d->layout.bathyFlag2 = true;
+    d->layout.bathyFlag3 = true;
+    d->layout.showLogo = true;
+    d->layout.headTexts = {QStringLiteral("4.2.45")};
     return d;
 }
 
@@ -64,7 +70,8 @@ TEST(ImageAndInfoView, WedgeByNumberOfSonars)
 TEST(ImageAndInfoView, PartsFollowTheLayoutFlags)
 {
     auto display = std::make_shared<FakeDisplay>();  // neither status bar, sidescan nor logo
-    display->layout.sonarIds = QStringList{QStringLiteral("A")};
+    display->layout.sonarIds = {QStringLiteral("A")};
+    display->layout.showLogo = false;
     ImageAndInfoView view;
     view.SetVeduru(display);
     EXPECT_EQ(view.GetStatusBar(), nullptr);
@@ -172,4 +179,47 @@ TEST(ImageAndInfoView, ClickOnTheStripReopensAClosedPanel)
     display.reset();
     QTest::mouseClick(view.GetStatusBar(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     EXPECT_FALSE(panel->isHidden());
+}
+
+TEST(ImageAndInfoView, OptionsReachBothLegends)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("colourmaps")));
+    QFile map(dir.filePath(QStringLiteral("colourmaps/redblue.povray")));
+    ASSERT_TRUE(map.open(QIODevice::WriteOnly | QIODevice::Text));
+    map.write("#declare redblue = color_map {\n  [0.0 color rgbt <1.0, 0.0, 0.0, 0.0>]\n  [1.0 color rgbt <0.0, 0.0, 1.0, 0.0>]\n}\n");
+    map.close();
+    OverrideApplicationFolder(dir.path());
+
+    auto display = BathyDisplay({QStringLiteral("A")});
+    display->options.colorMap = QStringLiteral("redblue");
+    display->options.bathyPointColors = {0xFF000001u, 0xFF000002u, 0xFF000003u, 0xFF000004u, 0xFF000005u};
+    ImageAndInfoView view;
+    view.SetVeduru(display);
+    ColorMapLegendView* colours = view.GetColourLegend();
+    BathBottomQualityLegend* quality = view.GetQualityLegend();
+    ASSERT_NE(colours, nullptr);
+    ASSERT_NE(quality, nullptr);
+    EXPECT_EQ(colours->size(), QSize(80, 100));
+    EXPECT_EQ(quality->size(), QSize(80, 140));
+    EXPECT_TRUE(colours->GetColourMap().GetStops().empty() || colours->GetColourMap().GetStops().front().red != 255);
+
+    emit display->OptionsChanged(OptionsHint(1));
+    OverrideApplicationFolder(QString());
+    ASSERT_EQ(colours->GetColourMap().GetStops().size(), 2u);
+    EXPECT_EQ(colours->GetColourMap().GetStops().front().red, 255);
+    // Pens in class order: bad, flyer, low SNR, good, multidetect.
+    const std::vector<QRgb> expected = {0xFF000004u, 0xFF000003u, 0xFF000002u, 0xFF000001u, 0xFF000005u};
+    ASSERT_EQ(quality->GetPens().size(), 5);
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(quality->GetPens()[int(i)].color().rgba(), expected[i]) << i;
+
+    // Without the bathymetric legend flag only the colour legend is there.
+    auto plain = BathyDisplay({QStringLiteral("A")});
+    plain->layout.bathyFlag3 = false;
+    ImageAndInfoView other;
+    other.SetVeduru(plain);
+    EXPECT_EQ(other.GetQualityLegend(), nullptr);
+    EXPECT_NE(other.GetColourLegend(), nullptr);
 }

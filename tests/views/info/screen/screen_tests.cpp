@@ -1,10 +1,10 @@
 // The whole sonar position as a person sees it: the image-and-info view in a 1280 x 1000 window
-// under Xvfb, bound through a display over the bathymetric sub-facade connected to kestro.
+// under Xvfb, bound through the display facade over the bathymetric sub-facade connected to kestro.
 #include "facade/live/BathyFixture.h"
 
 #include "facade/DisplayVeduru.h"
 #include "imaging/ProcessedData.h"
-#include "views/DisplaySource.h"
+#include "views/ColorMapLegendView.h"
 #include "views/ImageAndInfoView.h"
 #include "views/NotificationWidget.h"
 #include "views/SideScanDisplay.h"
@@ -20,98 +20,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 using namespace zelk_gui_facade;
 
 namespace {
-
-// The display over one bathymetric sub-facade: its records copied on request, its change bits
-// re-announced with the display's own.
-class BathyDisplay : public DisplaySource {
-public:
-    explicit BathyDisplay(std::shared_ptr<BathyVeduru> bathy)
-        : m_bathy(bathy), m_relayDisplay(std::make_shared<DisplayVeduru>())
-    {
-        m_relayDisplay->BindBathy(bathy);
-        BathyVeduru* b = bathy.get();
-        connect(b, &BathyVeduru::SSReady, this, &DisplaySource::SSReady);
-        connect(b, &BathyVeduru::ShowNotification, this, &DisplaySource::ShowNotification);
-        connect(b, &IVeduruSignals::BathyChanged, this, [this](BathyHint h) {
-            if (h.Has(BathyHint::AllChanged))
-                emit DisplayChanged(DisplayHint(1));
-            if (h.Has(BathyHint::DisplaySetupChanged))
-                emit DisplayChanged(DisplayHint(2));
-            if (h.Has(BathyHint::ImageInfoChanged))
-                emit DisplayChanged(DisplayHint(4));
-            if (h.Has(BathyHint::StatusChanged | BathyHint::S7kChanged))
-                emit DisplayChanged(DisplayHint(8));
-        });
-        connect(b, &IVeduruSignals::INSChanged, this, [this](INSHint) { emit DisplayChanged(DisplayHint(8)); });
-        connect(b, &IVeduruSignals::OptionsChanged, this, [this](OptionsHint h) { emit OptionsChanged(h); });
-    }
-    DisplayViewLayout GetDisplayLayout() override
-    {
-        DisplayViewLayout l;
-        const auto b = m_bathy.lock();
-        if (!b)
-            return l;
-        const BathyState s = b->GetBathyState();
-        l.statusBar = l.sidescanCreated = l.qualityLegend = l.logo = true;
-        l.sidescanShown = s.displaySidescan;
-        l.sidescanLength = s.sidescanLength;
-        l.sonarIds = s.sonarIds;
-        l.nickNames = s.nickNames;
-        l.headTexts = s.firmwareTexts;
-        return l;
-    }
-    DisplaySettings GetDisplaySettings() override
-    {
-        const auto b = m_bathy.lock();
-        return b ? b->GetDisplaySettings() : DisplaySettings();
-    }
-    DisplayStatus GetStatusBarInfo() override
-    {
-        DisplayStatus s;
-        if (const auto b = m_bathy.lock()) {
-            s.s7k = b->GetS7kInfo();
-            s.sonarStatus = b->GetSonarStatusInfo();
-            s.insConnection = b->GetConnectionInfo();
-            s.insStatus = b->GetStatusInfo();
-            s.applanix = b->GetApplanixStatus();
-            s.imageInfo = b->GetDisplaySettings().imageInfo;
-        }
-        return s;
-    }
-    OptionsSettings GetOptions() override
-    {
-        const auto b = m_bathy.lock();
-        return b ? b->GetOptions() : OptionsSettings();
-    }
-    std::shared_ptr<ProcessedSideScanData> GetSS() override
-    {
-        const auto b = m_bathy.lock();
-        return b ? b->GetSS() : nullptr;
-    }
-    std::shared_ptr<WedgeVeduru> GetWedgeVeduruForSonar(const QString& id) override
-    {
-        // The relay's edits reach the sub-facade through a display facade bound to it.
-        return m_relayDisplay->GetWedgeVeduruForSonar(id);
-    }
-    void RequestNotification() override
-    {
-        if (const auto b = m_bathy.lock())
-            b->RequestNotification();
-    }
-    void SetNotificationFlag(bool pending) override
-    {
-        if (const auto b = m_bathy.lock())
-            b->SetNotificationFlag(pending);
-    }
-
-private:
-    std::weak_ptr<BathyVeduru> m_bathy;
-    std::shared_ptr<DisplayVeduru> m_relayDisplay;
-};
 
 bool Black(QRgb c) { return qRed(c) <= 10 && qGreen(c) <= 10 && qBlue(c) <= 10; }
 
@@ -136,7 +49,8 @@ TEST_F(InfoViewOnScreen, ShowsTheHeadsScanInformationSidescanAndStatus)
 {
     ConnectSingle();
     ASSERT_TRUE(veduru);
-    auto display = std::make_shared<BathyDisplay>(veduru);
+    auto display = std::make_shared<DisplayVeduru>();
+    display->BindBathy(veduru);
     ImageAndInfoView view;
     view.SetVeduru(display);
     view.resize(1280, 1000);
@@ -163,7 +77,7 @@ TEST_F(InfoViewOnScreen, ShowsTheHeadsScanInformationSidescanAndStatus)
     ASSERT_NE(ss, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return !ss->isHidden() && ss->height() > 100; }, 20000));
     int sidescanPings = 0;
-    QObject::connect(display.get(), &DisplaySource::SSReady, &receiver, [&] { ++sidescanPings; });
+    QObject::connect(display.get(), &DisplayVeduru::SSReady, &receiver, [&] { ++sidescanPings; });
     ASSERT_TRUE(WaitUntil([&] { return sidescanPings >= 3; }, 30000));
     const QImage window = view.grab().toImage();
     if (const char* png = std::getenv("ZELK_INFO_VIEW_PNG"))  // for a look at the whole view
@@ -174,6 +88,18 @@ TEST_F(InfoViewOnScreen, ShowsTheHeadsScanInformationSidescanAndStatus)
         for (int x = area.left() + 2; x < area.right() - 2; x += 4)
             lit += Black(window.pixel(x, y)) ? 0 : 1;
     EXPECT_GT(lit, 10) << "sidescan area " << area.width() << "x" << area.height();
+
+    // The colour legend's bar runs monotonically through its map along its height.
+    ColorMapLegendView* legend = view.GetColourLegend();
+    ASSERT_NE(legend, nullptr);
+    std::vector<int> grey;
+    for (int y = 1; y < legend->height() - 1; ++y)
+        grey.push_back(qGray(window.pixel(legend->mapTo(&view, QPoint(10, y)))));
+    ASSERT_GT(grey.size(), 10u);
+    EXPECT_NE(grey.front(), grey.back());
+    const bool rising = grey.back() > grey.front();
+    for (size_t i = 1; i < grey.size(); ++i)
+        EXPECT_TRUE(rising ? grey[i] >= grey[i - 1] : grey[i] <= grey[i - 1]) << "row " << i;
 
     // The status strip stands on black.
     StatusBarWidget* strip = view.GetStatusBar();
