@@ -4,6 +4,7 @@
 // WedgeImageInfo four times. Prints both and the ratio.
 
 #include "Engine/SonarInfo.h"
+#include "bench/support/BenchKestro.h"
 #include "bench/support/BenchTiming.h"
 #include "facade/BathyVeduru.h"
 #include "facade/DisplayVeduru.h"
@@ -58,52 +59,17 @@ double Median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-struct Kestro {
-    QTemporaryDir dir;
-    QProcess proc;
-    bool Start(const QString& address, const QString& serial)
-    {
-        QDir(dir.path()).mkpath("sim/mnt");
-        proc.setProcessChannelMode(QProcess::MergedChannels);
-        proc.start(g_kestro, {"-B", address, "-D", dir.filePath("sim"), "-L", dir.filePath("kestro.log"), "-S",
-                              "#" + serial, "-N", kPart, "-F", "60"});
-        if (!proc.waitForStarted())
-            return false;
-        QByteArray out;
-        return WaitFor([&] {
-            out += proc.readAll();
-            return out.contains("Starting periodic household process");
-        }, 10000);
-    }
-    ~Kestro()
-    {
-        proc.kill();
-        proc.waitForFinished();
-    }
-};
-
-std::shared_ptr<SonarInfo> Head(const QString& address, const QString& serial, int privilege)
-{
-    auto head = std::make_shared<SonarInfo>(address);
-    head->SetValue(SonarInfo::PartNumber, kPart);
-    head->SetValue(SonarInfo::Serial, serial);
-    head->SetValue(SonarInfo::FwDsp, QStringLiteral("5.5.93"));
-    head->SetValue(SonarInfo::FwFpga, QStringLiteral("7141-master-1"));
-    head->SetPrivilege(privilege);
-    return head;
-}
-
 void BM_FourDisplays(benchmark::State& state)
 {
     for (auto _ : state) {
-        Kestro primary, secondary;
-        if (!primary.Start("127.0.0.1", "1234") || !secondary.Start("127.0.0.2", "1235")) {
+        BenchKestro primary, secondary;
+        if (!primary.Start(g_kestro, "127.0.0.1", "1234", kPart) || !secondary.Start(g_kestro, "127.0.0.2", "1235", kPart)) {
             state.SkipWithError("kestro did not start");
             return;
         }
         auto request = std::make_shared<ConnectionRequest>();
-        request->SetPrimary(Head("127.0.0.1", "1234", 0));
-        request->SetSecondary(Head("127.0.0.2", "1235", 1));
+        request->SetPrimary(BenchHead("127.0.0.1", "1234", kPart, 0));
+        request->SetSecondary(BenchHead("127.0.0.2", "1235", kPart, 1));
         auto veduru = std::make_unique<Veduru>();
         veduru->Connect(request);
         const std::shared_ptr<BathyVeduru> pair = veduru->GetBathyVeduru(veduru->GetCurrentProtege().id);
@@ -181,7 +147,7 @@ int main(int argc, char** argv)
         std::printf("display benchmark skipped: needs a private network namespace and kestro\n");
         return 0;
     }
-    SettingsPtr factory = OpenSonarKindFactorySettings(Head("127.0.0.1", "1234", 0)->GetModelKind(), false);
+    SettingsPtr factory = OpenSonarKindFactorySettings(BenchHead("127.0.0.1", "1234", kPart, 0)->GetModelKind(), false);
     factory->setValue("Firmware/expected_version", "5.5.93");
     factory->setValue("Firmware/expected_fpga", "7141-master");
     factory->sync();

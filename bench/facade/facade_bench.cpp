@@ -6,6 +6,7 @@
 // that emits BathyReady to the GUI thread. Prints both and the ratio.
 
 #include "Engine/SonarInfo.h"
+#include "bench/support/BenchKestro.h"
 #include "bench/support/BenchTiming.h"
 #include "facade/BathyVeduru.h"
 #include "facade/api/GUIProtege.h"
@@ -50,52 +51,17 @@ QString g_kestro;
 std::map<std::string, double> g_values;
 QThread* g_emitter = nullptr;  // the thread that emits the primary's BathyReady
 
-struct Kestro {
-    QTemporaryDir dir;
-    QProcess proc;
-    bool Start(const QString& address, const QString& serial)
-    {
-        QDir(dir.path()).mkpath("sim/mnt");
-        proc.setProcessChannelMode(QProcess::MergedChannels);
-        proc.start(g_kestro, {"-B", address, "-D", dir.filePath("sim"), "-L", dir.filePath("kestro.log"), "-S",
-                              "#" + serial, "-N", kPart, "-F", "60"});
-        if (!proc.waitForStarted())
-            return false;
-        QByteArray out;
-        return WaitFor([&] {
-            out += proc.readAll();
-            return out.contains("Starting periodic household process");
-        }, 10000);
-    }
-    ~Kestro()
-    {
-        proc.kill();
-        proc.waitForFinished();
-    }
-};
-
-std::shared_ptr<SonarInfo> Head(const QString& address, const QString& serial, int privilege)
-{
-    auto head = std::make_shared<SonarInfo>(address);
-    head->SetValue(SonarInfo::PartNumber, kPart);
-    head->SetValue(SonarInfo::Serial, serial);
-    head->SetValue(SonarInfo::FwDsp, QStringLiteral("5.5.93"));
-    head->SetValue(SonarInfo::FwFpga, QStringLiteral("7141-master-1"));
-    head->SetPrivilege(privilege);
-    return head;
-}
-
 void BM_PairThroughFacade(benchmark::State& state)
 {
     for (auto _ : state) {
-        Kestro primary, secondary;
-        if (!primary.Start("127.0.0.1", "1234") || !secondary.Start("127.0.0.2", "1235")) {
+        BenchKestro primary, secondary;
+        if (!primary.Start(g_kestro, "127.0.0.1", "1234", kPart) || !secondary.Start(g_kestro, "127.0.0.2", "1235", kPart)) {
             state.SkipWithError("kestro did not start");
             return;
         }
         auto request = std::make_shared<ConnectionRequest>();
-        request->SetPrimary(Head("127.0.0.1", "1234", 0));
-        request->SetSecondary(Head("127.0.0.2", "1235", 1));
+        request->SetPrimary(BenchHead("127.0.0.1", "1234", kPart, 0));
+        request->SetSecondary(BenchHead("127.0.0.2", "1235", kPart, 1));
         auto veduru = std::make_shared<BathyVeduru>(std::make_shared<GUIProtege>(), nullptr);
         veduru->Connect(request);
         if (!WaitFor([&] { return veduru->GetBathyState().controlsEnabled; }, 30000)) {
@@ -201,7 +167,7 @@ int main(int argc, char** argv)
         std::printf("facade benchmark skipped: needs a private network namespace and kestro\n");
         return 0;
     }
-    SettingsPtr factory = OpenSonarKindFactorySettings(Head("127.0.0.1", "1234", 0)->GetModelKind(), false);
+    SettingsPtr factory = OpenSonarKindFactorySettings(BenchHead("127.0.0.1", "1234", kPart, 0)->GetModelKind(), false);
     factory->setValue("Firmware/expected_version", "5.5.93");
     factory->setValue("Firmware/expected_fpga", "7141-master");
     factory->sync();

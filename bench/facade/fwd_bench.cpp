@@ -5,6 +5,7 @@
 // queued call from the thread that emits WCReady to the GUI thread. Prints both and the ratio.
 
 #include "Engine/SonarInfo.h"
+#include "bench/support/BenchKestro.h"
 #include "bench/support/BenchTiming.h"
 #include "facade/FWDVeduru.h"
 #include "facade/api/GUIProtege.h"
@@ -50,41 +51,6 @@ QString g_kestro;
 std::map<std::string, double> g_values;
 QThread* g_emitter = nullptr;  // the thread that emits WCReady
 
-struct Kestro {
-    QTemporaryDir dir;
-    QProcess proc;
-    bool Start(const QString& address, const QString& serial)
-    {
-        QDir(dir.path()).mkpath("sim/mnt");
-        proc.setProcessChannelMode(QProcess::MergedChannels);
-        proc.start(g_kestro, {"-B", address, "-D", dir.filePath("sim"), "-L", dir.filePath("kestro.log"), "-S",
-                              "#" + serial, "-N", kPart, "-F", "60"});
-        if (!proc.waitForStarted())
-            return false;
-        QByteArray out;
-        return WaitFor([&] {
-            out += proc.readAll();
-            return out.contains("Starting periodic household process");
-        }, 10000);
-    }
-    ~Kestro()
-    {
-        proc.kill();
-        proc.waitForFinished();
-    }
-};
-
-std::shared_ptr<SonarInfo> Head(const QString& address, const QString& serial, int privilege)
-{
-    auto head = std::make_shared<SonarInfo>(address);
-    head->SetValue(SonarInfo::PartNumber, kPart);
-    head->SetValue(SonarInfo::Serial, serial);
-    head->SetValue(SonarInfo::FwDsp, QStringLiteral("5.5.93"));
-    head->SetValue(SonarInfo::FwFpga, QStringLiteral("7141-master-1"));
-    head->SetPrivilege(privilege);
-    return head;
-}
-
 // The head's stored settings: gated by range, the water column displayed (it streams only then).
 void PrepareHead()
 {
@@ -122,13 +88,13 @@ public:
 void BM_HeadThroughFacade(benchmark::State& state)
 {
     for (auto _ : state) {
-        Kestro head;
-        if (!head.Start("127.0.0.1", "1234")) {
+        BenchKestro head;
+        if (!head.Start(g_kestro, "127.0.0.1", "1234", kPart)) {
             state.SkipWithError("kestro did not start");
             return;
         }
         auto request = std::make_shared<ConnectionRequest>();
-        request->SetPrimary(Head("127.0.0.1", "1234", 0));
+        request->SetPrimary(BenchHead("127.0.0.1", "1234", kPart, 0));
         auto veduru = std::make_shared<TimedFWD>(std::make_shared<GUIProtege>());
         veduru->_CreateMachine(request);
         if (!veduru->GetMachine() ||
