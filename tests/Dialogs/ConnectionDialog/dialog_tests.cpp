@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QShortcut>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -111,10 +112,10 @@ std::shared_ptr<SonarInfo> Head(const QString& address, const QString& serial, i
     return head;
 }
 
-QString VirloReply(const QString& serial)
+QString VirloReply(const QString& serial, const QString& dsp = kDsp, const QString& fpga = kFpga)
 {
     return QStringLiteral("<zelk><partno>%1</partno><serial>%2</serial><fw_dsp>%3</fw_dsp><fw_fpga>%4</fw_fpga></zelk>")
-        .arg(kPart, serial, kDsp, kFpga);
+        .arg(kPart, serial, dsp, fpga);
 }
 
 class DialogTest : public ::testing::Test {
@@ -156,6 +157,25 @@ protected:
     bool RowConnected(size_t row) const { return Lines(row) && Lines(row)->GetState() == ConnectionStateLines::Connected; }
     bool Hidden() const { return !dialog->isVisible(); }
     bool ButtonShown(const char* name) const { return !Child<QPushButton>(name)->isHidden(); }
+    // The automatic attempt finds nothing; the user picks the one discovered head and connects.
+    void ConnectByClick()
+    {
+        veduru->RequestConnectionDialog();
+        ASSERT_TRUE(WaitFor([&] { return !dialog->HasAutoConnector(); }));
+        ConnectionManagementView* view = dialog->GetManagementView();
+        ASSERT_TRUE(WaitFor([&] { return view->Model()->rowCount() == 1; }));
+        auto* table = view->findChild<QTableView*>("pSonarListView");
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          table->visualRect(table->model()->index(0, 3)).center());
+        QTest::mouseClick(view->findChild<QPushButton*>("connectButton"), Qt::LeftButton);
+    }
+    std::shared_ptr<ConnectionRequest> Request(const QString& dsp = kDsp)
+    {
+        auto request = std::make_shared<ConnectionRequest>();
+        request->SetPrimary(Head(QStringLiteral("127.0.0.1"), QStringLiteral("1234"), 0));
+        request->GetPrimary()->SetValue(SonarInfo::FwDsp, dsp);
+        return request;
+    }
 
     std::shared_ptr<Veduru> veduru;
     std::unique_ptr<ConnectionDialog> dialog;
@@ -190,6 +210,17 @@ TEST(ConnectionDialogForm, WithoutFacadeTheLogRequestIsLogged)
     ConnectionDialog dialog;
     QTest::mouseClick(dialog.findChild<QPushButton*>("retrieveLogsButton_1"), Qt::LeftButton);
     EXPECT_TRUE(log.Has("zelk_gui_facade::ConnectionDialog::_OnRetrieveLogsNo Veduru"));
+}
+
+TEST(ConnectionDialogForm, PerformUpdateWithNothingToUpdateKeepsTheMode)
+{
+    auto veduru = std::make_shared<Veduru>();
+    ConnectionDialog dialog;
+    dialog.SetVeduru(veduru);
+    dialog.findChild<QTabWidget*>("tabWidget")->setTabEnabled(1, true);
+    dialog.findChild<QPushButton*>("performUpdateButton")->click();
+    EXPECT_EQ(dialog.GetMode(), ConnectionDialog::ModeUpdate);
+    EXPECT_FALSE(dialog.GetFirmwareUpdater()->IsActive());
 }
 
 TEST_F(DialogTest, ClickConnectAutoClosesThenRememberedHeadsConnectAlone)
@@ -243,9 +274,7 @@ TEST_F(DialogTest, ErrorsInTheHeadLogAreShown)
     Kestro kestro;
     ASSERT_TRUE(kestro.Start(QStringLiteral("127.0.0.1"), QStringLiteral("1234"), false));
     Make();
-    auto request = std::make_shared<ConnectionRequest>();
-    request->SetPrimary(Head(QStringLiteral("127.0.0.1"), QStringLiteral("1234"), 0));
-    dialog->_ConnectSonars(request);
+    dialog->_ConnectSonars(Request());
     ASSERT_TRUE(WaitFor([&] { return LineText(0, "kestroLogLabel") == "Error(s) in Sonar Log"; }, 60000));
     EXPECT_TRUE(RowConnected(0));
     EXPECT_TRUE(LineText(0, "labelConnectionState").contains("The Sonar Log contains errors."));
@@ -255,19 +284,22 @@ TEST_F(DialogTest, ErrorsInTheHeadLogAreShown)
 
 TEST_F(DialogTest, MismatchingFirmwareAsksThenConnectsAnyway)
 {
-    PrepareSettings(QStringLiteral("9.9.99"), {QStringLiteral("1234")});
     Kestro kestro;
     ASSERT_TRUE(kestro.Start(QStringLiteral("127.0.0.1"), QStringLiteral("1234")));
+    Peer virlo;  // a head reporting firmware older than the factory expectation
+    ASSERT_TRUE(virlo.Start(ZELK_VIRLO, {"-r", VirloReply("1234", "4.0.0", "6000-old"), "-R", "0"}));
+    BoxWatcher boxes(QMessageBox::Yes);
     Make();
-    auto request = std::make_shared<ConnectionRequest>();
-    request->SetPrimary(Head(QStringLiteral("127.0.0.1"), QStringLiteral("1234"), 0));
-    dialog->_ConnectSonars(request);
+    ConnectByClick();
     ASSERT_TRUE(WaitFor([&] { return ButtonShown("connectAnywayButton"); }, 30000));
     EXPECT_TRUE(ButtonShown("performUpdateButton"));
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(LineText(0, "fwVersionLabel"), QStringLiteral("Firmware Incompatible"));
-    EXPECT_TRUE(LineText(0, "labelConnectionState").startsWith("Invalid DSP firmware version detected:\n* Expecting "
-                                                                 "firmware version 9.9.99."));
+    EXPECT_TRUE(LineText(0, "labelConnectionState")
+                    .startsWith("Invalid DSP firmware version detected:\n* Expecting firmware version 5.5.93.\n* "
+                                "Current firmware version is 4.0.0\n"))
+        << LineText(0, "labelConnectionState").toStdString();
+    EXPECT_TRUE(dialog->GetRows()[0]->needsUpdate);
 
     QTest::mouseClick(Child<QPushButton>("connectAnywayButton"), Qt::LeftButton);
     EXPECT_EQ(dialog->GetMode(), ConnectionDialog::ModeConnectAnyway);
@@ -279,6 +311,39 @@ TEST_F(DialogTest, MismatchingFirmwareAsksThenConnectsAnyway)
     }, 30000));
     EXPECT_TRUE(RowConnected(0));
     EXPECT_FALSE(ButtonShown("connectAnywayButton"));
+    EXPECT_EQ(veduru->GetProteges().size(), 1u);
+}
+
+TEST_F(DialogTest, CloseWhileAskingDisconnects)
+{
+    Kestro kestro;
+    ASSERT_TRUE(kestro.Start(QStringLiteral("127.0.0.1"), QStringLiteral("1234")));
+    Make();
+    dialog->_ConnectSonars(Request(QStringLiteral("4.0.0")));
+    ASSERT_TRUE(WaitFor([&] { return ButtonShown("connectAnywayButton"); }, 30000));
+    ASSERT_EQ(veduru->GetProteges().size(), 1u);
+    QTest::mouseClick(Child<QPushButton>("closeButton"), Qt::LeftButton);
+    EXPECT_TRUE(Hidden());
+    EXPECT_TRUE(veduru->GetProteges().empty());
+    EXPECT_TRUE(dialog->GetRows().empty());
+    EXPECT_EQ(dialog->GetMode(), ConnectionDialog::ModeAsk);
+}
+
+TEST_F(DialogTest, TabClicksRunDiscoveryOnlyOnTheSonarList)
+{
+    Make();
+    veduru->RequestConnectionDialog();
+    ASSERT_TRUE(WaitFor([&] { return !dialog->HasAutoConnector(); }));
+    ConnectionManagementView* view = dialog->GetManagementView();
+    ASSERT_TRUE(view->IsDetecting());
+    QTabBar* bar = Tabs()->tabBar();
+    Tabs()->setTabEnabled(3, true);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(3).center());
+    EXPECT_FALSE(view->IsDetecting());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+    EXPECT_TRUE(view->IsDetecting());
+    dialog->reject();
+    EXPECT_FALSE(view->IsDetecting());
 }
 
 TEST_F(DialogTest, LostControlLineReconnects)
@@ -286,9 +351,7 @@ TEST_F(DialogTest, LostControlLineReconnects)
     Kestro kestro;
     ASSERT_TRUE(kestro.Start(QStringLiteral("127.0.0.1"), QStringLiteral("1234")));
     Make();
-    auto request = std::make_shared<ConnectionRequest>();
-    request->SetPrimary(Head(QStringLiteral("127.0.0.1"), QStringLiteral("1234"), 0));
-    dialog->_ConnectSonars(request);
+    dialog->_ConnectSonars(Request());
     ASSERT_TRUE(WaitFor([&] { return Hidden() && RowConnected(0); }, 30000));
 
     kestro.Stop();
@@ -329,9 +392,7 @@ TEST_F(DialogTest, RetrieveLogsShowsProgressThenTheHeadLog)
     Kestro kestro;
     ASSERT_TRUE(kestro.Start(QStringLiteral("127.0.0.1"), QStringLiteral("1234")));
     Make();
-    auto request = std::make_shared<ConnectionRequest>();
-    request->SetPrimary(Head(QStringLiteral("127.0.0.1"), QStringLiteral("1234"), 0));
-    dialog->_ConnectSonars(request);
+    dialog->_ConnectSonars(Request());
     ASSERT_TRUE(WaitFor([&] { return Hidden() && RowConnected(0); }, 30000));
     dialog->show();
 
@@ -351,9 +412,7 @@ TEST_F(DialogTest, EscapeAsksBeforeDisconnecting)
     Kestro kestro;
     ASSERT_TRUE(kestro.Start(QStringLiteral("127.0.0.1"), QStringLiteral("1234")));
     Make();
-    auto request = std::make_shared<ConnectionRequest>();
-    request->SetPrimary(Head(QStringLiteral("127.0.0.1"), QStringLiteral("1234"), 0));
-    dialog->_ConnectSonars(request);
+    dialog->_ConnectSonars(Request());
     ASSERT_TRUE(WaitFor([&] { return Hidden() && RowConnected(0); }, 30000));
     dialog->show();
 
