@@ -7,6 +7,7 @@
 #include "Dialogs/ConnectionDialog/ConnectionManagementView.h"
 #include "Dialogs/ConnectionDialog/ConnectionStateLines.h"
 #include "Dialogs/ConnectionDialog/LinkStateWidget.h"
+#include "Dialogs/ConnectionDialog/SystemLog.h"
 #include "Engine/ConnectionStatus.h"
 #include "facade/Veduru.h"
 #include "services/SettingsKeys.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QShortcut>
 #include <QTabBar>
@@ -210,6 +212,36 @@ TEST(ConnectionDialogForm, WithoutFacadeTheLogRequestIsLogged)
     ConnectionDialog dialog;
     QTest::mouseClick(dialog.findChild<QPushButton*>("retrieveLogsButton_1"), Qt::LeftButton);
     EXPECT_TRUE(log.Has("zelk_gui_facade::ConnectionDialog::_OnRetrieveLogsNo Veduru"));
+}
+
+TEST(ConnectionDialogForm, SystemLogButtonRunsTheLogModally)
+{
+    ConnectionDialog dialog;
+    dialog.findChild<QTabWidget*>("tabWidget")->setTabEnabled(2, true);
+    QString seen;
+    QTimer::singleShot(0, [&] {
+        if (auto* log = dynamic_cast<SystemLog*>(QApplication::activeModalWidget())) {
+            seen = log->windowTitle() + (log->parentWidget() == &dialog ? " child" : " orphan");
+            log->reject();
+        }
+    });
+    dialog.findChild<QPushButton*>("systemLogButton")->click();
+    EXPECT_EQ(seen, QStringLiteral("System Log child"));
+    EXPECT_TRUE(dialog.findChildren<QDialog*>().isEmpty());  // destroyed once closed
+}
+
+TEST(ConnectionDialogForm, DraggingMovesTheWindow)
+{
+    ConnectionDialog dialog;
+    dialog.move(100, 100);
+    const QPoint start = dialog.pos();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(200, 200), Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(&dialog, &press);
+    for (const QPoint& to : {QPoint(210, 205), QPoint(230, 215)}) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(to), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(&dialog, &move);
+    }
+    EXPECT_EQ(dialog.pos(), start + QPoint(30, 15));
 }
 
 TEST(ConnectionDialogForm, PerformUpdateWithNothingToUpdateKeepsTheMode)
