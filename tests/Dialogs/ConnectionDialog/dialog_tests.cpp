@@ -419,6 +419,33 @@ TEST_F(DialogTest, PairClosesOnlyWhenBothLinesAreUp)
     EXPECT_TRUE(RowConnected(1));
 }
 
+TEST_F(DialogTest, PerformUpdateTakesTheHeadsOneByOne)
+{
+    Kestro first;
+    Kestro second;
+    ASSERT_TRUE(first.Start(QStringLiteral("127.0.0.1"), QStringLiteral("1234")));
+    ASSERT_TRUE(second.Start(QStringLiteral("127.0.0.2"), QStringLiteral("5678")));
+    Make();
+    auto request = std::make_shared<ConnectionRequest>();
+    request->SetPrimary(Head(QStringLiteral("127.0.0.1"), QStringLiteral("1234"), 0));
+    request->SetSecondary(Head(QStringLiteral("127.0.0.2"), QStringLiteral("5678"), 1));
+    for (const auto& head : request->GetAllSonars()) head->SetValue(SonarInfo::FwDsp, QStringLiteral("4.0.0"));
+    dialog->_ConnectSonars(request);
+    ASSERT_TRUE(WaitFor([&] { return RowConnected(0) && RowConnected(1) && ButtonShown("performUpdateButton"); },
+                        30000));
+
+    // No firmware package is installed: each head's update ends with the updater's box, and the
+    // end of the first starts the second.
+    BoxWatcher boxes;
+    QTest::mouseClick(Child<QPushButton>("performUpdateButton"), Qt::LeftButton);
+    EXPECT_TRUE(veduru->GetProteges().empty());  // updating closes the connections first
+    EXPECT_EQ(CurrentTab(), QStringLiteral("tabConnectionDialog"));
+    ASSERT_TRUE(WaitFor([&] { return boxes.seen.size() == 2 && !dialog->GetFirmwareUpdater()->IsActive(); }, 15000))
+        << boxes.seen.size();
+    for (const auto& box : boxes.seen)
+        EXPECT_EQ(box.text, QStringLiteral("Firmware update failed!\n\nNo valid firmware updater found."));
+}
+
 TEST_F(DialogTest, RetrieveLogsShowsProgressThenTheHeadLog)
 {
     Kestro kestro;
