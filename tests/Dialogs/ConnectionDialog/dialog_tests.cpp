@@ -43,7 +43,7 @@ const QString kFpga = QStringLiteral("7141-master-1187-3f2c9e1");
 // registers; without them its log holds ERROR lines.
 class Kestro {
 public:
-    bool Start(const QString& address, const QString& serial, bool healthy = true)
+    bool Start(const QString& address, const QString& serial, bool healthy = true, const QString& part = kPart)
     {
         Stop();
         m_proc = std::make_unique<QProcess>();
@@ -61,7 +61,7 @@ public:
         m_proc->setWorkingDirectory(m_dir.path());
         m_proc->setProcessChannelMode(QProcess::MergedChannels);
         m_proc->start(QStringLiteral(ZELK_KESTRO), {"-B", address, "-D", m_dir.filePath("sim"), "-L",
-                                                    m_dir.filePath("kestro.log"), "-S", "#" + serial, "-N", kPart});
+                                                    m_dir.filePath("kestro.log"), "-S", "#" + serial, "-N", part});
         if (!m_proc->waitForStarted()) return false;
         QByteArray out;
         return WaitFor([&] {
@@ -344,6 +344,37 @@ TEST_F(DialogTest, MismatchingFirmwareAsksThenConnectsAnyway)
     EXPECT_TRUE(RowConnected(0));
     EXPECT_FALSE(ButtonShown("connectAnywayButton"));
     EXPECT_EQ(veduru->GetProteges().size(), 1u);
+}
+
+TEST_F(DialogTest, ForwardLookingHeadConnectsAnyway)
+{
+    const QString fwdPart = QStringLiteral("62801-1-b");
+    SonarInfo probe;
+    probe.SetValue(SonarInfo::PartNumber, fwdPart);
+    SettingsPtr factory = OpenSonarKindFactorySettings(probe.GetModelKind(), false);
+    factory->setValue("Firmware/expected_version", "5.5.93");
+    factory->setValue("Firmware/expected_fpga", "7141-master");
+    factory->sync();
+    SettingsPtr store = OpenSonarSettings(fwdPart + "_4321", true);
+    store->setValue("Config/trigger_mode", 0);
+    store->setValue("Gui/use_passive_connection", false);
+    store->sync();
+    Kestro kestro;
+    ASSERT_TRUE(kestro.Start(QStringLiteral("127.0.0.1"), QStringLiteral("4321"), true, fwdPart));
+    Make();
+    auto request = Request(QStringLiteral("4.0.0"));
+    request->GetPrimary()->SetValue(SonarInfo::PartNumber, fwdPart);
+    request->GetPrimary()->SetValue(SonarInfo::Serial, QStringLiteral("4321"));
+    dialog->_ConnectSonars(request);
+    ASSERT_TRUE(WaitFor([&] { return ButtonShown("connectAnywayButton"); }, 30000));
+    ASSERT_EQ(veduru->GetProteges().size(), 1u);
+    ASSERT_EQ(veduru->GetProteges()[0].mode, FWD);
+    QTest::mouseClick(Child<QPushButton>("connectAnywayButton"), Qt::LeftButton);
+    EXPECT_EQ(dialog->GetRows()[0]->firmwareAction, ConnectionDialog::ConnectedAnyway);
+    ASSERT_TRUE(WaitFor([&] {
+        const auto proteges = veduru->GetProteges();
+        return !proteges.empty() && proteges[0].sonars[0].second && proteges[0].sonars[0].second->finishAnyway;
+    }, 30000));
 }
 
 TEST_F(DialogTest, CloseWhileAskingDisconnects)
