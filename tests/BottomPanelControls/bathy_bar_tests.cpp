@@ -6,6 +6,9 @@
 
 #include "facade/api/DisplaySettings.h"
 
+#include <QDesktopServices>
+#include <QUrl>
+
 #include <cmath>
 
 using namespace zelk_gui_facade;
@@ -92,6 +95,37 @@ TEST_F(BathyBarOnKestro, PlayRecordAndTheOneSecondGuard)
     EXPECT_FALSE(record->isEnabled());
     EXPECT_FALSE(play->isChecked());
     bartest::SaveGrab(bar, "BathySonarControlsView");
+
+    // The recording plays in the playback bar; selecting the head again shows the same bar.
+    const QString session = file.left(file.size() - QStringLiteral("/0/sonarFile.zqm").size());
+    ASSERT_TRUE(veduru->OpenRecording(session));
+    auto* playback = qobject_cast<PlaybackControlsView*>(CurrentBar());
+    ASSERT_NE(playback, nullptr);
+    EXPECT_TRUE(WaitUntil([&] { return playback->isEnabled(); }, 20000));
+    veduru->Select(id);
+    EXPECT_EQ(CurrentBar(), bar);
+}
+
+// The help button asks the desktop to open the user manual of the program's folder.
+class ManualCatcher : public QObject {
+    Q_OBJECT
+public slots:
+    void Open(const QUrl& url) { urls << url; }
+
+public:
+    QList<QUrl> urls;
+};
+
+TEST(BathyBarManual, HelpOpensTheUserManual)
+{
+    ManualCatcher catcher;
+    QDesktopServices::setUrlHandler("file", &catcher, "Open");
+    BathySonarControlsView bar;
+    QTest::mouseClick(bartest::Child<QPushButton>(&bar, "pHelpButton"), Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler("file");
+    ASSERT_EQ(catcher.urls.size(), 1);
+    EXPECT_EQ(catcher.urls.front(), QUrl::fromLocalFile(GetUserManualPath()));
+    EXPECT_TRUE(catcher.urls.front().toLocalFile().endsWith("/Documentation/ZELK_User_Manual.pdf"));
 }
 
 TEST_F(BathyBarOnKestro, RedrawsSendNothingAndFollowTheState)
@@ -171,3 +205,5 @@ TEST_F(BathyBarOnKestro, PointerFromTheFacade)
 }
 
 }  // namespace
+
+#include "bathy_bar_tests.moc"
