@@ -74,12 +74,12 @@ inline void SaveGrab(QWidget* widget, const QString& name)
     EXPECT_TRUE(image.save(QStringLiteral(ZELK_TEST_OUTPUT_DIR "/") + name + ".png")) << name.toStdString();
 }
 
-// A recording of water-column frames, one every 10 ms.
+// A recording of water-column frames, one every 100 ms (a played recording lasts a while).
 inline void WriteFrames(playtest::SessionFolder& folder, int frames)
 {
     std::vector<double> stamps;
     for (int i = 0; i < frames; ++i)
-        stamps.push_back(100.0 + 0.01 * i);
+        stamps.push_back(100.0 + 0.1 * i);
     std::vector<playtest::Ping> pings = playtest::Pings(stamps);
     for (playtest::Ping& p : pings)
         p.bathy = false;

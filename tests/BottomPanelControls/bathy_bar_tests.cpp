@@ -94,6 +94,7 @@ TEST_F(BathyBarOnKestro, PlayRecordAndTheOneSecondGuard)
     ASSERT_TRUE(WaitUntil([&] { return !State().playing; }, 20000));
     EXPECT_FALSE(record->isEnabled());
     EXPECT_FALSE(play->isChecked());
+    EXPECT_TRUE(play->isEnabled());
     bartest::SaveGrab(bar, "BathySonarControlsView");
 
     // The recording plays in the playback bar; selecting the head again shows the same bar.

@@ -5,12 +5,15 @@
 #include "BarsFixture.h"
 
 #include "facade/PlaybackVeduru.h"
+#include "facade/api/DisplaySettings.h"
 #include "machines/RecordedDataMachine.h"
 
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStyle>
+
+#include <cmath>
 
 using namespace zelk_gui_facade;
 
@@ -197,6 +200,33 @@ TEST_F(PlaybackBar, SpeedAndGammaGoOutAndComeBackWithoutEchoes)
     EXPECT_EQ(after.brightnessDb, before.brightnessDb);
     EXPECT_EQ(after.playing, before.playing);
     EXPECT_EQ(gammaMoves.count(), 0);
+}
+
+TEST_F(PlaybackBar, BrightnessTravelsWithTheContrastAndThePointerComesFromTheFacade)
+{
+    Open(20);
+    QSlider* brightness = Slider(-30, 100);
+    ASSERT_NE(brightness, nullptr);
+    brightness->setValue(6);
+    ASSERT_TRUE(WaitUntil([&] {
+        Barrier();
+        return std::fabs(veduru->GetPlayback()->GetPlaybackInfo().brightnessDb - 6.0) < 1e-4;
+    }, 10000)) << veduru->GetPlayback()->GetPlaybackInfo().brightnessDb;
+    EXPECT_NEAR(veduru->GetPlayback()->GetPlaybackInfo().contrastPercent, 100.0, 1e-4);
+    EXPECT_EQ(brightness->value(), 6);
+
+    auto* label = bartest::Child<QLabel>(bar, "mousePositionlabel");
+    const auto sub = veduru->GetPlaybackVeduru(veduru->GetCurrentProtege().id);
+    CursorInfo cursor;
+    cursor.x = 3.0;
+    cursor.y = 4.0;
+    cursor.bearing = 36.9;
+    cursor.beamIndex = 12;
+    sub->SetCursorInfo(cursor);
+    EXPECT_EQ(label->text().toStdString(), "Range:  5.00m,   Angle:  36.9deg \nBeam: 12");
+    cursor.y = -1.0;
+    sub->SetCursorInfo(cursor);
+    EXPECT_EQ(label->text().toStdString(), "Range:  5.00m,   Angle:  36.9deg \nBeam: 12");
 }
 
 TEST_F(PlaybackBar, OneFrameRecordingGivesTheRangeZeroToZero)
