@@ -4,6 +4,7 @@
 
 #include "BarsFixture.h"
 
+#include "Tags/FrameTagDialog.h"
 #include "facade/PlaybackVeduru.h"
 #include "facade/api/DisplaySettings.h"
 #include "machines/RecordedDataMachine.h"
@@ -227,6 +228,32 @@ TEST_F(PlaybackBar, BrightnessTravelsWithTheContrastAndThePointerComesFromTheFac
     cursor.y = -1.0;
     sub->SetCursorInfo(cursor);
     EXPECT_EQ(label->text().toStdString(), "Range:  5.00m,   Angle:  36.9deg \nBeam: 12");
+}
+
+// The duration tag: the first click records a tag at the current ping, the second gives it its
+// duration and asks for its description; cancelling that dialog deletes the tag again.
+TEST_F(PlaybackBar, DurationTagButtonRunsTheTwoClickTag)
+{
+    Open(20);
+    QPushButton* duration = buttons["Insert a Duration Tag"];
+    ASSERT_NE(duration, nullptr);
+    QTest::mouseClick(duration, Qt::LeftButton);
+    EXPECT_TRUE(duration->isChecked());
+    EXPECT_EQ(bar->cursor().shape(), Qt::PointingHandCursor);
+    Barrier();
+    EXPECT_EQ(veduru->GetPlayback()->GetAllTags().size(), 1u);
+
+    QTest::mouseClick(duration, Qt::LeftButton);
+    EXPECT_EQ(bar->cursor().shape(), Qt::ArrowCursor);
+    FrameTagDialog* dialog = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<FrameTagDialog*>(w))
+            if (d->isVisible())
+                dialog = d;
+    ASSERT_NE(dialog, nullptr);
+    dialog->reject();
+    Barrier();
+    EXPECT_TRUE(veduru->GetPlayback()->GetAllTags().empty());
 }
 
 TEST_F(PlaybackBar, OneFrameRecordingGivesTheRangeZeroToZero)
