@@ -123,8 +123,10 @@ int RunModes(QApplication& app, const QStringList& arguments)
 {
     switch (ChooseStartMode(arguments)) {
     case StartMode::Headless: {
-        HeadlessMode mode(arguments);
-        HandleTerminationSignals([] { QCoreApplication::quit(); });
+        // ZELK_PING_REPORT_MS: the interval of the "Pings: " line (tests).
+        bool ok = false;
+        const int interval = qEnvironmentVariableIntValue("ZELK_PING_REPORT_MS", &ok);
+        HeadlessMode mode(arguments, ok && interval > 0 ? interval : HeadlessMode::kPingReportMs);
         return mode.Run();
     }
     case StartMode::PardoProcess: {
@@ -139,14 +141,18 @@ int RunModes(QApplication& app, const QStringList& arguments)
     }
     app.setStyleSheet(StyleSheets::LoadMainStyleSheet());
     InstallGuiNoticeHandler();
-    auto window = std::make_unique<zelk_gui_facade::MainWindow>(nullptr, arguments);
-    CrashLogger::Init();
-    QPointer<zelk_gui_facade::MainWindow> guarded(window.get());
-    // As the user would close it: the window may still ask or refuse.
+    // As the user would close it: the window may still ask or refuse. A signal that comes while
+    // the window is built is handled once the event loop runs.
+    auto guarded = std::make_shared<QPointer<zelk_gui_facade::MainWindow>>();
     HandleTerminationSignals([guarded] {
-        if (guarded)
-            guarded->close();
+        if (*guarded)
+            (*guarded)->close();
+        else
+            QCoreApplication::quit();
     });
+    auto window = std::make_unique<zelk_gui_facade::MainWindow>(nullptr, arguments);
+    *guarded = window.get();
+    CrashLogger::Init();
     window->show();
     const int result = QApplication::exec();
     window.reset();
@@ -193,6 +199,8 @@ int RunZelkGui(int argc, char** argv)
             std::fputs("Previous instance detected\n", stderr);
             return kExitConsoleInstanceRuns;
         }
+        // SIGINT and SIGTERM end the event loop (the GUI closes its window instead).
+        HandleTerminationSignals([] { QCoreApplication::quit(); });
         ConfigureLogging();
         CrashLogger::Init();
         Log().info("\n\n" + Branding::GetApplicationName().toStdString() + "\n\n");

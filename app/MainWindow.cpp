@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -160,14 +161,22 @@ void MainWindow::_RestoreGeometry()
     const QVariant geometry = ReadSetting(group, QString::fromLatin1(kGeometryKey));
     if (!geometry.isValid() || !restoreGeometry(geometry.toByteArray())) {
         Log().error("Main Window Geometry for key: %s is Invalid", kSettingsGroup);
-        setWindowState(windowState() | Qt::WindowMaximized);
+        _ShowMaximised();
         return;
     }
     const QVariant state = ReadSetting(group, QString::fromLatin1(kStateKey));
     if (!state.isValid() || !restoreState(state.toByteArray(), 0)) {
         Log().error("Main Window State for key: %s is Invalid", kSettingsGroup);
-        setWindowState(windowState() | Qt::WindowMaximized);
+        _ShowMaximised();
     }
+}
+
+void MainWindow::_ShowMaximised()
+{
+    // Without a window manager the state alone leaves the window at its minimum size.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
+    setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void MainWindow::_SaveGeometry()

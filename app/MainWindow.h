@@ -35,6 +35,10 @@ public:
     QDialog* GetConnectionDialog() const { return m_connectionDialog; }
     QWidget* GetBottomPanel() const { return m_bottomPanel; }
 
+private slots:
+    // Saves the geometry and drops the facade (the application's aboutToQuit).
+    void _OnAboutToQuit();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -45,9 +49,9 @@ private:
     void _CreateVeduru();
     void _HandleOpenRecordingArgument(const QStringList& arguments);
     void _RestoreGeometry();
+    void _ShowMaximised();
     void _SaveGeometry();
     void _UpdateWindowTitle();
-    void _OnAboutToQuit();
     // Asks whether to stop the running recording; true when the user agrees.
     bool _ConfirmStopRecording();
 
