@@ -10,11 +10,12 @@
 #
 # --skip-build: do not run scripts/deps.sh and scripts/build.sh (the build must exist).
 # ZELK_BUILD_DIR: the build folder (default build/ of the checkout).
+# ZELK_SIMULATED_HEAD_DIR: the head's files, logs and settings home (default build/simulated-head).
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${ZELK_BUILD_DIR:-$root/build}"
 bin="$build/bin"
-work="$build/simulated-head"
+work="${ZELK_SIMULATED_HEAD_DIR:-$build/simulated-head}"
 
 if [ "${ZELK_RUN_INSIDE:-}" != 1 ]; then
     skip_build=0
