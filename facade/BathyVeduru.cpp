@@ -557,6 +557,16 @@ void BathyVeduru::FinishConnection(const SonarInfo& sonar)
         m->FinishConnection();
 }
 
+void BathyVeduru::ConnectAnyway(const std::shared_ptr<SonarInfo>& sonar)
+{
+    if (!sonar) {
+        Log().error("No SonarDataMachine with id: ");
+        return;
+    }
+    if (SonarDataMachine* m = _FindHead(*sonar))  // logs the sonar when no machine serves it
+        m->FinishConnection();
+}
+
 void BathyVeduru::StopPlaying(const SonarInfo& sonar)
 {
     if (SonarDataMachine* m = _FindHead(sonar))

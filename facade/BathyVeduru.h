@@ -102,6 +102,8 @@ public:
     void SetNotificationFlag(bool pending);
     void SetCursorInfo(CursorInfo cursor);
     void FinishConnection(const SonarInfo& sonar);
+    // Finishes the start-up that stopped at incompatible firmware, on the machine of that sonar.
+    void ConnectAnyway(const std::shared_ptr<SonarInfo>& sonar);
     void StopPlaying(const SonarInfo& sonar);
 
     const std::vector<Head>& GetHeads() const { return m_heads; }

@@ -239,6 +239,15 @@ void FWDVeduru::FinishConnection(const SonarInfo& sonar)
     _Machine("FinishConnection", [](SonarDataMachine& m) { m.FinishConnection(); });
 }
 
+void FWDVeduru::ConnectAnyway(const std::shared_ptr<SonarInfo>& sonar)
+{
+    if (!m_machine) {
+        Log().error("No SonarDataMachine with id: %s", sonar ? sonar->ToString().constData() : "");
+        return;
+    }
+    _Machine("ConnectAnyway", [](SonarDataMachine& m) { m.FinishConnection(); });
+}
+
 std::shared_ptr<WedgeVeduru> FWDVeduru::GetWedgeVeduru(const QString& sonarId) const
 {
     if (m_machine && m_machine->GetSonarInfo() && m_machine->GetSonarInfo()->GetSonarId() == sonarId)

@@ -71,6 +71,8 @@ public:
     // Emits DetectionChanged(4), then cleans the machine up (on its own thread).
     void Disconnect();
     void FinishConnection(const SonarInfo& sonar);
+    // Finishes the start-up that stopped at incompatible firmware, on the machine.
+    void ConnectAnyway(const std::shared_ptr<SonarInfo>& sonar);
     // The head's relay when the id equals the machine's sonar id exactly; otherwise empty.
     std::shared_ptr<WedgeVeduru> GetWedgeVeduru(const QString& sonarId) const;
     void SetCursorInfo(CursorInfo cursor);

@@ -52,6 +52,9 @@ public:
     void StartSonarDetection();
     void StopSonarDetection();
     void SetDisconnectEnabled(bool enabled);
+    // Asks as the Disconnect button does (warning about recordings) and emits DisconnectSonars
+    // unless the user aborts.
+    void ConfirmDisconnect() { _DisconnectSonars(); }
 
     AvailableSonarsModel* Model() const { return m_model; }
     bool IsDetecting() const { return m_detector != nullptr; }

@@ -1,0 +1,588 @@
+#include "Dialogs/ConnectionDialog/ConnectionDialog.h"
+
+#include "CustomControls/StyleSheets.h"
+#include "Dialogs/ConnectionDialog/AutoConnector.h"
+#include "Dialogs/ConnectionDialog/ConnectionManagementView.h"
+#include "Dialogs/ConnectionDialog/ConnectionStateLines.h"
+#include "Dialogs/ConnectionDialog/FirmwareUpdater.h"
+#include "Dialogs/ConnectionDialog/SystemLog.h"
+#include "Dialogs/ConnectionDialog/VersionWidget.h"
+#include "Engine/ConnectionStatus.h"
+#include "facade/BathyVeduru.h"
+#include "facade/FWDVeduru.h"
+#include "facade/Veduru.h"
+#include "services/static/Branding.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSpacerItem>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <log4cpp/Category.hh>
+
+#include <algorithm>
+
+namespace zelk_gui_facade {
+
+namespace {
+
+log4cpp::Category& Log() { return log4cpp::Category::getInstance("ConnectionDialog"); }
+
+QString Tr(const char* text) { return QApplication::translate("ConnectionDialog", text); }
+
+bool ControlConnected(const ConnectionStatus& status)
+{
+    return status.control.state == SocketState::Connected && status.control.event == SocketState::Connected;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* text)
+{
+    auto* button = new QPushButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setText(Tr(text));
+    return button;
+}
+
+QSpacerItem* HorizontalSpacer() { return new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum); }
+
+QVBoxLayout* MakeBox(const char* name)
+{
+    auto* box = new QVBoxLayout;
+    box->setObjectName(QString::fromLatin1(name));
+    return box;
+}
+
+QWidget* MakeTab(const char* name)
+{
+    auto* tab = new QWidget;
+    tab->setObjectName(QString::fromLatin1(name));
+    return tab;
+}
+
+template <typename T>
+void DeleteSoon(T*& widget)
+{
+    if (!widget) return;
+    // A row may go while one of its widgets is emitting (an upgrade request): hide it now and
+    // let the event loop delete it, which takes it out of its layout.
+    widget->hide();
+    widget->deleteLater();
+    widget = nullptr;
+}
+
+}  // namespace
+
+// ---- rows
+
+ConnectionDialog::Widgets::~Widgets()
+{
+    DeleteSoon(versionWidget);
+    DeleteSoon(infoLog);
+    DeleteSoon(sonarLog);
+    DeleteSoon(stateLines);
+}
+
+void ConnectionDialog::Widgets::Update(const std::shared_ptr<ConnectionStatus>& status)
+{
+    if (!status) return;
+    stateLines->Update(status);
+    versionWidget->SetConnectionStatus(status);
+    if (status->sonarLog) {
+        sonarLog->SetLog(status->sonarLog->text);
+        infoLog->SetLog(status->sonarLog->info);
+    }
+}
+
+// ---- construction
+
+ConnectionDialog::ConnectionDialog(QWidget* parent) : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint)
+{
+    m_autoConnector = new AutoConnector;
+    m_firmwareUpdater = new FirmwareUpdater(this);
+    m_managementView = new ConnectionManagementView;
+    _BuildForm();
+    setStyleSheet(StyleSheets::TabDialogStyle() + QStringLiteral("#closeButton { min-width: 100px; }"));
+    m_performUpdateButton->hide();
+    m_connectAnywayButton->hide();
+
+    // A result that comes after the connector is gone (a request of the user came first) is stale.
+    connect(m_autoConnector, &AutoConnector::AutoConnect, this,
+            [this](std::shared_ptr<ConnectionRequest> request) {
+                if (m_autoConnector) _ConnectSonars(std::move(request));
+            },
+            Qt::QueuedConnection);
+    connect(m_managementView, &ConnectionManagementView::RequestConnection, this,
+            [this](std::shared_ptr<ConnectionRequest> request) { _OnRequestConnection(std::move(request)); });
+    connect(m_managementView, &ConnectionManagementView::DisconnectSonars, this, [this] { _OnDisconnectSonars(); });
+    connect(m_firmwareUpdater, &FirmwareUpdater::UpdateFinished, this, &ConnectionDialog::_OnNextSonarUpdate);
+    connect(m_tabWidget->tabBar(), &QTabBar::tabBarClicked, this, [this](int index) { _OnTabBarClicked(index); });
+    connect(this, &QDialog::finished, this, [this] { _OnFinished(); });
+    connect(m_closeButton, &QPushButton::clicked, this, [this] { _OnClose(); });
+    connect(m_performUpdateButton, &QPushButton::clicked, this, [this] { _OnPerformUpdate(); });
+    connect(m_connectAnywayButton, &QPushButton::clicked, this, [this] { _OnConnectAnyway(); });
+    connect(m_retrieveLogsButton1, &QPushButton::clicked, this, [this] { _OnRetrieveLogs(); });
+    connect(m_retrieveLogsButton2, &QPushButton::clicked, this, [this] { _OnRetrieveLogs(); });
+    connect(m_systemLogButton, &QPushButton::clicked, this, [this] { _OnSystemLog(); });
+    m_managementViewLayout->addWidget(m_managementView);
+}
+
+ConnectionDialog::~ConnectionDialog()
+{
+    if (m_autoConnector) {
+        m_autoConnector->StopThread();
+        delete m_autoConnector;
+        m_autoConnector = nullptr;
+    }
+    m_updateQueue.clear();
+    m_rows.clear();
+}
+
+void ConnectionDialog::_BuildForm()
+{
+    if (objectName().isEmpty()) setObjectName(QStringLiteral("ConnectionDialog"));
+    setWindowTitle(Tr("Sonar Connection"));
+    setWindowIcon(QIcon(Branding::GetWindowIcon()));
+    setWindowModality(Qt::ApplicationModal);
+    setModal(true);
+    resize(500, 800);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setFont(QFont(QStringLiteral("Segoe UI"), 11));
+
+    m_verticalLayout = new QVBoxLayout(this);
+    m_verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+    m_tabWidget = new QTabWidget(this);
+    m_tabWidget->setObjectName(QStringLiteral("tabWidget"));
+    m_tabWidget->setMinimumSize(0, 0);
+    m_tabWidget->setMaximumSize(16777215, 16777215);
+    m_tabWidget->setFont(QFont(QStringLiteral("Segoe UI"), 10));
+
+    // Known sonars.
+    m_tabConnectionDialog = MakeTab("tabConnectionDialog");
+    m_tabConnectionDialog->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto* verticalLayout2 = new QVBoxLayout(m_tabConnectionDialog);
+    verticalLayout2->setObjectName(QStringLiteral("verticalLayout_2"));
+    m_managementViewLayout = MakeBox("managementViewLayout");
+    verticalLayout2->addLayout(m_managementViewLayout);
+    m_tabWidget->addTab(m_tabConnectionDialog, Tr("Connection Dialog"));
+
+    // Connection state.
+    m_tabConnectionState = MakeTab("tabConnectionState");
+    auto* verticalLayout3 = new QVBoxLayout(m_tabConnectionState);
+    verticalLayout3->setObjectName(QStringLiteral("verticalLayout_3"));
+    const QMargins margins = verticalLayout3->contentsMargins();
+    verticalLayout3->setContentsMargins(margins.left(), margins.top(), 11, margins.bottom());
+    m_stateLinesLayout = MakeBox("stateLinesLayout");
+    verticalLayout3->addLayout(m_stateLinesLayout);
+    verticalLayout3->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    m_incompatibleFWLayout = new QHBoxLayout;
+    m_incompatibleFWLayout->setObjectName(QStringLiteral("incompatibleFWLayout"));
+    m_incompatibleFWLayout->addItem(HorizontalSpacer());
+    m_performUpdateButton = MakeButton(m_tabConnectionState, "performUpdateButton", "Perform Update");
+    m_connectAnywayButton = MakeButton(m_tabConnectionState, "connectAnywayButton", "Connect Anyway");
+    m_incompatibleFWLayout->addWidget(m_performUpdateButton);
+    m_incompatibleFWLayout->addWidget(m_connectAnywayButton);
+    verticalLayout3->addLayout(m_incompatibleFWLayout);
+    m_tabWidget->addTab(m_tabConnectionState, Tr("Connection State"));
+
+    // Sonar log.
+    m_tabKestroLog = MakeTab("tabKestroLog");
+    auto* verticalLayout4 = new QVBoxLayout(m_tabKestroLog);
+    verticalLayout4->setObjectName(QStringLiteral("verticalLayout_4"));
+    m_logLayout = MakeBox("logLayout");
+    verticalLayout4->addLayout(m_logLayout);
+    auto* systemLogLayout = new QHBoxLayout;
+    systemLogLayout->setObjectName(QStringLiteral("systemLogLayout"));
+    m_retrieveLogsButton1 = MakeButton(m_tabKestroLog, "retrieveLogsButton_1", "Retrieve Logs");
+    m_systemLogButton = MakeButton(m_tabKestroLog, "systemLogButton", "System Log");
+    m_systemLogButton->setMinimumSize(0, 27);
+    m_systemLogButton->setFont(QFont(QStringLiteral("Segoe UI"), 9));
+    systemLogLayout->addWidget(m_retrieveLogsButton1);
+    systemLogLayout->addItem(HorizontalSpacer());
+    systemLogLayout->addWidget(m_systemLogButton);
+    verticalLayout4->addLayout(systemLogLayout);
+    m_tabWidget->addTab(m_tabKestroLog, Tr("Log"));
+
+    // Info text.
+    m_tabInfoLog = MakeTab("tabInfoLog");
+    auto* verticalLayout6 = new QVBoxLayout(m_tabInfoLog);
+    verticalLayout6->setObjectName(QStringLiteral("verticalLayout_6"));
+    m_infoLayout = MakeBox("infoLayout");
+    verticalLayout6->addLayout(m_infoLayout);
+    auto* horizontalLayout = new QHBoxLayout;
+    horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
+    m_retrieveLogsButton2 = MakeButton(m_tabInfoLog, "retrieveLogsButton_2", "Retrieve Logs");
+    horizontalLayout->addWidget(m_retrieveLogsButton2);
+    horizontalLayout->addItem(HorizontalSpacer());
+    verticalLayout6->addLayout(horizontalLayout);
+    m_tabWidget->addTab(m_tabInfoLog, Tr("Info"));
+
+    // Versions.
+    m_tabVersion = MakeTab("tabVersion");
+    auto* verticalLayout8 = new QVBoxLayout(m_tabVersion);
+    verticalLayout8->setObjectName(QStringLiteral("verticalLayout_8"));
+    m_versionLayout = MakeBox("versionLayout");
+    verticalLayout8->addLayout(m_versionLayout);
+    m_label = new QLabel(m_tabVersion);
+    m_label->setObjectName(QStringLiteral("label"));
+    m_label->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
+    m_label->setWordWrap(false);
+    m_label->setText(Tr("Warning: Upgrading the firmware closes the connection to the Sonar\nand proceeds to the "
+                        "upgrade stage."));
+    verticalLayout8->addWidget(m_label);
+    m_tabWidget->addTab(m_tabVersion, Tr("Version"));
+
+    m_verticalLayout->addWidget(m_tabWidget);
+    auto* closeButtonLayout = new QHBoxLayout;
+    closeButtonLayout->setObjectName(QStringLiteral("closeButtonLayout"));
+    closeButtonLayout->setContentsMargins(3, 3, 3, 3);
+    closeButtonLayout->addItem(HorizontalSpacer());
+    m_closeButton = MakeButton(this, "closeButton", "Close");
+    m_closeButton->setMinimumSize(108, 27);
+    m_closeButton->setFont(QFont(QStringLiteral("Segoe UI"), 10));
+    m_closeButton->setDefault(true);
+    closeButtonLayout->addWidget(m_closeButton);
+    m_verticalLayout->addLayout(closeButtonLayout);
+
+    m_tabWidget->setCurrentIndex(0);
+}
+
+void ConnectionDialog::SetVeduru(const std::shared_ptr<Veduru>& veduru)
+{
+    m_veduru = veduru;
+    m_managementView->SetVeduru(veduru);
+    _UpdateSonars();
+    if (veduru)
+        // The dialog as the context: the connection ends with whichever of the two goes first.
+        connect(veduru.get(), &IVeduruSignals::VeduruChanged, this, [this](VeduruHint hint) { _OnVeduruChanged(hint); },
+                Qt::DirectConnection);
+}
+
+// ---- facade changes
+
+void ConnectionDialog::_OnVeduruChanged(VeduruHint hint)
+{
+    if (hint.Has(VeduruHint::ProtegesChanged)) _UpdateSonars();
+    if (hint.Has(VeduruHint::ConnectionDialogRequested)) {
+        if (!isVisible()) m_autoClose = false;
+        _OnShowRequested();
+    }
+}
+
+void ConnectionDialog::_UpdateSonars()
+{
+    const auto veduru = m_veduru.lock();
+    if (!veduru) return;
+    const std::vector<GUIProtege> proteges = veduru->GetProteges();
+    for (QWidget* tab : {m_tabConnectionState, m_tabKestroLog, m_tabInfoLog, m_tabVersion})
+        m_tabWidget->setTabEnabled(m_tabWidget->indexOf(tab), !proteges.empty());
+    for (const GUIProtege& protege : proteges) {
+        for (const GUIProtege::SonarEntry& entry : protege.sonars) {
+            if (!entry.second) continue;
+            const CD::Id id{protege.id, entry.first};
+            const bool needsUpdate = !entry.second->FirmwareCompatible();
+            if (const auto row = _FindRow(id))
+                row->needsUpdate = needsUpdate;
+            else
+                _AddSonar(id, needsUpdate);
+            _OnSonarStatus(id, entry.second, protege);
+        }
+    }
+    _RemoveStaleSonars();
+}
+
+std::shared_ptr<ConnectionDialog::Widgets> ConnectionDialog::_FindRow(const CD::Id& id) const
+{
+    for (const auto& row : m_rows)
+        if (*row->id == id) return row;
+    return nullptr;
+}
+
+void ConnectionDialog::_AddSonar(const CD::Id& id, bool needsUpdate)
+{
+    auto row = std::make_shared<Widgets>();
+    row->id = std::make_shared<const CD::Id>(id);
+    row->stateLines = new ConnectionStateLines(m_tabConnectionState);
+    row->sonarLog = new LogWidget(m_tabKestroLog);
+    row->infoLog = new LogWidget(m_tabInfoLog);
+    row->versionWidget = new VersionWidget(m_tabVersion, row->id);
+    row->firmwareAction = NoAction;
+    row->needsUpdate = needsUpdate;
+    connect(row->versionWidget, &VersionWidget::UpdateFirmware, this,
+            [this](std::shared_ptr<const CD::Id> upgraded) { _OnUpgradeRequested(std::move(upgraded)); });
+    m_rows.push_back(row);
+    m_stateLinesLayout->addWidget(row->stateLines);
+    m_logLayout->addWidget(row->sonarLog);
+    m_infoLayout->addWidget(row->infoLog);
+    m_versionLayout->addWidget(row->versionWidget);
+}
+
+void ConnectionDialog::_OnSonarStatus(const CD::Id& id, const std::shared_ptr<ConnectionStatus>& status,
+                                      const GUIProtege& protege)
+{
+    const auto row = _FindRow(id);
+    if (!row || !status) return;
+    const bool controlConnected = ControlConnected(*status);
+    const int lineState = row->stateLines->GetState();
+
+    if (status->control.event == SocketState::SocketError && lineState == ConnectionStateLines::Connected) {
+        row->firmwareAction = NoAction;
+        _ShowConnectionState();
+    } else if (controlConnected && status->dspFirmware && status->fpgaFirmware && !status->FirmwareCompatible()) {
+        switch (m_mode) {
+        case ModeConnectAnyway: _ConnectAnyway(row); break;
+        case ModeUpdate: _UpdateFirmware(row, false); break;
+        default:
+            m_performUpdateButton->show();
+            m_connectAnywayButton->show();
+            _BringToFront();
+            break;
+        }
+    }
+
+    bool clean = true;
+    for (const GUIProtege::SonarEntry& entry : protege.sonars) {
+        const ConnectionStatus* s = entry.second.get();
+        if (!s || s->control.state != SocketState::Connected) {
+            clean = false;
+            break;
+        }
+        if (lineState == ConnectionStateLines::Connecting ||
+            (s->control.event == SocketState::SocketError && lineState == ConnectionStateLines::Connected)) {
+            clean = false;
+            break;
+        }
+        if (!s->FirmwareCompatible()) {
+            clean = false;
+            break;
+        }
+        if (s->sonarLog && (LogContainsErrors(s->sonarLog->text) || s->sonarLog->requestedByUser)) {
+            clean = false;
+            break;
+        }
+    }
+    // Once closed, later clean statuses neither log nor close again.
+    if (clean && m_autoClose && isVisible()) {
+        Log().info("Auto-close upon connection.");
+        accept();
+    }
+
+    row->Update(status);
+}
+
+void ConnectionDialog::_RemoveStaleSonars()
+{
+    const auto veduru = m_veduru.lock();
+    if (!veduru) return;
+    m_rows.erase(std::remove_if(m_rows.begin(), m_rows.end(),
+                                [&](const std::shared_ptr<Widgets>& row) {
+                                    const auto protege = veduru->GetProtege(row->id->protegeId);
+                                    return !protege || !row->id->sonarInfo ||
+                                           !protege->GetSonarStatus(*row->id->sonarInfo);
+                                }),
+                 m_rows.end());
+}
+
+// ---- connecting and disconnecting
+
+void ConnectionDialog::_ConnectSonars(std::shared_ptr<ConnectionRequest> request)
+{
+    if (m_autoConnector) {
+        // The connector lives on its own thread: stop that thread before deleting it here.
+        m_autoConnector->StopThread();
+        delete m_autoConnector;
+        m_autoConnector = nullptr;
+    }
+    if (!request) {
+        _OnShowRequested();
+        return;
+    }
+    m_autoClose = true;
+    m_managementView->SetDisconnectEnabled(true);
+    delete m_escape;
+    m_escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    m_escape->setContext(Qt::WindowShortcut);
+    connect(m_escape, &QShortcut::activated, this, [this] { _OnEscape(); });
+    _ShowConnectionState();
+    if (const auto veduru = m_veduru.lock()) veduru->Connect(request);
+}
+
+void ConnectionDialog::_OnRequestConnection(std::shared_ptr<ConnectionRequest> request)
+{
+    _OnDisconnectSonars();
+    _ConnectSonars(std::move(request));
+}
+
+void ConnectionDialog::_OnDisconnectSonars()
+{
+    m_mode = ModeAsk;
+    if (const auto veduru = m_veduru.lock()) veduru->CloseAll();
+    m_managementView->SetDisconnectEnabled(false);
+    _ShowConnectionTab();
+}
+
+void ConnectionDialog::_OnEscape()
+{
+    // Escape disconnects as the Disconnect button does: after the same confirmation, which
+    // warns about running recordings; Abort keeps everything.
+    m_managementView->ConfirmDisconnect();
+}
+
+// ---- firmware
+
+void ConnectionDialog::_ConnectAnyway(const std::shared_ptr<Widgets>& row)
+{
+    if (row->firmwareAction != NoAction) return;
+    const auto veduru = m_veduru.lock();
+    if (!veduru) {
+        Log().error("zelk_gui_facade::ConnectionDialog::_ConnectAnyway" "No Veduru");
+        return;
+    }
+    if (const auto bathy = veduru->GetBathyVeduru(row->id->protegeId)) {
+        row->firmwareAction = ConnectedAnyway;
+        bathy->ConnectAnyway(row->id->sonarInfo);
+    } else if (const auto fwd = veduru->GetFWDVeduru(row->id->protegeId)) {
+        row->firmwareAction = ConnectedAnyway;
+        fwd->ConnectAnyway(row->id->sonarInfo);
+    } else {
+        const QByteArray sonar = row->id->sonarInfo ? row->id->sonarInfo->ToString() : QByteArray();
+        Log().error("zelk_gui_facade::ConnectionDialog::_ConnectAnyway" "No Sub-Veduru:" " mi: %d si: %s",
+                    row->id->protegeId, sonar.constData());
+    }
+}
+
+void ConnectionDialog::_OnConnectAnyway()
+{
+    m_mode = ModeConnectAnyway;
+    m_performUpdateButton->hide();
+    m_connectAnywayButton->hide();
+    const auto rows = m_rows;
+    for (const auto& row : rows) _ConnectAnyway(row);
+    accept();
+}
+
+void ConnectionDialog::_OnPerformUpdate()
+{
+    m_mode = ModeUpdate;
+    m_updateQueue.clear();
+    for (const auto& row : m_rows) m_updateQueue.push_back(row);
+    _OnNextSonarUpdate();
+}
+
+void ConnectionDialog::_OnNextSonarUpdate()
+{
+    while (!m_updateQueue.empty()) {
+        const auto row = m_updateQueue.front();
+        m_updateQueue.pop_front();
+        if (_UpdateFirmware(row, false)) break;
+    }
+}
+
+bool ConnectionDialog::_UpdateFirmware(const std::shared_ptr<Widgets>& row, bool forced)
+{
+    if (!((row->needsUpdate || forced) && (row->firmwareAction == NoAction || forced))) return false;
+    row->firmwareAction = Updating;
+    _OnDisconnectSonars();
+    if (m_firmwareUpdater && row->id->sonarInfo) m_firmwareUpdater->UpdateFirmware(*row->id->sonarInfo);
+    return true;
+}
+
+void ConnectionDialog::_OnUpgradeRequested(std::shared_ptr<const CD::Id> id)
+{
+    if (!id) return;
+    if (const auto row = _FindRow(*id)) _UpdateFirmware(row, true);
+}
+
+// ---- logs
+
+void ConnectionDialog::_OnRetrieveLogs()
+{
+    const auto veduru = m_veduru.lock();
+    if (!veduru) {
+        Log().error("zelk_gui_facade::ConnectionDialog::_OnRetrieveLogs" "No Veduru");
+        return;
+    }
+    for (const auto& row : m_rows) {
+        row->stateLines->ShowRetrievingLog();
+        row->sonarLog->ShowRetrieving();
+        row->infoLog->ShowRetrieving();
+    }
+    veduru->RetrieveLogs();
+}
+
+void ConnectionDialog::_OnSystemLog()
+{
+    SystemLog log(this, Qt::Dialog);
+    log.exec();
+}
+
+// ---- showing, tabs and discovery
+
+void ConnectionDialog::_OnClose()
+{
+    if (!m_connectAnywayButton->isHidden()) _OnDisconnectSonars();
+    accept();
+}
+
+void ConnectionDialog::_OnTabBarClicked(int index) { _UpdateDetection(m_tabWidget->widget(index)); }
+
+void ConnectionDialog::_OnFinished() { _UpdateDetection(nullptr); }
+
+void ConnectionDialog::_UpdateDetection(QWidget* tab)
+{
+    if (!m_managementView) return;
+    if (tab && tab == m_tabConnectionDialog)
+        m_managementView->StartSonarDetection();
+    else
+        m_managementView->StopSonarDetection();
+}
+
+void ConnectionDialog::_ShowConnectionState()
+{
+    Log().info("zelk_gui_facade::ConnectionDialog::_ShowConnectionState");
+    m_tabWidget->setCurrentWidget(m_tabConnectionState);
+    _UpdateDetection(m_tabConnectionState);
+    _BringToFront();
+}
+
+void ConnectionDialog::_ShowConnectionTab()
+{
+    m_tabWidget->setCurrentWidget(m_tabConnectionDialog);
+    _UpdateDetection(m_tabConnectionDialog);
+    _BringToFront();
+}
+
+void ConnectionDialog::_BringToFront()
+{
+    show();
+    activateWindow();
+    raise();
+    setFocus(Qt::OtherFocusReason);
+}
+
+void ConnectionDialog::_OnShowRequested()
+{
+    if (m_autoConnector) {
+        m_autoConnector->Start();
+        return;
+    }
+    _ShowConnectionTab();
+}
+
+// ---- moving the window
+
+void ConnectionDialog::mousePressEvent(QMouseEvent* event) { m_lastMousePosition = event->globalPos(); }
+
+void ConnectionDialog::mouseMoveEvent(QMouseEvent* event)
+{
+    move(pos() + (event->globalPos() - m_lastMousePosition));
+    m_lastMousePosition = event->globalPos();
+}
+
+}  // namespace zelk_gui_facade

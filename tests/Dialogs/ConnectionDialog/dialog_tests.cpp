@@ -1,0 +1,379 @@
+// The connection dialog with the real facade against kestro and virlo inside the test's network
+// namespace: the automatic attempt, a connection by click with auto-close, the remembered heads
+// connecting without a click, mismatching firmware and "Connect Anyway", a lost and regained
+// control line, a head pair, log retrieval and the Escape key.
+#include "Dialogs/ConnectionDialog/AvailableSonarsModel.h"
+#include "Dialogs/ConnectionDialog/ConnectionDialog.h"
+#include "Dialogs/ConnectionDialog/ConnectionManagementView.h"
+#include "Dialogs/ConnectionDialog/ConnectionStateLines.h"
+#include "Dialogs/ConnectionDialog/LinkStateWidget.h"
+#include "Engine/ConnectionStatus.h"
+#include "facade/Veduru.h"
+#include "services/SettingsKeys.h"
+#include "services/SettingsStore.h"
+#include "support/LogCapture.h"
+
+#include "Support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QShortcut>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace zelk_gui_facade;
+
+namespace {
+
+const QString kPart = QStringLiteral("62810-1-b");
+// The versions the head reports in discovery (kestro's own welcome carries none).
+const QString kDsp = QStringLiteral("5.5.93");
+const QString kFpga = QStringLiteral("7141-master-1187-3f2c9e1");
+
+// kestro on one loopback address with its own simulation root. A healthy head finds its reset
+// registers; without them its log holds ERROR lines.
+class Kestro {
+public:
+    bool Start(const QString& address, const QString& serial, bool healthy = true)
+    {
+        Stop();
+        m_proc = std::make_unique<QProcess>();
+        QDir(m_dir.path()).mkpath("sim/mnt");
+        const QString registers = m_dir.filePath("sim/sys/kernel/debug/blackfin/System Reset and Interrupt Control Registers");
+        QDir(registers).removeRecursively();
+        if (healthy) {
+            QDir().mkpath(registers);
+            for (const char* name : {"SYSCR", "SWRST"}) {
+                QFile f(registers + "/" + name);
+                if (!f.open(QIODevice::WriteOnly)) return false;
+                f.write("0\n");
+            }
+        }
+        m_proc->setWorkingDirectory(m_dir.path());
+        m_proc->setProcessChannelMode(QProcess::MergedChannels);
+        m_proc->start(QStringLiteral(ZELK_KESTRO), {"-B", address, "-D", m_dir.filePath("sim"), "-L",
+                                                    m_dir.filePath("kestro.log"), "-S", "#" + serial, "-N", kPart});
+        if (!m_proc->waitForStarted()) return false;
+        QByteArray out;
+        return WaitFor([&] {
+            out += m_proc->readAll();
+            return out.contains("Starting periodic household process");
+        });
+    }
+    void Stop()
+    {
+        if (m_proc && m_proc->state() != QProcess::NotRunning) {
+            m_proc->kill();
+            m_proc->waitForFinished();
+        }
+        m_proc.reset();
+    }
+    ~Kestro() { Stop(); }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<QProcess> m_proc;
+};
+
+// What the facade needs to run a head: the firmware expectation and an active connection.
+void PrepareSettings(const QString& expectedDsp, const QStringList& serials)
+{
+    for (const QString& file : ListSonarSettingsFiles()) QFile::remove(file);
+    WriteLastUsedSonars({});
+    SonarInfo probe;
+    probe.SetValue(SonarInfo::PartNumber, kPart);
+    SettingsPtr factory = OpenSonarKindFactorySettings(probe.GetModelKind(), false);
+    factory->setValue("Firmware/expected_version", expectedDsp);
+    factory->setValue("Firmware/expected_fpga", "7141-master");
+    factory->sync();
+    for (const QString& serial : serials) {
+        SettingsPtr sonar = OpenSonarSettings(kPart + "_" + serial, true);
+        sonar->setValue("Config/trigger_mode", 0);
+        sonar->setValue("Gui/use_passive_connection", false);
+        sonar->sync();
+    }
+}
+
+std::shared_ptr<SonarInfo> Head(const QString& address, const QString& serial, int privilege)
+{
+    auto head = std::make_shared<SonarInfo>(address);
+    head->SetValue(SonarInfo::PartNumber, kPart);
+    head->SetValue(SonarInfo::Serial, serial);
+    head->SetValue(SonarInfo::FwDsp, kDsp);
+    head->SetValue(SonarInfo::FwFpga, kFpga);
+    head->SetPrivilege(privilege);
+    return head;
+}
+
+QString VirloReply(const QString& serial)
+{
+    return QStringLiteral("<zelk><partno>%1</partno><serial>%2</serial><fw_dsp>%3</fw_dsp><fw_fpga>%4</fw_fpga></zelk>")
+        .arg(kPart, serial, kDsp, kFpga);
+}
+
+class DialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_NAMESPACE();
+        PrepareSettings(QStringLiteral("5.5.93"), {QStringLiteral("1234"), QStringLiteral("5678")});
+    }
+    void TearDown() override { Drop(); }
+    void Make()
+    {
+        veduru = std::make_shared<Veduru>();
+        dialog = std::make_unique<ConnectionDialog>();
+        dialog->SetVeduru(veduru);
+    }
+    // The dialog first, then the facade, which remembers its heads as it goes.
+    void Drop()
+    {
+        dialog.reset();
+        veduru.reset();
+    }
+    template <typename T>
+    T* Child(const char* name) const
+    {
+        return dialog->findChild<T*>(QString::fromLatin1(name));
+    }
+    QTabWidget* Tabs() const { return Child<QTabWidget>("tabWidget"); }
+    QString CurrentTab() const { return Tabs()->currentWidget()->objectName(); }
+    ConnectionStateLines* Lines(size_t row) const
+    {
+        return row < dialog->GetRows().size() ? dialog->GetRows()[row]->stateLines : nullptr;
+    }
+    QString LineText(size_t row, const char* label) const
+    {
+        auto* lines = Lines(row);
+        return lines ? lines->findChild<QLabel*>(label)->text() : QString();
+    }
+    bool RowConnected(size_t row) const { return Lines(row) && Lines(row)->GetState() == ConnectionStateLines::Connected; }
+    bool Hidden() const { return !dialog->isVisible(); }
+    bool ButtonShown(const char* name) const { return !Child<QPushButton>(name)->isHidden(); }
+
+    std::shared_ptr<Veduru> veduru;
+    std::unique_ptr<ConnectionDialog> dialog;
+};
+
+}  // namespace
+
+TEST(ConnectionDialogForm, AsBuiltWithoutProteges)
+{
+    auto veduru = std::make_shared<Veduru>();
+    ConnectionDialog dialog;
+    dialog.SetVeduru(veduru);
+    auto* tabs = dialog.findChild<QTabWidget*>("tabWidget");
+    ASSERT_NE(tabs, nullptr);
+    QStringList names;
+    for (int i = 0; i < tabs->count(); ++i) names << tabs->widget(i)->objectName() + "=" + tabs->tabText(i);
+    EXPECT_EQ(names.join(","), QStringLiteral("tabConnectionDialog=Connection Dialog,tabConnectionState=Connection "
+                                              "State,tabKestroLog=Log,tabInfoLog=Info,tabVersion=Version"));
+    for (int i = 1; i < tabs->count(); ++i) EXPECT_FALSE(tabs->isTabEnabled(i)) << i;
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Sonar Connection"));
+    EXPECT_TRUE(dialog.windowFlags().testFlag(Qt::CustomizeWindowHint));
+    EXPECT_FALSE(dialog.windowFlags().testFlag(Qt::WindowTitleHint));
+    EXPECT_TRUE(dialog.findChild<QPushButton*>("performUpdateButton")->isHidden());
+    EXPECT_TRUE(dialog.findChild<QPushButton*>("connectAnywayButton")->isHidden());
+    EXPECT_TRUE(dialog.HasAutoConnector());
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST(ConnectionDialogForm, WithoutFacadeTheLogRequestIsLogged)
+{
+    LogCapture log("ConnectionDialog");
+    ConnectionDialog dialog;
+    QTest::mouseClick(dialog.findChild<QPushButton*>("retrieveLogsButton_1"), Qt::LeftButton);
+    EXPECT_TRUE(log.Has("zelk_gui_facade::ConnectionDialog::_OnRetrieveLogsNo Veduru"));
+}
+
+TEST_F(DialogTest, ClickConnectAutoClosesThenRememberedHeadsConnectAlone)
+{
+    Kestro kestro;
+    ASSERT_TRUE(kestro.Start(QStringLiteral("127.0.0.1"), QStringLiteral("1234")));
+    Peer virlo;
+    ASSERT_TRUE(virlo.Start(ZELK_VIRLO, {"-r", VirloReply(QStringLiteral("1234")), "-R", "0"}));
+    BoxWatcher boxes(QMessageBox::Yes);
+    LogCapture log("ConnectionDialog");
+
+    Make();
+    veduru->RequestConnectionDialog();  // the main window's request at start-up
+    ASSERT_TRUE(WaitFor([&] { return !dialog->HasAutoConnector(); }));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(CurrentTab(), QStringLiteral("tabConnectionDialog"));
+    ConnectionManagementView* view = dialog->GetManagementView();
+    EXPECT_TRUE(view->IsDetecting());
+
+    ASSERT_TRUE(WaitFor([&] { return view->Model()->rowCount() == 1; }));
+    auto* table = view->findChild<QTableView*>("pSonarListView");
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(0, 3)).center());
+    QTest::mouseClick(view->findChild<QPushButton*>("connectButton"), Qt::LeftButton);
+    EXPECT_TRUE(dialog->IsAutoClose());
+    EXPECT_EQ(CurrentTab(), QStringLiteral("tabConnectionState"));
+    EXPECT_FALSE(view->IsDetecting());
+
+    ASSERT_TRUE(WaitFor([&] { return Hidden(); }, 30000)) << LineText(0, "labelConnectionState").toStdString();
+    EXPECT_TRUE(log.Has("Auto-close upon connection."));
+    ASSERT_EQ(dialog->GetRows().size(), 1u);
+    EXPECT_EQ(LineText(0, "labelConnectionState"), QStringLiteral("Connected to the Sonar"))
+        << dialog->GetRows()[0]->sonarLog->findChild<QPlainTextEdit*>("log")->toPlainText().toStdString();
+    EXPECT_EQ(Lines(0)->findChild<LinkStateWidget*>("controlState")->findChild<QWidget*>("widget")->styleSheet(),
+              QStringLiteral("QWidget { background-color: rgba(0, 255, 127, 100%) }"));
+    EXPECT_TRUE(Tabs()->isTabEnabled(1));
+    EXPECT_FALSE(view->IsDetecting());  // closing stopped discovery
+    Drop();
+
+    // The facade remembered the head: a new dialog connects it without a click.
+    ASSERT_EQ(ReadLastUsedSonars().size(), 1u);
+    Make();
+    veduru->RequestConnectionDialog();
+    ASSERT_TRUE(WaitFor([&] { return !dialog->HasAutoConnector(); }));
+    ASSERT_EQ(veduru->GetProteges().size(), 1u);
+    ASSERT_TRUE(WaitFor([&] { return Hidden() && RowConnected(0); }, 30000));
+    EXPECT_EQ(log.Count("Auto-close upon connection."), 2u);
+}
+
+TEST_F(DialogTest, ErrorsInTheHeadLogAreShown)
+{
+    Kestro kestro;
+    ASSERT_TRUE(kestro.Start(QStringLiteral("127.0.0.1"), QStringLiteral("1234"), false));
+    Make();
+    auto request = std::make_shared<ConnectionRequest>();
+    request->SetPrimary(Head(QStringLiteral("127.0.0.1"), QStringLiteral("1234"), 0));
+    dialog->_ConnectSonars(request);
+    ASSERT_TRUE(WaitFor([&] { return LineText(0, "kestroLogLabel") == "Error(s) in Sonar Log"; }, 60000));
+    EXPECT_TRUE(RowConnected(0));
+    EXPECT_TRUE(LineText(0, "labelConnectionState").contains("The Sonar Log contains errors."));
+    EXPECT_TRUE(dialog->GetRows()[0]->sonarLog->findChild<QPlainTextEdit*>("log")->toPlainText().contains(
+        "Unable to open SYSCR file"));
+}
+
+TEST_F(DialogTest, MismatchingFirmwareAsksThenConnectsAnyway)
+{
+    PrepareSettings(QStringLiteral("9.9.99"), {QStringLiteral("1234")});
+    Kestro kestro;
+    ASSERT_TRUE(kestro.Start(QStringLiteral("127.0.0.1"), QStringLiteral("1234")));
+    Make();
+    auto request = std::make_shared<ConnectionRequest>();
+    request->SetPrimary(Head(QStringLiteral("127.0.0.1"), QStringLiteral("1234"), 0));
+    dialog->_ConnectSonars(request);
+    ASSERT_TRUE(WaitFor([&] { return ButtonShown("connectAnywayButton"); }, 30000));
+    EXPECT_TRUE(ButtonShown("performUpdateButton"));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(LineText(0, "fwVersionLabel"), QStringLiteral("Firmware Incompatible"));
+    EXPECT_TRUE(LineText(0, "labelConnectionState").startsWith("Invalid DSP firmware version detected:\n* Expecting "
+                                                                 "firmware version 9.9.99."));
+
+    QTest::mouseClick(Child<QPushButton>("connectAnywayButton"), Qt::LeftButton);
+    EXPECT_EQ(dialog->GetMode(), ConnectionDialog::ModeConnectAnyway);
+    EXPECT_TRUE(Hidden());
+    EXPECT_EQ(dialog->GetRows()[0]->firmwareAction, ConnectionDialog::ConnectedAnyway);
+    ASSERT_TRUE(WaitFor([&] {
+        const auto proteges = veduru->GetProteges();
+        return !proteges.empty() && proteges[0].sonars[0].second && proteges[0].sonars[0].second->finishAnyway;
+    }, 30000));
+    EXPECT_TRUE(RowConnected(0));
+    EXPECT_FALSE(ButtonShown("connectAnywayButton"));
+}
+
+TEST_F(DialogTest, LostControlLineReconnects)
+{
+    Kestro kestro;
+    ASSERT_TRUE(kestro.Start(QStringLiteral("127.0.0.1"), QStringLiteral("1234")));
+    Make();
+    auto request = std::make_shared<ConnectionRequest>();
+    request->SetPrimary(Head(QStringLiteral("127.0.0.1"), QStringLiteral("1234"), 0));
+    dialog->_ConnectSonars(request);
+    ASSERT_TRUE(WaitFor([&] { return Hidden() && RowConnected(0); }, 30000));
+
+    kestro.Stop();
+    ASSERT_TRUE(WaitFor([&] { return LineText(0, "controlLineLabel") == "Reconnecting to the Control Line"; }, 30000));
+    EXPECT_TRUE(dialog->isVisible());  // shown again on the lost line
+    EXPECT_EQ(CurrentTab(), QStringLiteral("tabConnectionState"));
+    EXPECT_TRUE(LineText(0, "labelConnectionState").startsWith("Lost connection to the Control Line:\n\t"));
+
+    ASSERT_TRUE(kestro.Start(QStringLiteral("127.0.0.1"), QStringLiteral("1234")));
+    ASSERT_TRUE(WaitFor([&] { return RowConnected(0); }, 60000)) << LineText(0, "labelConnectionState").toStdString();
+    EXPECT_EQ(LineText(0, "controlLineLabel"), QStringLiteral("Connected to the Control Line"));
+}
+
+TEST_F(DialogTest, PairClosesOnlyWhenBothLinesAreUp)
+{
+    Kestro first;
+    Kestro second;
+    ASSERT_TRUE(first.Start(QStringLiteral("127.0.0.1"), QStringLiteral("1234")));
+    Make();
+    auto request = std::make_shared<ConnectionRequest>();
+    request->SetPrimary(Head(QStringLiteral("127.0.0.1"), QStringLiteral("1234"), 0));
+    request->SetSecondary(Head(QStringLiteral("127.0.0.2"), QStringLiteral("5678"), 1));
+    dialog->_ConnectSonars(request);
+    ASSERT_TRUE(WaitFor([&] { return RowConnected(0) || RowConnected(1); }, 30000));
+    // Let the statuses of the connected head pass a few times: the dialog stays up.
+    for (int i = 0; i < 50; ++i) QCoreApplication::processEvents();
+    EXPECT_TRUE(dialog->isVisible());
+
+    ASSERT_TRUE(second.Start(QStringLiteral("127.0.0.2"), QStringLiteral("5678")));
+    ASSERT_TRUE(WaitFor([&] { return Hidden(); }, 60000));
+    ASSERT_EQ(dialog->GetRows().size(), 2u);
+    EXPECT_TRUE(RowConnected(0));
+    EXPECT_TRUE(RowConnected(1));
+}
+
+TEST_F(DialogTest, RetrieveLogsShowsProgressThenTheHeadLog)
+{
+    Kestro kestro;
+    ASSERT_TRUE(kestro.Start(QStringLiteral("127.0.0.1"), QStringLiteral("1234")));
+    Make();
+    auto request = std::make_shared<ConnectionRequest>();
+    request->SetPrimary(Head(QStringLiteral("127.0.0.1"), QStringLiteral("1234"), 0));
+    dialog->_ConnectSonars(request);
+    ASSERT_TRUE(WaitFor([&] { return Hidden() && RowConnected(0); }, 30000));
+    dialog->show();
+
+    QTest::mouseClick(Child<QPushButton>("retrieveLogsButton_1"), Qt::LeftButton);
+    auto* sonarLog = dialog->GetRows()[0]->sonarLog->findChild<QPlainTextEdit*>("log");
+    EXPECT_EQ(sonarLog->toPlainText(), QStringLiteral("Retrieving Log..."));
+    EXPECT_EQ(LineText(0, "kestroLogLabel"), QStringLiteral("Retrieving Sonar Log"));
+    ASSERT_TRUE(WaitFor([&] { return sonarLog->toPlainText() != QStringLiteral("Retrieving Log..."); }, 60000));
+    EXPECT_FALSE(sonarLog->toPlainText().isEmpty());
+    EXPECT_NE(LineText(0, "kestroLogLabel"), QStringLiteral("Retrieving Sonar Log"));
+    // Asked for by the user: the log is to be read, the dialog stays.
+    EXPECT_TRUE(dialog->isVisible());
+}
+
+TEST_F(DialogTest, EscapeAsksBeforeDisconnecting)
+{
+    Kestro kestro;
+    ASSERT_TRUE(kestro.Start(QStringLiteral("127.0.0.1"), QStringLiteral("1234")));
+    Make();
+    auto request = std::make_shared<ConnectionRequest>();
+    request->SetPrimary(Head(QStringLiteral("127.0.0.1"), QStringLiteral("1234"), 0));
+    dialog->_ConnectSonars(request);
+    ASSERT_TRUE(WaitFor([&] { return Hidden() && RowConnected(0); }, 30000));
+    dialog->show();
+
+    BoxWatcher boxes(QMessageBox::Abort);
+    // The window's Escape shortcut, as the key would trigger it.
+    auto* escape = dialog->findChild<QShortcut*>();
+    ASSERT_NE(escape, nullptr);
+    EXPECT_EQ(escape->key(), QKeySequence(Qt::Key_Escape));
+    EXPECT_EQ(escape->context(), Qt::WindowShortcut);
+    emit escape->activated();
+    ASSERT_TRUE(WaitFor([&] { return boxes.seen.size() == 1; }));
+    EXPECT_EQ(boxes.seen[0].title, QStringLiteral("Disconnect from sonar?"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(veduru->GetProteges().size(), 1u);  // Abort keeps everything
+    EXPECT_TRUE(dialog->isVisible());
+
+    boxes.Answer(QMessageBox::Ok);
+    emit escape->activated();
+    ASSERT_TRUE(WaitFor([&] { return veduru->GetProteges().empty(); }));
+    EXPECT_EQ(CurrentTab(), QStringLiteral("tabConnectionDialog"));
+    EXPECT_TRUE(dialog->GetRows().empty());
+    EXPECT_FALSE(Tabs()->isTabEnabled(1));
+}
