@@ -1,6 +1,8 @@
 #include "app/MainWindow.h"
 
+#include "BottomPanelControls/BottomPanel.h"
 #include "CustomControls/EventFilter.h"
+#include "Dialogs/ConnectionDialog/ConnectionDialog.h"
 #include "CustomControls/ExitDialog.h"
 #include "RecordedSession/RecordingInfo.h"
 #include "app/KeyShortcutHandler.h"
@@ -13,14 +15,6 @@
 #include "services/SettingsStore.h"
 #include "services/static/Branding.h"
 
-#if __has_include("Dialogs/ConnectionDialog/ConnectionDialog.h")
-#include "Dialogs/ConnectionDialog/ConnectionDialog.h"
-#define ZELK_APP_HAS_CONNECTION_DIALOG 1
-#endif
-#if __has_include("BottomPanelControls/BottomPanel.h")
-#include "BottomPanelControls/BottomPanel.h"
-#define ZELK_APP_HAS_BOTTOM_PANEL 1
-#endif
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -50,9 +44,7 @@ QStringList MainWindow::DefaultArguments() { return QCoreApplication::arguments(
 
 MainWindow::MainWindow(QWidget* parent, const QStringList& arguments) : QMainWindow(parent)
 {
-#ifdef ZELK_APP_HAS_CONNECTION_DIALOG
     m_connectionDialog = new ConnectionDialog(this);
-#endif
     connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::_OnAboutToQuit);
     _SetupUi();
     _CreateCentralWidget();
@@ -79,11 +71,9 @@ void MainWindow::_CreateCentralWidget()
     layout->setContentsMargins(0, 0, 0, 0);
     m_sonarViewLayout = new MultiSonarView();
     layout->addWidget(m_sonarViewLayout, 1);
-#ifdef ZELK_APP_HAS_BOTTOM_PANEL
     auto* bottom = new BottomPanel(this);
     m_bottomPanel = bottom;
     layout->addWidget(bottom, 0);
-#endif
     auto* central = new QWidget(this);
     central->setLayout(layout);
     setCentralWidget(central);
@@ -99,15 +89,11 @@ void MainWindow::_CreateDocks()
 void MainWindow::_CreateVeduru()
 {
     m_veduru = std::make_shared<Veduru>();
-#ifdef ZELK_APP_HAS_BOTTOM_PANEL
     if (auto* bottom = qobject_cast<BottomPanel*>(m_bottomPanel.data()))
         bottom->SetVeduru(m_veduru);
-#endif
     m_sonarViewLayout->SetVeduru(m_veduru);
-#ifdef ZELK_APP_HAS_CONNECTION_DIALOG
     if (auto* dialog = qobject_cast<ConnectionDialog*>(m_connectionDialog.data()))
         dialog->SetVeduru(m_veduru);
-#endif
     _UpdateWindowTitle();
     connect(m_veduru.get(), &IVeduruSignals::VeduruChanged, this, [this](VeduruHint hint) {
         if (hint.Has(1))

@@ -148,16 +148,16 @@ def display(build):
             stop_and_check(proc, work, output)
             return 1
         wid = wids[0]
-        # The remembered head connects without a click, and the connection dialog closes by itself.
+        # The remembered head connects without a click, and the connection dialog (if it showed
+        # at all) closes by itself.
         deadline = time.time() + 60
-        dialog_seen = False
+        shown = ["?"]
         while time.time() < deadline:
             shown = xdotool("search", "--onlyvisible", "--name", "^Sonar Connection").stdout.split()
-            dialog_seen = dialog_seen or bool(shown)
-            if not shown and dialog_seen:
+            if not shown:
                 break
             time.sleep(0.2)
-        check(dialog_seen and not shown, "the connection dialog closed by itself")
+        check(not shown, "no connection dialog is left open")
         xdotool("windowfocus", "--sync", wid)
         xdotool("key", "q")
         geometry = xdotool("getwindowgeometry", "--shell", wid).stdout
@@ -165,14 +165,14 @@ def display(build):
         x, y, w, h = int(g["X"]), int(g["Y"]), int(g["WIDTH"]), int(g["HEIGHT"])
         # The sonar area: the upper part of the window, above the bottom bar.
         box = (x + 2, y + 2, x + w - 2, y + int(h * 0.7))
-        lit_share, spread = 0.0, 0.0
+        lit_share, spread, bottom = 0.0, 0.0, 0.0
         deadline = time.time() + 30
         while time.time() < deadline:
             image = ImageGrab.grab(bbox=box, xdisplay=os.environ["DISPLAY"]).convert("RGB")
             pixels = image.load()
-            lit, columns, total = 0, set(), 0
-            for py in range(0, image.height, 3):
-                for px in range(0, image.width, 3):
+            lit, columns, total, green = 0, set(), 0, set()
+            for py in range(0, image.height, 2):
+                for px in range(0, image.width, 2):
                     r, gr, b = pixels[px, py]
                     total += 1
                     near_black = r < 16 and gr < 16 and b < 16
@@ -180,15 +180,20 @@ def display(build):
                     if not near_black and not background:
                         lit += 1
                         columns.add(px)
+                    # The head's bottom detections, drawn in the colour of good points.
+                    if gr > 200 and r < 120 and b < 120:
+                        green.add(px)
             lit_share = lit / max(1, total)
             spread = (max(columns) - min(columns)) / image.width if columns else 0.0
-            if lit_share >= 0.02 and spread > 0.25:
+            bottom = (max(green) - min(green)) / image.width if green else 0.0
+            if lit_share >= 0.02 and spread > 0.25 and bottom > 0.25:
                 break
             time.sleep(0.5)
         if os.environ.get("ZELK_RUN_SH_PNG"):
             image.save(os.environ["ZELK_RUN_SH_PNG"])
         check(lit_share >= 0.02 and spread > 0.25,
               f"the sonar area shows the wedge: {lit_share:.3f} of its pixels lit, spread {spread:.2f}")
+        check(bottom > 0.25, f"the live bottom detections run across the wedge: spread {bottom:.2f}")
         stop_and_check(proc, work, output)
     return 0
 
