@@ -105,8 +105,14 @@ until grep -q "Starting periodic household process" "$work/kestro.out" 2>/dev/nu
     sleep 0.1
 done
 
+# A recording opened at start-up keeps the focus: the head is then not connected by itself (the
+# connection dialog lists it).
+remember=
+for argument in "$@"; do
+    [ "$argument" = "-OpenRecording" ] && remember=--not-remembered
+done
 # The firmware of the release the simulator stands for (its welcome text names none).
-sonar_id=$("$bin/simhead_setup" 127.0.0.1 "$partno" "$serial" 5.5.93 7141-master-1187-3f2c9e1)
+sonar_id=$("$bin/simhead_setup" $remember 127.0.0.1 "$partno" "$serial" 5.5.93 7141-master-1187-3f2c9e1)
 echo "Simulated head $sonar_id: kestro on 127.0.0.1 ports 2209-2213, virlo on UDP 7000 (logs in $work)."
 
 # A display counts only when this namespace reaches it (an ssh -X display on TCP does not).

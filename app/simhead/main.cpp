@@ -2,8 +2,10 @@
 // dialog would after connecting it, so that the next start of zelkgui connects it at once:
 // the head's per-sonar store and the "last_used_sonars" list (the head alone, as primary).
 //
-//   simhead_setup <ip address> <part number> <serial> [<dsp firmware> <fpga firmware>]
+//   simhead_setup [--not-remembered] <ip address> <part number> <serial> [<dsp firmware> <fpga firmware>]
 //
+// --not-remembered: the head is stored, but "last_used_sonars" is emptied, so the next start
+// connects nothing by itself (it keeps the focus on a recording opened at start-up).
 // The firmware versions stand in for what the head's discovery reply would carry (the simulated
 // head's welcome names none).
 // Prints the head's sonar id. Exit 0, or 1 with a message on bad arguments.
@@ -20,9 +22,12 @@
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    const bool remembered = !(args.size() > 1 && args.at(1) == QLatin1String("--not-remembered"));
+    if (!remembered)
+        args.removeAt(1);
     if (args.size() != 4 && args.size() != 6) {
-        std::fputs("usage: simhead_setup <ip address> <part number> <serial> [<dsp firmware> <fpga firmware>]\n",
+        std::fputs("usage: simhead_setup [--not-remembered] <ip address> <part number> <serial> [<dsp firmware> <fpga firmware>]\n",
                    stderr);
         return 1;
     }
@@ -51,10 +56,13 @@ int main(int argc, char** argv)
                      id.toLocal8Bit().constData());
         return 1;
     }
-    LastUsedSonar last;
-    last.sonarId = id;
-    last.privilege = 0;
-    WriteLastUsedSonars({last});
+    std::vector<LastUsedSonar> last;
+    if (remembered) {
+        last.emplace_back();
+        last.back().sonarId = id;
+        last.back().privilege = 0;
+    }
+    WriteLastUsedSonars(last);
     std::printf("%s\n", id.toLocal8Bit().constData());
     return 0;
 }
