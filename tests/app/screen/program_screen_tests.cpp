@@ -2,6 +2,7 @@
 // virlo answers for, Connect connects it, Q starts the pings and the frame shows the wedge, X and
 // C record a session that zqm_tool reads, and a restart with -OpenRecording plays it back.
 #include "facade/live/BathyFixture.h"
+#include "remote/griddb/PgServer.h"
 
 #include "BottomPanelControls/BottomPanel.h"
 #include "BottomPanelControls/PlaybackControlsView.h"
@@ -12,6 +13,7 @@
 #include "app/MultiSonarView.h"
 #include "facade/SelectedPlaybackVeduru.h"
 #include "facade/Veduru.h"
+#include "remote/PostgresWriter.h"
 #include "services/FilePath.h"
 #include "services/SettingsKeys.h"
 
@@ -237,6 +239,37 @@ TEST_F(ProgramOnScreen, DiscoverConnectPingRecordAndPlayBack)
     const QRegularExpressionMatch count = QRegularExpression("Bathymetric count:\\s+(\\d+)").match(info);
     ASSERT_TRUE(count.hasMatch()) << info.toStdString();
     EXPECT_GT(count.captured(1).toInt(), 0) << info.toStdString();
+
+    // The grid mode on the recording: without a database no grid line is made and the run fails
+    // before gridding; with the grid database the recording is gridded under a new line.
+    auto grid = [&](const GridDatabaseSettings& db, QByteArray* output) {
+        WriteGridDatabaseSettings(db);
+        QProcess zelkgui;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");  // a console mode: no window, no desktop services
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        zelkgui.setProcessEnvironment(env);
+        zelkgui.setProcessChannelMode(QProcess::MergedChannels);
+        zelkgui.start(QDir(QCoreApplication::applicationDirPath()).filePath("zelkgui"),
+                      {"-pardo_process", files.first(), "-grid_size", "1"});
+        EXPECT_TRUE(zelkgui.waitForFinished(120000));
+        *output = zelkgui.readAll();
+        return zelkgui.exitCode();
+    };
+    QByteArray output;
+    GridDatabaseSettings nowhere;
+    nowhere.host = QDir(session).filePath("no-server");
+    EXPECT_EQ(grid(nowhere, &output), 255) << output.toStdString();
+    if (PgUnavailable().empty()) {
+        GridDatabaseSettings db;
+        db.host = QString::fromStdString(PgHost());
+        db.port = PgPort();
+        EXPECT_EQ(grid(db, &output), 0) << output.toStdString();
+        EXPECT_EQ(Psql("pardo", "SELECT count(*), min(name), min(bin_size) FROM stub_grid_lines"),
+                  "1|" + sessions.first().toStdString() + "|1");
+    } else {
+        std::cout << "grid database part left out: " << PgUnavailable() << "\n";
+    }
 
     // A restart with the session (the head not remembered, so nothing takes the focus from it): its
     // playback, no recording label, the playback bar in front.
