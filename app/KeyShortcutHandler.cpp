@@ -36,31 +36,6 @@ double StepBrightnessFactor(double factor, int direction)
                       std::pow(10.0, KeyShortcutHandler::kMaxBrightnessDb / 20.0));
 }
 
-// The facade core as the key tables see it, for one key press.
-class VeduruKeyFacade : public KeyShortcutFacade {
-public:
-    explicit VeduruKeyFacade(Veduru& veduru) : m_veduru(veduru) {}
-    int GetCurrentProtegeId() override { return m_veduru.GetCurrentProtege().id; }
-    std::shared_ptr<KeyShortcutTarget> GetBathyVeduru(int id) override
-    {
-        auto bathy = m_veduru.GetBathyVeduru(id);
-        return bathy ? std::make_shared<BathyKeyTarget>(std::move(bathy)) : nullptr;
-    }
-    std::shared_ptr<KeyShortcutTarget> GetFWDVeduru(int id) override
-    {
-        auto fwd = m_veduru.GetFWDVeduru(id);
-        return fwd ? std::make_shared<FWDKeyTarget>(std::move(fwd)) : nullptr;
-    }
-    std::shared_ptr<KeyShortcutTarget> GetPlaybackVeduru(int id) override
-    {
-        auto playback = m_veduru.GetPlaybackVeduru(id);
-        return playback ? std::make_shared<PlaybackKeyTarget>(std::move(playback)) : nullptr;
-    }
-
-private:
-    Veduru& m_veduru;
-};
-
 }  // namespace
 
 KeyShortcutHandler::KeyShortcutHandler(std::shared_ptr<Veduru> veduru, QObject* parent)
@@ -68,48 +43,49 @@ KeyShortcutHandler::KeyShortcutHandler(std::shared_ptr<Veduru> veduru, QObject* 
 {
 }
 
-KeyShortcutHandler::KeyShortcutHandler(const std::shared_ptr<KeyShortcutFacade>& facade, QObject* parent)
-    : QObject(parent), m_facade(facade)
-{
-}
-
 bool KeyShortcutHandler::eventFilter(QObject*, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress)
         return false;
+    const std::shared_ptr<Veduru> veduru = m_veduru.lock();
+    if (!veduru)
+        return false;
     auto* key = static_cast<QKeyEvent*>(event);
-    if (const std::shared_ptr<Veduru> veduru = m_veduru.lock()) {
-        VeduruKeyFacade facade(*veduru);
-        return _HandleKey(key, facade);
-    }
-    if (const std::shared_ptr<KeyShortcutFacade> facade = m_facade.lock())
-        return _HandleKey(key, *facade);
+    const int id = veduru->GetCurrentProtege().id;
+    if (auto bathy = veduru->GetBathyVeduru(id))
+        return _HandleBathyKey(key, std::move(bathy));
+    if (auto fwd = veduru->GetFWDVeduru(id))
+        return _HandleFwdKey(key, std::move(fwd));
+    if (auto playback = veduru->GetPlaybackVeduru(id))
+        return _HandlePlaybackKey(key, std::move(playback));
     return false;
 }
 
-bool KeyShortcutHandler::_HandleKey(QKeyEvent* key, KeyShortcutFacade& facade)
+bool KeyShortcutHandler::_HandleBathyKey(QKeyEvent* event, std::shared_ptr<BathyVeduru> bathy)
 {
-    const int id = facade.GetCurrentProtegeId();
-    if (const auto bathy = facade.GetBathyVeduru(id))
-        return _HandleBathyKey(key, *bathy);
-    if (const auto fwd = facade.GetFWDVeduru(id))
-        return _HandleFwdKey(key, *fwd);
-    if (const auto playback = facade.GetPlaybackVeduru(id))
-        return _HandlePlaybackKey(key, *playback);
-    return false;
+    if (!bathy)
+        return false;
+    BathyKeyTarget target(std::move(bathy));
+    return _HandleLiveKey(event, target, false);
 }
 
-bool KeyShortcutHandler::_HandleBathyKey(QKeyEvent* event, KeyShortcutTarget& bathy)
+bool KeyShortcutHandler::_HandleFwdKey(QKeyEvent* event, std::shared_ptr<FWDVeduru> fwd)
 {
-    return _HandleLiveKey(event, bathy, false);
+    if (!fwd)
+        return false;
+    FWDKeyTarget target(std::move(fwd));
+    return _HandleLiveKey(event, target, true);
 }
 
-bool KeyShortcutHandler::_HandleFwdKey(QKeyEvent* event, KeyShortcutTarget& fwd)
+bool KeyShortcutHandler::_HandlePlaybackKey(QKeyEvent* event, std::shared_ptr<PlaybackVeduru> playback)
 {
-    return _HandleLiveKey(event, fwd, true);
+    if (!playback)
+        return false;
+    PlaybackKeyTarget target(std::move(playback));
+    return _HandlePlaybackTargetKey(event, target);
 }
 
-bool KeyShortcutHandler::_HandlePlaybackKey(QKeyEvent* e, KeyShortcutTarget& t)
+bool KeyShortcutHandler::_HandlePlaybackTargetKey(QKeyEvent* e, KeyShortcutTarget& t)
 {
     if (Is(e, Qt::Key_E, Qt::ShiftModifier) || Is(e, Qt::Key_D, Qt::ShiftModifier)) {
         const double step = e->key() == Qt::Key_E ? 1.0 : -1.0;

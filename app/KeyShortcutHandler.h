@@ -17,25 +17,15 @@ class QKeyEvent;
 
 namespace zelk_gui_facade {
 
+class BathyVeduru;
+class FWDVeduru;
+class PlaybackVeduru;
 class Veduru;
-
-// The facade as the key handler finds the focused sub-facade: the current protege and its
-// sub-facade of each kind (none when it has no such sub-facade).
-class KeyShortcutFacade {
-public:
-    virtual ~KeyShortcutFacade() = default;
-    virtual int GetCurrentProtegeId() = 0;
-    virtual std::shared_ptr<KeyShortcutTarget> GetBathyVeduru(int protegeId) = 0;
-    virtual std::shared_ptr<KeyShortcutTarget> GetFWDVeduru(int protegeId) = 0;
-    virtual std::shared_ptr<KeyShortcutTarget> GetPlaybackVeduru(int protegeId) = 0;
-};
 
 class KeyShortcutHandler : public QObject {
 public:
     // Keeps a weak reference to the facade.
     explicit KeyShortcutHandler(std::shared_ptr<Veduru> veduru, QObject* parent = nullptr);
-    // The same over another view of the facade (tests give one that notes the calls).
-    KeyShortcutHandler(const std::shared_ptr<KeyShortcutFacade>& facade, QObject* parent = nullptr);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -46,9 +36,9 @@ public:
     static constexpr double kMaxBrightnessDb = 100.0;
 
     // The key tables; true when the press matched a row of the mode.
-    static bool _HandleBathyKey(QKeyEvent* event, KeyShortcutTarget& bathy);
-    static bool _HandleFwdKey(QKeyEvent* event, KeyShortcutTarget& fwd);
-    static bool _HandlePlaybackKey(QKeyEvent* event, KeyShortcutTarget& playback);
+    static bool _HandleBathyKey(QKeyEvent* event, std::shared_ptr<BathyVeduru> bathy);
+    static bool _HandleFwdKey(QKeyEvent* event, std::shared_ptr<FWDVeduru> fwd);
+    static bool _HandlePlaybackKey(QKeyEvent* event, std::shared_ptr<PlaybackVeduru> playback);
 
     // The transmit frequency after the current one in the list, the first after the last or
     // when the current one is not listed; false for an empty list.
@@ -56,13 +46,11 @@ public:
 
 private:
     static bool _HandleLiveKey(QKeyEvent* event, KeyShortcutTarget& live, bool forwardLooking);
+    static bool _HandlePlaybackTargetKey(QKeyEvent* event, KeyShortcutTarget& playback);
     // The rows every mode shares: gamma, TVG gain, time trace, settings panel, colour maps.
     static bool _HandleDisplayKey(QKeyEvent* event, KeyShortcutTarget& target);
 
-    static bool _HandleKey(QKeyEvent* event, KeyShortcutFacade& facade);
-
     std::weak_ptr<Veduru> m_veduru;
-    std::weak_ptr<KeyShortcutFacade> m_facade;
 };
 
 }  // namespace zelk_gui_facade

@@ -300,7 +300,8 @@ void PlaybackVeduru::_OnSystemStateChanged(const std::shared_ptr<SystemState>& s
     i.showGridMode = s.GetShowGridMode();
     i.gainCompensate = s.GetGainCompensate();
     i.orientationOverride = s.GetOrientationOverride();
-    i.playing = s.GetPlaying();
+    // A hold pauses the machines without ending the playback.
+    i.playing = s.GetPlaying() || (m_held && i.playing);
     i.noiseThreshold = s.GetNoiseThreshold();
     i.brightnessDb = 20.0 * double(std::log10(s.GetBrightness()));
     i.contrastPercent = double(s.GetContrast()) * 100.0;
@@ -477,6 +478,7 @@ void PlaybackVeduru::SetPlaying(bool play)
         return;
     }
     m_info.playing = play;
+    m_held = false;
     if (play)
         _ForEach("StartPlayback", [](RecordedDataMachine& m) { m.StartPlayback(); });
     else
@@ -520,11 +522,17 @@ void PlaybackVeduru::SeekToFramenumber(int frame)
 
 void PlaybackVeduru::HoldPlayback(bool hold)
 {
-    if (!m_info.playing)
-        return;
-    if (hold)
+    if (hold) {
+        if (!m_info.playing || m_held)
+            return;
+        m_held = true;
         _ForEach("StopPlayback", [](RecordedDataMachine& m) { m.StopPlayback(); });
-    else
+        return;
+    }
+    if (!m_held)
+        return;
+    m_held = false;
+    if (m_info.playing)
         _ForEach("StartPlayback", [](RecordedDataMachine& m) { m.StartPlayback(); });
 }
 

@@ -188,6 +188,9 @@ private:
     std::vector<int32_t> m_s7kProgress;
     bool m_scanIndexed = false;
     bool m_closed = false;
+    // Playback paused by HoldPlayback(true): the release resumes it, and the paused machines'
+    // state does not clear the playing flag meanwhile.
+    bool m_held = false;
 };
 
 }  // namespace zelk_gui_facade

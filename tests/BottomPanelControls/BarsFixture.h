@@ -25,6 +25,7 @@
 #include <QLayout>
 #include <QMetaObject>
 #include <QPushButton>
+#include <QSet>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -69,17 +70,24 @@ T* Child(QWidget* parent, const char* name)
 inline void SaveGrab(QWidget* widget, const QString& name)
 {
     QDir().mkpath(QStringLiteral(ZELK_TEST_OUTPUT_DIR));
-    const QImage image = widget->grab().toImage();
-    EXPECT_FALSE(image.isNull());
+    const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_GE(image.width(), 600);
+    // Buttons, icons and texts: far more than a blank strip's few colours.
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            colours.insert(image.pixel(x, y));
+    EXPECT_GT(colours.size(), 20) << name.toStdString();
     EXPECT_TRUE(image.save(QStringLiteral(ZELK_TEST_OUTPUT_DIR "/") + name + ".png")) << name.toStdString();
 }
 
-// A recording of water-column frames, one every 10 ms.
+// A recording of water-column frames, one every 100 ms (a played recording lasts a while).
 inline void WriteFrames(playtest::SessionFolder& folder, int frames)
 {
     std::vector<double> stamps;
     for (int i = 0; i < frames; ++i)
-        stamps.push_back(100.0 + 0.01 * i);
+        stamps.push_back(100.0 + 0.1 * i);
     std::vector<playtest::Ping> pings = playtest::Pings(stamps);
     for (playtest::Ping& p : pings)
         p.bathy = false;

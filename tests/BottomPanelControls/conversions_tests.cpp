@@ -67,12 +67,10 @@ TEST(BarPointerTexts, Bathymetric)
     }
 }
 
-TEST(BarPointerTexts, ForwardLookingAndPlayback)
+TEST(BarPointerTexts, ForwardLooking)
 {
     FwdSonarControlsView fwd;
-    PlaybackControlsView playback;
     auto* fwdLabel = bartest::Child<QLabel>(&fwd, "mousePositionLabel");
-    auto* playbackLabel = bartest::Child<QLabel>(&playback, "mousePositionlabel");
     struct Row {
         double x, y, angle;
         int beam;
@@ -89,9 +87,6 @@ TEST(BarPointerTexts, ForwardLookingAndPlayback)
         ASSERT_TRUE(QMetaObject::invokeMethod(&fwd, "_UpdateMousePosition", Q_ARG(double, r.x), Q_ARG(double, r.y),
                                               Q_ARG(double, r.angle), Q_ARG(int, r.beam)));
         EXPECT_EQ(fwdLabel->text().toStdString(), r.text);
-        playbackLabel->setText(bars::RangeAngleBeamText(r.x, r.y, r.angle, r.beam, true).isEmpty()
-                                   ? playbackLabel->text()
-                                   : bars::RangeAngleBeamText(r.x, r.y, r.angle, r.beam, true));
     }
     fwd.SetUnitSystem(false);
     ASSERT_TRUE(QMetaObject::invokeMethod(&fwd, "_UpdateMousePosition", Q_ARG(double, 0.0), Q_ARG(double, 3.048),

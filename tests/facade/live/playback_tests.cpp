@@ -192,6 +192,16 @@ TEST_F(PlaybackOnPair, TheSelectedForwarderStartsBothHeadsWithOneAnnouncement)
     FlushPlayback(*playback);
     EXPECT_FALSE(machines[0]->GetStateManager()->GetSystemState()->GetPlaying());
     EXPECT_FALSE(machines[1]->GetStateManager()->GetSystemState()->GetPlaying());
+    // The machines' paused state does not end the playback: the release starts them again.
+    EXPECT_TRUE(selected.GetPlaybackInfo().playing);
+    selected.HoldPlayback(false);
+    EXPECT_TRUE(WaitUntil([&] {
+        FlushPlayback(*playback);
+        return machines[0]->GetStateManager()->GetSystemState()->GetPlaying() &&
+               machines[1]->GetStateManager()->GetSystemState()->GetPlaying();
+    }, 10000));
+    selected.HoldPlayback(true);
+    FlushPlayback(*playback);
     selected.SetPlaying(false);
     selected.HoldPlayback(false);
     FlushPlayback(*playback);
