@@ -9,7 +9,6 @@
 QTextEditAppender::QTextEditAppender(const std::string& name, QTextEdit* view)
     : QObject(nullptr), log4cpp::LayoutAppender(name), m_view(view)
 {
-    connect(this, &QTextEditAppender::NewEvent, this, &QTextEditAppender::_OnNewEvent, Qt::AutoConnection);
 }
 
 QTextEditAppender* QTextEditAppender::AttachSystemLogView(QTextEdit* view)
@@ -23,13 +22,28 @@ QTextEditAppender* QTextEditAppender::AttachSystemLogView(QTextEdit* view)
 
 void QTextEditAppender::_append(const log4cpp::LoggingEvent& event)
 {
-    emit NewEvent(QString::fromStdString(_getLayout().format(event)));
+    const QString text = QString::fromStdString(_getLayout().format(event));
+    bool first = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        first = m_pending.isEmpty();
+        m_pending << text;
+    }
+    // One queued flush per burst: the GUI thread is not flooded with an event per line.
+    if (first) QMetaObject::invokeMethod(this, &QTextEditAppender::_Flush, Qt::QueuedConnection);
+    emit NewEvent(text);
 }
 
-void QTextEditAppender::_OnNewEvent(const QString& text)
+void QTextEditAppender::_Flush()
 {
+    QStringList texts;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        texts.swap(m_pending);
+    }
+    if (texts.isEmpty()) return;
     const QTextCursor kept = m_view->textCursor();
     m_view->moveCursor(QTextCursor::End, QTextCursor::MoveAnchor);
-    m_view->insertPlainText(text);
+    m_view->insertPlainText(texts.join(QString()));
     m_view->setTextCursor(kept);
 }

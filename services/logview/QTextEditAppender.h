@@ -4,8 +4,10 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <log4cpp/LayoutAppender.hh>
 
+#include <mutex>
 #include <string>
 
 class QTextEdit;
@@ -26,11 +28,15 @@ signals:
     void NewEvent(const QString& text);
 
 private slots:
-    void _OnNewEvent(const QString& text);
+    // Inserts every text waiting, in one edit.
+    void _Flush();
 
 protected:
     void _append(const log4cpp::LoggingEvent& event) override;
 
 private:
     QTextEdit* m_view;
+    // Texts formatted on any thread, waiting for the GUI thread; a burst becomes one insertion.
+    std::mutex m_mutex;
+    QStringList m_pending;
 };

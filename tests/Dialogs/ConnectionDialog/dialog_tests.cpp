@@ -7,6 +7,7 @@
 #include "Dialogs/ConnectionDialog/ConnectionManagementView.h"
 #include "Dialogs/ConnectionDialog/ConnectionStateLines.h"
 #include "Dialogs/ConnectionDialog/LinkStateWidget.h"
+#include "Dialogs/ConnectionDialog/SystemLog.h"
 #include "Engine/ConnectionStatus.h"
 #include "facade/Veduru.h"
 #include "services/SettingsKeys.h"
@@ -18,8 +19,10 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QShortcut>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -40,7 +43,7 @@ const QString kFpga = QStringLiteral("7141-master-1187-3f2c9e1");
 // registers; without them its log holds ERROR lines.
 class Kestro {
 public:
-    bool Start(const QString& address, const QString& serial, bool healthy = true)
+    bool Start(const QString& address, const QString& serial, bool healthy = true, const QString& part = kPart)
     {
         Stop();
         m_proc = std::make_unique<QProcess>();
@@ -58,7 +61,7 @@ public:
         m_proc->setWorkingDirectory(m_dir.path());
         m_proc->setProcessChannelMode(QProcess::MergedChannels);
         m_proc->start(QStringLiteral(ZELK_KESTRO), {"-B", address, "-D", m_dir.filePath("sim"), "-L",
-                                                    m_dir.filePath("kestro.log"), "-S", "#" + serial, "-N", kPart});
+                                                    m_dir.filePath("kestro.log"), "-S", "#" + serial, "-N", part});
         if (!m_proc->waitForStarted()) return false;
         QByteArray out;
         return WaitFor([&] {
@@ -111,10 +114,10 @@ std::shared_ptr<SonarInfo> Head(const QString& address, const QString& serial, i
     return head;
 }
 
-QString VirloReply(const QString& serial)
+QString VirloReply(const QString& serial, const QString& dsp = kDsp, const QString& fpga = kFpga)
 {
     return QStringLiteral("<zelk><partno>%1</partno><serial>%2</serial><fw_dsp>%3</fw_dsp><fw_fpga>%4</fw_fpga></zelk>")
-        .arg(kPart, serial, kDsp, kFpga);
+        .arg(kPart, serial, dsp, fpga);
 }
 
 class DialogTest : public ::testing::Test {
@@ -156,6 +159,25 @@ protected:
     bool RowConnected(size_t row) const { return Lines(row) && Lines(row)->GetState() == ConnectionStateLines::Connected; }
     bool Hidden() const { return !dialog->isVisible(); }
     bool ButtonShown(const char* name) const { return !Child<QPushButton>(name)->isHidden(); }
+    // The automatic attempt finds nothing; the user picks the one discovered head and connects.
+    void ConnectByClick()
+    {
+        veduru->RequestConnectionDialog();
+        ASSERT_TRUE(WaitFor([&] { return !dialog->HasAutoConnector(); }));
+        ConnectionManagementView* view = dialog->GetManagementView();
+        ASSERT_TRUE(WaitFor([&] { return view->Model()->rowCount() == 1; }));
+        auto* table = view->findChild<QTableView*>("pSonarListView");
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          table->visualRect(table->model()->index(0, 3)).center());
+        QTest::mouseClick(view->findChild<QPushButton*>("connectButton"), Qt::LeftButton);
+    }
+    std::shared_ptr<ConnectionRequest> Request(const QString& dsp = kDsp)
+    {
+        auto request = std::make_shared<ConnectionRequest>();
+        request->SetPrimary(Head(QStringLiteral("127.0.0.1"), QStringLiteral("1234"), 0));
+        request->GetPrimary()->SetValue(SonarInfo::FwDsp, dsp);
+        return request;
+    }
 
     std::shared_ptr<Veduru> veduru;
     std::unique_ptr<ConnectionDialog> dialog;
@@ -190,6 +212,47 @@ TEST(ConnectionDialogForm, WithoutFacadeTheLogRequestIsLogged)
     ConnectionDialog dialog;
     QTest::mouseClick(dialog.findChild<QPushButton*>("retrieveLogsButton_1"), Qt::LeftButton);
     EXPECT_TRUE(log.Has("zelk_gui_facade::ConnectionDialog::_OnRetrieveLogsNo Veduru"));
+}
+
+TEST(ConnectionDialogForm, SystemLogButtonRunsTheLogModally)
+{
+    ConnectionDialog dialog;
+    dialog.findChild<QTabWidget*>("tabWidget")->setTabEnabled(2, true);
+    QString seen;
+    QTimer::singleShot(0, [&] {
+        if (auto* log = dynamic_cast<SystemLog*>(QApplication::activeModalWidget())) {
+            seen = log->windowTitle() + (log->parentWidget() == &dialog ? " child" : " orphan");
+            log->reject();
+        }
+    });
+    dialog.findChild<QPushButton*>("systemLogButton")->click();
+    EXPECT_EQ(seen, QStringLiteral("System Log child"));
+    EXPECT_TRUE(dialog.findChildren<QDialog*>().isEmpty());  // destroyed once closed
+}
+
+TEST(ConnectionDialogForm, DraggingMovesTheWindow)
+{
+    ConnectionDialog dialog;
+    dialog.move(100, 100);
+    const QPoint start = dialog.pos();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(200, 200), Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(&dialog, &press);
+    for (const QPoint& to : {QPoint(210, 205), QPoint(230, 215)}) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(to), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(&dialog, &move);
+    }
+    EXPECT_EQ(dialog.pos(), start + QPoint(30, 15));
+}
+
+TEST(ConnectionDialogForm, PerformUpdateWithNothingToUpdateKeepsTheMode)
+{
+    auto veduru = std::make_shared<Veduru>();
+    ConnectionDialog dialog;
+    dialog.SetVeduru(veduru);
+    dialog.findChild<QTabWidget*>("tabWidget")->setTabEnabled(1, true);
+    dialog.findChild<QPushButton*>("performUpdateButton")->click();
+    EXPECT_EQ(dialog.GetMode(), ConnectionDialog::ModeUpdate);
+    EXPECT_FALSE(dialog.GetFirmwareUpdater()->IsActive());
 }
 
 TEST_F(DialogTest, ClickConnectAutoClosesThenRememberedHeadsConnectAlone)
@@ -243,9 +306,7 @@ TEST_F(DialogTest, ErrorsInTheHeadLogAreShown)
     Kestro kestro;
     ASSERT_TRUE(kestro.Start(QStringLiteral("127.0.0.1"), QStringLiteral("1234"), false));
     Make();
-    auto request = std::make_shared<ConnectionRequest>();
-    request->SetPrimary(Head(QStringLiteral("127.0.0.1"), QStringLiteral("1234"), 0));
-    dialog->_ConnectSonars(request);
+    dialog->_ConnectSonars(Request());
     ASSERT_TRUE(WaitFor([&] { return LineText(0, "kestroLogLabel") == "Error(s) in Sonar Log"; }, 60000));
     EXPECT_TRUE(RowConnected(0));
     EXPECT_TRUE(LineText(0, "labelConnectionState").contains("The Sonar Log contains errors."));
@@ -255,19 +316,22 @@ TEST_F(DialogTest, ErrorsInTheHeadLogAreShown)
 
 TEST_F(DialogTest, MismatchingFirmwareAsksThenConnectsAnyway)
 {
-    PrepareSettings(QStringLiteral("9.9.99"), {QStringLiteral("1234")});
     Kestro kestro;
     ASSERT_TRUE(kestro.Start(QStringLiteral("127.0.0.1"), QStringLiteral("1234")));
+    Peer virlo;  // a head reporting firmware older than the factory expectation
+    ASSERT_TRUE(virlo.Start(ZELK_VIRLO, {"-r", VirloReply("1234", "4.0.0", "6000-old"), "-R", "0"}));
+    BoxWatcher boxes(QMessageBox::Yes);
     Make();
-    auto request = std::make_shared<ConnectionRequest>();
-    request->SetPrimary(Head(QStringLiteral("127.0.0.1"), QStringLiteral("1234"), 0));
-    dialog->_ConnectSonars(request);
+    ConnectByClick();
     ASSERT_TRUE(WaitFor([&] { return ButtonShown("connectAnywayButton"); }, 30000));
     EXPECT_TRUE(ButtonShown("performUpdateButton"));
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(LineText(0, "fwVersionLabel"), QStringLiteral("Firmware Incompatible"));
-    EXPECT_TRUE(LineText(0, "labelConnectionState").startsWith("Invalid DSP firmware version detected:\n* Expecting "
-                                                                 "firmware version 9.9.99."));
+    EXPECT_TRUE(LineText(0, "labelConnectionState")
+                    .startsWith("Invalid DSP firmware version detected:\n* Expecting firmware version 5.5.93.\n* "
+                                "Current firmware version is 4.0.0\n"))
+        << LineText(0, "labelConnectionState").toStdString();
+    EXPECT_TRUE(dialog->GetRows()[0]->needsUpdate);
 
     QTest::mouseClick(Child<QPushButton>("connectAnywayButton"), Qt::LeftButton);
     EXPECT_EQ(dialog->GetMode(), ConnectionDialog::ModeConnectAnyway);
@@ -279,6 +343,70 @@ TEST_F(DialogTest, MismatchingFirmwareAsksThenConnectsAnyway)
     }, 30000));
     EXPECT_TRUE(RowConnected(0));
     EXPECT_FALSE(ButtonShown("connectAnywayButton"));
+    EXPECT_EQ(veduru->GetProteges().size(), 1u);
+}
+
+TEST_F(DialogTest, ForwardLookingHeadConnectsAnyway)
+{
+    const QString fwdPart = QStringLiteral("62801-1-b");
+    SonarInfo probe;
+    probe.SetValue(SonarInfo::PartNumber, fwdPart);
+    SettingsPtr factory = OpenSonarKindFactorySettings(probe.GetModelKind(), false);
+    factory->setValue("Firmware/expected_version", "5.5.93");
+    factory->setValue("Firmware/expected_fpga", "7141-master");
+    factory->sync();
+    SettingsPtr store = OpenSonarSettings(fwdPart + "_4321", true);
+    store->setValue("Config/trigger_mode", 0);
+    store->setValue("Gui/use_passive_connection", false);
+    store->sync();
+    Kestro kestro;
+    ASSERT_TRUE(kestro.Start(QStringLiteral("127.0.0.1"), QStringLiteral("4321"), true, fwdPart));
+    Make();
+    auto request = Request(QStringLiteral("4.0.0"));
+    request->GetPrimary()->SetValue(SonarInfo::PartNumber, fwdPart);
+    request->GetPrimary()->SetValue(SonarInfo::Serial, QStringLiteral("4321"));
+    dialog->_ConnectSonars(request);
+    ASSERT_TRUE(WaitFor([&] { return ButtonShown("connectAnywayButton"); }, 30000));
+    ASSERT_EQ(veduru->GetProteges().size(), 1u);
+    ASSERT_EQ(veduru->GetProteges()[0].mode, FWD);
+    QTest::mouseClick(Child<QPushButton>("connectAnywayButton"), Qt::LeftButton);
+    EXPECT_EQ(dialog->GetRows()[0]->firmwareAction, ConnectionDialog::ConnectedAnyway);
+    ASSERT_TRUE(WaitFor([&] {
+        const auto proteges = veduru->GetProteges();
+        return !proteges.empty() && proteges[0].sonars[0].second && proteges[0].sonars[0].second->finishAnyway;
+    }, 30000));
+}
+
+TEST_F(DialogTest, CloseWhileAskingDisconnects)
+{
+    Kestro kestro;
+    ASSERT_TRUE(kestro.Start(QStringLiteral("127.0.0.1"), QStringLiteral("1234")));
+    Make();
+    dialog->_ConnectSonars(Request(QStringLiteral("4.0.0")));
+    ASSERT_TRUE(WaitFor([&] { return ButtonShown("connectAnywayButton"); }, 30000));
+    ASSERT_EQ(veduru->GetProteges().size(), 1u);
+    QTest::mouseClick(Child<QPushButton>("closeButton"), Qt::LeftButton);
+    EXPECT_TRUE(Hidden());
+    EXPECT_TRUE(veduru->GetProteges().empty());
+    EXPECT_TRUE(dialog->GetRows().empty());
+    EXPECT_EQ(dialog->GetMode(), ConnectionDialog::ModeAsk);
+}
+
+TEST_F(DialogTest, TabClicksRunDiscoveryOnlyOnTheSonarList)
+{
+    Make();
+    veduru->RequestConnectionDialog();
+    ASSERT_TRUE(WaitFor([&] { return !dialog->HasAutoConnector(); }));
+    ConnectionManagementView* view = dialog->GetManagementView();
+    ASSERT_TRUE(view->IsDetecting());
+    QTabBar* bar = Tabs()->tabBar();
+    Tabs()->setTabEnabled(3, true);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(3).center());
+    EXPECT_FALSE(view->IsDetecting());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+    EXPECT_TRUE(view->IsDetecting());
+    dialog->reject();
+    EXPECT_FALSE(view->IsDetecting());
 }
 
 TEST_F(DialogTest, LostControlLineReconnects)
@@ -286,9 +414,7 @@ TEST_F(DialogTest, LostControlLineReconnects)
     Kestro kestro;
     ASSERT_TRUE(kestro.Start(QStringLiteral("127.0.0.1"), QStringLiteral("1234")));
     Make();
-    auto request = std::make_shared<ConnectionRequest>();
-    request->SetPrimary(Head(QStringLiteral("127.0.0.1"), QStringLiteral("1234"), 0));
-    dialog->_ConnectSonars(request);
+    dialog->_ConnectSonars(Request());
     ASSERT_TRUE(WaitFor([&] { return Hidden() && RowConnected(0); }, 30000));
 
     kestro.Stop();
@@ -324,14 +450,39 @@ TEST_F(DialogTest, PairClosesOnlyWhenBothLinesAreUp)
     EXPECT_TRUE(RowConnected(1));
 }
 
+TEST_F(DialogTest, PerformUpdateTakesTheHeadsOneByOne)
+{
+    Kestro first;
+    Kestro second;
+    ASSERT_TRUE(first.Start(QStringLiteral("127.0.0.1"), QStringLiteral("1234")));
+    ASSERT_TRUE(second.Start(QStringLiteral("127.0.0.2"), QStringLiteral("5678")));
+    Make();
+    auto request = std::make_shared<ConnectionRequest>();
+    request->SetPrimary(Head(QStringLiteral("127.0.0.1"), QStringLiteral("1234"), 0));
+    request->SetSecondary(Head(QStringLiteral("127.0.0.2"), QStringLiteral("5678"), 1));
+    for (const auto& head : request->GetAllSonars()) head->SetValue(SonarInfo::FwDsp, QStringLiteral("4.0.0"));
+    dialog->_ConnectSonars(request);
+    ASSERT_TRUE(WaitFor([&] { return RowConnected(0) && RowConnected(1) && ButtonShown("performUpdateButton"); },
+                        30000));
+
+    // No firmware package is installed: each head's update ends with the updater's box, and the
+    // end of the first starts the second.
+    BoxWatcher boxes;
+    QTest::mouseClick(Child<QPushButton>("performUpdateButton"), Qt::LeftButton);
+    EXPECT_TRUE(veduru->GetProteges().empty());  // updating closes the connections first
+    EXPECT_EQ(CurrentTab(), QStringLiteral("tabConnectionDialog"));
+    ASSERT_TRUE(WaitFor([&] { return boxes.seen.size() == 2 && !dialog->GetFirmwareUpdater()->IsActive(); }, 15000))
+        << boxes.seen.size();
+    for (const auto& box : boxes.seen)
+        EXPECT_EQ(box.text, QStringLiteral("Firmware update failed!\n\nNo valid firmware updater found."));
+}
+
 TEST_F(DialogTest, RetrieveLogsShowsProgressThenTheHeadLog)
 {
     Kestro kestro;
     ASSERT_TRUE(kestro.Start(QStringLiteral("127.0.0.1"), QStringLiteral("1234")));
     Make();
-    auto request = std::make_shared<ConnectionRequest>();
-    request->SetPrimary(Head(QStringLiteral("127.0.0.1"), QStringLiteral("1234"), 0));
-    dialog->_ConnectSonars(request);
+    dialog->_ConnectSonars(Request());
     ASSERT_TRUE(WaitFor([&] { return Hidden() && RowConnected(0); }, 30000));
     dialog->show();
 
@@ -351,9 +502,7 @@ TEST_F(DialogTest, EscapeAsksBeforeDisconnecting)
     Kestro kestro;
     ASSERT_TRUE(kestro.Start(QStringLiteral("127.0.0.1"), QStringLiteral("1234")));
     Make();
-    auto request = std::make_shared<ConnectionRequest>();
-    request->SetPrimary(Head(QStringLiteral("127.0.0.1"), QStringLiteral("1234"), 0));
-    dialog->_ConnectSonars(request);
+    dialog->_ConnectSonars(Request());
     ASSERT_TRUE(WaitFor([&] { return Hidden() && RowConnected(0); }, 30000));
     dialog->show();
 
