@@ -2,6 +2,7 @@
 // the sonar view layout for two heads on kestro (borders, pop out and in, the recording label),
 // the connection-dialog shortcut, closing while recording, and the notices' dialogs.
 #include "facade/live/BathyFixture.h"
+#include "facade/live/FWDFixture.h"
 #include "support/LogCapture.h"
 
 #include "CustomControls/PersistentNeverShowAgainDialog.h"
@@ -258,6 +259,23 @@ TEST_F(MainWindowOnKestro, TwoHeadsGetTwoFramesThatPopOutAndBackIn)
     window->GetVeduru()->Close(one->GetProtegeId());
     ASSERT_TRUE(WaitUntil([&] { return gone.isNull(); }, 5000));
     EXPECT_EQ(view->GetSplitter()->count(), 1);
+}
+
+TEST_F(MainWindowOnKestro, TheTitleFollowsTheModeOfTheSourceInFocus)
+{
+    PrepareFWDSettings({"1236"});
+    KestroAt fls;
+    ASSERT_TRUE(fls.Start("127.0.0.3", "1236", kFWDPartNumber));
+    const auto bathy = Connect("127.0.0.1", "1234");
+    ASSERT_TRUE(bathy);
+    EXPECT_EQ(window->windowTitle(), "Kavden ZELK GUI - Bathymetric Mode");
+    auto request = std::make_shared<ConnectionRequest>();
+    request->SetPrimary(FWDHeadInfo("127.0.0.3", "1236", 0));
+    window->GetVeduru()->Connect(request);
+    EXPECT_EQ(window->windowTitle(), "Kavden ZELK GUI - FLS Mode");
+    ASSERT_EQ(window->GetSonarViewLayout()->GetSplitter()->count(), 2);
+    window->GetVeduru()->Select(bathy->GetProtegeId());
+    EXPECT_EQ(window->windowTitle(), "Kavden ZELK GUI - Bathymetric Mode");
 }
 
 TEST_F(MainWindowOnKestro, ClosingWhileRecordingAsksFirstAndNoKeepsRecording)
