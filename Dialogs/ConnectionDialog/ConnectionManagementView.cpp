@@ -247,6 +247,20 @@ void ConnectionManagementView::_RequestConnection()
         }
         Log().info("User wants to proceed.");
     }
+    // A new connection closes the current ones first: ask as Disconnect does when that would stop
+    // a recording, delayed-heave recording or POSPac logging.
+    if (m_activitySource) {
+        const RecordingActivity activity = m_activitySource();
+        if (activity.recordingSonarData || activity.delayedHeaveSecondsLeft > 0 || activity.posPacLogging) {
+            const QString question = QStringLiteral("All current connections will be closed.\n") + QStringLiteral("\n") +
+                                     _DelayedHeaveWarning() + _PosPacLoggingWarning() +
+                                     QStringLiteral("Do you wish to continue?");
+            if (_AskQuestion(QStringLiteral("Disconnect from sonar?"), question) == QMessageBox::Abort) {
+                Log().info("Connection request withdrawn: the current connection stays.");
+                return;
+            }
+        }
+    }
     emit RequestConnection(request);
 }
 

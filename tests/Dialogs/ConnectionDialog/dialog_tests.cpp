@@ -332,6 +332,11 @@ TEST_F(DialogTest, MismatchingFirmwareAsksThenConnectsAnyway)
                                 "Current firmware version is 4.0.0\n"))
         << LineText(0, "labelConnectionState").toStdString();
     EXPECT_TRUE(dialog->GetRows()[0]->needsUpdate);
+    // Every change of the facade passes the statuses again: the open question comes back up.
+    dialog->hide();
+    veduru->Select(veduru->GetProteges()[0].id);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->GetRows().size(), 1u);
 
     QTest::mouseClick(Child<QPushButton>("connectAnywayButton"), Qt::LeftButton);
     EXPECT_EQ(dialog->GetMode(), ConnectionDialog::ModeConnectAnyway);

@@ -213,6 +213,42 @@ TEST_F(ManagementView, DisconnectWarnsAboutRecording)
     EXPECT_EQ(spy.count(), 1);
 }
 
+TEST_F(ManagementView, ConnectWhileRecordingAsksFirst)
+{
+    const struct {
+        const char* name;
+        bool recording;
+        QMessageBox::StandardButton answer;
+        size_t boxes;
+        bool emitted;
+    } cases[] = {
+        {"nothing running: no question", false, QMessageBox::Abort, 0, true},
+        {"recording, Abort keeps it", true, QMessageBox::Abort, 1, false},
+        {"recording, Ok reconnects", true, QMessageBox::Ok, 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->SetRecordingActivitySource([&c] {
+            ConnectionManagementView::RecordingActivity a;
+            a.recordingSonarData = c.recording;
+            return a;
+        });
+        view->Model()->Clear();
+        table->clearSelection();
+        view->Model()->AddSonar(Head("10.0.0.1", "62810-01-ABCDEF", "A"));
+        ClickRow(0);
+        BoxWatcher boxes(c.answer);
+        QSignalSpy spy(view.get(), &ConnectionManagementView::RequestConnection);
+        QTest::mouseClick(connectButton, Qt::LeftButton);
+        ASSERT_EQ(boxes.seen.size(), c.boxes);
+        if (c.boxes) {
+            EXPECT_EQ(boxes.seen[0].title, QStringLiteral("Disconnect from sonar?"));
+        }
+        EXPECT_EQ(spy.count(), c.emitted ? 1 : 0);
+        RemoveStores();
+    }
+}
+
 // Fills in the address dialog when it comes up (accepting it, or cancelling with an empty text).
 void AnswerAddressDialog(const QString& text)
 {
