@@ -1,39 +1,153 @@
 #!/bin/sh
-# Installs what is missing, builds and runs the main job on the local simulator: the simulated
-# head (virlo in the background, kestro in the foreground, its ports on loopback). Ctrl-C stops both.
+# Runs zelkgui on the simulated head: installs what is missing, builds, then starts the head's
+# discovery responder (virlo) and server (kestro) and zelkgui together in one private network
+# namespace, so the head's ports and the discovery broadcast stay on this machine. The head's
+# connection data are stored beforehand, so zelkgui connects at once and starts pinging.
+# Without a display that the namespace can reach, zelkgui runs headless against the same head.
+# Ctrl-C stops everything; when zelkgui ends, the head stops too.
+#
+#   scripts/run.sh [--skip-build] [zelkgui arguments ...]
+#
+# --skip-build: do not run scripts/deps.sh and scripts/build.sh (the build must exist).
+# ZELK_BUILD_DIR: the build folder (default build/ of the checkout).
+# ZELK_SIMULATED_HEAD_DIR: the head's files, logs and settings home (default build/simulated-head).
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/deps.sh"
-"$root/scripts/build.sh"
 build="${ZELK_BUILD_DIR:-$root/build}"
 bin="$build/bin"
-if [ ! -x "$bin/kestro" ]; then
-    echo "run.sh: the simulated head $bin/kestro was not built; nothing to run." >&2
-    exit 1
+work="${ZELK_SIMULATED_HEAD_DIR:-$build/simulated-head}"
+
+if [ "${ZELK_RUN_INSIDE:-}" != 1 ]; then
+    skip_build=0
+    if [ "${1:-}" = "--skip-build" ]; then
+        skip_build=1
+        shift
+    fi
+    if ! unshare -rn true >/dev/null 2>&1; then
+        echo "run.sh: cannot make a private network namespace (unshare -rn failed)." >&2
+        echo "run.sh: enable unprivileged user namespaces (sysctl kernel.unprivileged_userns_clone=1)" \
+             "or run the head and zelkgui by hand." >&2
+        exit 1
+    fi
+    if [ "$skip_build" -eq 0 ]; then
+        "$root/scripts/deps.sh"
+        "$root/scripts/build.sh"
+    fi
+    for program in zelkgui kestro virlo simhead_setup; do
+        if [ ! -x "$bin/$program" ]; then
+            echo "run.sh: $bin/$program was not built; nothing to run." >&2
+            exit 1
+        fi
+    done
+    ZELK_RUN_INSIDE=1 exec unshare -rn sh "$0" "$@"
 fi
 
-# The head's devices, calibration and log live in a folder of their own.
-work="$build/simulated-head"
-mkdir -p "$work/sim"
+# ---- inside the private network namespace
+ip link set lo up
+# The discovery probe goes to 255.255.255.255; inside the namespace it stays on loopback.
+ip route add broadcast 255.255.255.255 dev lo table local 2>/dev/null || true
+
+mkdir -p "$work/sim" "$work/config" "$work/tmp"
 cd "$work"
+# A settings home of its own: the user's real settings are not touched.
+export XDG_CONFIG_HOME="$work/config"
+export TMPDIR="$work/tmp"
+pids="$work/run.pids"
+: >"$pids"
+
 virlo_pid=
-stop() {
-    [ -n "$virlo_pid" ] && kill "$virlo_pid" 2>/dev/null || true
+kestro_pid=
+gui_pid=
+stop_head() {
+    for pid in $kestro_pid $virlo_pid; do
+        kill "$pid" 2>/dev/null || true
+    done
+    for pid in $kestro_pid $virlo_pid; do
+        wait "$pid" 2>/dev/null || true
+    done
+    kestro_pid=
+    virlo_pid=
 }
-trap stop EXIT
-trap 'stop; exit 130' INT TERM
-if [ -x "$bin/virlo" ]; then
-    "$bin/virlo" -R 0 &
-    virlo_pid=$!
-    echo "Simulated head: kestro on 127.0.0.1 ports 2209-2213, virlo on UDP 7000 (log: $work/kestro.log)."
-else
-    echo "run.sh: $bin/virlo was not built; the head runs without discovery." >&2
-    echo "Simulated head: kestro on 127.0.0.1 ports 2209-2213 (log: $work/kestro.log)."
+forward() {
+    if [ -n "$gui_pid" ]; then
+        kill "-$1" "$gui_pid" 2>/dev/null || true
+    else
+        stop_head
+        exit 130
+    fi
+}
+trap 'stop_head' EXIT
+trap 'forward INT' INT
+trap 'forward TERM' TERM
+
+# The bathymetric head of the model table, as the simulator reports it.
+partno="62810-x"
+serial="Simulator"
+"$bin/virlo" -R 0 -r "<zelk><partno>$partno</partno><serial>$serial</serial></zelk>" >"$work/virlo.out" 2>&1 &
+virlo_pid=$!
+echo "virlo $virlo_pid" >>"$pids"
+"$bin/kestro" -B 127.0.0.1 -D "$work/sim" -L "$work/kestro.log" >"$work/kestro.out" 2>&1 &
+kestro_pid=$!
+echo "kestro $kestro_pid" >>"$pids"
+
+# kestro is ready once it runs its household loop.
+tries=0
+until grep -q "Starting periodic household process" "$work/kestro.out" 2>/dev/null; do
+    if ! kill -0 "$kestro_pid" 2>/dev/null; then
+        echo "run.sh: kestro ended at start-up (see $work/kestro.out and $work/kestro.log)." >&2
+        exit 1
+    fi
+    tries=$((tries + 1))
+    if [ "$tries" -gt 300 ]; then
+        echo "run.sh: kestro did not come up within 30 s (see $work/kestro.out)." >&2
+        exit 1
+    fi
+    sleep 0.1
+done
+
+# A recording opened at start-up keeps the focus: the head is then not connected by itself (the
+# connection dialog lists it).
+remember=
+for argument in "$@"; do
+    [ "$argument" = "-OpenRecording" ] && remember=--not-remembered
+done
+# The firmware of the release the simulator stands for (its welcome text names none).
+sonar_id=$("$bin/simhead_setup" $remember 127.0.0.1 "$partno" "$serial" 5.5.93 7141-master-1187-3f2c9e1)
+echo "Simulated head $sonar_id: kestro on 127.0.0.1 ports 2209-2213, virlo on UDP 7000 (logs in $work)."
+
+# A display counts only when this namespace reaches it (an ssh -X display on TCP does not).
+display=0
+if [ -n "${WAYLAND_DISPLAY:-}" ]; then
+    display=1
+elif [ -n "${DISPLAY:-}" ]; then
+    if command -v xdpyinfo >/dev/null 2>&1; then
+        if xdpyinfo >/dev/null 2>&1; then display=1; fi
+    else
+        display=1
+    fi
 fi
-echo "Send \"on\" on port 2209 to start the data streams; Ctrl-C stops the head."
+
 status=0
-"$bin/kestro" -B 127.0.0.1 -D "$work/sim" -L "$work/kestro.log" || status=$?
-if [ "$status" -ne 0 ]; then
-    echo "run.sh: kestro ended with status $status (see $work/kestro.log)." >&2
-    exit "$status"
+if [ "$display" -eq 1 ]; then
+    "$bin/zelkgui" "$@" &
+    gui_pid=$!
+else
+    if [ -n "${DISPLAY:-}" ]; then
+        echo "run.sh: the display $DISPLAY cannot be reached from the private network namespace."
+    else
+        echo "run.sh: no display."
+    fi
+    echo "run.sh: running zelkgui headless on the simulated head (Ctrl-C stops it)."
+    unset DISPLAY WAYLAND_DISPLAY
+    "$bin/zelkgui" -headless "settings_sonarid_$sonar_id.ini" "$@" &
+    gui_pid=$!
 fi
+echo "zelkgui $gui_pid" >>"$pids"
+# A signal interrupts the wait: wait again until zelkgui has ended.
+while kill -0 "$gui_pid" 2>/dev/null; do
+    if wait "$gui_pid"; then status=0; else status=$?; fi
+done
+gui_pid=
+stop_head
+trap - EXIT
+exit "$status"

@@ -108,7 +108,8 @@ QString GetRecordingArea() { return EnsureFolder(StoredRecordingArea()); }
 
 std::filesystem::path GetRecordingAreaPath()
 {
-    const QByteArray encoded = QFile::encodeName(StoredRecordingArea());
+    // Created when missing, as GetRecordingArea does: a first recording needs its parent folder.
+    const QByteArray encoded = QFile::encodeName(EnsureFolder(StoredRecordingArea()));
     return std::filesystem::path(std::string(encoded.constData(), size_t(encoded.size())));
 }
 

@@ -1,6 +1,6 @@
 #!/bin/sh
 # scripts/run.sh in a scratch tree: deps.sh and build.sh are stubs, ctest and the programs are
-# stand-ins that record that they ran. Usage: run_script_tests.sh <path of run.sh>
+# stand-ins that record that they ran (and with what). Usage: run_script_tests.sh <path of run.sh>
 set -u
 run_sh=$1
 dir=$(mktemp -d "${TMPDIR:-/tmp}/runsh.XXXXXX")
@@ -22,38 +22,93 @@ setup() {
     printf '#!/bin/sh\ntouch "%s/ctest"\nexit 0\n' "$dir/ran" >"$dir/path/ctest"
     chmod +x "$dir/path/ctest"
 }
-# A stand-in program that records its run and exits with the given status.
+# A stand-in program that records its arguments and exits with the given status.
 program() {
-    printf '#!/bin/sh\ntouch "%s/%s"\nexit %s\n' "$dir/ran" "$1" "$2" >"$dir/tree/build/bin/$1"
+    printf '#!/bin/sh\necho "$@" >"%s/%s"\nexit %s\n' "$dir/ran" "$1" "$2" >"$dir/tree/build/bin/$1"
     chmod +x "$dir/tree/build/bin/$1"
 }
+# A stand-in server: says it is up, records its process id, and runs until it is stopped.
+server() {
+    printf '#!/bin/sh\necho $$ >"%s/%s"\necho "Starting periodic household process"\nexec sleep 60\n' \
+        "$dir/ran" "$1" >"$dir/tree/build/bin/$1"
+    chmod +x "$dir/tree/build/bin/$1"
+}
+all_programs() {
+    server kestro
+    server virlo
+    printf '#!/bin/sh\necho "$@" >"%s/simhead_setup"\necho 62810-x_Simulator\n' "$dir/ran" \
+        >"$dir/tree/build/bin/simhead_setup"
+    chmod +x "$dir/tree/build/bin/simhead_setup"
+    program zelkgui 0
+}
 run() {
-    PATH="$dir/path:$PATH" ZELK_BUILD_DIR="$dir/tree/build" sh "$dir/tree/scripts/run.sh" >"$dir/out" 2>"$dir/err"
+    PATH="$dir/path:$PATH" ZELK_BUILD_DIR="$dir/tree/build" sh "$dir/tree/scripts/run.sh" "$@" >"$dir/out" 2>"$dir/err"
     status=$?
 }
 
+# Without user namespaces: said so, exit 1, nothing started.
+setup
+all_programs
+printf '#!/bin/sh\nexit 1\n' >"$dir/path/unshare"
+chmod +x "$dir/path/unshare"
+run
+[ "$status" -eq 1 ] || fail "without unshare: exit status $status"
+grep -q "unshare -rn" "$dir/err" || fail "without unshare: no message: $(cat "$dir/err")"
+[ ! -e "$dir/ran/kestro" ] && [ ! -e "$dir/ran/zelkgui" ] || fail "without unshare: a program ran"
+
+if ! unshare -rn true >/dev/null 2>&1; then
+    echo "run.sh: no user namespaces here; only the case without them was checked"
+    [ "$failures" -eq 0 ] || exit 1
+    exit 0
+fi
+
 # No simulated head built: the job cannot run. Said so, non-zero, and nothing else runs instead.
 setup
+all_programs
+rm "$dir/tree/build/bin/kestro"
 run
 [ "$status" -ne 0 ] || fail "without kestro: exit status 0"
 grep -q "kestro" "$dir/err" || fail "without kestro: no message naming kestro on stderr: $(cat "$dir/err")"
 [ ! -e "$dir/ran/ctest" ] || fail "without kestro: the tests were run instead"
+[ ! -e "$dir/ran/zelkgui" ] || fail "without kestro: zelkgui ran"
 
-# The head runs and ends normally: success.
+# The head fails at start-up (for example its ports are taken): the failure reaches the caller.
 setup
-program kestro 0
-program virlo 0
-run
-[ "$status" -eq 0 ] || fail "kestro ending normally: exit status $status: $(cat "$dir/err")"
-[ -e "$dir/ran/kestro" ] || fail "kestro was not started"
-
-# The head fails (for example its ports are taken): the failure reaches the caller.
-setup
+all_programs
 program kestro 3
-program virlo 0
 run
 [ "$status" -ne 0 ] || fail "kestro failing: exit status 0"
 grep -q "kestro" "$dir/err" || fail "kestro failing: no message on stderr"
+[ ! -e "$dir/ran/zelkgui" ] || fail "kestro failing: zelkgui ran"
+
+# Without a display: the head's data stored, zelkgui headless on it with the caller's arguments,
+# its status returned, and the head stopped after it.
+setup
+all_programs
+program zelkgui 4
+DISPLAY= WAYLAND_DISPLAY= run --skip-build -extra
+[ "$status" -eq 4 ] || fail "headless: zelkgui's status not returned: $status: $(cat "$dir/err")"
+grep -q "headless" "$dir/out" || fail "headless: not said: $(cat "$dir/out")"
+[ "$(cat "$dir/ran/zelkgui" 2>/dev/null)" = "-headless settings_sonarid_62810-x_Simulator.ini -extra" ] ||
+    fail "headless: zelkgui ran with: $(cat "$dir/ran/zelkgui" 2>/dev/null)"
+case "$(cat "$dir/ran/simhead_setup" 2>/dev/null)" in
+127.0.0.1\ 62810-x\ Simulator*) ;;
+*) fail "the head's data were stored with: $(cat "$dir/ran/simhead_setup" 2>/dev/null)" ;;
+esac
+for head in kestro virlo; do
+    pid=$(cat "$dir/ran/$head" 2>/dev/null)
+    [ -n "$pid" ] || { fail "$head was not started"; continue; }
+    ! kill -0 "$pid" 2>/dev/null || { fail "$head still runs after zelkgui ended"; kill "$pid"; }
+done
+
+# A recording opened at start-up: the head is stored but not remembered for connecting.
+setup
+all_programs
+DISPLAY= WAYLAND_DISPLAY= run --skip-build -OpenRecording /some/session
+case "$(cat "$dir/ran/simhead_setup" 2>/dev/null)" in
+--not-remembered\ 127.0.0.1*) ;;
+*) fail "-OpenRecording: the head's data were stored with: $(cat "$dir/ran/simhead_setup" 2>/dev/null)" ;;
+esac
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures failure(s)"

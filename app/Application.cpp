@@ -1,0 +1,218 @@
+#include "app/Application.h"
+
+#include "CustomControls/CustomControls.h"
+#include "CustomControls/PersistentNeverShowAgainDialog.h"
+#include "CustomControls/StyleSheets.h"
+#include "app/ConsoleModes.h"
+#include "app/MainWindow.h"
+#include "app/SingleInstance.h"
+#include "facade/api/UserNotice.h"
+#include "facade/api/VeduruHints.h"
+#include "machines/SonarDataMachine.h"
+#include "services/CrashLogger.h"
+#include "services/FilePath.h"
+#include "services/LogSetup.h"
+#include "services/MetaTypes.h"
+#include "services/static/Branding.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSocketNotifier>
+
+#include <log4cpp/Category.hh>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <typeinfo>
+#include <unistd.h>
+
+namespace {
+
+log4cpp::Category& Log() { return log4cpp::Category::getInstance("main"); }
+
+int g_signalPipe[2] = {-1, -1};
+std::function<void()> g_signalHandler;
+
+void OnTerminationSignal(int)
+{
+    const char byte = 1;
+    if (g_signalPipe[1] >= 0) {
+        const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
+        (void)written;
+    }
+}
+
+bool Set(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+}  // namespace
+
+StartMode ChooseStartMode(const QStringList& arguments)
+{
+    if (arguments.contains(QStringLiteral("-headless")))
+        return StartMode::Headless;
+    if (arguments.contains(QStringLiteral("-pardo_process")))
+        return StartMode::PardoProcess;
+    return StartMode::Gui;
+}
+
+bool HasDisplay() { return Set("QT_QPA_PLATFORM") || Set("DISPLAY") || Set("WAYLAND_DISPLAY"); }
+
+void HandleTerminationSignals(std::function<void()> handler)
+{
+    g_signalHandler = std::move(handler);
+    if (g_signalPipe[0] >= 0)
+        return;
+    if (::pipe(g_signalPipe) != 0) {
+        Log().error("No pipe for the termination signals");
+        return;
+    }
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
+        char buffer[16];
+        const ssize_t n = ::read(g_signalPipe[0], buffer, sizeof(buffer));
+        (void)n;
+        Log().notice("Termination signal received");
+        if (g_signalHandler)
+            g_signalHandler();
+    });
+    struct sigaction action = {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+void InstallGuiNoticeHandler()
+{
+    zelk_gui_facade::SetUserNoticeHandler([](const zelk_gui_facade::UserNotice& notice) {
+        QWidget* parent = QApplication::activeWindow();
+        if (notice.neverShowAgain && !notice.key.isEmpty()) {
+            // Owned by the application; deleted once closed.
+            auto* dialog = new PersistentNeverShowAgainDialog(notice.key, notice.text, false, parent);
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            if (!notice.title.isEmpty())
+                dialog->setWindowTitle(notice.title);
+            dialog->ShowIfEnabled();
+            if (!dialog->isVisible())
+                dialog->deleteLater();
+            return;
+        }
+        auto* box = new QMessageBox(QMessageBox::Information, notice.title.isEmpty() ? Branding::GetApplicationName()
+                                                                                     : notice.title,
+                                    notice.text, QMessageBox::Ok, parent);
+        box->setTextFormat(Qt::PlainText);
+        box->setStyleSheet(StyleSheets::DialogStyle());
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setModal(true);
+        box->show();
+    });
+}
+
+namespace {
+
+int RunModes(QApplication& app, const QStringList& arguments)
+{
+    switch (ChooseStartMode(arguments)) {
+    case StartMode::Headless: {
+        // ZELK_PING_REPORT_MS: the interval of the "Pings: " line (tests).
+        bool ok = false;
+        const int interval = qEnvironmentVariableIntValue("ZELK_PING_REPORT_MS", &ok);
+        HeadlessMode mode(arguments, ok && interval > 0 ? interval : HeadlessMode::kPingReportMs);
+        return mode.Run();
+    }
+    case StartMode::PardoProcess: {
+        const PardoProcessArguments parsed = ParsePardoProcessArguments(arguments);
+        if (!parsed.success)
+            return -1;
+        PardoProcessingMode mode(parsed.path, parsed.binSize);
+        return mode.Run();
+    }
+    case StartMode::Gui:
+        break;
+    }
+    app.setStyleSheet(StyleSheets::LoadMainStyleSheet());
+    InstallGuiNoticeHandler();
+    // As the user would close it: the window may still ask or refuse. A signal that comes while
+    // the window is built is handled once the event loop runs.
+    auto guarded = std::make_shared<QPointer<zelk_gui_facade::MainWindow>>();
+    HandleTerminationSignals([guarded] {
+        if (*guarded)
+            (*guarded)->close();
+        else
+            QCoreApplication::quit();
+    });
+    auto window = std::make_unique<zelk_gui_facade::MainWindow>(nullptr, arguments);
+    *guarded = window.get();
+    CrashLogger::Init();
+    window->show();
+    const int result = QApplication::exec();
+    window.reset();
+    zelk_gui_facade::SetUserNoticeHandler(nullptr);
+    return result;
+}
+
+}  // namespace
+
+int RunZelkGui(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const StartMode mode = ChooseStartMode(arguments);
+    if (mode == StartMode::Gui && !HasDisplay()) {
+        std::fputs("zelkgui: no display (use xvfb-run or -headless)\n", stderr);
+        return kExitNoDisplay;
+    }
+    if (mode != StartMode::Gui && !Set("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+
+    int result = 0;
+    try {
+        // OpenCV stands for the image-primitive library; it picks its processor variant itself.
+        QApplication app(argc, argv);
+        RegisterMetaTypes();
+        RegisterSonarControlMetaTypes();
+        zelk_gui_facade::RegisterVeduruHintMetaTypes();
+        InitCustomControls();
+        const QString folder = GetApplicationFolder();
+        QCoreApplication::removeLibraryPath(folder);
+        QStringList paths = QCoreApplication::libraryPaths();
+        paths.prepend(folder);
+        QCoreApplication::setLibraryPaths(paths);
+
+        SingleInstance guard(QString::fromLatin1(kApplicationIdentifier));
+        if (!guard.Start(arguments)) {
+            if (mode == StartMode::Gui) {
+                std::fputs("Previous instance detected", stdout);
+                std::fflush(stdout);
+                return 0;
+            }
+            std::fputs("Previous instance detected\n", stderr);
+            return kExitConsoleInstanceRuns;
+        }
+        // SIGINT and SIGTERM end the event loop (the GUI closes its window instead).
+        HandleTerminationSignals([] { QCoreApplication::quit(); });
+        ConfigureLogging();
+        CrashLogger::Init();
+        Log().info("\n\n" + Branding::GetApplicationName().toStdString() + "\n\n");
+        result = RunModes(app, arguments);
+    } catch (const std::exception& e) {
+        Log().error(std::string("Runtime error. Typename:  ") + typeid(e).name() + " What: " + e.what());
+        std::fprintf(stderr, "zelkgui: %s\n", e.what());
+        return kExitException;
+    } catch (...) {
+        Log().error("Unknown Major Critical Error");
+        std::fputs("zelkgui: unknown error\n", stderr);
+        return kExitException;
+    }
+    return result;
+}

@@ -1,0 +1,252 @@
+#include "app/MainWindow.h"
+
+#include "BottomPanelControls/BottomPanel.h"
+#include "CustomControls/EventFilter.h"
+#include "Dialogs/ConnectionDialog/ConnectionDialog.h"
+#include "CustomControls/ExitDialog.h"
+#include "RecordedSession/RecordingInfo.h"
+#include "app/KeyShortcutHandler.h"
+#include "app/MultiSonarView.h"
+#include "facade/SelectedBathyVeduru.h"
+#include "facade/SelectedPlaybackVeduru.h"
+#include "facade/Veduru.h"
+#include "facade/api/GUIProtege.h"
+#include "facade/api/VeduruHints.h"
+#include "services/SettingsStore.h"
+#include "services/static/Branding.h"
+
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <log4cpp/Category.hh>
+
+#include <stdexcept>
+
+namespace zelk_gui_facade {
+
+namespace {
+
+log4cpp::Category& Log() { return log4cpp::Category::getInstance("MainWindow"); }
+
+const char kGeometryKey[] = "main_window_geometry";
+const char kStateKey[] = "main_window_state";
+
+}  // namespace
+
+QStringList MainWindow::DefaultArguments() { return QCoreApplication::arguments(); }
+
+MainWindow::MainWindow(QWidget* parent, const QStringList& arguments) : QMainWindow(parent)
+{
+    m_connectionDialog = new ConnectionDialog(this);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::_OnAboutToQuit);
+    _SetupUi();
+    _CreateCentralWidget();
+    _CreateDocks();
+    _CreateVeduru();
+    _HandleOpenRecordingArgument(arguments);
+    _RestoreGeometry();
+}
+
+MainWindow::~MainWindow() { m_veduru.reset(); }
+
+MultiSonarView* MainWindow::GetSonarViewLayout() const { return m_sonarViewLayout; }
+
+void MainWindow::_SetupUi()
+{
+    setObjectName(QStringLiteral("MainWindow"));
+    setMinimumSize(600, 350);
+}
+
+void MainWindow::_CreateCentralWidget()
+{
+    auto* layout = new QVBoxLayout();
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_sonarViewLayout = new MultiSonarView();
+    layout->addWidget(m_sonarViewLayout, 1);
+    auto* bottom = new BottomPanel(this);
+    m_bottomPanel = bottom;
+    layout->addWidget(bottom, 0);
+    auto* central = new QWidget(this);
+    central->setLayout(layout);
+    setCentralWidget(central);
+    setWindowIcon(QIcon(Branding::GetLargeIcon()));
+    setWindowTitle(Branding::GetFullApplicationName());
+}
+
+void MainWindow::_CreateDocks()
+{
+    // The settings and time-trace docks come with their panels.
+}
+
+void MainWindow::_CreateVeduru()
+{
+    m_veduru = std::make_shared<Veduru>();
+    if (auto* bottom = qobject_cast<BottomPanel*>(m_bottomPanel.data()))
+        bottom->SetVeduru(m_veduru);
+    m_sonarViewLayout->SetVeduru(m_veduru);
+    if (auto* dialog = qobject_cast<ConnectionDialog*>(m_connectionDialog.data()))
+        dialog->SetVeduru(m_veduru);
+    _UpdateWindowTitle();
+    connect(m_veduru.get(), &IVeduruSignals::VeduruChanged, this, [this](VeduruHint hint) {
+        if (hint.Has(1))
+            _UpdateWindowTitle();
+    });
+
+    const std::weak_ptr<Veduru> weak = m_veduru;
+    installEventFilter(new EventFilter(
+        [weak](QObject*, QEvent* event) {
+            if (event->type() != QEvent::KeyPress)
+                return false;
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() != Qt::Key_O || !(key->modifiers() & Qt::ControlModifier))
+                return false;
+            if (const auto veduru = weak.lock())
+                veduru->ShowConnectionDialog();
+            return true;
+        },
+        this));
+    installEventFilter(new KeyShortcutHandler(m_veduru, this));
+
+    // The dialog opens, or the automatic connection starts, once the event loop runs.
+    QTimer::singleShot(0, this, [weak] {
+        if (const auto veduru = weak.lock())
+            veduru->RequestConnectionDialog();
+    });
+}
+
+void MainWindow::_HandleOpenRecordingArgument(const QStringList& arguments)
+{
+    const int at = arguments.indexOf(QStringLiteral("-OpenRecording"));
+    if (at < 0 || at + 1 >= arguments.size() || !m_veduru)
+        return;
+    const QString path = arguments.at(at + 1);
+    try {
+        if (!m_veduru->OpenRecording(path))
+            Log().error("Could not open the recording %s", path.toStdString().c_str());
+    } catch (const std::exception& e) {
+        // Any failure of the opening is shown; the window starts without the recording.
+        QMessageBox box(QMessageBox::Warning, tr("Error opening file"), QString::fromLocal8Bit(e.what()),
+                        QMessageBox::Ok, this);
+        box.setObjectName(QStringLiteral("OpenRecordingError"));
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    }
+}
+
+void MainWindow::_RestoreGeometry()
+{
+    const QString group = QString::fromLatin1(kSettingsGroup);
+    const QVariant geometry = ReadSetting(group, QString::fromLatin1(kGeometryKey));
+    if (!geometry.isValid() || !restoreGeometry(geometry.toByteArray())) {
+        Log().error("Main Window Geometry for key: %s is Invalid", kSettingsGroup);
+        _ShowMaximised();
+        return;
+    }
+    const QVariant state = ReadSetting(group, QString::fromLatin1(kStateKey));
+    if (!state.isValid() || !restoreState(state.toByteArray(), 0)) {
+        Log().error("Main Window State for key: %s is Invalid", kSettingsGroup);
+        _ShowMaximised();
+    }
+}
+
+void MainWindow::_ShowMaximised()
+{
+    // Without a window manager the state alone leaves the window at its minimum size.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
+    setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void MainWindow::_SaveGeometry()
+{
+    const QString group = QString::fromLatin1(kSettingsGroup);
+    WriteSetting(group, QString::fromLatin1(kStateKey), saveState(0));
+    WriteSetting(group, QString::fromLatin1(kGeometryKey), saveGeometry());
+}
+
+void MainWindow::_UpdateWindowTitle()
+{
+    if (!m_veduru)
+        return;
+    const GUIProtege protege = m_veduru->GetCurrentProtege();
+    const QString name = Branding::GetFullApplicationName();
+    switch (int(protege.mode)) {
+    case Bathy:
+        setWindowTitle(QStringLiteral("%1 %2").arg(name, Branding::GetBathymetricModeTitle()));
+        break;
+    case FWD:
+        setWindowTitle(QStringLiteral("%1 - FLS Mode").arg(name));
+        break;
+    case Playback: {
+        QString folder;
+        if (const auto playback = m_veduru->GetPlayback())
+            folder = QDir::toNativeSeparators(playback->GetPlaybackInfo().folderPath);
+        setWindowTitle(QStringLiteral("%1 - Playback: %2").arg(name, folder));
+        break;
+    }
+    default:
+        Log().error("Unknown SonarType .. cannot choose window title");
+        setWindowTitle(name);
+        break;
+    }
+}
+
+void MainWindow::_OnAboutToQuit()
+{
+    _SaveGeometry();
+    m_veduru.reset();
+    QCoreApplication::processEvents();
+}
+
+bool MainWindow::_ConfirmStopRecording()
+{
+    QMessageBox box(QMessageBox::Question, Branding::GetFullApplicationName(),
+                    tr("Recording is running. Stop the recording and exit?"), QMessageBox::Yes | QMessageBox::No, this);
+    box.setObjectName(QStringLiteral("StopRecordingQuestion"));
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    const std::shared_ptr<SelectedBathyVeduru> bathy = m_veduru ? m_veduru->GetBathy() : nullptr;
+    if (!bathy) {
+        event->accept();
+        return;
+    }
+    const bool insLogging = bathy->GetStatusInfo().logging;
+    const bool recording = bathy->GetBathyState().recording;
+    double remaining = bathy->GetRecordingTimeRemaining();
+    if (!insLogging && !recording && !(remaining > 0.0)) {
+        event->accept();
+        return;
+    }
+    // Nothing is stopped unasked: No keeps the recording and the window.
+    if (recording) {
+        if (!_ConfirmStopRecording()) {
+            event->ignore();
+            return;
+        }
+        bathy->SetRecording(false, RecordingInfo());
+        remaining = bathy->GetRecordingTimeRemaining();
+        if (!insLogging && !(remaining > 0.0)) {
+            event->accept();
+            return;
+        }
+    }
+    ExitDialog dialog(insLogging, remaining, this);
+    if (dialog.exec() == QDialog::Accepted)
+        event->accept();
+    else
+        event->ignore();
+}
+
+}  // namespace zelk_gui_facade

@@ -1,0 +1,64 @@
+#pragma once
+// The one top-level window of the GUI mode: the sonar view layout above the bottom control bar,
+// the connection dialog, and the one facade of the program run, which it hands to every part
+// and drops when the application is about to quit. It follows the source in focus with its
+// title, remembers its geometry, and asks before closing while data collection goes on.
+// GUI thread only.
+
+#include <QDialog>
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+
+#include <memory>
+
+namespace zelk_gui_facade {
+
+class MultiSonarView;
+class Veduru;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // arguments: the command line ("-OpenRecording <session folder>").
+    explicit MainWindow(QWidget* parent = nullptr, const QStringList& arguments = DefaultArguments());
+    ~MainWindow() override;
+
+    static QStringList DefaultArguments();
+
+    // The settings group of the geometry and state.
+    static constexpr const char* kSettingsGroup = "N7";
+
+    std::shared_ptr<Veduru> GetVeduru() const { return m_veduru; }
+    MultiSonarView* GetSonarViewLayout() const;
+    // The connection dialog and the bottom control bar (null in a build without them).
+    QDialog* GetConnectionDialog() const { return m_connectionDialog; }
+    QWidget* GetBottomPanel() const { return m_bottomPanel; }
+
+private slots:
+    // Saves the geometry and drops the facade (the application's aboutToQuit).
+    void _OnAboutToQuit();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void _SetupUi();
+    void _CreateCentralWidget();
+    void _CreateDocks();
+    void _CreateVeduru();
+    void _HandleOpenRecordingArgument(const QStringList& arguments);
+    void _RestoreGeometry();
+    void _ShowMaximised();
+    void _SaveGeometry();
+    void _UpdateWindowTitle();
+    // Asks whether to stop the running recording; true when the user agrees.
+    bool _ConfirmStopRecording();
+
+    QPointer<MultiSonarView> m_sonarViewLayout;
+    QPointer<QWidget> m_bottomPanel;
+    QPointer<QDialog> m_connectionDialog;
+    std::shared_ptr<Veduru> m_veduru;
+};
+
+}  // namespace zelk_gui_facade

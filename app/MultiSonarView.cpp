@@ -1,0 +1,291 @@
+#include "app/MultiSonarView.h"
+
+#include "facade/DisplayVeduru.h"
+#include "facade/Veduru.h"
+#include "facade/api/GUIProtege.h"
+#include "facade/api/VeduruHints.h"
+#include "views/ImageAndInfoView.h"
+
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QSplitter>
+
+#include <log4cpp/Category.hh>
+
+namespace zelk_gui_facade {
+
+namespace {
+
+const char kHighlighted[] = "QFrame#LayoutFrame{ border: 1px; border-color: white; border-style: solid; }";
+const char kNotHighlighted[] = "QFrame#LayoutFrame{ border: 1px; border-color: black; border-style: solid; }";
+
+}  // namespace
+
+PoppedOutEntry::~PoppedOutEntry()
+{
+    if (window)
+        window->deleteLater();
+}
+
+// ---- one frame
+
+SonarLayoutItem::SonarLayoutItem(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags) {}
+
+SonarLayoutItem::~SonarLayoutItem() = default;
+
+ImageAndInfoView* SonarLayoutItem::GetView() const { return m_view; }
+
+void SonarLayoutItem::SetDisplayVeduru(const std::shared_ptr<DisplayVeduru>& display)
+{
+    m_display = display;
+    if (!display)
+        return;
+    connect(display.get(), &IVeduruSignals::DisplayChanged, this, [this](DisplayHint hint) {
+        if (!hint.Has(1) || !m_display)
+            return;
+        const DisplayLayout layout = m_display->GetDisplayLayout();
+        _UpdateRecordingLabel(layout.recording, layout.recordingFile);
+    });
+    const DisplayLayout layout = display->GetDisplayLayout();
+    _BuildLayout(layout.live, display);
+}
+
+void SonarLayoutItem::_BuildLayout(bool showLabels, const std::shared_ptr<DisplayVeduru>& display)
+{
+    m_layoutFrame = new QFrame(this);
+    m_layoutFrame->setFrameShape(QFrame::Box);
+    m_layoutFrame->setObjectName(QStringLiteral("LayoutFrame"));
+    m_layoutFrame->setContentsMargins(0, 0, 0, 0);
+    auto* grid = new QGridLayout();
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->addWidget(m_layoutFrame, 0, 1);
+    m_view = new ImageAndInfoView(m_layoutFrame);
+    m_view->SetVeduru(display);
+    if (showLabels)
+        _CreateRecordingLabels(grid);
+    auto* box = new QHBoxLayout(m_layoutFrame);
+    box->setContentsMargins(1, 1, 1, 1);
+    box->addWidget(m_view);
+    setLayout(grid);
+}
+
+void SonarLayoutItem::_CreateRecordingLabels(QGridLayout* grid)
+{
+    m_recordingLabel = new QLabel(QStringLiteral("[RECORDING]"), this);
+    m_recordingLabel->setObjectName(QStringLiteral("RecordingLabel"));
+    m_recordingLabel->setTextFormat(Qt::PlainText);
+    m_recordingLabel->setFont(QFont(QStringLiteral("Bitstream Vera Sans Mono"), 25));
+    m_recordingLabel->setMargin(5);
+    m_recordingLabel->setStyleSheet(QStringLiteral("QLabel{ color: red; background-color: transparent; }"));
+    grid->addWidget(m_recordingLabel, 0, 1, Qt::AlignBottom | Qt::AlignLeft);
+    m_recordingLabel->hide();
+
+    m_fileLabel = new QLabel(this);
+    m_fileLabel->setObjectName(QStringLiteral("FileLabel"));
+    m_fileLabel->setTextFormat(Qt::PlainText);
+    QFont font = m_fileLabel->font();
+    font.setPointSize(10);
+    m_fileLabel->setFont(font);
+    m_fileLabel->setMargin(10);
+    m_fileLabel->setStyleSheet(QStringLiteral("QLabel{ color: gray; background-color: transparent; }"));
+    grid->addWidget(m_fileLabel, 0, 1, Qt::AlignBottom | Qt::AlignRight);
+}
+
+void SonarLayoutItem::_UpdateRecordingLabel(bool recording, const QString& text)
+{
+    if (!m_recordingLabel || !m_fileLabel)
+        return;
+    if (recording) {
+        m_recordingLabel->show();
+        m_recordingLabel->raise();
+        m_fileLabel->setText(text);
+        m_fileLabel->raise();
+    } else {
+        m_recordingLabel->hide();
+    }
+}
+
+int SonarLayoutItem::GetProtegeId() const
+{
+    return m_display ? int(m_display->GetProtegeId()) : -1;
+}
+
+void SonarLayoutItem::SetHighlighted(bool on)
+{
+    if (m_layoutFrame)
+        m_layoutFrame->setStyleSheet(QLatin1String(on ? kHighlighted : kNotHighlighted));
+}
+
+void SonarLayoutItem::SetPoppedOut(bool poppedOut)
+{
+    if (m_display)
+        m_display->SetProtegeFlag(poppedOut);
+}
+
+void SonarLayoutItem::mousePressEvent(QMouseEvent* event)
+{
+    if (event->buttons() & Qt::LeftButton) {
+        emit ItemSelected(GetProtegeId());
+        event->accept();
+    }
+}
+
+void SonarLayoutItem::contextMenuEvent(QContextMenuEvent* event)
+{
+    const std::shared_ptr<GUIProtege> protege = m_display ? m_display->GetProtege() : nullptr;
+    const bool poppedOut = protege && protege->poppedOut;
+    QMenu menu(this);
+    QAction* action = menu.addAction(poppedOut ? tr("Pop in") : tr("Pop out"));
+    connect(action, &QAction::triggered, this, [this, poppedOut] { SetPoppedOut(!poppedOut); });
+    menu.exec(event->globalPos());
+}
+
+// ---- popped-out window
+
+PoppedOutSonarItem::PoppedOutSonarItem(SonarLayoutItem* item, QWidget* parent, Qt::WindowFlags flags)
+    : QWidget(parent, flags | Qt::Window), m_item(item)
+{
+    auto* layout = new QHBoxLayout(this);
+    if (item) {
+        item->setParent(nullptr);
+        layout->addWidget(item, 1);
+        item->show();
+    }
+    log4cpp::Category::getInstance("PoppedOutSonarItem").info("Failed to restore state from file, restoring to default");
+    resize(600, 450);
+}
+
+PoppedOutSonarItem::~PoppedOutSonarItem() = default;
+
+void PoppedOutSonarItem::closeEvent(QCloseEvent* event)
+{
+    if (m_item)
+        m_item->SetPoppedOut(false);
+    QWidget::closeEvent(event);
+}
+
+// ---- the layout
+
+MultiSonarView::MultiSonarView(QWidget* parent, Qt::WindowFlags flags)
+    : QWidget(parent, flags), m_splitter(new QSplitter(Qt::Horizontal, this))
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_splitter);
+}
+
+MultiSonarView::~MultiSonarView()
+{
+    // The windows are this view's children; they go with it.
+    for (auto& entry : m_poppedOut)
+        entry.second->window = nullptr;
+}
+
+void MultiSonarView::SetVeduru(const std::shared_ptr<Veduru>& veduru)
+{
+    m_veduru = veduru;
+    if (!veduru)
+        return;
+    connect(veduru.get(), &IVeduruSignals::VeduruChanged, this, [this](VeduruHint hint) {
+        if (hint.Has(1))
+            _UpdateLayout();
+    });
+}
+
+PoppedOutSonarItem* MultiSonarView::GetPoppedOut(int protegeId) const
+{
+    const auto it = m_poppedOut.find(protegeId);
+    return it == m_poppedOut.end() ? nullptr : it->second->window.data();
+}
+
+void MultiSonarView::_UpdateLayout()
+{
+    const std::shared_ptr<Veduru> veduru = m_veduru.lock();
+    if (!veduru)
+        return;
+    const int current = veduru->GetCurrentProtege().id;
+    std::map<int, SonarLayoutItem*> items = _CollectItems();
+    for (const GUIProtege& protege : veduru->GetProteges()) {
+        const auto it = items.find(protege.id);
+        if (it != items.end()) {
+            it->second->SetHighlighted(protege.id == current);
+            items.erase(it);
+        } else {
+            _AddSonarItem(protege);
+        }
+        _SetPoppedOut(protege.id, protege.poppedOut);
+    }
+    for (const auto& gone : items) {
+        if (m_splitter->indexOf(gone.second) >= 0)
+            gone.second->deleteLater();
+        else
+            m_poppedOut.erase(gone.first);
+    }
+}
+
+std::map<int, SonarLayoutItem*> MultiSonarView::_CollectItems() const
+{
+    std::map<int, SonarLayoutItem*> items;
+    for (int i = 0; i < m_splitter->count(); ++i)
+        if (auto* item = qobject_cast<SonarLayoutItem*>(m_splitter->widget(i)))
+            items[item->GetProtegeId()] = item;
+    for (const auto& entry : m_poppedOut)
+        if (entry.second->window && entry.second->window->GetItem())
+            items[entry.second->window->GetItem()->GetProtegeId()] = entry.second->window->GetItem();
+    return items;
+}
+
+void MultiSonarView::_AddSonarItem(const GUIProtege& protege)
+{
+    auto* item = new SonarLayoutItem();
+    connect(item, &SonarLayoutItem::ItemSelected, this, [this](int id) {
+        if (const auto veduru = m_veduru.lock())
+            veduru->Select(id);
+    });
+    auto display = std::make_shared<DisplayVeduru>();
+    if (const auto veduru = m_veduru.lock()) {
+        switch (protege.mode) {
+        case Bathy: display->BindBathy(veduru->GetBathyVeduru(protege.id)); break;
+        case FWD: display->BindFWD(veduru->GetFWDVeduru(protege.id)); break;
+        case Playback: display->BindPlayback(veduru->GetPlaybackVeduru(protege.id)); break;
+        }
+    }
+    item->SetDisplayVeduru(display);
+    m_splitter->addWidget(item);
+}
+
+SonarLayoutItem* MultiSonarView::_FindItemInSplitter(int protegeId) const
+{
+    for (int i = 0; i < m_splitter->count(); ++i) {
+        auto* item = qobject_cast<SonarLayoutItem*>(m_splitter->widget(i));
+        if (item && item->GetProtegeId() == protegeId)
+            return item;
+    }
+    return nullptr;
+}
+
+void MultiSonarView::_SetPoppedOut(int protegeId, bool poppedOut)
+{
+    if (!poppedOut) {
+        const auto it = m_poppedOut.find(protegeId);
+        if (it == m_poppedOut.end())
+            return;
+        if (it->second->window && it->second->window->GetItem())
+            m_splitter->addWidget(it->second->window->GetItem());
+        m_poppedOut.erase(it);
+        return;
+    }
+    SonarLayoutItem* item = _FindItemInSplitter(protegeId);
+    if (!item)
+        return;
+    auto* window = new PoppedOutSonarItem(item, this);
+    window->show();
+    m_poppedOut[protegeId] = std::make_unique<PoppedOutEntry>(window);
+}
+
+}  // namespace zelk_gui_facade

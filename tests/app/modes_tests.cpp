@@ -1,0 +1,216 @@
+// The command line: mode choice, the grid mode's arguments and grid-line names, the settings file
+// name of the headless mode, and the program's exit codes and messages as a user sees them.
+#include "AppTestSupport.h"
+#include "support/LogCapture.h"
+
+#include "app/Application.h"
+#include "app/ConsoleModes.h"
+#include "app/SingleInstance.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+struct ModeCase {
+    QStringList arguments;
+    StartMode mode;
+};
+
+TEST(StartModes, TheExactWordAnywhereChoosesTheModeAndHeadlessWins)
+{
+    const std::vector<ModeCase> cases = {
+        {{"zelkgui"}, StartMode::Gui},
+        {{"zelkgui", "-headless", "settings_sonarid_A.ini"}, StartMode::Headless},
+        {{"zelkgui", "-headless"}, StartMode::Headless},
+        {{"zelkgui", "-Headless", "settings_sonarid_A.ini"}, StartMode::Gui},
+        {{"zelkgui", "-pardo_process", "x.zqm"}, StartMode::PardoProcess},
+        {{"zelkgui", "-pardo_process", "x.zqm", "-headless", "s.ini"}, StartMode::Headless},
+        {{"zelkgui", "--headless"}, StartMode::Gui},
+    };
+    for (const ModeCase& c : cases)
+        EXPECT_EQ(int(ChooseStartMode(c.arguments)), int(c.mode)) << c.arguments.join(' ').toStdString();
+}
+
+struct PardoCase {
+    QStringList arguments;
+    bool success;
+    QString path;
+    double binSize;
+    const char* logged;  // a line of the "PardoProcessingMode" log, or nullptr
+};
+
+TEST(PardoArguments, PathAndGridSizeWithTheirFallbacks)
+{
+    const std::vector<PardoCase> cases = {
+        {{"zelkgui", "-pardo_process"}, false, "", 0.5, "Path to file needed"},
+        {{"zelkgui", "-pardo_process", "/r/a.zqm"}, true, "/r/a.zqm", 0.5, nullptr},
+        {{"zelkgui", "-pardo_process", "-grid_size"}, true, "-grid_size", 0.5,
+         "-grid_size parameter given but no value, using default"},
+        {{"zelkgui", "-pardo_process", "/r/a.zqm", "-grid_size"}, true, "/r/a.zqm", 0.5,
+         "-grid_size parameter given but no value, using default"},
+        {{"zelkgui", "-pardo_process", "/r/a.zqm", "-grid_size", "abc"}, true, "/r/a.zqm", 0.5,
+         "Not able to parse grid size parameter, using default"},
+        {{"zelkgui", "-pardo_process", "/r/a.zqm", "-grid_size", "1.5"}, true, "/r/a.zqm", 1.5, "Using grid size: 1.5"},
+        {{"zelkgui", "-grid_size", "2", "-pardo_process", "/r/b.zqm"}, true, "/r/b.zqm", 2.0, "Using grid size: 2"},
+    };
+    for (const PardoCase& c : cases) {
+        LogCapture log("PardoProcessingMode");
+        const PardoProcessArguments parsed = ParsePardoProcessArguments(c.arguments);
+        const std::string name = c.arguments.join(' ').toStdString();
+        EXPECT_EQ(parsed.success, c.success) << name;
+        EXPECT_EQ(parsed.path, c.path) << name;
+        EXPECT_DOUBLE_EQ(parsed.binSize, c.binSize) << name;
+        if (c.logged) {
+            EXPECT_TRUE(log.Has(c.logged)) << name;
+        }
+    }
+}
+
+TEST(PardoArguments, GridLineNamesComeFromTheSessionTime)
+{
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"/data/2024-03-05-14_07_09/run1/sonarFile.zqm", "2024-03-05-14_07_09"},
+        {"/data/a2024-03-05-14_07_09b_2025-01-01-00_00_00.zqm", "2024-03-05-14_07_09"},
+        {"/data/2024-03-05-14-07-09/sonarFile.zqm", "Unknown"},
+        {"/data/recording.zqm", "Unknown"},
+        {"", "Unknown"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GridLineNameOf(c.first), c.second) << c.first.toStdString();
+}
+
+TEST(HeadlessArguments, TheSonarIdIsTheNameWithoutPrefixAndSuffix)
+{
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"settings_sonarid_ABC123.ini", "ABC123"},
+        {"settings_sonarid_62810-x_Simulator.ini", "62810-x_Simulator"},
+        {"/some/folder/settings_sonarid_X.ini", "/some/folder/X"},
+        {"ABC123.ini", ""},
+        {"Settings_SonarId_ABC.ini", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HeadlessMode::SonarIdFromFileName(c.first), c.second) << c.first.toStdString();
+}
+
+// The program as a user starts it: exit codes and messages.
+class ProgramRuns : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!QFile::exists(ProgramBesideTests("zelkgui")))
+            GTEST_SKIP() << "zelkgui is not built beside the test binary";
+        ASSERT_TRUE(dir.isValid());
+    }
+    QString Home(const QString& name) const { return dir.filePath(name); }
+    QTemporaryDir dir;
+};
+
+struct ExitCase {
+    QStringList arguments;
+    int exitCode;
+    const char* stdoutText;  // contained in standard output, or nullptr
+};
+
+TEST_F(ProgramRuns, ConsoleModesEndWithTheirExitCodes)
+{
+    const std::vector<ExitCase> cases = {
+        {{"-headless"}, 255, "No ini file name specified"},
+        {{"-headless", "settings_sonarid_X.ini"}, 255,
+         "Sonar Settings (settings_sonarid_X.ini) don't exist or are not valid, exiting"},
+        {{"-headless", "X.ini"}, 255, "Sonar Settings (X.ini) don't exist or are not valid, exiting"},
+        {{"-pardo_process"}, 255, nullptr},
+        {{"-pardo_process", dir.filePath("missing.zqm")}, 255, "Starting"},
+    };
+    int n = 0;
+    for (const ExitCase& c : cases) {
+        const QString home = Home(QString("run%1").arg(n++));
+        ZelkGuiProcess zelkgui(home, home + "/tmp");
+        ASSERT_TRUE(zelkgui.Run(c.arguments)) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(zelkgui.proc.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(zelkgui.proc.exitCode(), c.exitCode) << c.arguments.join(' ').toStdString() << "\n"
+                                                       << zelkgui.out.toStdString() << zelkgui.err.toStdString();
+        if (c.stdoutText) {
+            EXPECT_TRUE(zelkgui.out.contains(c.stdoutText)) << zelkgui.out.toStdString();
+        }
+    }
+}
+
+TEST_F(ProgramRuns, WithoutADisplayTheGuiSaysSoBeforeAnyWindow)
+{
+    ZelkGuiProcess zelkgui(Home("nodisplay"), Home("nodisplay/tmp"));
+    zelkgui.env.remove("QT_QPA_PLATFORM");
+    zelkgui.env.remove("DISPLAY");
+    zelkgui.env.remove("WAYLAND_DISPLAY");
+    ASSERT_TRUE(zelkgui.Run({}));
+    EXPECT_EQ(zelkgui.proc.exitCode(), kExitNoDisplay);
+    EXPECT_EQ(zelkgui.err.trimmed(), QByteArray("zelkgui: no display (use xvfb-run or -headless)"));
+    // Nothing of the program ran: no log was set up.
+    EXPECT_FALSE(QFile::exists(Home("nodisplay/config/Kavden/Logs/SystemLog.log")));
+}
+
+TEST_F(ProgramRuns, ASecondStartFindsTheFirstAndAKilledOneLeavesNoTrace)
+{
+    const QString tmp = Home("guard-tmp");
+    const QString socket = QDir(tmp).filePath(QString::fromLatin1(kApplicationIdentifier));
+    ZelkGuiProcess first(Home("first"), tmp);
+    first.Start({});
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(socket); })) << socket.toStdString();
+
+    ZelkGuiProcess second(Home("second"), tmp);
+    ASSERT_TRUE(second.Run({}));
+    EXPECT_EQ(second.proc.exitCode(), 0);
+    EXPECT_EQ(second.out, QByteArray("Previous instance detected"));
+    EXPECT_FALSE(QFile::exists(Home("second/config/Kavden/Logs/SystemLog.log")));
+
+    // A console mode meeting the running instance says so on standard error.
+    ZelkGuiProcess console(Home("console"), tmp);
+    ASSERT_TRUE(console.Run({"-headless", "settings_sonarid_X.ini"}));
+    EXPECT_EQ(console.proc.exitCode(), kExitConsoleInstanceRuns);
+    EXPECT_TRUE(console.err.contains("Previous instance detected")) << console.err.toStdString();
+    // The second starts did not take the name from the first.
+    EXPECT_TRUE(QFile::exists(socket));
+
+    ::kill(pid_t(first.proc.processId()), SIGKILL);
+    first.proc.waitForFinished();
+    ASSERT_TRUE(QFile::exists(socket)) << "the killed instance leaves its name behind";
+
+    ZelkGuiProcess next(Home("next"), tmp);
+    next.Start({});
+    // The stale name is replaced: a later start finds the new instance.
+    ASSERT_TRUE(WaitFor([&] {
+        next.Read();
+        return QFile::exists(Home("next/config/Kavden/Logs/SystemLog.log"));
+    }));
+    ZelkGuiProcess probe(Home("probe"), tmp);
+    ASSERT_TRUE(WaitFor([&] {
+        probe.out.clear();
+        probe.Run({});
+        return probe.out == "Previous instance detected";
+    }, 30000));
+    EXPECT_EQ(probe.proc.exitCode(), 0);
+}
+
+TEST_F(ProgramRuns, SigtermClosesTheWindowAsTheUserWould)
+{
+    ZelkGuiProcess zelkgui(Home("term"), Home("term/tmp"));
+    zelkgui.Start({});
+    const QString log = Home("term/config/Kavden/Logs/SystemLog.log");
+    ASSERT_TRUE(WaitFor([&] {
+        QFile f(log);
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains("Main Window Geometry");
+    }));
+    ::kill(pid_t(zelkgui.proc.processId()), SIGTERM);
+    ASSERT_TRUE(zelkgui.proc.waitForFinished(20000));
+    EXPECT_EQ(zelkgui.proc.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(zelkgui.proc.exitCode(), 0);
+    // The window saved its geometry on the way out.
+    QFile settings(Home("term/config/Kavden/zelkgui.ini"));
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly)) << settings.fileName().toStdString();
+    EXPECT_TRUE(settings.readAll().contains("main_window_geometry"));
+}
+
+}  // namespace

@@ -1,0 +1,311 @@
+// The main window offscreen with the real facade: geometry across starts, titles, the frames of
+// the sonar view layout for two heads on kestro (borders, pop out and in, the recording label),
+// the connection-dialog shortcut, closing while recording, and the notices' dialogs.
+#include "facade/live/BathyFixture.h"
+#include "facade/live/FWDFixture.h"
+#include "support/LogCapture.h"
+
+#include "CustomControls/PersistentNeverShowAgainDialog.h"
+#include "app/Application.h"
+#include "app/MainWindow.h"
+#include "app/MultiSonarView.h"
+#include "facade/DisplayVeduru.h"
+#include "facade/SelectedBathyVeduru.h"
+#include "facade/Veduru.h"
+#include "facade/api/UserNotice.h"
+#include "facade/api/VeduruHints.h"
+#include "views/ImageAndInfoView.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace zelk_gui_facade;
+
+namespace {
+
+// Answers the next modal dialog of that object name (or any QMessageBox when empty) with the
+// button of that role, as a user would.
+class ModalAnswerer : public QObject {
+public:
+    ModalAnswerer(const QString& name, QMessageBox::StandardButton button) : m_name(name), m_button(button)
+    {
+        m_timer.setInterval(20);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || (!m_name.isEmpty() && modal->objectName() != m_name))
+                return;
+            seen << modal->objectName();
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                if (QAbstractButton* b = box->button(m_button))
+                    b->click();
+            } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+                m_button == QMessageBox::Yes || m_button == QMessageBox::Ok ? dialog->accept() : dialog->reject();
+            }
+            m_timer.stop();
+        });
+        m_timer.start();
+    }
+    QStringList seen;
+
+private:
+    QString m_name;
+    QMessageBox::StandardButton m_button;
+    QTimer m_timer;
+};
+
+QString FrameStyle(SonarLayoutItem* item) { return item->GetLayoutFrame()->styleSheet(); }
+
+SonarLayoutItem* ItemAt(MultiSonarView* view, int index)
+{
+    return qobject_cast<SonarLayoutItem*>(view->GetSplitter()->widget(index));
+}
+
+void AboutToQuit(MainWindow& window) { QMetaObject::invokeMethod(&window, "_OnAboutToQuit"); }
+
+TEST(MainWindowAlone, FirstStartIsMaximisedAndTheGeometryIsKeptAcrossARestart)
+{
+    QRect saved;
+    {
+        LogCapture log("MainWindow");
+        MainWindow window(nullptr, {"zelkgui"});
+        EXPECT_TRUE(log.Has("Main Window Geometry for key: N7 is Invalid"));
+        EXPECT_TRUE(window.windowState() & Qt::WindowMaximized);
+        EXPECT_EQ(window.objectName(), "MainWindow");
+        EXPECT_EQ(window.minimumSize(), QSize(600, 350));
+        // No sonar yet: the bathymetric title.
+        EXPECT_EQ(window.windowTitle(), "Kavden ZELK GUI - Bathymetric Mode");
+        EXPECT_EQ(window.GetSonarViewLayout()->GetSplitter()->count(), 0);
+        window.setWindowState(Qt::WindowNoState);
+        window.setGeometry(40, 50, 900, 640);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        saved = window.geometry();
+        AboutToQuit(window);
+        EXPECT_FALSE(window.GetVeduru()) << "the facade goes at about-to-quit";
+    }
+    LogCapture log("MainWindow");
+    MainWindow again(nullptr, {"zelkgui"});
+    EXPECT_FALSE(log.Has("is Invalid"));
+    EXPECT_FALSE(again.windowState() & Qt::WindowMaximized);
+    again.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+    EXPECT_EQ(again.geometry().size(), saved.size());
+}
+
+TEST(MainWindowAlone, ControlOAsksForTheConnectionDialogAndAMissingRecordingIsLogged)
+{
+    LogCapture log("MainWindow");
+    MainWindow window(nullptr, {"zelkgui", "-OpenRecording", "/no/such/session"});
+    EXPECT_TRUE(log.Has("Could not open the recording /no/such/session"));
+    // "-OpenRecording" as the last word opens nothing.
+    MainWindow plain(nullptr, {"zelkgui", "-OpenRecording"});
+    EXPECT_EQ(plain.GetVeduru()->GetProteges().size(), 0u);
+
+    std::vector<uint64_t> hints;
+    QObject receiver;
+    QObject::connect(window.GetVeduru().get(), &IVeduruSignals::VeduruChanged, &receiver,
+                     [&](VeduruHint h) { hints.push_back(h.bits); });
+    window.show();
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_FALSE(hints.empty());
+    EXPECT_EQ(hints.back(), VeduruHint::ConnectionDialogRequested);
+}
+
+TEST(MainWindowAlone, ANoticeTickedNeverToShowAgainStaysHidden)
+{
+    InstallGuiNoticeHandler();
+    UserNotice notice;
+    notice.key = "UnsupportedINSFirmware";
+    notice.title = "INS";
+    notice.text = "The INS firmware <b>is</b> not supported";
+    notice.neverShowAgain = true;
+    PostUserNotice(notice);
+    auto* dialog = qobject_cast<PersistentNeverShowAgainDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QCheckBox*>("disableMessageCheckBox")->setChecked(true);
+    dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok)->click();
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_FALSE(IsMessageEnabled("UnsupportedINSFirmware"));
+
+    PostUserNotice(notice);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "switched off for good";
+
+    // A plain notice is a message box with its text as plain text.
+    UserNotice plain;
+    plain.title = "NTRIP";
+    plain.text = "No <i>access</i> data";
+    PostUserNotice(plain);
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    EXPECT_EQ(box->text(), "No <i>access</i> data");
+    box->button(QMessageBox::Ok)->click();
+    SetUserNoticeHandler(nullptr);
+    QApplication::processEvents();
+}
+
+// Two heads of kestro connected one after the other through the window's facade.
+class MainWindowOnKestro : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_PRIVATE_NETWORK();
+        if (!QFile::exists(KestroProcess::Program()))
+            GTEST_SKIP() << "kestro is not built beside the test binary";
+        SetSonarBuilderFactory(nullptr);
+        SettingsPtr factory = OpenSonarKindFactorySettings(KestroHeadInfo()->GetModelKind(), false);
+        factory->setValue("Firmware/expected_version", "5.5.93");
+        factory->setValue("Firmware/expected_fpga", "7141-master");
+        factory->sync();
+        for (const char* id : {"62810-1-b_1234", "62810-1-b_1235"}) {
+            SettingsPtr sonar = OpenSonarSettings(QString::fromLatin1(id), true);
+            sonar->setValue("Config/trigger_mode", 0);
+            sonar->setValue("Gui/use_passive_connection", false);
+            sonar->sync();
+        }
+        ASSERT_TRUE(first.Start("127.0.0.1", "1234"));
+        ASSERT_TRUE(second.Start("127.0.0.2", "1235"));
+        window = std::make_unique<MainWindow>(nullptr, QStringList{"zelkgui"});
+        window->setWindowState(Qt::WindowNoState);
+        window->resize(1200, 800);
+        window->show();
+    }
+    void TearDown() override
+    {
+        if (window) {
+            AboutToQuit(*window);
+            window.reset();
+        }
+    }
+    std::shared_ptr<BathyVeduru> Connect(const QString& address, const QString& serial)
+    {
+        auto request = std::make_shared<ConnectionRequest>();
+        request->SetPrimary(RequestHead(address, serial, 0));
+        window->GetVeduru()->Connect(request);
+        auto bathy = window->GetVeduru()->GetBathyVeduru(window->GetVeduru()->GetCurrentProtege().id);
+        EXPECT_TRUE(bathy);
+        if (bathy) {
+            EXPECT_TRUE(WaitUntil([&] { return bathy->GetBathyState().controlsEnabled; }, 30000));
+        }
+        return bathy;
+    }
+
+    KestroAt first;
+    KestroAt second;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(MainWindowOnKestro, TwoHeadsGetTwoFramesThatPopOutAndBackIn)
+{
+    const auto one = Connect("127.0.0.1", "1234");
+    ASSERT_TRUE(one);
+    MultiSonarView* view = window->GetSonarViewLayout();
+    ASSERT_EQ(view->GetSplitter()->count(), 1);
+    EXPECT_EQ(window->windowTitle(), "Kavden ZELK GUI - Bathymetric Mode");
+    const auto two = Connect("127.0.0.2", "1235");
+    ASSERT_TRUE(two);
+    ASSERT_EQ(view->GetSplitter()->count(), 2);
+    SonarLayoutItem* left = ItemAt(view, 0);
+    SonarLayoutItem* right = ItemAt(view, 1);
+    EXPECT_EQ(left->GetProtegeId(), one->GetProtegeId());
+    EXPECT_EQ(right->GetProtegeId(), two->GetProtegeId());
+    // The one in focus (the newest) has the white border.
+    EXPECT_TRUE(FrameStyle(right).contains("border-color: white")) << FrameStyle(right).toStdString();
+    EXPECT_TRUE(FrameStyle(left).contains("border-color: black"));
+    EXPECT_EQ(left->GetLayoutFrame()->objectName(), "LayoutFrame");
+    ASSERT_NE(left->GetView(), nullptr);
+
+    // A click on the left frame brings it into focus.
+    QTest::mouseClick(left, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+    EXPECT_EQ(window->GetVeduru()->GetCurrentProtege().id, one->GetProtegeId());
+    EXPECT_TRUE(FrameStyle(left).contains("border-color: white"));
+    EXPECT_TRUE(FrameStyle(right).contains("border-color: black"));
+
+    // Live frames carry the recording labels, hidden while not recording.
+    ASSERT_NE(left->GetRecordingLabel(), nullptr);
+    EXPECT_EQ(left->GetRecordingLabel()->text(), "[RECORDING]");
+    EXPECT_TRUE(left->GetRecordingLabel()->isHidden());
+
+    // Pop out the left frame: a 600 x 450 window, the splitter keeps the other.
+    left->SetPoppedOut(true);
+    ASSERT_TRUE(WaitUntil([&] { return view->GetPoppedOut(one->GetProtegeId()) != nullptr; }, 5000));
+    PoppedOutSonarItem* popped = view->GetPoppedOut(one->GetProtegeId());
+    EXPECT_EQ(popped->size(), QSize(600, 450));
+    EXPECT_TRUE(popped->isWindow());
+    EXPECT_EQ(popped->GetItem(), left);
+    EXPECT_EQ(view->GetSplitter()->count(), 1);
+    EXPECT_EQ(ItemAt(view, 0), right);
+
+    // Closing its window brings the frame back at the right end.
+    popped->close();
+    ASSERT_TRUE(WaitUntil([&] { return view->GetSplitter()->count() == 2; }, 5000));
+    EXPECT_EQ(ItemAt(view, 1), left);
+    EXPECT_EQ(ItemAt(view, 0), right);
+    EXPECT_EQ(view->GetPoppedOut(one->GetProtegeId()), nullptr);
+
+    // A source the facade drops loses its frame, also when popped out.
+    left->SetPoppedOut(true);
+    ASSERT_TRUE(WaitUntil([&] { return view->GetPoppedOut(one->GetProtegeId()) != nullptr; }, 5000));
+    QPointer<PoppedOutSonarItem> gone = view->GetPoppedOut(one->GetProtegeId());
+    window->GetVeduru()->Close(one->GetProtegeId());
+    ASSERT_TRUE(WaitUntil([&] { return gone.isNull(); }, 5000));
+    EXPECT_EQ(view->GetSplitter()->count(), 1);
+}
+
+TEST_F(MainWindowOnKestro, TheTitleFollowsTheModeOfTheSourceInFocus)
+{
+    PrepareFWDSettings({"1236"});
+    KestroAt fls;
+    ASSERT_TRUE(fls.Start("127.0.0.3", "1236", kFWDPartNumber));
+    const auto bathy = Connect("127.0.0.1", "1234");
+    ASSERT_TRUE(bathy);
+    EXPECT_EQ(window->windowTitle(), "Kavden ZELK GUI - Bathymetric Mode");
+    auto request = std::make_shared<ConnectionRequest>();
+    request->SetPrimary(FWDHeadInfo("127.0.0.3", "1236", 0));
+    window->GetVeduru()->Connect(request);
+    EXPECT_EQ(window->windowTitle(), "Kavden ZELK GUI - FLS Mode");
+    ASSERT_EQ(window->GetSonarViewLayout()->GetSplitter()->count(), 2);
+    window->GetVeduru()->Select(bathy->GetProtegeId());
+    EXPECT_EQ(window->windowTitle(), "Kavden ZELK GUI - Bathymetric Mode");
+}
+
+TEST_F(MainWindowOnKestro, ClosingWhileRecordingAsksFirstAndNoKeepsRecording)
+{
+    const auto bathy = Connect("127.0.0.1", "1234");
+    ASSERT_TRUE(bathy);
+    SonarLayoutItem* item = ItemAt(window->GetSonarViewLayout(), 0);
+    ASSERT_NE(item, nullptr);
+    QTest::keyClick(window.get(), Qt::Key_Q);
+    ASSERT_TRUE(WaitUntil([&] { return bathy->GetBathyState().playing; }, 10000));
+    // The recording area of a fresh home does not exist yet.
+    QTest::keyClick(window.get(), Qt::Key_X);
+    ASSERT_TRUE(WaitUntil([&] { return bathy->GetBathyState().recording; }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return !item->GetRecordingLabel()->isHidden(); }, 5000));
+    EXPECT_FALSE(item->GetFileLabel()->text().isEmpty());
+
+    {
+        ModalAnswerer no("StopRecordingQuestion", QMessageBox::No);
+        EXPECT_FALSE(window->close());
+        EXPECT_EQ(no.seen, QStringList{"StopRecordingQuestion"});
+    }
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(bathy->GetBathyState().recording) << "nothing stopped unasked";
+
+    ModalAnswerer yes("StopRecordingQuestion", QMessageBox::Yes);
+    ModalAnswerer exitNow("ExitDialog", QMessageBox::Yes);
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(yes.seen, QStringList{"StopRecordingQuestion"});
+    EXPECT_TRUE(WaitUntil([&] { return !bathy->GetBathyState().recording; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return item->GetRecordingLabel()->isHidden(); }, 5000));
+}
+
+}  // namespace

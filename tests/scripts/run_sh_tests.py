@@ -1,0 +1,216 @@
+#!/usr/bin/env python3
+"""scripts/run.sh as a user runs it, with the build already made (--skip-build).
+
+  run_sh_tests.py headless <build folder>   no display: zelkgui runs headless on the simulated
+                                            head, connects and counts pings
+  run_sh_tests.py display <build folder>    under xvfb-run: the window connects by itself and,
+                                            after the Q key, shows the live wedge
+
+Each ends the run with SIGINT and checks that no process run.sh started lives on.
+Exit 0 when every check holds, 77 when run.sh cannot run here (no user namespaces), 1 otherwise.
+"""
+
+import os
+import re
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+RUN_SH = os.path.join(ROOT, "scripts", "run.sh")
+failures = []
+
+
+def check(condition, text):
+    if not condition:
+        failures.append(text)
+        print("FAILED: " + text, flush=True)
+    return condition
+
+
+def alive(pid):
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    except PermissionError:
+        return True
+    # A zombie is gone for our purpose.
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().split()[2] != "Z"
+    except OSError:
+        return False
+
+
+def start(build, work, env_changes):
+    env = dict(os.environ)
+    for key, value in env_changes.items():
+        if value is None:
+            env.pop(key, None)
+        else:
+            env[key] = value
+    env["ZELK_BUILD_DIR"] = build
+    env["ZELK_SIMULATED_HEAD_DIR"] = work
+    return subprocess.Popen(["sh", RUN_SH, "--skip-build"], env=env, stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT, text=True, bufsize=1)
+
+
+def read_pids(work):
+    pids = {}
+    try:
+        with open(os.path.join(work, "run.pids")) as f:
+            for line in f:
+                name, pid = line.split()
+                pids[name] = int(pid)
+    except OSError:
+        pass
+    return pids
+
+
+def stop_and_check(proc, work, output):
+    pids = read_pids(work)
+    check(set(pids) >= {"virlo", "kestro", "zelkgui"}, f"run.sh wrote the PIDs of its programs: {pids}")
+    proc.send_signal(signal.SIGINT)
+    try:
+        proc.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        check(False, "run.sh ended within 10 s of SIGINT")
+        proc.kill()
+        proc.wait()
+    deadline = time.time() + 5
+    while time.time() < deadline and any(alive(p) for p in pids.values()):
+        time.sleep(0.1)
+    left = [name for name, pid in pids.items() if alive(pid)]
+    check(not left, f"no process of the run is left: {left}")
+    for pid in pids.values():
+        if alive(pid):
+            os.kill(pid, signal.SIGKILL)
+    if failures:
+        print("---- run.sh output\n" + "".join(output), flush=True)
+
+
+def read_until(proc, output, pattern, timeout):
+    """Reads lines until one matches; returns the match or None."""
+    import selectors
+    sel = selectors.DefaultSelector()
+    sel.register(proc.stdout, selectors.EVENT_READ)
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        if not sel.select(timeout=max(0.0, deadline - time.time())):
+            break
+        line = proc.stdout.readline()
+        if not line:
+            break
+        output.append(line)
+        m = re.search(pattern, line)
+        if m:
+            return m
+    return None
+
+
+def headless(build):
+    with tempfile.TemporaryDirectory() as work:
+        output = []
+        proc = start(build, work, {"DISPLAY": None, "WAYLAND_DISPLAY": None, "QT_QPA_PLATFORM": None,
+                                   "ZELK_PING_REPORT_MS": "1000"})
+        check(read_until(proc, output, r"running zelkgui headless", 60) is not None, "run.sh says it runs headless")
+        m = read_until(proc, output, r"^Connected: (\S+)", 60)
+        check(m is not None and m.group(1) == "62810-x_Simulator", "zelkgui connects the simulated head")
+        counts = []
+        while len(counts) < 3:
+            m = read_until(proc, output, r"^Pings: (\d+)", 20)
+            if not m:
+                break
+            counts.append(int(m.group(1)))
+        check(len(counts) == 3 and counts[0] < counts[1] < counts[2] and counts[0] >= 0,
+              f"the ping count rises: {counts}")
+        stop_and_check(proc, work, output)
+
+
+def xdotool(*args, timeout=60):
+    return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=timeout)
+
+
+def display(build):
+    if not os.environ.get("DISPLAY"):
+        print("no X display (run under xvfb-run)")
+        return 77
+    from PIL import ImageGrab
+    with tempfile.TemporaryDirectory() as work:
+        output = []
+        proc = start(build, work, {"WAYLAND_DISPLAY": None, "QT_QPA_PLATFORM": None})
+        found = xdotool("search", "--sync", "--name", "Kavden ZELK GUI", timeout=90)
+        wids = found.stdout.split()
+        if not check(bool(wids), "the main window appears"):
+            stop_and_check(proc, work, output)
+            return 1
+        wid = wids[0]
+        # The remembered head connects without a click, and the connection dialog (if it showed
+        # at all) closes by itself.
+        deadline = time.time() + 60
+        shown = ["?"]
+        while time.time() < deadline:
+            shown = xdotool("search", "--onlyvisible", "--name", "^Sonar Connection").stdout.split()
+            if not shown:
+                break
+            time.sleep(0.2)
+        check(not shown, "no connection dialog is left open")
+        xdotool("windowfocus", "--sync", wid)
+        xdotool("key", "q")
+        geometry = xdotool("getwindowgeometry", "--shell", wid).stdout
+        g = dict(line.split("=", 1) for line in geometry.split())
+        x, y, w, h = int(g["X"]), int(g["Y"]), int(g["WIDTH"]), int(g["HEIGHT"])
+        # The sonar area: the upper part of the window, above the bottom bar.
+        box = (x + 2, y + 2, x + w - 2, y + int(h * 0.7))
+        lit_share, spread, bottom = 0.0, 0.0, 0.0
+        deadline = time.time() + 30
+        while time.time() < deadline:
+            image = ImageGrab.grab(bbox=box, xdisplay=os.environ["DISPLAY"]).convert("RGB")
+            pixels = image.load()
+            lit, columns, total, green = 0, set(), 0, set()
+            for py in range(0, image.height, 2):
+                for px in range(0, image.width, 2):
+                    r, gr, b = pixels[px, py]
+                    total += 1
+                    near_black = r < 16 and gr < 16 and b < 16
+                    background = abs(r - 0x33) < 6 and abs(gr - 0x33) < 6 and abs(b - 0x33) < 6
+                    if not near_black and not background:
+                        lit += 1
+                        columns.add(px)
+                    # The head's bottom detections, drawn in the colour of good points.
+                    if gr > 200 and r < 120 and b < 120:
+                        green.add(px)
+            lit_share = lit / max(1, total)
+            spread = (max(columns) - min(columns)) / image.width if columns else 0.0
+            bottom = (max(green) - min(green)) / image.width if green else 0.0
+            if lit_share >= 0.02 and spread > 0.25 and bottom > 0.25:
+                break
+            time.sleep(0.5)
+        if os.environ.get("ZELK_RUN_SH_PNG"):
+            image.save(os.environ["ZELK_RUN_SH_PNG"])
+        check(lit_share >= 0.02 and spread > 0.25,
+              f"the sonar area shows the wedge: {lit_share:.3f} of its pixels lit, spread {spread:.2f}")
+        check(bottom > 0.25, f"the live bottom detections run across the wedge: spread {bottom:.2f}")
+        stop_and_check(proc, work, output)
+    return 0
+
+
+def main():
+    if len(sys.argv) != 3 or sys.argv[1] not in ("headless", "display"):
+        print(__doc__)
+        return 2
+    if subprocess.run(["unshare", "-rn", "true"], capture_output=True).returncode != 0:
+        print("no user namespaces here: run.sh cannot run")
+        return 77
+    build = os.path.abspath(sys.argv[2])
+    result = headless(build) if sys.argv[1] == "headless" else display(build)
+    if result == 77:
+        return 77
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
