@@ -171,6 +171,11 @@ endif()
 # program of a test folder. Every .cpp directly in the folder is one of its sources (test files
 # are named <topic>_tests.cpp; other programs of a test folder live in sub-folders of their own).
 # Every test runs with HOME and XDG_CONFIG_HOME in a fresh temporary folder (tests/run_isolated.sh).
+# Test programs: the code under test keeps the build's optimisation (it lives in the libraries);
+# the test sources themselves build lighter, which halves their compile time on a small machine.
+# Empty it (-DZELK_TEST_CXX_FLAGS=) to debug a test program with full debug information.
+set(ZELK_TEST_CXX_FLAGS "-O1;-g0" CACHE STRING "extra compile options of the test programs' own sources")
+
 function(zelk_test name)
     cmake_parse_arguments(ZT "" "LABEL" "SOURCES;LIBS;EXCLUDE" ${ARGN})
     get_property(other DIRECTORY PROPERTY ZELK_TEST_PROGRAM)
@@ -184,7 +189,7 @@ function(zelk_test name)
         list(FILTER srcs EXCLUDE REGEX "${e}")
     endforeach()
     add_executable(${name} ${srcs} ${ZT_SOURCES})
-    target_compile_options(${name} PRIVATE ${ZELK_WARNINGS})
+    target_compile_options(${name} PRIVATE ${ZELK_WARNINGS} ${ZELK_TEST_CXX_FLAGS})
     # zelk_test_isolation (tests/support): a program run by hand moves HOME and XDG_CONFIG_HOME into
     # a temporary folder of its own.
     target_link_libraries(${name} PRIVATE ${ZT_LIBS} zelk_test_isolation GTest::gtest GTest::gtest_main)
