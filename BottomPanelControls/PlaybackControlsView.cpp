@@ -261,7 +261,8 @@ void PlaybackControlsView::_SetPlayIcon(bool playing)
 
 void PlaybackControlsView::_WriteBrightnessContrastLabels(double brightness, double contrast)
 {
-    m_brightnessLabel->setText(QStringLiteral("%1 dB").arg(ShortNumber(brightness)));
+    if (std::isfinite(brightness))
+        m_brightnessLabel->setText(QStringLiteral("%1 dB").arg(ShortNumber(brightness)));
     m_contrastLabel->setText(QStringLiteral("%1 %").arg(ShortNumber(contrast)));
 }
 
@@ -290,7 +291,9 @@ void PlaybackControlsView::_RefreshPlaybackState()
     {
         const QSignalBlocker brightnessBlocker(m_brightnessSlider);
         const QSignalBlocker contrastBlocker(m_contrastSlider);
-        m_brightnessSlider->setValue(int(info.brightnessDb));
+        // A recorded factor of 0 has no decibel value: the brightness keeps what it shows.
+        if (std::isfinite(info.brightnessDb))
+            m_brightnessSlider->setValue(int(info.brightnessDb));
         m_contrastSlider->setValue(int(info.contrastPercent));
         _WriteBrightnessContrastLabels(info.brightnessDb, info.contrastPercent);
     }

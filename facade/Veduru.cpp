@@ -371,6 +371,11 @@ void Veduru::RetrieveLogs()
     for (const auto& entry : m_bathy)
         if (entry.second)
             entry.second->RetrieveLogs();
+#if ZELK_FACADE_HAS_FWD
+    for (const auto& entry : m_fwd)
+        if (entry.second)
+            entry.second->RetrieveLogs();
+#endif
 }
 
 void Veduru::RequestConnectionDialog() { emit VeduruChanged(VeduruHint::ConnectionDialogRequested); }

@@ -230,6 +230,39 @@ TEST_F(PlaybackBar, BrightnessTravelsWithTheContrastAndThePointerComesFromTheFac
     EXPECT_EQ(label->text().toStdString(), "Range:  5.00m,   Angle:  36.9deg \nBeam: 12");
 }
 
+// A recorded brightness factor of 0 is no decibel value: the slider and its label keep what
+// they show, while the contrast still follows.
+TEST_F(PlaybackBar, ABrightnessFactorOfZeroLeavesTheBrightnessAsShown)
+{
+    Open(20);
+    QSlider* brightness = Slider(-30, 100);
+    ASSERT_NE(brightness, nullptr);
+    QSlider* contrast = Slider(100, 400);
+    ASSERT_NE(contrast, nullptr);
+    brightness->setValue(6);
+    ASSERT_TRUE(WaitUntil([&] {
+        Barrier();
+        return std::fabs(veduru->GetPlayback()->GetPlaybackInfo().brightnessDb - 6.0) < 1e-4;
+    }, 10000)) << veduru->GetPlayback()->GetPlaybackInfo().brightnessDb;
+    QLabel* label = nullptr;
+    for (QLabel* l : bar->findChildren<QLabel*>())
+        if (l->text().endsWith(QStringLiteral(" dB")))
+            label = l;
+    ASSERT_NE(label, nullptr);
+    const QString shown = label->text();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("6"))) << shown.toStdString();
+
+    Machine().SetBrightnessContrast(0.0f, 1.5f);
+    ASSERT_TRUE(WaitUntil([&] {
+        Barrier();
+        return std::fabs(veduru->GetPlayback()->GetPlaybackInfo().contrastPercent - 150.0) < 1e-3;
+    }, 10000)) << veduru->GetPlayback()->GetPlaybackInfo().contrastPercent;
+    EXPECT_FALSE(std::isfinite(veduru->GetPlayback()->GetPlaybackInfo().brightnessDb));
+    EXPECT_EQ(contrast->value(), 150);
+    EXPECT_EQ(brightness->value(), 6);
+    EXPECT_EQ(label->text(), shown);
+}
+
 // The duration tag: the first click records a tag at the current ping, the second gives it its
 // duration and asks for its description; cancelling that dialog deletes the tag again.
 TEST_F(PlaybackBar, DurationTagButtonRunsTheTwoClickTag)

@@ -351,26 +351,43 @@ TEST_F(DialogTest, MismatchingFirmwareAsksThenConnectsAnyway)
     EXPECT_EQ(veduru->GetProteges().size(), 1u);
 }
 
-TEST_F(DialogTest, ForwardLookingHeadConnectsAnyway)
+namespace {
+
+// A forward-looking head of serial 4321: its firmware expectation and an active connection.
+const QString kFwdPart = QStringLiteral("62801-1-b");
+
+void PrepareForwardLooking()
 {
-    const QString fwdPart = QStringLiteral("62801-1-b");
     SonarInfo probe;
-    probe.SetValue(SonarInfo::PartNumber, fwdPart);
+    probe.SetValue(SonarInfo::PartNumber, kFwdPart);
     SettingsPtr factory = OpenSonarKindFactorySettings(probe.GetModelKind(), false);
     factory->setValue("Firmware/expected_version", "5.5.93");
     factory->setValue("Firmware/expected_fpga", "7141-master");
     factory->sync();
-    SettingsPtr store = OpenSonarSettings(fwdPart + "_4321", true);
+    SettingsPtr store = OpenSonarSettings(kFwdPart + "_4321", true);
     store->setValue("Config/trigger_mode", 0);
     store->setValue("Gui/use_passive_connection", false);
     store->sync();
+}
+
+std::shared_ptr<ConnectionRequest> ForwardLookingRequest(const QString& dsp)
+{
+    auto request = std::make_shared<ConnectionRequest>();
+    request->SetPrimary(Head(QStringLiteral("127.0.0.1"), QStringLiteral("4321"), 0));
+    request->GetPrimary()->SetValue(SonarInfo::PartNumber, kFwdPart);
+    request->GetPrimary()->SetValue(SonarInfo::FwDsp, dsp);
+    return request;
+}
+
+}  // namespace
+
+TEST_F(DialogTest, ForwardLookingHeadConnectsAnyway)
+{
+    PrepareForwardLooking();
     Kestro kestro;
-    ASSERT_TRUE(kestro.Start(QStringLiteral("127.0.0.1"), QStringLiteral("4321"), true, fwdPart));
+    ASSERT_TRUE(kestro.Start(QStringLiteral("127.0.0.1"), QStringLiteral("4321"), true, kFwdPart));
     Make();
-    auto request = Request(QStringLiteral("4.0.0"));
-    request->GetPrimary()->SetValue(SonarInfo::PartNumber, fwdPart);
-    request->GetPrimary()->SetValue(SonarInfo::Serial, QStringLiteral("4321"));
-    dialog->_ConnectSonars(request);
+    dialog->_ConnectSonars(ForwardLookingRequest(QStringLiteral("4.0.0")));
     ASSERT_TRUE(WaitFor([&] { return ButtonShown("connectAnywayButton"); }, 30000));
     ASSERT_EQ(veduru->GetProteges().size(), 1u);
     ASSERT_EQ(veduru->GetProteges()[0].mode, FWD);
@@ -523,6 +540,25 @@ TEST_F(DialogTest, RetrieveLogsShowsProgressThenTheHeadLog)
     EXPECT_NE(LineText(0, "kestroLogLabel"), QStringLiteral("Retrieving Sonar Log"));
     // Asked for by the user: the log is to be read, the dialog stays.
     EXPECT_TRUE(dialog->isVisible());
+}
+
+TEST_F(DialogTest, RetrieveLogsReachesAForwardLookingHead)
+{
+    PrepareForwardLooking();
+    Kestro kestro;
+    ASSERT_TRUE(kestro.Start(QStringLiteral("127.0.0.1"), QStringLiteral("4321"), true, kFwdPart));
+    Make();
+    dialog->_ConnectSonars(ForwardLookingRequest(kDsp));
+    ASSERT_TRUE(WaitFor([&] { return Hidden() && RowConnected(0); }, 30000));
+    ASSERT_EQ(veduru->GetProteges()[0].mode, FWD);
+    dialog->show();
+
+    QTest::mouseClick(Child<QPushButton>("retrieveLogsButton_1"), Qt::LeftButton);
+    auto* sonarLog = dialog->GetRows()[0]->sonarLog->findChild<QPlainTextEdit*>("log");
+    EXPECT_EQ(sonarLog->toPlainText(), QStringLiteral("Retrieving Log..."));
+    ASSERT_TRUE(WaitFor([&] { return sonarLog->toPlainText() != QStringLiteral("Retrieving Log..."); }, 60000));
+    EXPECT_FALSE(sonarLog->toPlainText().isEmpty());
+    EXPECT_NE(LineText(0, "kestroLogLabel"), QStringLiteral("Retrieving Sonar Log"));
 }
 
 TEST_F(DialogTest, EscapeAsksBeforeDisconnecting)
