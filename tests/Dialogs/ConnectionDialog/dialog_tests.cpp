@@ -430,7 +430,9 @@ TEST_F(DialogTest, AnsweredFirmwareQuestionLeavesLaterConnectionsOnClose)
 
     dialog->_ConnectSonars(Request());
     ASSERT_TRUE(WaitFor([&] { return Hidden() && RowConnected(0); }, 30000));
-    dialog->show();
+    // Reopened as the user does (Ctrl+O): a connection already up no longer closes it.
+    veduru->ShowConnectionDialog();
+    ASSERT_TRUE(dialog->isVisible());
     QTest::mouseClick(Child<QPushButton>("closeButton"), Qt::LeftButton);
     EXPECT_TRUE(Hidden());
     EXPECT_EQ(veduru->GetProteges().size(), 1u);
@@ -529,7 +531,9 @@ TEST_F(DialogTest, RetrieveLogsShowsProgressThenTheHeadLog)
     Make();
     dialog->_ConnectSonars(Request());
     ASSERT_TRUE(WaitFor([&] { return Hidden() && RowConnected(0); }, 30000));
-    dialog->show();
+    // Reopened as the user does (Ctrl+O): a connection already up no longer closes it.
+    veduru->ShowConnectionDialog();
+    ASSERT_TRUE(dialog->isVisible());
 
     QTest::mouseClick(Child<QPushButton>("retrieveLogsButton_1"), Qt::LeftButton);
     auto* sonarLog = dialog->GetRows()[0]->sonarLog->findChild<QPlainTextEdit*>("log");
@@ -551,7 +555,8 @@ TEST_F(DialogTest, RetrieveLogsReachesAForwardLookingHead)
     dialog->_ConnectSonars(ForwardLookingRequest(kDsp));
     ASSERT_TRUE(WaitFor([&] { return Hidden() && RowConnected(0); }, 30000));
     ASSERT_EQ(veduru->GetProteges()[0].mode, FWD);
-    dialog->show();
+    veduru->ShowConnectionDialog();
+    ASSERT_TRUE(dialog->isVisible());
 
     QTest::mouseClick(Child<QPushButton>("retrieveLogsButton_1"), Qt::LeftButton);
     auto* sonarLog = dialog->GetRows()[0]->sonarLog->findChild<QPlainTextEdit*>("log");
@@ -568,7 +573,9 @@ TEST_F(DialogTest, EscapeAsksBeforeDisconnecting)
     Make();
     dialog->_ConnectSonars(Request());
     ASSERT_TRUE(WaitFor([&] { return Hidden() && RowConnected(0); }, 30000));
-    dialog->show();
+    // Reopened as the user does (Ctrl+O): a connection already up no longer closes it.
+    veduru->ShowConnectionDialog();
+    ASSERT_TRUE(dialog->isVisible());
 
     BoxWatcher boxes(QMessageBox::Abort);
     // The window's Escape shortcut, as the key would trigger it.
