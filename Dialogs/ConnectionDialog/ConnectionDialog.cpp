@@ -422,6 +422,10 @@ void ConnectionDialog::_OnRequestConnection(std::shared_ptr<ConnectionRequest> r
 void ConnectionDialog::_OnDisconnectSonars()
 {
     m_mode = ModeAsk;
+    // With every head gone the firmware question is answered: left visible, the two buttons
+    // would make a later Close disconnect a sound connection (and its recording) unasked.
+    m_performUpdateButton->hide();
+    m_connectAnywayButton->hide();
     if (const auto veduru = m_veduru.lock()) veduru->CloseAll();
     m_managementView->SetDisconnectEnabled(false);
     _ShowConnectionTab();

@@ -397,6 +397,29 @@ TEST_F(DialogTest, CloseWhileAskingDisconnects)
     EXPECT_EQ(dialog->GetMode(), ConnectionDialog::ModeAsk);
 }
 
+// Once the mismatching head is disconnected the question is gone: Close on a later, sound
+// connection only closes the dialog and leaves the head connected.
+TEST_F(DialogTest, AnsweredFirmwareQuestionLeavesLaterConnectionsOnClose)
+{
+    Kestro kestro;
+    ASSERT_TRUE(kestro.Start(QStringLiteral("127.0.0.1"), QStringLiteral("1234")));
+    Make();
+    dialog->_ConnectSonars(Request(QStringLiteral("4.0.0")));
+    ASSERT_TRUE(WaitFor([&] { return ButtonShown("connectAnywayButton"); }, 30000));
+    QTest::mouseClick(Child<QPushButton>("closeButton"), Qt::LeftButton);
+    ASSERT_TRUE(veduru->GetProteges().empty());
+    EXPECT_FALSE(ButtonShown("connectAnywayButton"));
+    EXPECT_FALSE(ButtonShown("performUpdateButton"));
+
+    dialog->_ConnectSonars(Request());
+    ASSERT_TRUE(WaitFor([&] { return Hidden() && RowConnected(0); }, 30000));
+    dialog->show();
+    QTest::mouseClick(Child<QPushButton>("closeButton"), Qt::LeftButton);
+    EXPECT_TRUE(Hidden());
+    EXPECT_EQ(veduru->GetProteges().size(), 1u);
+    EXPECT_TRUE(RowConnected(0));
+}
+
 TEST_F(DialogTest, TabClicksRunDiscoveryOnlyOnTheSonarList)
 {
     Make();
