@@ -152,14 +152,13 @@ void MainWindow::_RestoreGeometry()
         return;
     }
     // Qt keeps room for a title bar above a restored window; without a window manager there is
-    // none, nothing moves the window back, and its bottom would lie below the screen.
+    // none, nothing moves the window back, and its bottom would lie below the screen: move it in.
     const QScreen* screen = QGuiApplication::screenAt(this->geometry().center());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     if (screen) {
         const QRect available = screen->availableGeometry();
         QRect fitted = this->geometry();
-        fitted.setSize(fitted.size().boundedTo(available.size()));
         fitted.moveLeft(std::max(available.left(), std::min(fitted.left(), available.right() + 1 - fitted.width())));
         fitted.moveTop(std::max(available.top(), std::min(fitted.top(), available.bottom() + 1 - fitted.height())));
         if (fitted != this->geometry())
