@@ -27,6 +27,7 @@
 
 #include <log4cpp/Category.hh>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace zelk_gui_facade {
@@ -149,6 +150,19 @@ void MainWindow::_RestoreGeometry()
         Log().error("Main Window Geometry for key: %s is Invalid", kSettingsGroup);
         _ShowMaximised();
         return;
+    }
+    // Qt keeps room for a title bar above a restored window; without a window manager there is
+    // none, nothing moves the window back, and its bottom would lie below the screen: move it in.
+    const QScreen* screen = QGuiApplication::screenAt(this->geometry().center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect available = screen->availableGeometry();
+        QRect fitted = this->geometry();
+        fitted.moveLeft(std::max(available.left(), std::min(fitted.left(), available.right() + 1 - fitted.width())));
+        fitted.moveTop(std::max(available.top(), std::min(fitted.top(), available.bottom() + 1 - fitted.height())));
+        if (fitted != this->geometry())
+            setGeometry(fitted);
     }
     const QVariant state = ReadSetting(group, QString::fromLatin1(kStateKey));
     if (!state.isValid() || !restoreState(state.toByteArray(), 0)) {

@@ -14,6 +14,7 @@
 #include "facade/Veduru.h"
 #include "facade/api/UserNotice.h"
 #include "facade/api/VeduruHints.h"
+#include "services/SonarSettingsSets.h"
 #include "views/ImageAndInfoView.h"
 
 #include <QApplication>
@@ -259,6 +260,40 @@ TEST_F(MainWindowOnKestro, TwoHeadsGetTwoFramesThatPopOutAndBackIn)
     window->GetVeduru()->Close(one->GetProtegeId());
     ASSERT_TRUE(WaitUntil([&] { return gone.isNull(); }, 5000));
     EXPECT_EQ(view->GetSplitter()->count(), 1);
+}
+
+// The share of pixels in the middle of the frame (inside the wedge, clear of the legends and the
+// text overlay) that take the colour map's warm colours: the water-column image.
+double WaterColumnShare(QWidget* frame)
+{
+    const QImage image = frame->grab().toImage();
+    int warm = 0, total = 0;
+    for (int y = image.height() * 3 / 10; y < image.height() * 3 / 4; y += 2)
+        for (int x = image.width() / 4; x < image.width() * 3 / 4; x += 2) {
+            const QRgb c = image.pixel(x, y);
+            ++total;
+            if (qRed(c) >= 96 && qRed(c) > qGreen(c) + 24 && qGreen(c) >= qBlue(c))
+                ++warm;
+        }
+    return total ? double(warm) / total : 0.0;
+}
+
+TEST_F(MainWindowOnKestro, AHeadConnectedForTheFirstTimeShowsItsWaterColumn)
+{
+    // No settings of its own yet: it starts from the factory settings of its kind.
+    KestroAt fresh;
+    ASSERT_TRUE(fresh.Start("127.0.0.3", "1237"));
+    ASSERT_FALSE(SonarSettingsHaveConfig("62810-1-b_1237"));
+    const auto bathy = Connect("127.0.0.3", "1237");
+    ASSERT_TRUE(bathy);
+    EXPECT_TRUE(bathy->GetBathyState().displayWaterColumn);
+    SonarLayoutItem* item = ItemAt(window->GetSonarViewLayout(), 0);
+    ASSERT_NE(item, nullptr);
+    double share = 0.0;
+    EXPECT_TRUE(WaitUntil([&] {
+        share = WaterColumnShare(item->GetLayoutFrame());
+        return bathy->GetBathyState().playing && share >= 0.01;
+    }, 20000)) << share << " of the wedge's middle in the colour map's colours";
 }
 
 TEST_F(MainWindowOnKestro, TheTitleFollowsTheModeOfTheSourceInFocus)

@@ -22,6 +22,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTableView>
@@ -316,3 +317,30 @@ TEST_F(ProgramOnScreen, DiscoverConnectPingRecordAndPlayBack)
 }
 
 }  // namespace
+
+// Without a window manager nothing moves a window back onto the screen: every start, the first
+// (maximised to the screen) and a restart with the geometry it saved, shows the whole window
+// with its bottom bar.
+TEST(MainWindowOnScreen, EveryStartShowsTheWholeWindowWithItsBottomBar)
+{
+    if (!std::getenv("DISPLAY") || QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "no X display (xvfb-run)";
+    WriteLastUsedSonars({});
+    WriteSetting("N7", "main_window_geometry", QVariant());
+    for (const char* start : {"first start", "restart"}) {
+        MainWindow window(nullptr, {"zelkgui"});
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+        const QRect screen = window.screen()->availableGeometry();
+        QWidget* bar = window.GetBottomPanel();
+        const QRect barOnScreen(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+        EXPECT_TRUE(screen.contains(window.frameGeometry()))
+            << start << ": window " << window.frameGeometry().y() << "+" << window.frameGeometry().height()
+            << " on a screen " << screen.height() << " high";
+        EXPECT_TRUE(screen.contains(barOnScreen)) << start << ": bar at " << barOnScreen.y() << "+" << barOnScreen.height();
+        EXPECT_TRUE(window.close());
+        QMetaObject::invokeMethod(&window, "_OnAboutToQuit");
+        QCoreApplication::processEvents();
+    }
+}
