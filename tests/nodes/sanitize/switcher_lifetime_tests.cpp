@@ -70,6 +70,9 @@ TEST(SwitcherLifetime, DestroyedByItsOwnWorker) {
     ASSERT_TRUE(WaitForLine(log, "Leaving thread: SelfDestruct"));
     EXPECT_EQ(destroyer.received, 1);
     EXPECT_TRUE(behind.Packets().empty()) << "no delivery continues into the destroyed node's outputs";
+    // The worker's last words are its statistics, logged when it drops the shared part; the log
+    // captures must outlive them.
+    ASSERT_TRUE(WaitForLine(report, "SelfDestruct"));
 }
 
 TEST(SwitcherLifetime, DestroyedFromAnotherThreadStillJoins) {
