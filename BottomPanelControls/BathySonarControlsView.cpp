@@ -2,6 +2,7 @@
 
 #include "BottomPanelControls/BathySonarControlsViewForms.h"
 #include "BottomPanelControls/BarConversions.h"
+#include "BottomPanelControls/FormHelpers.h"
 #include "CustomControls/FlowLayout.h"
 #include "RecordedSession/RecordingInfo.h"
 #include "facade/SelectedBathyVeduru.h"
@@ -168,20 +169,11 @@ void BathySonarControlsView::_RefreshBathyState()
     l.ContrastControl->SetValue(100.0 * state.contrast);
     l.sideScanLength->SetValue(state.sidescanLength);
     l.sideScanLength->setEnabled(state.displaySidescan);
-    {
-        const QSignalBlocker blocker(r.graphicalZoomPushButton);
-        r.graphicalZoomPushButton->setChecked(state.graphicalZoom);
-    }
+    bars::SetCheckedSilently(r.graphicalZoomPushButton, state.graphicalZoom);
 
     const std::shared_ptr<const GUIProtege> protege = bathy->GetProtege();
-    {
-        const QSignalBlocker blocker(l.pSettingsToggleButton);
-        l.pSettingsToggleButton->setChecked(protege->showSettingsDock);
-    }
-    {
-        const QSignalBlocker blocker(l.pINSSettingsToggleButton);
-        l.pINSSettingsToggleButton->setChecked(protege->systemStateFlag);
-    }
+    bars::SetCheckedSilently(l.pSettingsToggleButton, protege->showSettingsDock);
+    bars::SetCheckedSilently(l.pINSSettingsToggleButton, protege->systemStateFlag);
     {
         const QSignalBlocker blocker(l.pTimeTraceToggleButton);
         l.pTimeTraceToggleButton->setChecked(protege->showTimeTraceDock);

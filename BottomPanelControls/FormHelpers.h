@@ -1,8 +1,10 @@
 #pragma once
 // Small builders shared by the control bars' forms: the fixed-size buttons, the expanding
-// spacers and the en-space padding of the bars' value labels.
+// spacers, the en-space padding of the bars' value labels and silent check-state updates.
 
+#include <QAbstractButton>
 #include <QIcon>
+#include <QSignalBlocker>
 #include <QPushButton>
 #include <QSize>
 #include <QSizePolicy>
@@ -11,6 +13,13 @@
 
 namespace zelk_gui_facade {
 namespace bars {
+
+// Sets a button's check state from the facade without emitting its signals (a redraw never sends).
+inline void SetCheckedSilently(QAbstractButton* button, bool checked)
+{
+    const QSignalBlocker blocker(button);
+    button->setChecked(checked);
+}
 
 // A push button with a fixed size, an object name and, when given, an icon without text.
 inline QPushButton* MakeButton(QWidget* parent, const char* objectName, int side, bool checkable,

@@ -1,6 +1,7 @@
 #include "BottomPanelControls/FwdSonarControlsView.h"
 
 #include "BottomPanelControls/BarConversions.h"
+#include "BottomPanelControls/FormHelpers.h"
 #include "BottomPanelControls/FwdSonarControlsViewForms.h"
 #include "CustomControls/FlowLayout.h"
 #include "Tags/FrameTagDialog.h"
@@ -170,15 +171,9 @@ void FwdSonarControlsView::_RefreshFwdState()
         l.BrightnessControl->SetValue(bars::FactorToDecibel(state.brightness));
     l.ContrastControl->SetValue(100.0 * state.contrast);
     r.pMedianFilterControl->SetValue(state.medianFilterMaskSize);
-    {
-        const QSignalBlocker blocker(r.pGraphicalZoomToggleButton);
-        r.pGraphicalZoomToggleButton->setChecked(state.graphicalZoom);
-    }
+    bars::SetCheckedSilently(r.pGraphicalZoomToggleButton, state.graphicalZoom);
     const std::shared_ptr<const GUIProtege> protege = fwd->GetProtege();
-    {
-        const QSignalBlocker blocker(l.pSettingsToggleButton);
-        l.pSettingsToggleButton->setChecked(protege->showSettingsDock);
-    }
+    bars::SetCheckedSilently(l.pSettingsToggleButton, protege->showSettingsDock);
     {
         const QSignalBlocker blocker(l.pTimeTraceToggleButton);
         l.pTimeTraceToggleButton->setChecked(protege->showTimeTraceDock);

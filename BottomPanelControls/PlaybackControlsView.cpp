@@ -301,10 +301,7 @@ void PlaybackControlsView::_RefreshPlaybackState()
         const QSignalBlocker blocker(m_medianSlider);
         _MedianFilterChanged(int(info.medianFilterMaskSize));
     }
-    {
-        const QSignalBlocker blocker(m_zoomButton);
-        m_zoomButton->setChecked(info.graphicalZoom);
-    }
+    bars::SetCheckedSilently(m_zoomButton, info.graphicalZoom);
     const std::shared_ptr<GUIProtege> protege = playback->GetProtege();
     if (protege) {
         const QSignalBlocker settingsBlocker(m_settingsButton);
