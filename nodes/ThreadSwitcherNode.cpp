@@ -72,7 +72,6 @@ void ThreadSwitcherNode::ProcessPacket(const std::shared_ptr<ZELKPacket>& packet
         }
         if (!clone) return;
     }
-    bool release = true;
     {
         std::lock_guard<std::mutex> lock(q.m_queueMutex);
         if (!q.m_queue.empty() && q.m_queue.back().packet->GetType() == SonarSetupType && type == SonarSetupType) {
@@ -83,16 +82,19 @@ void ThreadSwitcherNode::ProcessPacket(const std::shared_ptr<ZELKPacket>& packet
             const auto& newer = static_cast<const SonarSetupPacket&>(*clone);
             clone = std::make_shared<SonarSetupPacket>(newer.GetData(), older.GetHint() | newer.GetHint());
             q.m_queue.pop_back();
-            release = false;
         }
         q.m_queue.push_back({std::move(clone), shared});
     }
-    if (release) q.m_semaphore.release();
+    q.m_wake.notify_one();
 }
 
 void ThreadSwitcherNode::Stop() {
-    m_shared->m_stop.store(true);
-    m_shared->m_semaphore.release();
+    {
+        // Under the lock, so that a worker about to wait cannot miss it.
+        std::lock_guard<std::mutex> lock(m_shared->m_queueMutex);
+        m_shared->m_stop.store(true);
+    }
+    m_shared->m_wake.notify_all();
     if (m_worker.joinable()) {
         if (m_worker.get_id() == std::this_thread::get_id())
             throw std::system_error(std::make_error_code(std::errc::resource_deadlock_would_occur));
@@ -117,7 +119,7 @@ bool ThreadSwitcherNode::_DropOne(Shared& q) {
                 msg << " Dropping packet. Type: " << PacketTypeName(frontType) << " Queue Size: " << q.m_queue.size();
                 s_log.warn(msg.str());
             }
-            q.m_semaphore.tryAcquire();
+            q.m_dropped.push_back(std::move(scan.packet));
             return true;
         }
         // A one-byte scan stays at the front; only a scan or sidescan scan right behind it may go.
@@ -132,20 +134,20 @@ bool ThreadSwitcherNode::_DropOne(Shared& q) {
                     << " - after black screen. Queue Size: " << q.m_queue.size();
                 s_log.warn(msg.str());
             }
+            q.m_dropped.push_back(std::move(q.m_queue.front().packet));
             q.m_queue.pop_front();
-            q.m_semaphore.tryAcquire();
         }
         q.m_queue.push_front(std::move(scan));
         return dropNext;
     }
     if (frontType == SideScanType) {
+        q.m_dropped.push_back(std::move(q.m_queue.front().packet));
         q.m_queue.pop_front();
         if (s_log.isPriorityEnabled(log4cpp::Priority::WARN)) {
             std::ostringstream msg;
             msg << " Dropping packet. Type: " << PacketTypeName(frontType) << " Queue Size: " << q.m_queue.size();
             s_log.warn(msg.str());
         }
-        q.m_semaphore.tryAcquire();
         return true;
     }
     return false;
@@ -157,20 +159,21 @@ void ThreadSwitcherNode::processPacketQueue(std::shared_ptr<Shared> shared, Thre
     if (s_log.isPriorityEnabled(log4cpp::Priority::INFO)) s_log.info("Entering thread: " + q.m_name);
     for (;;) {
         try {
-            if (q.m_stop.load()) {
-                if (s_log.isPriorityEnabled(log4cpp::Priority::INFO)) s_log.info("Leaving thread: " + q.m_name);
-                return;
-            }
-            q.m_semaphore.acquire();
             Shared::Entry entry;
             {
-                std::lock_guard<std::mutex> lock(q.m_queueMutex);
-                if (q.m_queue.empty()) continue;
+                std::unique_lock<std::mutex> lock(q.m_queueMutex);
+                q.m_wake.wait(lock, [&q] { return q.m_stop.load() || !q.m_queue.empty(); });
+                if (q.m_stop.load()) {
+                    lock.unlock();
+                    if (s_log.isPriorityEnabled(log4cpp::Priority::INFO)) s_log.info("Leaving thread: " + q.m_name);
+                    return;
+                }
                 while (int64_t(q.m_queue.size()) > int64_t(q.m_queueLimit.load()) && _DropOne(q)) {
                 }
                 entry = std::move(q.m_queue.front());
                 q.m_queue.pop_front();
             }
+            q.m_dropped.clear();
             // The chain behind the switcher owns what it gets, as if it had been cloned on arrival.
             const std::shared_ptr<ZELKPacket> packet = entry.shared ? entry.packet->Clone() : std::move(entry.packet);
             entry.packet.reset();

@@ -9,14 +9,14 @@
 #include "model/ProcessPacketNodeBase.h"
 #include "services/PerformanceReporter.h"
 
-#include <QSemaphore>
-
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace log4cpp {
 class Category;
@@ -60,8 +60,11 @@ private:
         };
 
         std::deque<Entry> m_queue;
-        QSemaphore m_semaphore{0};
         std::mutex m_queueMutex;
+        // Wakes the worker when a packet is queued or the stop flag is set; waited on with the queue mutex.
+        std::condition_variable m_wake;
+        // Packets the last dropping pass took off the queue; released by the worker after unlocking.
+        std::vector<std::shared_ptr<ZELKPacket>> m_dropped;
         std::atomic<int32_t> m_queueLimit{8};
         std::atomic<bool> m_stop{false};
         std::atomic<bool> m_cloneOnHandOver{false};
