@@ -64,6 +64,7 @@ struct ImageRemapper::SparseTiles {
     std::vector<Source> tiles;
     int tileRows = 0, tileColumns = 0;
     uint64_t build = ~uint64_t(0);
+    uint64_t seenBuild = ~uint64_t(0);
     const float* beamMap = nullptr;
     const float* sampleMap = nullptr;
     size_t step = 0;
@@ -73,11 +74,17 @@ struct ImageRemapper::SparseTiles {
     std::vector<int32_t> blockSums;  // (blockRows + 1) x (blockColumns + 1) prefix sums of the flags
     int blockRows = 0, blockColumns = 0;
 
-    void Prepare(const float* bMap, const float* sMap, size_t mapStep, int w, int h, int scanBeams, int scanSamples,
+    // False the first time a map build is seen: maps rebuilt for every ping (a rotating image)
+    // are remapped whole rather than looked at tile by tile each time.
+    bool Prepare(const float* bMap, const float* sMap, size_t mapStep, int w, int h, int scanBeams, int scanSamples,
                  uint64_t buildCount) {
         if (bMap == beamMap && sMap == sampleMap && mapStep == step && w == width && h == height &&
             scanBeams == beams && scanSamples == samples && buildCount == build)
-            return;
+            return true;
+        if (buildCount != seenBuild) {
+            seenBuild = buildCount;
+            return false;
+        }
         beamMap = bMap;
         sampleMap = sMap;
         step = mapStep;
@@ -124,6 +131,7 @@ struct ImageRemapper::SparseTiles {
                 t.row1 = std::min(samples - 1, high(maxS, samples - 1));
                 if (t.column0 > t.column1) t.row1 = t.row0 - 1;  // reads no sample
             }
+        return true;
     }
 
     // Flags the blocks of an 8-bit scan that hold a non-zero sample; false when most do (looking
@@ -447,11 +455,11 @@ void ImageRemapper::_Apply(const SonarScan& scan, SonarScan& output, const Remap
     const cv::Mat mapY(h, w, CV_32FC1, const_cast<float*>(sampleMap), mapStep * sizeof(float));
     const int interpolation = bps == 1 ? cv::INTER_CUBIC : cv::INTER_LINEAR;
     SparseTiles& sparse = *m_sparse;
-    if (in.beam_count > SparseTiles::kLargestSide || in.sample_count > SparseTiles::kLargestSide) {
+    if (in.beam_count > SparseTiles::kLargestSide || in.sample_count > SparseTiles::kLargestSide ||
+        !sparse.Prepare(beamMap, sampleMap, mapStep, w, h, in.beam_count, in.sample_count, m_buildCount)) {
         cv::remap(src, dst, mapX, mapY, interpolation, cv::BORDER_TRANSPARENT);
         return;
     }
-    sparse.Prepare(beamMap, sampleMap, mapStep, w, h, in.beam_count, in.sample_count, m_buildCount);
     // Tiles that read no sample keep their value; an 8-bit scan that is mostly zeros (a motion
     // mask) also leaves the tiles that read only zeros and hold only zeros.
     const bool skipZeros = bps == 1 && sparse.Summarise(scan.samples.data());
