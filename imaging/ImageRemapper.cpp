@@ -43,7 +43,8 @@ void LogTiming(log4cpp::Category& log, const Stopwatch& watch) {
 // remap leaves a tile that reads no sample as it is (transparent border). For 8-bit scans the
 // scan is summarised in blocks of kBlock x kBlock samples: a tile whose rectangle holds only zero
 // samples gets zeros where the remap writes and keeps its value elsewhere, so a tile that
-// already holds only zeros is left as it is too.
+// already holds only zeros is left as it is too. The tiles are remapped with the maps in OpenCV's
+// fixed-point form, converted once per build.
 struct ImageRemapper::SparseTiles {
     static constexpr int kTileRows = 16;
     static constexpr int kTileColumns = 64;
@@ -72,6 +73,8 @@ struct ImageRemapper::SparseTiles {
 
     std::vector<uint8_t> blockFlags;
     std::vector<int32_t> blockSums;  // (blockRows + 1) x (blockColumns + 1) prefix sums of the flags
+    // The maps in OpenCV's fixed-point form (what cv::remap makes of float maps for every call).
+    cv::Mat fixedXY, fixedFraction;
     int blockRows = 0, blockColumns = 0;
 
     // False the first time a map build is seen: maps rebuilt for every ping (a rotating image)
@@ -93,6 +96,9 @@ struct ImageRemapper::SparseTiles {
         beams = scanBeams;
         samples = scanSamples;
         build = buildCount;
+        const cv::Mat mapX(h, w, CV_32FC1, const_cast<float*>(bMap), mapStep * sizeof(float));
+        const cv::Mat mapY(h, w, CV_32FC1, const_cast<float*>(sMap), mapStep * sizeof(float));
+        cv::convertMaps(mapX, mapY, fixedXY, fixedFraction, CV_16SC2);
         tileRows = (h + kTileRows - 1) / kTileRows;
         tileColumns = (w + kTileColumns - 1) / kTileColumns;
         tiles.assign(size_t(tileRows) * size_t(tileColumns), Source());
@@ -470,7 +476,7 @@ void ImageRemapper::_Apply(const SonarScan& scan, SonarScan& output, const Remap
         const cv::Rect rect(0, wholeFrom * SparseTiles::kTileRows, w,
                             std::min(h, toRow * SparseTiles::kTileRows) - wholeFrom * SparseTiles::kTileRows);
         cv::Mat part = dst(rect);
-        cv::remap(src, part, mapX(rect), mapY(rect), interpolation, cv::BORDER_TRANSPARENT);
+        cv::remap(src, part, sparse.fixedXY(rect), sparse.fixedFraction(rect), interpolation, cv::BORDER_TRANSPARENT);
         wholeFrom = -1;
     };
     std::vector<std::pair<int, int>> runs;
@@ -495,7 +501,8 @@ void ImageRemapper::_Apply(const SonarScan& scan, SonarScan& output, const Remap
         for (const auto& run : runs) {
             const cv::Rect rect(run.first, y0, run.second - run.first, rows);
             cv::Mat part = dst(rect);
-            cv::remap(src, part, mapX(rect), mapY(rect), interpolation, cv::BORDER_TRANSPARENT);
+            cv::remap(src, part, sparse.fixedXY(rect), sparse.fixedFraction(rect), interpolation,
+                      cv::BORDER_TRANSPARENT);
         }
     }
     flushWhole(sparse.tileRows);
