@@ -28,7 +28,7 @@ public:
     explicit ThreadSwitcherNode(std::string name, PerformanceReporter::Clock clock = PerformanceReporter::SteadyClock());
     ~ThreadSwitcherNode() override;
 
-    // Queues a clone of the packet; returns at once.
+    // Queues a clone of the packet (or the packet itself, see SetCloneOnHandOver); returns at once.
     void ProcessPacket(const std::shared_ptr<ZELKPacket>& packet) override;
     // On: water-column scans and bathymetry are queued as they come and cloned by the worker
     // only when it hands them on, so a dropped one is never copied. Only for chains where
