@@ -45,8 +45,8 @@ inline uint8_t Step(float* w, float* mean, float* var, int K, float x, float alp
                 hit = j;
             }
         }
-        // After a move this adds the Gaussian now at k, not the moved one: the weights are
-        // normalised by this sum.
+        // After a move this adds the Gaussian moved down to k and leaves the moved one out (the
+        // masks to reproduce were made so): the weights are normalised by this sum.
         wsum += w[ik];
     }
     if (hit < 0) {
