@@ -288,9 +288,12 @@ void IppWorkspace::RowSums(const float* src, int width, int height, float* out)
 
 // Resize ---------------------------------------------------------------------------------------
 
-// The taps of one axis: for output i, count[i] weights from input first[i] on.
+// The taps of one axis: output i sums count[i] weights; its window of `taps` weights starts at
+// input first[i]. Zero weights at a window's ends are dropped. With a padding step above 1 the
+// windows all hold the same number of weights (a multiple of the step, zeros around the live
+// ones) and are shifted to stay inside [0, span).
 struct IppWorkspace::ResizeTaps {
-    int in = 0, out = 0, taps = 0;
+    int in = 0, out = 0, taps = 0, span = 0;
     std::vector<int> first, count;
     std::vector<float> weights;  // out × taps
 
@@ -305,40 +308,61 @@ struct IppWorkspace::ResizeTaps {
         return 0.0;
     }
 
-    void Fit(int inSize, int outSize)
+    // False when the sizes are those of the last fit (the tables stand).
+    bool Fit(int inSize, int outSize, int step)
     {
         if (in == inSize && out == outSize)
-            return;
+            return false;
         in = inSize;
         out = outSize;
         const double scale = double(in) / double(out);
         const double filterScale = std::max(scale, 1.0);
         const double support = 2.0 * filterScale;
-        taps = int(std::ceil(support)) * 2 + 1;
-        first.assign(size_t(out), 0);
+        const int widest = int(std::ceil(support)) * 2 + 1;
+        std::vector<double> w(static_cast<size_t>(widest));
+        std::vector<float> live(size_t(out) * size_t(widest), 0.0f);
+        std::vector<int> liveFirst(static_cast<size_t>(out));
         count.assign(size_t(out), 0);
-        weights.assign(size_t(out) * size_t(taps), 0.0f);
-        std::vector<double> w(static_cast<size_t>(taps));
+        int most = 1;
         for (int i = 0; i < out; ++i) {
             const double centre = (i + 0.5) * scale;
             const int lo = std::max(int(centre - support + 0.5), 0);
-            const int n = std::min(std::min(int(centre + support + 0.5), in) - lo, taps);
+            const int n = std::min(std::min(int(centre + support + 0.5), in) - lo, widest);
             double sum = 0.0;
             for (int k = 0; k < n; ++k) {
                 w[size_t(k)] = Cubic((k + lo - centre + 0.5) / filterScale);
                 sum += w[size_t(k)];
             }
-            first[size_t(i)] = lo;
-            count[size_t(i)] = std::max(n, 0);
-            for (int k = 0; k < n; ++k)
-                weights[size_t(i) * size_t(taps) + size_t(k)] = float(sum != 0.0 ? w[size_t(k)] / sum : 0.0);
+            int b = 0, e = std::max(n, 0);
+            while (b < e && w[size_t(b)] == 0.0)
+                ++b;
+            while (e > b && w[size_t(e - 1)] == 0.0)
+                --e;
+            liveFirst[size_t(i)] = lo + b;
+            count[size_t(i)] = e - b;
+            for (int k = b; k < e; ++k)
+                live[size_t(i) * size_t(widest) + size_t(k - b)] = float(sum != 0.0 ? w[size_t(k)] / sum : 0.0);
+            most = std::max(most, e - b);
         }
+        taps = step > 1 ? (most + step - 1) / step * step : most;
+        span = std::max(in, taps);
+        first.assign(size_t(out), 0);
+        weights.assign(size_t(out) * size_t(taps), 0.0f);
+        for (int i = 0; i < out; ++i) {
+            const int f = step > 1 ? std::min(liveFirst[size_t(i)], span - taps) : liveFirst[size_t(i)];
+            first[size_t(i)] = f;
+            std::copy_n(live.begin() + std::ptrdiff_t(size_t(i) * size_t(widest)), count[size_t(i)],
+                        weights.begin() + std::ptrdiff_t(size_t(i) * size_t(taps) + size_t(liveFirst[size_t(i)] - f)));
+        }
+        return true;
     }
-
 };
 
 namespace {
-constexpr int kLanes = 8;  // rows filtered together along x; columns together along y
+constexpr int kDot = 4;        // partial sums of a window's dot product (its weights come in runs of kDot)
+constexpr int kRowBlock = 8;   // rows filtered together along x, sharing each weight load
+constexpr int kColumnRun = 16; // samples filtered together along y
+constexpr int kCopyRun = 256;  // outputs along x computed from one run of row copies
 
 inline float Load(float v) { return v; }
 inline float Load(uint16_t v) { return float(v); }
@@ -350,72 +374,84 @@ inline float Store<float>(float v)
 {
     return v;
 }
-// Rounds to nearest (ties to even, as nearbyint does in the default mode) and saturates.
+// Rounds to nearest (ties to even, as nearbyint does in the default mode) and saturates. Exact
+// for |v| < 2^22: a filtered 16-bit sample stays within a few times 65535 (the weights sum to
+// one). Integer clamping keeps the loops it is used in vectorised.
 template <>
 inline uint16_t Store<uint16_t>(float v)
 {
-    v = v > 0.0f ? v : 0.0f;
-    v = v < 65535.0f ? v : 65535.0f;
-    return uint16_t(int32_t((v + 8388608.0f) - 8388608.0f));
+    return uint16_t(std::clamp(int32_t((v + 8388608.0f) - 8388608.0f), 0, 65535));
 }
 
-// Along rows for up to kLanes rows at once: the rows are interleaved first, so each tap is one
-// weight times kLanes neighbouring values (a fixed-length loop the compiler vectorises). Each
-// output is the taps' sum in tap order.
+// Copies in[origin, end) as floats, zeros past the row's width.
 template <typename Src>
-void ResizeRowBlock(const Src* src, int sw, int rowCount, const int* first, const int* count, const float* weights,
-                    int taps, int dw, float* interleaved, float* interleavedOut, float* dst)
+void CopyRun(const Src* row, int width, int origin, int end, float* copy)
 {
-    // Interleaving in 8 × 8 tiles: each row is read in runs of 8 samples.
-    const Src* in[kLanes];
-    for (int j = 0; j < kLanes; ++j)
-        in[j] = src + size_t(std::min(j, rowCount - 1)) * size_t(sw);
-    int x0 = 0;
-    for (; x0 + kLanes <= sw; x0 += kLanes) {
-        float* t = interleaved + size_t(x0) * kLanes;
-        for (int j = 0; j < kLanes; ++j) {
-            const Src* r = in[j] + x0;
-            for (int i = 0; i < kLanes; ++i)
-                t[size_t(i) * kLanes + size_t(j)] = Load(r[i]);
-        }
-    }
-    for (; x0 < sw; ++x0)
-        for (int j = 0; j < kLanes; ++j)
-            interleaved[size_t(x0) * kLanes + size_t(j)] = Load(in[j][x0]);
-    for (int x = 0; x < dw; ++x) {
+    const int stop = std::min(end, width);
+    int x = origin;
+    for (; x + 8 <= stop; x += 8)
+        for (int j = 0; j < 8; ++j)
+            copy[x - origin + j] = Load(row[x + j]);
+    for (; x < stop; ++x)
+        copy[x - origin] = Load(row[x]);
+    for (x = std::max(stop, origin); x < end; ++x)
+        copy[x - origin] = 0.0f;
+}
+
+inline float Sum4(const float* a) { return (a[0] + a[1]) + (a[2] + a[3]); }
+
+// Along x for kRowBlock rows, outputs x0 to x1: each is the dot product of its window's weights
+// with each row's samples there, kept as kDot partial sums (one vector operation per row and
+// step). The rows in `in` begin at input column `origin`.
+void ResizeRowBlock(const float* const* in, int origin, const int* first, const float* weights, int taps, int x0,
+                    int x1, float* const* out)
+{
+    const float *r0 = in[0], *r1 = in[1], *r2 = in[2], *r3 = in[3];
+    const float *r4 = in[4], *r5 = in[5], *r6 = in[6], *r7 = in[7];
+    for (int x = x0; x < x1; ++x) {
         const float* w = weights + size_t(x) * size_t(taps);
-        const float* t = interleaved + size_t(first[x]) * kLanes;
-        float acc[kLanes] = {0, 0, 0, 0, 0, 0, 0, 0};
-        for (int k = 0, n = count[x]; k < n; ++k) {
-            const float wk = w[k];
-            for (int j = 0; j < kLanes; ++j)
-                acc[j] += wk * t[size_t(k) * kLanes + size_t(j)];
+        const size_t s = size_t(first[x] - origin);
+        float a0[kDot] = {}, a1[kDot] = {}, a2[kDot] = {}, a3[kDot] = {};
+        float a4[kDot] = {}, a5[kDot] = {}, a6[kDot] = {}, a7[kDot] = {};
+        for (int k = 0; k < taps; k += kDot) {
+            const float* wk = w + k;
+            const size_t o = s + size_t(k);
+            for (int j = 0; j < kDot; ++j) {
+                a0[j] += wk[j] * r0[o + size_t(j)];
+                a1[j] += wk[j] * r1[o + size_t(j)];
+                a2[j] += wk[j] * r2[o + size_t(j)];
+                a3[j] += wk[j] * r3[o + size_t(j)];
+                a4[j] += wk[j] * r4[o + size_t(j)];
+                a5[j] += wk[j] * r5[o + size_t(j)];
+                a6[j] += wk[j] * r6[o + size_t(j)];
+                a7[j] += wk[j] * r7[o + size_t(j)];
+            }
         }
-        float* o = interleavedOut + size_t(x) * kLanes;
-        for (int j = 0; j < kLanes; ++j)
-            o[j] = acc[j];
-    }
-    for (int j = 0; j < rowCount; ++j) {
-        float* row = dst + size_t(j) * size_t(dw);
-        for (int x = 0; x < dw; ++x)
-            row[x] = interleavedOut[size_t(x) * kLanes + size_t(j)];
+        out[0][x] = Sum4(a0);
+        out[1][x] = Sum4(a1);
+        out[2][x] = Sum4(a2);
+        out[3][x] = Sum4(a3);
+        out[4][x] = Sum4(a4);
+        out[5][x] = Sum4(a5);
+        out[6][x] = Sum4(a6);
+        out[7][x] = Sum4(a7);
     }
 }
 
-// One output row along columns: the taps' weighted rows summed in tap order.
+// One output row along y: the taps' weighted rows summed in tap order.
 template <typename Dst>
 void ResizeColumnRow(const float* rows, int dw, int firstRow, int n, const float* w, Dst* out)
 {
     int x = 0;
-    for (; x + kLanes <= dw; x += kLanes) {
-        float acc[kLanes] = {0, 0, 0, 0, 0, 0, 0, 0};
+    for (; x + kColumnRun <= dw; x += kColumnRun) {
+        float acc[kColumnRun] = {};
         for (int k = 0; k < n; ++k) {
             const float* in = rows + size_t(firstRow + k) * size_t(dw) + size_t(x);
             const float wk = w[k];
-            for (int j = 0; j < kLanes; ++j)
+            for (int j = 0; j < kColumnRun; ++j)
                 acc[j] += in[j] * wk;
         }
-        for (int j = 0; j < kLanes; ++j)
+        for (int j = 0; j < kColumnRun; ++j)
             out[x + j] = Store<Dst>(acc[j]);
     }
     for (; x < dw; ++x) {
@@ -441,14 +477,47 @@ bool IppWorkspace::_Resize(const Src* src, int sw, int sh, Dst* dst, int dw, int
     const float* rows = nullptr;
     if (sw != dw) {
         ResizeTaps& t = *m_resizeX;
-        t.Fit(sw, dw);
+        t.Fit(sw, dw, kDot);
         m_resizeRows.resize(size_t(dw) * size_t(sh));
-        m_resizeInterleaved.resize((size_t(sw) + size_t(dw)) * kLanes);
-        float* interleavedOut = m_resizeInterleaved.data() + size_t(sw) * kLanes;
-        for (int y = 0; y < sh; y += kLanes)
-            ResizeRowBlock(src + size_t(y) * size_t(sw), sw, std::min(kLanes, sh - y), t.first.data(),
-                           t.count.data(), t.weights.data(), t.taps, dw, m_resizeInterleaved.data(), interleavedOut,
-                           m_resizeRows.data() + size_t(y) * size_t(dw));
+        // 16-bit rows, and rows narrower than a window, are read from float copies (runs of
+        // kCopyRun outputs' windows, zeros past the row's end).
+        const bool direct = std::is_same<Src, float>::value && t.span == sw;
+        size_t copyWidth = 0;
+        if (!direct) {
+            for (int x0 = 0; x0 < dw; x0 += kCopyRun) {
+                const int x1 = std::min(x0 + kCopyRun, dw);
+                copyWidth = std::max(copyWidth, size_t(t.first[size_t(x1 - 1)] + t.taps - t.first[size_t(x0)]));
+            }
+            m_resizeCopies.resize(copyWidth * kRowBlock);
+        }
+        m_resizeSpare.resize(size_t(dw) * (kRowBlock - 1));
+        for (int y = 0; y < sh; y += kRowBlock) {
+            // A last block of fewer rows repeats its last row into spare outputs.
+            const int n = std::min(kRowBlock, sh - y);
+            const Src* rowIn[kRowBlock];
+            float* out[kRowBlock];
+            for (int j = 0; j < kRowBlock; ++j) {
+                rowIn[j] = src + size_t(y + std::min(j, n - 1)) * size_t(sw);
+                out[j] = j < n ? m_resizeRows.data() + size_t(y + j) * size_t(dw)
+                               : m_resizeSpare.data() + size_t(j - 1) * size_t(dw);
+            }
+            if constexpr (std::is_same<Src, float>::value) {
+                if (direct) {
+                    ResizeRowBlock(rowIn, 0, t.first.data(), t.weights.data(), t.taps, 0, dw, out);
+                    continue;
+                }
+            }
+            const float* in[kRowBlock];
+            for (int j = 0; j < kRowBlock; ++j)
+                in[j] = m_resizeCopies.data() + size_t(std::min(j, n - 1)) * copyWidth;
+            for (int x0 = 0; x0 < dw; x0 += kCopyRun) {
+                const int x1 = std::min(x0 + kCopyRun, dw);
+                const int origin = t.first[size_t(x0)], end = t.first[size_t(x1 - 1)] + t.taps;
+                for (int j = 0; j < n; ++j)
+                    CopyRun(rowIn[j], sw, origin, end, m_resizeCopies.data() + size_t(j) * copyWidth);
+                ResizeRowBlock(in, origin, t.first.data(), t.weights.data(), t.taps, x0, x1, out);
+            }
+        }
         rows = m_resizeRows.data();
     } else if constexpr (std::is_same<Src, float>::value) {
         rows = src;
@@ -471,7 +540,7 @@ bool IppWorkspace::_Resize(const Src* src, int sw, int sh, Dst* dst, int dw, int
         return true;
     }
     ResizeTaps& t = *m_resizeY;
-    t.Fit(sh, dh);
+    t.Fit(sh, dh, 1);
     for (int y = 0; y < dh; ++y)
         ResizeColumnRow(rows, dw, t.first[size_t(y)], t.count[size_t(y)], t.weights.data() + size_t(y) * size_t(t.taps),
                         dst + size_t(y) * size_t(dw));
