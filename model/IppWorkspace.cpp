@@ -400,41 +400,43 @@ void CopyRun(const Src* row, int width, int origin, int end, float* copy)
 
 inline float Sum4(const float* a) { return (a[0] + a[1]) + (a[2] + a[3]); }
 
-// Along x for kRowBlock rows, outputs x0 to x1: each is the dot product of its window's weights
-// with each row's samples there, kept as kDot partial sums (one vector operation per row and
-// step). The rows in `in` begin at input column `origin`.
-void ResizeRowBlock(const float* const* in, int origin, const int* first, const float* weights, int taps, int x0,
-                    int x1, float* const* out)
+// Along x for kRowBlock rows `stride` apart, outputs x0 to x1: each is the dot product of its
+// window's weights with each row's samples there, kept as kDot partial sums (one vector
+// operation per row and step). The rows begin at input column `origin`; results go to rows
+// dw apart.
+void ResizeRowBlock(const float* in, size_t stride, int origin, const int* first, const float* weights, int taps,
+                    int x0, int x1, int dw, float* out)
 {
-    const float *r0 = in[0], *r1 = in[1], *r2 = in[2], *r3 = in[3];
-    const float *r4 = in[4], *r5 = in[5], *r6 = in[6], *r7 = in[7];
+    const size_t s1 = stride, s2 = 2 * stride, s3 = 3 * stride, s4 = 4 * stride, s5 = 5 * stride,
+                 s6 = 6 * stride, s7 = 7 * stride;
     for (int x = x0; x < x1; ++x) {
         const float* w = weights + size_t(x) * size_t(taps);
-        const size_t s = size_t(first[x] - origin);
+        const float* p = in + size_t(first[x] - origin);
         float a0[kDot] = {}, a1[kDot] = {}, a2[kDot] = {}, a3[kDot] = {};
         float a4[kDot] = {}, a5[kDot] = {}, a6[kDot] = {}, a7[kDot] = {};
-        for (int k = 0; k < taps; k += kDot) {
+        for (int k = 0; k < taps; k += kDot, p += kDot) {
             const float* wk = w + k;
-            const size_t o = s + size_t(k);
             for (int j = 0; j < kDot; ++j) {
-                a0[j] += wk[j] * r0[o + size_t(j)];
-                a1[j] += wk[j] * r1[o + size_t(j)];
-                a2[j] += wk[j] * r2[o + size_t(j)];
-                a3[j] += wk[j] * r3[o + size_t(j)];
-                a4[j] += wk[j] * r4[o + size_t(j)];
-                a5[j] += wk[j] * r5[o + size_t(j)];
-                a6[j] += wk[j] * r6[o + size_t(j)];
-                a7[j] += wk[j] * r7[o + size_t(j)];
+                a0[j] += wk[j] * p[j];
+                a1[j] += wk[j] * p[s1 + size_t(j)];
+                a2[j] += wk[j] * p[s2 + size_t(j)];
+                a3[j] += wk[j] * p[s3 + size_t(j)];
+                a4[j] += wk[j] * p[s4 + size_t(j)];
+                a5[j] += wk[j] * p[s5 + size_t(j)];
+                a6[j] += wk[j] * p[s6 + size_t(j)];
+                a7[j] += wk[j] * p[s7 + size_t(j)];
             }
         }
-        out[0][x] = Sum4(a0);
-        out[1][x] = Sum4(a1);
-        out[2][x] = Sum4(a2);
-        out[3][x] = Sum4(a3);
-        out[4][x] = Sum4(a4);
-        out[5][x] = Sum4(a5);
-        out[6][x] = Sum4(a6);
-        out[7][x] = Sum4(a7);
+        float* o = out + x;
+        const size_t d = size_t(dw);
+        o[0] = Sum4(a0);
+        o[d] = Sum4(a1);
+        o[2 * d] = Sum4(a2);
+        o[3 * d] = Sum4(a3);
+        o[4 * d] = Sum4(a4);
+        o[5 * d] = Sum4(a5);
+        o[6 * d] = Sum4(a6);
+        o[7 * d] = Sum4(a7);
     }
 }
 
@@ -473,15 +475,28 @@ bool IppWorkspace::_Resize(const Src* src, int sw, int sh, Dst* dst, int dw, int
     if (!m_resizeY)
         m_resizeY = std::make_unique<ResizeTaps>();
 
-    // Along rows into sh rows of dw samples.
+    // Rows along x first (sh rows of dw samples); each output row along y is made as soon as
+    // the rows it needs are there, while they are still in cache.
     const float* rows = nullptr;
+    ResizeTaps& ty = *m_resizeY;
+    if (sh != dh)
+        ty.Fit(sh, dh, 1);
+    int nextOut = 0;
+    const auto columnsUpTo = [&](int rowsReady) {
+        if (sh == dh)
+            return;
+        for (; nextOut < dh && ty.first[size_t(nextOut)] + ty.count[size_t(nextOut)] <= rowsReady; ++nextOut)
+            ResizeColumnRow(rows, dw, ty.first[size_t(nextOut)], ty.count[size_t(nextOut)],
+                            ty.weights.data() + size_t(nextOut) * size_t(ty.taps), dst + size_t(nextOut) * size_t(dw));
+    };
+
     if (sw != dw) {
         ResizeTaps& t = *m_resizeX;
         t.Fit(sw, dw, kDot);
-        m_resizeRows.resize(size_t(dw) * size_t(sh));
-        // 16-bit rows, and rows narrower than a window, are read from float copies (runs of
-        // kCopyRun outputs' windows, zeros past the row's end).
-        const bool direct = std::is_same<Src, float>::value && t.span == sw;
+        // 16-bit rows, rows narrower than a window and pictures of fewer than kRowBlock rows
+        // are read from float copies (runs of kCopyRun outputs' windows, zeros past the row's
+        // end, the last row repeated into missing ones).
+        const bool direct = std::is_same<Src, float>::value && t.span == sw && sh >= kRowBlock;
         size_t copyWidth = 0;
         if (!direct) {
             for (int x0 = 0; x0 < dw; x0 += kCopyRun) {
@@ -490,35 +505,34 @@ bool IppWorkspace::_Resize(const Src* src, int sw, int sh, Dst* dst, int dw, int
             }
             m_resizeCopies.resize(copyWidth * kRowBlock);
         }
-        m_resizeSpare.resize(size_t(dw) * (kRowBlock - 1));
+        m_resizeRows.resize(size_t(dw) * size_t(std::max(sh, kRowBlock)));
+        rows = m_resizeRows.data();
         for (int y = 0; y < sh; y += kRowBlock) {
-            // A last block of fewer rows repeats its last row into spare outputs.
-            const int n = std::min(kRowBlock, sh - y);
-            const Src* rowIn[kRowBlock];
-            float* out[kRowBlock];
-            for (int j = 0; j < kRowBlock; ++j) {
-                rowIn[j] = src + size_t(y + std::min(j, n - 1)) * size_t(sw);
-                out[j] = j < n ? m_resizeRows.data() + size_t(y + j) * size_t(dw)
-                               : m_resizeSpare.data() + size_t(j - 1) * size_t(dw);
-            }
+            // The last block ends at the last row; rows it shares with the one before come out
+            // the same again.
+            const int y0 = std::max(std::min(y, sh - kRowBlock), 0);
+            const Src* rowIn = src + size_t(y0) * size_t(sw);
+            float* out = m_resizeRows.data() + size_t(y0) * size_t(dw);
+            bool done = false;
             if constexpr (std::is_same<Src, float>::value) {
                 if (direct) {
-                    ResizeRowBlock(rowIn, 0, t.first.data(), t.weights.data(), t.taps, 0, dw, out);
-                    continue;
+                    ResizeRowBlock(rowIn, size_t(sw), 0, t.first.data(), t.weights.data(), t.taps, 0, dw, dw, out);
+                    done = true;
                 }
             }
-            const float* in[kRowBlock];
-            for (int j = 0; j < kRowBlock; ++j)
-                in[j] = m_resizeCopies.data() + size_t(std::min(j, n - 1)) * copyWidth;
-            for (int x0 = 0; x0 < dw; x0 += kCopyRun) {
-                const int x1 = std::min(x0 + kCopyRun, dw);
-                const int origin = t.first[size_t(x0)], end = t.first[size_t(x1 - 1)] + t.taps;
-                for (int j = 0; j < n; ++j)
-                    CopyRun(rowIn[j], sw, origin, end, m_resizeCopies.data() + size_t(j) * copyWidth);
-                ResizeRowBlock(in, origin, t.first.data(), t.weights.data(), t.taps, x0, x1, out);
+            if (!done) {
+                for (int x0 = 0; x0 < dw; x0 += kCopyRun) {
+                    const int x1 = std::min(x0 + kCopyRun, dw);
+                    const int origin = t.first[size_t(x0)], end = t.first[size_t(x1 - 1)] + t.taps;
+                    for (int j = 0; j < kRowBlock; ++j)
+                        CopyRun(rowIn + size_t(std::min(j, sh - 1 - y0)) * size_t(sw), sw, origin, end,
+                                m_resizeCopies.data() + size_t(j) * copyWidth);
+                    ResizeRowBlock(m_resizeCopies.data(), copyWidth, origin, t.first.data(), t.weights.data(), t.taps,
+                                   x0, x1, dw, out);
+                }
             }
+            columnsUpTo(std::min(y + kRowBlock, sh));
         }
-        rows = m_resizeRows.data();
     } else if constexpr (std::is_same<Src, float>::value) {
         rows = src;
     } else {
@@ -527,23 +541,18 @@ bool IppWorkspace::_Resize(const Src* src, int sw, int sh, Dst* dst, int dw, int
             m_resizeRows[i] = Load(src[i]);
         rows = m_resizeRows.data();
     }
-    // Along columns.
-    if (sh == dh) {
-        const size_t n = size_t(dw) * size_t(dh);
-        if constexpr (std::is_same<Dst, float>::value) {
-            if (rows != dst)
-                std::memcpy(dst, rows, sizeof(float) * n);
-        } else {
-            for (size_t i = 0; i < n; ++i)
-                dst[i] = Store<Dst>(rows[i]);
-        }
+    if (sh != dh) {
+        columnsUpTo(sh);
         return true;
     }
-    ResizeTaps& t = *m_resizeY;
-    t.Fit(sh, dh, 1);
-    for (int y = 0; y < dh; ++y)
-        ResizeColumnRow(rows, dw, t.first[size_t(y)], t.count[size_t(y)], t.weights.data() + size_t(y) * size_t(t.taps),
-                        dst + size_t(y) * size_t(dw));
+    const size_t n = size_t(dw) * size_t(dh);
+    if constexpr (std::is_same<Dst, float>::value) {
+        if (rows != dst)
+            std::memcpy(dst, rows, sizeof(float) * n);
+    } else {
+        for (size_t i = 0; i < n; ++i)
+            dst[i] = Store<Dst>(rows[i]);
+    }
     return true;
 }
 
