@@ -361,7 +361,7 @@ struct IppWorkspace::ResizeTaps {
 namespace {
 constexpr int kDot = 4;        // partial sums of a window's dot product (its weights come in runs of kDot)
 constexpr int kRowBlock = 8;   // rows filtered together along x, sharing each weight load
-constexpr int kColumnRun = 16; // samples filtered together along y
+constexpr int kColumnRun = 8;  // samples filtered together along y
 constexpr int kCopyRun = 256;  // outputs along x computed from one run of row copies
 
 inline float Load(float v) { return v; }
@@ -383,19 +383,27 @@ inline uint16_t Store<uint16_t>(float v)
     return uint16_t(std::clamp(int32_t((v + 8388608.0f) - 8388608.0f), 0, 65535));
 }
 
-// Copies in[origin, end) as floats, zeros past the row's width.
+// Copies columns origin to end of kRowBlock rows as floats into rows copyStride apart, zeros
+// past the rows' width. The rows are read in turn, eight samples each, so their reads stream
+// together.
 template <typename Src>
-void CopyRun(const Src* row, int width, int origin, int end, float* copy)
+void CopyRun(const Src* const* rows, int width, int origin, int end, float* copy, size_t copyStride)
 {
     const int stop = std::min(end, width);
     int x = origin;
     for (; x + 8 <= stop; x += 8)
-        for (int j = 0; j < 8; ++j)
-            copy[x - origin + j] = Load(row[x + j]);
+        for (int j = 0; j < kRowBlock; ++j) {
+            const Src* in = rows[j] + x;
+            float* out = copy + size_t(j) * copyStride + size_t(x - origin);
+            for (int i = 0; i < 8; ++i)
+                out[i] = Load(in[i]);
+        }
     for (; x < stop; ++x)
-        copy[x - origin] = Load(row[x]);
+        for (int j = 0; j < kRowBlock; ++j)
+            copy[size_t(j) * copyStride + size_t(x - origin)] = Load(rows[j][x]);
     for (x = std::max(stop, origin); x < end; ++x)
-        copy[x - origin] = 0.0f;
+        for (int j = 0; j < kRowBlock; ++j)
+            copy[size_t(j) * copyStride + size_t(x - origin)] = 0.0f;
 }
 
 inline float Sum4(const float* a) { return (a[0] + a[1]) + (a[2] + a[3]); }
@@ -521,12 +529,13 @@ bool IppWorkspace::_Resize(const Src* src, int sw, int sh, Dst* dst, int dw, int
                 }
             }
             if (!done) {
+                const Src* copied[kRowBlock];
+                for (int j = 0; j < kRowBlock; ++j)
+                    copied[j] = rowIn + size_t(std::min(j, sh - 1 - y0)) * size_t(sw);
                 for (int x0 = 0; x0 < dw; x0 += kCopyRun) {
                     const int x1 = std::min(x0 + kCopyRun, dw);
                     const int origin = t.first[size_t(x0)], end = t.first[size_t(x1 - 1)] + t.taps;
-                    for (int j = 0; j < kRowBlock; ++j)
-                        CopyRun(rowIn + size_t(std::min(j, sh - 1 - y0)) * size_t(sw), sw, origin, end,
-                                m_resizeCopies.data() + size_t(j) * copyWidth);
+                    CopyRun(copied, sw, origin, end, m_resizeCopies.data(), copyWidth);
                     ResizeRowBlock(m_resizeCopies.data(), copyWidth, origin, t.first.data(), t.weights.data(), t.taps,
                                    x0, x1, dw, out);
                 }
