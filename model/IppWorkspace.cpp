@@ -308,11 +308,11 @@ struct IppWorkspace::ResizeTaps {
         return 0.0;
     }
 
-    // False when the sizes are those of the last fit (the tables stand).
-    bool Fit(int inSize, int outSize, int step)
+    // The tables stand while the sizes stay.
+    void Fit(int inSize, int outSize, int step)
     {
         if (in == inSize && out == outSize)
-            return false;
+            return;
         in = inSize;
         out = outSize;
         const double scale = double(in) / double(out);
@@ -354,7 +354,6 @@ struct IppWorkspace::ResizeTaps {
             std::copy_n(live.begin() + std::ptrdiff_t(size_t(i) * size_t(widest)), count[size_t(i)],
                         weights.begin() + std::ptrdiff_t(size_t(i) * size_t(taps) + size_t(liveFirst[size_t(i)] - f)));
         }
-        return true;
     }
 };
 
