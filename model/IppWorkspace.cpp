@@ -409,10 +409,9 @@ inline float Sum4(const float* a) { return (a[0] + a[1]) + (a[2] + a[3]); }
 
 // Along x for kRowBlock rows `stride` apart, outputs x0 to x1: each is the dot product of its
 // window's weights with each row's samples there, kept as kDot partial sums (one vector
-// operation per row and step). The rows begin at input column `origin`; results go to rows
-// dw apart.
+// operation per row and step). The rows begin at input column `origin`.
 void ResizeRowBlock(const float* in, size_t stride, int origin, const int* first, const float* weights, int taps,
-                    int x0, int x1, int dw, float* out)
+                    int x0, int x1, float* const* out)
 {
     const size_t s1 = stride, s2 = 2 * stride, s3 = 3 * stride, s4 = 4 * stride, s5 = 5 * stride,
                  s6 = 6 * stride, s7 = 7 * stride;
@@ -434,28 +433,26 @@ void ResizeRowBlock(const float* in, size_t stride, int origin, const int* first
                 a7[j] += wk[j] * p[s7 + size_t(j)];
             }
         }
-        float* o = out + x;
-        const size_t d = size_t(dw);
-        o[0] = Sum4(a0);
-        o[d] = Sum4(a1);
-        o[2 * d] = Sum4(a2);
-        o[3 * d] = Sum4(a3);
-        o[4 * d] = Sum4(a4);
-        o[5 * d] = Sum4(a5);
-        o[6 * d] = Sum4(a6);
-        o[7 * d] = Sum4(a7);
+        out[0][x] = Sum4(a0);
+        out[1][x] = Sum4(a1);
+        out[2][x] = Sum4(a2);
+        out[3][x] = Sum4(a3);
+        out[4][x] = Sum4(a4);
+        out[5][x] = Sum4(a5);
+        out[6][x] = Sum4(a6);
+        out[7][x] = Sum4(a7);
     }
 }
 
 // One output row along y: the taps' weighted rows summed in tap order.
 template <typename Dst>
-void ResizeColumnRow(const float* rows, int dw, int firstRow, int n, const float* w, Dst* out)
+void ResizeColumnRow(const float* const* rows, int n, const float* w, int dw, Dst* out)
 {
     int x = 0;
     for (; x + kColumnRun <= dw; x += kColumnRun) {
         float acc[kColumnRun] = {};
         for (int k = 0; k < n; ++k) {
-            const float* in = rows + size_t(firstRow + k) * size_t(dw) + size_t(x);
+            const float* in = rows[k] + x;
             const float wk = w[k];
             for (int j = 0; j < kColumnRun; ++j)
                 acc[j] += in[j] * wk;
@@ -466,7 +463,7 @@ void ResizeColumnRow(const float* rows, int dw, int firstRow, int n, const float
     for (; x < dw; ++x) {
         float acc = 0.0f;
         for (int k = 0; k < n; ++k)
-            acc += rows[size_t(firstRow + k) * size_t(dw) + size_t(x)] * w[k];
+            acc += rows[k][x] * w[k];
         out[x] = Store<Dst>(acc);
     }
 }
@@ -482,19 +479,26 @@ bool IppWorkspace::_Resize(const Src* src, int sw, int sh, Dst* dst, int dw, int
     if (!m_resizeY)
         m_resizeY = std::make_unique<ResizeTaps>();
 
-    // Rows along x first (sh rows of dw samples); each output row along y is made as soon as
-    // the rows it needs are there, while they are still in cache.
+    // Rows along x first; each output row along y is made as soon as the rows it needs are
+    // there, so those are kept in a ring of ringRows rows (all sh rows when y stays).
     const float* rows = nullptr;
+    int ringRows = sh;
     ResizeTaps& ty = *m_resizeY;
-    if (sh != dh)
+    if (sh != dh) {
         ty.Fit(sh, dh, 1);
+        m_resizeColumnRows.resize(size_t(ty.taps));
+    }
     int nextOut = 0;
     const auto columnsUpTo = [&](int rowsReady) {
         if (sh == dh)
             return;
-        for (; nextOut < dh && ty.first[size_t(nextOut)] + ty.count[size_t(nextOut)] <= rowsReady; ++nextOut)
-            ResizeColumnRow(rows, dw, ty.first[size_t(nextOut)], ty.count[size_t(nextOut)],
-                            ty.weights.data() + size_t(nextOut) * size_t(ty.taps), dst + size_t(nextOut) * size_t(dw));
+        for (; nextOut < dh && ty.first[size_t(nextOut)] + ty.count[size_t(nextOut)] <= rowsReady; ++nextOut) {
+            const int f = ty.first[size_t(nextOut)], n = ty.count[size_t(nextOut)];
+            for (int k = 0; k < n; ++k)
+                m_resizeColumnRows[size_t(k)] = rows + size_t((f + k) % ringRows) * size_t(dw);
+            ResizeColumnRow(m_resizeColumnRows.data(), n, ty.weights.data() + size_t(nextOut) * size_t(ty.taps), dw,
+                            dst + size_t(nextOut) * size_t(dw));
+        }
     };
 
     if (sw != dw) {
@@ -512,18 +516,23 @@ bool IppWorkspace::_Resize(const Src* src, int sw, int sh, Dst* dst, int dw, int
             }
             m_resizeCopies.resize(copyWidth * kRowBlock);
         }
-        m_resizeRows.resize(size_t(dw) * size_t(std::max(sh, kRowBlock)));
+        // Output rows still waiting when a block comes need no row older than ty.taps - 1
+        // before it.
+        ringRows = std::max(sh != dh ? std::min(sh, ty.taps + kRowBlock) : sh, kRowBlock);
+        m_resizeRows.resize(size_t(dw) * size_t(ringRows));
         rows = m_resizeRows.data();
         for (int y = 0; y < sh; y += kRowBlock) {
             // The last block ends at the last row; rows it shares with the one before come out
             // the same again.
             const int y0 = std::max(std::min(y, sh - kRowBlock), 0);
             const Src* rowIn = src + size_t(y0) * size_t(sw);
-            float* out = m_resizeRows.data() + size_t(y0) * size_t(dw);
+            float* out[kRowBlock];
+            for (int j = 0; j < kRowBlock; ++j)
+                out[j] = m_resizeRows.data() + size_t((y0 + j) % ringRows) * size_t(dw);
             bool done = false;
             if constexpr (std::is_same<Src, float>::value) {
                 if (direct) {
-                    ResizeRowBlock(rowIn, size_t(sw), 0, t.first.data(), t.weights.data(), t.taps, 0, dw, dw, out);
+                    ResizeRowBlock(rowIn, size_t(sw), 0, t.first.data(), t.weights.data(), t.taps, 0, dw, out);
                     done = true;
                 }
             }
@@ -536,7 +545,7 @@ bool IppWorkspace::_Resize(const Src* src, int sw, int sh, Dst* dst, int dw, int
                     const int origin = t.first[size_t(x0)], end = t.first[size_t(x1 - 1)] + t.taps;
                     CopyRun(copied, sw, origin, end, m_resizeCopies.data(), copyWidth);
                     ResizeRowBlock(m_resizeCopies.data(), copyWidth, origin, t.first.data(), t.weights.data(), t.taps,
-                                   x0, x1, dw, out);
+                                   x0, x1, out);
                 }
             }
             columnsUpTo(std::min(y + kRowBlock, sh));
