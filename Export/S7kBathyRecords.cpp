@@ -181,11 +181,13 @@ public:
     {
         const S7kDetectionTable& table = S7kDetectionTable::Instance();
         const double t = double(SoundVelocityOr1500(p.GetHeader().sound_velocity)) / (2.0 * p.GetHeader().sample_rate);
-        std::random_device rd;
+        // The detection points are dithered by up to half a sample. One draw of the system's random
+        // source seeds the record's generator: a draw per point cost half a microsecond each.
+        std::mt19937 dither(std::random_device{}());
         auto entry = [&](const BathyPoint& pt, size_t k) {
             RawDetectionEntry e{};
             e.beam_descriptor = uint16_t(k);
-            const double u = double(rd()) / 4294967296.0 - 0.5;
+            const double u = double(dither()) / 4294967296.0 - 0.5;
             e.detection_point = pt.sample == 0 ? 0.0f : float(double(pt.sample) + u);
             e.receive_angle = pt.angle;
             e.flags = pt.point_flags;
