@@ -181,9 +181,9 @@ public:
     {
         const S7kDetectionTable& table = S7kDetectionTable::Instance();
         const double t = double(SoundVelocityOr1500(p.GetHeader().sound_velocity)) / (2.0 * p.GetHeader().sample_rate);
-        // The detection points are dithered by up to half a sample. One draw of the system's random
-        // source seeds the record's generator: a draw per point cost half a microsecond each.
-        std::mt19937 dither(std::random_device{}());
+        // The detection points are dithered by up to half a sample, from a generator per thread seeded
+        // by the system's random source (a draw from that source per point took half a microsecond).
+        thread_local std::mt19937 dither(std::random_device{}());
         auto entry = [&](const BathyPoint& pt, size_t k) {
             RawDetectionEntry e{};
             e.beam_descriptor = uint16_t(k);
