@@ -199,6 +199,7 @@ public:
         const auto& primary = p.points[0];
         const auto& first = p.points[1];
         const auto& second = p.points[2];
+        m_entries.reserve(primary.size() + first.size() + second.size());
         size_t i1 = 0, i2 = 0;
         for (size_t k = 0; k < primary.size(); ++k) {
             entry(primary[k], k);
