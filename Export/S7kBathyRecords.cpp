@@ -181,11 +181,13 @@ public:
     {
         const S7kDetectionTable& table = S7kDetectionTable::Instance();
         const double t = double(SoundVelocityOr1500(p.GetHeader().sound_velocity)) / (2.0 * p.GetHeader().sample_rate);
-        std::random_device rd;
+        // The detection points are dithered by up to half a sample, from a generator per thread seeded
+        // by the system's random source (a draw from that source per point took half a microsecond).
+        thread_local std::mt19937 dither(std::random_device{}());
         auto entry = [&](const BathyPoint& pt, size_t k) {
             RawDetectionEntry e{};
             e.beam_descriptor = uint16_t(k);
-            const double u = double(rd()) / 4294967296.0 - 0.5;
+            const double u = double(dither()) / 4294967296.0 - 0.5;
             e.detection_point = pt.sample == 0 ? 0.0f : float(double(pt.sample) + u);
             e.receive_angle = pt.angle;
             e.flags = pt.point_flags;
@@ -197,6 +199,7 @@ public:
         const auto& primary = p.points[0];
         const auto& first = p.points[1];
         const auto& second = p.points[2];
+        m_entries.reserve(primary.size() + first.size() + second.size());
         size_t i1 = 0, i2 = 0;
         for (size_t k = 0; k < primary.size(); ++k) {
             entry(primary[k], k);

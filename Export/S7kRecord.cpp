@@ -160,7 +160,69 @@ uint32_t DataRecordFrame::UpdateSize()
     return m_frame.size;
 }
 
+namespace {
+
+// Hands parts on to a sink with the small ones gathered into one write, in their order; after a
+// short write it takes nothing more. Accepted() counts what the sink took once Drain has run.
+class GatheringSink final : public AbstractS7kStream {
+public:
+    explicit GatheringSink(AbstractS7kStream& out) : m_out(out) {}
+    unsigned Write(const char* data, unsigned size) override
+    {
+        if (m_failed)
+            return 0;
+        if (size <= kCapacity - m_size) {
+            std::memcpy(m_buffer + m_size, data, size);
+            m_size += size;
+            return size;
+        }
+        if (!Drain())
+            return 0;
+        if (size <= kCapacity) {
+            std::memcpy(m_buffer, data, size);
+            m_size = size;
+            return size;
+        }
+        return Pass(data, size);
+    }
+    void Flush() override {}
+    bool Drain()
+    {
+        const unsigned size = m_size;
+        m_size = 0;
+        return size == 0 ? !m_failed : Pass(m_buffer, size) == size;
+    }
+    uint64_t Accepted() const { return m_accepted; }
+
+private:
+    static constexpr unsigned kCapacity = 16384;
+
+    unsigned Pass(const char* data, unsigned size)
+    {
+        const unsigned n = m_out.Write(data, size);
+        m_accepted += std::min(n, size);
+        m_failed = n < size;
+        return n;
+    }
+
+    AbstractS7kStream& m_out;
+    char m_buffer[kCapacity];
+    unsigned m_size = 0;
+    uint64_t m_accepted = 0;
+    bool m_failed = false;
+};
+
+}  // namespace
+
 uint64_t DataRecordFrame::WriteRange(AbstractS7kStream& stream, uint64_t offset, uint64_t count) const
+{
+    GatheringSink gather(stream);
+    _WriteParts(gather, offset, count);
+    gather.Drain();
+    return gather.Accepted();
+}
+
+uint64_t DataRecordFrame::_WriteParts(AbstractS7kStream& stream, uint64_t offset, uint64_t count) const
 {
     uint64_t written = WriteWindow(&m_frame, kFrameBytes, stream, offset, count);
     const uint32_t n = RecordTypeHeaderSize();

@@ -162,10 +162,15 @@ public:
     uint32_t GetRecordType() const { return m_frame.record_type; }
     uint32_t GetDeviceId() const { return m_frame.device_id; }
 
-    // Writes [offset, offset + count) of the serialised record; returns the bytes written.
+    // Writes [offset, offset + count) of the serialised record, parts below 16 KiB gathered into
+    // one write; returns the bytes written.
     uint64_t WriteRange(AbstractS7kStream& stream, uint64_t offset, uint64_t count) const;
     // Writes the record as network packets; false when the stream took fewer bytes than given.
     bool WriteFragmented(AbstractS7kStream& stream, uint16_t transmissionId) const;
+
+private:
+    // WriteRange part by part, each part a write of its own.
+    uint64_t _WriteParts(AbstractS7kStream& stream, uint64_t offset, uint64_t count) const;
 
 protected:
     void SetTypeHeader(std::vector<uint8_t> header);

@@ -29,6 +29,10 @@ __attribute__((noinline)) void Transpose8x8(const uint8_t* in, size_t stride, ui
 void TransposeBeams(const uint8_t* src, size_t beams, int64_t first, const int64_t* counts, int64_t longest,
                     uint8_t* const* beamOut)
 {
+    // Rows per band. Within a band one group of 8 beams is finished before the next, so the
+    // writes run down 8 beams at a time: with every beam's run open at once (a band of 8 rows)
+    // the stores miss the cache about twice as often.
+    constexpr int64_t kBand = 256;
     const size_t stride = 2 * beams;
     const size_t groups = beams / 8;
     std::vector<int64_t> shortest(groups);
@@ -41,22 +45,25 @@ void TransposeBeams(const uint8_t* src, size_t beams, int64_t first, const int64
         for (int64_t s = s0; s < s1; ++s, in += stride)
             std::memcpy(beamOut[b] + 2 * size_t(s), in, 2);
     };
-    int64_t s = 0;
-    for (; s + 8 <= longest; s += 8) {
-        const uint8_t* row = src + size_t(first + s) * stride;
+    const int64_t blocked = longest / 8 * 8;
+    for (int64_t s = 0; s < blocked; s += kBand) {
+        const int64_t end = std::min(s + kBand, blocked);
         for (size_t g = 0; g < groups; ++g) {
-            if (shortest[g] >= s + 8) {
-                Transpose8x8(row + 16 * g, stride, beamOut + 8 * g, 2 * size_t(s));
-            } else {
-                for (size_t b = 8 * g; b < 8 * g + 8; ++b)
-                    single(b, s, s + 8);
+            const uint8_t* in = src + size_t(first + s) * stride + 16 * g;
+            for (int64_t r = s; r < end; r += 8, in += 8 * stride) {
+                if (shortest[g] >= r + 8) {
+                    Transpose8x8(in, stride, beamOut + 8 * g, 2 * size_t(r));
+                } else {
+                    for (size_t b = 8 * g; b < 8 * g + 8; ++b)
+                        single(b, r, r + 8);
+                }
             }
         }
         for (size_t b = 8 * groups; b < beams; ++b)
-            single(b, s, s + 8);
+            single(b, s, end);
     }
     for (size_t b = 0; b < beams; ++b)
-        single(b, s, longest);
+        single(b, blocked, longest);
 }
 
 }  // namespace S7kDataDefinitions

@@ -17,6 +17,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <numeric>
 #include <sstream>
 #include <sys/resource.h>
@@ -391,4 +393,57 @@ TEST(S7kExportNode, RecordsFromAnotherThreadNeverInterleave)
     }
     EXPECT_EQ(profiles, 100);
     EXPECT_EQ(pings.size(), 12u);
+}
+
+namespace {
+
+// The bytes of a file with what is random zeroed: the file and session GUIDs of the file header
+// and the dithered detection points of 7027.
+std::string StableBytes(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::string b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    for (size_t at = 0; at + 64 <= b.size();) {
+        const uint32_t size = ReadAt<uint32_t>(b, at + 8), type = ReadAt<uint32_t>(b, at + 32);
+        if (size < 68 || at + size > b.size())
+            break;
+        if (type == 7200) {
+            b.replace(at + 64, 16, 16, '\0');
+            b.replace(at + 84, 16, 16, '\0');
+        } else if (type == 7027) {
+            for (size_t e = at + 64 + 99; e + 26 <= at + size - 4; e += 26)
+                b.replace(e + 2, 4, 4, '\0');
+        }
+        at += size;
+    }
+    return b;
+}
+
+}  // namespace
+
+// Two parts of three whole ping sets (every record kind, water column cut behind the bottom on
+// 13 beams) and navigation, byte for byte as this code has always written them.
+TEST(S7kExportNode, FileBytesEqualTheReference)
+{
+    InstallCalibration();
+    const std::string path = Dir("reference") + "survey.s7k";
+    S7kExportNode node(30000);
+    node.SetBundleSettings(Counts(1, 1, 1, 1));
+    SendSetup(node);
+    ASSERT_TRUE(node.OpenFile(path));
+    node.ProcessPacket(Ins(1700000100.0, kAllIns));
+    Ping(node, "BWKNS", PingNo(1), 13, 600);
+    node.ProcessPacket(std::make_shared<PosDataPacket>(PanRotationNoTilt::FromPanAngle(1700000101.7, 0.5f)));
+    Ping(node, "WBSNK", PingNo(2), 13, 600);
+    Ping(node, "BWNKS", PingNo(3), 21, 37);
+    ASSERT_TRUE(node.CloseFile());
+    ASSERT_EQ(node.GetPartNumber(), 2);
+    for (int part = 1; part <= 2; ++part) {
+        const std::string name = "export_node_reference_" + std::to_string(part) + ".s7k";
+        const std::string bytes = StableBytes(S7kExportNode::PartName(path, part));
+        std::ifstream f(std::string(ZELK_EXPORT_TEST_DIR) + "/" + name, std::ios::binary);
+        const std::string reference((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(bytes.size(), reference.size()) << name;
+        EXPECT_TRUE(bytes == reference) << name;
+    }
 }

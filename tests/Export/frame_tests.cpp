@@ -83,6 +83,15 @@ TEST(S7kFrame, ShortWritesAreReportedAndEndTheWrite)
         EXPECT_LE(writes, 5u);  // one write per part at most, none after the short one
         EXPECT_EQ(s.bytes, Serialise(r).substr(0, limit));
     }
+    // A small record reaches the sink in one write; a large part goes on its own.
+    BufferStream whole;
+    EXPECT_EQ(WriteRecord(whole, r), size);
+    EXPECT_EQ(whole.writes, 1u);
+    TestRecord large(0, {10, 100000, 10}, 12);
+    BufferStream parts;
+    EXPECT_EQ(WriteRecord(parts, large), large.GetRecordSize());
+    EXPECT_EQ(parts.writes, 3u);
+    EXPECT_TRUE(parts.bytes == Serialise(large));
 }
 
 TEST(S7kFrame, FragmentsAtThePacketLimit)

@@ -160,7 +160,7 @@ TEST(S7kCompressedWatercolumn, CutBehindTheBottom)
 }
 
 // Blocks of 8 beams x 8 samples beside the beams and samples they leave: every beam's run equals
-// the scan's column, with counts that end inside a block, at 0 and at the longest.
+// the scan's column, with counts that end inside a block, at 0, at the longest and in long runs.
 TEST(S7kTranspose, BeamRunsEqualTheScanColumns)
 {
     struct Case {
@@ -174,6 +174,8 @@ TEST(S7kTranspose, BeamRunsEqualTheScanColumns)
         {21, 45, 3, [](size_t b, int64_t full) { return int64_t(b * 7) % (full + 1); }},
         {17, 30, 0, [](size_t b, int64_t full) { return b == 9 ? int64_t(0) : full - int64_t(b % 3); }},
         {3, 5, 1, [](size_t b, int64_t) { return int64_t(b); }},
+        // Runs of several hundred samples, ending on both sides of 256 and 512.
+        {19, 700, 5, [](size_t b, int64_t full) { return full - int64_t(b * 41) % 460; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.beams) + " beams, " + std::to_string(c.rows) + " rows");
