@@ -63,6 +63,7 @@ void SideScanAccumulator<T>::Clear() {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     m_lines.clear();
     m_rawImage.reset();
+    m_rawDirty = 0;
 }
 
 template <typename T>
@@ -71,6 +72,7 @@ void SideScanAccumulator<T>::Reset() {
     m_nextPictureTime = m_clock();
     m_lines.clear();
     m_rawImage.reset();
+    m_rawDirty = 0;
 }
 
 template <typename T>
@@ -247,19 +249,24 @@ bool SideScanAccumulator<T>::_BuildPicture(double pingRate, double cutOff) {
 
     const size_t rawSize = W * size_t(R);
     if (!m_rawImage) m_rawImage = std::make_shared<std::vector<T>>();
-    if (m_rawImage->size() < rawSize) {
-        std::fill(m_rawImage->begin(), m_rawImage->end(), T(0));
-        m_rawImage->resize(rawSize, T(0));
-    } else {
-        std::fill(m_rawImage->begin(), m_rawImage->end(), T(0));
-    }
+    // Everything past the previous render's rows is zero already: the new rows are written
+    // whole (line, zeros either side) and only the rest of the previous rows is cleared.
+    std::vector<T>& raw = *m_rawImage;
+    if (raw.size() < rawSize) raw.resize(rawSize, T(0));
+    T* const out = raw.data();
     size_t row = 0;
     for (const auto& l : m_lines) {
         if (row >= R) break;
         const size_t offset = (W - l.samples.size()) / 2;
-        std::copy(l.samples.begin(), l.samples.end(), m_rawImage->begin() + std::ptrdiff_t(row * W + offset));
+        T* const line = out + row * W;
+        std::fill(line, line + offset, T(0));
+        std::copy(l.samples.begin(), l.samples.end(), line + offset);
+        std::fill(line + offset + l.samples.size(), line + W, T(0));
         ++row;
     }
+    const size_t written = row * W;
+    if (m_rawDirty > written) std::fill(out + written, out + std::min(m_rawDirty, raw.size()), T(0));
+    m_rawDirty = written;
 
     m_nextPictureTime = m_clock() + int64_t(m_frameInterval) * 10000;
 

@@ -91,6 +91,7 @@ private:
     std::deque<SideScanLine<T>> m_lines;
     uint32_t m_rawWidth = 0;
     uint32_t m_rawRows = 0;
+    size_t m_rawDirty = 0;  // elements of the raw image the last render may have left non-zero
     bool m_warned = false;
 };
 

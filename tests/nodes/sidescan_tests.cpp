@@ -210,6 +210,35 @@ TEST(SideScanNode, RowCountAndCentring) {
     }
 }
 
+TEST(SideScanNode, RawImageHoldsNothingOfEarlierRenders) {
+    // One accumulator through renders whose width and row count grow and shrink: each raw image
+    // is exactly the kept lines, centred, and zeros.
+    struct Step {
+        int n;          // samples per channel of the new line
+        double stamp;   // s after kNow
+    };
+    const Step steps[] = {{6, 0.0}, {6, 0.1}, {6, 0.2}, {6, 0.3}, {2, 5.0}, {3, 5.1}, {6, 9.0}, {1, 20.0},
+                          {4, 20.05}, {4, 20.1}, {4, 20.15}, {1, 40.0}};
+    Clocked t;
+    SideScanAccumulator<uint16_t> a(t.clock());
+    a.SetLength(1.0);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.stamp);
+        t.now += kTick;
+        ASSERT_TRUE(a.AddLine(*MakeSideScan(2, step.n, 0, kNow + step.stamp)));
+        const auto raw = a.GetRawImage();
+        const size_t W = a.RawWidth(), R = a.RawRows();
+        ASSERT_EQ(raw.size(), W * R);
+        const auto lines = a.GetLines();
+        std::vector<uint16_t> expected(W * R, 0);
+        for (size_t row = 0; row < std::min(lines.size(), R); ++row) {
+            const auto& l = lines[row].samples;
+            std::copy(l.begin(), l.end(), expected.begin() + std::ptrdiff_t(row * W + (W - l.size()) / 2));
+        }
+        ASSERT_EQ(raw, expected) << W << " x " << R << " from " << lines.size() << " lines";
+    }
+}
+
 TEST(SideScanNode, FrameIntervalPacesPictures) {
     Clocked t;
     SideScanNode node(t.clock());
