@@ -585,4 +585,82 @@ bool IppWorkspace::ResizeFloat(const float* src, int srcWidth, int srcHeight, fl
     return _Resize(src, srcWidth, srcHeight, dst, dstWidth, dstHeight);
 }
 
+template <typename Src>
+bool IppWorkspace::_ResizeAlongX(const Src* const* rows, int count, int sw, float* const* out, int dw)
+{
+    if (!rows || !out || count < 0 || sw <= 0 || dw <= 0)
+        return false;
+    if (!m_resizeX)
+        m_resizeX = std::make_unique<ResizeTaps>();
+    ResizeTaps& t = *m_resizeX;
+    t.Fit(sw, dw, kDot);
+    // Always from float copies: per row the same sums as the resize's direct reads.
+    size_t copyWidth = 0;
+    for (int x0 = 0; x0 < dw; x0 += kCopyRun) {
+        const int x1 = std::min(x0 + kCopyRun, dw);
+        copyWidth = std::max(copyWidth, size_t(t.first[size_t(x1 - 1)] + t.taps - t.first[size_t(x0)]));
+    }
+    m_resizeCopies.resize(copyWidth * kRowBlock);
+    m_resizeSpare.resize(size_t(dw) * kRowBlock);
+    for (int y = 0; y < count; y += kRowBlock) {
+        const Src* in[kRowBlock];
+        float* to[kRowBlock];
+        for (int j = 0; j < kRowBlock; ++j) {
+            const bool real = y + j < count;
+            in[j] = rows[real ? y + j : count - 1];
+            to[j] = real ? out[y + j] : m_resizeSpare.data() + size_t(j) * size_t(dw);
+        }
+        for (int x0 = 0; x0 < dw; x0 += kCopyRun) {
+            const int x1 = std::min(x0 + kCopyRun, dw);
+            const int origin = t.first[size_t(x0)], end = t.first[size_t(x1 - 1)] + t.taps;
+            CopyRun(in, sw, origin, end, m_resizeCopies.data(), copyWidth);
+            ResizeRowBlock(m_resizeCopies.data(), copyWidth, origin, t.first.data(), t.weights.data(), t.taps, x0, x1,
+                           to);
+        }
+    }
+    return true;
+}
+
+template <typename Dst>
+bool IppWorkspace::_ResizeAlongY(const float* const* rows, int sh, int dw, Dst* dst, int dh)
+{
+    if (!rows || !dst || sh <= 0 || dw <= 0 || dh <= 0)
+        return false;
+    if (!m_resizeY)
+        m_resizeY = std::make_unique<ResizeTaps>();
+    ResizeTaps& ty = *m_resizeY;
+    ty.Fit(sh, dh, 1);
+    m_resizeColumnRows.resize(size_t(ty.taps));
+    for (int i = 0; i < dh; ++i) {
+        const int f = ty.first[size_t(i)], n = ty.count[size_t(i)];
+        for (int k = 0; k < n; ++k)
+            m_resizeColumnRows[size_t(k)] = rows[f + k];
+        ResizeColumnRow(m_resizeColumnRows.data(), n, ty.weights.data() + size_t(i) * size_t(ty.taps), dw,
+                        dst + size_t(i) * size_t(dw));
+    }
+    return true;
+}
+
+bool IppWorkspace::ResizeRowsAlongX(const float* const* rows, int count, int srcWidth, float* const* out,
+                                    int dstWidth)
+{
+    return _ResizeAlongX(rows, count, srcWidth, out, dstWidth);
+}
+
+bool IppWorkspace::ResizeRowsAlongX(const uint16_t* const* rows, int count, int srcWidth, float* const* out,
+                                    int dstWidth)
+{
+    return _ResizeAlongX(rows, count, srcWidth, out, dstWidth);
+}
+
+bool IppWorkspace::ResizeAlongY(const float* const* rows, int srcHeight, int width, float* dst, int dstHeight)
+{
+    return _ResizeAlongY(rows, srcHeight, width, dst, dstHeight);
+}
+
+bool IppWorkspace::ResizeAlongY(const float* const* rows, int srcHeight, int width, uint16_t* dst, int dstHeight)
+{
+    return _ResizeAlongY(rows, srcHeight, width, dst, dstHeight);
+}
+
 IppWorkspace::~IppWorkspace() = default;

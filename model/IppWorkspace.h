@@ -48,6 +48,14 @@ public:
     // renormalised. Rows first, then columns. False for an empty source or destination.
     bool ResizeUShort(const uint16_t* src, int srcWidth, int srcHeight, uint16_t* dst, int dstWidth, int dstHeight);
     bool ResizeFloat(const float* src, int srcWidth, int srcHeight, float* dst, int dstWidth, int dstHeight);
+    // The resize's two passes apart, for callers that keep rows filtered along x: with both
+    // sizes changing, ResizeAlongY over ResizeRowsAlongX's rows gives exactly what the resize
+    // gives. Along x: `count` rows of srcWidth samples to dstWidth floats each. Along y: srcHeight
+    // rows of `width` floats (by pointer) to dstHeight rows.
+    bool ResizeRowsAlongX(const float* const* rows, int count, int srcWidth, float* const* out, int dstWidth);
+    bool ResizeRowsAlongX(const uint16_t* const* rows, int count, int srcWidth, float* const* out, int dstWidth);
+    bool ResizeAlongY(const float* const* rows, int srcHeight, int width, float* dst, int dstHeight);
+    bool ResizeAlongY(const float* const* rows, int srcHeight, int width, uint16_t* dst, int dstHeight);
 
     static const WaveletFilter kForwardLow, kForwardHigh, kInverseLow, kInverseHigh;
 
@@ -71,8 +79,13 @@ private:
     std::unique_ptr<ResizeTaps> m_resizeX, m_resizeY;
     std::vector<float> m_resizeRows, m_resizeCopies;
     std::vector<const float*> m_resizeColumnRows;
+    std::vector<float> m_resizeSpare;
     template <typename Src, typename Dst>
     bool _Resize(const Src* src, int sw, int sh, Dst* dst, int dw, int dh);
+    template <typename Src>
+    bool _ResizeAlongX(const Src* const* rows, int count, int sw, float* const* out, int dw);
+    template <typename Dst>
+    bool _ResizeAlongY(const float* const* rows, int sh, int dw, Dst* dst, int dh);
 
     int m_maskWidth = 0, m_maskHeight = 0;
     std::vector<uint8_t> m_morphMask;

@@ -279,6 +279,31 @@ bool SideScanAccumulator<T>::_BuildPicture(double pingRate, double cutOff) {
     m_picture.sound_velocity = widest->sound_velocity;
     m_picture.min_range = minFirst;
     m_picture.max_range = maxRange;
+    if (W != size_t(kPictureWidth) && R != uint32_t(kPictureHeight)) {
+        // Rows along x are kept with their lines while the width stays: only new lines are
+        // filtered, from their raw image rows.
+        m_zeroRow.assign(size_t(kPictureWidth), 0.0f);
+        m_rowPointers.assign(R, m_zeroRow.data());
+        std::vector<const T*> inputs;
+        std::vector<float*> outputs;
+        row = 0;
+        for (auto& l : m_lines) {
+            if (row >= R) break;
+            if (!l.along_x || l.along_x_width != W) {
+                l.along_x = std::make_shared<std::vector<float>>(size_t(kPictureWidth));
+                l.along_x_width = W;
+                inputs.push_back(out + row * W);
+                outputs.push_back(l.along_x->data());
+            }
+            m_rowPointers[row] = l.along_x->data();
+            ++row;
+        }
+        if (!inputs.empty() &&
+            !m_workspace.ResizeRowsAlongX(inputs.data(), int(inputs.size()), int(W), outputs.data(), kPictureWidth))
+            return false;
+        return m_workspace.ResizeAlongY(m_rowPointers.data(), int(R), kPictureWidth, m_picture.image->data(),
+                                        kPictureHeight);
+    }
     if constexpr (std::is_same<T, float>::value)
         return m_workspace.ResizeFloat(m_rawImage->data(), int(W), int(R), m_picture.image->data(), kPictureWidth,
                                        kPictureHeight);

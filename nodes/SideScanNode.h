@@ -35,6 +35,9 @@ struct SideScanLine {
     double first_range = 0.0;     // m
     double max_range = 0.0;       // m
     double ping_rate = 0.0;       // pings per second
+    // The line's raw image row filtered along x at raw width along_x_width (kept by the renderer).
+    std::shared_ptr<std::vector<float>> along_x;
+    size_t along_x_width = 0;
 };
 
 template <typename T>
@@ -91,7 +94,9 @@ private:
     std::deque<SideScanLine<T>> m_lines;
     uint32_t m_rawWidth = 0;
     uint32_t m_rawRows = 0;
-    size_t m_rawDirty = 0;  // elements of the raw image the last render may have left non-zero
+    size_t m_rawDirty = 0;
+    std::vector<float> m_zeroRow;
+    std::vector<const float*> m_rowPointers;  // elements of the raw image the last render may have left non-zero
     bool m_warned = false;
 };
 

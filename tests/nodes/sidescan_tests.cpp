@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -236,6 +237,42 @@ TEST(SideScanNode, RawImageHoldsNothingOfEarlierRenders) {
             std::copy(l.begin(), l.end(), expected.begin() + std::ptrdiff_t(row * W + (W - l.size()) / 2));
         }
         ASSERT_EQ(raw, expected) << W << " x " << R << " from " << lines.size() << " lines";
+    }
+}
+
+TEST(SideScanNode, PicturesEqualTheResizeOfEachRawImage) {
+    // Renders that reuse rows filtered at an earlier render give what resizing the whole raw
+    // image gives, bit for bit, on both sample types; widths above and below the picture's,
+    // narrower lines, a window that drops lines, a width change.
+    struct Step {
+        int n;
+        double stamp;
+    };
+    const Step steps[] = {{1000, 0.0}, {1000, 0.1}, {900, 0.2}, {1000, 0.3}, {1000, 0.4}, {1000, 0.5},
+                          {1000, 0.6}, {1000, 0.7}, {1000, 0.8}, {1000, 0.9}, {1300, 1.0}, {1000, 1.1},
+                          {3, 9.0},    {5, 9.1},    {5, 9.2},    {1000, 9.3}, {1000, 9.4}};
+    Clocked t;
+    SideScanAccumulator<uint16_t> a16(t.clock());
+    SideScanAccumulator<float> a32(t.clock());
+    a16.SetLength(1.0);
+    a32.SetLength(1.0);
+    IppWorkspace reference;
+    std::vector<uint16_t> expected16(1600 * 800);
+    std::vector<float> expected32(1600 * 800);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.stamp);
+        t.now += kTick;
+        ASSERT_TRUE(a16.AddLine(*MakeSideScan(2, step.n, 0, kNow + step.stamp)));
+        ASSERT_TRUE(a32.AddLine(*MakeSideScan32f(2, step.n, 0, kNow + step.stamp)));
+        const auto raw16 = a16.GetRawImage();
+        const auto raw32 = a32.GetRawImage();
+        ASSERT_TRUE(reference.ResizeUShort(raw16.data(), int(a16.RawWidth()), int(a16.RawRows()), expected16.data(),
+                                           1600, 800));
+        ASSERT_TRUE(reference.ResizeFloat(raw32.data(), int(a32.RawWidth()), int(a32.RawRows()), expected32.data(),
+                                          1600, 800));
+        ASSERT_TRUE(*a16.GetPicture().image == expected16) << a16.RawWidth() << " x " << a16.RawRows();
+        ASSERT_EQ(std::memcmp(a32.GetPicture().image->data(), expected32.data(), expected32.size() * sizeof(float)), 0)
+            << a32.RawWidth() << " x " << a32.RawRows();
     }
 }
 
