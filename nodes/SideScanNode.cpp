@@ -64,6 +64,7 @@ void SideScanAccumulator<T>::Clear() {
     m_lines.clear();
     m_rawImage.reset();
     m_rawDirty = 0;
+    m_rendered = false;
 }
 
 template <typename T>
@@ -73,6 +74,7 @@ void SideScanAccumulator<T>::Reset() {
     m_lines.clear();
     m_rawImage.reset();
     m_rawDirty = 0;
+    m_rendered = false;
 }
 
 template <typename T>
@@ -90,9 +92,18 @@ std::deque<SideScanLine<T>> SideScanAccumulator<T>::GetLines() {
 template <typename T>
 std::vector<T> SideScanAccumulator<T>::GetRawImage() {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    if (!m_rawImage) return {};
-    return std::vector<T>(m_rawImage->begin(),
-                          m_rawImage->begin() + std::ptrdiff_t(std::min(m_rawImage->size(), size_t(m_rawWidth) * m_rawRows)));
+    if (!m_rendered) return {};
+    const size_t W = m_rawWidth, R = m_rawRows;
+    std::vector<T> raw(W * R, T(0));
+    size_t row = 0;
+    for (const auto& l : m_lines) {
+        if (row >= R) break;
+        if (l.samples.size() <= W)
+            std::copy(l.samples.begin(), l.samples.end(),
+                      raw.begin() + std::ptrdiff_t(row * W + (W - l.samples.size()) / 2));
+        ++row;
+    }
+    return raw;
 }
 
 template <typename T>
@@ -247,6 +258,53 @@ bool SideScanAccumulator<T>::_BuildPicture(double pingRate, double cutOff) {
     m_rawWidth = uint32_t(W);
     m_rawRows = R;
 
+    m_rendered = true;
+
+    m_nextPictureTime = m_clock() + int64_t(m_frameInterval) * 10000;
+
+    if (!m_picture.image)
+        m_picture.image = std::make_shared<std::vector<T>>(size_t(kPictureWidth) * kPictureHeight, T(0));
+    m_picture.width = kPictureWidth;
+    m_picture.height = kPictureHeight;
+    m_picture.start_time = widest->first_time;
+    m_picture.end_time = maxLast;
+    m_picture.sound_velocity = widest->sound_velocity;
+    m_picture.min_range = minFirst;
+    m_picture.max_range = maxRange;
+    if (W != size_t(kPictureWidth) && R != uint32_t(kPictureHeight)) {
+        // Rows along x are kept with their lines while the width stays: only new lines are
+        // filtered, and no raw image is made.
+        m_zeroRow.assign(size_t(kPictureWidth), 0.0f);
+        m_rowPointers.assign(R, m_zeroRow.data());
+        std::vector<SideScanLine<T>*> fresh;
+        size_t row = 0;
+        for (auto& l : m_lines) {
+            if (row >= R) break;
+            if (!l.along_x || l.along_x_width != W) {
+                l.along_x = std::make_shared<std::vector<float>>(size_t(kPictureWidth));
+                l.along_x_width = W;
+                fresh.push_back(&l);
+            }
+            m_rowPointers[row] = l.along_x->data();
+            ++row;
+        }
+        // The new lines as raw image rows: centred, zeros either side.
+        m_padded.assign(fresh.size() * W, T(0));
+        std::vector<const T*> inputs(fresh.size());
+        std::vector<float*> outputs(fresh.size());
+        for (size_t i = 0; i < fresh.size(); ++i) {
+            const auto& samples = fresh[i]->samples;
+            T* const padded = m_padded.data() + i * W;
+            std::copy(samples.begin(), samples.end(), padded + (W - samples.size()) / 2);
+            inputs[i] = padded;
+            outputs[i] = fresh[i]->along_x->data();
+        }
+        if (!inputs.empty() &&
+            !m_workspace.ResizeRowsAlongX(inputs.data(), int(inputs.size()), int(W), outputs.data(), kPictureWidth))
+            return false;
+        return m_workspace.ResizeAlongY(m_rowPointers.data(), int(R), kPictureWidth, m_picture.image->data(),
+                                        kPictureHeight);
+    }
     const size_t rawSize = W * size_t(R);
     if (!m_rawImage) m_rawImage = std::make_shared<std::vector<T>>();
     // Everything past the previous render's rows is zero already: the new rows are written
@@ -268,42 +326,6 @@ bool SideScanAccumulator<T>::_BuildPicture(double pingRate, double cutOff) {
     if (m_rawDirty > written) std::fill(out + written, out + std::min(m_rawDirty, raw.size()), T(0));
     m_rawDirty = written;
 
-    m_nextPictureTime = m_clock() + int64_t(m_frameInterval) * 10000;
-
-    if (!m_picture.image)
-        m_picture.image = std::make_shared<std::vector<T>>(size_t(kPictureWidth) * kPictureHeight, T(0));
-    m_picture.width = kPictureWidth;
-    m_picture.height = kPictureHeight;
-    m_picture.start_time = widest->first_time;
-    m_picture.end_time = maxLast;
-    m_picture.sound_velocity = widest->sound_velocity;
-    m_picture.min_range = minFirst;
-    m_picture.max_range = maxRange;
-    if (W != size_t(kPictureWidth) && R != uint32_t(kPictureHeight)) {
-        // Rows along x are kept with their lines while the width stays: only new lines are
-        // filtered, from their raw image rows.
-        m_zeroRow.assign(size_t(kPictureWidth), 0.0f);
-        m_rowPointers.assign(R, m_zeroRow.data());
-        std::vector<const T*> inputs;
-        std::vector<float*> outputs;
-        row = 0;
-        for (auto& l : m_lines) {
-            if (row >= R) break;
-            if (!l.along_x || l.along_x_width != W) {
-                l.along_x = std::make_shared<std::vector<float>>(size_t(kPictureWidth));
-                l.along_x_width = W;
-                inputs.push_back(out + row * W);
-                outputs.push_back(l.along_x->data());
-            }
-            m_rowPointers[row] = l.along_x->data();
-            ++row;
-        }
-        if (!inputs.empty() &&
-            !m_workspace.ResizeRowsAlongX(inputs.data(), int(inputs.size()), int(W), outputs.data(), kPictureWidth))
-            return false;
-        return m_workspace.ResizeAlongY(m_rowPointers.data(), int(R), kPictureWidth, m_picture.image->data(),
-                                        kPictureHeight);
-    }
     if constexpr (std::is_same<T, float>::value)
         return m_workspace.ResizeFloat(m_rawImage->data(), int(W), int(R), m_picture.image->data(), kPictureWidth,
                                        kPictureHeight);

@@ -68,7 +68,8 @@ public:
     void Reset();
 
     size_t LineCount();
-    // Copies of the kept lines (newest first) and of the raw image of the latest render.
+    // Copies of the kept lines (newest first), and the raw image the kept lines make at the
+    // latest render's width and row count (the latest render's own while no line came since).
     std::deque<SideScanLine<T>> GetLines();
     std::vector<T> GetRawImage();
     uint32_t RawWidth();
@@ -95,6 +96,8 @@ private:
     uint32_t m_rawWidth = 0;
     uint32_t m_rawRows = 0;
     size_t m_rawDirty = 0;
+    bool m_rendered = false;
+    std::vector<T> m_padded;
     std::vector<float> m_zeroRow;
     std::vector<const float*> m_rowPointers;  // elements of the raw image the last render may have left non-zero
     bool m_warned = false;
