@@ -186,6 +186,42 @@ struct ImageRemapper::SparseTiles {
 };
 
 namespace {
+// Bilinear remap of a 16-bit scan through maps in OpenCV's fixed-point form (integer corner,
+// 5 + 5 fraction bits), as cv::remap makes it with INTER_LINEAR and a transparent border: a
+// pixel is written only where its 2 x 2 samples all lie inside the scan, with the same float
+// weights, sum order and rounding.
+void RemapLinear16(const cv::Mat& src, cv::Mat& dst, const cv::Mat& xy, const cv::Mat& fraction) {
+    struct Weights {
+        float w[1024][4];
+        Weights() {
+            for (int i = 0; i < 1024; ++i) {
+                const float ax = float(i & 31) * (1.f / 32), ay = float(i >> 5) * (1.f / 32);
+                w[i][0] = (1 - ax) * (1 - ay);
+                w[i][1] = ax * (1 - ay);
+                w[i][2] = (1 - ax) * ay;
+                w[i][3] = ax * ay;
+            }
+        }
+    };
+    static const Weights table;
+    const unsigned lastColumn = unsigned(src.cols - 1), lastRow = unsigned(src.rows - 1);
+    const size_t step = src.step1();
+    const uint16_t* const base = src.ptr<uint16_t>(0);
+    for (int r = 0; r < dst.rows; ++r) {
+        const int16_t* p = xy.ptr<int16_t>(r);
+        const uint16_t* f = fraction.ptr<uint16_t>(r);
+        uint16_t* d = dst.ptr<uint16_t>(r);
+        for (int c = 0; c < dst.cols; ++c) {
+            const int sx = p[2 * c], sy = p[2 * c + 1];
+            if (unsigned(sx) >= lastColumn || unsigned(sy) >= lastRow) continue;
+            const float* w = table.w[f[c] & 1023];
+            const uint16_t* s = base + size_t(sy) * step + size_t(sx);
+            const float t = s[0] * w[0] + s[1] * w[1] + s[step] * w[2] + s[step + 1] * w[3];
+            d[c] = uint16_t(std::clamp(std::lrint(t), 0L, 65535L));
+        }
+    }
+}
+
 bool AllZero(const cv::Mat& image) {
     for (int r = 0; r < image.rows; ++r) {
         const uint8_t* p = image.ptr<uint8_t>(r);
@@ -469,6 +505,10 @@ void ImageRemapper::_Apply(const SonarScan& scan, SonarScan& output, const Remap
     // Tiles that read no sample keep their value; an 8-bit scan that is mostly zeros (a motion
     // mask) also leaves the tiles that read only zeros and hold only zeros.
     const bool skipZeros = bps == 1 && sparse.Summarise(scan.samples.data());
+    const auto remapPart = [&](cv::Mat& part, const cv::Rect& rect) {
+        if (bps == 2) RemapLinear16(src, part, sparse.fixedXY(rect), sparse.fixedFraction(rect));
+        else cv::remap(src, part, sparse.fixedXY(rect), sparse.fixedFraction(rect), interpolation, cv::BORDER_TRANSPARENT);
+    };
     // Runs of tiles that must be remapped, row by row of tiles; rows needed whole are joined.
     int wholeFrom = -1;
     const auto flushWhole = [&](int toRow) {
@@ -476,7 +516,7 @@ void ImageRemapper::_Apply(const SonarScan& scan, SonarScan& output, const Remap
         const cv::Rect rect(0, wholeFrom * SparseTiles::kTileRows, w,
                             std::min(h, toRow * SparseTiles::kTileRows) - wholeFrom * SparseTiles::kTileRows);
         cv::Mat part = dst(rect);
-        cv::remap(src, part, sparse.fixedXY(rect), sparse.fixedFraction(rect), interpolation, cv::BORDER_TRANSPARENT);
+        remapPart(part, rect);
         wholeFrom = -1;
     };
     std::vector<std::pair<int, int>> runs;
@@ -501,8 +541,7 @@ void ImageRemapper::_Apply(const SonarScan& scan, SonarScan& output, const Remap
         for (const auto& run : runs) {
             const cv::Rect rect(run.first, y0, run.second - run.first, rows);
             cv::Mat part = dst(rect);
-            cv::remap(src, part, sparse.fixedXY(rect), sparse.fixedFraction(rect), interpolation,
-                      cv::BORDER_TRANSPARENT);
+            remapPart(part, rect);
         }
     }
     flushWhole(sparse.tileRows);
