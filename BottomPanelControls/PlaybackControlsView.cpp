@@ -27,10 +27,11 @@ namespace zelk_gui_facade {
 
 namespace {
 
-// The shortest general form of a double, right-aligned in three characters.
+// A double in general form with six significant digits (a value that went through a float
+// reads "6", not "6.000000238418579"), right-aligned in three characters.
 QString ShortNumber(double value)
 {
-    return bars::EnPadded(QString::number(value, 'g', QLocale::FloatingPointShortest), 3);
+    return bars::EnPadded(QString::number(value, 'g', 6), 3);
 }
 
 QString GammaText(int value) { return QString::number(value / 100.0, 'f', 2); }

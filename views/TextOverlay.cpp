@@ -19,7 +19,8 @@ namespace {
 constexpr int64_t kTicksPerSecond = 10000000;
 constexpr int64_t kOneDayTicks = 864000000000LL;
 
-QString G(double v) { return QString::number(v, 'g', QLocale::FloatingPointShortest); }
+// General form with six significant digits: values widened from float print as set (500, not 500.0000305).
+QString G(double v) { return QString::number(v, 'g', 6); }
 QString F(double v, int decimals) { return QString::number(v, 'f', decimals); }
 
 // Appends a further row under the first value of the joined text.

@@ -35,6 +35,8 @@
 #include <QTableView>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
+#include <QUdpSocket>
 #include <QVBoxLayout>
 
 #include <log4cpp/Category.hh>
@@ -191,8 +193,20 @@ void ConnectionManagementView::StartSonarDetection()
 void ConnectionManagementView::StopSonarDetection()
 {
     if (m_detector) {
-        if (auto* thread = m_detector->findChild<ThreadedObject*>(QString(), Qt::FindDirectChildrenOnly))
+        if (auto* thread = m_detector->findChild<ThreadedObject*>(QString(), Qt::FindDirectChildrenOnly)) {
+            // Timers and the socket are stopped on the thread that owns them, before it ends.
+            if (thread->IsRunning())
+                QMetaObject::invokeMethod(
+                    m_detector,
+                    [detector = m_detector] {
+                        for (QTimer* timer : detector->findChildren<QTimer*>())
+                            timer->stop();
+                        for (QUdpSocket* socket : detector->findChildren<QUdpSocket*>())
+                            socket->close();
+                    },
+                    Qt::BlockingQueuedConnection);
             thread->StopThread();
+        }
         disconnect(m_detector, &SonarDetector::SonarFound, m_model, &AvailableSonarsModel::AddSonar);
         delete m_detector;
         m_detector = nullptr;

@@ -250,7 +250,7 @@ TEST_F(PlaybackBar, ABrightnessFactorOfZeroLeavesTheBrightnessAsShown)
             label = l;
     ASSERT_NE(label, nullptr);
     const QString shown = label->text();
-    EXPECT_TRUE(shown.startsWith(QStringLiteral("6"))) << shown.toStdString();
+    EXPECT_EQ(QString(shown).remove(QChar(0x2002)), QStringLiteral("6 dB")) << shown.toStdString();
 
     Machine().SetBrightnessContrast(0.0f, 1.5f);
     ASSERT_TRUE(WaitUntil([&] {

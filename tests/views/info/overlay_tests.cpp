@@ -66,6 +66,8 @@ TEST(TextOverlayLines, ScanInformationTable)
 
     const QString pad(17, QLatin1Char(' '));
     EXPECT_EQ(overlay.Line(TextOverlay::SweepTime), QStringLiteral("Sweep Time:      250 µs"));
+    overlay.SetSweepTime(double(500.00003f));  // a float sweep time widened on the way
+    EXPECT_EQ(overlay.Line(TextOverlay::SweepTime), QStringLiteral("Sweep Time:      500 µs"));
     EXPECT_EQ(overlay.Line(TextOverlay::Bandwidth), QStringLiteral("Bandwidth:       40 kHz down"));
     EXPECT_EQ(overlay.Line(TextOverlay::FrequencyRange),
               QStringLiteral("Frequency Range: 200 kHz - 240 kHz\n") + pad + QStringLiteral("380 kHz - 420 kHz"));
