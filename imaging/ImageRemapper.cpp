@@ -8,8 +8,11 @@
 #include <log4cpp/Category.hh>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 log4cpp::Category& ImageRemapper::s_log = log4cpp::Category::getInstance("ImageRemapper");
 
@@ -36,6 +39,164 @@ void LogTiming(log4cpp::Category& log, const Stopwatch& watch) {
 }
 }  // namespace
 
+// Output tiles of kTileRows x kTileColumns pixels and the rectangle of the scan each reads. The
+// remap leaves a tile that reads no sample as it is (transparent border). For 8-bit scans the
+// scan is summarised in blocks of kBlock x kBlock samples: a tile whose rectangle holds only zero
+// samples gets zeros where the remap writes and keeps its value elsewhere, so a tile that
+// already holds only zeros is left as it is too. The tiles are remapped with the maps in OpenCV's
+// fixed-point form, converted once per build.
+struct ImageRemapper::SparseTiles {
+    static constexpr int kTileRows = 16;
+    static constexpr int kTileColumns = 64;
+    static constexpr int kBlock = 16;
+    // Interpolation reads from floor(x) - 1 to floor(x) + 2, and OpenCV rounds coordinates to
+    // 1/32 of a sample first (which can move floor(x) up by one): two samples of margin below,
+    // three above.
+    static constexpr int kMarginBelow = 2;
+    static constexpr int kMarginAbove = 3;
+    // Coordinates in OpenCV's fixed-point maps are 16-bit.
+    static constexpr int kLargestSide = 30000;
+
+    struct Source {
+        int row0 = 0, row1 = -1, column0 = 0, column1 = -1;  // inclusive; empty when row0 > row1
+        bool always = false;                                  // a map value is not finite
+    };
+
+    std::vector<Source> tiles;
+    int tileRows = 0, tileColumns = 0;
+    uint64_t build = ~uint64_t(0);
+    uint64_t seenBuild = ~uint64_t(0);
+    const float* beamMap = nullptr;
+    const float* sampleMap = nullptr;
+    size_t step = 0;
+    int width = 0, height = 0, beams = 0, samples = 0;
+
+    std::vector<uint8_t> blockFlags;
+    std::vector<int32_t> blockSums;  // (blockRows + 1) x (blockColumns + 1) prefix sums of the flags
+    // The maps in OpenCV's fixed-point form (what cv::remap makes of float maps for every call).
+    cv::Mat fixedXY, fixedFraction;
+    int blockRows = 0, blockColumns = 0;
+
+    // False the first time a map build is seen: maps rebuilt for every ping (a rotating image)
+    // are remapped whole rather than looked at tile by tile each time.
+    bool Prepare(const float* bMap, const float* sMap, size_t mapStep, int w, int h, int scanBeams, int scanSamples,
+                 uint64_t buildCount) {
+        if (bMap == beamMap && sMap == sampleMap && mapStep == step && w == width && h == height &&
+            scanBeams == beams && scanSamples == samples && buildCount == build)
+            return true;
+        if (buildCount != seenBuild) {
+            seenBuild = buildCount;
+            return false;
+        }
+        beamMap = bMap;
+        sampleMap = sMap;
+        step = mapStep;
+        width = w;
+        height = h;
+        beams = scanBeams;
+        samples = scanSamples;
+        build = buildCount;
+        const cv::Mat mapX(h, w, CV_32FC1, const_cast<float*>(bMap), mapStep * sizeof(float));
+        const cv::Mat mapY(h, w, CV_32FC1, const_cast<float*>(sMap), mapStep * sizeof(float));
+        cv::convertMaps(mapX, mapY, fixedXY, fixedFraction, CV_16SC2);
+        tileRows = (h + kTileRows - 1) / kTileRows;
+        tileColumns = (w + kTileColumns - 1) / kTileColumns;
+        tiles.assign(size_t(tileRows) * size_t(tileColumns), Source());
+        for (int ty = 0; ty < tileRows; ++ty)
+            for (int tx = 0; tx < tileColumns; ++tx) {
+                Source& t = tiles[size_t(ty) * size_t(tileColumns) + size_t(tx)];
+                float minB = INFINITY, maxB = -INFINITY, minS = INFINITY, maxS = -INFINITY;
+                bool finite = true;
+                const int y1 = std::min(h, (ty + 1) * kTileRows), x0 = tx * kTileColumns;
+                const int x1 = std::min(w, x0 + kTileColumns);
+                for (int y = ty * kTileRows; y < y1; ++y) {
+                    const float* b = bMap + size_t(y) * mapStep;
+                    const float* sm = sMap + size_t(y) * mapStep;
+                    for (int x = x0; x < x1; ++x) {
+                        finite = finite && std::isfinite(b[x]) && std::isfinite(sm[x]);
+                        minB = std::min(minB, b[x]);
+                        maxB = std::max(maxB, b[x]);
+                        minS = std::min(minS, sm[x]);
+                        maxS = std::max(maxS, sm[x]);
+                    }
+                }
+                if (!finite) {
+                    t.always = true;
+                    continue;
+                }
+                // Clamped in double before the conversion to int.
+                const auto low = [](float v, int last) {
+                    return int(std::clamp(std::floor(double(v)) - kMarginBelow, -1.0, double(last) + 1.0));
+                };
+                const auto high = [](float v, int last) {
+                    return int(std::clamp(std::floor(double(v)) + kMarginAbove, -1.0, double(last) + 1.0));
+                };
+                t.column0 = std::max(0, low(minB, beams - 1));
+                t.column1 = std::min(beams - 1, high(maxB, beams - 1));
+                t.row0 = std::max(0, low(minS, samples - 1));
+                t.row1 = std::min(samples - 1, high(maxS, samples - 1));
+                if (t.column0 > t.column1) t.row1 = t.row0 - 1;  // reads no sample
+            }
+        return true;
+    }
+
+    // Flags the blocks of an 8-bit scan that hold a non-zero sample; false when most do (looking
+    // at the tiles' own samples is then not worth it).
+    bool Summarise(const uint8_t* scan) {
+        blockRows = (samples + kBlock - 1) / kBlock;
+        blockColumns = (beams + kBlock - 1) / kBlock;
+        blockFlags.assign(size_t(blockRows) * size_t(blockColumns), 0);
+        const int fullColumns = beams / kBlock;
+        for (int r = 0; r < samples; ++r) {
+            const uint8_t* row = scan + size_t(r) * size_t(beams);
+            uint8_t* flags = blockFlags.data() + size_t(r / kBlock) * size_t(blockColumns);
+            for (int bc = 0; bc < fullColumns; ++bc) {
+                const uint8_t* p = row + bc * kBlock;
+                uint8_t any = 0;
+                for (int k = 0; k < kBlock; ++k) any |= p[k];
+                flags[bc] |= any;
+            }
+            uint8_t any = 0;
+            for (int c = fullColumns * kBlock; c < beams; ++c) any |= row[c];
+            if (fullColumns < blockColumns) flags[fullColumns] |= any;
+        }
+        const size_t stride = size_t(blockColumns) + 1;
+        blockSums.assign((size_t(blockRows) + 1) * stride, 0);
+        for (int br = 0; br < blockRows; ++br) {
+            int32_t rowSum = 0;
+            for (int bc = 0; bc < blockColumns; ++bc) {
+                rowSum += blockFlags[size_t(br) * size_t(blockColumns) + size_t(bc)] != 0 ? 1 : 0;
+                blockSums[(size_t(br) + 1) * stride + size_t(bc) + 1] = blockSums[size_t(br) * stride + size_t(bc) + 1] + rowSum;
+            }
+        }
+        const int64_t nonZero = blockSums.back();
+        return nonZero * 2 <= int64_t(blockRows) * blockColumns;
+    }
+
+    bool ReadsNonZero(const Source& t) const {
+        if (t.always) return true;
+        if (t.row0 > t.row1) return false;
+        const size_t stride = size_t(blockColumns) + 1;
+        const size_t r0 = size_t(t.row0 / kBlock), r1 = size_t(t.row1 / kBlock) + 1;
+        const size_t c0 = size_t(t.column0 / kBlock), c1 = size_t(t.column1 / kBlock) + 1;
+        return blockSums[r1 * stride + c1] - blockSums[r0 * stride + c1] - blockSums[r1 * stride + c0] +
+                   blockSums[r0 * stride + c0] >
+               0;
+    }
+};
+
+namespace {
+bool AllZero(const cv::Mat& image) {
+    for (int r = 0; r < image.rows; ++r) {
+        const uint8_t* p = image.ptr<uint8_t>(r);
+        uint8_t any = 0;
+        for (int c = 0; c < image.cols; ++c) any |= p[c];
+        if (any) return false;
+    }
+    return true;
+}
+}  // namespace
+
 bool RemapParameters::operator==(const RemapParameters& o) const {
     if (height != o.height || width != o.width || samples != o.samples || beams != o.beams) return false;
     if (std::fabs(start_range - o.start_range) > 0.01 || std::fabs(stop_range - o.stop_range) > 0.01) return false;
@@ -48,7 +209,8 @@ bool RemapParameters::operator==(const RemapParameters& o) const {
 ImageRemapper::ImageRemapper(std::shared_ptr<CoordinateConverter> converter)
     : m_converter(std::move(converter)),
       m_parameters(std::make_shared<RemapParameters>()),
-      m_parametersROI(std::make_shared<RemapParametersROI>()) {}
+      m_parametersROI(std::make_shared<RemapParametersROI>()),
+      m_sparse(std::make_unique<SparseTiles>()) {}
 
 ImageRemapper::~ImageRemapper() = default;
 
@@ -297,5 +459,51 @@ void ImageRemapper::_Apply(const SonarScan& scan, SonarScan& output, const Remap
     cv::Mat dst(h, w, type, output.samples.data());
     const cv::Mat mapX(h, w, CV_32FC1, const_cast<float*>(beamMap), mapStep * sizeof(float));
     const cv::Mat mapY(h, w, CV_32FC1, const_cast<float*>(sampleMap), mapStep * sizeof(float));
-    cv::remap(src, dst, mapX, mapY, bps == 1 ? cv::INTER_CUBIC : cv::INTER_LINEAR, cv::BORDER_TRANSPARENT);
+    const int interpolation = bps == 1 ? cv::INTER_CUBIC : cv::INTER_LINEAR;
+    SparseTiles& sparse = *m_sparse;
+    if (in.beam_count > SparseTiles::kLargestSide || in.sample_count > SparseTiles::kLargestSide ||
+        !sparse.Prepare(beamMap, sampleMap, mapStep, w, h, in.beam_count, in.sample_count, m_buildCount)) {
+        cv::remap(src, dst, mapX, mapY, interpolation, cv::BORDER_TRANSPARENT);
+        return;
+    }
+    // Tiles that read no sample keep their value; an 8-bit scan that is mostly zeros (a motion
+    // mask) also leaves the tiles that read only zeros and hold only zeros.
+    const bool skipZeros = bps == 1 && sparse.Summarise(scan.samples.data());
+    // Runs of tiles that must be remapped, row by row of tiles; rows needed whole are joined.
+    int wholeFrom = -1;
+    const auto flushWhole = [&](int toRow) {
+        if (wholeFrom < 0) return;
+        const cv::Rect rect(0, wholeFrom * SparseTiles::kTileRows, w,
+                            std::min(h, toRow * SparseTiles::kTileRows) - wholeFrom * SparseTiles::kTileRows);
+        cv::Mat part = dst(rect);
+        cv::remap(src, part, sparse.fixedXY(rect), sparse.fixedFraction(rect), interpolation, cv::BORDER_TRANSPARENT);
+        wholeFrom = -1;
+    };
+    std::vector<std::pair<int, int>> runs;
+    for (int ty = 0; ty < sparse.tileRows; ++ty) {
+        const int y0 = ty * SparseTiles::kTileRows, rows = std::min(h - y0, SparseTiles::kTileRows);
+        runs.clear();
+        for (int tx = 0; tx < sparse.tileColumns; ++tx) {
+            const int x0 = tx * SparseTiles::kTileColumns, columns = std::min(w - x0, SparseTiles::kTileColumns);
+            const SparseTiles::Source& tile = sparse.tiles[size_t(ty) * size_t(sparse.tileColumns) + size_t(tx)];
+            const bool needed = tile.always || (tile.row0 <= tile.row1 &&
+                                                (!skipZeros || sparse.ReadsNonZero(tile) ||
+                                                 !AllZero(dst(cv::Rect(x0, y0, columns, rows)))));
+            if (!needed) continue;
+            if (!runs.empty() && runs.back().second == x0) runs.back().second = x0 + columns;
+            else runs.emplace_back(x0, x0 + columns);
+        }
+        if (runs.size() == 1 && runs[0].first == 0 && runs[0].second == w) {
+            if (wholeFrom < 0) wholeFrom = ty;
+            continue;
+        }
+        flushWhole(ty);
+        for (const auto& run : runs) {
+            const cv::Rect rect(run.first, y0, run.second - run.first, rows);
+            cv::Mat part = dst(rect);
+            cv::remap(src, part, sparse.fixedXY(rect), sparse.fixedFraction(rect), interpolation,
+                      cv::BORDER_TRANSPARENT);
+        }
+    }
+    flushWhole(sparse.tileRows);
 }

@@ -88,4 +88,8 @@ private:
     uint64_t m_buildCount = 0;
     uint64_t m_appliedBuild = ~uint64_t(0);
     const float* m_appliedMap = nullptr;
+    // The source rectangle each output tile reads, kept per map build, and a summary of which
+    // blocks of an 8-bit scan are non-zero: tiles that read only zeros and hold only zeros stay.
+    struct SparseTiles;
+    std::unique_ptr<SparseTiles> m_sparse;
 };

@@ -25,6 +25,7 @@
 #include "views/timetrace/TimeTraceProducer.h"
 
 #include <log4cpp/Category.hh>
+#include <opencv2/core/utility.hpp>
 
 namespace {
 log4cpp::Category& BuilderLog() { return log4cpp::Category::getInstance("Builder"); }
@@ -34,6 +35,17 @@ constexpr int32_t kSystemStateType = 3;
 constexpr int32_t kSonarScanType = 0;
 constexpr int32_t kBathyPointsType = 4;
 constexpr int32_t kMotionQueueLimit = 2;
+
+// Every stage of a graph runs on a thread of its own (behind a thread switcher). OpenCV's pool
+// would add a worker per core to the process for its parallel routines, and its workers spin
+// between calls, so OpenCV runs serially on the calling stage's thread. Set once per process.
+void RunOpenCvOnTheCallingThread() {
+    static const bool once = [] {
+        cv::setNumThreads(1);
+        return true;
+    }();
+    (void)once;
+}
 
 void ConfigureStopper(TrafficNode& stopper) {
     stopper.SetPassAll(true);
@@ -84,6 +96,7 @@ Builder::Builder(std::unique_ptr<ITrunk> trunk)
       m_motionViewStopper(CreateTrafficNode("MotionGUITrafficStopper")),
       m_processingBandSelector(CreateMsbDisplayedDataNode()),
       m_sideScanBandSelector(CreateMsbDisplayedDataNode()) {
+    RunOpenCvOnTheCallingThread();
     ConfigureStopper(*m_wedgeStopper);
     ConfigureStopper(*m_viewStopper);
     ConfigureStopper(*m_motionViewStopper);

@@ -39,6 +39,12 @@ constexpr int kBestImageQuality = 1;
 PlaybackBuilder::PlaybackBuilder()
     : m_source(std::make_unique<RecordedImageProducer>()), m_noiseThreshold(std::make_unique<NoiseThresholdNode>()) {
     m_processingTrafficFilter->AddPacketType(kSonarScanType);
+    // Every node before the switchers (the source, the trunk, the traffic and band filters)
+    // changes a scan or bathymetry record only before handing it on, and the source reads a new
+    // record for every frame it sends: the switchers may hold the records they are given and
+    // clone only what they hand on.
+    m_processingSwitcher->SetCloneOnHandOver(true);
+    m_motionSwitcher->SetCloneOnHandOver(true);
 }
 
 // The noise threshold node goes first, then the source, then the base members.

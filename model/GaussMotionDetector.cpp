@@ -1,14 +1,13 @@
 #include "model/GaussMotionDetector.h"
 
+#include "model/GaussMixtureModel.h"
 #include "model/IppWorkspace.h"
 
 #include <log4cpp/Category.hh>
-#include <opencv2/bgsegm.hpp>
-#include <opencv2/core.hpp>
 
 #include <cmath>
 #include <cstring>
-#include <new>
+#include <exception>
 
 namespace {
 log4cpp::Category& logger = log4cpp::Category::getInstance("GaussMotionDetector");
@@ -21,8 +20,12 @@ void Warn(const char* text)
 }  // namespace
 
 struct GaussMotionDetector::State {
-    cv::Ptr<cv::bgsegm::BackgroundSubtractorMOG> mog;
-    double rate = 0.0;
+    State(int width, int height, const GaussianModelRecord& r)
+        : mixture(width, height, r.models, r.prior), rate(r.rate)
+    {
+    }
+    GaussMixtureModel mixture;
+    float rate;
 };
 
 GaussMotionDetector::GaussMotionDetector() : GaussMotionDetector(0, 0, 0.0, 0.0) {}
@@ -84,10 +87,7 @@ void GaussMotionDetector::InitializeModel(const uint8_t* src)
                        std::isfinite(r.rate);
     if (valid) {
         try {
-            auto state = std::make_unique<State>();
-            state->mog = cv::bgsegm::createBackgroundSubtractorMOG(r.window, r.models, double(r.prior));
-            state->rate = double(r.rate);
-            m_state = std::move(state);
+            m_state = std::make_unique<State>(m_width, m_height, r);
         } catch (const std::exception&) {
             m_state.reset();
         }
@@ -121,18 +121,7 @@ void GaussMotionDetector::Detect(const uint8_t* src, uint8_t* dst, int width, in
         Warn("Detect: Aborting! to prevent crash.");
         return;
     }
-    try {
-        const cv::Mat frame(height, width, CV_8U, const_cast<uint8_t*>(src));
-        cv::Mat mask(height, width, CV_8U, dst);
-        m_state->mog->apply(frame, mask, m_state->rate);
-        if (mask.data != dst)
-            mask.copyTo(cv::Mat(height, width, CV_8U, dst));
-    } catch (const std::exception& e) {
-        std::memset(dst, 0, n);
-        if (logger.isWarnEnabled())
-            logger.warn(std::string("Detect: foreground detection failed: ") + e.what());
-        return;
-    }
+    m_state->mixture.Apply(src, dst, m_state->rate);
     // The model's background: frame samples where no foreground was seen (a select in blocks
     // of 16, which the compiler vectorises).
     uint8_t* reference = m_reference.data();

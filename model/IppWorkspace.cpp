@@ -288,9 +288,12 @@ void IppWorkspace::RowSums(const float* src, int width, int height, float* out)
 
 // Resize ---------------------------------------------------------------------------------------
 
-// The taps of one axis: for output i, count[i] weights from input first[i] on.
+// The taps of one axis: output i sums count[i] weights; its window of `taps` weights starts at
+// input first[i]. Zero weights at a window's ends are dropped. With a padding step above 1 the
+// windows all hold the same number of weights (a multiple of the step, zeros around the live
+// ones) and are shifted to stay inside [0, span).
 struct IppWorkspace::ResizeTaps {
-    int in = 0, out = 0, taps = 0;
+    int in = 0, out = 0, taps = 0, span = 0;
     std::vector<int> first, count;
     std::vector<float> weights;  // out × taps
 
@@ -305,7 +308,8 @@ struct IppWorkspace::ResizeTaps {
         return 0.0;
     }
 
-    void Fit(int inSize, int outSize)
+    // The tables stand while the sizes stay.
+    void Fit(int inSize, int outSize, int step)
     {
         if (in == inSize && out == outSize)
             return;
@@ -314,31 +318,50 @@ struct IppWorkspace::ResizeTaps {
         const double scale = double(in) / double(out);
         const double filterScale = std::max(scale, 1.0);
         const double support = 2.0 * filterScale;
-        taps = int(std::ceil(support)) * 2 + 1;
-        first.assign(size_t(out), 0);
+        const int widest = int(std::ceil(support)) * 2 + 1;
+        std::vector<double> w(static_cast<size_t>(widest));
+        std::vector<float> live(size_t(out) * size_t(widest), 0.0f);
+        std::vector<int> liveFirst(static_cast<size_t>(out));
         count.assign(size_t(out), 0);
-        weights.assign(size_t(out) * size_t(taps), 0.0f);
-        std::vector<double> w(static_cast<size_t>(taps));
+        int most = 1;
         for (int i = 0; i < out; ++i) {
             const double centre = (i + 0.5) * scale;
             const int lo = std::max(int(centre - support + 0.5), 0);
-            const int n = std::min(std::min(int(centre + support + 0.5), in) - lo, taps);
+            const int n = std::min(std::min(int(centre + support + 0.5), in) - lo, widest);
             double sum = 0.0;
             for (int k = 0; k < n; ++k) {
                 w[size_t(k)] = Cubic((k + lo - centre + 0.5) / filterScale);
                 sum += w[size_t(k)];
             }
-            first[size_t(i)] = lo;
-            count[size_t(i)] = std::max(n, 0);
-            for (int k = 0; k < n; ++k)
-                weights[size_t(i) * size_t(taps) + size_t(k)] = float(sum != 0.0 ? w[size_t(k)] / sum : 0.0);
+            int b = 0, e = std::max(n, 0);
+            while (b < e && w[size_t(b)] == 0.0)
+                ++b;
+            while (e > b && w[size_t(e - 1)] == 0.0)
+                --e;
+            liveFirst[size_t(i)] = lo + b;
+            count[size_t(i)] = e - b;
+            for (int k = b; k < e; ++k)
+                live[size_t(i) * size_t(widest) + size_t(k - b)] = float(sum != 0.0 ? w[size_t(k)] / sum : 0.0);
+            most = std::max(most, e - b);
+        }
+        taps = step > 1 ? (most + step - 1) / step * step : most;
+        span = std::max(in, taps);
+        first.assign(size_t(out), 0);
+        weights.assign(size_t(out) * size_t(taps), 0.0f);
+        for (int i = 0; i < out; ++i) {
+            const int f = step > 1 ? std::min(liveFirst[size_t(i)], span - taps) : liveFirst[size_t(i)];
+            first[size_t(i)] = f;
+            std::copy_n(live.begin() + std::ptrdiff_t(size_t(i) * size_t(widest)), count[size_t(i)],
+                        weights.begin() + std::ptrdiff_t(size_t(i) * size_t(taps) + size_t(liveFirst[size_t(i)] - f)));
         }
     }
-
 };
 
 namespace {
-constexpr int kLanes = 8;  // rows filtered together along x; columns together along y
+constexpr int kDot = 4;        // partial sums of a window's dot product (its weights come in runs of kDot)
+constexpr int kRowBlock = 8;   // rows filtered together along x, sharing each weight load
+constexpr int kColumnRun = 8;  // samples filtered together along y
+constexpr int kCopyRun = 256;  // outputs along x computed from one run of row copies
 
 inline float Load(float v) { return v; }
 inline float Load(uint16_t v) { return float(v); }
@@ -350,78 +373,97 @@ inline float Store<float>(float v)
 {
     return v;
 }
-// Rounds to nearest (ties to even, as nearbyint does in the default mode) and saturates.
+// Rounds to nearest (ties to even, as nearbyint does in the default mode) and saturates. Exact
+// for |v| < 2^22: a filtered 16-bit sample stays within a few times 65535 (the weights sum to
+// one). Integer clamping keeps the loops it is used in vectorised.
 template <>
 inline uint16_t Store<uint16_t>(float v)
 {
-    v = v > 0.0f ? v : 0.0f;
-    v = v < 65535.0f ? v : 65535.0f;
-    return uint16_t(int32_t((v + 8388608.0f) - 8388608.0f));
+    return uint16_t(std::clamp(int32_t((v + 8388608.0f) - 8388608.0f), 0, 65535));
 }
 
-// Along rows for up to kLanes rows at once: the rows are interleaved first, so each tap is one
-// weight times kLanes neighbouring values (a fixed-length loop the compiler vectorises). Each
-// output is the taps' sum in tap order.
+// Copies columns origin to end of kRowBlock rows as floats into rows copyStride apart, zeros
+// past the rows' width. The rows are read in turn, eight samples each, so their reads stream
+// together.
 template <typename Src>
-void ResizeRowBlock(const Src* src, int sw, int rowCount, const int* first, const int* count, const float* weights,
-                    int taps, int dw, float* interleaved, float* interleavedOut, float* dst)
+void CopyRun(const Src* const* rows, int width, int origin, int end, float* copy, size_t copyStride)
 {
-    // Interleaving in 8 × 8 tiles: each row is read in runs of 8 samples.
-    const Src* in[kLanes];
-    for (int j = 0; j < kLanes; ++j)
-        in[j] = src + size_t(std::min(j, rowCount - 1)) * size_t(sw);
-    int x0 = 0;
-    for (; x0 + kLanes <= sw; x0 += kLanes) {
-        float* t = interleaved + size_t(x0) * kLanes;
-        for (int j = 0; j < kLanes; ++j) {
-            const Src* r = in[j] + x0;
-            for (int i = 0; i < kLanes; ++i)
-                t[size_t(i) * kLanes + size_t(j)] = Load(r[i]);
+    const int stop = std::min(end, width);
+    int x = origin;
+    for (; x + 8 <= stop; x += 8)
+        for (int j = 0; j < kRowBlock; ++j) {
+            const Src* in = rows[j] + x;
+            float* out = copy + size_t(j) * copyStride + size_t(x - origin);
+            for (int i = 0; i < 8; ++i)
+                out[i] = Load(in[i]);
         }
-    }
-    for (; x0 < sw; ++x0)
-        for (int j = 0; j < kLanes; ++j)
-            interleaved[size_t(x0) * kLanes + size_t(j)] = Load(in[j][x0]);
-    for (int x = 0; x < dw; ++x) {
+    for (; x < stop; ++x)
+        for (int j = 0; j < kRowBlock; ++j)
+            copy[size_t(j) * copyStride + size_t(x - origin)] = Load(rows[j][x]);
+    for (x = std::max(stop, origin); x < end; ++x)
+        for (int j = 0; j < kRowBlock; ++j)
+            copy[size_t(j) * copyStride + size_t(x - origin)] = 0.0f;
+}
+
+inline float Sum4(const float* a) { return (a[0] + a[1]) + (a[2] + a[3]); }
+
+// Along x for kRowBlock rows `stride` apart, outputs x0 to x1: each is the dot product of its
+// window's weights with each row's samples there, kept as kDot partial sums (one vector
+// operation per row and step). The rows begin at input column `origin`.
+void ResizeRowBlock(const float* in, size_t stride, int origin, const int* first, const float* weights, int taps,
+                    int x0, int x1, float* const* out)
+{
+    const size_t s1 = stride, s2 = 2 * stride, s3 = 3 * stride, s4 = 4 * stride, s5 = 5 * stride,
+                 s6 = 6 * stride, s7 = 7 * stride;
+    for (int x = x0; x < x1; ++x) {
         const float* w = weights + size_t(x) * size_t(taps);
-        const float* t = interleaved + size_t(first[x]) * kLanes;
-        float acc[kLanes] = {0, 0, 0, 0, 0, 0, 0, 0};
-        for (int k = 0, n = count[x]; k < n; ++k) {
-            const float wk = w[k];
-            for (int j = 0; j < kLanes; ++j)
-                acc[j] += wk * t[size_t(k) * kLanes + size_t(j)];
+        const float* p = in + size_t(first[x] - origin);
+        float a0[kDot] = {}, a1[kDot] = {}, a2[kDot] = {}, a3[kDot] = {};
+        float a4[kDot] = {}, a5[kDot] = {}, a6[kDot] = {}, a7[kDot] = {};
+        for (int k = 0; k < taps; k += kDot, p += kDot) {
+            const float* wk = w + k;
+            for (int j = 0; j < kDot; ++j) {
+                a0[j] += wk[j] * p[j];
+                a1[j] += wk[j] * p[s1 + size_t(j)];
+                a2[j] += wk[j] * p[s2 + size_t(j)];
+                a3[j] += wk[j] * p[s3 + size_t(j)];
+                a4[j] += wk[j] * p[s4 + size_t(j)];
+                a5[j] += wk[j] * p[s5 + size_t(j)];
+                a6[j] += wk[j] * p[s6 + size_t(j)];
+                a7[j] += wk[j] * p[s7 + size_t(j)];
+            }
         }
-        float* o = interleavedOut + size_t(x) * kLanes;
-        for (int j = 0; j < kLanes; ++j)
-            o[j] = acc[j];
-    }
-    for (int j = 0; j < rowCount; ++j) {
-        float* row = dst + size_t(j) * size_t(dw);
-        for (int x = 0; x < dw; ++x)
-            row[x] = interleavedOut[size_t(x) * kLanes + size_t(j)];
+        out[0][x] = Sum4(a0);
+        out[1][x] = Sum4(a1);
+        out[2][x] = Sum4(a2);
+        out[3][x] = Sum4(a3);
+        out[4][x] = Sum4(a4);
+        out[5][x] = Sum4(a5);
+        out[6][x] = Sum4(a6);
+        out[7][x] = Sum4(a7);
     }
 }
 
-// One output row along columns: the taps' weighted rows summed in tap order.
+// One output row along y: the taps' weighted rows summed in tap order.
 template <typename Dst>
-void ResizeColumnRow(const float* rows, int dw, int firstRow, int n, const float* w, Dst* out)
+void ResizeColumnRow(const float* const* rows, int n, const float* w, int dw, Dst* out)
 {
     int x = 0;
-    for (; x + kLanes <= dw; x += kLanes) {
-        float acc[kLanes] = {0, 0, 0, 0, 0, 0, 0, 0};
+    for (; x + kColumnRun <= dw; x += kColumnRun) {
+        float acc[kColumnRun] = {};
         for (int k = 0; k < n; ++k) {
-            const float* in = rows + size_t(firstRow + k) * size_t(dw) + size_t(x);
+            const float* in = rows[k] + x;
             const float wk = w[k];
-            for (int j = 0; j < kLanes; ++j)
+            for (int j = 0; j < kColumnRun; ++j)
                 acc[j] += in[j] * wk;
         }
-        for (int j = 0; j < kLanes; ++j)
+        for (int j = 0; j < kColumnRun; ++j)
             out[x + j] = Store<Dst>(acc[j]);
     }
     for (; x < dw; ++x) {
         float acc = 0.0f;
         for (int k = 0; k < n; ++k)
-            acc += rows[size_t(firstRow + k) * size_t(dw) + size_t(x)] * w[k];
+            acc += rows[k][x] * w[k];
         out[x] = Store<Dst>(acc);
     }
 }
@@ -437,19 +479,77 @@ bool IppWorkspace::_Resize(const Src* src, int sw, int sh, Dst* dst, int dw, int
     if (!m_resizeY)
         m_resizeY = std::make_unique<ResizeTaps>();
 
-    // Along rows into sh rows of dw samples.
+    // Rows along x first; each output row along y is made as soon as the rows it needs are
+    // there, so those are kept in a ring of ringRows rows (all sh rows when y stays).
     const float* rows = nullptr;
+    int ringRows = sh;
+    ResizeTaps& ty = *m_resizeY;
+    if (sh != dh) {
+        ty.Fit(sh, dh, 1);
+        m_resizeColumnRows.resize(size_t(ty.taps));
+    }
+    int nextOut = 0;
+    const auto columnsUpTo = [&](int rowsReady) {
+        if (sh == dh)
+            return;
+        for (; nextOut < dh && ty.first[size_t(nextOut)] + ty.count[size_t(nextOut)] <= rowsReady; ++nextOut) {
+            const int f = ty.first[size_t(nextOut)], n = ty.count[size_t(nextOut)];
+            for (int k = 0; k < n; ++k)
+                m_resizeColumnRows[size_t(k)] = rows + size_t((f + k) % ringRows) * size_t(dw);
+            ResizeColumnRow(m_resizeColumnRows.data(), n, ty.weights.data() + size_t(nextOut) * size_t(ty.taps), dw,
+                            dst + size_t(nextOut) * size_t(dw));
+        }
+    };
+
     if (sw != dw) {
         ResizeTaps& t = *m_resizeX;
-        t.Fit(sw, dw);
-        m_resizeRows.resize(size_t(dw) * size_t(sh));
-        m_resizeInterleaved.resize((size_t(sw) + size_t(dw)) * kLanes);
-        float* interleavedOut = m_resizeInterleaved.data() + size_t(sw) * kLanes;
-        for (int y = 0; y < sh; y += kLanes)
-            ResizeRowBlock(src + size_t(y) * size_t(sw), sw, std::min(kLanes, sh - y), t.first.data(),
-                           t.count.data(), t.weights.data(), t.taps, dw, m_resizeInterleaved.data(), interleavedOut,
-                           m_resizeRows.data() + size_t(y) * size_t(dw));
+        t.Fit(sw, dw, kDot);
+        // 16-bit rows, rows narrower than a window and pictures of fewer than kRowBlock rows
+        // are read from float copies (runs of kCopyRun outputs' windows, zeros past the row's
+        // end, the last row repeated into missing ones).
+        const bool direct = std::is_same<Src, float>::value && t.span == sw && sh >= kRowBlock;
+        size_t copyWidth = 0;
+        if (!direct) {
+            for (int x0 = 0; x0 < dw; x0 += kCopyRun) {
+                const int x1 = std::min(x0 + kCopyRun, dw);
+                copyWidth = std::max(copyWidth, size_t(t.first[size_t(x1 - 1)] + t.taps - t.first[size_t(x0)]));
+            }
+            m_resizeCopies.resize(copyWidth * kRowBlock);
+        }
+        // Output rows still waiting when a block comes need no row older than ty.taps - 1
+        // before it.
+        ringRows = std::max(sh != dh ? std::min(sh, ty.taps + kRowBlock) : sh, kRowBlock);
+        m_resizeRows.resize(size_t(dw) * size_t(ringRows));
         rows = m_resizeRows.data();
+        for (int y = 0; y < sh; y += kRowBlock) {
+            // The last block ends at the last row; rows it shares with the one before come out
+            // the same again.
+            const int y0 = std::max(std::min(y, sh - kRowBlock), 0);
+            const Src* rowIn = src + size_t(y0) * size_t(sw);
+            float* out[kRowBlock];
+            for (int j = 0; j < kRowBlock; ++j)
+                out[j] = m_resizeRows.data() + size_t((y0 + j) % ringRows) * size_t(dw);
+            bool done = false;
+            if constexpr (std::is_same<Src, float>::value) {
+                if (direct) {
+                    ResizeRowBlock(rowIn, size_t(sw), 0, t.first.data(), t.weights.data(), t.taps, 0, dw, out);
+                    done = true;
+                }
+            }
+            if (!done) {
+                const Src* copied[kRowBlock];
+                for (int j = 0; j < kRowBlock; ++j)
+                    copied[j] = rowIn + size_t(std::min(j, sh - 1 - y0)) * size_t(sw);
+                for (int x0 = 0; x0 < dw; x0 += kCopyRun) {
+                    const int x1 = std::min(x0 + kCopyRun, dw);
+                    const int origin = t.first[size_t(x0)], end = t.first[size_t(x1 - 1)] + t.taps;
+                    CopyRun(copied, sw, origin, end, m_resizeCopies.data(), copyWidth);
+                    ResizeRowBlock(m_resizeCopies.data(), copyWidth, origin, t.first.data(), t.weights.data(), t.taps,
+                                   x0, x1, out);
+                }
+            }
+            columnsUpTo(std::min(y + kRowBlock, sh));
+        }
     } else if constexpr (std::is_same<Src, float>::value) {
         rows = src;
     } else {
@@ -458,23 +558,18 @@ bool IppWorkspace::_Resize(const Src* src, int sw, int sh, Dst* dst, int dw, int
             m_resizeRows[i] = Load(src[i]);
         rows = m_resizeRows.data();
     }
-    // Along columns.
-    if (sh == dh) {
-        const size_t n = size_t(dw) * size_t(dh);
-        if constexpr (std::is_same<Dst, float>::value) {
-            if (rows != dst)
-                std::memcpy(dst, rows, sizeof(float) * n);
-        } else {
-            for (size_t i = 0; i < n; ++i)
-                dst[i] = Store<Dst>(rows[i]);
-        }
+    if (sh != dh) {
+        columnsUpTo(sh);
         return true;
     }
-    ResizeTaps& t = *m_resizeY;
-    t.Fit(sh, dh);
-    for (int y = 0; y < dh; ++y)
-        ResizeColumnRow(rows, dw, t.first[size_t(y)], t.count[size_t(y)], t.weights.data() + size_t(y) * size_t(t.taps),
-                        dst + size_t(y) * size_t(dw));
+    const size_t n = size_t(dw) * size_t(dh);
+    if constexpr (std::is_same<Dst, float>::value) {
+        if (rows != dst)
+            std::memcpy(dst, rows, sizeof(float) * n);
+    } else {
+        for (size_t i = 0; i < n; ++i)
+            dst[i] = Store<Dst>(rows[i]);
+    }
     return true;
 }
 

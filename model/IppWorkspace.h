@@ -69,7 +69,8 @@ private:
 
     struct ResizeTaps;
     std::unique_ptr<ResizeTaps> m_resizeX, m_resizeY;
-    std::vector<float> m_resizeRows, m_resizeInterleaved;
+    std::vector<float> m_resizeRows, m_resizeCopies;
+    std::vector<const float*> m_resizeColumnRows;
     template <typename Src, typename Dst>
     bool _Resize(const Src* src, int sw, int sh, Dst* dst, int dw, int dh);
 

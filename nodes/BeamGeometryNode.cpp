@@ -139,9 +139,13 @@ void BeamGeometryNode::_ProcessBathy(const BATHY_PACKET& packet) {
             forward = false;
             return;
         }
+        const auto byAngle = [](const BathyPoint& a, const BathyPoint& b) { return a.angle < b.angle; };
+        // Without a NaN the angles order strictly weakly, so a list already in order stays as it is.
+        const bool anyNaN =
+            std::any_of(main.begin(), main.end(), [](const BathyPoint& p) { return std::isnan(p.angle); });
+        if (!anyNaN && std::is_sorted(main.begin(), main.end(), byAngle)) return;
         // Merge sort: well defined (and within bounds) even when an angle is NaN.
-        std::stable_sort(main.begin(), main.end(),
-                         [](const BathyPoint& a, const BathyPoint& b) { return a.angle < b.angle; });
+        std::stable_sort(main.begin(), main.end(), byAngle);
     });
     if (forward) SendToOutputs(packet);
 }

@@ -52,39 +52,49 @@ size_t ThreadSwitcherNode::QueuedCount() {
     return m_shared->m_queue.size();
 }
 
+void ThreadSwitcherNode::SetCloneOnHandOver(bool onHandOver) { m_shared->m_cloneOnHandOver.store(onHandOver); }
+
 void ThreadSwitcherNode::ProcessPacket(const std::shared_ptr<ZELKPacket>& packet) {
     if (!packet) return;
-    std::shared_ptr<ZELKPacket> clone;
-    try {
-        clone = packet->Clone();
-    } catch (const std::exception& e) {
-        if (s_log.isPriorityEnabled(log4cpp::Priority::ERROR))
-            s_log.error(m_shared->m_name + " ThreadSwitcherNode::ProcessPacket: Exception :: " + e.what());
-        return;
-    }
-    if (!clone) return;
     Shared& q = *m_shared;
-    bool release = true;
+    const int type = packet->GetType();
+    const bool shared = q.m_cloneOnHandOver.load() && (type == SonarScanType || type == BathyPointsType);
+    std::shared_ptr<ZELKPacket> clone;
+    if (shared) {
+        clone = packet;
+    } else {
+        try {
+            clone = packet->Clone();
+        } catch (const std::exception& e) {
+            if (s_log.isPriorityEnabled(log4cpp::Priority::ERROR))
+                s_log.error(q.m_name + " ThreadSwitcherNode::ProcessPacket: Exception :: " + e.what());
+            return;
+        }
+        if (!clone) return;
+    }
     {
         std::lock_guard<std::mutex> lock(q.m_queueMutex);
-        if (!q.m_queue.empty() && q.m_queue.back()->GetType() == SonarSetupType && clone->GetType() == SonarSetupType) {
+        if (!q.m_queue.empty() && q.m_queue.back().packet->GetType() == SonarSetupType && type == SonarSetupType) {
             if (s_log.isPriorityEnabled(log4cpp::Priority::INFO))
                 s_log.info("Two or more packets in a row --- dropping the old one");
             // The newest setup goes on with the change bits of both.
-            const auto& older = static_cast<const SonarSetupPacket&>(*q.m_queue.back());
+            const auto& older = static_cast<const SonarSetupPacket&>(*q.m_queue.back().packet);
             const auto& newer = static_cast<const SonarSetupPacket&>(*clone);
             clone = std::make_shared<SonarSetupPacket>(newer.GetData(), older.GetHint() | newer.GetHint());
             q.m_queue.pop_back();
-            release = false;
         }
-        q.m_queue.push_back(std::move(clone));
+        q.m_queue.push_back({std::move(clone), shared});
     }
-    if (release) q.m_semaphore.release();
+    q.m_wake.notify_one();
 }
 
 void ThreadSwitcherNode::Stop() {
-    m_shared->m_stop.store(true);
-    m_shared->m_semaphore.release();
+    {
+        // Under the lock, so that a worker about to wait cannot miss it.
+        std::lock_guard<std::mutex> lock(m_shared->m_queueMutex);
+        m_shared->m_stop.store(true);
+    }
+    m_shared->m_wake.notify_all();
     if (m_worker.joinable()) {
         if (m_worker.get_id() == std::this_thread::get_id())
             throw std::system_error(std::make_error_code(std::errc::resource_deadlock_would_occur));
@@ -99,23 +109,23 @@ bool ThreadSwitcherNode::_DropOne(Shared& q) {
         msg << " Queue is very big: " << q.m_queue.size() << " Counter: " << q.m_overLimitCounter;
         s_log.warn(msg.str());
     }
-    const int frontType = q.m_queue.front()->GetType();
+    const int frontType = q.m_queue.front().packet->GetType();
     if (frontType == SonarScanType) {
-        std::shared_ptr<ZELKPacket> scan = std::move(q.m_queue.front());
+        Shared::Entry scan = std::move(q.m_queue.front());
         q.m_queue.pop_front();
-        if (WiderThanOneByte(*scan)) {
+        if (WiderThanOneByte(*scan.packet)) {
             if (s_log.isPriorityEnabled(log4cpp::Priority::WARN)) {
                 std::ostringstream msg;
                 msg << " Dropping packet. Type: " << PacketTypeName(frontType) << " Queue Size: " << q.m_queue.size();
                 s_log.warn(msg.str());
             }
-            q.m_semaphore.tryAcquire();
+            q.m_dropped.push_back(std::move(scan.packet));
             return true;
         }
         // A one-byte scan stays at the front; only a scan or sidescan scan right behind it may go.
         // Setup and state packets are never dropped here, so the chain keeps its settings current.
         if (s_log.isPriorityEnabled(log4cpp::Priority::INFO)) s_log.info("Keeping this lovely 8 bit image here a bit longer");
-        const int nextType = q.m_queue.empty() ? -1 : q.m_queue.front()->GetType();
+        const int nextType = q.m_queue.empty() ? -1 : q.m_queue.front().packet->GetType();
         const bool dropNext = nextType == SonarScanType || nextType == SideScanType;
         if (dropNext) {
             if (s_log.isPriorityEnabled(log4cpp::Priority::WARN)) {
@@ -124,20 +134,20 @@ bool ThreadSwitcherNode::_DropOne(Shared& q) {
                     << " - after black screen. Queue Size: " << q.m_queue.size();
                 s_log.warn(msg.str());
             }
+            q.m_dropped.push_back(std::move(q.m_queue.front().packet));
             q.m_queue.pop_front();
-            q.m_semaphore.tryAcquire();
         }
         q.m_queue.push_front(std::move(scan));
         return dropNext;
     }
     if (frontType == SideScanType) {
+        q.m_dropped.push_back(std::move(q.m_queue.front().packet));
         q.m_queue.pop_front();
         if (s_log.isPriorityEnabled(log4cpp::Priority::WARN)) {
             std::ostringstream msg;
             msg << " Dropping packet. Type: " << PacketTypeName(frontType) << " Queue Size: " << q.m_queue.size();
             s_log.warn(msg.str());
         }
-        q.m_semaphore.tryAcquire();
         return true;
     }
     return false;
@@ -149,20 +159,25 @@ void ThreadSwitcherNode::processPacketQueue(std::shared_ptr<Shared> shared, Thre
     if (s_log.isPriorityEnabled(log4cpp::Priority::INFO)) s_log.info("Entering thread: " + q.m_name);
     for (;;) {
         try {
-            if (q.m_stop.load()) {
-                if (s_log.isPriorityEnabled(log4cpp::Priority::INFO)) s_log.info("Leaving thread: " + q.m_name);
-                return;
-            }
-            q.m_semaphore.acquire();
-            std::shared_ptr<ZELKPacket> packet;
+            Shared::Entry entry;
             {
-                std::lock_guard<std::mutex> lock(q.m_queueMutex);
-                if (q.m_queue.empty()) continue;
+                std::unique_lock<std::mutex> lock(q.m_queueMutex);
+                q.m_wake.wait(lock, [&q] { return q.m_stop.load() || !q.m_queue.empty(); });
+                if (q.m_stop.load()) {
+                    lock.unlock();
+                    if (s_log.isPriorityEnabled(log4cpp::Priority::INFO)) s_log.info("Leaving thread: " + q.m_name);
+                    return;
+                }
                 while (int64_t(q.m_queue.size()) > int64_t(q.m_queueLimit.load()) && _DropOne(q)) {
                 }
-                packet = std::move(q.m_queue.front());
+                entry = std::move(q.m_queue.front());
                 q.m_queue.pop_front();
             }
+            q.m_dropped.clear();
+            // The chain behind the switcher owns what it gets, as if it had been cloned on arrival.
+            const std::shared_ptr<ZELKPacket> packet = entry.shared ? entry.packet->Clone() : std::move(entry.packet);
+            entry.packet.reset();
+            if (!packet) continue;
             q.m_statistics->StartLap();
             owner->SendToOutputs(packet);
             // An output may have destroyed owner; from here on only the shared part is used.

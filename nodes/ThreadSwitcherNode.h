@@ -1,6 +1,7 @@
 #pragma once
 // Moves a chain's packet flow onto a worker thread of its own behind a bounded queue.
-// The delivering thread only clones, appends and returns. When the queue is over its limit the
+// The delivering thread only clones, appends and returns (or, for chains that share their scans,
+// appends the packet itself and leaves the clone to the worker). When the queue is over its limit the
 // worker drops the oldest wide water-column scans and sidescan scans; a one-byte scan at the
 // front is kept and the scans queued right behind it are dropped instead. Setup and state
 // packets are never dropped by the limit; consecutive setup packets are merged into the newest.
@@ -8,14 +9,14 @@
 #include "model/ProcessPacketNodeBase.h"
 #include "services/PerformanceReporter.h"
 
-#include <QSemaphore>
-
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace log4cpp {
 class Category;
@@ -27,8 +28,13 @@ public:
     explicit ThreadSwitcherNode(std::string name, PerformanceReporter::Clock clock = PerformanceReporter::SteadyClock());
     ~ThreadSwitcherNode() override;
 
-    // Queues a clone of the packet; returns at once.
+    // Queues a clone of the packet (or the packet itself, see SetCloneOnHandOver); returns at once.
     void ProcessPacket(const std::shared_ptr<ZELKPacket>& packet) override;
+    // On: water-column scans and bathymetry are queued as they come and cloned by the worker
+    // only when it hands them on, so a dropped one is never copied. Only for chains where
+    // nothing changes such a packet or its record once it has reached the switcher. Other
+    // packets are cloned on arrival either way. Off by default.
+    void SetCloneOnHandOver(bool onHandOver);
     // Asks the worker to leave and joins it; packets still queued are not handed on.
     void Stop() override;
 
@@ -47,11 +53,21 @@ private:
     struct Shared {
         Shared(std::string name, PerformanceReporter::Clock clock);
 
-        std::deque<std::shared_ptr<ZELKPacket>> m_queue;
-        QSemaphore m_semaphore{0};
+        // A packet and whether it still has to be cloned before it is handed on.
+        struct Entry {
+            std::shared_ptr<ZELKPacket> packet;
+            bool shared = false;
+        };
+
+        std::deque<Entry> m_queue;
         std::mutex m_queueMutex;
+        // Wakes the worker when a packet is queued or the stop flag is set; waited on with the queue mutex.
+        std::condition_variable m_wake;
+        // Packets the last dropping pass took off the queue; released by the worker after unlocking.
+        std::vector<std::shared_ptr<ZELKPacket>> m_dropped;
         std::atomic<int32_t> m_queueLimit{8};
         std::atomic<bool> m_stop{false};
+        std::atomic<bool> m_cloneOnHandOver{false};
         std::string m_name;
         std::unique_ptr<PerformanceReporter> m_statistics;
         uint32_t m_overLimitCounter = 0;

@@ -2,10 +2,11 @@
 // and the recorder running, beside the bare decoder fed the same bytes in the same run: CPU time
 // per ping and the latency from the link's read to the presenter's product (p50/p99: from the
 // oldest water-column read not yet shown to the next product; reads the presenter skips are
-// counted as drops). Run with and without the tilt follow, whose head
-// commands share the machine thread with the decoder. Also prints the CPU time per ping of each
-// thread by name (the switchers' threads, the presenter, the recorder's writer, ...). Runs in a
-// private network namespace.
+// counted as drops). Run with the display only, with the tilt follow (whose head commands share
+// the machine thread with the decoder) and with every chain on (motion and leakage detection,
+// sidescan, 7k server). Also prints the CPU time per ping of each thread by name (the switchers'
+// threads, the presenter, the recorder's writer, ...). Runs in a private network namespace and,
+// like a test program, in a private home.
 
 #include "Engine/Communicator.h"
 #include "Engine/SonarDataParser.h"
@@ -25,6 +26,7 @@
 #include "support/PrivateNetwork.h"
 
 #include "bench/support/CounterReporter.h"
+#include "bench/support/ThreadTimes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,7 +39,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <dirent.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -46,9 +47,7 @@
 #include <cstdio>
 #include <ctime>
 #include <deque>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -68,60 +67,6 @@ double ThreadCpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-// CPU seconds (user + system) of every thread of the process by thread id, with its name.
-struct ThreadTime {
-    std::string name;
-    double seconds = 0.0;
-};
-std::map<long, ThreadTime> ThreadTimes() {
-    std::map<long, ThreadTime> out;
-    const double tick = double(sysconf(_SC_CLK_TCK));
-    DIR* dir = opendir("/proc/self/task");
-    if (!dir) return out;
-    while (const dirent* e = readdir(dir)) {
-        if (e->d_name[0] == '.') continue;
-        const std::string base = std::string("/proc/self/task/") + e->d_name;
-        std::ifstream statFile(base + "/stat");
-        std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
-        const size_t close = stat.rfind(')');
-        if (close == std::string::npos || tick <= 0) continue;
-        std::istringstream fields(stat.substr(close + 1));
-        std::string field;
-        unsigned long long utime = 0, stime = 0;
-        for (int k = 3; k <= 15 && fields >> field; ++k) {  // fields 14 and 15: utime, stime
-            if (k == 14) utime = std::stoull(field);
-            if (k == 15) stime = std::stoull(field);
-        }
-        std::ifstream commFile(base + "/comm");
-        ThreadTime t;
-        std::getline(commFile, t.name);
-        t.seconds = double(utime + stime) / tick;
-        out[std::atol(e->d_name)] = t;
-    }
-    closedir(dir);
-    return out;
-}
-
-// Prints each thread name's CPU time per ping between two snapshots, the largest first.
-void PrintThreadTimes(const char* run, const std::map<long, ThreadTime>& before,
-                      const std::map<long, ThreadTime>& after, int pings) {
-    if (pings <= 0) return;
-    std::map<std::string, std::pair<double, int>> byName;
-    for (const auto& [tid, t] : after) {
-        const auto b = before.find(tid);
-        auto& entry = byName[t.name];
-        entry.first += t.seconds - (b != before.end() ? b->second.seconds : 0.0);
-        ++entry.second;
-    }
-    std::vector<std::pair<double, std::string>> rows;
-    for (const auto& [name, v] : byName)
-        if (v.first > 0) rows.emplace_back(v.first, name + (v.second > 1 ? " (x" + std::to_string(v.second) + ")" : ""));
-    std::sort(rows.rbegin(), rows.rend());
-    std::printf("%s, CPU per ping by thread (%d pings, %ld ms clock ticks):\n", run, pings,
-                long(1000 / std::max(1L, sysconf(_SC_CLK_TCK))));
-    for (const auto& [secs, name] : rows) std::printf("  %-24s %8.1f us\n", name.c_str(), secs / pings * 1e6);
 }
 
 double NowSeconds() {
@@ -150,7 +95,17 @@ public:
     std::atomic<int> scans{0};
 };
 
-void RunMachine(benchmark::State& state, bool tiltFollow) {
+enum class Run { Display, TiltFollow, EveryChain };
+
+const char* RunName(Run run) {
+    switch (run) {
+        case Run::TiltFollow: return "live machine with tilt follow";
+        case Run::EveryChain: return "live machine, every chain on";
+        default: return "live machine";
+    }
+}
+
+void RunMachine(benchmark::State& state, Run run) {
     const int seconds = 5;
     for (auto _ : state) {
         QTemporaryDir dir;
@@ -217,7 +172,14 @@ void RunMachine(benchmark::State& state, bool tiltFollow) {
         QTemporaryDir recordings;
         builder->GetImageRecorder()->StartRecording({machine->GetSonarStateManager()->GetSonarSetup()},
                                                     RecordingInfo(std::filesystem::path(recordings.filePath("session").toStdString())));
-        if (tiltFollow) machine->RollCompensate(true);
+        if (run == Run::TiltFollow) machine->RollCompensate(true);
+        if (run == Run::EveryChain) {
+            // Motion and leakage detection, the sidescan and the 7k server beside the display.
+            machine->EnableLeakageDetection(true);
+            machine->EnableMotionDetection(true);
+            machine->SetDisplaySideScan(true);
+            machine->S7kServerOn(true);
+        }
         machine->SetDisplayWaterColumn(true);
         machine->StartPlaying();
         Spin(1000);
@@ -234,7 +196,7 @@ void RunMachine(benchmark::State& state, bool tiltFollow) {
         Spin(seconds * 1000);
         const double cpu = ProcessCpuSeconds() - cpu0;
         const int scans = counter.scans - scans0;
-        PrintThreadTimes(tiltFollow ? "live machine with tilt follow" : "live machine", threads0, ThreadTimes(), scans);
+        std::fputs(FormatThreadTimes(RunName(run), threads0, ThreadTimes(), scans).c_str(), stdout);
         {
             QMutexLocker lock(&mutex);
             capture = false;
@@ -257,8 +219,9 @@ void RunMachine(benchmark::State& state, bool tiltFollow) {
     }
 }
 
-void BM_LiveMachine(benchmark::State& state) { RunMachine(state, false); }
-void BM_LiveMachineTiltFollow(benchmark::State& state) { RunMachine(state, true); }
+void BM_LiveMachine(benchmark::State& state) { RunMachine(state, Run::Display); }
+void BM_LiveMachineTiltFollow(benchmark::State& state) { RunMachine(state, Run::TiltFollow); }
+void BM_LiveMachineEveryChain(benchmark::State& state) { RunMachine(state, Run::EveryChain); }
 
 // The decoder alone on the bytes the machine read.
 void BM_BareDecoder(benchmark::State& state) {
@@ -294,13 +257,17 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("LiveMachine/kestro60/tilt_follow", BM_LiveMachineTiltFollow)
         ->Iterations(1)
         ->UseManualTime();
+    benchmark::RegisterBenchmark("LiveMachine/kestro60/every_chain", BM_LiveMachineEveryChain)
+        ->Iterations(1)
+        ->UseManualTime();
     benchmark::RegisterBenchmark("BareDecoder/same_bytes", BM_BareDecoder)->Iterations(1);
     benchmark::Initialize(&argc, argv);
     CounterReporter reporter("cpu_us_per_ping", g_values);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double bare = g_values["BareDecoder/same_bytes/iterations:1"];
     for (const char* name : {"LiveMachine/kestro60/iterations:1/manual_time",
-                             "LiveMachine/kestro60/tilt_follow/iterations:1/manual_time"}) {
+                             "LiveMachine/kestro60/tilt_follow/iterations:1/manual_time",
+                             "LiveMachine/kestro60/every_chain/iterations:1/manual_time"}) {
         const double machine = g_values[name];
         if (bare > 0)
             std::printf("%s: %.1f us CPU per ping, bare decoder %.1f us, ratio %.2f\n", name, machine, bare,

@@ -20,6 +20,7 @@
 #include "support/PrivateNetwork.h"
 
 #include "bench/support/CounterReporter.h"
+#include "bench/support/ThreadTimes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -48,6 +49,7 @@ constexpr int kProcessingType = SonarScanType;
 constexpr int k7kType = SonarScanType;
 
 std::map<std::string, double> g_rates;
+std::string g_threadLines;  // the last whole-graph run's CPU time by thread
 
 QByteArray Bytes(const std::vector<uint8_t>& v) { return QByteArray(reinterpret_cast<const char*>(v.data()), int(v.size())); }
 
@@ -130,11 +132,12 @@ struct Room {
     size_t perPing;
 };
 
-// Waits until every switcher can take one more ping without going over its limit.
+// Waits until every switcher can take one more ping without going over its limit. The feeder
+// sleeps between looks: spinning would take a core from the chains it waits for.
 void WaitForRoom(const std::vector<Room>& rooms) {
     for (const Room& room : rooms)
         while (room.switcher->QueuedCount() + room.perPing > size_t(room.switcher->GetQueueLimit()))
-            std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
 }
 
 bool WaitForCount(const Counter& counter, long count) {
@@ -184,6 +187,7 @@ void BM_WholeGraph(benchmark::State& state) {
     parser.OnSystemStateChanged(display, traffic_bits::kStateDisplayWaterColumn | traffic_bits::kStateDisplaySideScan);
 
     long fed = 0;
+    const std::map<long, ThreadTime> threads0 = ThreadTimes();
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         WaitForRoom(rooms);
@@ -205,6 +209,7 @@ void BM_WholeGraph(benchmark::State& state) {
         slowest = slowest == 0 ? rate : std::min(slowest, rate);
     }
     state.counters["pings/s"] = slowest;
+    g_threadLines = FormatThreadTimes("whole live graph", threads0, ThreadTimes(), fed);
 
     builder.GetImageRecorder()->Shutdown();
     builder.Stop();
@@ -229,6 +234,7 @@ int main(int argc, char** argv) {
         if (rate.first.rfind("BM_WholeGraph", 0) == 0)
             graph = rate.second;
     }
+    std::fputs(g_threadLines.c_str(), stdout);
     if (parser > 0 && graph > 0)
         std::printf("whole live graph %.1f pings/s at its slowest chain end (%.1fx the %.0f pings/s target), "
                     "decoder alone %.1f pings/s: the graph takes %.1fx the decoder's time\n",

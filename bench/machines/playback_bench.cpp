@@ -2,7 +2,8 @@
 // ping, with bathymetry) at a speed where every delay is 0, through the playback graph: pings/s
 // released and products made (the processing switcher's drops counted), against the bare
 // read-back of the same session (GetNextBathy, GetNextScan, ReadPositionData) in the same run.
-// Also the bare read-back per ping at 1 000 and at 10 000 pings, which must not grow.
+// Also the bare read-back per ping at 1 000 and at 10 000 pings, which must not grow, and the two
+// runs' CPU time of the reading thread (on a loaded machine the wall times include waiting for a core).
 #include "RecordedSession/RecordedSession.h"
 #include "RecordedSession/ZelkFile_V7.h"
 #include "imaging/ImagePresenter.h"
@@ -170,11 +171,15 @@ void BM_PlaybackGraph(benchmark::State& state) {
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
+        for (const Run& r : runs) {
             times[r.benchmark_name()] = r.GetAdjustedRealTime();
+            cpuTimes[r.benchmark_name()] = r.GetAdjustedCPUTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
+    // CPU time of the thread that reads the session (the chains' workers not counted).
+    std::map<std::string, double> cpuTimes;
 };
 }  // namespace
 
@@ -194,6 +199,10 @@ int main(int argc, char** argv) {
         std::cout << "bare read-back pings/s: " << kLargePings * 1000.0 / bare << "\n";
         std::cout << "playback graph pings/s: " << kLargePings * 1000.0 / graph << "\n";
         std::cout << "playback / bare read-back time: " << graph / bare << "\n";
+        const double bareCpu = reporter.cpuTimes["BM_BareReadBack/iterations:1/real_time"];
+        const double graphCpu = reporter.cpuTimes["BM_PlaybackGraph/iterations:1/real_time"];
+        if (bareCpu > 0)
+            std::cout << "playback / bare read-back CPU time of the reading thread: " << graphCpu / bareCpu << "\n";
     }
     if (small > 0 && bare > 0)
         std::cout << "read-back per ping at " << kLargePings << " / at " << kSmallPings

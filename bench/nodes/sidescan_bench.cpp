@@ -1,6 +1,7 @@
 // Sidescan pictures: rendering a wide raw image into 1600 x 800 with the antialiased cubic
-// resize beside OpenCV's area resize of the same image, and merging two 1600 x 800 pictures
-// beside a memcpy of the same bytes. Prints both ratios.
+// resize beside OpenCV's area resize of the same image (on OpenCV's thread pool, and on one
+// thread), and merging two 1600 x 800 pictures beside a memcpy of the same bytes. Prints the
+// ratios.
 #include "model/IppWorkspace.h"
 #include "nodes/ImageMerger.h"
 
@@ -75,8 +76,29 @@ void BM_MemcpyBaseline(benchmark::State& state) {
     }
 }
 
+// One pass over the raw image (a sum in 16 lanes): the memory floor of any render of it.
+void BM_ReadSource(benchmark::State& state) {
+    const std::vector<float>& raw = RawImage();
+    for (auto _ : state) {
+        float lanes[16] = {};
+        for (size_t i = 0; i + 16 <= raw.size(); i += 16)
+            for (int j = 0; j < 16; ++j) lanes[j] += raw[i + size_t(j)];
+        benchmark::DoNotOptimize(lanes);
+    }
+}
+
+// The same resize with OpenCV held to the calling thread, as the render is.
+void BM_OpenCvInterAreaOneThread(benchmark::State& state) {
+    const int threads = cv::getNumThreads();
+    cv::setNumThreads(1);
+    BM_OpenCvInterArea(state);
+    cv::setNumThreads(threads);
+}
+
 BENCHMARK(BM_OpenCvInterArea)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_OpenCvInterAreaOneThread)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ResizeFloat)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ReadSource)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_MemcpyBaseline)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_DualMerge)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
@@ -100,6 +122,7 @@ int main(int argc, char** argv) {
     TimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double resize = g_seconds["BM_ResizeFloat"], area = g_seconds["BM_OpenCvInterArea"];
+    const double areaOne = g_seconds["BM_OpenCvInterAreaOneThread"], read = g_seconds["BM_ReadSource"];
     const double merge = g_seconds["BM_DualMerge"], copy = g_seconds["BM_MemcpyBaseline"];
     // CPU time is this thread's: OpenCV may spread its resize over more threads.
     const double resizeCpu = g_cpuSeconds["BM_ResizeFloat"], areaCpu = g_cpuSeconds["BM_OpenCvInterArea"];
@@ -108,6 +131,14 @@ int main(int argc, char** argv) {
         std::printf("render 16000x450 -> 1600x800: cubic antialiased %.2f ms, OpenCV INTER_AREA %.2f ms: %.2fx "
                     "(CPU time %.2fx)\n",
                     resize * 1e3, area * 1e3, resize / area, resizeCpu / areaCpu);
+    if (resize > 0 && areaOne > 0)
+        std::printf("render 16000x450 -> 1600x800: cubic antialiased %.2f ms, OpenCV INTER_AREA on one thread "
+                    "%.2f ms: %.2fx\n",
+                    resize * 1e3, areaOne * 1e3, resize / areaOne);
+    if (resize > 0 && read > 0)
+        std::printf("render 16000x450 -> 1600x800: cubic antialiased %.2f ms, one pass over the raw image %.2f ms: "
+                    "%.2fx\n",
+                    resize * 1e3, read * 1e3, resize / read);
     if (merge > 0 && copy > 0 && copyCpu > 0)
         std::printf("merge two 1600x800 pictures: %.1f us, memcpy of the same bytes %.1f us: %.2fx (CPU time %.2fx)\n",
                     merge * 1e6, copy * 1e6, merge / copy, mergeCpu / copyCpu);

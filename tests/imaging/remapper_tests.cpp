@@ -1,10 +1,14 @@
-// Beam-to-pixel maps: caching, orientation, transparent border, window mode.
+// Beam-to-pixel maps: caching, orientation, transparent border, window mode, and the remap by
+// tiles (8-bit scans of mostly zeros, as motion masks are, too) equal to one whole cv::remap.
 
 #include "imaging/CoordinateConverter.h"
 #include "imaging/ImageRemapper.h"
 #include "imaging/ImagingTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+#include <random>
 
 using namespace imaging_test;
 
@@ -131,6 +135,82 @@ TEST(ImageRemapper, WindowModeMatchesTheFullMapAndFallsBack) {
     z.remapper.Remap(*z.scan, b);
     EXPECT_EQ(a.samples, b.samples);
     EXPECT_NEAR(double(z.At(a, 7, 90)), 200.0, 5.0);
+}
+
+
+// One cv::remap of the whole image over the remapper's maps: what every ping must equal.
+void ReferenceRemap(const SonarScan& scan, const float* beamMap, const float* sampleMap, size_t step, int w, int h,
+                    cv::Mat& reference) {
+    const PingHeader& in = scan.header.ping;
+    const bool bytes1 = scan.StoredBytesPerSample() == 1;
+    const cv::Mat src(in.sample_count, in.beam_count, bytes1 ? CV_8UC1 : CV_16UC1,
+                      const_cast<uint8_t*>(scan.samples.data()));
+    const cv::Mat mapX(h, w, CV_32FC1, const_cast<float*>(beamMap), step * sizeof(float));
+    const cv::Mat mapY(h, w, CV_32FC1, const_cast<float*>(sampleMap), step * sizeof(float));
+    cv::remap(src, reference, mapX, mapY, bytes1 ? cv::INTER_CUBIC : cv::INTER_LINEAR, cv::BORDER_TRANSPARENT);
+}
+
+TEST(ImageRemapper, TiledRemapMatchesOneWholeRemap) {
+    std::mt19937 random(7);
+    // Pings in turn: empty, a blob, a blob elsewhere with the edge samples set, empty again (the
+    // blobs' pixels must go back to zero), dense noise, empty, one corner sample.
+    const std::vector<std::function<int(int, int)>> pings = {
+        [](int, int) { return 0; },
+        [](int s, int b) { return s >= 40 && s < 45 && b >= 60 && b < 64 ? 255 : 0; },
+        [](int s, int b) { return (s >= 70 && s < 73 && b >= 20 && b < 22) || (s == 99 && b == 127) ? 254 : 0; },
+        [](int, int) { return 0; },
+        [&random](int, int) { return int(random() % 65536); },
+        [](int, int) { return 0; },
+        [](int s, int b) { return s == 0 && b == 0 ? 255 : 0; },
+    };
+    for (int bytes : {1, 2})
+    for (bool window : {false, true}) {
+        Fixture f(bytes);
+        f.conv->SetImageSize(300);
+        f.params.width = f.conv->GetImageWidth();
+        f.params.height = f.conv->GetImageSize();
+        f.params.beams = 128;
+        SonarScan image;
+        cv::Mat reference(f.params.height, f.params.width, bytes == 1 ? CV_8UC1 : CV_16UC1, cv::Scalar(0));
+        for (size_t i = 0; i < pings.size(); ++i) {
+            auto scan = Scan(128, 0, 10, 30, 150, bytes, [&](int s, int b) {
+                const int v = pings[i](s, b);
+                return bytes == 1 ? v % 256 : v;
+            });
+            f.params.beam_angles = scan->beam_angles;
+            f.params.samples = scan->header.ping.sample_count;
+            const float* beams = nullptr;
+            const float* samples = nullptr;
+            size_t step = size_t(f.params.width);
+            if (window) {
+                f.remapper.UpdateROI(f.params, i == 0);
+                const RemapParametersROI& p = *f.remapper.GetParametersROI();
+                ASSERT_GT(p.row_length, 0);
+                f.remapper.RemapROI(*scan, image);
+                beams = p.beam_map.data() + p.window_start;
+                samples = p.sample_map.data() + p.window_start;
+                step = size_t(p.row_length);
+            } else {
+                f.remapper.Update(f.params, i == 0);
+                f.remapper.Remap(*scan, image);
+                beams = f.remapper.GetParameters()->beam_map.data();
+                samples = f.remapper.GetParameters()->sample_map.data();
+            }
+            ReferenceRemap(*scan, beams, samples, step, f.params.width, f.params.height, reference);
+            ASSERT_EQ(image.samples.size(), reference.total() * reference.elemSize()) << i;
+            EXPECT_TRUE(std::equal(image.samples.begin(), image.samples.end(), reference.data))
+                << bytes << " bytes, window " << window << ", ping " << i;
+            if (i == 1) {
+                EXPECT_GT(std::count_if(image.samples.begin(), image.samples.end(), [](uint8_t v) { return v != 0; }),
+                          10)
+                    << bytes << window;
+                // Outside the wedge a value stays, in tiles that read only zeros too.
+                image.samples[0] = 9;
+                reference.data[0] = 9;
+            }
+        }
+        EXPECT_EQ(image.samples[0], 9) << bytes << window;
+    }
 }
 
 }  // namespace

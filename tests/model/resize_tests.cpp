@@ -133,3 +133,41 @@ TEST(AntialiasedResize, SixteenBitRoundsAndSaturates) {
             ASSERT_EQ(out[i], uint16_t(std::clamp(std::nearbyint(outF[i]), 0.0f, 65535.0f))) << s.sw << "x" << s.sh << " " << i;
     }
 }
+
+TEST(AntialiasedResize, RowsNarrowerThanTheWindowAgreeWithPillow) {
+    // Windows wider than the row itself: read from zero-padded copies, the weights renormalised.
+    const Fixture fixtures[] = {
+        {"one column widened", 1, 3, 5, 4, false},
+        {"two columns to five", 2, 6, 5, 3, false},
+        {"three columns to one", 3, 2, 1, 2, false},
+        {"five columns to two, enlarge tall", 5, 4, 2, 7, true},
+    };
+    IppWorkspace ws;
+    for (const Fixture& f : fixtures) {
+        SCOPED_TRACE(f.name);
+        const auto src = Source(f);
+        std::vector<float> ours(size_t(f.dw) * size_t(f.dh), -1.0f);
+        ASSERT_TRUE(ws.ResizeFloat(src.data(), f.sw, f.sh, ours.data(), f.dw, f.dh));
+        const auto pillow = PillowResize(f, src);
+        ASSERT_EQ(pillow.size(), ours.size());
+        EXPECT_LE(MaxDifference(ours, pillow), 1e-4 * (f.striped ? 1.0 : 160.0));
+    }
+}
+
+TEST(AntialiasedResize, SixteenBitWideRowsMatchTheFloatPath) {
+    // 16-bit rows are filtered from float copies made in runs along the row; a picture wider
+    // than one run, and narrow ones, give the rounded float results.
+    const struct {
+        int sw, sh, dw, dh;
+    } shapes[] = {{16000, 9, 1600, 20}, {2000, 3, 700, 3}, {3, 5, 7, 2}};
+    IppWorkspace ws;
+    for (const auto& s : shapes) {
+        std::vector<uint16_t> in(size_t(s.sw) * size_t(s.sh)), out(size_t(s.dw) * size_t(s.dh));
+        for (size_t i = 0; i < in.size(); ++i) in[i] = uint16_t((i * 2654435761u) >> 16);
+        std::vector<float> inF(in.begin(), in.end()), outF(out.size());
+        ASSERT_TRUE(ws.ResizeUShort(in.data(), s.sw, s.sh, out.data(), s.dw, s.dh));
+        ASSERT_TRUE(ws.ResizeFloat(inF.data(), s.sw, s.sh, outF.data(), s.dw, s.dh));
+        for (size_t i = 0; i < out.size(); ++i)
+            ASSERT_EQ(out[i], uint16_t(std::clamp(std::nearbyint(outF[i]), 0.0f, 65535.0f))) << s.sw << "x" << s.sh << " " << i;
+    }
+}

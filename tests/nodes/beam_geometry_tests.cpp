@@ -194,3 +194,29 @@ TEST(BeamGeometry, BathyMainDetectionsSortedOrDroppedWhenEmpty) {
     EXPECT_TRUE(RunNode(node, BathyPacket(noMain)).empty());
     EXPECT_TRUE(log.Has("Bathy contains no DPs"));
 }
+
+// Main detections leave in the order a merge sort by angle gives, whether they came in order,
+// with ties, or with a NaN that hides an inversion from a pairwise check.
+TEST(BeamGeometry, BathyOrderIsTheMergeSortsOrder) {
+    const float nan = std::nanf("");
+    const std::vector<std::vector<float>> cases = {
+        {-0.3f, 0.0f, 0.2f, 0.5f},
+        {-0.3f, 0.0f, 0.0f, -0.0f, 0.2f},
+        {0.2f, nan, -0.1f},
+        {nan, 0.3f, nan, -0.2f},
+        {0.5f, nan, 0.1f, nan, -0.3f, 0.2f, nan, -0.5f, 0.7f, nan, 0.0f},
+        {0.4f, 0.1f, 0.1f, -0.2f},
+    };
+    BeamGeometryNode node;
+    for (const auto& angles : cases) {
+        std::vector<BathyPoint> points;
+        for (size_t i = 0; i < angles.size(); ++i) points.push_back(Point(uint32_t(10 + i), angles[i]));
+        std::vector<BathyPoint> expected = points;
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const BathyPoint& a, const BathyPoint& b) { return a.angle < b.angle; });
+        auto bathy = std::make_shared<BathyPoints>();
+        bathy->points[0] = points;
+        ASSERT_EQ(RunNode(node, BathyPacket(bathy)).size(), 1u);
+        EXPECT_EQ(Samples(bathy->points[0]), Samples(expected)) << "case " << &angles - &cases[0];
+    }
+}

@@ -13,8 +13,8 @@
 namespace {
 
 // Holds the worker inside its first delivery until released, so that the test can fill the
-// queue behind it deterministically.
-class Fixture : public ::testing::Test {
+// queue behind it deterministically. The parameter: clone on hand-over instead of on arrival.
+class Fixture : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         sink.onPacket = [this](const std::shared_ptr<ZELKPacket>&) {
@@ -28,6 +28,7 @@ protected:
         };
     }
     void Hold(ThreadSwitcherNode& node) {
+        node.SetCloneOnHandOver(GetParam());
         node.AddOutput(&sink);
         node.ProcessPacket(Wide(0));
         std::unique_lock<std::mutex> lock(gateMutex);
@@ -91,7 +92,7 @@ using Strings = std::vector<std::string>;
 
 }  // namespace
 
-TEST_F(Fixture, DropsOldestWideScansDownToTheLimit) {
+TEST_P(Fixture, DropsOldestWideScansDownToTheLimit) {
     LogCapture log("ThreadSwitcherNode");
     ThreadSwitcherNode node("ProcessingThread");
     node.SetQueueLimit(2);
@@ -105,7 +106,7 @@ TEST_F(Fixture, DropsOldestWideScansDownToTheLimit) {
     EXPECT_TRUE(log.Has(" Dropping packet. Type: SonarScanType Queue Size: 2"));
 }
 
-TEST_F(Fixture, SetupAndStateAtTheFrontStopTheDropping) {
+TEST_P(Fixture, SetupAndStateAtTheFrontStopTheDropping) {
     ThreadSwitcherNode node("SideScanThread#0");
     node.SetQueueLimit(1);
     Hold(node);
@@ -117,7 +118,7 @@ TEST_F(Fixture, SetupAndStateAtTheFrontStopTheDropping) {
     EXPECT_EQ(Delivered(), (Strings{"w0", "state", "s4"}));
 }
 
-TEST_F(Fixture, KeptEightBitScanDropsOnlyScansBehindIt) {
+TEST_P(Fixture, KeptEightBitScanDropsOnlyScansBehindIt) {
     LogCapture log("ThreadSwitcherNode");
     ThreadSwitcherNode node("ProcessingThread");
     node.SetQueueLimit(1);
@@ -134,7 +135,7 @@ TEST_F(Fixture, KeptEightBitScanDropsOnlyScansBehindIt) {
     EXPECT_EQ(node.QueuedCount(), 0u);
 }
 
-TEST_F(Fixture, ConsecutiveSetupsMergeIntoTheNewest) {
+TEST_P(Fixture, ConsecutiveSetupsMergeIntoTheNewest) {
     ThreadSwitcherNode node("MotionDetectThread");
     Hold(node);
     // The newest setup goes on with the change bits of every setup it replaced (a stop range
@@ -153,7 +154,7 @@ TEST_F(Fixture, ConsecutiveSetupsMergeIntoTheNewest) {
     EXPECT_EQ(Delivered(), (Strings{"w0", "setup:3", "w1", "setup:268"}));
 }
 
-TEST_F(Fixture, VeryBigQueueWarningEveryTwentyFifthPass) {
+TEST_P(Fixture, VeryBigQueueWarningEveryTwentyFifthPass) {
     LogCapture log("ThreadSwitcherNode");
     ThreadSwitcherNode node("S7kServerThread#1");
     node.SetQueueLimit(1);
@@ -166,6 +167,91 @@ TEST_F(Fixture, VeryBigQueueWarningEveryTwentyFifthPass) {
     EXPECT_EQ(log.Count(" Queue is very big: "), 1u);
     EXPECT_TRUE(log.Has(" Queue is very big: 6 Counter: 25"));
 }
+
+namespace {
+// A scan packet that counts the clones made of it.
+class CountedScanPacket : public SonarScanPacket {
+public:
+    CountedScanPacket(std::shared_ptr<SonarScan> scan, std::atomic<int>& clones)
+        : SonarScanPacket(std::move(scan)), m_clones(clones) {}
+    std::shared_ptr<ZELKPacket> Clone() const override {
+        ++m_clones;
+        return SonarScanPacket::Clone();
+    }
+
+private:
+    std::atomic<int>& m_clones;
+};
+
+class CloneMode : public ::testing::TestWithParam<bool> {};
+}  // namespace
+
+TEST_P(Fixture, DroppedScansAreNotClonedOnHandOver) {
+    std::atomic<int> clones{0};
+    ThreadSwitcherNode node("ProcessingThread");
+    node.SetQueueLimit(2);
+    Hold(node);
+    for (int i = 1; i <= 5; ++i) {
+        auto scan = MakeScan(TestPing(2, 2, 2), {1, 2, 3, 4});
+        scan->header.ping.ping_number = i;
+        node.ProcessPacket(std::make_shared<CountedScanPacket>(scan, clones));
+    }
+    Release();
+    ASSERT_TRUE(sink.WaitFor(3));
+    node.Stop();
+    EXPECT_EQ(Delivered(), (Strings{"w0", "w4", "w5"}));
+    EXPECT_EQ(clones.load(), GetParam() ? 2 : 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(CloneOn, Fixture, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "HandOver" : "Arrival";
+                         });
+
+// One sender, two switchers: each chain gets records of its own, and whatever one chain does
+// to them reaches neither the sender's records nor the other chain.
+TEST_P(CloneMode, EachChainOwnsWhatItGets) {
+    const auto scan = MakeScan(TestPing(2, 2, 2), {1, 2, 3, 4});
+    const auto bathy = std::make_shared<BathyPoints>();
+    bathy->AddPoint(BathyPoint{50, 0.25f, 0.0f, 0.0f, 0, 3, 0});
+    Sink changer, reader;
+    changer.onPacket = [](const std::shared_ptr<ZELKPacket>& p) {
+        if (p->GetType() == SonarScanType)
+            std::static_pointer_cast<SonarScanPacket>(p)->GetData()->samples.assign(8, 0);
+        else if (p->GetType() == BathyPointsType)
+            std::static_pointer_cast<BathyPointsPacket>(p)->GetData()->points[0].front().sample = 7;
+    };
+    ProcessPacketNodeNoChange sender;
+    ThreadSwitcherNode first("ProcessingThread"), second("MotionDetectThread");
+    for (ThreadSwitcherNode* node : {&first, &second}) {
+        node->SetCloneOnHandOver(GetParam());
+        sender.AddOutput(node);
+    }
+    first.AddOutput(&changer);
+    second.AddOutput(&reader);
+    sender.ProcessPacket(ScanPacket(scan));
+    sender.ProcessPacket(std::make_shared<BathyPointsPacket>(bathy));
+    ASSERT_TRUE(changer.WaitFor(2));
+    ASSERT_TRUE(reader.WaitFor(2));
+    first.Stop();
+    second.Stop();
+
+    EXPECT_EQ(ScanValues(*scan), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(bathy->points[0].front().sample, 50u);
+    const auto readScan = std::static_pointer_cast<SonarScanPacket>(reader.Packets()[0])->GetData();
+    const auto readBathy = std::static_pointer_cast<BathyPointsPacket>(reader.Packets()[1])->GetData();
+    EXPECT_NE(readScan, scan);
+    EXPECT_NE(readBathy, bathy);
+    EXPECT_EQ(ScanValues(*readScan), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(readBathy->points[0].front().sample, 50u);
+    const auto changedScan = std::static_pointer_cast<SonarScanPacket>(changer.Packets()[0])->GetData();
+    EXPECT_EQ(ScanValues(*changedScan), (std::vector<int>{0, 0, 0, 0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(CloneOn, CloneMode, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "HandOver" : "Arrival";
+                         });
 
 TEST(ThreadSwitcherNode, QueueLimitBelowOneIsOne) {
     ThreadSwitcherNode node("GridGeneratorBranchThreadSwitcher");
