@@ -91,6 +91,15 @@ void HandleTerminationSignals(std::function<void()> handler)
     sigaction(SIGTERM, &action, nullptr);
 }
 
+void CloseForTerminationSignal(QWidget* window)
+{
+    // The loop is ended here, not by Qt's quit on the last closed window: that quit did not come
+    // when the connection dialog opened right after the window had closed, and the program ran on
+    // without a window.
+    if (!window || window->close())
+        QCoreApplication::quit();
+}
+
 void InstallGuiNoticeHandler()
 {
     zelk_gui_facade::SetUserNoticeHandler([](const zelk_gui_facade::UserNotice& notice) {
@@ -144,12 +153,7 @@ int RunModes(QApplication& app, const QStringList& arguments)
     // As the user would close it: the window may still ask or refuse. A signal that comes while
     // the window is built is handled once the event loop runs.
     auto guarded = std::make_shared<QPointer<zelk_gui_facade::MainWindow>>();
-    HandleTerminationSignals([guarded] {
-        if (*guarded)
-            (*guarded)->close();
-        else
-            QCoreApplication::quit();
-    });
+    HandleTerminationSignals([guarded] { CloseForTerminationSignal(guarded->data()); });
     auto window = std::make_unique<zelk_gui_facade::MainWindow>(nullptr, arguments);
     *guarded = window.get();
     CrashLogger::Init();

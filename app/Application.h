@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class QWidget;
+
 // The exit codes apart from the modes' own results.
 constexpr int kExitNoDisplay = 2;           // GUI mode without a display
 constexpr int kExitConsoleInstanceRuns = 2;  // a console mode while an instance runs
@@ -25,6 +27,10 @@ int RunZelkGui(int argc, char** argv);
 // Calls the handler on the main thread's event loop for SIGINT and SIGTERM (one handler, the
 // newest installed). Needs a running Qt application.
 void HandleTerminationSignals(std::function<void()> handler);
+
+// The GUI's answer to SIGINT and SIGTERM: closes the window as the user would (it may still ask
+// or refuse); once it has closed, or without a window, ends the event loop.
+void CloseForTerminationSignal(QWidget* window);
 
 // Shows the facade's notices: never-show-again ones in their dialog, others in a message box.
 void InstallGuiNoticeHandler();

@@ -167,17 +167,61 @@ if(ZELK_SANITIZE)
     add_link_options(-fsanitize=${ZELK_SANITIZE})
 endif()
 
-# zelk_test(<name> LABEL <label> LIBS ... [SOURCES ...] [EXCLUDE <regex>...]): the GoogleTest
-# program of a test folder. Every .cpp directly in the folder is one of its sources (test files
-# are named <topic>_tests.cpp; other programs of a test folder live in sub-folders of their own).
+# zelk_test(<name> LABEL <label> LIBS ... [SOURCES ...] [EXCLUDE <regex>...] [PRECOMPILE <header>...]):
+# the GoogleTest program of a test folder; PRECOMPILE names the fixture headers most of its sources
+# include (see zelk_test_precompile). Every .cpp directly in the folder is one of its sources (test
+# files are named <topic>_tests.cpp; other programs of a test folder live in sub-folders of their own).
 # Every test runs with HOME and XDG_CONFIG_HOME in a fresh temporary folder (tests/run_isolated.sh).
 # Test programs: the code under test keeps the build's optimisation (it lives in the libraries);
 # the test sources themselves build lighter, which halves their compile time on a small machine.
 # Empty it (-DZELK_TEST_CXX_FLAGS=) to debug a test program with full debug information.
 set(ZELK_TEST_CXX_FLAGS "-O1;-g0" CACHE STRING "extra compile options of the test programs' own sources")
 
+# Precompiled headers of the test programs (zelk_test_precompile): a heavy fixture header that
+# most of a program's sources include is parsed once per program. GCC's precompiled headers are
+# large (100-300 MB) and loading one costs a second or more per source, so only programs with many
+# sources on a heavy fixture gain; GoogleTest's header alone gains nothing.
+option(ZELK_TEST_PCH "Precompile the fixture headers of the test programs that name them" ON)
+
+# zelk_test_precompile(<target> <header>...): precompiles GoogleTest's header and the given
+# fixture headers (relative to the current source folder) for the sources of the test program
+# <target>. A source that includes none of the fixture headers itself builds without the
+# precompiled header (its own names may clash with the fixtures'); that is read when cmake runs.
+function(zelk_test_precompile target)
+    if(NOT ZELK_TEST_PCH)
+        return()
+    endif()
+    target_precompile_headers(${target} PRIVATE <gtest/gtest.h> ${ARGN})
+    set(patterns)
+    foreach(header IN LISTS ARGN)
+        get_filename_component(header_name ${header} NAME)
+        string(REPLACE "." "\\." header_name "${header_name}")
+        list(APPEND patterns "[\"/]${header_name}\"")
+    endforeach()
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    foreach(source IN LISTS sources)
+        if(NOT source MATCHES "\\.cpp$")
+            continue()
+        endif()
+        get_filename_component(path ${source} ABSOLUTE BASE_DIR ${source_dir})
+        file(STRINGS ${path} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+        set(uses_fixture FALSE)
+        foreach(line IN LISTS includes)
+            foreach(pattern IN LISTS patterns)
+                if(line MATCHES "${pattern}")
+                    set(uses_fixture TRUE)
+                endif()
+            endforeach()
+        endforeach()
+        if(NOT uses_fixture)
+            set_source_files_properties(${path} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        endif()
+    endforeach()
+endfunction()
+
 function(zelk_test name)
-    cmake_parse_arguments(ZT "" "LABEL" "SOURCES;LIBS;EXCLUDE" ${ARGN})
+    cmake_parse_arguments(ZT "" "LABEL" "SOURCES;LIBS;EXCLUDE;PRECOMPILE" ${ARGN})
     get_property(other DIRECTORY PROPERTY ZELK_TEST_PROGRAM)
     if(other)
         message(FATAL_ERROR "${name}: ${CMAKE_CURRENT_SOURCE_DIR} already has the test program ${other}; "
@@ -194,6 +238,9 @@ function(zelk_test name)
     # a temporary folder of its own.
     target_link_libraries(${name} PRIVATE ${ZT_LIBS} zelk_test_isolation GTest::gtest GTest::gtest_main)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+    if(ZT_PRECOMPILE)
+        zelk_test_precompile(${name} ${ZT_PRECOMPILE})
+    endif()
     add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/tests/run_isolated.sh $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES LABELS "${ZT_LABEL}" TIMEOUT 300)
 endfunction()

@@ -7,7 +7,11 @@
 #include "app/ConsoleModes.h"
 #include "app/SingleInstance.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +98,50 @@ TEST(HeadlessArguments, TheSonarIdIsTheNameWithoutPrefixAndSuffix)
     };
     for (const auto& c : cases)
         EXPECT_EQ(HeadlessMode::SonarIdFromFileName(c.first), c.second) << c.first.toStdString();
+}
+
+// A window that accepts or refuses to close, as the main window does while recording.
+class ClosableWindow : public QWidget {
+public:
+    bool refuse = false;
+
+protected:
+    void closeEvent(QCloseEvent* event) override { event->setAccepted(!refuse); }
+};
+
+TEST(TerminationSignal, TheLoopEndsOnceTheWindowClosedAndRunsOnWhenItRefuses)
+{
+    // Without Qt's quit on the last closed window, which does not come when a dialog opens right
+    // after the window closed.
+    const bool quitOnLastWindow = QGuiApplication::quitOnLastWindowClosed();
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    for (const bool refuse : {false, true}) {
+        ClosableWindow window;
+        window.refuse = refuse;
+        window.show();
+        bool ranOn = false;
+        bool watchdogFired = false;
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [&] {
+            watchdogFired = true;
+            QCoreApplication::quit();
+        });
+        watchdog.start(20000);
+        QTimer::singleShot(0, &window, [&] {
+            CloseForTerminationSignal(&window);
+            // Runs only when the loop did not end.
+            QTimer::singleShot(0, &window, [&] {
+                ranOn = true;
+                QCoreApplication::quit();
+            });
+        });
+        QApplication::exec();
+        EXPECT_FALSE(watchdogFired) << "refuse " << refuse;
+        EXPECT_EQ(ranOn, refuse);
+        EXPECT_EQ(window.isVisible(), refuse);
+    }
+    QGuiApplication::setQuitOnLastWindowClosed(quitOnLastWindow);
 }
 
 // The program as a user starts it: exit codes and messages.

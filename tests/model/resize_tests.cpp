@@ -74,6 +74,11 @@ TEST(AntialiasedResize, AgreesWithPillowBicubic) {
         {"stripes, shrink 4x", 64, 6, 16, 6, true},
         {"stripes, enlarge", 9, 5, 31, 17, true},
         {"stripes, shrink 10x, enlarge tall", 16000, 4, 1600, 8, true},
+        // Windows wider than the row itself: read from zero-padded copies, the weights renormalised.
+        {"one column widened", 1, 3, 5, 4, false},
+        {"two columns to five", 2, 6, 5, 3, false},
+        {"three columns to one", 3, 2, 1, 2, false},
+        {"five columns to two, enlarge tall", 5, 4, 2, 7, true},
     };
     IppWorkspace ws;
     for (const Fixture& f : fixtures) {
@@ -131,26 +136,6 @@ TEST(AntialiasedResize, SixteenBitRoundsAndSaturates) {
         ASSERT_TRUE(ws.ResizeFloat(inF.data(), s.sw, s.sh, outF.data(), s.dw, s.dh));
         for (size_t i = 0; i < out.size(); ++i)
             ASSERT_EQ(out[i], uint16_t(std::clamp(std::nearbyint(outF[i]), 0.0f, 65535.0f))) << s.sw << "x" << s.sh << " " << i;
-    }
-}
-
-TEST(AntialiasedResize, RowsNarrowerThanTheWindowAgreeWithPillow) {
-    // Windows wider than the row itself: read from zero-padded copies, the weights renormalised.
-    const Fixture fixtures[] = {
-        {"one column widened", 1, 3, 5, 4, false},
-        {"two columns to five", 2, 6, 5, 3, false},
-        {"three columns to one", 3, 2, 1, 2, false},
-        {"five columns to two, enlarge tall", 5, 4, 2, 7, true},
-    };
-    IppWorkspace ws;
-    for (const Fixture& f : fixtures) {
-        SCOPED_TRACE(f.name);
-        const auto src = Source(f);
-        std::vector<float> ours(size_t(f.dw) * size_t(f.dh), -1.0f);
-        ASSERT_TRUE(ws.ResizeFloat(src.data(), f.sw, f.sh, ours.data(), f.dw, f.dh));
-        const auto pillow = PillowResize(f, src);
-        ASSERT_EQ(pillow.size(), ours.size());
-        EXPECT_LE(MaxDifference(ours, pillow), 1e-4 * (f.striped ? 1.0 : 160.0));
     }
 }
 
