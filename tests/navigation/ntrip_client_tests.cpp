@@ -532,8 +532,10 @@ TEST(NtripClientTest, AgainstStr2str)
     Peer caster("str2str", {"-in", "tcpsvr://:9000", "-out", "ntripc://u:p@:2110/MP1:" + str});
     LogCapture log("NtripClient");
     Rig rig;
-    // The caster is up once it lists its mount point.
-    for (int attempt = 0; attempt < 50 && rig.tables.empty(); ++attempt) {
+    // The caster is up once it lists its mount point (refused attempts end at once: bound them by time).
+    QElapsedTimer starting;
+    starting.start();
+    while (rig.tables.empty() && starting.elapsed() < 30000) {
         const std::size_t from = rig.emissions.size();
         rig.client->FetchSources(kHost, 2110, true, 59.9, 10.75);
         rig.WaitDisconnectedSince(from);
