@@ -189,5 +189,9 @@ int main(int argc, char** argv) {
         std::printf("export / bare read time: %.2f, export / plain write time: %.2f\n", exported / read,
                     exported / write);
     }
+    // The settings folder made before the exec above goes with the run.
+    const QString home = QString::fromLocal8Bit(std::getenv("HOME"));
+    if (home.startsWith(QStringLiteral("/tmp/s7k_export_bench.")))
+        QDir(home).removeRecursively();
     return 0;
 }
