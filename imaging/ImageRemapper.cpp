@@ -190,6 +190,8 @@ namespace {
 // 5 + 5 fraction bits), as cv::remap makes it with INTER_LINEAR and a transparent border: a
 // pixel is written only where its 2 x 2 samples all lie inside the scan, with the same float
 // weights, sum order and rounding.
+constexpr float kRoundingShift = 8388608.0f;  // 2^23: the float spacing there is 1
+
 void RemapLinear16(const cv::Mat& src, cv::Mat& dst, const cv::Mat& xy, const cv::Mat& fraction) {
     struct Weights {
         float w[1024][4];
@@ -217,7 +219,10 @@ void RemapLinear16(const cv::Mat& src, cv::Mat& dst, const cv::Mat& xy, const cv
             const float* w = table.w[f[c] & 1023];
             const uint16_t* s = base + size_t(sy) * step + size_t(sx);
             const float t = s[0] * w[0] + s[1] * w[1] + s[step] * w[2] + s[step + 1] * w[3];
-            d[c] = uint16_t(std::clamp(std::lrint(t), 0L, 65535L));
+            // t lies in [0, 65536): adding and taking away 2^23 rounds it to the nearest integer,
+            // ties to even, as lrint does, without a call per pixel.
+            const float rounded = (t + kRoundingShift) - kRoundingShift;
+            d[c] = uint16_t(std::min(int(rounded), 65535));
         }
     }
 }
