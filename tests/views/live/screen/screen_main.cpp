@@ -4,36 +4,13 @@
 #include "machines/SonarDataMachine.h"
 #include "services/MetaTypes.h"
 #include "support/PrivateNetwork.h"
+#include "support/VirtualDisplay.h"
 
 #include <QApplication>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <unistd.h>
-#include <vector>
-
-namespace {
-
-void EnterVirtualDisplay(int argc, char** argv)
-{
-    if (std::getenv("ZELK_TEST_XVFB"))
-        return;
-    setenv("ZELK_TEST_XVFB", "1", 1);
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
-    if (n <= 0)
-        return;
-    self[n] = 0;
-    std::vector<char*> args = {const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
-                               const_cast<char*>("-screen 0 1280x1024x24"), self};
-    for (int i = 1; i < argc; ++i)
-        args.push_back(argv[i]);
-    args.push_back(nullptr);
-    execvp("xvfb-run", args.data());
-}
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
