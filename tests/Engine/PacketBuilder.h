@@ -5,6 +5,7 @@
 #include "model/PingHeader.h"
 #include "protocol/SonarPacketHeader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -58,18 +59,17 @@ inline PingHeader Ping(int beams, int samples, uint32_t ping, int format = 2) {
 // Water column (type 2): samples sample-major, then beam angles.
 inline std::vector<uint8_t> WaterColumn(const PingHeader& h, const std::vector<uint8_t>& samples,
                                         const std::vector<float>& angles) {
-    const auto* head = reinterpret_cast<const uint8_t*>(&h);
-    const auto* angleBytes = reinterpret_cast<const uint8_t*>(angles.data());
-    std::vector<uint8_t> payload(head, head + 168);
-    payload.insert(payload.end(), samples.begin(), samples.end());
-    payload.insert(payload.end(), angleBytes, angleBytes + 4 * angles.size());
+    std::vector<uint8_t> payload(168 + samples.size() + 4 * angles.size());
+    std::memcpy(payload.data(), &h, 168);
+    if (!samples.empty()) std::memcpy(payload.data() + 168, samples.data(), samples.size());
+    if (!angles.empty()) std::memcpy(payload.data() + 168 + samples.size(), angles.data(), 4 * angles.size());
     return Frame(sonar_protocol::PACKET_WATER_COLUMN, 3, payload);
 }
 
 inline std::vector<uint8_t> SideScanPacket(const PingHeader& h, const std::vector<uint8_t>& samples) {
     std::vector<uint8_t> payload(168 + samples.size());
     std::memcpy(payload.data(), &h, 168);
-    std::memcpy(payload.data() + 168, samples.data(), samples.size());
+    std::copy(samples.begin(), samples.end(), payload.begin() + 168);
     return Frame(sonar_protocol::PACKET_SIDESCAN, 3, payload);
 }
 
