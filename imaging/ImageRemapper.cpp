@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -192,37 +193,64 @@ namespace {
 // weights, sum order and rounding.
 constexpr float kRoundingShift = 8388608.0f;  // 2^23: the float spacing there is 1
 
+// The row is done in chunks: a scalar pass gathers each pixel's 2 x 2 samples (two 32-bit
+// loads, from sample 0 for a pixel that is not written), then a pass the compiler vectorises
+// weighs, rounds and stores them.
+constexpr int kChunk = 64;
+
+void WeighChunk(const uint32_t* __restrict top, const uint32_t* __restrict bottom,
+                const uint16_t* __restrict fraction, const uint8_t* __restrict inside, uint16_t* __restrict d) {
+    for (int k = 0; k < kChunk; ++k) {
+        const int f = fraction[k] & 1023;
+        const float ax = float(f & 31) * (1.f / 32), ay = float(f >> 5) * (1.f / 32);
+        const float t = float(int(top[k] & 0xFFFFu)) * ((1 - ax) * (1 - ay)) +
+                        float(int(top[k] >> 16)) * (ax * (1 - ay)) +
+                        float(int(bottom[k] & 0xFFFFu)) * ((1 - ax) * ay) + float(int(bottom[k] >> 16)) * (ax * ay);
+        // t lies in [0, 65536): adding and taking away 2^23 rounds it to the nearest integer,
+        // ties to even, as lrint does, without a call per pixel.
+        const float rounded = (t + kRoundingShift) - kRoundingShift;
+        const int v = std::min(int(rounded), 65535);
+        // Every pixel is stored (a pixel that is not written gets its own value back), so the
+        // loop has no branch.
+        const int keep = int(inside[k]) - 1;  // 0 where the pixel is written, all ones where not
+        d[k] = uint16_t((v & ~keep) | (int(d[k]) & keep));
+    }
+}
+
 void RemapLinear16(const cv::Mat& src, cv::Mat& dst, const cv::Mat& xy, const cv::Mat& fraction) {
-    struct Weights {
-        float w[1024][4];
-        Weights() {
-            for (int i = 0; i < 1024; ++i) {
-                const float ax = float(i & 31) * (1.f / 32), ay = float(i >> 5) * (1.f / 32);
-                w[i][0] = (1 - ax) * (1 - ay);
-                w[i][1] = ax * (1 - ay);
-                w[i][2] = (1 - ax) * ay;
-                w[i][3] = ax * ay;
-            }
-        }
-    };
-    static const Weights table;
     const unsigned lastColumn = unsigned(src.cols - 1), lastRow = unsigned(src.rows - 1);
     const size_t step = src.step1();
-    const uint16_t* const base = src.ptr<uint16_t>(0);
+    if (src.cols < 2 || src.rows < 2) return;  // no pixel has its 2 x 2 samples inside
+    const uint8_t* const base = src.ptr<uint8_t>(0);
+    alignas(64) uint32_t top[kChunk] = {}, bottom[kChunk] = {};
+    alignas(64) uint16_t fractions[kChunk] = {}, out[kChunk] = {};
+    alignas(64) uint8_t inside[kChunk] = {};
     for (int r = 0; r < dst.rows; ++r) {
         const int16_t* p = xy.ptr<int16_t>(r);
         const uint16_t* f = fraction.ptr<uint16_t>(r);
         uint16_t* d = dst.ptr<uint16_t>(r);
-        for (int c = 0; c < dst.cols; ++c) {
-            const int sx = p[2 * c], sy = p[2 * c + 1];
-            if (unsigned(sx) >= lastColumn || unsigned(sy) >= lastRow) continue;
-            const float* w = table.w[f[c] & 1023];
-            const uint16_t* s = base + size_t(sy) * step + size_t(sx);
-            const float t = s[0] * w[0] + s[1] * w[1] + s[step] * w[2] + s[step + 1] * w[3];
-            // t lies in [0, 65536): adding and taking away 2^23 rounds it to the nearest integer,
-            // ties to even, as lrint does, without a call per pixel.
-            const float rounded = (t + kRoundingShift) - kRoundingShift;
-            d[c] = uint16_t(std::min(int(rounded), 65535));
+        for (int c0 = 0; c0 < dst.cols; c0 += kChunk) {
+            const int n = std::min(kChunk, dst.cols - c0);
+            int written = 0;
+            for (int k = 0; k < n; ++k) {
+                const int sx = p[2 * (c0 + k)], sy = p[2 * (c0 + k) + 1];
+                const bool in = unsigned(sx) < lastColumn && unsigned(sy) < lastRow;
+                const size_t offset = in ? (size_t(sy) * step + size_t(sx)) * 2 : 0;
+                std::memcpy(&top[k], base + offset, 4);
+                std::memcpy(&bottom[k], base + offset + step * 2, 4);
+                inside[k] = in ? 1 : 0;
+                written += in;
+            }
+            if (written == 0) continue;
+            if (n == kChunk) {
+                WeighChunk(top, bottom, f + c0, inside, d + c0);
+            } else {
+                std::fill(inside + n, inside + kChunk, uint8_t(0));
+                std::copy(f + c0, f + c0 + n, fractions);
+                std::copy(d + c0, d + c0 + n, out);
+                WeighChunk(top, bottom, fractions, inside, out);
+                std::copy(out, out + n, d + c0);
+            }
         }
     }
 }
