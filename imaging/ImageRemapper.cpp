@@ -76,7 +76,28 @@ struct ImageRemapper::SparseTiles {
     std::vector<int32_t> blockSums;  // (blockRows + 1) x (blockColumns + 1) prefix sums of the flags
     // The maps in OpenCV's fixed-point form (what cv::remap makes of float maps for every call).
     cv::Mat fixedXY, fixedFraction;
+    // For 16-bit scans: each pixel's first sample (top left of its 2 x 2) as an index into the
+    // scan, -1 where the 2 x 2 samples are not all inside; made on first use after a build.
+    cv::Mat offsets;
+    bool offsetsMade = false;
     int blockRows = 0, blockColumns = 0;
+
+    const cv::Mat& Offsets() {
+        if (offsetsMade) return offsets;
+        offsets.create(fixedXY.rows, fixedXY.cols, CV_32SC1);
+        const unsigned lastColumn = unsigned(beams - 1), lastRow = unsigned(samples - 1);
+        for (int r = 0; r < fixedXY.rows; ++r) {
+            const int16_t* p = fixedXY.ptr<int16_t>(r);
+            int32_t* o = offsets.ptr<int32_t>(r);
+            for (int c = 0; c < fixedXY.cols; ++c) {
+                const int sx = p[2 * c], sy = p[2 * c + 1];
+                const bool in = beams > 1 && samples > 1 && unsigned(sx) < lastColumn && unsigned(sy) < lastRow;
+                o[c] = in ? sy * beams + sx : -1;
+            }
+        }
+        offsetsMade = true;
+        return offsets;
+    }
 
     // False the first time a map build is seen: maps rebuilt for every ping (a rotating image)
     // are remapped whole rather than looked at tile by tile each time.
@@ -100,6 +121,7 @@ struct ImageRemapper::SparseTiles {
         const cv::Mat mapX(h, w, CV_32FC1, const_cast<float*>(bMap), mapStep * sizeof(float));
         const cv::Mat mapY(h, w, CV_32FC1, const_cast<float*>(sMap), mapStep * sizeof(float));
         cv::convertMaps(mapX, mapY, fixedXY, fixedFraction, CV_16SC2);
+        offsetsMade = false;
         tileRows = (h + kTileRows - 1) / kTileRows;
         tileColumns = (w + kTileColumns - 1) / kTileColumns;
         tiles.assign(size_t(tileRows) * size_t(tileColumns), Source());
@@ -199,7 +221,7 @@ constexpr float kRoundingShift = 8388608.0f;  // 2^23: the float spacing there i
 constexpr int kChunk = 64;
 
 void WeighChunk(const uint32_t* __restrict top, const uint32_t* __restrict bottom,
-                const uint16_t* __restrict fraction, const uint8_t* __restrict inside, uint16_t* __restrict d) {
+                const uint16_t* __restrict fraction, const int32_t* __restrict offset, uint16_t* __restrict d) {
     for (int k = 0; k < kChunk; ++k) {
         const int f = fraction[k] & 1023;
         const float ax = float(f & 31) * (1.f / 32), ay = float(f >> 5) * (1.f / 32);
@@ -212,44 +234,45 @@ void WeighChunk(const uint32_t* __restrict top, const uint32_t* __restrict botto
         const int v = std::min(int(rounded), 65535);
         // Every pixel is stored (a pixel that is not written gets its own value back), so the
         // loop has no branch.
-        const int keep = int(inside[k]) - 1;  // 0 where the pixel is written, all ones where not
+        const int keep = offset[k] >> 31;  // all ones where the pixel is not written
         d[k] = uint16_t((v & ~keep) | (int(d[k]) & keep));
     }
 }
 
-void RemapLinear16(const cv::Mat& src, cv::Mat& dst, const cv::Mat& xy, const cv::Mat& fraction) {
-    const unsigned lastColumn = unsigned(src.cols - 1), lastRow = unsigned(src.rows - 1);
+// offsets: each pixel's first sample in the scan, -1 where the pixel is not written.
+void RemapLinear16(const cv::Mat& src, cv::Mat& dst, const cv::Mat& offsets, const cv::Mat& fraction) {
     const size_t step = src.step1();
     if (src.cols < 2 || src.rows < 2) return;  // no pixel has its 2 x 2 samples inside
-    const uint8_t* const base = src.ptr<uint8_t>(0);
+    const uint16_t* const base = src.ptr<uint16_t>(0);
     alignas(64) uint32_t top[kChunk] = {}, bottom[kChunk] = {};
     alignas(64) uint16_t fractions[kChunk] = {}, out[kChunk] = {};
-    alignas(64) uint8_t inside[kChunk] = {};
+    alignas(64) int32_t outside[kChunk];
+    std::fill(outside, outside + kChunk, -1);
     for (int r = 0; r < dst.rows; ++r) {
-        const int16_t* p = xy.ptr<int16_t>(r);
+        const int32_t* o = offsets.ptr<int32_t>(r);
         const uint16_t* f = fraction.ptr<uint16_t>(r);
         uint16_t* d = dst.ptr<uint16_t>(r);
         for (int c0 = 0; c0 < dst.cols; c0 += kChunk) {
             const int n = std::min(kChunk, dst.cols - c0);
-            int written = 0;
+            const int32_t* oc = o + c0;
+            int32_t all = -1;
             for (int k = 0; k < n; ++k) {
-                const int sx = p[2 * (c0 + k)], sy = p[2 * (c0 + k) + 1];
-                const bool in = unsigned(sx) < lastColumn && unsigned(sy) < lastRow;
-                const size_t offset = in ? (size_t(sy) * step + size_t(sx)) * 2 : 0;
-                std::memcpy(&top[k], base + offset, 4);
-                std::memcpy(&bottom[k], base + offset + step * 2, 4);
-                inside[k] = in ? 1 : 0;
-                written += in;
+                const int32_t first = oc[k];
+                all &= first;
+                const uint16_t* s = base + (first < 0 ? 0 : size_t(first));
+                std::memcpy(&top[k], s, 4);
+                std::memcpy(&bottom[k], s + step, 4);
             }
-            if (written == 0) continue;
+            if (all < 0) continue;  // every offset is -1: no pixel of the chunk is written
             if (n == kChunk) {
-                WeighChunk(top, bottom, f + c0, inside, d + c0);
+                WeighChunk(top, bottom, f + c0, oc, d + c0);
             } else {
-                std::fill(inside + n, inside + kChunk, uint8_t(0));
+                std::copy(oc, oc + n, outside);
                 std::copy(f + c0, f + c0 + n, fractions);
                 std::copy(d + c0, d + c0 + n, out);
-                WeighChunk(top, bottom, fractions, inside, out);
+                WeighChunk(top, bottom, fractions, outside, out);
                 std::copy(out, out + n, d + c0);
+                std::fill(outside, outside + n, -1);
             }
         }
     }
@@ -539,7 +562,7 @@ void ImageRemapper::_Apply(const SonarScan& scan, SonarScan& output, const Remap
     // mask) also leaves the tiles that read only zeros and hold only zeros.
     const bool skipZeros = bps == 1 && sparse.Summarise(scan.samples.data());
     const auto remapPart = [&](cv::Mat& part, const cv::Rect& rect) {
-        if (bps == 2) RemapLinear16(src, part, sparse.fixedXY(rect), sparse.fixedFraction(rect));
+        if (bps == 2) RemapLinear16(src, part, sparse.Offsets()(rect), sparse.fixedFraction(rect));
         else cv::remap(src, part, sparse.fixedXY(rect), sparse.fixedFraction(rect), interpolation, cv::BORDER_TRANSPARENT);
     };
     // Runs of tiles that must be remapped, row by row of tiles; rows needed whole are joined.
