@@ -220,7 +220,9 @@ constexpr float kRoundingShift = 8388608.0f;  // 2^23: the float spacing there i
 // weighs, rounds and stores them.
 constexpr int kChunk = 64;
 
-void WeighChunk(const uint32_t* __restrict top, const uint32_t* __restrict bottom,
+// Also built for AVX2 (eight pixels a step; no FMA, so the arithmetic is the same), picked at
+// load time where the processor has it.
+__attribute__((target_clones("avx2", "default"))) void WeighChunk(const uint32_t* __restrict top, const uint32_t* __restrict bottom,
                 const uint16_t* __restrict fraction, const int32_t* __restrict offset, uint16_t* __restrict d) {
     for (int k = 0; k < kChunk; ++k) {
         const int f = fraction[k] & 1023;
