@@ -56,6 +56,7 @@ namespace {
 std::map<std::string, double> g_values;
 QString g_kestro;
 QByteArray g_waterBytes, g_bathyBytes;
+constexpr int kKeptWaterBytes = 64 * 1024 * 1024, kKeptBathyBytes = 16 * 1024 * 1024;
 
 double ProcessCpuSeconds() {
     rusage u{};
@@ -149,16 +150,20 @@ void RunMachine(benchmark::State& state, Run run) {
         std::vector<double> latencies;
         int drops = 0;
         bool capture = true;
+        g_waterBytes.clear();
+        g_bathyBytes.clear();
+        g_waterBytes.reserve(kKeptWaterBytes);
+        g_bathyBytes.reserve(kKeptBathyBytes);
         Communicator* link = machine->GetSonarCommunication()->GetCommunicator();
         QObject::connect(link, &Communicator::SonarWaterData, link, [&](const QByteArray& d) {
             QMutexLocker lock(&mutex);
             reads.push_back(NowSeconds());
             ++chunks;
-            if (capture && g_waterBytes.size() < 64 * 1024 * 1024) g_waterBytes += d;
+            if (capture && g_waterBytes.size() < kKeptWaterBytes) g_waterBytes += d;
         }, Qt::DirectConnection);
         QObject::connect(link, &Communicator::SonarBathyData, link, [&](const QByteArray& d) {
             QMutexLocker lock(&mutex);
-            if (capture && g_bathyBytes.size() < 16 * 1024 * 1024) g_bathyBytes += d;
+            if (capture && g_bathyBytes.size() < kKeptBathyBytes) g_bathyBytes += d;
         }, Qt::DirectConnection);
         QObject::connect(builder->GetImagePresenter(), &ImagePresenter::WCReady, &context, [&] {
             const double now = NowSeconds();
@@ -182,7 +187,13 @@ void RunMachine(benchmark::State& state, Run run) {
         }
         machine->SetDisplayWaterColumn(true);
         machine->StartPlaying();
+        // The bytes for the bare decoder are kept while the machine warms up (the copy and the
+        // growing buffer would otherwise count as the reading thread's time).
         Spin(1000);
+        Spin(4000, [&] {
+            QMutexLocker lock(&mutex);
+            return g_waterBytes.size() >= kKeptWaterBytes / 2;
+        });
         const int scans0 = counter.scans;
         const double cpu0 = ProcessCpuSeconds();
         const std::map<long, ThreadTime> threads0 = ThreadTimes();
@@ -190,17 +201,12 @@ void RunMachine(benchmark::State& state, Run run) {
             QMutexLocker lock(&mutex);
             latencies.clear();
             drops = 0;
-            g_waterBytes.clear();
-            g_bathyBytes.clear();
+            capture = false;
         }
         Spin(seconds * 1000);
         const double cpu = ProcessCpuSeconds() - cpu0;
         const int scans = counter.scans - scans0;
         std::fputs(FormatThreadTimes(RunName(run), threads0, ThreadTimes(), scans).c_str(), stdout);
-        {
-            QMutexLocker lock(&mutex);
-            capture = false;
-        }
         builder->GetImageRecorder()->StopRecording(false);
         machine->StopPlaying();
         builder->GetSourceNode()->RemoveOutput(&counter);
