@@ -1,6 +1,6 @@
 // 512-beam, 1024-sample scans to coloured wedge images (image processor and presenter) at each
-// image quality, beside a bare cv::remap of the same scan with the same cached maps. Prints
-// the ratio per quality.
+// image quality, beside a bare cv::remap of the same scan with the same cached maps (both on one
+// thread). Prints the ratio per quality.
 
 #include "imaging/CoordinateConverter.h"
 #include "imaging/ImagePresenter.h"
@@ -132,6 +132,8 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The live graph runs OpenCV serially on each stage's own thread: so does the baseline.
+    cv::setNumThreads(1);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
