@@ -28,9 +28,13 @@ bool IsWideSampleType(int code) {
 }
 
 // Colours w × h samples of elementBytes each (the low 16 bits of each element index the table).
-// Large images are coloured in row bands on OpenCV's worker threads, straight into the new image.
-QImage Colour16(const uint8_t* data, int elementBytes, int w, int h, const std::vector<uint32_t>& table) {
-    QImage image(w, h, QImage::Format_RGB32);
+// Large images are coloured in row bands on OpenCV's worker threads, straight into the image:
+// spare when it has the size and no other holder, a new one otherwise.
+QImage Colour16(const uint8_t* data, int elementBytes, int w, int h, const std::vector<uint32_t>& table,
+                QImage spare = QImage()) {
+    const bool reuse = spare.width() == w && spare.height() == h && spare.format() == QImage::Format_RGB32 &&
+                       spare.isDetached();
+    QImage image = reuse ? std::move(spare) : QImage(w, h, QImage::Format_RGB32);
     if (image.isNull()) throw std::bad_alloc();
     uchar* const bits = image.bits();
     const size_t outStep = size_t(image.bytesPerLine());
@@ -68,6 +72,17 @@ QImage Colour16(const uint8_t* data, int elementBytes, int w, int h, const std::
             cv::Range(0, h), [&](const cv::Range& r) { colourRows(r.start, r.end); }, double(bands));
     }
     return image;
+}
+
+// The picture of a record that was replaced as the latest one, when nobody holds the record or
+// its picture any more (it cannot be handed out again): coloured into again instead of a new
+// picture per frame.
+template <typename Record>
+QImage TakeSpare(std::shared_ptr<Record>& retired) {
+    QImage spare;
+    if (retired && retired.use_count() == 1 && retired->image.isDetached()) spare = std::move(retired->image);
+    retired.reset();
+    return spare;
 }
 
 Vector2D PolarPoint(double range, double beamAngle) {
@@ -171,10 +186,15 @@ void ImagePresenter::_MakeWaterColumn(const SonarScan& scan) {
         return;
     }
     auto record = std::make_shared<ProcessedWaterColData>();
+    QImage spare;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_imageLock);
+        spare = TakeSpare(m_retiredWc);
+    }
     {
         QMutexLocker lock(&m_colourLock);
         if (IsWideSampleType(h.sample_format) && bytes >= 2) {
-            record->image = Colour16(scan.samples.data(), bytes, w, ht, m_map16.GetColorTable());
+            record->image = Colour16(scan.samples.data(), bytes, w, ht, m_map16.GetColorTable(), std::move(spare));
         } else {
             QImage image(w, ht, QImage::Format_Indexed8);
             const auto& table = m_map8.GetColorTable();
@@ -199,6 +219,7 @@ void ImagePresenter::_MakeWaterColumn(const SonarScan& scan) {
                                                double(h.pulse_length) * 0.000001, h.sample_rate);
     {
         std::lock_guard<std::recursive_mutex> lock(m_imageLock);
+        m_retiredWc = std::move(m_latestWc);
         m_latestWc = record;
     }
     emit WCReady();
@@ -271,16 +292,22 @@ void ImagePresenter::_MakeSideScan(const MassSideScan16uPacket& packet) {
         return;
     }
     auto record = std::make_shared<ProcessedSideScanData>();
+    QImage spare;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_imageLock);
+        spare = TakeSpare(m_retiredSs);
+    }
     {
         QMutexLocker lock(&m_colourLock);
         record->image = Colour16(reinterpret_cast<const uint8_t*>(packet.image->data()), 2, w, h,
-                                 m_map16.GetColorTable());
+                                 m_map16.GetColorTable(), std::move(spare));
     }
     record->start_time = packet.start_time;
     record->end_time = packet.end_time;
     record->sound_velocity = packet.sound_velocity;
     {
         std::lock_guard<std::recursive_mutex> lock(m_imageLock);
+        m_retiredSs = std::move(m_latestSs);
         m_latestSs = record;
     }
     emit SSReady();

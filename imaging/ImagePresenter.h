@@ -96,6 +96,9 @@ private:
     std::shared_ptr<ProcessedWaterColData> m_latestWc;
     std::shared_ptr<ProcessedBathyData> m_latestBathy;
     std::shared_ptr<ProcessedSideScanData> m_latestSs;
+    // The records replaced by the latest ones: their pictures are coloured into again when free.
+    std::shared_ptr<ProcessedWaterColData> m_retiredWc;
+    std::shared_ptr<ProcessedSideScanData> m_retiredSs;
     bool m_counted;
     double m_wcRate = 20.0;
     double m_bathyRate = 50.0;

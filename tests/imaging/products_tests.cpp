@@ -234,6 +234,48 @@ TEST(ImagePresenter, RecordsFromScansBathymetryAndSidescan) {
 
 }  // namespace
 
+// Pictures are coloured into again only when nobody holds them: a held record or a held copy
+// of a picture keeps what it showed, and a recycled picture shows the new ping.
+TEST(ImagePresenter, ReusesOnlyPicturesNobodyHolds) {
+    const int w = 300, h = 300;  // large enough to be coloured in bands
+    const auto scanOf = [&](int value) { return Scan(w, 0, h / 10.0, 30, 150, 2, [value](int, int) { return value; }); };
+    const auto sideOf = [&](unsigned short value) {
+        auto ss = std::make_shared<MassSideScan16uPacket>();
+        ss->width = w;
+        ss->height = h;
+        ss->image = std::make_shared<std::vector<unsigned short>>(size_t(w) * h, value);
+        return ss;
+    };
+    ImagePresenter p(false);
+    std::vector<QRgb> colours;
+    for (int value : {1000, 30000, 60000}) {  // reference colours from a presenter of its own
+        ImagePresenter reference(false);
+        reference.ProcessPacket(ScanPacket(scanOf(value)));
+        colours.push_back(reference.GetWaterColumnImage()->image.pixel(w / 2, h / 2));
+    }
+    ASSERT_NE(colours[0], colours[1]);
+    ASSERT_NE(colours[1], colours[2]);
+
+    p.ProcessPacket(ScanPacket(scanOf(1000)));
+    const auto held = p.GetWaterColumnImage();  // a view keeps the record
+    p.ProcessPacket(ScanPacket(scanOf(30000)));
+    const QImage copy = p.GetWaterColumnImage()->image;  // a view keeps only the picture
+    for (int i = 0; i < 4; ++i) p.ProcessPacket(ScanPacket(scanOf(i % 2 ? 30000 : 60000)));
+    EXPECT_EQ(held->image.pixel(w / 2, h / 2), colours[0]);
+    EXPECT_EQ(copy.pixel(w / 2, h / 2), colours[1]);
+    EXPECT_EQ(p.GetWaterColumnImage()->image.pixel(w / 2, h / 2), colours[1]);
+    p.ProcessPacket(ScanPacket(scanOf(60000)));
+    EXPECT_EQ(p.GetWaterColumnImage()->image.pixel(0, 0), colours[2]);
+    EXPECT_EQ(p.GetWaterColumnImage()->image.pixel(w - 1, h - 1), colours[2]);
+
+    p.ProcessPacket(sideOf(0));
+    const auto side = p.GetProcessedSideScanData();
+    const QRgb first = side->image.pixel(0, 0);
+    for (unsigned short v : {65535, 30000, 65535}) p.ProcessPacket(sideOf(v));
+    EXPECT_EQ(side->image.pixel(w - 1, h - 1), first);
+    EXPECT_NE(p.GetProcessedSideScanData()->image.pixel(w - 1, h - 1), first);
+}
+
 TEST(ProcessedWaterColData, WedgeImageOfKeepsTheProductAlive) {
     EXPECT_EQ(WedgeImageOf(nullptr), nullptr);
     auto product = std::make_shared<ProcessedWaterColData>();

@@ -25,6 +25,8 @@
 #endif
 #include "RecordedSession/RecordingInfo.h"
 
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -425,6 +427,15 @@ TEST_F(VeduruTest, StatusClientSeesConnectionAndRecordingAndTheRecordingPlaysBac
     client.waitForFinished();
 #endif
     ASSERT_TRUE(WaitUntil([&] { return bathy->GetHeads().front().machine->GetCurrentPingTime().second > 0; }, 20000));
+    // A ping has reached the recording file before the recording stops (a session without pings
+    // does not open).
+    const auto recordedBytes = [&] {
+        qint64 bytes = 0;
+        for (QDirIterator it(session, {"*.zqm"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+            bytes += QFileInfo(it.next()).size();
+        return bytes;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return recordedBytes() > 0; }, 20000));
     bathy->SetRecording(false, RecordingInfo());
     ASSERT_TRUE(WaitUntil([&] { return !bathy->GetBathyState().recording; }, 20000));
 
