@@ -27,6 +27,10 @@
 #include <log4cpp/Category.hh>
 #include <opencv2/core/utility.hpp>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 log4cpp::Category& BuilderLog() { return log4cpp::Category::getInstance("Builder"); }
 
@@ -36,12 +40,27 @@ constexpr int32_t kSonarScanType = 0;
 constexpr int32_t kBathyPointsType = 4;
 constexpr int32_t kMotionQueueLimit = 2;
 
+// Pings and pictures of a few MB are allocated and freed on every stage for every ping. glibc
+// maps such blocks afresh (and unmaps them) below a threshold that moves with what was freed
+// last, and gives the top of a heap back to the system beyond 128 KB: either way each new block
+// can cost a page fault per 4 KB, on some runs on every ping. Fixed thresholds keep blocks below
+// 8 MB in the heaps; the large long-lived states (the motion model, the sidescan picture) stay
+// mapped on their own.
+void KeepPingBuffersInTheHeap() {
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 8 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+#endif
+}
+
 // Every stage of a graph runs on a thread of its own (behind a thread switcher). OpenCV's pool
 // would add a worker per core to the process for its parallel routines, and its workers spin
-// between calls, so OpenCV runs serially on the calling stage's thread. Set once per process.
-void RunOpenCvOnTheCallingThread() {
+// between calls, so OpenCV runs serially on the calling stage's thread. Set once per process,
+// with the heap thresholds above.
+void ConfigureProcessForGraphs() {
     static const bool once = [] {
         cv::setNumThreads(1);
+        KeepPingBuffersInTheHeap();
         return true;
     }();
     (void)once;
@@ -96,7 +115,7 @@ Builder::Builder(std::unique_ptr<ITrunk> trunk)
       m_motionViewStopper(CreateTrafficNode("MotionGUITrafficStopper")),
       m_processingBandSelector(CreateMsbDisplayedDataNode()),
       m_sideScanBandSelector(CreateMsbDisplayedDataNode()) {
-    RunOpenCvOnTheCallingThread();
+    ConfigureProcessForGraphs();
     ConfigureStopper(*m_wedgeStopper);
     ConfigureStopper(*m_viewStopper);
     ConfigureStopper(*m_motionViewStopper);
