@@ -31,6 +31,17 @@ async def receive(c, ws):
     return True
 
 
+async def send(c, ws, data):
+    """False when the server closed the connection while the message was still being written (a
+    message above its limit can be refused before its last byte is out): the close is reported."""
+    try:
+        await ws.send(data)
+        return True
+    except websockets.ConnectionClosed as e:
+        out({"client": c, "closed": e.rcvd.code if e.rcvd else None})
+        return False
+
+
 async def main():
     port = int(sys.argv[1])
     with open(sys.argv[2]) as f:
@@ -48,12 +59,15 @@ async def main():
         if s.get("reopen"):
             await ws.close()
             ws = clients[c] = await connect(port)
+        sent = True
         if "text" in s:
-            await ws.send(s["text"])
-        if "bytes" in s:
-            await ws.send(s["bytes"].encode())
-        if "size" in s:
-            await ws.send("x" * s["size"])
+            sent = await send(c, ws, s["text"])
+        if sent and "bytes" in s:
+            sent = await send(c, ws, s["bytes"].encode())
+        if sent and "size" in s:
+            sent = await send(c, ws, "x" * s["size"])
+        if not sent:
+            continue
         for _ in range(s.get("expect", 0)):
             if not await receive(c, ws):
                 break
