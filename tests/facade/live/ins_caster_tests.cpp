@@ -98,6 +98,14 @@ TEST(INSVeduruCaster, AutoStartsAfterTheFirstGgaAndReceivesCorrections)
                              "ntripc://user:pass@127.0.0.1:2101/TEST:Id1;RTCM 3.2;1004(1);2;GPS;Net;NOR;59.9;10.75;1;0;"
                              "sNTRIP;none;B;N;5000;"});
     ASSERT_TRUE(caster.waitForStarted(5000));
+    // The client's first connection must find the caster listening (a refused one is retried
+    // only later).
+    QByteArray started;
+    ASSERT_TRUE(WaitUntil([&] {
+        caster.waitForReadyRead(50);
+        started += caster.readAll();
+        return started.contains("stream server start");
+    }));
     LogCapture log("INSVeduru");
     CasterRig rig("TEST", 300);
     bool txTimedOut = false;
@@ -114,7 +122,7 @@ TEST(INSVeduruCaster, AutoStartsAfterTheFirstGgaAndReceivesCorrections)
     EXPECT_TRUE(rig.veduru->GetNtripSettings().firstGgaReceived);
     EXPECT_NEAR(rig.veduru->GetNtripSettings().latitude, 59.9, 1e-9);
     ASSERT_TRUE(WaitUntil([&] { return rig.veduru->GetNtripSettings().connectionText == "Connected"; }))
-        << caster.readAll().toStdString();
+        << (started + caster.readAll()).toStdString();
 
     QByteArray feed;
     for (int i = 0; i < 3000; ++i)
