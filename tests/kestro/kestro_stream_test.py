@@ -149,7 +149,13 @@ def main():
         s1 = ss1.take(6, 5)
         s2 = ss2.take(6, 5)
         check_image(s1, 5, "sidescan")
-        check([p for _, _, p in s1] == [p for _, _, p in s2], "both sidescan clients get the same packets")
+        # The head skips a packet for a client whose socket is full (both were unread meanwhile):
+        # the pings both clients got must be the same packets.
+        by_ping1 = {u32(p, 108): p for _, _, p in s1}
+        by_ping2 = {u32(p, 108): p for _, _, p in s2}
+        common = sorted(set(by_ping1) & set(by_ping2))
+        check(common and all(by_ping1[k] == by_ping2[k] for k in common),
+              "both sidescan clients get the same packets (%d pings in common)" % len(common))
         h = hb.take(4)
         check(all(t == 7 and v == 1 and len(p) == 280 for t, v, p in h), "heartbeat: type 7, version 1, 280 bytes")
         check(all(p[236:280] == bytes(44) and p[48:76] == bytes(28) for _, _, p in h), "heartbeat: reserved zero")
