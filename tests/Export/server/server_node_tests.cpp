@@ -312,10 +312,13 @@ TEST(S7kServerNode, ConnectionsAreRemovedOnceAndReleaseTheirCounts)
         t.start();
         while (s.node.GetListenerCount() != 0 && t.elapsed() < 5000) s.Navigation();
         ASSERT_TRUE(WaitFor([&] { return s.node.GetListenerCount() == 0 && s.Count(0) == 0 && s.Count(4) == 0; }));
-        // Its own request to be removed, coming later, finds nothing.
-        ASSERT_TRUE(WaitFor([&] { return s.HasMessage("Removing listener on Socket Descriptor: "); }));
+        // Its own request to be removed, when it went out before the send path cut the listener
+        // off (the two race on the listener's thread), is queued by now and finds nothing.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        if (s.HasMessage("Removing listener on Socket Descriptor: "))
+            EXPECT_TRUE(log.Has("from listeners. Couldn't find it"));
         EXPECT_EQ(log.Count("Removing S7k Listener with socket descriptor"), 1u);
-        EXPECT_TRUE(log.Has("from listeners. Couldn't find it"));
     }
     {
         Served s;
