@@ -209,10 +209,10 @@ struct ImageRemapper::SparseTiles {
 };
 
 namespace {
-// Bilinear remap of a 16-bit scan through maps in OpenCV's fixed-point form (integer corner,
-// 5 + 5 fraction bits), as cv::remap makes it with INTER_LINEAR and a transparent border: a
-// pixel is written only where its 2 x 2 samples all lie inside the scan, with the same float
-// weights, sum order and rounding.
+// Bilinear remap of a 16-bit scan as cv::remap makes it with INTER_LINEAR and a transparent
+// border, from OpenCV's fixed-point maps (integer corner, 5 + 5 fraction bits) with the corner
+// made a sample index (SparseTiles::Offsets): a pixel is written only where its 2 x 2 samples
+// all lie inside the scan, with the same float weights, sum order and rounding.
 constexpr float kRoundingShift = 8388608.0f;  // 2^23: the float spacing there is 1
 
 // The row is done in chunks: a scalar pass gathers each pixel's 2 x 2 samples (two 32-bit
@@ -222,8 +222,11 @@ constexpr int kChunk = 64;
 
 // Also built for AVX2 (eight pixels a step; no FMA, so the arithmetic is the same), picked at
 // load time where the processor has it.
-__attribute__((target_clones("avx2", "default"))) void WeighChunk(const uint32_t* __restrict top, const uint32_t* __restrict bottom,
-                const uint16_t* __restrict fraction, const int32_t* __restrict offset, uint16_t* __restrict d) {
+__attribute__((target_clones("avx2", "default"))) void WeighChunk(const uint32_t* __restrict top,
+                                                                   const uint32_t* __restrict bottom,
+                                                                   const uint16_t* __restrict fraction,
+                                                                   const int32_t* __restrict offset,
+                                                                   uint16_t* __restrict d) {
     for (int k = 0; k < kChunk; ++k) {
         const int f = fraction[k] & 1023;
         const float ax = float(f & 31) * (1.f / 32), ay = float(f >> 5) * (1.f / 32);
