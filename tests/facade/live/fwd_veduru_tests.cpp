@@ -143,10 +143,16 @@ TEST_F(FWDOnKestro, ConnectsWithItsStartUpActionsAndShowsTheNewestScan)
     ASSERT_TRUE(PowerOn(veduru->GetMachine().get()));
     ASSERT_TRUE(WaitUntil([&] { return scans >= 3; }, 20000));
     veduru->SetPlaying(false);
-    Flush();
-    const auto wc = veduru->GetMachine()->GetWC();
-    ASSERT_TRUE(wc);
-    const WedgeImageInfo info = veduru->GetDisplaySettings().imageInfo;
+    // A ping still on its way when pinging stops may make a newer record before its
+    // announcement is handled: the values are compared once the announcement has caught up.
+    std::shared_ptr<const ProcessedWaterColData> wc;
+    WedgeImageInfo info;
+    ASSERT_TRUE(WaitUntil([&] {
+        Flush();
+        wc = veduru->GetMachine()->GetWC();
+        info = veduru->GetDisplaySettings().imageInfo;
+        return wc && !info.pingNumber.empty() && info.pingNumber.at(0) == wc->ping_number;
+    }, 20000));
     ASSERT_FALSE(std::isnan(wc->frequency));
     const double half = std::fabs(double(wc->bandwidth)) * 0.5;
     EXPECT_EQ(info.startFrequency.at(0), double(float((double(wc->frequency) - half) / 1000.0)));
