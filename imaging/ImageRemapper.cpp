@@ -80,6 +80,12 @@ struct ImageRemapper::SparseTiles {
     // scan, -1 where the 2 x 2 samples are not all inside; made on first use after a build.
     cv::Mat offsets;
     bool offsetsMade = false;
+    // For 8-bit outputs: per tile, 1 where the tile held only zeros when this remapper last
+    // looked at it or wrote it, in the buffer zeroFor of zeroForSize bytes. Valid only after a
+    // whole tiled 8-bit pass into that buffer; every other pass forgets it.
+    std::vector<uint8_t> zeroTiles;
+    const uint8_t* zeroFor = nullptr;
+    size_t zeroForSize = 0;
     int blockRows = 0, blockColumns = 0;
 
     const cv::Mat& Offsets() {
@@ -539,7 +545,11 @@ void ImageRemapper::_Apply(const SonarScan& scan, SonarScan& output, const Remap
     output.header = scan.header;
     output.header.ping.beam_count = w;
     output.header.ping.sample_count = h;
-    if (!sameShape || m_appliedBuild != m_buildCount || m_appliedMap != beamMap) output.samples.assign(bytes, 0);
+    const bool cleared = !sameShape || m_appliedBuild != m_buildCount || m_appliedMap != beamMap;
+    if (cleared) output.samples.assign(bytes, 0);
+    SparseTiles& sparse = *m_sparse;
+    const bool zeroTilesKnown = !cleared && sparse.zeroFor == output.samples.data() && sparse.zeroForSize == bytes;
+    sparse.zeroFor = nullptr;
     m_appliedBuild = m_buildCount;
     m_appliedMap = beamMap;
     output.beam_angles = scan.beam_angles;
@@ -557,7 +567,6 @@ void ImageRemapper::_Apply(const SonarScan& scan, SonarScan& output, const Remap
     const cv::Mat mapX(h, w, CV_32FC1, const_cast<float*>(beamMap), mapStep * sizeof(float));
     const cv::Mat mapY(h, w, CV_32FC1, const_cast<float*>(sampleMap), mapStep * sizeof(float));
     const int interpolation = bps == 1 ? cv::INTER_CUBIC : cv::INTER_LINEAR;
-    SparseTiles& sparse = *m_sparse;
     if (in.beam_count > SparseTiles::kLargestSide || in.sample_count > SparseTiles::kLargestSide ||
         !sparse.Prepare(beamMap, sampleMap, mapStep, w, h, in.beam_count, in.sample_count, m_buildCount)) {
         cv::remap(src, dst, mapX, mapY, interpolation, cv::BORDER_TRANSPARENT);
@@ -566,6 +575,11 @@ void ImageRemapper::_Apply(const SonarScan& scan, SonarScan& output, const Remap
     // Tiles that read no sample keep their value; an 8-bit scan that is mostly zeros (a motion
     // mask) also leaves the tiles that read only zeros and hold only zeros.
     const bool skipZeros = bps == 1 && sparse.Summarise(scan.samples.data());
+    // Which tiles hold only zeros is carried from pass to pass (a cleared buffer holds only
+    // zeros), so that a tile that reads only zeros is looked at only when it was written.
+    const size_t tileCount = size_t(sparse.tileRows) * size_t(sparse.tileColumns);
+    if (bps == 1 && (cleared || !zeroTilesKnown || sparse.zeroTiles.size() != tileCount))
+        sparse.zeroTiles.assign(tileCount, cleared ? 1 : 0);
     const auto remapPart = [&](cv::Mat& part, const cv::Rect& rect) {
         if (bps == 2) RemapLinear16(src, part, sparse.Offsets()(rect), sparse.fixedFraction(rect));
         else cv::remap(src, part, sparse.fixedXY(rect), sparse.fixedFraction(rect), interpolation, cv::BORDER_TRANSPARENT);
@@ -586,10 +600,18 @@ void ImageRemapper::_Apply(const SonarScan& scan, SonarScan& output, const Remap
         runs.clear();
         for (int tx = 0; tx < sparse.tileColumns; ++tx) {
             const int x0 = tx * SparseTiles::kTileColumns, columns = std::min(w - x0, SparseTiles::kTileColumns);
-            const SparseTiles::Source& tile = sparse.tiles[size_t(ty) * size_t(sparse.tileColumns) + size_t(tx)];
-            const bool needed = tile.always || (tile.row0 <= tile.row1 &&
-                                                (!skipZeros || sparse.ReadsNonZero(tile) ||
-                                                 !AllZero(dst(cv::Rect(x0, y0, columns, rows)))));
+            const size_t index = size_t(ty) * size_t(sparse.tileColumns) + size_t(tx);
+            const SparseTiles::Source& tile = sparse.tiles[index];
+            const cv::Rect rect(x0, y0, columns, rows);
+            const bool readsNonZero = tile.always || (bps == 1 && sparse.ReadsNonZero(tile));
+            bool needed = tile.always || (tile.row0 <= tile.row1 && (!skipZeros || readsNonZero));
+            if (!needed && tile.row0 <= tile.row1) {
+                // Reads only zeros: needed only where the tile still holds something.
+                if (!sparse.zeroTiles[index]) sparse.zeroTiles[index] = AllZero(dst(rect));
+                needed = !sparse.zeroTiles[index];
+            }
+            // Written below: zero again only if it reads only zeros (checked after the pass).
+            if (needed && bps == 1) sparse.zeroTiles[index] = readsNonZero ? 0 : 2;
             if (!needed) continue;
             if (!runs.empty() && runs.back().second == x0) runs.back().second = x0 + columns;
             else runs.emplace_back(x0, x0 + columns);
@@ -606,4 +628,16 @@ void ImageRemapper::_Apply(const SonarScan& scan, SonarScan& output, const Remap
         }
     }
     flushWhole(sparse.tileRows);
+    if (bps != 1) return;
+    // Tiles written from zeros alone: those that now hold only zeros are known to.
+    for (int ty = 0; ty < sparse.tileRows; ++ty)
+        for (int tx = 0; tx < sparse.tileColumns; ++tx) {
+            uint8_t& zero = sparse.zeroTiles[size_t(ty) * size_t(sparse.tileColumns) + size_t(tx)];
+            if (zero != 2) continue;
+            const int x0 = tx * SparseTiles::kTileColumns, y0 = ty * SparseTiles::kTileRows;
+            zero = AllZero(dst(cv::Rect(x0, y0, std::min(w - x0, int(SparseTiles::kTileColumns)),
+                                        std::min(h - y0, int(SparseTiles::kTileRows)))));
+        }
+    sparse.zeroFor = output.samples.data();
+    sparse.zeroForSize = bytes;
 }

@@ -153,15 +153,20 @@ void ReferenceRemap(const SonarScan& scan, const float* beamMap, const float* sa
 TEST(ImageRemapper, TiledRemapMatchesOneWholeRemap) {
     std::mt19937 random(7);
     // Pings in turn: empty, a blob, a blob elsewhere with the edge samples set, empty again (the
-    // blobs' pixels must go back to zero), dense noise, empty, one corner sample.
+    // blobs' pixels must go back to zero), dense noise, empty, one corner sample, empty, the first
+    // blob again where the tiles held only zeros for several pings, empty.
+    const auto blob = [](int s, int b) { return s >= 40 && s < 45 && b >= 60 && b < 64 ? 255 : 0; };
     const std::vector<std::function<int(int, int)>> pings = {
         [](int, int) { return 0; },
-        [](int s, int b) { return s >= 40 && s < 45 && b >= 60 && b < 64 ? 255 : 0; },
+        blob,
         [](int s, int b) { return (s >= 70 && s < 73 && b >= 20 && b < 22) || (s == 99 && b == 127) ? 254 : 0; },
         [](int, int) { return 0; },
         [&random](int, int) { return int(random() % 65536); },
         [](int, int) { return 0; },
         [](int s, int b) { return s == 0 && b == 0 ? 255 : 0; },
+        [](int, int) { return 0; },
+        blob,
+        [](int, int) { return 0; },
     };
     for (int bytes : {1, 2})
     for (bool window : {false, true}) {
