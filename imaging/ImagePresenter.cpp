@@ -159,11 +159,18 @@ double ImagePresenter::RangeResolution(double c, double bandwidth, double pulseL
     return 100.0 * std::max(c / (2.0 * sampleRate), p);
 }
 
+bool ImagePresenter::ClaimWaterColumn(const SonarScan& scan) {
+    const bool limited = m_counted && scan.beam_angles.size() != 100;
+    if (limited && !_Due(m_nextWc, m_wcRate)) return false;
+    m_wcClaimed.store(true);
+    return true;
+}
+
 void ImagePresenter::_ProcessScan(const SCAN_PACKET& packet) {
     if (packet && packet->GetData()) {
         const SonarScan& scan = *packet->GetData();
         const bool limited = m_counted && scan.beam_angles.size() != 100;
-        if (!limited || _Due(m_nextWc, m_wcRate)) {
+        if (m_wcClaimed.exchange(false) || !limited || _Due(m_nextWc, m_wcRate)) {
             try {
                 _MakeWaterColumn(scan);
             } catch (const std::exception& e) {

@@ -54,6 +54,12 @@ public:
     std::shared_ptr<ProcessedSideScanData> GetProcessedSideScanData() const;
     std::shared_ptr<ProcessedBathyData> GetProcessedBathyData() const;
 
+    // Whether a water-column image would be made of the scan now (its rate limit included).
+    // True holds the image for the next scan that arrives here, which is then made whatever
+    // the time: the image processor in front asks before it makes each image, and so makes
+    // only those shown. On the thread that delivers the scans.
+    bool ClaimWaterColumn(const SonarScan& scan);
+
     double GetWaterColumnRate() const { return m_wcRate; }
     double GetBathyRate() const { return m_bathyRate; }
     void SetVisualizeGates(bool on) { m_visualizeGates = on; }
@@ -103,6 +109,7 @@ private:
     double m_wcRate = 20.0;
     double m_bathyRate = 50.0;
     std::chrono::steady_clock::time_point m_nextWc;
+    std::atomic<bool> m_wcClaimed{false};
     std::chrono::steady_clock::time_point m_nextBathy;
     bool m_visualizeGates = false;
 };

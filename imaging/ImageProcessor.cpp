@@ -47,12 +47,15 @@ void ImageProcessor::SetImageQuality(int quality) {
     m_recompute.store(true);
 }
 
+void ImageProcessor::SetWanted(std::function<bool(const SonarScan&)> wanted) { m_wanted = std::move(wanted); }
+
 void ImageProcessor::_ProcessScan(const SCAN_PACKET& packet) {
     if (!packet || !packet->GetData()) return;
     _MakeImageAndPush(*packet->GetData());
 }
 
 void ImageProcessor::_MakeImageAndPush(const SonarScan& scan) {
+    if (m_wanted && !m_wanted(scan)) return;
     if (scan.beam_angles.size() >= 2) m_parameters.beam_angles = scan.beam_angles;
     if (RollCompensationOn(*m_setup)) {
         m_converter->SetRotationOffset(scan.angle_offset * kRadToDeg);

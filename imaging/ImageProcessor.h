@@ -9,6 +9,7 @@
 #include "model/SystemStateRecords.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -40,6 +41,11 @@ public:
     // Image height for a quality value.
     static int HeightForQuality(int quality);
 
+    // Asked before each scan is made into an image (on the chain's thread): false leaves the
+    // scan out, and nothing is sent on for it. For a chain whose images go only to a presenter
+    // that shows some of them (ImagePresenter::ClaimWaterColumn). None by default: every scan.
+    void SetWanted(std::function<bool(const SonarScan&)> wanted);
+
     const std::shared_ptr<CoordinateConverter>& GetConverter() const { return m_converter; }
     const ImageRemapper& GetRemapper() const { return *m_remapper; }
 
@@ -64,4 +70,5 @@ private:
     std::atomic<bool> m_recompute{true};
     bool m_followingBottom = false;
     SCAN_PACKET m_image;
+    std::function<bool(const SonarScan&)> m_wanted;
 };

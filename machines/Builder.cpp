@@ -133,6 +133,11 @@ Builder::Builder(std::unique_ptr<ITrunk> trunk)
     m_processingTrafficFilter->AddPacketType(kBathyPointsType);
 }
 
+void Builder::_MakeOnlyShownImages() {
+    ImagePresenter* presenter = m_presenter.get();
+    m_imageProcessor->SetWanted([presenter](const SonarScan& scan) { return presenter->ClaimWaterColumn(scan); });
+}
+
 // Members go in reverse order of declaration: band selectors first, the trunk last, then the registry.
 Builder::~Builder() = default;
 

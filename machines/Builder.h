@@ -85,6 +85,9 @@ public:
 protected:
     // For builders with a trunk of their own kind (none: the default Trunk).
     explicit Builder(std::unique_ptr<ITrunk> trunk);
+    // For builders that connect the image processor to the presenter with nothing else taking
+    // its images: the processor makes only the images the presenter will show.
+    void _MakeOnlyShownImages();
 
     ProcessingConnector m_connector;
     std::unique_ptr<ITrunk> m_trunk;

@@ -112,6 +112,7 @@ void PlaybackBuilder::ConnectNodes() {
               "ConvertFrom32f", "GammaFilterNode", "TemporalMedianFilterNode", "MedianFilterNode",
               "SonarDisplaySetupNode", "ImageProcessor", "GUITraffic", "ImagePresenter"});
     c.Connect("MedianFilterNode", "TimeTraceProducer");
+    _MakeOnlyShownImages();
 }
 
 IProcessPacketNode* PlaybackBuilder::GetSourceNode() { return m_source.get(); }

@@ -165,6 +165,7 @@ void SonarBuilder::ConnectNodes() {
                         "GammaFilterNode", "TemporalMedianFilterNode", "MedianFilterNode", "BottomFollowerNode"});
     m_connector.Connect("MedianFilterNode", "TimeTraceProducer");
     m_connector.ConnectChain({"BottomFollowerNode", "SonarDisplaySetupNode", "ImageProcessor", "GUITraffic", "ImagePresenter"});
+    _MakeOnlyShownImages();
 
     m_connector.ConnectChain({"WedgeTraffic", "S7kTrafficFilter", "S7kServerThread", "S7kMultiDetectFilter", "AdaptWC",
                         "S7kTo32f", "S7kGainNode", "S7kTVG", "S7KStatus", "S7kFrom32f", "S7kINSNode",

@@ -147,6 +147,38 @@ TEST(ImagePresenter, TwoCountedPresentersShareTheRate) {
     EXPECT_EQ(ImagePresenter::CountedPresenters(), 2);
 }
 
+TEST(ImagePresenter, AProcessorThatAsksMakesOnlyTheImagesShown) {
+    // Pings every 17 ms into processor and presenter, once with the processor asking the
+    // presenter first: the same pings are shown, and only they are made into images.
+    std::vector<int32_t> shown[2];
+    size_t made[2] = {0, 0};
+    for (bool asking : {false, true}) {
+        Clocked clock;
+        ImageProcessor processor;
+        ImagePresenter presenter(true, clock.Clock());
+        Collector images;
+        processor.AddOutput(&images);
+        processor.AddOutput(&presenter);
+        if (asking)
+            processor.SetWanted([&presenter](const SonarScan& scan) { return presenter.ClaimWaterColumn(scan); });
+        QObject::connect(&presenter, &ImagePresenter::WCReady,
+                         [&] { shown[asking].push_back(presenter.GetWaterColumnImage()->ping_number); });
+        processor.ProcessPacket(SetupPacket(SectorSetup(30, 150, 0, 20)));
+        presenter.ProcessPacket(SetupPacket(SectorSetup(30, 150, 0, 20)));
+        for (int ping = 1; ping <= 20; ++ping) {
+            auto scan = WedgeScan();
+            scan->header.ping.ping_number = ping;
+            processor.ProcessPacket(ScanPacket(scan));
+            clock.Advance(17);
+        }
+        made[asking] = images.Of<SonarScanPacket>(SonarScanType).size();
+    }
+    EXPECT_EQ(shown[0], (std::vector<int32_t>{1, 4, 7, 10, 13, 16, 19}));  // one image per 50 ms
+    EXPECT_EQ(shown[1], shown[0]);
+    EXPECT_EQ(made[0], 20u);
+    EXPECT_EQ(made[1], shown[1].size());
+}
+
 TEST(ImagePresenter, RecordsFromScansBathymetryAndSidescan) {
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("colourmaps")));
