@@ -8,6 +8,7 @@
 #include "Engine/PacketBuilder.h"
 #include "Engine/SonarDataParser.h"
 #include "RecordedSession/ImageRecorder.h"
+#include "imaging/ImagePresenter.h"
 #include "imaging/LeakageDetectionNode.h"
 #include "machines/IProcessingBranch.h"
 #include "machines/SonarBuilder.h"
@@ -158,6 +159,9 @@ void BM_WholeGraph(benchmark::State& state) {
     builder.EnableMotionDetection(true);
     builder.GetLeakageDetectionNode()->EnableLeakageDetection(true);
     builder.GetS7kTrafficFilter()->SetPassAll(true);
+    // The presenter out of the shared rate: every scan is made into a wedge image (the image
+    // processor makes only the images a rate-limited presenter shows).
+    builder.GetImagePresenter()->SetCounted(false);
 
     // Chain ends, ahead of the rate limits: motion (behind the leakage node), sidescan (the lines
     // entering the sidescan node, which renders at most once per frame), processing (behind the
