@@ -25,7 +25,6 @@
 #endif
 #include "RecordedSession/RecordingInfo.h"
 
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -426,16 +425,14 @@ TEST_F(VeduruTest, StatusClientSeesConnectionAndRecordingAndTheRecordingPlaysBac
     client.kill();
     client.waitForFinished();
 #endif
-    ASSERT_TRUE(WaitUntil([&] { return bathy->GetHeads().front().machine->GetCurrentPingTime().second > 0; }, 20000));
-    // A ping has reached the recording file before the recording stops (a session without pings
-    // does not open).
-    const auto recordedBytes = [&] {
-        qint64 bytes = 0;
-        for (QDirIterator it(session, {"*.zqm"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
-            bytes += QFileInfo(it.next()).size();
-        return bytes;
-    };
-    ASSERT_TRUE(WaitUntil([&] { return recordedBytes() > 0; }, 20000));
+    // Two pings newer than the one seen once the recording was on: at least one has reached the
+    // recorder before the recording stops (a session without pings does not open, and the file
+    // holds its header from the start).
+    const auto pingSeen = [&] { return bathy->GetHeads().front().machine->GetCurrentPingTime().second; };
+    for (int newer = 0; newer < 2; ++newer) {
+        const auto seen = pingSeen();
+        ASSERT_TRUE(WaitUntil([&] { return pingSeen() > seen; }, 20000)) << newer;
+    }
     bathy->SetRecording(false, RecordingInfo());
     ASSERT_TRUE(WaitUntil([&] { return !bathy->GetBathyState().recording; }, 20000));
 
