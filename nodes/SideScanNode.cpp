@@ -189,16 +189,21 @@ bool SideScanAccumulator<T>::_AddLine(const SideScanHeader& header, const T* sam
         for (int64_t c = 0; c < channels; ++c) m_work[size_t(c * count + s)] = samples[size_t(s * channels + c)];
     std::reverse(m_work.begin(), m_work.begin() + std::ptrdiff_t(total / 2));
 
+    // The line, written once: the first channel, zeros up to the rest (both blind zones), the
+    // rest, zeros to the end.
     SideScanLine<T> line;
-    line.samples.assign(size_t(lineLength), T(0));
-    const size_t head = std::min(size_t(count), total);
-    std::copy(m_work.begin(), m_work.begin() + std::ptrdiff_t(head), line.samples.begin());
+    const size_t length = size_t(lineLength);
+    line.samples.reserve(length);
+    const size_t head = std::min({size_t(count), total, length});
+    line.samples.insert(line.samples.end(), m_work.begin(), m_work.begin() + std::ptrdiff_t(head));
     const size_t restAt = size_t(2 * first + count);
-    if (total > head && restAt < line.samples.size()) {
-        const size_t rest = std::min(total - head, line.samples.size() - restAt);
-        std::copy(m_work.begin() + std::ptrdiff_t(head), m_work.begin() + std::ptrdiff_t(head + rest),
-                  line.samples.begin() + std::ptrdiff_t(restAt));
+    if (total > head && restAt < length) {
+        const size_t rest = std::min(total - head, length - restAt);
+        line.samples.insert(line.samples.end(), restAt - head, T(0));
+        line.samples.insert(line.samples.end(), m_work.begin() + std::ptrdiff_t(head),
+                            m_work.begin() + std::ptrdiff_t(head + rest));
     }
+    line.samples.resize(length, T(0));
 
     const double c = ping_math::SoundVelocity(h.sound_velocity);
     const double fs = h.sample_rate;
