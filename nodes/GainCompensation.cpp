@@ -128,16 +128,36 @@ void GainCompensationTable::Divide(float* data, size_t n, float gain, bool useTa
 
 void GainCompensationTable::DivideInteger(uint8_t* samples, size_t n, int bytesPerSample, float gain, bool useTable) {
     if (gain == 0.0f) return;
-    m_work.resize(n);
-    if (bytesPerSample == 1)
-        kernels::U8ToFloat(samples, n, m_work.data());
-    else
-        kernels::U16ToFloat(reinterpret_cast<const uint16_t*>(samples), n, m_work.data());
-    Divide(m_work.data(), n, gain, useTable);
-    if (bytesPerSample == 1)
-        kernels::FloatToU8(m_work.data(), n, samples);
-    else
-        kernels::FloatToU16(m_work.data(), n, reinterpret_cast<uint16_t*>(samples));
+    // The table is checked against the record before any sample changes (as Divide does).
+    const bool rows = useTable && m_rowsOnly;
+    const size_t B = size_t(std::max(m_beams.load(), 0));
+    if (rows && B * m_curve.size() != n) throw std::logic_error("gain table does not match the record");
+    if (useTable && !rows && m_table.size() != n) throw std::logic_error("gain table does not match the record");
+    // In blocks (of whole rows for a row table) small enough for the floats to stay in the
+    // first-level cache between the conversion, the division and the conversion back.
+    constexpr size_t kBlockSamples = 4096;
+    const size_t rowLength = rows ? std::max<size_t>(B, 1) : 1;
+    const size_t block = std::max<size_t>(1, kBlockSamples / rowLength) * rowLength;
+    m_work.resize(std::min(n, block));
+    const size_t bps = bytesPerSample == 1 ? 1 : 2;
+    for (size_t at = 0; at < n; at += block) {
+        const size_t k = std::min(block, n - at);
+        uint8_t* const in = samples + at * bps;
+        if (bps == 1)
+            kernels::U8ToFloat(in, k, m_work.data());
+        else
+            kernels::U16ToFloat(reinterpret_cast<const uint16_t*>(in), k, m_work.data());
+        if (rows)
+            kernels::DivideRows(m_work.data(), gain, m_curve.data() + at / rowLength, k / rowLength, B);
+        else if (useTable)
+            kernels::DivideByConstantAndTable(m_work.data(), gain, m_table.data() + at, k);
+        else
+            kernels::DivideByConstant(m_work.data(), gain, k);
+        if (bps == 1)
+            kernels::FloatToU8(m_work.data(), k, in);
+        else
+            kernels::FloatToU16(m_work.data(), k, reinterpret_cast<uint16_t*>(in));
+    }
 }
 
 // Node -------------------------------------------------------------------------------------------

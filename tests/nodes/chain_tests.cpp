@@ -225,6 +225,29 @@ TEST(GainCompensation, FixedGainAndRampAgainstHandTable) {
     EXPECT_EQ(ScanOf(out).header.ping.gain, 1.0f) << "disabled: header gain becomes 1";
 }
 
+TEST(GainCompensation, LongRecordsMatchTheFloatFormRounded) {
+    // 64 beams x 200 samples with a ramp, longer than the node's work blocks: each 16-bit result
+    // is the float form's result clamped and rounded.
+    PingHeader h = TestPing(64, 200, 2);
+    h.t0 = 10;
+    h.gain = 2.0f;
+    h.vga_start_sample = 40;
+    h.vga_start_gain = 0.0f;
+    h.vga_end_sample = 170;
+    h.vga_end_gain = 30.0f;
+    std::vector<int> in(64 * 200);
+    for (size_t i = 0; i < in.size(); ++i) in[i] = int((i * 7919) % 65536);
+    DisplayGain gain;
+    gain.SetEnabled(true);
+    const std::vector<int> integer = ScanValues(ScanOf(RunOne(gain, ScanPacket(MakeScan(h, in)))));
+    std::vector<float> floats(in.begin(), in.end());
+    const std::vector<float> reference = FloatsOf(
+        RunOne(gain, std::make_shared<SonarScan32fPacket>(std::make_shared<SonarScan32f>(MakeScan(h, in), std::move(floats)))));
+    ASSERT_EQ(integer.size(), reference.size());
+    for (size_t i = 0; i < integer.size(); ++i)
+        ASSERT_EQ(integer[i], int(std::nearbyint(std::clamp(reference[i], 0.0f, 65535.0f)))) << "sample " << i;
+}
+
 TEST(GainCompensation, RampOutsideTheSamplesAndZeroGain) {
     struct Case {
         int t1, t2;
