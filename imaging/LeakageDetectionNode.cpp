@@ -12,8 +12,13 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <map>
 
@@ -24,6 +29,35 @@ namespace {
 double Byte(double v) {
     if (!(v > 0.0)) return 0.0;
     return std::min(255.0, std::round(v));
+}
+
+// heat = saturate(saturate(heat - cooling) + (motion > 1 ? heating : 0)), pixel by pixel in one
+// pass: what thresholding the motion image and subtracting and adding whole images give. The
+// compiler does not turn these byte-wide saturating steps into vector instructions, so they
+// are written with SSE2 (16 pixels a step), the rest pixel by pixel.
+void CoolAndHeat(const cv::Mat& motion, cv::Mat& heat, uint8_t cooling, uint8_t heating) {
+    const int rows = heat.rows, columns = heat.cols;
+    for (int r = 0; r < rows; ++r) {
+        const uint8_t* m = motion.ptr<uint8_t>(r);
+        uint8_t* h = heat.ptr<uint8_t>(r);
+        int c = 0;
+#if defined(__SSE2__)
+        const __m128i cool = _mm_set1_epi8(char(cooling)), hot = _mm_set1_epi8(char(heating));
+        const __m128i one = _mm_set1_epi8(1), zero = _mm_setzero_si128();
+        for (; c + 16 <= columns; c += 16) {
+            const __m128i mv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + c));
+            const __m128i hv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + c));
+            // motion > 1 exactly where motion - 1 (saturating) is not 0.
+            const __m128i still = _mm_cmpeq_epi8(_mm_subs_epu8(mv, one), zero);
+            const __m128i add = _mm_andnot_si128(still, hot);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(h + c), _mm_adds_epu8(_mm_subs_epu8(hv, cool), add));
+        }
+#endif
+        for (; c < columns; ++c) {
+            const int cooled = std::max(int(h[c]) - int(cooling), 0);
+            h[c] = uint8_t(std::min(cooled + (m[c] > 1 ? int(heating) : 0), 255));
+        }
+    }
 }
 }  // namespace
 
@@ -141,10 +175,7 @@ void LeakageDetectionNode::_Analyse(const SonarScan& scan) {
         s_log.info("Image resize detected, flushing heat map");
         H = cv::Mat::zeros(h.sample_count, h.beam_count, CV_8U);
     }
-    cv::Mat T;
-    cv::threshold(motion, T, 1, Byte(m_parameters.heating_factor), cv::THRESH_BINARY);
-    cv::subtract(H, cv::Scalar(Byte(m_parameters.cooling_factor)), H);
-    cv::add(H, T, H);
+    CoolAndHeat(motion, H, uint8_t(Byte(m_parameters.cooling_factor)), uint8_t(Byte(m_parameters.heating_factor)));
 
     std::vector<std::vector<cv::Point>> outlines;
     std::vector<LeakageDetectionPoint> batch;

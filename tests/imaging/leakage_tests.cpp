@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 using namespace imaging_test;
 
@@ -90,6 +91,32 @@ TEST(LeakageDetectionNode, HeatRisesAndCoolsAsThePingsCome) {
     f.node.ProcessPacket(Motion({every}));
     EXPECT_EQ(f.node.GetHeat().at<uint8_t>(110, 30), 4);
     EXPECT_EQ(f.node.GetHeat().at<uint8_t>(510, 30), 0);
+}
+
+TEST(LeakageDetectionNode, HeatSaturatesBothWaysLikeWholeImageArithmetic) {
+    // Motion values 0..255 (1 does not heat), heating 200 and cooling 3, on rows whose width is
+    // no multiple of 16: the heat is what threshold, saturating subtract and add give.
+    Fixture f;
+    LeakageDetectionParameters p;
+    p.heating_factor = 200;
+    p.cooling_factor = 3;
+    f.node.SetLeakageDetectionPars(p);
+    const int cols = 203;
+    cv::Mat reference = cv::Mat::zeros(kRows, cols, CV_8U);
+    for (int ping = 0; ping < 4; ++ping) {
+        const auto value = [ping](int s, int b) { return int((uint32_t(s * 131 + b * 7 + ping * 17) * 2654435761u) >> 24); };
+        auto scan = Scan(cols, 0, kRows / 10.0, 30, 150, 1, value);
+        const cv::Mat motion(kRows, cols, CV_8U, scan->samples.data());
+        cv::Mat heat;
+        cv::threshold(motion, heat, 1, 200, cv::THRESH_BINARY);
+        cv::subtract(reference, cv::Scalar(3), reference);
+        cv::add(reference, heat, reference);
+        f.node.ProcessPacket(std::make_shared<SonarScanPacket>(scan));
+        const cv::Mat got = f.node.GetHeat();
+        ASSERT_EQ(got.size(), reference.size());
+        EXPECT_EQ(cv::countNonZero(got != reference), 0) << "ping " << ping;
+    }
+    EXPECT_GT(cv::countNonZero(reference == 255), 0) << "some pixels saturate";
 }
 
 TEST(LeakageDetectionNode, HotRegionsBecomePointsByArea) {
