@@ -134,8 +134,9 @@ std::vector<LeakageDetectionPoint> LeakageDetectionNode::GetLastDetections() {
 }
 
 void LeakageDetectionNode::ProcessScanEntry(const SCAN_PACKET& scan) {
+    // The motion image is only read, and before it is handed on: no copy of it is made.
     if (m_enabled)
-        ProcessPacketNodeBase::ProcessScanEntry(scan);
+        _ProcessScan(scan);
     else
         SendToOutputs(scan);
 }
@@ -149,8 +150,7 @@ void LeakageDetectionNode::_ProcessSonarSetup(const SETUP_PACKET& packet) {
 
 void LeakageDetectionNode::_ProcessScan(const SCAN_PACKET& packet) {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    const SCAN_PACKET& own = _GetOwnScan();
-    if (own && own->GetData()) _Analyse(*own->GetData());
+    if (packet && packet->GetData()) _Analyse(*packet->GetData());
     SendToOutputs(packet);
 }
 
