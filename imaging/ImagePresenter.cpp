@@ -159,9 +159,12 @@ double ImagePresenter::RangeResolution(double c, double bandwidth, double pulseL
     return 100.0 * std::max(c / (2.0 * sampleRate), p);
 }
 
+bool ImagePresenter::_RateLimited(const SonarScan& scan) const {
+    return m_counted && scan.beam_angles.size() != 100;
+}
+
 bool ImagePresenter::ClaimWaterColumn(const SonarScan& scan) {
-    const bool limited = m_counted && scan.beam_angles.size() != 100;
-    if (limited && !_Due(m_nextWc, m_wcRate)) return false;
+    if (_RateLimited(scan) && !_Due(m_nextWc, m_wcRate)) return false;
     m_wcClaimed.store(true);
     return true;
 }
@@ -169,8 +172,7 @@ bool ImagePresenter::ClaimWaterColumn(const SonarScan& scan) {
 void ImagePresenter::_ProcessScan(const SCAN_PACKET& packet) {
     if (packet && packet->GetData()) {
         const SonarScan& scan = *packet->GetData();
-        const bool limited = m_counted && scan.beam_angles.size() != 100;
-        if (m_wcClaimed.exchange(false) || !limited || _Due(m_nextWc, m_wcRate)) {
+        if (m_wcClaimed.exchange(false) || !_RateLimited(scan) || _Due(m_nextWc, m_wcRate)) {
             try {
                 _MakeWaterColumn(scan);
             } catch (const std::exception& e) {

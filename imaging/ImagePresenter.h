@@ -88,6 +88,8 @@ protected:
 private:
     // True (and the next time point moved on) when a record of this kind may be made now.
     bool _Due(std::chrono::steady_clock::time_point& next, double rate);
+    // Water-column images of this scan are made at most m_wcRate a second.
+    bool _RateLimited(const SonarScan& scan) const;
     void _MakeWaterColumn(const SonarScan& scan);
     void _MakeBathy(const BathyPoints& bathy);
     void _MakeSideScan(const MassSideScan16uPacket& packet);

@@ -88,6 +88,12 @@ struct ImageRemapper::SparseTiles {
     size_t zeroForSize = 0;
     int blockRows = 0, blockColumns = 0;
 
+    // The output rectangle of tile (tx, ty).
+    cv::Rect Tile(int tx, int ty) const {
+        const int x0 = tx * kTileColumns, y0 = ty * kTileRows;
+        return cv::Rect(x0, y0, std::min(width - x0, kTileColumns), std::min(height - y0, kTileRows));
+    }
+
     const cv::Mat& Offsets() {
         if (offsetsMade) return offsets;
         offsets.create(fixedXY.rows, fixedXY.cols, CV_32SC1);
@@ -136,12 +142,11 @@ struct ImageRemapper::SparseTiles {
                 Source& t = tiles[size_t(ty) * size_t(tileColumns) + size_t(tx)];
                 float minB = INFINITY, maxB = -INFINITY, minS = INFINITY, maxS = -INFINITY;
                 bool finite = true;
-                const int y1 = std::min(h, (ty + 1) * kTileRows), x0 = tx * kTileColumns;
-                const int x1 = std::min(w, x0 + kTileColumns);
-                for (int y = ty * kTileRows; y < y1; ++y) {
+                const cv::Rect r = Tile(tx, ty);
+                for (int y = r.y; y < r.y + r.height; ++y) {
                     const float* b = bMap + size_t(y) * mapStep;
                     const float* sm = sMap + size_t(y) * mapStep;
-                    for (int x = x0; x < x1; ++x) {
+                    for (int x = r.x; x < r.x + r.width; ++x) {
                         finite = finite && std::isfinite(b[x]) && std::isfinite(sm[x]);
                         minB = std::min(minB, b[x]);
                         maxB = std::max(maxB, b[x]);
@@ -596,13 +601,11 @@ void ImageRemapper::_Apply(const SonarScan& scan, SonarScan& output, const Remap
     };
     std::vector<std::pair<int, int>> runs;
     for (int ty = 0; ty < sparse.tileRows; ++ty) {
-        const int y0 = ty * SparseTiles::kTileRows, rows = std::min(h - y0, SparseTiles::kTileRows);
         runs.clear();
         for (int tx = 0; tx < sparse.tileColumns; ++tx) {
-            const int x0 = tx * SparseTiles::kTileColumns, columns = std::min(w - x0, SparseTiles::kTileColumns);
             const size_t index = size_t(ty) * size_t(sparse.tileColumns) + size_t(tx);
             const SparseTiles::Source& tile = sparse.tiles[index];
-            const cv::Rect rect(x0, y0, columns, rows);
+            const cv::Rect rect = sparse.Tile(tx, ty);
             const bool readsNonZero = tile.always || (bps == 1 && sparse.ReadsNonZero(tile));
             bool needed = tile.always || (tile.row0 <= tile.row1 && (!skipZeros || readsNonZero));
             if (!needed && tile.row0 <= tile.row1) {
@@ -613,16 +616,17 @@ void ImageRemapper::_Apply(const SonarScan& scan, SonarScan& output, const Remap
             // Written below: zero again only if it reads only zeros (checked after the pass).
             if (needed && bps == 1) sparse.zeroTiles[index] = readsNonZero ? 0 : 2;
             if (!needed) continue;
-            if (!runs.empty() && runs.back().second == x0) runs.back().second = x0 + columns;
-            else runs.emplace_back(x0, x0 + columns);
+            if (!runs.empty() && runs.back().second == rect.x) runs.back().second = rect.x + rect.width;
+            else runs.emplace_back(rect.x, rect.x + rect.width);
         }
         if (runs.size() == 1 && runs[0].first == 0 && runs[0].second == w) {
             if (wholeFrom < 0) wholeFrom = ty;
             continue;
         }
         flushWhole(ty);
+        const cv::Rect row = sparse.Tile(0, ty);
         for (const auto& run : runs) {
-            const cv::Rect rect(run.first, y0, run.second - run.first, rows);
+            const cv::Rect rect(run.first, row.y, run.second - run.first, row.height);
             cv::Mat part = dst(rect);
             remapPart(part, rect);
         }
@@ -634,9 +638,7 @@ void ImageRemapper::_Apply(const SonarScan& scan, SonarScan& output, const Remap
         for (int tx = 0; tx < sparse.tileColumns; ++tx) {
             uint8_t& zero = sparse.zeroTiles[size_t(ty) * size_t(sparse.tileColumns) + size_t(tx)];
             if (zero != 2) continue;
-            const int x0 = tx * SparseTiles::kTileColumns, y0 = ty * SparseTiles::kTileRows;
-            zero = AllZero(dst(cv::Rect(x0, y0, std::min(w - x0, int(SparseTiles::kTileColumns)),
-                                        std::min(h - y0, int(SparseTiles::kTileRows)))));
+            zero = AllZero(dst(sparse.Tile(tx, ty)));
         }
     sparse.zeroFor = output.samples.data();
     sparse.zeroForSize = bytes;

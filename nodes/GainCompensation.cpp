@@ -112,31 +112,37 @@ void GainCompensationTable::UpdateForSnippet(const PingHeader& h, const std::vec
     }
 }
 
+void GainCompensationTable::_CheckTable(size_t n, bool useTable) const {
+    if (!useTable) return;
+    const size_t expected = m_rowsOnly ? size_t(std::max(m_beams.load(), 0)) * m_curve.size() : m_table.size();
+    if (expected != n) throw std::logic_error("gain table does not match the record");
+}
+
+void GainCompensationTable::_DivideBlock(float* data, size_t at, size_t k, float gain, bool useTable) const {
+    if (useTable && m_rowsOnly) {
+        const size_t B = size_t(std::max(m_beams.load(), 1));
+        kernels::DivideRows(data, gain, m_curve.data() + at / B, k / B, B);
+    } else if (useTable) {
+        kernels::DivideByConstantAndTable(data, gain, m_table.data() + at, k);
+    } else {
+        kernels::DivideByConstant(data, gain, k);
+    }
+}
+
 void GainCompensationTable::Divide(float* data, size_t n, float gain, bool useTable) {
     if (gain == 0.0f) return;
-    if (useTable && m_rowsOnly) {
-        const size_t B = size_t(std::max(m_beams.load(), 0));
-        if (B * m_curve.size() != n) throw std::logic_error("gain table does not match the record");
-        kernels::DivideRows(data, gain, m_curve.data(), m_curve.size(), B);
-    } else if (useTable) {
-        if (m_table.size() != n) throw std::logic_error("gain table does not match the record");
-        kernels::DivideByConstantAndTable(data, gain, m_table.data(), n);
-    } else {
-        kernels::DivideByConstant(data, gain, n);
-    }
+    _CheckTable(n, useTable);
+    _DivideBlock(data, 0, n, gain, useTable);
 }
 
 void GainCompensationTable::DivideInteger(uint8_t* samples, size_t n, int bytesPerSample, float gain, bool useTable) {
     if (gain == 0.0f) return;
-    // The table is checked against the record before any sample changes (as Divide does).
-    const bool rows = useTable && m_rowsOnly;
-    const size_t B = size_t(std::max(m_beams.load(), 0));
-    if (rows && B * m_curve.size() != n) throw std::logic_error("gain table does not match the record");
-    if (useTable && !rows && m_table.size() != n) throw std::logic_error("gain table does not match the record");
+    // The table is checked against the record before any sample changes.
+    _CheckTable(n, useTable);
     // In blocks (of whole rows for a row table) small enough for the floats to stay in the
     // first-level cache between the conversion, the division and the conversion back.
     constexpr size_t kBlockSamples = 4096;
-    const size_t rowLength = rows ? std::max<size_t>(B, 1) : 1;
+    const size_t rowLength = useTable && m_rowsOnly ? size_t(std::max(m_beams.load(), 1)) : 1;
     const size_t block = std::max<size_t>(1, kBlockSamples / rowLength) * rowLength;
     m_work.resize(std::min(n, block));
     const size_t bps = bytesPerSample == 1 ? 1 : 2;
@@ -147,12 +153,7 @@ void GainCompensationTable::DivideInteger(uint8_t* samples, size_t n, int bytesP
             kernels::U8ToFloat(in, k, m_work.data());
         else
             kernels::U16ToFloat(reinterpret_cast<const uint16_t*>(in), k, m_work.data());
-        if (rows)
-            kernels::DivideRows(m_work.data(), gain, m_curve.data() + at / rowLength, k / rowLength, B);
-        else if (useTable)
-            kernels::DivideByConstantAndTable(m_work.data(), gain, m_table.data() + at, k);
-        else
-            kernels::DivideByConstant(m_work.data(), gain, k);
+        _DivideBlock(m_work.data(), at, k, gain, useTable);
         if (bps == 1)
             kernels::FloatToU8(m_work.data(), k, in);
         else

@@ -34,6 +34,10 @@ public:
 
 private:
     void _BuildCurve();
+    // Throws when the table is used and does not match a record of n samples.
+    void _CheckTable(size_t n, bool useTable) const;
+    // Divides the k samples from sample `at` of a checked record (`at` and k whole rows for a row table).
+    void _DivideBlock(float* data, size_t at, size_t k, float gain, bool useTable) const;
 
     std::vector<float> m_work;
     std::vector<float> m_table;
