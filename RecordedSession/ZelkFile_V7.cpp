@@ -412,11 +412,15 @@ std::unique_ptr<SonarScan> ZelkFile_V7::ReadScan(int index, bool secondary)
                              << e->length << " bytes";
         return nullptr;
     }
-    std::vector<std::uint8_t> samples(rest - 4 * dims->beams);
+    std::vector<std::uint8_t> samples = m_samplePool->Take(rest - 4 * dims->beams);
     std::vector<float> angles(dims->beams);
-    if (!data->ReadExact(samples.data(), samples.size()) || !data->ReadExact(angles.data(), 4 * angles.size()))
+    if (!data->ReadExact(samples.data(), samples.size()) || !data->ReadExact(angles.data(), 4 * angles.size())) {
+        m_samplePool->Give(std::move(samples));
         return nullptr;
-    return std::make_unique<SonarScan>(h, std::move(samples), std::move(angles));
+    }
+    auto scan = std::make_unique<SonarScan>(h, std::move(samples), std::move(angles));
+    scan->recycler.SetPool(m_samplePool);
+    return scan;
 }
 
 std::unique_ptr<BathyPoints> ZelkFile_V7::ReadBathy(int index, bool secondary)

@@ -5,6 +5,7 @@
 
 #include "RecordedSession/IZelkFile.h"
 #include "RecordedSession/StructuredFileStream.h"
+#include "model/SampleBufferPool.h"
 
 #include <array>
 #include <chrono>
@@ -223,4 +224,6 @@ private:
     std::chrono::steady_clock::time_point m_firstPending{};
     std::chrono::milliseconds m_flushInterval = kDefaultNavigationFlushInterval;
     SteadyClock m_clock;
+    // Sample buffers of the scans read, given back when they are freed.
+    std::shared_ptr<SampleBufferPool> m_samplePool = std::make_shared<SampleBufferPool>();
 };

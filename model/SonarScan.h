@@ -2,6 +2,7 @@
 // Water-column ping records: SonarScan (8/16-bit samples, packet type 0) and SonarScan32f (floats, type 12).
 
 #include "model/PingHeader.h"
+#include "model/SampleBufferPool.h"
 
 #include <memory>
 #include <utility>
@@ -31,6 +32,12 @@ public:
 
     SonarScan();
     SonarScan(const SonarScanHeader& header, std::vector<uint8_t>&& samples, std::vector<float>&& angles);
+    SonarScan(const SonarScan&) = default;
+    SonarScan(SonarScan&&) = default;
+    SonarScan& operator=(const SonarScan&) = default;
+    SonarScan& operator=(SonarScan&&) = default;
+    // Gives the samples back to the pool set by ReturnSamplesTo.
+    ~SonarScan() { recycler.Recycle(samples); }
 
     void Set(const SonarScanHeader& header, std::vector<uint8_t>&& samples, const std::vector<float>& angles);
     void SetHeaderAndResize(const SonarScanHeader& source, int beamCount, int sampleCount);
@@ -87,6 +94,8 @@ public:
     Range beam_range{-1, -1};
     Range sample_range{-1, -1};
     double angle_offset = 0.0;
+    // Where the samples go when this record goes (nowhere by default; copies never inherit it).
+    SampleRecycler recycler;
 };
 
 // Float form of a water-column ping; shares the SonarScan it was made from.

@@ -280,6 +280,35 @@ TEST(ZelkFileV7, CutShortRecordingYieldsItsCompleteRecords)
     EXPECT_EQ(f.ReadScan(9)->GetPingNumber(), 50);
 }
 
+// A scan read after an earlier one was freed reuses that one's buffer and holds only its own
+// samples; pings of another size get buffers of their own size.
+TEST(ZelkFileV7, ReadScansReuseFreedBuffersWithTheirOwnSamples)
+{
+    TempFolder t;
+    const std::string path = t.File("reuse.zqm");
+    std::vector<std::shared_ptr<SonarScan>> written;
+    {
+        ZelkFile_V7 f;
+        f.Create(path);
+        WriteOpenSegment(f, 0, 0, 100.0);
+        for (int i = 0; i < 3; ++i) written.push_back(MakeScan(i + 1, 0, 0, 16, 40, 2, 100.0 + i));
+        written.push_back(MakeScan(4, 0, 0, 16, 80, 2, 103.0));
+        for (const auto& s : written) ASSERT_TRUE(f.WriteScan(*s));
+    }
+    ZelkFile_V7 f;
+    ASSERT_TRUE(f.Open(path, true));
+    const std::uint8_t* previous = nullptr;
+    for (int i = 0; i < 4; ++i) {
+        auto s = f.ReadScan(i);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->GetSamples(), written[std::size_t(i)]->GetSamples()) << i;
+        if (i == 1 || i == 2) {
+            EXPECT_EQ(s->GetSamples().data(), previous) << i;
+        }
+        previous = s->GetSamples().data();
+    }
+}
+
 TEST(ZelkFileV7, DamagedEntriesAndHeadersAreSkipped)
 {
     TempFolder t;

@@ -1,4 +1,5 @@
 #include "model/BathyPoints.h"
+#include "model/SampleBufferPool.h"
 #include "model/SideScan.h"
 #include "model/SonarScan.h"
 
@@ -133,4 +134,42 @@ TEST(SnippetRecord, RangeAndLastSampleTime) {
     ss.header.ping.sample_count = 1000;
     ss.header.ping.sound_velocity = 1480;
     EXPECT_DOUBLE_EQ(ss.MaxRange(), 740.0);
+}
+
+// The pool hands back the buffer given last when it fits (no more than twice the size asked
+// for), keeps a bounded number, and a record gives its samples back when it goes, its copies not.
+TEST(SampleBufferPool, ReusesFittingBuffersAndRecordsGiveTheirsBack) {
+    auto pool = std::make_shared<SampleBufferPool>(2);
+    std::vector<uint8_t> first(100, 1);
+    const uint8_t* firstData = first.data();
+    pool->Give(std::move(first));
+    struct Case {
+        size_t ask;
+        bool reused;
+    };
+    for (const Case& c : {Case{100, true}, Case{60, true}, Case{49, false}, Case{101, false}}) {
+        pool->Give(std::vector<uint8_t>(100));
+        const auto taken = pool->Take(c.ask);
+        EXPECT_EQ(taken.size(), c.ask);
+        EXPECT_EQ(taken.capacity() == 100, c.reused) << c.ask;
+    }
+    // first is still pooled (each case took the newer one).
+    EXPECT_EQ(pool->Take(100).data(), firstData);
+    for (int i = 0; i < 5; ++i) pool->Give(std::vector<uint8_t>(10));
+    pool->Give(std::vector<uint8_t>());
+    EXPECT_EQ(pool->Size(), 2u);
+
+    auto empty = std::make_shared<SampleBufferPool>();
+    const uint8_t* held = nullptr;
+    {
+        SonarScan scan;
+        scan.samples.assign(64, 7);
+        held = scan.samples.data();
+        scan.recycler.SetPool(empty);
+        SonarScan copy(scan);
+        SonarScan assigned;
+        assigned = scan;
+    }
+    ASSERT_EQ(empty->Size(), 1u);
+    EXPECT_EQ(empty->Take(64).data(), held);
 }
