@@ -1,6 +1,7 @@
 #include "imaging/ImageRemapper.h"
 
 #include "imaging/CoordinateConverter.h"
+#include "model/LargeTables.h"
 #include "model/SonarScan.h"
 
 #include <QDebug>
@@ -429,10 +430,10 @@ void ImageRemapper::_ComputeMappingROI(const RemapParameters& parameters) {
     bool tablesNew = false;
     if (m_rangeTable.size() != cells || m_tableHalf != h) {
         m_tableHalf = h;
-        m_beamTable.assign(cells, -1.0f);
-        m_sampleTable.assign(cells, 0.0f);
-        m_rangeTable.resize(cells);
-        m_angleTable.resize(cells);
+        AssignLarge(m_beamTable, cells, -1.0f);
+        AssignLarge(m_sampleTable, cells, 0.0f);
+        AssignLarge(m_rangeTable, cells, 0.0f);
+        AssignLarge(m_angleTable, cells, 0.0f);
         for (int r = 0; r < n; ++r) {
             const double y = double(h - 1 - r);
             for (int col = 0; col < n; ++col) {
@@ -444,8 +445,8 @@ void ImageRemapper::_ComputeMappingROI(const RemapParameters& parameters) {
         }
         tablesNew = true;
     }
-    if (m_beamTable.size() != cells) m_beamTable.assign(cells, -1.0f);
-    if (m_sampleTable.size() != cells) m_sampleTable.assign(cells, 0.0f);
+    if (m_beamTable.size() != cells) AssignLarge(m_beamTable, cells, -1.0f);
+    if (m_sampleTable.size() != cells) AssignLarge(m_sampleTable, cells, 0.0f);
 
     // Sample table: range in pixels to sample index.
     const double span = parameters.stop_range - parameters.start_range;
