@@ -11,6 +11,20 @@
 log4cpp::Category& ThreadSwitcherNode::s_log = log4cpp::Category::getInstance("ThreadSwitcherNode");
 
 namespace {
+// An idle period that ends within this time counts as short; after kShortIdlesBeforeSpinning short
+// ones in a row the worker spins for up to this time before it sleeps. Paced streams (a head's
+// pings) leave the worker idle much longer and never make it spin.
+constexpr std::chrono::microseconds kSpinWindow{50};
+constexpr int kShortIdlesBeforeSpinning = 4;
+
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
 bool WiderThanOneByte(const ZELKPacket& packet) {
     const auto& scan = static_cast<const SonarScanPacket&>(packet).GetData();
     // A scan packet without a record has nothing worth keeping.
@@ -60,6 +74,7 @@ void ThreadSwitcherNode::ProcessPacket(const std::shared_ptr<ZELKPacket>& packet
     const int type = packet->GetType();
     const bool shared = q.m_cloneOnHandOver.load() && (type == SonarScanType || type == BathyPointsType);
     std::shared_ptr<ZELKPacket> clone;
+    std::shared_ptr<ZELKPacket> dropped;  // released after the lock
     if (shared) {
         clone = packet;
     } else {
@@ -84,6 +99,8 @@ void ThreadSwitcherNode::ProcessPacket(const std::shared_ptr<ZELKPacket>& packet
             q.m_queue.pop_back();
         }
         q.m_queue.push_back({std::move(clone), shared});
+        if (type != SonarSetupType) dropped = _DropScanBeyondLimit(q);
+        q.m_queued.store(q.m_queue.size(), std::memory_order_release);
     }
     q.m_wake.notify_one();
 }
@@ -102,13 +119,61 @@ void ThreadSwitcherNode::Stop() {
     }
 }
 
-bool ThreadSwitcherNode::_DropOne(Shared& q) {
+std::shared_ptr<ZELKPacket> ThreadSwitcherNode::_DropScanBeyondLimit(Shared& q) {
+    // Nothing but the dropping loop and a merge of two setups at the back takes a packet off the
+    // queue behind a scan, and the loop drops a wide scan it finds at the front, or right behind a
+    // kept one-byte scan, whenever more than the limit are queued. So a wide scan with the limit's
+    // number of packets other than setups behind it will be dropped by the worker; it is dropped
+    // now, so that a worker inside one long delivery does not keep a growing pile of records
+    // (the dropping loop ends at a bathymetry or state packet at the front). Each packet reaches
+    // that position once, when a packet other than a setup is queued.
+    const size_t limit = size_t(q.m_queueLimit.load());
+    if (q.m_queue.size() <= limit) return nullptr;
+    // The first packet other than a setup, from the back, with the limit's number of them behind it.
+    size_t behind = 0;
+    auto it = q.m_queue.end();
+    bool found = false;
+    while (!found && it != q.m_queue.begin()) {
+        --it;
+        if (it->packet->GetType() == SonarSetupType) continue;
+        if (behind == limit)
+            found = true;
+        else
+            ++behind;
+    }
+    if (!found || it->packet->GetType() != SonarScanType || !WiderThanOneByte(*it->packet)) return nullptr;
+    _CountOverLimitPass(q);
+    std::shared_ptr<ZELKPacket> dropped = std::move(it->packet);
+    q.m_queue.erase(it);
+    if (s_log.isPriorityEnabled(log4cpp::Priority::WARN)) {
+        std::ostringstream msg;
+        msg << " Dropping packet. Type: " << PacketTypeName(SonarScanType) << " Queue Size: " << q.m_queue.size();
+        s_log.warn(msg.str());
+    }
+    return dropped;
+}
+
+bool ThreadSwitcherNode::_SpinForPacket(Shared& q, std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        for (int i = 0; i < 16; ++i) {
+            if (q.m_queued.load(std::memory_order_acquire) != 0 || q.m_stop.load(std::memory_order_relaxed)) return true;
+            CpuRelax();
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+    }
+}
+
+void ThreadSwitcherNode::_CountOverLimitPass(Shared& q) {
     ++q.m_overLimitCounter;
     if (q.m_overLimitCounter % 25 == 0 && s_log.isPriorityEnabled(log4cpp::Priority::WARN)) {
         std::ostringstream msg;
         msg << " Queue is very big: " << q.m_queue.size() << " Counter: " << q.m_overLimitCounter;
         s_log.warn(msg.str());
     }
+}
+
+bool ThreadSwitcherNode::_DropOne(Shared& q) {
+    _CountOverLimitPass(q);
     const int frontType = q.m_queue.front().packet->GetType();
     if (frontType == SonarScanType) {
         Shared::Entry scan = std::move(q.m_queue.front());
@@ -157,12 +222,22 @@ void ThreadSwitcherNode::processPacketQueue(std::shared_ptr<Shared> shared, Thre
     Shared& q = *shared;
     SetCurrentThreadName(q.m_name);
     if (s_log.isPriorityEnabled(log4cpp::Priority::INFO)) s_log.info("Entering thread: " + q.m_name);
+    int shortIdles = 0;  // idle periods in a row that ended within kSpinWindow
     for (;;) {
         try {
             Shared::Entry entry;
             {
                 std::unique_lock<std::mutex> lock(q.m_queueMutex);
-                q.m_wake.wait(lock, [&q] { return q.m_stop.load() || !q.m_queue.empty(); });
+                if (q.m_queue.empty() && !q.m_stop.load()) {
+                    const auto idle = std::chrono::steady_clock::now();
+                    if (shortIdles >= kShortIdlesBeforeSpinning) {
+                        lock.unlock();
+                        _SpinForPacket(q, idle + kSpinWindow);
+                        lock.lock();
+                    }
+                    q.m_wake.wait(lock, [&q] { return q.m_stop.load() || !q.m_queue.empty(); });
+                    shortIdles = std::chrono::steady_clock::now() - idle <= kSpinWindow ? shortIdles + 1 : 0;
+                }
                 if (q.m_stop.load()) {
                     lock.unlock();
                     if (s_log.isPriorityEnabled(log4cpp::Priority::INFO)) s_log.info("Leaving thread: " + q.m_name);
@@ -172,6 +247,7 @@ void ThreadSwitcherNode::processPacketQueue(std::shared_ptr<Shared> shared, Thre
                 }
                 entry = std::move(q.m_queue.front());
                 q.m_queue.pop_front();
+                q.m_queued.store(q.m_queue.size(), std::memory_order_release);
             }
             q.m_dropped.clear();
             // The chain behind the switcher owns what it gets, as if it had been cloned on arrival.

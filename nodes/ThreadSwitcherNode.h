@@ -3,13 +3,19 @@
 // The delivering thread only clones, appends and returns (or, for chains that share their scans,
 // appends the packet itself and leaves the clone to the worker). When the queue is over its limit the
 // worker drops the oldest wide water-column scans and sidescan scans; a one-byte scan at the
-// front is kept and the scans queued right behind it are dropped instead. Setup and state
+// front is kept and the scans queued right behind it are dropped instead. A wide scan that the
+// worker is sure to drop (the limit's number of packets queued behind it) is dropped as soon as
+// that is so, also while the worker is inside a long delivery. Setup and state
 // packets are never dropped by the limit; consecutive setup packets are merged into the newest.
+// A worker whose packets keep coming within a few microseconds of its falling idle waits for the
+// next one by spinning briefly before it sleeps, so the delivering thread need not wake it
+// through the kernel for every packet.
 
 #include "model/ProcessPacketNodeBase.h"
 #include "services/PerformanceReporter.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -65,6 +71,8 @@ private:
         std::condition_variable m_wake;
         // Packets the last dropping pass took off the queue; released by the worker after unlocking.
         std::vector<std::shared_ptr<ZELKPacket>> m_dropped;
+        // The queue's length as last left under the lock, for a worker that waits by spinning.
+        std::atomic<size_t> m_queued{0};
         std::atomic<int32_t> m_queueLimit{8};
         std::atomic<bool> m_stop{false};
         std::atomic<bool> m_cloneOnHandOver{false};
@@ -76,6 +84,12 @@ private:
     // The worker's loop. owner is used only to hand a packet on, and never again once the stop
     // flag is set.
     static void processPacketQueue(std::shared_ptr<Shared> shared, ThreadSwitcherNode* owner);
+    // On queueing: takes off the queue a wide scan that the worker's dropping is sure to drop.
+    static std::shared_ptr<ZELKPacket> _DropScanBeyondLimit(Shared& shared);
+    // Counts a pass of dropping over the limit; every 25th is logged with the queue's length.
+    static void _CountOverLimitPass(Shared& shared);
+    // Waits up to the deadline for a packet or the stop flag without sleeping; true when one came.
+    static bool _SpinForPacket(Shared& shared, std::chrono::steady_clock::time_point deadline);
     // One pass of the dropping loop under the queue lock; false when the front ends the dropping.
     static bool _DropOne(Shared& shared);
 

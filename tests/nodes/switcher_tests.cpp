@@ -60,7 +60,7 @@ protected:
     static std::shared_ptr<ZELKPacket> State() {
         return std::make_shared<SystemStatePacket>(std::make_shared<SystemState>(), 7);
     }
-    // "w3", "n2", "s1", "setup:5", "state" per delivered packet.
+    // "w3", "n2", "s1", "b4", "setup:5", "state" per delivered packet.
     std::vector<std::string> Delivered() {
         std::vector<std::string> out;
         for (const auto& p : sink.Packets()) {
@@ -72,6 +72,9 @@ protected:
             }
             case SideScanType:
                 out.push_back("s" + std::to_string(std::static_pointer_cast<SideScanPacket>(p)->GetData()->header.ping.ping_number));
+                break;
+            case BathyPointsType:
+                out.push_back("b" + std::to_string(std::static_pointer_cast<BathyPointsPacket>(p)->GetData()->GetHeader().ping_number));
                 break;
             case SonarSetupType:
                 out.push_back("setup:" + std::to_string(std::static_pointer_cast<SonarSetupPacket>(p)->GetHint()));
@@ -164,8 +167,71 @@ TEST_P(Fixture, VeryBigQueueWarningEveryTwentyFifthPass) {
     ASSERT_TRUE(sink.WaitFor(2));
     node.Stop();
     EXPECT_EQ(Delivered(), (Strings{"w0", "w30"}));
+    // Each scan goes as soon as the next one is queued behind it: the 25th drop sees two queued.
     EXPECT_EQ(log.Count(" Queue is very big: "), 1u);
-    EXPECT_TRUE(log.Has(" Queue is very big: 6 Counter: 25"));
+    EXPECT_TRUE(log.Has(" Queue is very big: 2 Counter: 25"));
+}
+
+// A worker inside a long delivery while pings (bathymetry, then the scan) keep coming: the
+// bathymetry at the front ends each pass of its dropping, so without the drops on queueing every
+// scan would wait in the queue. Only the limit's number of scans are kept alive, and what the
+// worker hands on is what its own dropping gives for the whole queue: every bathymetry packet,
+// the one-byte scan, the setup, and the newest scan.
+TEST_P(Fixture, ScansBehindBathymetryDoNotPileUpWhileTheWorkerIsBusy) {
+    ThreadSwitcherNode node("ProcessingThread");
+    node.SetQueueLimit(2);
+    Hold(node);
+    std::vector<std::weak_ptr<SonarScan>> records;
+    std::vector<std::shared_ptr<ZELKPacket>> input;
+    for (int i = 1; i <= 12; ++i) {
+        auto bathy = std::make_shared<BathyPoints>();
+        bathy->GetHeader().ping_number = i;
+        input.push_back(std::make_shared<BathyPointsPacket>(bathy));
+        input.push_back(i == 5 ? Narrow(i) : Wide(i));
+        if (i == 8) input.push_back(SetupPacket(4));
+    }
+    size_t mostAlive = 0;
+    for (auto& p : input) {
+        if (p->GetType() == SonarScanType) records.push_back(std::static_pointer_cast<SonarScanPacket>(p)->GetData());
+        node.ProcessPacket(p);
+        p.reset();
+        size_t alive = 0;
+        for (const auto& r : records) alive += r.expired() ? 0 : 1;
+        mostAlive = std::max(mostAlive, alive);
+    }
+    // The one-byte scan stays besides two wide ones. (Cloned on arrival, the queued records are
+    // the clones, which the count does not see.)
+    if (GetParam()) {
+        EXPECT_LE(mostAlive, 3u);
+    }
+    Release();
+    ASSERT_TRUE(sink.WaitFor(16));
+    node.Stop();
+    Strings expected{"w0"};
+    for (int i = 1; i <= 12; ++i) {
+        expected.push_back("b" + std::to_string(i));
+        if (i == 5) expected.push_back("n5");
+        if (i == 8) expected.push_back("setup:4");
+    }
+    expected.push_back("w12");
+    EXPECT_EQ(Delivered(), expected);
+}
+
+// Packets that follow each other closely (the worker spins for them) and a stop while it waits
+// that way: every packet arrives in order and the worker leaves.
+TEST(ThreadSwitcherNode, PacketsInQuickSuccessionAllArriveAndStopEndsTheWait) {
+    Sink sink;
+    ThreadSwitcherNode node("ProcessingThread");
+    node.AddOutput(&sink);
+    for (int i = 0; i < 200; ++i) {
+        node.ProcessPacket(std::make_shared<SystemStatePacket>(std::make_shared<SystemState>(), uint64_t(i)));
+        ASSERT_TRUE(sink.WaitFor(size_t(i) + 1));
+    }
+    node.Stop();
+    const auto packets = sink.Packets();
+    ASSERT_EQ(packets.size(), 200u);
+    for (size_t i = 0; i < packets.size(); ++i)
+        EXPECT_EQ(std::static_pointer_cast<SystemStatePacket>(packets[i])->GetHint(), i);
 }
 
 namespace {
