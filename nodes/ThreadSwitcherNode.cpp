@@ -12,8 +12,9 @@ log4cpp::Category& ThreadSwitcherNode::s_log = log4cpp::Category::getInstance("T
 
 namespace {
 // An idle period that ends within this time counts as short; after kShortIdlesBeforeSpinning short
-// ones in a row the worker spins for up to this time before it sleeps. Paced streams (a head's
-// pings) leave the worker idle much longer and never make it spin.
+// ones in a row the worker spins for up to this time before it sleeps. A paced stream (a head's
+// pings) leaves the worker idle far longer between pings; a burst of packets within one ping costs
+// at most one spin that finds nothing, after which the count starts again.
 constexpr std::chrono::microseconds kSpinWindow{50};
 constexpr int kShortIdlesBeforeSpinning = 4;
 
