@@ -444,9 +444,11 @@ void ResizeRowBlock(const float* in, size_t stride, int origin, const int* first
     }
 }
 
-// One output row along y: the taps' weighted rows summed in tap order.
+// One output row along y: the taps' weighted rows summed in tap order. Also built for AVX2 (no
+// FMA, so every product and sum rounds as in the plain build), picked at load time where the
+// processor has it: the plain build's 4-lane steps leave this pass at twice the time.
 template <typename Dst>
-void ResizeColumnRow(const float* const* rows, int n, const float* w, int dw, Dst* out)
+__attribute__((target_clones("avx2", "default"))) void ResizeColumnRow(const float* const* rows, int n, const float* w, int dw, Dst* out)
 {
     int x = 0;
     for (; x + kColumnRun <= dw; x += kColumnRun) {

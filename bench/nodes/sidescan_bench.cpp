@@ -1,6 +1,6 @@
 // Sidescan pictures: rendering a wide raw image into 1600 x 800 with the antialiased cubic
 // resize beside OpenCV's area resize of the same image (on OpenCV's thread pool, and on one
-// thread), and merging two 1600 x 800 pictures beside a memcpy of the same bytes. Prints the
+// thread), the render the accumulator makes for each ping of a full window, and merging two 1600 x 800 pictures beside a memcpy of the same bytes. Prints the
 // ratios.
 #include "model/IppWorkspace.h"
 #include "nodes/ImageMerger.h"
@@ -36,6 +36,31 @@ void BM_ResizeFloat(benchmark::State& state) {
     for (auto _ : state) {
         ws.ResizeFloat(RawImage().data(), kRawW, kRawH, out.data(), kW, kH);
         benchmark::DoNotOptimize(out.data());
+    }
+}
+
+// What the sidescan accumulator renders for each ping of a full window: it keeps each line's
+// filtering along x with the line, so a ping filters its one new line along x and all the kept
+// rows along y (the same picture as the whole resize).
+void BM_RenderOnePing(benchmark::State& state) {
+    IppWorkspace ws;
+    std::vector<float> kept(size_t(kW) * kRawH);
+    std::vector<const float*> inputs(kRawH);
+    std::vector<float*> outputs(kRawH);
+    std::vector<const float*> rows(kRawH);
+    for (int r = 0; r < kRawH; ++r) {
+        inputs[size_t(r)] = RawImage().data() + size_t(r) * kRawW;
+        outputs[size_t(r)] = kept.data() + size_t(r) * kW;
+        rows[size_t(r)] = outputs[size_t(r)];
+    }
+    ws.ResizeRowsAlongX(inputs.data(), kRawH, kRawW, outputs.data(), kW);
+    std::vector<float> out(size_t(kW) * kH);
+    int fresh = 0;
+    for (auto _ : state) {
+        ws.ResizeRowsAlongX(&inputs[size_t(fresh)], 1, kRawW, &outputs[size_t(fresh)], kW);
+        ws.ResizeAlongY(rows.data(), kRawH, kW, out.data(), kH);
+        benchmark::DoNotOptimize(out.data());
+        fresh = (fresh + 1) % kRawH;
     }
 }
 
@@ -98,6 +123,7 @@ void BM_OpenCvInterAreaOneThread(benchmark::State& state) {
 BENCHMARK(BM_OpenCvInterArea)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_OpenCvInterAreaOneThread)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ResizeFloat)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_RenderOnePing)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ReadSource)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_MemcpyBaseline)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_DualMerge)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
@@ -139,6 +165,11 @@ int main(int argc, char** argv) {
         std::printf("render 16000x450 -> 1600x800: cubic antialiased %.2f ms, one pass over the raw image %.2f ms: "
                     "%.2fx\n",
                     resize * 1e3, read * 1e3, resize / read);
+    const double ping = g_seconds["BM_RenderOnePing"];
+    if (ping > 0 && area > 0 && areaOne > 0)
+        std::printf("render of one ping in a full window (its new line along x, every row along y): %.2f ms, "
+                    "OpenCV INTER_AREA of the whole picture %.2f ms: %.2fx (on one thread %.2f ms: %.2fx)\n",
+                    ping * 1e3, area * 1e3, ping / area, areaOne * 1e3, ping / areaOne);
     if (merge > 0 && copy > 0 && copyCpu > 0)
         std::printf("merge two 1600x800 pictures: %.1f us, memcpy of the same bytes %.1f us: %.2fx (CPU time %.2fx)\n",
                     merge * 1e6, copy * 1e6, merge / copy, mergeCpu / copyCpu);
