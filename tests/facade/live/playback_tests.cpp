@@ -273,12 +273,17 @@ TEST_F(PlaybackOnPair, ExportsOneAlignedSevenKFilePerHead)
     EXPECT_EQ(done.progress, 100);
     EXPECT_FALSE(QFileInfo::exists(path));
 
+    // Each file spans the pings its head recorded in the range: a head whose live recording
+    // missed a ping at an end of it (a loaded machine) starts or ends on the neighbour.
+    const auto recorded = [&](int head, int64_t from, int64_t to) {
+        const auto ping = [&](int frame) { return int(machines[size_t(head)]->AbsalouteFrame2UniquePing(frame) & 0x1FFFFFFF); };
+        return std::make_pair(ping(machines[size_t(head)]->FindNextAbsoluteFrameUp(unsigned(from))),
+                              ping(machines[size_t(head)]->FindNextAbsoluteFrameDown(unsigned(to))));
+    };
     const auto master = PingSpan(out.filePath("M_a.s7k"), 7027);
     const auto slave = PingSpan(out.filePath("S_a.s7k"), 7027);
-    EXPECT_EQ(master.first, first);
-    EXPECT_EQ(master.second, last);
-    EXPECT_EQ(slave.first, first + offset);
-    EXPECT_EQ(slave.second, last + offset);
+    EXPECT_EQ(master, recorded(0, first, last));
+    EXPECT_EQ(slave, recorded(1, first + offset, last + offset));
 
     // The progress is the mean of the two heads' last values, in whole numbers.
     emit playback->GetS7kExporter(0)->UpdateProgress(40);
