@@ -444,11 +444,16 @@ void ResizeRowBlock(const float* in, size_t stride, int origin, const int* first
     }
 }
 
-// One output row along y: the taps' weighted rows summed in tap order. Also built for AVX2 (no
-// FMA, so every product and sum rounds as in the plain build), picked at load time where the
-// processor has it: the plain build's 4-lane steps leave this pass at twice the time.
+// One output row along y: the taps' weighted rows summed in tap order. On x86-64 also built for
+// AVX2 (no FMA, so every product and sum rounds as in the plain build), picked at load time where
+// the processor has it: the plain build's 4-lane steps leave this pass at twice the time.
+#if defined(__x86_64__)
+#define ZELK_COLUMN_ROW_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define ZELK_COLUMN_ROW_CLONES
+#endif
 template <typename Dst>
-__attribute__((target_clones("avx2", "default"))) void ResizeColumnRow(const float* const* rows, int n, const float* w, int dw, Dst* out)
+ZELK_COLUMN_ROW_CLONES void ResizeColumnRow(const float* const* rows, int n, const float* w, int dw, Dst* out)
 {
     int x = 0;
     for (; x + kColumnRun <= dw; x += kColumnRun) {

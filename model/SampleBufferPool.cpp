@@ -11,10 +11,7 @@ std::vector<std::uint8_t> SampleBufferPool::Take(std::size_t n) {
             m_buffers.pop_back();
         }
     }
-    if (buffer.capacity() < n || buffer.capacity() / 2 > n) {
-        std::vector<std::uint8_t>().swap(buffer);
-        buffer.reserve(n);
-    }
+    if (buffer.capacity() < n || buffer.capacity() / 2 > n) buffer = std::vector<std::uint8_t>();
     // Only bytes beyond the buffer's last size are filled.
     buffer.resize(n);
     return buffer;

@@ -11,6 +11,16 @@
 log4cpp::Category& ThreadSwitcherNode::s_log = log4cpp::Category::getInstance("ThreadSwitcherNode");
 
 namespace {
+// " Dropping packet. Type: <name><detail> Queue Size: <n>" at WARN.
+void WarnDropped(int type, size_t queueSize, const char* detail = "") {
+    if (!ThreadSwitcherNode::s_log.isPriorityEnabled(log4cpp::Priority::WARN)) return;
+    std::ostringstream msg;
+    msg << " Dropping packet. Type: " << PacketTypeName(type) << detail << " Queue Size: " << queueSize;
+    ThreadSwitcherNode::s_log.warn(msg.str());
+}
+}  // namespace
+
+namespace {
 // An idle period that ends within this time counts as short; after kShortIdlesBeforeSpinning short
 // ones in a row the worker spins for up to this time before it sleeps. A paced stream (a head's
 // pings) leaves the worker idle far longer between pings; a burst of packets within one ping costs
@@ -146,21 +156,17 @@ std::shared_ptr<ZELKPacket> ThreadSwitcherNode::_DropScanBeyondLimit(Shared& q) 
     _CountOverLimitPass(q);
     std::shared_ptr<ZELKPacket> dropped = std::move(it->packet);
     q.m_queue.erase(it);
-    if (s_log.isPriorityEnabled(log4cpp::Priority::WARN)) {
-        std::ostringstream msg;
-        msg << " Dropping packet. Type: " << PacketTypeName(SonarScanType) << " Queue Size: " << q.m_queue.size();
-        s_log.warn(msg.str());
-    }
+    WarnDropped(SonarScanType, q.m_queue.size());
     return dropped;
 }
 
-bool ThreadSwitcherNode::_SpinForPacket(Shared& q, std::chrono::steady_clock::time_point deadline) {
+void ThreadSwitcherNode::_SpinForPacket(Shared& q, std::chrono::steady_clock::time_point deadline) {
     for (;;) {
         for (int i = 0; i < 16; ++i) {
-            if (q.m_queued.load(std::memory_order_acquire) != 0 || q.m_stop.load(std::memory_order_relaxed)) return true;
+            if (q.m_queued.load(std::memory_order_acquire) != 0 || q.m_stop.load(std::memory_order_relaxed)) return;
             CpuRelax();
         }
-        if (std::chrono::steady_clock::now() >= deadline) return false;
+        if (std::chrono::steady_clock::now() >= deadline) return;
     }
 }
 
@@ -180,11 +186,7 @@ bool ThreadSwitcherNode::_DropOne(Shared& q) {
         Shared::Entry scan = std::move(q.m_queue.front());
         q.m_queue.pop_front();
         if (WiderThanOneByte(*scan.packet)) {
-            if (s_log.isPriorityEnabled(log4cpp::Priority::WARN)) {
-                std::ostringstream msg;
-                msg << " Dropping packet. Type: " << PacketTypeName(frontType) << " Queue Size: " << q.m_queue.size();
-                s_log.warn(msg.str());
-            }
+            WarnDropped(frontType, q.m_queue.size());
             q.m_dropped.push_back(std::move(scan.packet));
             return true;
         }
@@ -194,12 +196,7 @@ bool ThreadSwitcherNode::_DropOne(Shared& q) {
         const int nextType = q.m_queue.empty() ? -1 : q.m_queue.front().packet->GetType();
         const bool dropNext = nextType == SonarScanType || nextType == SideScanType;
         if (dropNext) {
-            if (s_log.isPriorityEnabled(log4cpp::Priority::WARN)) {
-                std::ostringstream msg;
-                msg << " Dropping packet. Type: " << PacketTypeName(nextType)
-                    << " - after black screen. Queue Size: " << q.m_queue.size();
-                s_log.warn(msg.str());
-            }
+            WarnDropped(nextType, q.m_queue.size(), " - after black screen.");
             q.m_dropped.push_back(std::move(q.m_queue.front().packet));
             q.m_queue.pop_front();
         }
@@ -209,11 +206,7 @@ bool ThreadSwitcherNode::_DropOne(Shared& q) {
     if (frontType == SideScanType) {
         q.m_dropped.push_back(std::move(q.m_queue.front().packet));
         q.m_queue.pop_front();
-        if (s_log.isPriorityEnabled(log4cpp::Priority::WARN)) {
-            std::ostringstream msg;
-            msg << " Dropping packet. Type: " << PacketTypeName(frontType) << " Queue Size: " << q.m_queue.size();
-            s_log.warn(msg.str());
-        }
+        WarnDropped(frontType, q.m_queue.size());
         return true;
     }
     return false;

@@ -88,8 +88,8 @@ private:
     static std::shared_ptr<ZELKPacket> _DropScanBeyondLimit(Shared& shared);
     // Counts a pass of dropping over the limit; every 25th is logged with the queue's length.
     static void _CountOverLimitPass(Shared& shared);
-    // Waits up to the deadline for a packet or the stop flag without sleeping; true when one came.
-    static bool _SpinForPacket(Shared& shared, std::chrono::steady_clock::time_point deadline);
+    // Waits up to the deadline for a packet or the stop flag without sleeping.
+    static void _SpinForPacket(Shared& shared, std::chrono::steady_clock::time_point deadline);
     // One pass of the dropping loop under the queue lock; false when the front ends the dropping.
     static bool _DropOne(Shared& shared);
 
