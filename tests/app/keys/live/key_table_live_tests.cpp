@@ -9,6 +9,7 @@
 #include "facade/PlaybackVeduru.h"
 #include "facade/Veduru.h"
 #include "facade/live/FWDFixture.h"
+#include "facade/live/HeadQuery.h"
 #include "machines/RecordedDataMachine.h"
 #include "services/FilePath.h"
 
@@ -29,45 +30,6 @@
 using namespace zelk_gui_facade;
 
 namespace {
-
-// A command client of kestro beside the machine's: asks the head for its current values.
-class HeadQuery {
-public:
-    bool Open(const QString& address)
-    {
-        socket.connectToHost(address, 2209);
-        return socket.waitForConnected(5000) && ReadUntil([](const QByteArray& b) { return b.endsWith("\r\n\n"); });
-    }
-    // The numbers of the head's reply to a query, before its comment.
-    QList<double> Ask(const QString& query)
-    {
-        buffer.clear();
-        socket.write(query.toLatin1());
-        if (!socket.waitForBytesWritten(5000) || !ReadUntil([](const QByteArray& b) { return b.endsWith("\r\n"); }))
-            return {};
-        const QStringList words =
-            QString::fromLatin1(buffer).section(QLatin1Char('#'), 0, 0).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        QList<double> values;
-        if (words.value(0) != query)
-            return values;
-        for (int i = 1; i < words.size(); ++i)
-            values << words[i].toDouble();
-        return values;
-    }
-
-private:
-    bool ReadUntil(const std::function<bool(const QByteArray&)>& done)
-    {
-        while (!done(buffer)) {
-            if (!socket.waitForReadyRead(5000))
-                return false;
-            buffer += socket.readAll();
-        }
-        return true;
-    }
-    QTcpSocket socket;
-    QByteArray buffer;
-};
 
 enum Mode { BathyMode, FwdMode, PlaybackMode };
 const char* const kModeNames[] = {"bathymetric", "forward-looking", "playback"};
