@@ -2,6 +2,7 @@
 // over the same bytes. Prints both rates and the ratio decoder/CRC time. A second stream, a
 // packet that fails its CRC followed by one that never completes, arrives in 97-byte chunks:
 // its cost must stay proportional to the bytes, like the CRC over them.
+#include "bench/support/MedianReporter.h"
 #include "Engine/PacketBuilder.h"
 #include "Engine/SonarPacketDecoder.h"
 #include "model/SonarScan.h"
@@ -49,9 +50,6 @@ const std::vector<uint8_t>& StalledStream() {
     return stream;
 }
 
-double g_decoderSeconds = 0, g_crcSeconds = 0;
-double g_stalledSeconds = 0, g_stalledCrcSeconds = 0;
-
 // Bytes arrive as a socket delivers them (64 KiB at a time); the records of each call are
 // handed on and released before the next one, as the parser does.
 void BM_StreamDecoder(benchmark::State& state) {
@@ -70,7 +68,7 @@ void BM_StreamDecoder(benchmark::State& state) {
             records += out.size();
             benchmark::DoNotOptimize(out);
         }
-        g_decoderSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count());
         if (records != 32) state.SkipWithError("decoder lost packets");
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.size()));
@@ -92,7 +90,7 @@ void BM_StalledStreamIn97ByteChunks(benchmark::State& state) {
             start += consumed;
             records += out.size();
         }
-        g_stalledSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count());
         if (records != 0) state.SkipWithError("a record from an incomplete packet");
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.size()));
@@ -103,7 +101,7 @@ void BM_ZlibCrc32StalledStream(benchmark::State& state) {
     for (auto _ : state) {
         const auto t = std::chrono::steady_clock::now();
         uLong crc = crc32(0L, s.data(), uInt(s.size()));
-        g_stalledCrcSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count());
         benchmark::DoNotOptimize(crc);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.size()));
@@ -114,29 +112,33 @@ void BM_ZlibCrc32(benchmark::State& state) {
     for (auto _ : state) {
         const auto t = std::chrono::steady_clock::now();
         uLong crc = crc32(0L, s.data(), uInt(s.size()));
-        g_crcSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count());
         benchmark::DoNotOptimize(crc);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.size()));
 }
 
-BENCHMARK(BM_StreamDecoder)->Iterations(40)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZlibCrc32)->Iterations(40)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StalledStreamIn97ByteChunks)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZlibCrc32StalledStream)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamDecoder)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZlibCrc32)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StalledStreamIn97ByteChunks)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZlibCrc32StalledStream)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    const double mb = double(Stream().size()) * 40 / 1e6;
-    if (g_decoderSeconds > 0 && g_crcSeconds > 0)
-        std::printf("decoder %.0f MB/s, zlib crc32 %.0f MB/s, decoder/crc time ratio %.2f\n", mb / g_decoderSeconds,
-                    mb / g_crcSeconds, g_decoderSeconds / g_crcSeconds);
-    if (g_stalledSeconds > 0 && g_stalledCrcSeconds > 0)
-        std::printf("stalled stream in 97-byte chunks: decoder/crc time ratio %.2f\n",
-                    g_stalledSeconds / g_stalledCrcSeconds);
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    // Median seconds of one pass over each stream.
+    const double decoder = reporter.RealSeconds("BM_StreamDecoder"), crc = reporter.RealSeconds("BM_ZlibCrc32");
+    const double stalled = reporter.RealSeconds("BM_StalledStreamIn97ByteChunks");
+    const double stalledCrc = reporter.RealSeconds("BM_ZlibCrc32StalledStream");
+    const double mb = double(Stream().size()) / 1e6;
+    if (stalled > 0 && stalledCrc > 0)
+        std::printf("stalled stream in 97-byte chunks: decoder/crc time ratio %.2f\n", stalled / stalledCrc);
+    if (decoder > 0 && crc > 0)
+        std::printf("decoder %.0f MB/s, zlib crc32 %.0f MB/s, decoder/crc time ratio %.2f\n", mb / decoder, mb / crc,
+                    decoder / crc);
     benchmark::Shutdown();
     return 0;
 }

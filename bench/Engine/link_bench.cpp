@@ -10,6 +10,7 @@
 
 #include "Engine/Communicator.h"
 #include "Engine/SonarCommunication.h"
+#include "bench/support/MedianReporter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -184,13 +185,6 @@ SonarCommunication* g_sc = nullptr;
 int g_bareControl = -1;
 std::string g_setupError;
 
-struct CommandResult {
-    double seconds = 0;
-    int64_t commands = 0;
-    double Rate() const { return seconds > 0 ? double(commands) / seconds : 0; }
-};
-CommandResult g_viaSonarCommunication, g_viaCommunicator, g_viaBareSocket;
-
 // Arrival record of one stream reader: cumulative bytes after each chunk and when it came.
 class Arrivals {
 public:
@@ -268,11 +262,6 @@ public:
     Arrivals arrivals;
 };
 
-struct StreamResult {
-    double commSeconds = 0, bareSeconds = 0, lagSeconds = 0;
-    int64_t bytes = 0, windows = 0;
-} g_stream;
-
 std::unique_ptr<BareStreamReader> g_bareStream;
 std::unique_ptr<CountingReceiver> g_receiver;
 int64_t g_windowBytes = 0;
@@ -282,7 +271,6 @@ int64_t g_windowBytes = 0;
 void BM_CommandSonarCommunication(benchmark::State& state) {
     if (!g_setupError.empty()) return state.SkipWithError(g_setupError.c_str());
     int64_t n = 0;
-    const auto t = Clock::now();
     for (auto _ : state) {
         const QString reply = g_sc->SendCommand(QStringLiteral("version"));
         if (!reply.startsWith(QLatin1String("version "))) {
@@ -291,7 +279,6 @@ void BM_CommandSonarCommunication(benchmark::State& state) {
         }
         ++n;
     }
-    g_viaSonarCommunication = {std::chrono::duration<double>(Clock::now() - t).count(), n};
     state.SetItemsProcessed(n);
 }
 
@@ -299,7 +286,6 @@ void BM_CommandCommunicator(benchmark::State& state) {
     if (!g_setupError.empty()) return state.SkipWithError(g_setupError.c_str());
     Communicator* c = g_sc->GetCommunicator();
     int64_t n = 0;
-    const auto t = Clock::now();
     for (auto _ : state) {
         const QByteArray reply = c->SendCommandResponseQuiet(QStringLiteral("version"));
         if (!reply.startsWith("version ")) {
@@ -308,7 +294,6 @@ void BM_CommandCommunicator(benchmark::State& state) {
         }
         ++n;
     }
-    g_viaCommunicator = {std::chrono::duration<double>(Clock::now() - t).count(), n};
     state.SetItemsProcessed(n);
 }
 
@@ -317,7 +302,6 @@ void BM_CommandBareSocket(benchmark::State& state) {
     if (!g_setupError.empty()) return state.SkipWithError(g_setupError.c_str());
     int64_t n = 0;
     std::string reply;
-    const auto t = Clock::now();
     for (auto _ : state) {
         reply.clear();
         if (send(g_bareControl, "version", 7, MSG_NOSIGNAL) != 7 || !RecvUntil(g_bareControl, reply, EndsWithLine, 3000) ||
@@ -327,7 +311,6 @@ void BM_CommandBareSocket(benchmark::State& state) {
         }
         ++n;
     }
-    g_viaBareSocket = {std::chrono::duration<double>(Clock::now() - t).count(), n};
     state.SetItemsProcessed(n);
 }
 
@@ -366,6 +349,8 @@ void BM_WaterColumnRead(benchmark::State& state) {
     if (!streamError.empty()) return state.SkipWithError(streamError.c_str());
     Arrivals& comm = g_receiver->arrivals;
     Arrivals& bare = g_bareStream->arrivals;
+    double commSeconds = 0, bareSeconds = 0, lagSeconds = 0;
+    int64_t bytes = 0, windows = 0;
     for (auto _ : state) {
         const int64_t start = comm.Total();
         const int64_t end = start + g_windowBytes;
@@ -384,15 +369,20 @@ void BM_WaterColumnRead(benchmark::State& state) {
         }
         const double commSecs = std::chrono::duration<double>(c1 - c0).count();
         state.SetIterationTime(commSecs);
-        g_stream.commSeconds += commSecs;
-        g_stream.bareSeconds += std::chrono::duration<double>(b1 - b0).count();
-        g_stream.lagSeconds += std::chrono::duration<double>(c1 - b1).count();
-        g_stream.bytes += end - start;
-        ++g_stream.windows;
+        commSeconds += commSecs;
+        bareSeconds += std::chrono::duration<double>(b1 - b0).count();
+        lagSeconds += std::chrono::duration<double>(c1 - b1).count();
+        bytes += end - start;
+        ++windows;
     }
-    state.SetBytesProcessed(g_stream.bytes);
-    if (g_stream.bareSeconds > 0)
-        state.counters["bare_MBps"] = double(g_stream.bytes) / g_stream.bareSeconds / 1e6;
+    state.SetBytesProcessed(bytes);
+    if (commSeconds > 0 && bareSeconds > 0) {
+        state.counters["comm_MBps"] = double(bytes) / commSeconds / 1e6;
+        state.counters["bare_MBps"] = double(bytes) / bareSeconds / 1e6;
+        state.counters["lag_ms"] = lagSeconds / double(windows) * 1e3;
+        state.counters["MB"] = double(bytes) / 1e6;
+        state.counters["windows"] = double(windows);
+    }
 }
 
 BENCHMARK(BM_CommandSonarCommunication)->Iterations(kCommandIterations)->UseRealTime()->Unit(benchmark::kMicrosecond);
@@ -448,22 +438,29 @@ int main(int argc, char** argv) {
         if (!kestro.Start(program, pingHz)) return 2;
         g_setupError = Connect();
         if (!g_setupError.empty()) std::fprintf(stderr, "link_bench: %s\n", g_setupError.c_str());
-        benchmark::RunSpecifiedBenchmarks();
+        MedianReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
 
-        if (g_viaBareSocket.Rate() > 0)
+        // Median time of one command round trip, as a rate.
+        const auto rate = [&reporter](const char* name) {
+            const double t = reporter.RealSeconds(name);
+            return t > 0 ? 1.0 / t : 0.0;
+        };
+        const double viaSc = rate("BM_CommandSonarCommunication"), viaComm = rate("BM_CommandCommunicator");
+        const double viaBare = rate("BM_CommandBareSocket");
+        if (viaBare > 0)
             std::printf("command round trip (\"version\"): SonarCommunication %.0f cmd/s, Communicator %.0f cmd/s, "
                         "bare socket %.0f cmd/s; Communicator/bare %.2f, SonarCommunication/bare %.2f\n",
-                        g_viaSonarCommunication.Rate(), g_viaCommunicator.Rate(), g_viaBareSocket.Rate(),
-                        g_viaCommunicator.Rate() / g_viaBareSocket.Rate(),
-                        g_viaSonarCommunication.Rate() / g_viaBareSocket.Rate());
-        if (g_stream.commSeconds > 0 && g_stream.bareSeconds > 0) {
-            const double mb = double(g_stream.bytes) / 1e6;
-            std::printf("water column (2211, %.1f MB in %lld windows, kestro -F %s): Communicator %.1f MB/s, "
+                        viaSc, viaComm, viaBare, viaComm / viaBare, viaSc / viaBare);
+        const double commMBps = reporter.Counter("BM_WaterColumnRead", "comm_MBps");
+        const double bareMBps = reporter.Counter("BM_WaterColumnRead", "bare_MBps");
+        if (commMBps > 0 && bareMBps > 0) {
+            std::printf("water column (2211, %.1f MB in %.0f windows, kestro -F %s): Communicator %.1f MB/s, "
                         "bare socket %.1f MB/s, Communicator/bare %.3f, mean lag behind bare socket at window end "
                         "%.2f ms\n",
-                        mb, static_cast<long long>(g_stream.windows), pingHz.toLocal8Bit().constData(),
-                        mb / g_stream.commSeconds, mb / g_stream.bareSeconds, g_stream.bareSeconds / g_stream.commSeconds,
-                        g_stream.lagSeconds / double(g_stream.windows) * 1e3);
+                        reporter.Counter("BM_WaterColumnRead", "MB"), reporter.Counter("BM_WaterColumnRead", "windows"),
+                        pingHz.toLocal8Bit().constData(), commMBps, bareMBps, commMBps / bareMBps,
+                        reporter.Counter("BM_WaterColumnRead", "lag_ms"));
         } else {
             rc = 1;
         }

@@ -5,6 +5,8 @@
 #include "Engine/PacketBuilder.h"
 #include "Engine/SonarDataParser.h"
 
+#include "bench/support/MedianReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <log4cpp/Category.hh>
 
@@ -64,9 +66,6 @@ public:
     size_t count = 0;
 };
 
-double g_parserSeconds[KindCount] = {}, g_memcpySeconds[KindCount] = {};
-int64_t g_parserPasses[KindCount] = {}, g_memcpyPasses[KindCount] = {};
-
 void Feed(SonarDataParser& parser, Kind kind, const QByteArray& chunk) {
     switch (kind) {
     case WaterColumn: parser.OnSonarWaterData(chunk); break;
@@ -89,8 +88,7 @@ void BM_Parser(benchmark::State& state) {
         parser.AddOutput(&sink);
         const auto t = std::chrono::steady_clock::now();
         for (const QByteArray& c : chunks) Feed(parser, kind, c);
-        g_parserSeconds[kind] += std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-        ++g_parserPasses[kind];
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count());
         if (sink.count != size_t(kPings)) state.SkipWithError("parser lost packets");
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.size()));
@@ -105,14 +103,13 @@ void BM_Memcpy(benchmark::State& state) {
         const auto t = std::chrono::steady_clock::now();
         std::memcpy(copy.data(), s.data(), s.size());
         benchmark::ClobberMemory();
-        g_memcpySeconds[kind] += std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-        ++g_memcpyPasses[kind];
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.size()));
 }
 
-BENCHMARK(BM_Parser)->DenseRange(0, KindCount - 1)->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Memcpy)->DenseRange(0, KindCount - 1)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Parser)->DenseRange(0, KindCount - 1)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Memcpy)->DenseRange(0, KindCount - 1)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -120,21 +117,28 @@ int main(int argc, char** argv) {
     for (const char* c : {"ZELKDataParser", "SonarDataParser", "PerformanceReporter"})
         log4cpp::Category::getInstance(c).setPriority(log4cpp::Priority::ERROR);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     // The fastest head: water column 512 x 1024 x 2 bytes at 60 pings per second.
     const double headRate = double(Packet(WaterColumn, 1).size()) * 60.0 / 1e6;
+    double wcParser = 0, wcMemcpy = 0;
     for (int k = 0; k < KindCount; ++k) {
-        if (g_parserPasses[k] == 0 || g_memcpyPasses[k] == 0) continue;
+        // Median seconds of one pass over the kind's stream.
+        const double parser = reporter.RealSeconds("BM_Parser/" + std::to_string(k));
+        const double copy = reporter.RealSeconds("BM_Memcpy/" + std::to_string(k));
+        if (parser <= 0 || copy <= 0) continue;
         const double mb = double(Stream(Kind(k)).size()) / 1e6;
-        const double parserMBs = mb * double(g_parserPasses[k]) / g_parserSeconds[k];
-        const double memcpyMBs = mb * double(g_memcpyPasses[k]) / g_memcpySeconds[k];
-        const double pings = double(kPings) * double(g_parserPasses[k]) / g_parserSeconds[k];
         std::printf("%-26s parser %8.0f MB/s %9.0f pings/s | memcpy %8.0f MB/s | parser/memcpy time ratio %.2f\n",
-                    kNames[k], parserMBs, pings, memcpyMBs, memcpyMBs / parserMBs);
-        if (k == WaterColumn)
-            std::printf("%-26s fastest head %.0f MB/s: parser margin %.1fx (goal 20x)\n", "", headRate,
-                        parserMBs / headRate);
+                    kNames[k], mb / parser, double(kPings) / parser, mb / copy, parser / copy);
+        if (k == WaterColumn) {
+            wcParser = mb / parser;
+            wcMemcpy = mb / copy;
+        }
     }
+    if (wcParser > 0)
+        std::printf("water-column parser %.0f MB/s, memcpy %.0f MB/s, parser/memcpy time ratio %.2f; fastest head "
+                    "%.0f MB/s: parser margin %.1fx (goal 20x)\n",
+                    wcParser, wcMemcpy, wcMemcpy / wcParser, headRate, wcParser / headRate);
     benchmark::Shutdown();
     return 0;
 }

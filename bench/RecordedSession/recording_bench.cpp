@@ -6,6 +6,8 @@
 #include "RecordedSession/RecordedSession.h"
 #include "RecordedSession/ZelkFile_V7.h"
 
+#include "bench/support/MedianReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -177,15 +179,6 @@ void BM_BareFrameLookups(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kSessionFrames);
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 }  // namespace
 
 BENCHMARK(BM_BareSequentialWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -197,19 +190,18 @@ BENCHMARK(BM_SessionFrameLookups)->Unit(benchmark::kMicrosecond)->UseRealTime();
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double bare = reporter.times["BM_BareSequentialWrite/real_time"];
-    const double rec = reporter.times["BM_RecordingWrite/real_time"];
-    if (bare > 0 && rec > 0) {
-        std::cout << "recording / bare write time: " << rec / bare << " (goal at most 1.5)\n";
-        std::cout << "recording pings/s: " << kPings * 1000.0 / rec << " (needed: 60)\n";
-    }
-    const double bareLookups = reporter.times["BM_BareFrameLookups/real_time"];
-    const double lookups = reporter.times["BM_SessionFrameLookups/real_time"];
+    const double bare = reporter.RealSeconds("BM_BareSequentialWrite");
+    const double rec = reporter.RealSeconds("BM_RecordingWrite");
+    const double bareLookups = reporter.RealSeconds("BM_BareFrameLookups");
+    const double lookups = reporter.RealSeconds("BM_SessionFrameLookups");
     if (bareLookups > 0 && lookups > 0)
         std::cout << "session / bare look-ups of " << kSessionFrames << " frames: " << lookups / bareLookups
-                  << " (a whole playback costs " << lookups / 1000.0 << " ms of look-ups)\n";
+                  << " (a whole playback costs " << lookups * 1e3 << " ms of look-ups)\n";
+    if (bare > 0 && rec > 0)
+        std::cout << "recording " << kPings / rec << " pings/s (needed: 60), bare sequential write " << kPings / bare
+                  << " pings/s: recording / bare write time " << rec / bare << " (goal at most 1.5)\n";
     benchmark::Shutdown();
     return 0;
 }

@@ -4,6 +4,7 @@
 // Prints ns/query, steps/query and the ratio once a sample of values agrees, and SciPy's
 // LinearNDInterpolator time on the same data.
 #include "ScatterInterp/ScatterInterp.h"
+#include "bench/support/MedianReporter.h"
 
 #include <CGAL/Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
@@ -202,21 +203,6 @@ BENCHMARK(BM_search_random)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_cgal_random)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_pwl_random)->Unit(benchmark::kMillisecond);
 
-class CollectingReporter : public benchmark::ConsoleReporter {
-public:
-    CollectingReporter() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs) {
-            if (!r.error_occurred && r.iterations > 0) {
-                times[r.run_name.function_name] = r.GetAdjustedRealTime(); // ms per run
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 // Largest difference between our values and CGAL's on every 97th query inside the hull,
 // relative to the range of the values.
 double sampleDisagreement(const std::vector<double>& queries)
@@ -301,11 +287,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "r8tris2 failed on the benchmark points\n");
         return 1;
     }
-    CollectingReporter reporter;
+    MedianReporter reporter(isatty(1) ? benchmark::ConsoleReporter::OO_Defaults : benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    auto& t = reporter.times;
+    std::string closing;
     std::printf("\n%-8s %12s %12s %12s %10s %10s %14s\n", "queries", "search ns", "pwl ns", "CGAL ns",
                 "ratio", "steps/q", "agreement");
     for (const char* set : {"raster", "random"}) {
@@ -313,20 +299,27 @@ int main(int argc, char** argv)
         const double n = static_cast<double>(q.size() / 2);
         const std::string s = std::string("BM_search_") + set, c = std::string("BM_cgal_") + set,
                           w = std::string("BM_pwl_") + set;
-        if (!t.count(s) || !t.count(c)) {
+        if (!reporter.Has(s) || !reporter.Has(c)) {
             continue;
         }
         const double disagreement = sampleDisagreement(q);
         const bool agree = disagreement <= 1e-12;
-        const double ours_ns = t[s] * 1e6 / n, cgal_ns = t[c] * 1e6 / n;
-        const double pwl_ns = t.count(w) ? t[w] * 1e6 / n : 0.0;
+        const double ours_ns = reporter.RealSeconds(s) * 1e9 / n, cgal_ns = reporter.RealSeconds(c) * 1e9 / n;
+        const double pwl_ns = reporter.RealSeconds(w) * 1e9 / n;
         char ratio[32];
         std::snprintf(ratio, sizeof ratio, "%.2f", ours_ns / cgal_ns);
         std::printf("%-8s %12.1f %12.1f %12.1f %10s %10.2f %14.1e\n", set, ours_ns, pwl_ns, cgal_ns,
                     agree ? ratio : "(differ)", g_stepsPerQuery[set], disagreement);
+        if (closing.empty()) {
+            char line[160];
+            std::snprintf(line, sizeof line, "%s queries: search %.1f ns, CGAL locate %.1f ns, search/CGAL %s\n", set,
+                          ours_ns, cgal_ns, agree ? ratio : "(values differ)");
+            closing = line;
+        }
     }
     std::printf("(ratio = search / CGAL locate with hint plus weights; printed once a sample of values\n"
                 " agrees within 1e-12 of their range; goal: within 2)\n");
     std::printf("%s", scipyTimes().c_str());
+    std::printf("%s", closing.c_str());
     return 0;
 }

@@ -1,6 +1,7 @@
 // r8tris2 against CGAL's Delaunay_triangulation_2 on the same uniform random points.
 // Prints both times, their ratio and how each grows with n.
 #include "ScatterInterp/ScatterInterp.h"
+#include "bench/support/MedianReporter.h"
 
 #include <CGAL/Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
@@ -8,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -136,21 +138,21 @@ BENCHMARK(BM_r8tris2_grid)->Arg(100)->Arg(200)->Arg(300)->Iterations(1)->Unit(be
 BENCHMARK(BM_cgal_grid)->Arg(100)->Arg(200)->Arg(300)->Unit(benchmark::kMillisecond);
 
 // Collects the mean real time of every run beside the normal console output.
-class CollectingReporter : public benchmark::ConsoleReporter {
+class CollectingReporter : public MedianReporter {
 public:
-    CollectingReporter() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override
+    CollectingReporter() : MedianReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
+    // Median milliseconds per run, by function name and size.
+    std::map<std::string, std::map<int, double>> Times() const
     {
-        for (const Run& r : runs) {
-            if (!r.error_occurred && r.iterations > 0) {
-                const std::string name = r.run_name.function_name;
-                const int n = static_cast<int>(r.run_name.args == "" ? 0 : std::stoi(r.run_name.args));
-                times[name][n] = r.GetAdjustedRealTime();
-            }
+        std::map<std::string, std::map<int, double>> times;
+        for (const std::string& name : Names()) {
+            const size_t slash = name.find('/');
+            const std::string function = name.substr(0, slash);
+            const int n = slash == std::string::npos ? 0 : std::atoi(name.c_str() + slash + 1);
+            times[function][n] = RealSeconds(name) * 1e3;
         }
-        ConsoleReporter::ReportRuns(runs);
+        return times;
     }
-    std::map<std::string, std::map<int, double>> times;
 };
 
 } // namespace
@@ -165,9 +167,10 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
+    auto times = reporter.Times();
     for (const char* kind : {"", "_grid"}) {
-    const auto& ours = reporter.times[std::string("BM_r8tris2") + kind];
-    const auto& ref = reporter.times[std::string("BM_cgal") + kind];
+    const auto& ours = times[std::string("BM_r8tris2") + kind];
+    const auto& ref = times[std::string("BM_cgal") + kind];
     std::printf("\n%10s %14s %14s %8s %12s %12s\n", *kind ? "grid side" : "points", "r8tris2 ms",
                 "CGAL ms", "ratio", "growth ours", "growth CGAL");
     int prevN = 0;
@@ -193,5 +196,14 @@ int main(int argc, char** argv)
     auto nlogn = [](double a, double b) { return std::log(b * std::log(b) / (a * std::log(a))) / std::log(b / a); };
     std::printf("(n log n grows with exponent %.3f from 1e4 to 1e5 and %.3f from 1e5 to 1e6)\n",
                 nlogn(1e4, 1e5), nlogn(1e5, 1e6));
+    // The closing line: the largest point set both triangulated.
+    const auto& ours = times["BM_r8tris2"];
+    const auto& ref = times["BM_cgal"];
+    for (auto it = ours.rbegin(); it != ours.rend(); ++it)
+        if (ref.count(it->first) && ref.at(it->first) > 0) {
+            std::printf("%d points: r8tris2 %.2f ms, CGAL %.2f ms, r8tris2/CGAL %.2f\n", it->first, it->second,
+                        ref.at(it->first), it->second / ref.at(it->first));
+            break;
+        }
     return 0;
 }

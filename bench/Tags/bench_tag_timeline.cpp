@@ -6,6 +6,8 @@
 #include "Tags/TagEventView.h"
 #include "tests/Tags/FakePlayback.h"
 
+#include "bench/support/MedianReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -67,29 +69,6 @@ void BM_BareAddRect(benchmark::State& state)
 BENCHMARK(BM_TimelineRedraw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareAddRect)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs) {
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
-            if (r.run_type == Run::RT_Iteration && r.repetitions > 1) continue;
-            times[r.run_name.function_name] = r.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const double view = times["BM_TimelineRedraw"], bare = times["BM_BareAddRect"];
-        std::printf("timeline redraw of %d tags: %.2f ms, bare addRect loop %.2f ms, ratio %.2f\n", kTags, view, bare,
-                    bare > 0 ? view / bare : 0.0);
-    }
-
-private:
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -97,8 +76,11 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double view = reporter.RealSeconds("BM_TimelineRedraw") * 1e3, bare = reporter.RealSeconds("BM_BareAddRect") * 1e3;
+    std::printf("timeline redraw of %d tags: %.2f ms, bare addRect loop %.2f ms, ratio %.2f\n", kTags, view, bare,
+                bare > 0 ? view / bare : 0.0);
     benchmark::Shutdown();
     return 0;
 }

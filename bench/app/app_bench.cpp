@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "bench/support/MedianReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -199,10 +201,6 @@ void BM_LiveWedgeCpu(benchmark::State& state)
     state.counters["kestro_cpu_s_per_min"] = kestroCpu;
     if (kestroCpu > 0.0)
         state.counters["ratio_to_kestro"] = cpu / kestroCpu;
-    // An idle bare window uses less than the clock tick (10 ms) in the same time.
-    std::printf("live wedge at 20 pings/s: zelkgui %.2f CPU s per minute, the head (kestro) producing it %.2f, "
-                "ratio %.1f; bare window %.3f\n",
-                cpu, kestroCpu, kestroCpu > 0.0 ? cpu / kestroCpu : 0.0, g_bareCpu);
 }
 
 BENCHMARK(BM_BareWindowMapped)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -248,7 +246,21 @@ int main(int argc, char** argv)
     ReRunUnder({"xvfb-run", "-a", "-s", "-screen 0 1600x1000x24"}, "ZELK_BENCH_XVFB", argc, argv);
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double bareStart = reporter.RealSeconds("BM_BareWindowMapped");
+    const double start = reporter.RealSeconds("BM_ZelkguiWindowMapped");
+    if (bareStart > 0 && start > 0)
+        std::printf("window mapped: zelkgui %.2f s, bare window %.2f s, ratio %.1f\n", start, bareStart,
+                    start / bareStart);
+    // An idle bare window uses less than the clock tick (10 ms) in the same time.
+    const double cpu = reporter.Counter("BM_LiveWedgeCpu", "cpu_s_per_min");
+    const double kestroCpu = reporter.Counter("BM_LiveWedgeCpu", "kestro_cpu_s_per_min");
+    if (reporter.Has("BM_LiveWedgeCpu"))
+        std::printf("live wedge at 20 pings/s: zelkgui %.2f CPU s per minute, the head (kestro) producing it %.2f, "
+                    "ratio %.1f; bare window %.3f\n",
+                    cpu, kestroCpu, kestroCpu > 0.0 ? cpu / kestroCpu : 0.0,
+                    reporter.Counter("BM_BareWindowCpu", "cpu_s_per_min"));
     benchmark::Shutdown();
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "Dialogs/ConnectionDialog/SystemLog.h"
 #include "bench/support/BenchTiming.h"
+#include "bench/support/MedianReporter.h"
 #include "services/FilePath.h"
 
 #include <benchmark/benchmark.h>
@@ -104,32 +105,6 @@ BENCHMARK(BM_SystemLogLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PlainTextEditSetPlainText)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LiveLogStall)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs) {
-            times[r.run_name.function_name] = r.GetAdjustedRealTime();
-            const auto stall = r.counters.find("max_stall_ms");
-            if (stall != r.counters.end()) stallMs = stall->second;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const double load = times["BM_SystemLogLoad"], bare = times["BM_PlainTextEditSetPlainText"];
-        std::printf("10 MB SystemLog.log: system log load %.1f ms, QPlainTextEdit::setPlainText %.1f ms, ratio %.2f\n",
-                    load, bare, bare > 0 ? load / bare : 0.0);
-        std::printf("longest GUI-thread stall with %d WARN lines/s logged into the open view: %.2f ms\n",
-                    kLinesPerSecond, stallMs);
-    }
-
-private:
-    std::map<std::string, double> times;
-    double stallMs = 0;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -142,8 +117,15 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     WriteLog();
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double stallMs = reporter.Counter("BM_LiveLogStall", "max_stall_ms");
+    std::printf("longest GUI-thread stall with %d WARN lines/s logged into the open view: %.2f ms\n", kLinesPerSecond,
+                stallMs);
+    const double load = reporter.RealSeconds("BM_SystemLogLoad") * 1e3;
+    const double bare = reporter.RealSeconds("BM_PlainTextEditSetPlainText") * 1e3;
+    std::printf("10 MB SystemLog.log: system log load %.1f ms, QPlainTextEdit::setPlainText %.1f ms, ratio %.2f\n", load,
+                bare, bare > 0 ? load / bare : 0.0);
     benchmark::Shutdown();
     QFile::remove(LogPath());
     return 0;

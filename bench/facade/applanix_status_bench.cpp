@@ -3,6 +3,7 @@
 // QString::arg in the same run. Prints both and their ratio; the POS sends up to 50 notices a
 // second.
 
+#include "bench/support/MedianReporter.h"
 #include "facade/ApplanixStatusVeduru.h"
 #include "navigation/INSSetup.h"
 #include "navigation/records/INSStatus.h"
@@ -20,8 +21,6 @@ using namespace zelk_gui_facade;
 
 namespace {
 
-double g_seconds[2] = {};
-int64_t g_runs[2] = {};
 
 std::shared_ptr<INSStatus> Status()
 {
@@ -66,14 +65,11 @@ void StatusNotice(benchmark::State& state)
     veduru.SetPartNumber("62810-1");
     auto status = Status();
     uint64_t n = 0;
-    const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
         status->rtkSumA = ++n;  // new corrections every notice
         veduru.OnINSStatusChanged(status, ~uint64_t(0));
         benchmark::DoNotOptimize(veduru.GetApplanixStatus().parts[ApplanixStatusInfo::AttitudePage].text.size());
     }
-    g_seconds[0] += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    g_runs[0] += int64_t(state.iterations());
 }
 
 // The two pages of a notice built with QString::arg alone: the position and attitude tables and
@@ -90,7 +86,6 @@ void PlainArg(benchmark::State& state)
         "width='150'>%11</td></tr></table></td></tr></table>");
     const QString row = QStringLiteral(
         "<tr><td bgcolor=\"%1\" width=\"13\"></td><td style=\"white-space:pre\">%2</td></tr>");
-    const auto t0 = std::chrono::steady_clock::now();
     double v = 0.0;
     for (auto _ : state) {
         v += 1e-6;
@@ -112,8 +107,6 @@ void PlainArg(benchmark::State& state)
                        QStringLiteral("<tr><td></td><td>Input type: RTCM</td></tr></table>");
         benchmark::DoNotOptimize(page.size() + gnss.size());
     }
-    g_seconds[1] += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    g_runs[1] += int64_t(state.iterations());
 }
 
 BENCHMARK(StatusNotice);
@@ -125,14 +118,14 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    if (g_runs[0] && g_runs[1]) {
-        const double notice = 1e6 * g_seconds[0] / double(g_runs[0]);
-        const double plain = 1e6 * g_seconds[1] / double(g_runs[1]);
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double notice = 1e6 * reporter.RealSeconds("StatusNotice");
+    const double plain = 1e6 * reporter.RealSeconds("PlainArg");
+    if (notice > 0 && plain > 0)
         std::printf("status notice (all bits) %.2f us | two pages with plain QString::arg %.2f us | ratio %.2f | "
                     "at 50 notices/s %.3f %% of a core\n",
                     notice, plain, notice / plain, notice * 50.0 / 1e4);
-    }
     benchmark::Shutdown();
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "Engine/SonarInfo.h"
 #include "bench/support/BenchKestro.h"
 #include "bench/support/BenchTiming.h"
+#include "bench/support/MedianReporter.h"
 #include "facade/BathyVeduru.h"
 #include "facade/DisplayVeduru.h"
 #include "facade/Veduru.h"
@@ -44,7 +45,6 @@ const QString kPart = QStringLiteral("62810-1-b");
 constexpr int kPings = 300;
 constexpr int kDisplays = 4;
 QString g_kestro;
-std::map<std::string, double> g_values;
 
 double NowNs()
 {
@@ -118,12 +118,10 @@ void BM_FourDisplays(benchmark::State& state)
         QTimer::singleShot(60000, &measured, &QEventLoop::quit);
         measured.exec();
         measuring = false;
-        g_values["refresh_ns"] = Median(refresh);
-        g_values["copy_ns"] = Median(copies);
-        g_values["pings"] = double(refresh.size());
         state.SetIterationTime((NowNs() - wall0) / 1e9);
-        state.counters["refresh_ns_per_ping"] = g_values["refresh_ns"];
-        state.counters["copy_ns_per_ping"] = g_values["copy_ns"];
+        state.counters["refresh_ns_per_ping"] = Median(refresh);
+        state.counters["copy_ns_per_ping"] = Median(copies);
+        state.counters["pings"] = double(refresh.size());
         displays.clear();
         veduru->CloseAll();
     }
@@ -154,11 +152,14 @@ int main(int argc, char** argv)
 
     benchmark::RegisterBenchmark("DisplayVeduru/four_on_kestro_pair60", BM_FourDisplays)->Iterations(1)->UseManualTime();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    std::printf("pings measured: %.0f\n", g_values["pings"]);
-    std::printf("four display refreshes of BathyChanged(0x40): %.0f ns per ping (median)\n", g_values["refresh_ns"]);
-    std::printf("four copies of the same WedgeImageInfo: %.0f ns per ping (median)\n", g_values["copy_ns"]);
-    if (g_values["copy_ns"] > 0.0)
-        std::printf("ratio %.2f\n", g_values["refresh_ns"] / g_values["copy_ns"]);
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const std::string name = reporter.Find("DisplayVeduru");
+    const double refresh = reporter.Counter(name, "refresh_ns_per_ping");
+    const double copies = reporter.Counter(name, "copy_ns_per_ping");
+    std::printf("pings measured: %.0f\n", reporter.Counter(name, "pings"));
+    std::printf("four display refreshes of BathyChanged(0x40) %.0f ns per ping, four copies of the same WedgeImageInfo "
+                "%.0f ns per ping (medians), ratio %.2f\n",
+                refresh, copies, copies > 0.0 ? refresh / copies : 0.0);
     return 0;
 }

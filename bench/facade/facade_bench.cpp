@@ -8,6 +8,7 @@
 #include "Engine/SonarInfo.h"
 #include "bench/support/BenchKestro.h"
 #include "bench/support/BenchTiming.h"
+#include "bench/support/MedianReporter.h"
 #include "facade/BathyVeduru.h"
 #include "facade/api/GUIProtege.h"
 #include "facade/api/VeduruHints.h"
@@ -141,11 +142,8 @@ void BM_PairThroughFacade(benchmark::State& state)
         veduru->Disconnect();
         QObject::disconnect(m, nullptr, &gui, nullptr);
         state.SetIterationTime(wall / 1e6);
-        state.counters["cpu_us_per_ping"] = g_values["facade_cpu_us_per_ping"];
-        state.counters["p50_us"] = g_values["facade_p50_us"];
-        state.counters["p99_us"] = g_values["facade_p99_us"];
-        state.counters["bare_p50_us"] = g_values["bare_p50_us"];
-        state.counters["bare_p99_us"] = g_values["bare_p99_us"];
+        for (const auto& v : g_values)
+            state.counters[v.first] = v.second;
     }
 }
 
@@ -174,7 +172,12 @@ int main(int argc, char** argv)
 
     benchmark::RegisterBenchmark("BathyVeduru/kestro_pair60", BM_PairThroughFacade)->Iterations(1)->UseManualTime();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    // Each figure is the median over the repetitions.
+    const std::string name = reporter.Names().empty() ? std::string() : reporter.Names().front();
+    for (auto& v : g_values)
+        v.second = reporter.Counter(name, v.first);
     const double bare = g_values["bare_p50_us"];
     std::printf("GUI thread CPU per ping: %.1f us\n", g_values["facade_cpu_us_per_ping"]);
     std::printf("BathyReady -> BathyChanged(0x40): p50 %.1f us, p99 %.1f us\n", g_values["facade_p50_us"],
@@ -183,7 +186,8 @@ int main(int argc, char** argv)
                 g_values["bare_from_emitter"] > 0.0 ? "emitting thread" : "machine thread", bare,
                 g_values["bare_p99_us"]);
     if (bare > 0.0)
-        std::printf("ratio p50 %.2f, p99 %.2f\n", g_values["facade_p50_us"] / bare,
-                    g_values["facade_p99_us"] / std::max(1e-9, g_values["bare_p99_us"]));
+        std::printf("BathyReady -> BathyChanged(0x40) p99 %.1f us, bare queued call p99 %.1f us: ratio p99 %.2f (p50 %.2f)\n",
+                    g_values["facade_p99_us"], g_values["bare_p99_us"],
+                    g_values["facade_p99_us"] / std::max(1e-9, g_values["bare_p99_us"]), g_values["facade_p50_us"] / bare);
     return 0;
 }

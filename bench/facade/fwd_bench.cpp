@@ -7,6 +7,7 @@
 #include "Engine/SonarInfo.h"
 #include "bench/support/BenchKestro.h"
 #include "bench/support/BenchTiming.h"
+#include "bench/support/MedianReporter.h"
 #include "facade/FWDVeduru.h"
 #include "facade/api/GUIProtege.h"
 #include "facade/api/VeduruHints.h"
@@ -197,11 +198,8 @@ void BM_HeadThroughFacade(benchmark::State& state)
         veduru->Disconnect();
         QObject::disconnect(m, nullptr, &gui, nullptr);
         state.SetIterationTime(wall / 1e6);
-        state.counters["cpu_us_per_scan"] = g_values["facade_cpu_us_per_scan"];
-        state.counters["p50_us"] = g_values["facade_p50_us"];
-        state.counters["p99_us"] = g_values["facade_p99_us"];
-        state.counters["bare_p50_us"] = g_values["bare_p50_us"];
-        state.counters["bare_p99_us"] = g_values["bare_p99_us"];
+        for (const auto& v : g_values)
+            state.counters[v.first] = v.second;
     }
 }
 
@@ -227,7 +225,12 @@ int main(int argc, char** argv)
 
     benchmark::RegisterBenchmark("FWDVeduru/kestro_head60", BM_HeadThroughFacade)->Iterations(1)->UseManualTime();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    // Each figure is the median over the repetitions.
+    const std::string name = reporter.Names().empty() ? std::string() : reporter.Names().front();
+    for (auto& v : g_values)
+        v.second = reporter.Counter(name, v.first);
     const double bare = g_values["bare_p50_us"];
     std::printf("scans measured: %.0f\n", g_values["scans"]);
     std::printf("GUI thread CPU per WCReady handler: %.1f us\n", g_values["facade_cpu_us_per_scan"]);
@@ -237,7 +240,8 @@ int main(int argc, char** argv)
                 g_values["bare_from_emitter"] > 0.0 ? "emitting thread" : "machine thread", bare,
                 g_values["bare_p99_us"]);
     if (bare > 0.0)
-        std::printf("ratio p50 %.2f, p99 %.2f\n", g_values["facade_p50_us"] / bare,
-                    g_values["facade_p99_us"] / std::max(1e-9, g_values["bare_p99_us"]));
+        std::printf("WCReady -> FWDChanged(0x10) p99 %.1f us, bare queued call p99 %.1f us: ratio p99 %.2f (p50 %.2f)\n",
+                    g_values["facade_p99_us"], g_values["bare_p99_us"],
+                    g_values["facade_p99_us"] / std::max(1e-9, g_values["bare_p99_us"]), g_values["facade_p50_us"] / bare);
     return 0;
 }

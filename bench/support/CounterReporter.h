@@ -1,25 +1,25 @@
-// Console reporter that also keeps one counter of every run, by benchmark name, so that main can
-// print a measurement beside its baseline once the runs are over.
+// Console reporter that also keeps one counter of every benchmark, by name (function name with
+// arguments), so that main can print a measurement beside its baseline once the runs are over.
+// The value kept is the median of the benchmark's repetitions (see MedianReporter).
 #pragma once
 
-#include <benchmark/benchmark.h>
+#include "bench/support/MedianReporter.h"
 
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
-class CounterReporter : public benchmark::ConsoleReporter {
+class CounterReporter : public MedianReporter {
 public:
     CounterReporter(std::string counter, std::map<std::string, double>& values)
         : m_counter(std::move(counter)), m_values(values) {}
 
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            auto it = run.counters.find(m_counter);
-            if (it != run.counters.end()) m_values[run.benchmark_name()] = it->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
+        MedianReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.counters.count(m_counter))
+                m_values[run.run_name.str()] = Counter(run.run_name.str(), m_counter);
     }
 
 private:
