@@ -8,6 +8,8 @@
 #include "model/SonarScan.h"
 #include "model/SonarSetup.h"
 
+#include "bench/support/MedianReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <log4cpp/Category.hh>
 #include <opencv2/imgproc.hpp>
@@ -105,38 +107,21 @@ BENCHMARK(BM_WedgeImage)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareRemap)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // Collects the per-run times so the ratio can be printed after the runs.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        // With repetitions only the medians count; a single run counts as it is.
-        for (const Run& r : runs) {
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
-            if (r.run_type == Run::RT_Iteration && r.repetitions > 1) continue;
-            const std::string name = r.run_name.function_name;
-            const int q = std::atoi(r.run_name.args.c_str());
-            (name == "BM_WedgeImage" ? chain : bare)[q] = r.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        for (const auto& [q, t] : chain)
-            if (bare.count(q) && bare[q] > 0)
-                std::printf("quality %d: wedge image / bare remap = %.2f\n", q, t / bare[q]);
-    }
-
-private:
-    std::map<int, double> chain, bare;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     // The live graph runs OpenCV serially on each stage's own thread: so does the baseline.
     cv::setNumThreads(1);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (int q = 0; q <= 2; ++q) {
+        const double t = reporter.RealSeconds("BM_WedgeImage/" + std::to_string(q)) * 1e3;
+        const double b = reporter.RealSeconds("BM_BareRemap/" + std::to_string(q)) * 1e3;
+        if (t > 0 && b > 0)
+            std::printf("quality %d: wedge image %.3f ms, bare remap %.3f ms, wedge image / bare remap = %.2f\n", q, t,
+                        b, t / b);
+    }
     benchmark::Shutdown();
     return 0;
 }

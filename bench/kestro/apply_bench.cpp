@@ -3,6 +3,8 @@
 // square roots that a beamformer evaluation needs. Prints each apply's time over the loop's.
 // The Vexa variant's transmit change computes a pulse of 32768 samples, the focus and the
 // apodisation and sends them through the simulated board window with their checks.
+#include "bench/support/MedianReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -87,12 +89,6 @@ Case* Cases(int* n) {
     return cases;
 }
 
-double MeanSeconds(const Case& c, int reps) {
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < reps; ++i) c.run();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / reps;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -104,14 +100,23 @@ int main(int argc, char** argv) {
             for (auto _ : st) cases[i].run();
         })->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    const double base = MeanSeconds(cases[0], 50);
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double base = reporter.RealSeconds(cases[0].name);
     std::printf("\nbaseline (time-of-flight loop): %.3f ms\n", base * 1e3);
+    int slowest = 0;
     for (int i = 1; i < n; ++i) {
-        const double t = MeanSeconds(cases[i], 20);
-        std::printf("%-16s %8.3f ms  ratio to baseline %.2f\n", cases[i].name, t * 1e3, t / base);
+        const double t = reporter.RealSeconds(cases[i].name);
+        std::printf("%-16s %8.3f ms  ratio to baseline %.2f\n", cases[i].name, t * 1e3, base > 0 ? t / base : 0.0);
+        if (slowest == 0 || t > reporter.RealSeconds(cases[slowest].name))
+            slowest = i;
     }
     std::printf("Vexa sends: %d pulses, %d focus tables, %d apodisations\n", vexa_pulse_sets, vexa_focus_sets,
                 vexa_apz_sets);
+    if (slowest > 0 && base > 0) {
+        const double t = reporter.RealSeconds(cases[slowest].name);
+        std::printf("slowest apply %s %.3f ms, baseline (time-of-flight loop) %.3f ms, ratio %.2f\n",
+                    cases[slowest].name, t * 1e3, base * 1e3, t / base);
+    }
     return tof_sink == 12345.0f ? 1 : 0;
 }

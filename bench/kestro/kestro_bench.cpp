@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "bench/support/MedianReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -146,21 +148,15 @@ Image& Setup() {
     return img;
 }
 
-struct Totals {
-    double seconds = 0;
-    uint64_t packets = 0, bytes = 0;
-};
-Totals g_kestro, g_plain;
-
-void Finish(benchmark::State& state, DrainedConnection& conn, uint64_t sent, uint32_t size, Totals& t,
-            double seconds) {
+// Counters of one repetition: the time spent sending, the packets and the bytes given to the client.
+void Finish(benchmark::State& state, DrainedConnection& conn, uint64_t sent, uint32_t size, double seconds) {
     const uint64_t received = conn.Finish();
     if (!state.error_occurred() && received != sent)
         state.SkipWithError("reader did not receive every byte");
-    t.seconds += seconds;
     const uint64_t packets = size ? sent / size : 0;  // packets the client was given
-    t.packets += packets;
-    t.bytes += sent;
+    state.counters["send_s"] = seconds;
+    state.counters["packets"] = double(packets);
+    state.counters["bytes"] = double(sent);
     state.SetBytesProcessed(int64_t(sent));
     state.counters["packets/s"] = benchmark::Counter(double(packets), benchmark::Counter::kIsRate);
 }
@@ -196,7 +192,7 @@ void BM_KestroWaterColumnSend(benchmark::State& state) {
     }
     if (skipped) state.counters["skipped"] = double(skipped);
     if (tp_data_clientlist_index(conn.sender()) >= 0) tp_data_clientlist_remove(conn.sender());
-    Finish(state, conn, sent, m.size, g_kestro, seconds);
+    Finish(state, conn, sent, m.size, seconds);
 }
 
 void BM_PlainLoopbackSend(benchmark::State& state) {
@@ -227,7 +223,7 @@ void BM_PlainLoopbackSend(benchmark::State& state) {
             break;
         }
     }
-    Finish(state, conn, sent, m.size, g_plain, seconds);
+    Finish(state, conn, sent, m.size, seconds);
 }
 
 BENCHMARK(BM_KestroWaterColumnSend)->Iterations(kIterations)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -237,14 +233,23 @@ BENCHMARK(BM_PlainLoopbackSend)->Iterations(kIterations)->UseRealTime()->Unit(be
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    if (g_kestro.seconds > 0 && g_plain.seconds > 0 && g_kestro.packets > 0 && g_plain.packets > 0) {
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    // Medians over the repetitions of each figure.
+    struct Figures {
+        double seconds, packets, bytes;
+    };
+    const auto figures = [&reporter](const char* name) {
+        return Figures{reporter.Counter(name, "send_s"), reporter.Counter(name, "packets"),
+                       reporter.Counter(name, "bytes")};
+    };
+    const Figures kestro = figures("BM_KestroWaterColumnSend"), plain = figures("BM_PlainLoopbackSend");
+    if (kestro.seconds > 0 && plain.seconds > 0 && kestro.packets > 0 && plain.packets > 0) {
         std::printf(
             "kestro build+crc+send %.1f packets/s %.0f MB/s, plain send %.1f packets/s %.0f MB/s, "
             "kestro/plain time ratio %.2f\n",
-            double(g_kestro.packets) / g_kestro.seconds, double(g_kestro.bytes) / g_kestro.seconds / 1e6,
-            double(g_plain.packets) / g_plain.seconds, double(g_plain.bytes) / g_plain.seconds / 1e6,
-            (g_kestro.seconds / double(g_kestro.packets)) / (g_plain.seconds / double(g_plain.packets)));
+            kestro.packets / kestro.seconds, kestro.bytes / kestro.seconds / 1e6, plain.packets / plain.seconds,
+            plain.bytes / plain.seconds / 1e6, (kestro.seconds / kestro.packets) / (plain.seconds / plain.packets));
     }
     benchmark::Shutdown();
     return 0;

@@ -13,6 +13,8 @@
 #include "model/SonarScan.h"
 #include "model/SonarSetup.h"
 
+#include "bench/support/MedianReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -168,19 +170,6 @@ void BM_PlaybackGraph(benchmark::State& state) {
     state.counters["switcher_drops"] = double(intoSwitcher - outOfSwitcher) / double(state.iterations());
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            times[r.benchmark_name()] = r.GetAdjustedRealTime();
-            cpuTimes[r.benchmark_name()] = r.GetAdjustedCPUTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-    // CPU time of the thread that reads the session (the chains' workers not counted).
-    std::map<std::string, double> cpuTimes;
-};
 }  // namespace
 
 BENCHMARK(BM_BareReadBackSmall)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -190,23 +179,24 @@ BENCHMARK(BM_PlaybackGraph)->Unit(benchmark::kMillisecond)->UseRealTime()->Itera
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double small = reporter.times["BM_BareReadBackSmall/iterations:3/real_time"];
-    const double bare = reporter.times["BM_BareReadBack/iterations:1/real_time"];
-    const double graph = reporter.times["BM_PlaybackGraph/iterations:1/real_time"];
-    if (bare > 0 && graph > 0) {
-        std::cout << "bare read-back pings/s: " << kLargePings * 1000.0 / bare << "\n";
-        std::cout << "playback graph pings/s: " << kLargePings * 1000.0 / graph << "\n";
-        std::cout << "playback / bare read-back time: " << graph / bare << "\n";
-        const double bareCpu = reporter.cpuTimes["BM_BareReadBack/iterations:1/real_time"];
-        const double graphCpu = reporter.cpuTimes["BM_PlaybackGraph/iterations:1/real_time"];
-        if (bareCpu > 0)
-            std::cout << "playback / bare read-back CPU time of the reading thread: " << graphCpu / bareCpu << "\n";
-    }
+    // Median milliseconds per run; CPU time is that of the thread that reads the session (the
+    // chains' workers not counted).
+    const double small = reporter.RealSeconds("BM_BareReadBackSmall") * 1e3;
+    const double bare = reporter.RealSeconds("BM_BareReadBack") * 1e3;
+    const double graph = reporter.RealSeconds("BM_PlaybackGraph") * 1e3;
     if (small > 0 && bare > 0)
         std::cout << "read-back per ping at " << kLargePings << " / at " << kSmallPings
                   << " pings: " << (bare / kLargePings) / (small / kSmallPings) << " (must stay near 1)\n";
+    if (bare > 0 && graph > 0) {
+        const double bareCpu = reporter.CpuSeconds("BM_BareReadBack");
+        const double graphCpu = reporter.CpuSeconds("BM_PlaybackGraph");
+        if (bareCpu > 0)
+            std::cout << "playback / bare read-back CPU time of the reading thread: " << graphCpu / bareCpu << "\n";
+        std::cout << "playback graph " << kLargePings * 1000.0 / graph << " pings/s, bare read-back "
+                  << kLargePings * 1000.0 / bare << " pings/s: playback / bare read-back time " << graph / bare << "\n";
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -11,6 +11,8 @@
 #include "navigation/PositionCompensationNode.h"
 #include "navigation/FakePosData.h"
 
+#include "bench/support/MedianReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -26,9 +28,6 @@ namespace {
 constexpr double kT0 = 1000.0;
 constexpr float kRate = 20000.0f;
 constexpr int kDetections = 1024;
-// 0 compensation, 1 copy and sort, 2 georeferencing, 3 bare projection, 4 georeferencing traced
-double g_seconds[5] = {};
-int64_t g_pings[5] = {};
 
 class NullNode : public ProcessPacketNodeBase {
 public:
@@ -78,18 +77,14 @@ void BM_PositionCompensation(benchmark::State& state)
     for (int i = -5; i <= 5; ++i)
         node.ProcessPacket(std::make_shared<PosDataPacket>(Nav(kT0 + 0.1 * i)));
     const auto ping = Ping(kT0);
-    const auto t = std::chrono::steady_clock::now();
     for (auto _ : state)
         node.ProcessPacket(std::make_shared<BathyPointsPacket>(ping));
-    g_seconds[0] += std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-    g_pings[0] += int64_t(state.iterations());
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
 
 void BM_CopyAndSort(benchmark::State& state)
 {
     const auto ping = Ping(kT0);
-    const auto t = std::chrono::steady_clock::now();
     for (auto _ : state) {
         auto copy = std::make_shared<BathyPoints>(*ping);
         for (int k = 0; k < 3; ++k) {
@@ -99,8 +94,6 @@ void BM_CopyAndSort(benchmark::State& state)
         }
         benchmark::DoNotOptimize(copy.get());
     }
-    g_seconds[1] += std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-    g_pings[1] += int64_t(state.iterations());
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
 
@@ -122,12 +115,8 @@ void BM_GeoReferencing(benchmark::State& state)
     for (int k = 1; k < 3; ++k)
         ping->points[0].insert(ping->points[0].end(), ping->points[std::size_t(k)].begin(),
                                ping->points[std::size_t(k)].end());
-    const auto t = std::chrono::steady_clock::now();
     for (auto _ : state)
         node->ProcessPacket(std::make_shared<BathyPointsPacket>(ping));
-    const int slot = state.range(0) ? 4 : 2;
-    g_seconds[slot] += std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-    g_pings[slot] += int64_t(state.iterations());
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
 
@@ -136,7 +125,6 @@ void BM_BareUtmAndRotation(benchmark::State& state)
     const auto ping = Ping(kT0);
     const double c = std::cos(0.3), s = std::sin(0.3);
     const double m[3][3] = {{c, -s, 0}, {s, c, 0}, {0, 0, 1}};
-    const auto t = std::chrono::steady_clock::now();
     for (auto _ : state) {
         const UtmPosition u = UtmProjection(0.7, 0.1, 0, true);
         std::vector<GeorefPoint> out;
@@ -153,8 +141,6 @@ void BM_BareUtmAndRotation(benchmark::State& state)
             }
         benchmark::DoNotOptimize(out.data());
     }
-    g_seconds[3] += std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-    g_pings[3] += int64_t(state.iterations());
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
 
@@ -163,18 +149,25 @@ BENCHMARK(BM_CopyAndSort)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GeoReferencing)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareUtmAndRotation)->Unit(benchmark::kMicrosecond);
 
-double Rate(int i) { return g_seconds[i] > 0 ? double(g_pings[i]) / g_seconds[i] : 0.0; }
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    std::printf("compensation %.0f pings/s, copy+sort %.0f pings/s, ratio %.2f\n", Rate(0), Rate(1),
-                Rate(1) > 0 ? Rate(0) / Rate(1) : 0.0);
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    // Pings per second from the median time of one ping.
+    const auto rate = [&reporter](const char* name) {
+        const double t = reporter.RealSeconds(name);
+        return t > 0 ? 1.0 / t : 0.0;
+    };
+    const double compensation = rate("BM_PositionCompensation"), copy = rate("BM_CopyAndSort");
+    const double straight = rate("BM_GeoReferencing/0"), traced = rate("BM_GeoReferencing/1");
+    const double bare = rate("BM_BareUtmAndRotation");
+    std::printf("compensation %.0f pings/s, copy+sort %.0f pings/s, ratio %.2f\n", compensation, copy,
+                copy > 0 ? compensation / copy : 0.0);
     std::printf("georeferencing %.0f pings/s straight, %.0f pings/s ray-traced, bare UTM+rotation %.0f pings/s, "
                 "ratios %.2f and %.2f\n",
-                Rate(2), Rate(4), Rate(3), Rate(3) > 0 ? Rate(2) / Rate(3) : 0.0, Rate(3) > 0 ? Rate(4) / Rate(3) : 0.0);
+                straight, traced, bare, bare > 0 ? straight / bare : 0.0, bare > 0 ? traced / bare : 0.0);
     return 0;
 }

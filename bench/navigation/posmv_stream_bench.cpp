@@ -6,6 +6,8 @@
 #include "navigation/ApplanixDataParserUtil.h"
 #include "navigation/PosMvGroups.h"
 
+#include "bench/support/MedianReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <log4cpp/Category.hh>
 
@@ -42,9 +44,6 @@ const std::string& Stream(bool corrupt) {
     return s;
 }
 
-double g_seconds[2][2];  // [parser, scan][clean, corrupt]
-int g_passes[2][2];
-std::size_t g_items[2][2];
 
 void BM_ExtractPackets(benchmark::State& state) {
     const bool corrupt = state.range(0) != 0;
@@ -58,9 +57,8 @@ void BM_ExtractPackets(benchmark::State& state) {
             records += parser.ExtractPackets().size();
         }
         benchmark::DoNotOptimize(records);
-        g_seconds[0][corrupt] += std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-        ++g_passes[0][corrupt];
-        g_items[0][corrupt] = records;
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count());
+        state.counters["records"] = double(records);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.size()));
 }
@@ -88,15 +86,14 @@ void BM_BareScan(benchmark::State& state) {
             at = s.find("$GRP", at);
         }
         benchmark::DoNotOptimize(frames);
-        g_seconds[1][corrupt] += std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-        ++g_passes[1][corrupt];
-        g_items[1][corrupt] = frames;
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count());
+        state.counters["frames"] = double(frames);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.size()));
 }
 
-BENCHMARK(BM_ExtractPackets)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareScan)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExtractPackets)->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareScan)->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -105,16 +102,19 @@ int main(int argc, char** argv) {
     for (const char* c : {"ApplanixDataParserUtil", "PositionDataParserUtil"})
         log4cpp::Category::getInstance(c).setPriority(log4cpp::Priority::ERROR);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     const char* names[2] = {"clean", "1 % corrupt"};
-    for (int c = 0; c < 2; ++c) {
-        if (!g_passes[0][c] || !g_passes[1][c]) continue;
+    for (int c = 1; c >= 0; --c) {
+        const std::string arg = "/" + std::to_string(c);
+        const double parserSeconds = reporter.RealSeconds("BM_ExtractPackets" + arg);
+        const double scanSeconds = reporter.RealSeconds("BM_BareScan" + arg);
+        if (parserSeconds <= 0 || scanSeconds <= 0) continue;
         const double mb = double(Stream(c).size()) / 1e6;
-        const double parser = mb * g_passes[0][c] / g_seconds[0][c];
-        const double scan = mb * g_passes[1][c] / g_seconds[1][c];
-        std::printf("%-12s ExtractPackets %7.0f MB/s (%zu records) | bare $GRP scan %7.0f MB/s (%zu frames) | "
+        std::printf("%-12s ExtractPackets %7.0f MB/s (%.0f records) | bare $GRP scan %7.0f MB/s (%.0f frames) | "
                     "parser/scan time ratio %.2f\n",
-                    names[c], parser, g_items[0][c], scan, g_items[1][c], scan / parser);
+                    names[c], mb / parserSeconds, reporter.Counter("BM_ExtractPackets" + arg, "records"),
+                    mb / scanSeconds, reporter.Counter("BM_BareScan" + arg, "frames"), parserSeconds / scanSeconds);
     }
     benchmark::Shutdown();
     return 0;

@@ -4,6 +4,8 @@
 #include "model/GaussMotionDetector.h"
 #include "model/SoundVelocityProfile.h"
 
+#include "bench/support/MedianReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <opencv2/bgsegm.hpp>
 
@@ -120,35 +122,26 @@ BENCHMARK(BM_StraightRay)->ArgsProduct({{10, 1000}, {10, 100, 500}})->Unit(bench
 BENCHMARK(BM_MotionDetector)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenCvMog)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nRatio to baseline (time / baseline time):\n");
-    for (const auto& [name, t] : reporter.times) {
+    for (const std::string& name : reporter.Names()) {
         if (name.rfind("BM_TraceRay/", 0) == 0) {
             const std::string base = "BM_StraightRay/" + name.substr(12);
-            if (reporter.times.count(base))
-                std::printf("  %-28s %10.1f x straight ray\n", name.c_str(), t / reporter.times[base]);
+            if (reporter.Has(base))
+                std::printf("  %-28s %10.1f x straight ray\n", name.c_str(),
+                            reporter.RealSeconds(name) / reporter.RealSeconds(base));
         }
     }
-    if (reporter.times.count("BM_MotionDetector") && reporter.times.count("BM_OpenCvMog"))
-        std::printf("  %-28s %10.2f x bare OpenCV MOG\n", "BM_MotionDetector",
-                    reporter.times["BM_MotionDetector"] / reporter.times["BM_OpenCvMog"]);
+    const double motion = reporter.RealSeconds("BM_MotionDetector"), mog = reporter.RealSeconds("BM_OpenCvMog");
+    if (motion > 0 && mog > 0)
+        std::printf("motion detector %.3f ms, bare OpenCV MOG %.3f ms: %.2f x bare OpenCV MOG\n", motion * 1e3,
+                    mog * 1e3, motion / mog);
     benchmark::Shutdown();
     return 0;
 }

@@ -4,6 +4,8 @@
 // cv::remap with the same maps. Prints the ratios at the end.
 #include "model/Geometry.h"
 
+#include "bench/support/MedianReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <lodepng.h>
 #include <opencv2/core.hpp>
@@ -147,16 +149,6 @@ void BM_BareRemap(benchmark::State& state)
     }
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 BENCHMARK(BM_BareReadWithCrc)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -167,17 +159,19 @@ BENCHMARK(BM_MapPngToWedge)->Unit(benchmark::kMillisecond)->UseRealTime()->Itera
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double bare = reporter.times["BM_BareReadWithCrc/iterations:3/real_time"];
-    const double convert = reporter.times["BM_ConvertWaterColumn/iterations:3/real_time"];
-    if (bare > 0 && convert > 0)
-        std::cout << "-c / bare read with CRC: " << convert / bare << " (-c "
-                  << double(FileBytes()) / 1e6 / (convert / 1000.0) << " MB/s)\n";
-    const double remap = reporter.times["BM_BareRemap/real_time"];
-    const double map = reporter.times["BM_MapPngToWedge/iterations:5/real_time"];
+    // Median milliseconds per run.
+    const double bare = reporter.RealSeconds("BM_BareReadWithCrc") * 1e3;
+    const double convert = reporter.RealSeconds("BM_ConvertWaterColumn") * 1e3;
+    const double remap = reporter.RealSeconds("BM_BareRemap") * 1e3;
+    const double map = reporter.RealSeconds("BM_MapPngToWedge") * 1e3;
     if (remap > 0 && map > 0)
-        std::cout << "-m (whole program: decode, maps, remap, encode) / bare remap: " << map / remap << "\n";
+        std::cout << "-m (whole program: decode, maps, remap, encode) " << map << " ms, bare remap " << remap
+                  << " ms: ratio " << map / remap << "\n";
+    if (bare > 0 && convert > 0)
+        std::cout << "-c " << convert << " ms (" << double(FileBytes()) / 1e6 / (convert / 1000.0)
+                  << " MB/s), bare read with CRC " << bare << " ms: ratio " << convert / bare << "\n";
     const std::string cleanup = "rm -rf " + Folder();
     if (std::system(cleanup.c_str()) != 0) std::cerr << "could not remove " << Folder() << "\n";
     benchmark::Shutdown();
