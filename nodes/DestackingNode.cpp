@@ -62,12 +62,14 @@ void DestackingNode::Destack(std::vector<BathyPoint>& main) {
     for (size_t k = 0; k < n; ++k) s[k] = float(main[k].sample);
 
     MirrorPad(s, n, h, m_padded);
-    m_smoothed.resize(n);
-    for (size_t k = 0; k < n; ++k) {
-        float acc = 0;
-        const float* src = m_padded.data() + k;
-        for (size_t j = 0; j < flen; ++j) acc += src[j] * m_window[j];
-        m_smoothed[k] = acc;
+    // Each smoothed value sums its window's products in window order; the loop over the values
+    // is the inner one so that it runs on vectors.
+    m_smoothed.assign(n, 0.0f);
+    float* smoothed = m_smoothed.data();
+    for (size_t j = 0; j < flen; ++j) {
+        const float w = m_window[j];
+        const float* src = m_padded.data() + j;
+        for (size_t k = 0; k < n; ++k) smoothed[k] += src[k] * w;
     }
 
     // Relative steps; a detection at sample 0 has an infinite step (weight 0).
@@ -78,14 +80,28 @@ void DestackingNode::Destack(std::vector<BathyPoint>& main) {
         m_steps[k] = s[k] == 0.0f ? std::numeric_limits<float>::infinity() : std::fabs(m_steps[k] / s[k]);
 
     MirrorPad(m_steps, n, p, m_paddedSteps);
-    float window[64];
-    std::vector<float> large;
-    float* buf = W <= 64 ? window : (large.resize(W), large.data());
+    // Running median of W padded steps: the window is kept sorted, and each move takes out the
+    // value that leaves and puts in the one that enters (no NaN: samples are whole numbers).
+    m_sortedSteps.assign(m_paddedSteps.begin(), m_paddedSteps.begin() + std::ptrdiff_t(W));
+    std::sort(m_sortedSteps.begin(), m_sortedSteps.end());
+    float* win = m_sortedSteps.data();
     const float half = m_power / 2;
     for (size_t k = 0; k < n; ++k) {
-        std::copy(m_paddedSteps.begin() + std::ptrdiff_t(k), m_paddedSteps.begin() + std::ptrdiff_t(k + W), buf);
-        std::nth_element(buf, buf + W / 2, buf + W);
-        float q = std::max(buf[W / 2], half);
+        if (k > 0) {
+            const float leaving = m_paddedSteps[k - 1], entering = m_paddedSteps[k - 1 + W];
+            size_t at = size_t(std::lower_bound(win, win + W, leaving) - win);
+            // Shift the neighbours over the leaving value towards where the entering one goes.
+            while (at + 1 < W && win[at + 1] < entering) {
+                win[at] = win[at + 1];
+                ++at;
+            }
+            while (at > 0 && win[at - 1] > entering) {
+                win[at] = win[at - 1];
+                --at;
+            }
+            win[at] = entering;
+        }
+        float q = std::max(win[W / 2], half);
         float v = m_power / q;
         if (v < 0.5f) v = 0.0f;
         if (v > 1.0f) v = 1.0f;

@@ -32,7 +32,7 @@ protected:
 
 private:
     std::vector<float> m_window;
-    std::vector<float> m_padded, m_smoothed, m_steps, m_paddedSteps, m_weights;
+    std::vector<float> m_padded, m_smoothed, m_steps, m_paddedSteps, m_weights, m_sortedSteps;
     bool m_enabled = false;
     float m_power = 0.0008f;
     int m_flen = 23;

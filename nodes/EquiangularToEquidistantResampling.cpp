@@ -142,6 +142,14 @@ std::vector<BathyPoint> ResampleDetections(const BathyHeader& header, const std:
     const double largestGap =
         (double(d.back().angle) - double(d.front().angle)) * tuning.maxAngleMargin / double(kindZero);
 
+    // With the detections in angle order and theta growing, the first detection above theta only
+    // moves forward: a step instead of a binary search per target.
+    bool ordered = true;
+    for (size_t i = 0; ordered && i < d.size(); ++i)
+        ordered = !std::isnan(d[i].angle) && (i == 0 || !(d[i].angle < d[i - 1].angle));
+    size_t aboveCursor = 0;
+    double aboveTheta = std::numeric_limits<double>::infinity();
+
     out.reserve(targets.size());
     size_t intervalCursor = 0;
     double previousTheta = -std::numeric_limits<double>::infinity();
@@ -152,9 +160,17 @@ std::vector<BathyPoint> ResampleDetections(const BathyHeader& header, const std:
         } else if (theta >= d.back().angle) {
             nearest = d.size() - 1;
         } else {
-            const auto above = std::upper_bound(d.begin(), d.end(), theta,
-                                                [](double t, const BathyPoint& p) { return t < double(p.angle); });
-            const size_t hi = size_t(above - d.begin());
+            size_t hi;
+            if (ordered && theta >= aboveTheta) {
+                hi = aboveCursor;
+                while (hi < d.size() && !(theta < double(d[hi].angle))) ++hi;
+            } else {
+                hi = size_t(std::upper_bound(d.begin(), d.end(), theta,
+                                             [](double t, const BathyPoint& p) { return t < double(p.angle); }) -
+                            d.begin());
+            }
+            aboveCursor = hi;
+            aboveTheta = theta;
             const size_t lo = hi == 0 ? 0 : hi - 1;
             nearest = (hi < d.size() && std::fabs(double(d[hi].angle) - theta) < std::fabs(theta - double(d[lo].angle)))
                           ? hi

@@ -182,7 +182,8 @@ int main(int argc, char** argv)
     std::filesystem::remove_all(Folder());
     const double node = g_rate["BM_ExportNode/iterations:128"], plain = g_rate["BM_PlainWrite/iterations:128"];
     if (node > 0 && plain > 0)
-        std::printf("export node %.1f MB/s (%.0f bytes a ping): %.2fx the time of a plain write of the same bytes\n",
-                    node, g_bytesPerPing, plain / node);
+        std::printf("export node %.1f MB/s (%.0f bytes a ping), plain write of the same bytes %.1f MB/s: %.2fx the "
+                    "plain write's time\n",
+                    node, g_bytesPerPing, plain, plain / node);
     return 0;
 }

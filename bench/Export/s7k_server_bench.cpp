@@ -316,9 +316,9 @@ int main(int argc, char** argv)
         const double node = g_rate["BM_ServerNode/" + std::to_string(clients) + suffix];
         const double bare = g_rate["BM_BareSocketWrite/" + std::to_string(clients) + suffix];
         if (node > 0 && bare > 0)
-            std::printf("7k server, %d client%s: %.1f MB/s (%.0f bytes a ping each): %.2fx the time of a bare socket "
-                        "write of the same bytes\n",
-                        clients, clients == 1 ? "" : "s", node, g_bytesPerPing, bare / node);
+            std::printf("7k server, %d client%s: %.1f MB/s (%.0f bytes a ping each), bare socket write of the same "
+                        "bytes %.1f MB/s: %.2fx the bare write's time\n",
+                        clients, clients == 1 ? "" : "s", node, g_bytesPerPing, bare, bare / node);
     }
     return 0;
 }

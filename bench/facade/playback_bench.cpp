@@ -19,6 +19,8 @@
 #include "remote/nodes/IBranchProvider.h"
 #include "services/MetaTypes.h"
 
+#include "bench/support/MedianReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -38,7 +40,6 @@ namespace {
 
 constexpr int kPings = 800;
 constexpr int kSeeks = 200;
-std::map<std::string, double> g_values;
 playtest::SessionFolder* g_session = nullptr;  // no positions: the seeks
 playtest::SessionFolder* g_gridSession = nullptr;  // the same pings with positions: the grid export
 
@@ -88,8 +89,8 @@ void BM_FacadeSeek(benchmark::State& state)
         state.SetIterationTime(1e-6 * (us.empty() ? 0.0 : us.back()));
     }
     playback.Close();
-    g_values["facade_p50"] = Percentile(us, 0.5);
-    g_values["facade_p99"] = Percentile(us, 0.99);
+    state.counters["facade_p50"] = Percentile(us, 0.5);
+    state.counters["facade_p99"] = Percentile(us, 0.99);
 }
 
 void BM_MachineSeek(benchmark::State& state)
@@ -121,8 +122,8 @@ void BM_MachineSeek(benchmark::State& state)
         state.SetIterationTime(1e-6 * us.back());
     }
     machine->Cleanup();
-    g_values["machine_p50"] = Percentile(us, 0.5);
-    g_values["machine_p99"] = Percentile(us, 0.99);
+    state.counters["machine_p50"] = Percentile(us, 0.5);
+    state.counters["machine_p99"] = Percentile(us, 0.99);
 }
 
 struct CollectingProvider : IBranchProvider {
@@ -147,7 +148,7 @@ void BM_GridExport(benchmark::State& state)
         seconds += 1e-6 * (NowUs() - t0);
         state.SetIterationTime(1e-6 * (NowUs() - t0));
     }
-    g_values["export_pings_per_s"] = double(state.iterations()) * kPings / std::max(1e-9, seconds);
+    state.counters["export_pings_per_s"] = double(state.iterations()) * kPings / std::max(1e-9, seconds);
 }
 
 void BM_BareBathyRead(benchmark::State& state)
@@ -168,7 +169,7 @@ void BM_BareBathyRead(benchmark::State& state)
         seconds += 1e-6 * (NowUs() - t0);
         state.SetIterationTime(1e-6 * (NowUs() - t0));
     }
-    g_values["read_pings_per_s"] = double(read) / std::max(1e-9, seconds);
+    state.counters["read_pings_per_s"] = double(read) / std::max(1e-9, seconds);
 }
 
 }  // namespace
@@ -200,15 +201,21 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("PardoExportVeduru/grid_export", BM_GridExport)->Iterations(3)->UseManualTime();
     benchmark::RegisterBenchmark("IZelkFile/ReadBathy_loop", BM_BareBathyRead)->Iterations(3)->UseManualTime();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    // Each figure is the median over the repetitions.
+    std::map<std::string, double> values;
+    for (const char* key : {"facade_p50", "facade_p99", "machine_p50", "machine_p99", "export_pings_per_s",
+                            "read_pings_per_s"})
+        values[key] = reporter.Counter(key);
 
     std::printf("seek: PlaybackVeduru to PlaybackChanged(8) p50 %.0f us, p99 %.0f us; "
                 "RecordedDataMachine to BathyReady p50 %.0f us, p99 %.0f us; ratio p50 %.2f, p99 %.2f\n",
-                g_values["facade_p50"], g_values["facade_p99"], g_values["machine_p50"], g_values["machine_p99"],
-                g_values["facade_p50"] / std::max(1e-9, g_values["machine_p50"]),
-                g_values["facade_p99"] / std::max(1e-9, g_values["machine_p99"]));
+                values["facade_p50"], values["facade_p99"], values["machine_p50"], values["machine_p99"],
+                values["facade_p50"] / std::max(1e-9, values["machine_p50"]),
+                values["facade_p99"] / std::max(1e-9, values["machine_p99"]));
     std::printf("grid export %.0f pings/s through PardoExportVeduru; bare ReadBathy %.0f pings/s; ratio %.3f\n",
-                g_values["export_pings_per_s"], g_values["read_pings_per_s"],
-                g_values["export_pings_per_s"] / std::max(1e-9, g_values["read_pings_per_s"]));
+                values["export_pings_per_s"], values["read_pings_per_s"],
+                values["export_pings_per_s"] / std::max(1e-9, values["read_pings_per_s"]));
     return 0;
 }

@@ -14,6 +14,8 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include "bench/support/MedianReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -192,20 +194,11 @@ BENCHMARK(BM_OpenCvMog2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LeakageDetectionNode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareThresholdContours)->Unit(benchmark::kMillisecond);
 
-// Collects the per-run times so the rates and ratios can be printed after the runs.
-class RatioReporter : public benchmark::ConsoleReporter {
+// Prints the rates and ratios from the medians once the runs are over.
+class RatioReporter : public MedianReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
-            if (r.run_type == Run::RT_Iteration && r.repetitions > 1) continue;
-            seconds[r.run_name.function_name] = r.GetAdjustedRealTime() / 1000.0;  // reported in ms
-            cpuSeconds[r.run_name.function_name] = r.GetAdjustedCPUTime() / 1000.0;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
     void Finalize() override {
-        ConsoleReporter::Finalize();
+        MedianReporter::Finalize();
         Pair("BM_MotionDetectProcessor", "BM_BareGaussDetect");
         Pair("BM_BareGaussDetect", "BM_OpenCvMog2");
         Pair("BM_LeakageDetectionNode", "BM_BareThresholdContours");
@@ -213,15 +206,14 @@ public:
 
 private:
     void Pair(const std::string& node, const std::string& bare) {
-        if (!seconds.count(node) || !seconds.count(bare) || seconds[node] <= 0 || seconds[bare] <= 0) return;
-        const double rate = 1.0 / seconds[node];
+        const double t = RealSeconds(node), b = RealSeconds(bare);
+        if (t <= 0 || b <= 0) return;
+        const double cpu = CpuSeconds(node), bareCpu = CpuSeconds(bare);
         std::printf("%s: %.1f pings/s, %.2f ms a ping (%.1fx the 60 pings/s needed); %s %.1f pings/s; "
                     "time ratio = %.2f (CPU time %.2f ms a ping, ratio %.2f)\n",
-                    node.c_str(), rate, 1e3 * seconds[node], rate / 60.0, bare.c_str(), 1.0 / seconds[bare],
-                    seconds[node] / seconds[bare], 1e3 * cpuSeconds[node],
-                    cpuSeconds[bare] > 0 ? cpuSeconds[node] / cpuSeconds[bare] : 0.0);
+                    node.c_str(), 1.0 / t, 1e3 * t, 1.0 / t / 60.0, bare.c_str(), 1.0 / b, t / b, 1e3 * cpu,
+                    bareCpu > 0 ? cpu / bareCpu : 0.0);
     }
-    std::map<std::string, double> seconds, cpuSeconds;
 };
 
 }  // namespace

@@ -161,7 +161,8 @@ int main(int argc, char** argv) {
     const double base = g_values["QueuedEmptySlot/1000/iterations:5/manual_time"];
     const double burst = g_values["ChangeGainsBurst/1000/iterations:5/manual_time"];
     if (base > 0 && burst > 0)
-        std::printf("ChangeGains burst / queued empty slot: %.2f\n", burst / base);
+        std::printf("ChangeGains burst %.1f us, queued empty slot %.1f us: burst / queued empty slot %.2f\n", burst, base,
+                    burst / base);
     return 0;
 }
 

@@ -12,6 +12,8 @@
 #include "services/MetaTypes.h"
 #include "support/PrivateNetwork.h"
 
+#include "bench/support/MedianReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -31,7 +33,6 @@ namespace {
 constexpr int kBeams = 256, kSamples = 107;
 constexpr int kPings = 2000;
 
-std::map<std::string, double> g_times;
 double g_exportBytes = 0.0;
 
 std::shared_ptr<SonarScan> Scan(int ping, double t) {
@@ -143,14 +144,6 @@ void BM_PlainWrite(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * total);
 }
 
-class TimeReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            g_times[r.benchmark_name()] = r.GetAdjustedRealTime();  // ms
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -176,11 +169,12 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BareFrameRead", BM_BareFrameRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
     benchmark::RegisterBenchmark("S7kExport", BM_Export)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
     benchmark::RegisterBenchmark("PlainWrite", BM_PlainWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-    TimeReporter reporter;
+    MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double read = g_times["BareFrameRead/iterations:3/real_time"];
-    const double exported = g_times["S7kExport/iterations:1/real_time"];
-    const double write = g_times["PlainWrite/iterations:3/real_time"];
+    // Median milliseconds per run.
+    const double read = reporter.RealSeconds("BareFrameRead") * 1e3;
+    const double exported = reporter.RealSeconds("S7kExport") * 1e3;
+    const double write = reporter.RealSeconds("PlainWrite") * 1e3;
     if (read > 0 && exported > 0 && write > 0) {
         const double mb = g_exportBytes / 1.0e6;
         std::printf("7k export:        %.0f pings/s, %.1f MB/s written\n", kPings * 1000.0 / exported, mb * 1000.0 / exported);
@@ -188,6 +182,8 @@ int main(int argc, char** argv) {
         std::printf("plain file write: %.1f MB/s\n", mb * 1000.0 / write);
         std::printf("export / bare read time: %.2f, export / plain write time: %.2f\n", exported / read,
                     exported / write);
+        std::printf("7k export %.1f ms, bare frame read + plain write of the same bytes %.1f ms: ratio %.2f\n",
+                    exported, read + write, exported / (read + write));
     }
     // The settings folder made before the exec above goes with the run.
     const QString home = QString::fromLocal8Bit(std::getenv("HOME"));

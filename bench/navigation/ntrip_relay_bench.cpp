@@ -31,7 +31,6 @@ namespace {
 
 const QString kCaster = QStringLiteral(ZELK_NAV_TEST_DIR "/ntrip_caster.py");
 std::map<std::string, double> g_values;
-std::map<std::string, double> g_cpu;
 
 void Pump(const std::function<bool()>& done, int ms)
 {
@@ -152,7 +151,6 @@ void BM_NtripClientRelay(benchmark::State& state)
         state.counters["relay_MB_per_s"] = sink.MegabytesPerSecond();
         state.counters["cpu_percent"] = wall > 0 ? 100.0 * cpu / wall : 0.0;
         state.counters["MB"] = double(sink.bytes) / 1e6;
-        g_cpu["NtripClient"] = state.counters["cpu_percent"];
     }
 }
 
@@ -187,7 +185,6 @@ void BM_Str2strRelay(benchmark::State& state)
         state.counters["relay_MB_per_s"] = sink.MegabytesPerSecond();
         state.counters["cpu_percent"] = wall > 0 ? 100.0 * cpu / wall : 0.0;
         state.counters["MB"] = double(sink.bytes) / 1e6;
-        g_cpu["str2str"] = state.counters["cpu_percent"];
     }
 }
 
@@ -202,19 +199,21 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("Str2strRelay/2MBps_10s", BM_Str2strRelay)->Iterations(1)->UseManualTime();
     CounterReporter reporter("relay_MB_per_s", g_values);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    double client = 0.0;
-    double str2str = 0.0;
+    // Medians over the repetitions.
+    double client = 0.0, str2str = 0.0, clientCpu = 0.0, str2strCpu = 0.0;
     for (const auto& v : g_values) {
-        if (v.first.rfind("NtripClientRelay/", 0) == 0)
+        if (v.first.rfind("NtripClientRelay/", 0) == 0) {
             client = v.second;
-        else if (v.first.rfind("Str2strRelay/", 0) == 0)
+            clientCpu = reporter.Counter(v.first, "cpu_percent");
+        } else if (v.first.rfind("Str2strRelay/", 0) == 0) {
             str2str = v.second;
+            str2strCpu = reporter.Counter(v.first, "cpu_percent");
+        }
     }
-    std::printf("relay: NtripClient %.3f MB/s at %.2f %% CPU, str2str %.3f MB/s at %.2f %% CPU\n", client,
-                g_cpu["NtripClient"], str2str, g_cpu["str2str"]);
-    if (str2str > 0)
-        std::printf("rate ratio NtripClient/str2str: %.3f\n", client / str2str);
-    if (g_cpu["str2str"] > 0)
-        std::printf("CPU ratio NtripClient/str2str: %.3f\n", g_cpu["NtripClient"] / g_cpu["str2str"]);
+    if (str2strCpu > 0)
+        std::printf("CPU ratio NtripClient/str2str: %.3f\n", clientCpu / str2strCpu);
+    std::printf("relay: NtripClient %.3f MB/s at %.2f %% CPU, str2str %.3f MB/s at %.2f %% CPU, rate ratio "
+                "NtripClient/str2str %.3f\n",
+                client, clientCpu, str2str, str2strCpu, str2str > 0 ? client / str2str : 0.0);
     return 0;
 }

@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include "bench/support/MedianReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -253,16 +255,20 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BareUdpSocket", BM_BareUdpSocket)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
     benchmark::RegisterBenchmark("ApplanixLogger/200MB", BM_ApplanixLogger)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
     benchmark::RegisterBenchmark("socat/200MB", BM_Socat)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-    benchmark::RunSpecifiedBenchmarks();
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    // Medians over the repetitions.
+    const auto link = [&reporter](const char* counter) { return reporter.Counter("CommunicatorDataPort", counter); };
+    const auto bare = [&reporter](const char* counter) { return reporter.Counter("BareUdpSocket", counter); };
+    const double logger = reporter.Counter("ApplanixLogger", "MB/s"), socat = reporter.Counter("socat", "MB/s");
+    std::printf("logging port: ApplanixLogger %.0f MB/s | socat %.0f MB/s | socat/logger ratio %.2f\n", logger, socat,
+                logger > 0 ? socat / logger : 0.0);
     std::printf("data port: communicator %.0f datagrams/s, %.1f CPU ms/s, p50 %.3f ms, p99 %.3f ms | bare QUdpSocket %.0f "
                 "datagrams/s, %.1f CPU ms/s, p50 %.3f ms, p99 %.3f ms | CPU ratio %.2f, p99 ratio %.2f\n",
-                g_link.datagramsPerSecond, g_link.cpuMsPerSecond, g_link.p50, g_link.p99, g_bare.datagramsPerSecond,
-                g_bare.cpuMsPerSecond, g_bare.p50, g_bare.p99,
-                g_bare.cpuMsPerSecond > 0 ? g_link.cpuMsPerSecond / g_bare.cpuMsPerSecond : 0.0,
-                g_bare.p99 > 0 ? g_link.p99 / g_bare.p99 : 0.0);
-    std::printf("logging port: ApplanixLogger %.0f MB/s | socat %.0f MB/s | socat/logger ratio %.2f\n",
-                g_logger.megabytesPerSecond, g_socat.megabytesPerSecond,
-                g_logger.megabytesPerSecond > 0 ? g_socat.megabytesPerSecond / g_logger.megabytesPerSecond : 0.0);
+                link("datagrams/s"), link("cpu_ms/s"), link("p50_ms"), link("p99_ms"), bare("datagrams/s"),
+                bare("cpu_ms/s"), bare("p50_ms"), bare("p99_ms"),
+                bare("cpu_ms/s") > 0 ? link("cpu_ms/s") / bare("cpu_ms/s") : 0.0,
+                bare("p99_ms") > 0 ? link("p99_ms") / bare("p99_ms") : 0.0);
     benchmark::Shutdown();
     return 0;
 }

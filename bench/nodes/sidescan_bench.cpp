@@ -5,6 +5,8 @@
 #include "model/IppWorkspace.h"
 #include "nodes/ImageMerger.h"
 
+#include "bench/support/MedianReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <opencv2/imgproc.hpp>
 
@@ -19,7 +21,6 @@ namespace {
 
 constexpr int kRawW = 16000, kRawH = 450, kW = 1600, kH = 800;
 
-std::map<std::string, double> g_seconds, g_cpuSeconds;
 
 const std::vector<float>& RawImage() {
     static const std::vector<float> raw = [] {
@@ -129,30 +130,18 @@ BENCHMARK(BM_MemcpyBaseline)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_DualMerge)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 // Keeps each run's time per iteration so the ratios can be printed at the end.
-class TimeReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.iterations > 0) {
-                g_seconds[run.run_name.function_name] = run.real_accumulated_time / double(run.iterations);
-                g_cpuSeconds[run.run_name.function_name] = run.cpu_accumulated_time / double(run.iterations);
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    TimeReporter reporter;
+    MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double resize = g_seconds["BM_ResizeFloat"], area = g_seconds["BM_OpenCvInterArea"];
-    const double areaOne = g_seconds["BM_OpenCvInterAreaOneThread"], read = g_seconds["BM_ReadSource"];
-    const double merge = g_seconds["BM_DualMerge"], copy = g_seconds["BM_MemcpyBaseline"];
+    const double resize = reporter.RealSeconds("BM_ResizeFloat"), area = reporter.RealSeconds("BM_OpenCvInterArea");
+    const double areaOne = reporter.RealSeconds("BM_OpenCvInterAreaOneThread"), read = reporter.RealSeconds("BM_ReadSource");
+    const double merge = reporter.RealSeconds("BM_DualMerge"), copy = reporter.RealSeconds("BM_MemcpyBaseline");
     // CPU time is this thread's: OpenCV may spread its resize over more threads.
-    const double resizeCpu = g_cpuSeconds["BM_ResizeFloat"], areaCpu = g_cpuSeconds["BM_OpenCvInterArea"];
-    const double mergeCpu = g_cpuSeconds["BM_DualMerge"], copyCpu = g_cpuSeconds["BM_MemcpyBaseline"];
+    const double resizeCpu = reporter.CpuSeconds("BM_ResizeFloat"), areaCpu = reporter.CpuSeconds("BM_OpenCvInterArea");
+    const double mergeCpu = reporter.CpuSeconds("BM_DualMerge"), copyCpu = reporter.CpuSeconds("BM_MemcpyBaseline");
     if (resize > 0 && area > 0 && areaCpu > 0)
         std::printf("render 16000x450 -> 1600x800: cubic antialiased %.2f ms, OpenCV INTER_AREA %.2f ms: %.2fx "
                     "(CPU time %.2fx)\n",
@@ -165,7 +154,7 @@ int main(int argc, char** argv) {
         std::printf("render 16000x450 -> 1600x800: cubic antialiased %.2f ms, one pass over the raw image %.2f ms: "
                     "%.2fx\n",
                     resize * 1e3, read * 1e3, resize / read);
-    const double ping = g_seconds["BM_RenderOnePing"];
+    const double ping = reporter.RealSeconds("BM_RenderOnePing");
     if (ping > 0 && area > 0 && areaOne > 0)
         std::printf("render of one ping in a full window (its new line along x, every row along y): %.2f ms, "
                     "OpenCV INTER_AREA of the whole picture %.2f ms: %.2fx (on one thread %.2f ms: %.2fx)\n",

@@ -5,7 +5,7 @@
 #include "remote/PostgresWriter.h"
 #include "remote/branches/DesignTemplateReader.h"
 #include "services/CredentialStore.h"
-#include "support/CounterReporter.h"
+#include "bench/support/MedianReporter.h"
 
 #include <QCoreApplication>
 
@@ -240,22 +240,19 @@ int main(int argc, char** argv) {
 
     MakeGrids();
     benchmark::Initialize(&argc, argv);
-    std::map<std::string, double> rates;
-    CounterReporter reporter("rows_per_s", rates);
-    std::map<std::string, double> centreRates;
-    CounterReporter centreReporter("centres_per_s", centreRates);
-    if (haveServer)
-        benchmark::RunSpecifiedBenchmarks(&reporter, "BM_(WriterOnGridReady|BareCopy)");
-    else
+    // One run of every benchmark, so that a --benchmark_out file holds them all.
+    MedianReporter reporter;
+    if (!haveServer)
         std::cout << "no PostgreSQL server: the writer benchmarks are left out\n";
-    benchmark::RunSpecifiedBenchmarks(&centreReporter, "BM_Interpolate");
+    benchmark::RunSpecifiedBenchmarks(&reporter, haveServer ? "BM_(WriterOnGridReady|BareCopy|Interpolate)" : "BM_Interpolate");
 
     if (haveServer) {
-        const double writer = rates["BM_WriterOnGridReady/iterations:2/real_time"], copy = rates["BM_BareCopy/iterations:2/real_time"];
+        const double writer = reporter.Counter("BM_WriterOnGridReady", "rows_per_s");
+        const double copy = reporter.Counter("BM_BareCopy", "rows_per_s");
         std::printf("writer %.0f rows/s, bare COPY %.0f rows/s, ratio writer/COPY %.3f\n", writer, copy,
                     copy > 0 ? writer / copy : 0.0);
     }
-    const double ours = centreRates["BM_Interpolate/real_time"];
+    const double ours = reporter.Counter("BM_Interpolate", "centres_per_s");
     const double scipy = ScipyCentresPerSecond();
     std::printf("Interpolate %.0f centres/s (%zu centres), scipy LinearNDInterpolator %.0f centres/s, ratio %.3f\n", ours,
                 g_centres, scipy, scipy > 0 ? ours / scipy : 0.0);

@@ -15,6 +15,8 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 
+#include "bench/support/MedianReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -192,9 +194,17 @@ int main(int argc, char** argv)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BareServer/200clients/1000", BM_BareServer)->Iterations(1)->UseManualTime()
         ->Unit(benchmark::kMillisecond);
-    benchmark::RunSpecifiedBenchmarks();
-    const Result& s = g_results[0];
-    const Result& b = g_results[1];
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    // Medians over the repetitions.
+    const auto figure = [&reporter](const char* name) {
+        Result r;
+        r.perSecond = reporter.Counter(name, "messages/s");
+        r.p50Us = reporter.Counter(name, "p50_us");
+        r.p99Us = reporter.Counter(name, "p99_us");
+        return r;
+    };
+    const Result s = figure("StatusService"), b = figure("BareServer");
     if (s.perSecond > 0 && b.perSecond > 0)
         std::printf("status service %.0f messages/s (p50 %.0f us, p99 %.0f us) | bare QWebSocketServer %.0f messages/s "
                     "(p50 %.0f us, p99 %.0f us) | bare/service rate ratio %.2f | p50 ratio %.2f\n",

@@ -80,6 +80,19 @@ public:
         });
     }
 
+    // Median of a user counter of the first benchmark, in the order run, that reported it.
+    double Counter(const std::string& counter) const
+    {
+        for (const std::string& n : Names()) {
+            const Entry& e = m_entries.at(n);
+            const bool has = (e.hasMedian && e.median.counters.count(counter)) ||
+                             (!e.samples.empty() && e.samples.front().counters.count(counter));
+            if (has)
+                return Counter(n, counter);
+        }
+        return 0.0;
+    }
+
 private:
     struct Sample {
         double real = 0, cpu = 0;

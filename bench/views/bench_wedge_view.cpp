@@ -13,6 +13,8 @@
 #include "views/ScalingGraphicsView.h"
 #include "views/WedgeWidget.h"
 
+#include "bench/support/MedianReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <log4cpp/Category.hh>
 
@@ -188,36 +190,21 @@ void BM_BareDrawImage(benchmark::State& state)
 BENCHMARK(BM_WedgeFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareDrawImage)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public MedianReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs) {
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median")
-                continue;
-            if (r.run_type == Run::RT_Iteration && r.repetitions > 1)
-                continue;
-            if (r.run_name.function_name == "BM_WedgeFrame")
-                wedge[std::atoi(r.run_name.args.c_str())] = r.GetAdjustedRealTime();
-            else
-                bare = r.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
     void Finalize() override
     {
-        ConsoleReporter::Finalize();
+        MedianReporter::Finalize();
         const double budget = 1000.0 / 60.0;
-        for (const auto& [roll, t] : wedge) {
-            const double b = bare;
+        const double b = RealSeconds("BM_BareDrawImage") * 1e3;
+        for (int roll = 0; roll <= 1; ++roll) {
+            const double t = RealSeconds("BM_WedgeFrame/" + std::to_string(roll)) * 1e3;
+            if (t <= 0)
+                continue;
             std::printf("%s: wedge frame %.2f ms, bare drawImage %.2f ms, ratio %.2f, margin over 60 frames/s %.2fx\n",
                         roll ? "roll compensation" : "steady", t, b, b > 0 ? t / b : 0.0, t > 0 ? budget / t : 0.0);
         }
     }
-
-private:
-    std::map<int, double> wedge;
-    double bare = 0.0;
 };
 
 }  // namespace

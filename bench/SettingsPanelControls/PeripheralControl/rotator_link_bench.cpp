@@ -12,6 +12,8 @@
 #include <QCoreApplication>
 #include <QTcpSocket>
 
+#include "bench/support/MedianReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -142,13 +144,17 @@ int main(int argc, char** argv)
         return 1;
     }
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     StopStandIn();
-    if (g_rate[0] > 0 && g_rate[1] > 0)
+    // Medians over the repetitions.
+    const double readAngle = reporter.Counter("BM_ReadAngle", "trips/s");
+    const double bare = reporter.Counter("BM_BareSocket", "trips/s");
+    std::printf("reply in hand to the provider's packet: %.2f us\n", reporter.Counter("BM_ReplyToPacket", "latency_us"));
+    if (readAngle > 0 && bare > 0)
         std::printf("ReadAngle %.0f round trips/s | bare QTcpSocket %.0f round trips/s | bare/ReadAngle ratio %.2f | "
                     "%.0f times the 5 reads/s the poll needs\n",
-                    g_rate[0], g_rate[1], g_rate[1] / g_rate[0], g_rate[0] / 5.0);
-    std::printf("reply in hand to the provider's packet: %.2f us\n", g_latencyUs);
+                    readAngle, bare, bare / readAngle, readAngle / 5.0);
     benchmark::Shutdown();
     return 0;
 }
