@@ -153,12 +153,17 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     CounterReporter reporter("MB/s", g_rate);
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    // The fragmenting sink does not touch the bytes: its figure is the cost of cutting a record into
+    // network packets, not a copy rate.
+    std::printf("BM_WriteFragmented   %8.2f us a record of %.0f bytes (packet headers and flushes only)\n",
+                reporter.RealSeconds("BM_WriteFragmented") * 1e6, reporter.Counter("BM_WriteFragmented", "record bytes"));
     const double copy = g_rate["BM_Memcpy"], transpose = g_rate["BM_CvTranspose"];
-    for (const char* name : {"BM_Write7042/0", "BM_Write7042/1", "BM_Write7018", "BM_WriteFragmented"}) {
+    for (const char* name : {"BM_Write7042/0", "BM_Write7042/1", "BM_Write7018"}) {
         const double r = g_rate[name];
         if (r > 0 && copy > 0 && transpose > 0)
-            std::printf("%-20s %8.1f MB/s: %.2fx the cv::transpose time, %.2fx the memcpy time\n", name, r,
-                        transpose / r, copy / r);
+            std::printf("%-20s %8.1f MB/s, cv::transpose %.1f MB/s, memcpy %.1f MB/s: %.2fx the cv::transpose time, "
+                        "%.2fx the memcpy time\n",
+                        name, r, transpose, copy, transpose / r, copy / r);
     }
     return 0;
 }
