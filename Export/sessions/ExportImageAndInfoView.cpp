@@ -6,7 +6,9 @@
 #include "model/ISonarSetup.h"
 #include "model/SystemState.h"
 
+#include <QLayout>
 #include <QPainter>
+#include <QPalette>
 #include <QPixmap>
 
 #include <cmath>
@@ -56,6 +58,10 @@ ExportImageAndInfoView::ExportImageAndInfoView(bool bathymetryFrames)
     m_wedge = new ExportWedgeWidget(bathymetryFrames);
     m_textOverlay = new ExportTextOverlay;
     _SetTextOverlay(m_textOverlay);
+    // White on the black image area also where no application style sheet says so.
+    QPalette palette = m_textOverlay->palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    m_textOverlay->setPalette(palette);
     _BuildLayout(m_wedge, false, false, bathymetryFrames, false);
     // Painted only into pixmaps: never on a screen.
     setAttribute(Qt::WA_DontShowOnScreen);
@@ -172,6 +178,15 @@ void ExportImageAndInfoView::_Render(const ProcessedWaterColData& data)
         return;
     m_wedge->ShowImage(data.image, data.beam_angles);
     m_textOverlay->SetScanInfo(InfoFromWaterColumn(data));
+
+    // A widget that is never shown gets no layout pass of its own: lines shown or hidden since the
+    // last frame are laid out here, children before their parents.
+    const QList<QWidget*> children = findChildren<QWidget*>();
+    for (auto it = children.crbegin(); it != children.crend(); ++it)
+        if (QLayout* l = (*it)->layout())
+            l->activate();
+    if (layout())
+        layout()->activate();
 
     m_painter->begin(m_pixmap.get());
     const RenderFlags flags = QWidget::DrawWindowBackground | QWidget::DrawChildren;

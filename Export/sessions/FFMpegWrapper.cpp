@@ -185,7 +185,8 @@ bool FFMpegWrapper::Open(const std::string& file, int width, int height, int fra
     av_dump_format(m_formatContext, 0, file.c_str(), 1);
 
     if (!(m_outputFormat->flags & AVFMT_NOFILE)) {
-        result = avio_open(&m_formatContext->pb, file.c_str(), AVIO_FLAG_READ_WRITE);
+        // Write-only truncates: read-write would leave the tail of a longer file it replaces.
+        result = avio_open(&m_formatContext->pb, file.c_str(), AVIO_FLAG_WRITE);
         std::cout << "avio_open: " << result << std::endl;
         if (result < 0) {
             std::cout << "Cannot open " << file << ": " << ErrorText(result) << std::endl;

@@ -41,9 +41,10 @@ public:
     bool StartExport(uint32_t firstFrame, uint32_t lastFrame);
     bool IsExporting() const { return m_exporting; }
 
-    // The exporter's own session (null without a recording) and its renderer.
+    // The exporter's own session (null without a recording), its renderer and its graph.
     RecordedSession* GetSession() const { return m_session.get(); }
     zelk_gui_facade::ExportImageAndInfoView* GetExportView() const { return m_view.get(); }
+    ExportBuilder* GetBuilder() const { return m_builder.get(); }
 
     // The percentage after frame current of begin..end: truncated, 100 for a single frame.
     static int Percent(uint32_t begin, uint32_t current, uint32_t end);
