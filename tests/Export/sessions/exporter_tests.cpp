@@ -21,9 +21,11 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -450,4 +452,44 @@ TEST(VideoRecordedSessionExporter, AFileThatCannotBeOpenedGetsNoFrames)
     EXPECT_EQ(s.Errors().back(), "Error in VideoRecordedSessionExporter::OnWaterColumnDataReady\nPing: 1");
     EXPECT_EQ(s.Progress(), (std::vector<int>{0}));
     EXPECT_EQ(s.finished.size(), 1);
+}
+
+TEST(VideoRecordedSessionExporter, VideoFramesKeepTheRenderedColours)
+{
+    Playback playback(Fixture({5}));
+    QTemporaryDir out;
+    ImageRecordedSessionExporter images(playback.machine);
+    Signals si(images);
+    images.Initialize(out.path(), "PNG", QSize(320, 240));
+    images.StartExport(0, 0);
+    si.Wait();
+    VideoRecordedSessionExporter video(playback.machine);
+    Signals sv(video);
+    ASSERT_TRUE(video.Initialize(out.filePath("v.mkv"), QSize(320, 240), FFMpegWrapper::kFFV1));
+    video.StartExport(0, 0);
+    sv.Wait();
+    ASSERT_TRUE(si.errors.isEmpty() && sv.errors.isEmpty());
+
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-i", out.filePath("v.mkv"), "-frames:v", "1", out.filePath("v.png")});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+    ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
+    // Mean red and blue over the frame: the same within the loss of 4:2:0 (a swapped byte order
+    // would trade them).
+    const auto means = [](const QImage& image, double& red, double& blue) {
+        red = blue = 0.0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                red += qRed(image.pixel(x, y));
+                blue += qBlue(image.pixel(x, y));
+            }
+        red /= double(image.width()) * image.height();
+        blue /= double(image.width()) * image.height();
+    };
+    double r1, b1, r2, b2;
+    means(QImage(out.filePath("00005.PNG")), r1, b1);
+    means(QImage(out.filePath("v.png")), r2, b2);
+    EXPECT_GT(std::fabs(r1 - b1), 5.0);  // the frame tells the channels apart
+    EXPECT_NEAR(r2, r1, 3.0);
+    EXPECT_NEAR(b2, b1, 3.0);
 }
