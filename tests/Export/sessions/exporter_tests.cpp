@@ -493,3 +493,18 @@ TEST(VideoRecordedSessionExporter, VideoFramesKeepTheRenderedColours)
     EXPECT_NEAR(r2, r1, 3.0);
     EXPECT_NEAR(b2, b1, 3.0);
 }
+
+TEST(ImageRecordedSessionExporter, WithoutARecordingEveryExportEndsWithAnError)
+{
+    QTemporaryDir out;
+    ImageRecordedSessionExporter exporter(nullptr);
+    EXPECT_EQ(exporter.GetSession(), nullptr);
+    Signals s(exporter);
+    exporter.Initialize(out.path(), "PNG", QSize(160, 120));
+    exporter.StartExport(0, 3);
+    s.Wait();
+    ASSERT_EQ(s.errors.size(), 1);
+    EXPECT_EQ(s.Errors().front(), "Error in RecordedSessionExporter::_ProcessImage:\n\nNo recording open");
+    EXPECT_EQ(s.finished.size(), 1);
+    EXPECT_TRUE(Files(out.path()).isEmpty());
+}
