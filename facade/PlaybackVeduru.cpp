@@ -32,19 +32,6 @@ log4cpp::Category& Log() { return log4cpp::Category::getInstance("PlaybackVeduru
 
 constexpr uint32_t kUniquePingBits = 0x1FFFFFFF;
 
-// Lower and upper edge of the transmit band, kHz.
-template <class F>
-void BandEdges(F centre, F bandwidth, double& start, double& stop)
-{
-    if (std::isnan(centre)) {
-        start = stop = double(centre / F(1000));
-        return;
-    }
-    const F half = std::fabs(bandwidth) / F(2);
-    start = double(float((centre - half) / F(1000)));
-    stop = double(float((centre + half) / F(1000)));
-}
-
 }  // namespace
 
 PlaybackVeduru::PlaybackVeduru(std::shared_ptr<GUIProtege> protege, IBranchProvider* branchProvider)

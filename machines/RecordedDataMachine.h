@@ -46,6 +46,10 @@ public:
     // Direct: a copy of the session's tags, taken under its lock on the caller's thread.
     TagInfoSet GetAllTags() override;
 
+    // Runs work on the machine thread while the caller waits; at once on the machine thread, and
+    // not at all once the thread has ended. A failure of work is logged, not passed on.
+    void _RunOnMachineThread(const char* fullName, std::function<void()>& work) const;
+
 signals:
     void tagsChanged();
 
@@ -100,9 +104,6 @@ private:
                                QGenericArgument a1 = QGenericArgument());
     // Runs a command body; a failure is logged and reported with Error.
     void _ExecuteCommand(const std::function<void()>& body, const char* fullName);
-    // Runs a query on the machine thread while the caller waits; at once on the machine thread,
-    // and not at all once the thread has ended (the result keeps its preset).
-    void _RunOnMachineThread(const char* fullName, std::function<void()>& work) const;
     template <class R, class F>
     R _Query(const char* fullName, R preset, F work) const;
 

@@ -95,6 +95,15 @@ void ImageAndInfoView::SetVeduru(const std::shared_ptr<DisplayVeduru>& veduru)
             [this](OptionsHint flags) { _OnOptionsChanged(flags); });
 }
 
+void ImageAndInfoView::_SetTextOverlay(TextOverlay* overlay)
+{
+    if (!overlay || overlay == m_textOverlay)
+        return;
+    delete m_textOverlay;
+    overlay->setParent(this);
+    m_textOverlay = overlay;
+}
+
 void ImageAndInfoView::_BuildLayout(QWidget* wedge, bool statusBar, bool sideScan, bool qualityLegend, bool logo)
 {
     m_wedge = wedge;

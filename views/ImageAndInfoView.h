@@ -55,6 +55,8 @@ public:
     Qt::Alignment AlignmentOf(QWidget* widget) const;
 
 protected:
+    // Replaces the view's own text overlay (before _BuildLayout); the view takes it.
+    void _SetTextOverlay(TextOverlay* overlay);
     void _BuildLayout(QWidget* wedge, bool statusBar, bool sideScan, bool qualityLegend, bool logo);
     void _PlaceOverlay(float startAngle, float endAngle, float rotation);
     void _PlaceInCorner(int corner, QWidget* widget);

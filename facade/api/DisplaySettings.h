@@ -3,6 +3,7 @@
 // views: plain values, copied whole. Per-head maps are keyed by the head index (0 for a single
 // head or the primary, 1 for the secondary).
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -50,6 +51,20 @@ struct WedgeImageInfo {
     bool timeMismatch = false;
     bool notificationPending = false;
 };
+
+// Lower and upper edge of the transmit band in kHz, from the centre frequency and the signed
+// bandwidth in Hz; both are the centre frequency / 1000 when that is not a number.
+template <class F>
+void BandEdges(F centre, F bandwidth, double& start, double& stop)
+{
+    if (std::isnan(centre)) {
+        start = stop = double(centre / F(1000));
+        return;
+    }
+    const F half = std::fabs(bandwidth) / F(2);
+    start = double(float((centre - half) / F(1000)));
+    stop = double(float((centre + half) / F(1000)));
+}
 
 struct DisplaySettings {
     int32_t guiGateMode = 0;

@@ -1,0 +1,216 @@
+// The off-screen export view fed directly: rendered frames of the export size in 32 bits with the
+// wedge image and the overlay in them, the first frame after a size change painted twice, the
+// crop of a zoom region with its text entries, and the overlay records filled from the products.
+#include "Export/sessions/ExportImageAndInfoView.h"
+
+#include "facade/api/DisplaySettings.h"
+#include "imaging/ProcessedData.h"
+#include "model/SonarSetup.h"
+#include "model/SystemState.h"
+
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+using namespace zelk_gui_facade;
+
+namespace {
+
+std::shared_ptr<ProcessedWaterColData> WaterColumn(int width, int height, int ping)
+{
+    auto d = std::make_shared<ProcessedWaterColData>();
+    d->image = QImage(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            d->image.setPixel(x, y, qRgb(200, (x * 255) / width, (y * 255) / height));
+    d->beam_angles = std::make_shared<std::vector<float>>(std::vector<float>{-1.0f, 0.0f, 1.0f});
+    d->ping_number = ping;
+    d->time = 1700000000.0;
+    d->header_values[0] = 1.234f;
+    d->header_values[1] = -2.5f;
+    d->header_values[2] = 359.996f;
+    d->ping_rate = 12.5;
+    d->sound_velocity = 1490.0;
+    d->frequency = 400000.0f;
+    d->bandwidth = -20000.0f;
+    d->pulse_length = 0.0002f;
+    d->range_resolution = 2.5;
+    return d;
+}
+
+std::shared_ptr<ISonarSetup> MakeSetup()
+{
+    auto s = std::make_shared<SonarSetup>();
+    s->SetStartRange(1.0);
+    s->SetStopRange(40.0);
+    s->GetSetupData().start_angle = 60.0f;
+    s->GetSetupData().end_angle = -60.0f;
+    s->GetSetupData().focus = 12.5f;
+    std::strcpy(s->GetSetupData().sonar_id, "Head #1");
+    return s;
+}
+
+struct Output {
+    std::shared_ptr<ProcessedWaterColData> last;
+    int count = 0;
+};
+
+void Capture(ExportImageAndInfoView& view, Output& out)
+{
+    QObject::connect(&view, &ExportImageAndInfoView::ExportDataReady, [&out](std::shared_ptr<ProcessedWaterColData> d) {
+        out.last = d;
+        ++out.count;
+    });
+}
+
+// Pixels that are not black, in the centre half of the frame.
+int LitPixels(const QImage& image)
+{
+    int lit = 0;
+    for (int y = image.height() / 4; y < image.height() * 3 / 4; ++y)
+        for (int x = image.width() / 4; x < image.width() * 3 / 4; ++x)
+            lit += (image.pixel(x, y) & 0xFFFFFF) != 0;
+    return lit;
+}
+
+}  // namespace
+
+TEST(ExportImageAndInfoView, RenderedFramesHaveTheExportSizeAndShowWedgeAndOverlay)
+{
+    for (const QSize size : {QSize(1920, 1080), QSize(320, 240)}) {
+        SCOPED_TRACE(size.width());
+        ExportImageAndInfoView view(true);
+        Output out;
+        Capture(view, out);
+        view.OnDisplaySetupChanged(MakeSetup(), ~uint64_t(0));
+        view.SetExportSize(size);
+        EXPECT_EQ(view.GetExportSize(), size);
+        EXPECT_NE(view.GetQualityLegend(), nullptr);
+
+        view.OnWaterColumnDataReady(WaterColumn(200, 100, 417));
+        ASSERT_EQ(out.count, 1);
+        EXPECT_EQ(view.GetPaintCount(), 2);  // the first frame after the size change is painted twice
+        const QImage& image = out.last->image;
+        EXPECT_EQ(image.size(), size);
+        EXPECT_EQ(image.depth(), 32);
+        EXPECT_GT(LitPixels(image), 0);
+        EXPECT_EQ(out.last->ping_number, 417);
+        EXPECT_FLOAT_EQ(out.last->header_values[2], 359.996f);
+        EXPECT_DOUBLE_EQ(out.last->ping_rate, 12.5);
+        EXPECT_DOUBLE_EQ(out.last->sound_velocity, 1490.0);
+        EXPECT_EQ(out.last->range_resolution, 0.0);  // not carried over
+        EXPECT_TRUE(std::isnan(out.last->frequency));
+
+        QLabel* ping = view.GetExportTextOverlay()->GetLine(TextOverlay::PingNumber);
+        ASSERT_NE(ping, nullptr);
+        EXPECT_TRUE(ping->text().contains("417")) << ping->text().toStdString();
+        EXPECT_TRUE(view.GetExportTextOverlay()->GetLine(TextOverlay::SonarName)->text().contains("Head #1"));
+        EXPECT_TRUE(view.GetExportTextOverlay()->GetLine(TextOverlay::FocusDistance)->text().contains("12.5"));
+
+        view.OnWaterColumnDataReady(WaterColumn(200, 100, 418));
+        EXPECT_EQ(out.count, 2);
+        EXPECT_EQ(view.GetPaintCount(), 3);
+        EXPECT_EQ(out.last->image.size(), size);
+    }
+    ExportImageAndInfoView scanFrames(false);
+    EXPECT_EQ(scanFrames.GetQualityLegend(), nullptr);
+}
+
+TEST(ExportImageAndInfoView, ZoomRegionCropsTheProductWithItsTextEntries)
+{
+    struct Case {
+        const char* what;
+        bool zoom;
+        ZoomRecord region;
+        QRect crop;  // empty: rendered
+    } cases[] = {
+        {"quarter", true, {0.25, 0.5, 0.5, 0.25}, QRect(250, 200, 500, 100)},
+        {"whole", true, {0.0, 0.0, 1.0, 1.0}, QRect(0, 0, 1000, 400)},
+        {"zero area", true, {0.25, 0.5, 0.0, 0.25}, QRect()},
+        {"zoom off", false, {0.25, 0.5, 0.5, 0.25}, QRect()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExportImageAndInfoView view(true);
+        Output out;
+        Capture(view, out);
+        view.SetExportSize(QSize(320, 200));
+        auto state = std::make_shared<SystemState>();
+        state->SetGraphicalZoom(c.zoom);
+        state->SetPitchSubWedge(c.region);
+        view.SetSystemState(state);
+        EXPECT_EQ(view.GetZoomRegion() != nullptr, !c.crop.isEmpty());
+        const auto input = WaterColumn(1000, 400, 7);
+        view.OnWaterColumnDataReady(input);
+        ASSERT_EQ(out.count, 1);
+        const QImage& image = out.last->image;
+        if (c.crop.isEmpty()) {
+            EXPECT_EQ(image.size(), QSize(320, 200));
+            EXPECT_EQ(image.depth(), 32);
+            continue;
+        }
+        EXPECT_EQ(view.GetPaintCount(), 0);
+        EXPECT_EQ(image.size(), c.crop.size());
+        EXPECT_EQ(image.format(), QImage::Format_Indexed8);
+        EXPECT_EQ(image, input->image.copy(c.crop).convertToFormat(QImage::Format_Indexed8));
+        EXPECT_EQ(image.text("Roll"), "1.23");
+        EXPECT_EQ(image.text("Pitch"), "-2.50");
+        EXPECT_EQ(image.text("Yaw"), "360.00");
+        EXPECT_EQ(image.text("SonarFlipped"), "false");
+        EXPECT_FALSE(image.text("Rotation").isEmpty());
+        EXPECT_FALSE(image.text("PixPerMeter").isEmpty());
+        EXPECT_EQ(out.last->ping_number, 7);
+    }
+}
+
+TEST(ExportImageAndInfoView, OverlayRecordsFromTheProducts)
+{
+    const auto wc = WaterColumn(10, 10, 5);
+    WedgeImageInfo w = ExportImageAndInfoView::InfoFromWaterColumn(*wc);
+    EXPECT_DOUBLE_EQ(w.sweepTime, double(0.0002f) * 1000000.0);
+    EXPECT_DOUBLE_EQ(w.startFrequency.at(0), 390.0);
+    EXPECT_DOUBLE_EQ(w.stopFrequency.at(0), 410.0);
+    EXPECT_EQ(w.pingNumber.at(0), 5);
+    EXPECT_DOUBLE_EQ(w.frameRate, 12.5);
+    EXPECT_DOUBLE_EQ(w.pingRate, -1.0);
+    EXPECT_DOUBLE_EQ(w.roll, double(1.234f));
+    EXPECT_DOUBLE_EQ(w.resolution, 2.5);
+    EXPECT_TRUE(w.time.empty());
+
+    wc->frequency = NAN;
+    w = ExportImageAndInfoView::InfoFromWaterColumn(*wc);
+    EXPECT_TRUE(std::isnan(w.startFrequency.at(0)));
+    EXPECT_TRUE(std::isnan(w.stopFrequency.at(0)));
+
+    ProcessedBathyData b;
+    b.ping_number = 9;
+    b.time = 1700000001.0;
+    b.ping_rate = 8.0;
+    b.record_value = 3;
+    b.constant = 10;
+    b.nadir_depth = 21.5;
+    b.frequency = 200000.0f;
+    b.bandwidth = 10000.0f;
+    b.pulse_length = 150.0f;
+    w = ExportImageAndInfoView::InfoFromBathy(b);
+    EXPECT_DOUBLE_EQ(w.sweepTime, 150.0);
+    EXPECT_DOUBLE_EQ(w.startFrequency.at(0), 195.0);
+    EXPECT_DOUBLE_EQ(w.stopFrequency.at(0), 205.0);
+    EXPECT_EQ(w.pingNumber.at(0), 9);
+    EXPECT_DOUBLE_EQ(w.time.at(0), 1700000001.0);
+    EXPECT_DOUBLE_EQ(w.pingRate, 8.0);
+    EXPECT_EQ(w.lostPacketTotal, 3);
+    EXPECT_EQ(w.lostPacketPeriod, 10);
+    EXPECT_DOUBLE_EQ(w.nadirDepth.at(0), 21.5);
+    EXPECT_TRUE(std::isnan(w.resolution));
+
+    // A bathymetry record without detections still reaches the overlay.
+    ExportImageAndInfoView view(true);
+    view.OnBathyDataReady(std::make_shared<ProcessedBathyData>(b));
+    EXPECT_TRUE(view.GetExportTextOverlay()->GetLine(TextOverlay::PingNumber)->text().contains("9"));
+    EXPECT_TRUE(view.GetExportTextOverlay()->GetLine(TextOverlay::NadirDepth)->text().contains("21.5"));
+}
