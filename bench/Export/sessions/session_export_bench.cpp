@@ -12,6 +12,8 @@
 #include "services/MetaTypes.h"
 #include "support/PrivateNetwork.h"
 
+#include "bench/support/MedianReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -36,7 +38,6 @@ namespace {
 constexpr int kBeams = 256, kSamples = 400, kFrames = 30;
 constexpr int kWidth = 1280, kHeight = 720, kFps = 25;
 
-std::map<std::string, double> g_seconds;
 double g_pgmBytes = 0.0;
 
 QTemporaryDir& Area()
@@ -153,7 +154,7 @@ std::shared_ptr<RecordedDataMachine> Machine()
 void BM_PngExport(benchmark::State& state)
 {
     for (auto _ : state)
-        g_seconds["png"] = Run(Machine(), Area().filePath("png"), "PNG");
+        state.SetIterationTime(Run(Machine(), Area().filePath("png"), "PNG"));
 }
 
 void BM_BareSave(benchmark::State& state)
@@ -163,14 +164,14 @@ void BM_BareSave(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < kFrames; ++i)
             image.save(Area().filePath(QStringLiteral("bare%1.PNG").arg(i)));
-        g_seconds["save"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
 }
 
 void BM_PgmExport(benchmark::State& state)
 {
     for (auto _ : state)
-        g_seconds["pgm"] = Run(Machine(), Area().filePath("pgm"), "PGM");
+        state.SetIterationTime(Run(Machine(), Area().filePath("pgm"), "PGM"));
     g_pgmBytes = 0.0;
     for (const QFileInfo& f : QDir(Area().filePath("pgm")).entryInfoList(QDir::Files))
         g_pgmBytes += double(f.size());
@@ -186,7 +187,7 @@ void BM_PlainWrite(benchmark::State& state)
                             std::ios::binary | std::ios::trunc);
             f.write(block.data(), std::streamsize(block.size()));
         }
-        g_seconds["write"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
 }
 
@@ -223,8 +224,7 @@ void BM_Writer(benchmark::State& state, const Codec& codec)
         for (int i = 0; i < kFrames; ++i)
             writer.WriteFrame(Frames()[size_t(i)].data(), double(i) / kFps);
         writer.Finish();
-        g_seconds[std::string("writer ") + codec.name] =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         std::fflush(stdout);
         if (null)
             dup2(saved, 1);
@@ -248,14 +248,15 @@ void BM_FFmpegProgram(benchmark::State& state, const Codec& codec)
             state.SkipWithError("ffmpeg failed");
             return;
         }
-        g_seconds[std::string("ffmpeg ") + codec.name] =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
 }
 
-void Pair(const char* what, const std::string& a, const std::string& b, const char* unit, double amount)
+// Rates and the time ratio of a benchmark and its baseline, from the medians of their repetitions.
+void Pair(const MedianReporter& reporter, const char* what, const std::string& a, const std::string& b, const char* unit,
+          double amount)
 {
-    const double ta = g_seconds[a], tb = g_seconds[b];
+    const double ta = reporter.RealSeconds(a), tb = reporter.RealSeconds(b);
     if (ta <= 0.0 || tb <= 0.0)
         return;
     std::printf("%-32s %8.1f %-8s beside %-12s %8.1f %-8s ratio %.2f\n", what, amount / ta, unit, b.c_str(), amount / tb, unit,
@@ -287,7 +288,7 @@ int main(int argc, char** argv)
     RegisterMetaTypes();
     benchmark::Initialize(&argc, argv);
     const auto once = [](benchmark::internal::Benchmark* b) {
-        b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+        b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
     };
     once(benchmark::RegisterBenchmark("PngExport", BM_PngExport));
     once(benchmark::RegisterBenchmark("BareQImageSave", BM_BareSave));
@@ -297,14 +298,15 @@ int main(int argc, char** argv)
     }
     once(benchmark::RegisterBenchmark("PgmExport", BM_PgmExport));
     once(benchmark::RegisterBenchmark("PlainWrite", BM_PlainWrite));
-    benchmark::RunSpecifiedBenchmarks();
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
 
     std::printf("\n%d frames of %d x %d; rates per second, ratio = time / baseline time\n", kFrames, kWidth, kHeight);
-    Pair("PNG export (graph+render+save)", "png", "save", "frames/s", kFrames);
+    Pair(reporter, "PNG export (graph+render+save)", "PngExport", "BareQImageSave", "frames/s", kFrames);
     for (const Codec& c : Codecs())
-        Pair((std::string("FFMpegWrapper ") + c.name).c_str(), std::string("writer ") + c.name,
-             std::string("ffmpeg ") + c.name, "frames/s", kFrames);
-    Pair("PGM export", "pgm", "write", "MB/s", g_pgmBytes / 1.0e6);
+        Pair(reporter, (std::string("FFMpegWrapper ") + c.name).c_str(), std::string("Writer/") + c.name,
+             std::string("FFmpegProgram/") + c.name, "frames/s", kFrames);
+    Pair(reporter, "PGM export", "PgmExport", "PlainWrite", "MB/s", g_pgmBytes / 1.0e6);
 
     if (std::shared_ptr<RecordedDataMachine> m = Machine())
         m->Cleanup();
