@@ -24,6 +24,8 @@ LoadConfigDialog::LoadConfigDialog(QWidget* parent)
     ui->tableWidget->setColumnCount(2);
     ui->tableWidget->setHorizontalHeaderLabels({tr("Configurations"), tr("Quick Button")});
     ui->tableWidget->verticalHeader()->hide();
+    ui->tableWidget->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    ui->tableWidget->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     // Queued: the buttons follow once the event that changed the table is over.
     connect(ui->tableWidget, &QTableWidget::itemChanged, this, &LoadConfigDialog::_UpdateButtons, Qt::QueuedConnection);
     connect(ui->tableWidget, &QTableWidget::itemSelectionChanged, this, &LoadConfigDialog::_UpdateButtons,

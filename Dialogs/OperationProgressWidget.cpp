@@ -24,12 +24,18 @@ OperationProgressWidget::OperationProgressWidget(QWidget* parent)
 
 OperationProgressWidget::~OperationProgressWidget()
 {
+    // The operation's thread may be signalling right now: cut its roads here first, so that
+    // nothing is posted to a widget that is being taken apart.
+    if (m_operation)
+        disconnect(m_operation, nullptr, this, nullptr);
     _DropStateMachine();
     delete ui;
 }
 
 void OperationProgressWidget::SetOperation(DeviceOperationProgress* operation)
 {
+    // The operation's thread may be signalling right now: cut its roads here first, so that
+    // nothing is posted to a widget that is being taken apart.
     if (m_operation)
         disconnect(m_operation, nullptr, this, nullptr);
     _DropStateMachine();
@@ -68,16 +74,17 @@ void OperationProgressWidget::_BuildStateMachine()
     inProgress->addTransition(operation, &DeviceOperationProgress::Failed, failed);
 
     // The states emit on the operation's thread; the page changes run queued here.
-    connect(pending, &QState::entered, this, [this] { ui->stackedWidget->setCurrentWidget(ui->pendingStatePage); },
-            Qt::QueuedConnection);
-    connect(inProgress, &QState::entered, this,
-            [this] { ui->stackedWidget->setCurrentWidget(ui->processingStatePage); }, Qt::QueuedConnection);
-    connect(completed, &QState::entered, this, [this] {
-        ui->stackedWidget->setCurrentWidget(ui->completedStatePage);
-        m_finishTimer->start(m_finishDelay);
-    }, Qt::QueuedConnection);
-    connect(failed, &QState::entered, this, [this] { ui->stackedWidget->setCurrentWidget(ui->failedStatePage); },
-            Qt::QueuedConnection);
+    auto showOnEntry = [this](QAbstractState* state, QWidget* page, bool finish) {
+        m_pageConnections.push_back(connect(state, &QAbstractState::entered, this, [this, page, finish] {
+            ui->stackedWidget->setCurrentWidget(page);
+            if (finish)
+                m_finishTimer->start(m_finishDelay);
+        }, Qt::QueuedConnection));
+    };
+    showOnEntry(pending, ui->pendingStatePage, false);
+    showOnEntry(inProgress, ui->processingStatePage, false);
+    showOnEntry(completed, ui->completedStatePage, true);
+    showOnEntry(failed, ui->failedStatePage, false);
 
     m_stateMachine->setInitialState(pending);
     m_stateMachine->moveToThread(operation->thread());
@@ -89,6 +96,9 @@ void OperationProgressWidget::_DropStateMachine()
 {
     if (!m_stateMachine)
         return;
+    for (const QMetaObject::Connection& connection : m_pageConnections)
+        disconnect(connection);
+    m_pageConnections.clear();
     // Destroyed on its own thread, never while that thread runs one of its transitions.
     m_stateMachine->deleteLater();
     m_stateMachine = nullptr;

@@ -3,9 +3,12 @@
 // driven by a state machine that runs on the operation's thread. The pages, the progress bar and
 // the error text change on the GUI thread.
 
+#include <QMetaObject>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+
+#include <vector>
 
 class DeviceOperationProgress;
 class QStateMachine;
@@ -41,6 +44,7 @@ private:
     Ui::OperationProgressWidget* ui;
     // Lives on the operation's thread, without parent; deleted there.
     QStateMachine* m_stateMachine = nullptr;
+    std::vector<QMetaObject::Connection> m_pageConnections;  // its states to the pages
     QPointer<DeviceOperationProgress> m_operation;
     QTimer* m_finishTimer;
     int m_finishDelay = 2000;
