@@ -14,6 +14,7 @@
 
 #include <log4cpp/Category.hh>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -82,8 +83,9 @@ void AcousticZoomTool::OnMouseMove(int x, int y)
     double a0 = std::floor(ang - 22.5 + 0.5);
     double a1 = a0 + 45.0;
     if (lo > a0) {
+        // A wedge narrower than 45 degrees: the sector drawn covers it and ends at its edge.
         a0 = lo;
-        a1 = a1 > hi ? hi : lo + 45.0;
+        a1 = std::min(lo + 45.0, hi);
     } else if (a1 > hi) {
         a1 = hi;
         a0 = hi - 45.0;

@@ -65,14 +65,15 @@ void TimeTracePanel::_OnVeduruChanged(VeduruHint hint)
 {
     if (!hint.Has(VeduruHint::ProtegesChanged))
         return;
+    const auto veduru = m_veduru.lock();
+    ITimeTraceVeduru* source = veduru.get();
+    _Bind(source ? source->GetTimeTrace() : nullptr);
+}
+
+void TimeTracePanel::_Bind(const std::shared_ptr<TimeTraceVeduru>& part)
+{
     disconnect(m_changedConnection);
     disconnect(m_readyConnection);
-    m_timeTrace.reset();
-    const auto veduru = m_veduru.lock();
-    if (!veduru)
-        return;
-    ITimeTraceVeduru* source = veduru.get();
-    const std::shared_ptr<TimeTraceVeduru> part = source->GetTimeTrace();
     m_timeTrace = part;
     if (!part || !part->signalEmitter)
         return;

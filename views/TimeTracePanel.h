@@ -36,7 +36,9 @@ public:
     QLabel* GetBeamLabel() const;
     int GetBitDepth() const { return m_bitDepth; }
 
-private:
+protected:
+    // Rebinding: drops both connections, then follows the given time-trace part (weakly).
+    void _Bind(const std::shared_ptr<TimeTraceVeduru>& part);
     void _OnVeduruChanged(VeduruHint hint);
     void _OnBeamChanged(int beam);
     void _Refresh();
@@ -45,6 +47,7 @@ private:
     void _SetBeamCount(int n);
     void _ShowBeam(int beam);
 
+private:
     QPointer<TimeTracePlot> m_plot;
     QPointer<EditableDoubleSlider> m_slider;
     QPointer<QLabel> m_beamLabel;

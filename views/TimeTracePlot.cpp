@@ -90,6 +90,8 @@ TimeTracePlot::TimeTracePlot(QWidget* parent) : QwtPlot(parent)
     auto* amplitudeDraw = new TTScaleDraw(QStringLiteral("%"));
     amplitudeDraw->enableComponent(QwtAbstractScaleDraw::Backbone, false);
     setAxisScaleDraw(QwtPlot::xBottom, amplitudeDraw);
+    replot();
+    m_zoomer->setZoomBase(false);
 }
 
 TimeTracePlot::~TimeTracePlot() = default;
@@ -162,7 +164,11 @@ void TimeTracePlot::SetValueRange(int range)
 
 void TimeTracePlot::_ResetZoom()
 {
+    // Qwt keeps the current scales as the shown zoom level below a wider base: the amplitude
+    // shows 0 .. 100 % again whatever the base held before.
     m_zoomer->zoom(0);
+    setAxisScale(QwtPlot::xBottom, 0.0, 100.0);
+    replot();
     m_zoomer->setZoomBase(false);
     QRectF base = m_zoomer->zoomBase();
     base.setLeft(0.1);
