@@ -20,7 +20,7 @@ TimeTracePanel::TimeTracePanel(QWidget* parent, Qt::WindowFlags flags) : QWidget
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_plot = new TimeTracePlot(this);
-    outer->addWidget(m_plot);
+    outer->addWidget(m_plot, 1);
     auto* inner = new QVBoxLayout;
     outer->addLayout(inner);
 
