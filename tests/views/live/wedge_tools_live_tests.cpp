@@ -247,6 +247,26 @@ TEST_F(WedgeToolsOnFWD, TheSubWedgeReachesTheMotionParametersAndClosingTheZoomWi
                p.start_angle == published.start_angle && p.end_angle == published.end_angle;
     }, 10000));
 
+    // The operator's sub-wedge stays with the facade: a frame opened later (popped out) starts
+    // from it and sends it, not its defaults.
+    SubWedgeParams operators = published;
+    operators.range_start += 2.0f;
+    operators.SetEndDeg(operators.GetEndDeg() + 3.0f);
+    display->SetSubWedgeParams(operators);
+    ASSERT_TRUE(WaitUntil([&] { return relay->GetWedgeSettings().motionDisplay == operators; }, 10000));
+    {
+        const auto second = display->GetWedgeVeduruForSonar(kFWDPartNumber + "_1234");
+        ASSERT_TRUE(second);
+        LiveWedge popped;
+        popped.SetWedgeVeduru(second);
+        popped._OnWedgeChanged(WedgeHint(3));
+        ASSERT_TRUE(popped.GetSubWedgeSelector());
+        EXPECT_EQ(popped.GetSubWedgeSelector()->GetParameters(), operators);
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(relay->GetWedgeSettings().motionDisplay, operators);
+    }
+
     fwd->EnableGraphicalZoom(true);
     ASSERT_TRUE(WaitUntil([&] { return wedge->GetGraphicalZoomTool() != nullptr; }, 10000));
     EXPECT_TRUE(relay->GetWedgeSettings().graphicalZoom);
