@@ -187,6 +187,9 @@ void MainWindow::_RestoreGeometry()
         Log().error("Main Window State for key: %s is Invalid", kSettingsGroup);
         _ShowMaximised();
     }
+    // The stored state keeps where the docks were, not whether the source in focus shows them.
+    if (m_timeTraceDock && m_veduru)
+        m_timeTraceDock->setVisible(m_veduru->GetCurrentProtege().showTimeTraceDock);
 }
 
 void MainWindow::_ShowMaximised()

@@ -91,6 +91,8 @@ TEST(MainWindowAlone, FirstStartIsMaximisedAndTheGeometryIsKeptAcrossARestart)
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         saved = window.geometry();
+        // A dock shown when the window quits is stored so.
+        window.GetTimeTraceDock()->show();
         AboutToQuit(window);
         EXPECT_FALSE(window.GetVeduru()) << "the facade goes at about-to-quit";
     }
@@ -101,6 +103,8 @@ TEST(MainWindowAlone, FirstStartIsMaximisedAndTheGeometryIsKeptAcrossARestart)
     again.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
     EXPECT_EQ(again.geometry().size(), saved.size());
+    // Without a source the time-trace dock stays hidden whatever the stored state says.
+    EXPECT_TRUE(again.GetTimeTraceDock()->isHidden());
 }
 
 TEST(MainWindowAlone, ControlOAsksForTheConnectionDialogAndAMissingRecordingIsLogged)
