@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "BottomPanelControls/BottomPanel.h"
+#include "CustomControls/DockWidget.h"
 #include "CustomControls/EventFilter.h"
 #include "Dialogs/ConnectionDialog/ConnectionDialog.h"
 #include "CustomControls/ExitDialog.h"
@@ -14,11 +15,13 @@
 #include "facade/api/VeduruHints.h"
 #include "services/SettingsStore.h"
 #include "services/static/Branding.h"
+#include "views/TimeTracePanel.h"
 
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDockWidget>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QScreen>
@@ -59,6 +62,8 @@ MainWindow::~MainWindow() { m_veduru.reset(); }
 
 MultiSonarView* MainWindow::GetSonarViewLayout() const { return m_sonarViewLayout; }
 
+TimeTracePanel* MainWindow::GetTimeTracePanel() const { return m_timeTracePanel; }
+
 void MainWindow::_SetupUi()
 {
     setObjectName(QStringLiteral("MainWindow"));
@@ -84,12 +89,25 @@ void MainWindow::_CreateCentralWidget()
 
 void MainWindow::_CreateDocks()
 {
-    // The settings and time-trace docks come with their panels.
+    // The settings dock comes with the side panel.
+    auto* panel = new TimeTracePanel(this);
+    m_timeTracePanel = panel;
+    panel->setContentsMargins(0, 0, 0, 0);
+    QDockWidget* dock = CreateDockWidget(QStringLiteral("Time Trace"), this, 4096);
+    m_timeTraceDock = dock;
+    dock->setWidget(panel);
+    dock->adjustSize();
+    dock->hide();
+    dock->setObjectName(QStringLiteral("TimeTraceDock"));
+    connect(dock, &QDockWidget::visibilityChanged, panel, &TimeTracePanel::SetTimeTraceEnabled);
+    addDockWidget(Qt::LeftDockWidgetArea, dock, Qt::Horizontal);
 }
 
 void MainWindow::_CreateVeduru()
 {
     m_veduru = std::make_shared<Veduru>();
+    if (m_timeTracePanel)
+        m_timeTracePanel->SetVeduru(m_veduru);
     if (auto* bottom = qobject_cast<BottomPanel*>(m_bottomPanel.data()))
         bottom->SetVeduru(m_veduru);
     m_sonarViewLayout->SetVeduru(m_veduru);
@@ -169,6 +187,9 @@ void MainWindow::_RestoreGeometry()
         Log().error("Main Window State for key: %s is Invalid", kSettingsGroup);
         _ShowMaximised();
     }
+    // The stored state keeps where the docks were, not whether the source in focus shows them.
+    if (m_timeTraceDock && m_veduru)
+        m_timeTraceDock->setVisible(m_veduru->GetCurrentProtege().showTimeTraceDock);
 }
 
 void MainWindow::_ShowMaximised()
@@ -191,6 +212,8 @@ void MainWindow::_UpdateWindowTitle()
     if (!m_veduru)
         return;
     const GUIProtege protege = m_veduru->GetCurrentProtege();
+    if (m_timeTraceDock)
+        m_timeTraceDock->setVisible(protege.showTimeTraceDock);
     const QString name = Branding::GetFullApplicationName();
     switch (int(protege.mode)) {
     case Bathy:

@@ -1,11 +1,12 @@
 #pragma once
 // The one top-level window of the GUI mode: the sonar view layout above the bottom control bar,
-// the connection dialog, and the one facade of the program run, which it hands to every part
-// and drops when the application is about to quit. It follows the source in focus with its
+// the "Time Trace" dock, the connection dialog, and the one facade of the program run, which it
+// hands to every part and drops when the application is about to quit. It follows the source in focus with its
 // title, remembers its geometry, and asks before closing while data collection goes on.
 // GUI thread only.
 
 #include <QDialog>
+#include <QDockWidget>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
@@ -15,6 +16,7 @@
 namespace zelk_gui_facade {
 
 class MultiSonarView;
+class TimeTracePanel;
 class Veduru;
 
 class MainWindow : public QMainWindow {
@@ -34,6 +36,9 @@ public:
     // The connection dialog and the bottom control bar (null in a build without them).
     QDialog* GetConnectionDialog() const { return m_connectionDialog; }
     QWidget* GetBottomPanel() const { return m_bottomPanel; }
+    // The "Time Trace" dock and its panel.
+    QDockWidget* GetTimeTraceDock() const { return m_timeTraceDock; }
+    TimeTracePanel* GetTimeTracePanel() const;
 
 private slots:
     // Saves the geometry and drops the facade (the application's aboutToQuit).
@@ -58,6 +63,8 @@ private:
     QPointer<MultiSonarView> m_sonarViewLayout;
     QPointer<QWidget> m_bottomPanel;
     QPointer<QDialog> m_connectionDialog;
+    QPointer<QDockWidget> m_timeTraceDock;
+    QPointer<TimeTracePanel> m_timeTracePanel;
     std::shared_ptr<Veduru> m_veduru;
 };
 

@@ -90,14 +90,15 @@ public:
     // std::shared_ptr (logged).
     virtual std::shared_ptr<WedgeVeduru> GetWedgeVeduruForSonar(const QString& sonarId);
 
-    // The views' edits, forwarded to the bound sub-facade (see the .cpp for which kind takes which).
+    // The views' edits, forwarded to the bound sub-facade (see the .cpp for which kind takes which);
+    // the wedge tools' edits are virtual so a stand-in can record them.
     void SetCursorInfo(CursorInfo cursor);
-    void SetSectorParameters(double start, double stop, double direction, double open);
-    void RestoreSectorParameters(double start, double stop, double direction, double open);
+    virtual void SetSectorParameters(double start, double stop, double direction, double open);
+    virtual void RestoreSectorParameters(double start, double stop, double direction, double open);
     void ChangeUpperFilter(double value);
     void ChangeLowerFilter(double value);
-    void SetSubWedgeParams(SubWedgeParams params);
-    void EnableGraphicalZoom(int32_t enable);
+    virtual void SetSubWedgeParams(SubWedgeParams params);
+    virtual void EnableGraphicalZoom(int32_t enable);
     void SetProtegeFlag(bool poppedOut);
     virtual void RequestNotification();
     virtual void SetNotificationFlag(bool pending);

@@ -4,10 +4,13 @@
 #include "imaging/CoordinateConverter.h"
 #include "imaging/ProcessedData.h"
 #include "services/SettingsStore.h"
+#include "views/AcousticZoomTool.h"
 #include "views/DragableLineItem.h"
+#include "views/GraphicalZoomTool.h"
 #include "views/GraphicsDistanceLineItem.h"
 #include "views/PolyLineItem.h"
 #include "views/ScalingGraphicsView.h"
+#include "views/SubWedgeSelector.h"
 #include "views/timetrace/TimeTraceProducer.h"
 
 #include <QBuffer>
@@ -85,6 +88,13 @@ WedgeWidget::WedgeWidget(QWidget* parent, bool serveSnapshots)
 
 WedgeWidget::~WedgeWidget()
 {
+    if (m_graphicalZoomTool) {
+        m_graphicalZoomTool->deleteLater();
+        m_graphicalZoomTool = nullptr;
+    }
+    m_converter.reset();
+    delete m_acousticZoomTool;
+    m_acousticZoomTool = nullptr;
     _StopCursorRefresh();
     m_snapshotServer.reset();
     delete m_scene;
@@ -93,6 +103,8 @@ WedgeWidget::~WedgeWidget()
     m_beamAngles.reset();
     m_veduru.reset();
 }
+
+SubWedgeSelector* WedgeWidget::GetSubWedgeSelector() const { return m_subWedgeSelector; }
 
 bool WedgeWidget::IsServingSnapshots() const { return m_snapshotServer && m_snapshotServer->isListening(); }
 
@@ -511,10 +523,66 @@ void WedgeWidget::SetGridMode(int mode)
     m_grid->setVisible(true);
 }
 
-// The zoom tools and the sub-wedge selector come with the wedge tools.
-void WedgeWidget::SetGraphicalZoom(bool) {}
-void WedgeWidget::SetAcousticZoom(bool) {}
-void WedgeWidget::SetSubWedge(bool) {}
+void WedgeWidget::SetGraphicalZoom(bool on)
+{
+    if (!on) {
+        if (m_graphicalZoomTool) {
+            m_graphicalZoomTool->_Cleanup();
+            m_graphicalZoomTool->deleteLater();
+            m_graphicalZoomTool = nullptr;
+        }
+        return;
+    }
+    const auto v = m_veduru.lock();
+    if (m_graphicalZoomTool || !v || !m_scene)
+        return;
+    m_graphicalZoomTool = new GraphicalZoomTool(m_scene, this);
+    m_graphicalZoomTool->OpenZoomView();
+    m_graphicalZoomTool->Attach(v);
+    m_graphicalZoomTool->ShowImage(m_currentImage);
+    connect(
+        m_graphicalZoomTool, &GraphicalZoomTool::ZoomClosed, this,
+        [this] {
+            if (const auto veduru = m_veduru.lock())
+                veduru->EnableGraphicalZoom(false);
+        },
+        Qt::DirectConnection);
+}
+
+void WedgeWidget::SetAcousticZoom(bool on)
+{
+    if (!on) {
+        if (m_acousticZoomTool) {
+            m_acousticZoomTool->SetActive(false);
+            m_acousticZoomTool->deleteLater();
+            m_acousticZoomTool = nullptr;
+        }
+        return;
+    }
+    const auto v = m_veduru.lock();
+    if (m_acousticZoomTool || !v || !m_scene || !m_view)
+        return;
+    m_acousticZoomTool = new AcousticZoomTool(m_scene, this);
+    m_acousticZoomTool->SetCoordinateConverter(m_converter);
+    m_acousticZoomTool->SetWedgeVeduru(v);
+    m_acousticZoomTool->SetActive(true);
+    connect(m_view.data(), &ScalingGraphicsView::MousePress, m_acousticZoomTool, &AcousticZoomTool::OnMousePress);
+}
+
+void WedgeWidget::SetSubWedge(bool on)
+{
+    if (!on) {
+        if (m_subWedgeSelector)
+            m_subWedgeSelector->deleteLater();
+        m_subWedgeSelector = nullptr;
+        return;
+    }
+    if (m_subWedgeSelector || !m_scene)
+        return;
+    m_subWedgeSelector = new SubWedgeSelector(m_converter, nullptr);
+    m_subWedgeSelector->SetWedgeVeduru(m_veduru);
+    m_scene->addItem(m_subWedgeSelector);
+}
 
 void WedgeWidget::FitView()
 {
@@ -581,6 +649,10 @@ void WedgeWidget::_UpdateCursorInfo(const QPoint& p)
     const auto info = _CursorInfoAt(p);
     if (!info)
         return;
+    if (m_acousticZoomTool && m_view) {
+        const QPointF scene = m_view->mapToScene(p);
+        m_acousticZoomTool->OnMouseMove(int(scene.x()), int(scene.y()));
+    }
     if (const auto v = m_veduru.lock())
         v->SetCursorInfo(*info);
 }

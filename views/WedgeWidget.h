@@ -38,7 +38,10 @@ struct TimeTraceData;
 
 namespace zelk_gui_facade {
 
+class AcousticZoomTool;
 class BottomLineItem;
+class GraphicalZoomTool;
+class SubWedgeSelector;
 class WedgeVeduru;
 
 class WedgeWidget : public QWidget {
@@ -58,7 +61,7 @@ public:
     void SetAutomaticZoom(bool on);
     void SetMaxRange(bool automaticZoom, double totalRange);
     void SetGridMode(int mode);
-    void SetSubWedge(bool on);
+    virtual void SetSubWedge(bool on);
 
     // The clock of the repaint throttle, in 100-ns ticks of the system clock.
     using Clock = std::function<int64_t()>;
@@ -68,6 +71,10 @@ public:
     ScalingGraphicsView* GetView() const { return m_view; }
     QGraphicsScene* GetScene() const { return m_scene; }
     bool IsServingSnapshots() const;
+    // The wedge tools, null while their setting is off.
+    GraphicalZoomTool* GetGraphicalZoomTool() const { return m_graphicalZoomTool; }
+    AcousticZoomTool* GetAcousticZoomTool() const { return m_acousticZoomTool; }
+    SubWedgeSelector* GetSubWedgeSelector() const;
     int64_t NextForcedRepaint() const { return m_nextForcedRepaint; }
 
     // The beam under an angle θ (radians) of an ascending beam-angle list: the first entry greater
@@ -140,6 +147,9 @@ protected:
     std::shared_ptr<ProcessedWaterColData> m_currentImage;
     std::unique_ptr<WedgeState> m_state;
     QPointer<QLabel> m_privilegeLabel;
+    QPointer<SubWedgeSelector> m_subWedgeSelector;
+    GraphicalZoomTool* m_graphicalZoomTool = nullptr;
+    AcousticZoomTool* m_acousticZoomTool = nullptr;
     std::unique_ptr<QTcpServer> m_snapshotServer;
     int m_side = 0;
     QPointer<ScalingGraphicsView> m_view;

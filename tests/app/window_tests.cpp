@@ -9,6 +9,7 @@
 #include "app/Application.h"
 #include "app/MainWindow.h"
 #include "app/MultiSonarView.h"
+#include "views/TimeTracePanel.h"
 #include "facade/DisplayVeduru.h"
 #include "facade/SelectedBathyVeduru.h"
 #include "facade/Veduru.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QDockWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
@@ -89,6 +91,8 @@ TEST(MainWindowAlone, FirstStartIsMaximisedAndTheGeometryIsKeptAcrossARestart)
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         saved = window.geometry();
+        // A dock shown when the window quits is stored so.
+        window.GetTimeTraceDock()->show();
         AboutToQuit(window);
         EXPECT_FALSE(window.GetVeduru()) << "the facade goes at about-to-quit";
     }
@@ -99,6 +103,8 @@ TEST(MainWindowAlone, FirstStartIsMaximisedAndTheGeometryIsKeptAcrossARestart)
     again.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
     EXPECT_EQ(again.geometry().size(), saved.size());
+    // Without a source the time-trace dock stays hidden whatever the stored state says.
+    EXPECT_TRUE(again.GetTimeTraceDock()->isHidden());
 }
 
 TEST(MainWindowAlone, ControlOAsksForTheConnectionDialogAndAMissingRecordingIsLogged)
@@ -311,6 +317,45 @@ TEST_F(MainWindowOnKestro, TheTitleFollowsTheModeOfTheSourceInFocus)
     ASSERT_EQ(window->GetSonarViewLayout()->GetSplitter()->count(), 2);
     window->GetVeduru()->Select(bathy->GetProtegeId());
     EXPECT_EQ(window->windowTitle(), "Kavden ZELK GUI - Bathymetric Mode");
+}
+
+TEST_F(MainWindowOnKestro, TheTimeTraceDockFollowsTheSourceInFocus)
+{
+    QDockWidget* dock = window->GetTimeTraceDock();
+    ASSERT_NE(dock, nullptr);
+    EXPECT_EQ(dock->objectName(), "TimeTraceDock");
+    EXPECT_EQ(dock->windowTitle(), "Time Trace");
+    EXPECT_EQ(dock->widget(), static_cast<QWidget*>(window->GetTimeTracePanel()));
+    EXPECT_FALSE(dock->features() & QDockWidget::DockWidgetClosable);
+    EXPECT_EQ(window->dockWidgetArea(dock), Qt::LeftDockWidgetArea);
+    EXPECT_TRUE(dock->isHidden());
+
+    const auto one = Connect("127.0.0.1", "1234");
+    ASSERT_TRUE(one);
+    one->SetDisplayWaterColumn(true);
+    ASSERT_TRUE(WaitUntil([&] { return one->GetBathyState().waterColumnStreaming; }, 10000));
+    EXPECT_TRUE(dock->isHidden());
+    QTest::keyClick(window.get(), Qt::Key_F1);
+    EXPECT_TRUE(dock->isVisible());
+    EXPECT_TRUE(window->GetTimeTracePanel()->isEnabled());
+    EXPECT_TRUE(one->GetTimeTraceSettings().enabled);
+
+    // A second head takes the focus without a time trace; the first brings its dock back.
+    const auto two = Connect("127.0.0.2", "1235");
+    ASSERT_TRUE(two);
+    EXPECT_TRUE(dock->isHidden());
+    window->GetVeduru()->Select(one->GetProtegeId());
+    EXPECT_TRUE(dock->isVisible());
+    QTest::keyClick(window.get(), Qt::Key_F4);
+    EXPECT_TRUE(dock->isHidden());
+    EXPECT_FALSE(one->GetTimeTraceSettings().enabled);
+
+    // Without water-column streaming the facade keeps the dock hidden.
+    one->SetDisplayWaterColumn(false);
+    ASSERT_TRUE(WaitUntil([&] { return !one->GetBathyState().waterColumnStreaming; }, 10000));
+    QTest::keyClick(window.get(), Qt::Key_F1);
+    EXPECT_TRUE(one->GetTimeTraceSettings().enabled);
+    EXPECT_TRUE(dock->isHidden());
 }
 
 TEST_F(MainWindowOnKestro, ClosingWhileRecordingAsksFirstAndNoKeepsRecording)

@@ -2,6 +2,7 @@
 
 #include "imaging/CoordinateConverter.h"
 #include "views/DragableLineItem.h"
+#include "views/GraphicsDistanceLineItem.h"
 #include "views/PolyLineItem.h"
 #include "views/ScalingGraphicsView.h"
 
@@ -30,3 +31,15 @@ QPoint LiveWedge::WidgetPixel(double x, double y, bool relative) const
     const QPoint v = GetView()->mapFromScene(QPointF(p.x, p.y));
     return GetView()->viewport()->mapTo(this, v);
 }
+
+QPoint LiveWedge::ViewportPixel(double range, double degrees) const
+{
+    Vector2D m;
+    m.SetPolar(range, Angle(degrees));
+    const Vector2D p = GetConverter()->MetricToPixel(m.x, m.y);
+    return GetView()->mapFromScene(QPointF(p.x, p.y));
+}
+
+int LiveWedge::ChannelBeam() const { return m_channelIndicator ? m_channelIndicator->GetBeamIndex() : -2; }
+int LiveWedge::ChannelBeamCount() const { return m_channelIndicator ? m_channelIndicator->GetBeamCount() : -2; }
+bool LiveWedge::ChannelShown() const { return m_channelIndicator && m_channelIndicator->isVisible(); }

@@ -19,4 +19,10 @@ public:
     size_t BottomPoints() const;
     // A metric point in the coordinates of the wedge widget; relative: as the gate lines convert.
     QPoint WidgetPixel(double x, double y, bool relative = false) const;
+    // A metric point at that range and angle in the coordinates of the graphics view's viewport.
+    QPoint ViewportPixel(double range, double degrees) const;
+    // The channel indicator's beam and beam count, and whether it is shown.
+    int ChannelBeam() const;
+    int ChannelBeamCount() const;
+    bool ChannelShown() const;
 };

@@ -1,0 +1,57 @@
+#include "views/ZoomViewWidget.h"
+
+#include "imaging/ProcessedData.h"
+#include "views/ScalingGraphicsView.h"
+#include "views/ZoomWedge.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+
+namespace zelk_gui_facade {
+
+ZoomViewWidget::ZoomViewWidget(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags) {}
+
+ZoomViewWidget::~ZoomViewWidget() = default;
+
+ZoomWedge* ZoomViewWidget::GetZoomWedge() const { return m_wedge; }
+
+void ZoomViewWidget::SetupZoomWedge()
+{
+    auto* wedge = new ZoomWedge;
+    m_wedge = wedge;
+    m_zoomWedge = wedge;
+    wedge->setMinimumSize(180, 140);
+    wedge->setObjectName(QStringLiteral("GraphicsZoom's ImageDisplay"));
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->addWidget(wedge, 0, 0);
+    setStyleSheet(QStringLiteral("background-color:black;"));
+}
+
+void ZoomViewWidget::ShowArea(QRectF area)
+{
+    if (m_wedge)
+        m_zoomWedge->ShowSceneRect(area);
+}
+
+void ZoomViewWidget::AttachWedgeVeduru(const std::shared_ptr<WedgeVeduru>& veduru)
+{
+    if (!m_wedge)
+        return;
+    m_zoomWedge->SetWedgeVeduru(veduru);
+    m_zoomWedge->ApplyWedgeSettings();
+}
+
+void ZoomViewWidget::ShowImage(std::shared_ptr<ProcessedWaterColData> image)
+{
+    if (m_wedge)
+        m_zoomWedge->ShowImage(std::move(image));
+}
+
+void ZoomViewWidget::closeEvent(QCloseEvent* event)
+{
+    emit WindowClosed();
+    event->accept();
+}
+
+}  // namespace zelk_gui_facade
