@@ -6,6 +6,7 @@
 #include "machines/IDataControls.h"
 #include "model/SonarSetupData.h"
 #include "model/SonarTypeInfo.h"
+#include "model/StateEnums.h"
 #include "model/TxPulseSettings.h"
 
 #include <QMetaType>
@@ -25,7 +26,6 @@ enum WedgeDisplayPreference : int32_t { WedgeUp = 0, WedgeDown = 1, WedgeLeft = 
 enum UnitSystem : int32_t { Metric = 0, Imperial = 1 };
 enum BathyPresetColors : int32_t { BathyPresetDefault = 0 };
 enum ApertureWidth : int32_t { ApertureWide = 0, ApertureNarrow = 1, ApertureLarge = 2 };
-enum PingMode : int32_t { PingModeContinuous = 0, PingModeExternal = 4 };
 namespace TriggerMode {
 enum Mode : int32_t { Internal = 0 };
 }
@@ -144,7 +144,6 @@ Q_DECLARE_METATYPE(WedgeDisplayPreference)
 Q_DECLARE_METATYPE(UnitSystem)
 Q_DECLARE_METATYPE(BathyPresetColors)
 Q_DECLARE_METATYPE(ApertureWidth)
-Q_DECLARE_METATYPE(PingMode)
 Q_DECLARE_METATYPE(TriggerMode::Mode)
 Q_DECLARE_METATYPE(TriggerEdge)
 Q_DECLARE_METATYPE(SonarTypeInfo)

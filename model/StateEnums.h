@@ -16,6 +16,16 @@ enum StreamingMode : int32_t {
 };
 Q_DECLARE_METATYPE(StreamingMode)
 
+// How the sonar pings; any other value stands for no mode.
+enum PingMode : int32_t {
+    PingModeContinuous = 0,
+    PingModeFixed = 1,      // fixed ping rate
+    PingModeFullRange = 2,
+    PingModeAdaptive = 3,
+    PingModeExternal = 4,   // external trigger
+};
+Q_DECLARE_METATYPE(PingMode)
+
 // The signal index (0 to 3) of a multi-frequency transmission that is displayed.
 enum MsbDisplayedFrequency : int32_t {
     MsbSignal0 = 0,

@@ -1,6 +1,9 @@
 #pragma once
 // The machine-command value types the component setters take, declared without their
-// definitions (machines/SonarControls.h defines them with these underlying types).
+// definitions (machines/SonarControls.h defines them with these underlying types); PingMode
+// comes whole from the model.
+
+#include "model/StateEnums.h"
 
 #include <cstdint>
 
@@ -8,5 +11,4 @@ enum WedgeDisplayPreference : int32_t;
 enum UnitSystem : int32_t;
 enum BathyPresetColors : int32_t;
 enum ApertureWidth : int32_t;
-enum PingMode : int32_t;
 enum TriggerEdge : int32_t;
