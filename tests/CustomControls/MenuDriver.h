@@ -68,6 +68,8 @@ inline bool ChooseFromMenu(QPushButton* button, const QStringList& path,
     walk.start(0);
     rescue.start(5000);
     QTest::mouseClick(button, Qt::LeftButton);
+    // The popups took the activation; the button's window gets it back for the next input.
+    QApplication::setActiveWindow(button->window());
     return found;
 }
 

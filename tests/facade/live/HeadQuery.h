@@ -34,6 +34,16 @@ public:
         return values;
     }
 
+    // The head's whole reply line to a query, comment included, without the line end.
+    QString Line(const QString& query)
+    {
+        buffer.clear();
+        socket.write(query.toLatin1());
+        if (!socket.waitForBytesWritten(5000) || !ReadUntil([](const QByteArray& b) { return b.endsWith("\r\n"); }))
+            return {};
+        return QString::fromLatin1(buffer).trimmed();
+    }
+
 private:
     bool ReadUntil(const std::function<bool(const QByteArray&)>& done)
     {
