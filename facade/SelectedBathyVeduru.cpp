@@ -28,6 +28,12 @@ SelectedBathyVeduru::~SelectedBathyVeduru() = default;
 
 void SelectedBathyVeduru::SetVeduru(const std::shared_ptr<BathyVeduru>& veduru)
 {
+    PointAt(veduru);
+    Announce();
+}
+
+void SelectedBathyVeduru::PointAt(const std::shared_ptr<BathyVeduru>& veduru)
+{
     m_veduru = veduru;
     for (const auto& c : m_relays)
         disconnect(c);
@@ -47,6 +53,10 @@ void SelectedBathyVeduru::SetVeduru(const std::shared_ptr<BathyVeduru>& veduru)
         m_relays.push_back(connect(v, &IVeduruSignals::TimeTraceReady, this, &IVeduruSignals::TimeTraceReady));
         m_relays.push_back(connect(v, &IVeduruSignals::NTRIPChanged, this, &IVeduruSignals::NTRIPChanged));
     }
+}
+
+void SelectedBathyVeduru::Announce()
+{
     emit BathyChanged(BathyHint(BathyHint::AllChanged));
     emit BathyChanged(BathyHint(BathyHint::S7kChanged));
     emit TVGChanged(TVGHint(TVGHint::AllChanged));

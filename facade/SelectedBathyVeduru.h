@@ -51,6 +51,11 @@ public:
     // Points the forwarder at the sub-facade, relays its signals and announces the switch with
     // a burst of change signals (also when it is the one already selected).
     void SetVeduru(const std::shared_ptr<BathyVeduru>& veduru);
+    // The two halves of SetVeduru: point and relay without a word, then the burst. The top
+    // facade announces a new selection between them, so that what it makes or binds in
+    // answer already hears the burst.
+    void PointAt(const std::shared_ptr<BathyVeduru>& veduru);
+    void Announce();
     // The selected sub-facade's protege; without one a fresh unbound protege (id -1).
     std::shared_ptr<const GUIProtege> GetProtege() const;
 

@@ -16,6 +16,12 @@ SelectedFWDVeduru::~SelectedFWDVeduru() = default;
 
 void SelectedFWDVeduru::SetVeduru(const std::shared_ptr<FWDVeduru>& veduru)
 {
+    PointAt(veduru);
+    Announce();
+}
+
+void SelectedFWDVeduru::PointAt(const std::shared_ptr<FWDVeduru>& veduru)
+{
     m_veduru = veduru;
     for (const auto& c : m_relays)
         disconnect(c);
@@ -32,6 +38,10 @@ void SelectedFWDVeduru::SetVeduru(const std::shared_ptr<FWDVeduru>& veduru)
         m_relays.push_back(connect(v, &IVeduruSignals::TimeTraceChanged, this, &IVeduruSignals::TimeTraceChanged));
         m_relays.push_back(connect(v, &IVeduruSignals::TimeTraceReady, this, &IVeduruSignals::TimeTraceReady));
     }
+}
+
+void SelectedFWDVeduru::Announce()
+{
     emit FWDChanged(FWDHint(FWDHint::AllChanged));
     emit TVGChanged(TVGHint(TVGHint::AllChanged));
     emit TXChanged(TXHint(TXHint::AllChanged));

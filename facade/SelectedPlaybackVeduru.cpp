@@ -20,6 +20,12 @@ SelectedPlaybackVeduru::~SelectedPlaybackVeduru() = default;
 
 void SelectedPlaybackVeduru::SetVeduru(const std::shared_ptr<PlaybackVeduru>& veduru)
 {
+    PointAt(veduru);
+    Announce();
+}
+
+void SelectedPlaybackVeduru::PointAt(const std::shared_ptr<PlaybackVeduru>& veduru)
+{
     m_veduru = veduru;
     for (const auto& c : m_relays)
         disconnect(c);
@@ -35,6 +41,10 @@ void SelectedPlaybackVeduru::SetVeduru(const std::shared_ptr<PlaybackVeduru>& ve
         m_relays.push_back(connect(v, &IVeduruSignals::TimeTraceChanged, this, &IVeduruSignals::TimeTraceChanged));
         m_relays.push_back(connect(v, &IVeduruSignals::TimeTraceReady, this, &IVeduruSignals::TimeTraceReady));
     }
+}
+
+void SelectedPlaybackVeduru::Announce()
+{
     emit PlaybackChanged(PlaybackHint(PlaybackHint::AllChanged | PlaybackHint::TagsChanged));
     emit TVGChanged(TVGHint(TVGHint::AllChanged));
     emit TXChanged(TXHint(TXHint::AllChanged));

@@ -261,19 +261,38 @@ bool Veduru::OpenRecording(QString path)
 
 void Veduru::Select(int protegeId)
 {
+    // Point the forwarders first, announce the selection, then let them send their bursts: a bar
+    // or view made or bound in answer to ProtegesChanged already hears the selection's state.
     if (m_registry.Find(protegeId))
         m_registry.currentId = protegeId;
-    if (const auto it = m_bathy.find(protegeId); it != m_bathy.end())
-        m_selectedBathy->SetVeduru(it->second);
+    // Flags, not iterators: a listener of the announcement may close a protege.
+    const auto bathy = m_bathy.find(protegeId);
+    const bool hasBathy = bathy != m_bathy.end();
+    if (hasBathy)
+        m_selectedBathy->PointAt(bathy->second);
 #if ZELK_FACADE_HAS_PLAYBACK
-    if (const auto it = m_playback.find(protegeId); it != m_playback.end())
-        m_selectedPlayback->SetVeduru(it->second);
+    const auto playback = m_playback.find(protegeId);
+    const bool hasPlayback = playback != m_playback.end();
+    if (hasPlayback)
+        m_selectedPlayback->PointAt(playback->second);
 #endif
 #if ZELK_FACADE_HAS_FWD
-    if (const auto it = m_fwd.find(protegeId); it != m_fwd.end())
-        m_selectedFWD->SetVeduru(it->second);
+    const auto fwd = m_fwd.find(protegeId);
+    const bool hasFWD = fwd != m_fwd.end();
+    if (hasFWD)
+        m_selectedFWD->PointAt(fwd->second);
 #endif
     _ProtegesChanged();
+    if (hasBathy)
+        m_selectedBathy->Announce();
+#if ZELK_FACADE_HAS_PLAYBACK
+    if (hasPlayback)
+        m_selectedPlayback->Announce();
+#endif
+#if ZELK_FACADE_HAS_FWD
+    if (hasFWD)
+        m_selectedFWD->Announce();
+#endif
 }
 
 void Veduru::_CloseBathy(const std::shared_ptr<BathyVeduru>& veduru)

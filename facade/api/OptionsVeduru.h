@@ -16,7 +16,7 @@ class SystemState;
 namespace zelk_gui_facade {
 
 struct OptionsSettings {
-    bool metric = false;
+    bool metric = true;  // the system state's unit system 0 until a sonar says otherwise
     int imageQuality = 0;
     int bottomPointSize = 0;
     double displayTextSize = 0.0;

@@ -14,7 +14,7 @@ namespace zelk_gui_facade {
 struct TVGSettings {
     bool enabled = false;
     bool passive = false;
-    bool metric = false;
+    bool metric = true;  // as the options: unit system 0
     bool display = false;  // applied to the display
     bool data = false;     // applied to the data
     double spreading = 0.0;

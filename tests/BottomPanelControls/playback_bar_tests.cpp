@@ -9,6 +9,7 @@
 #include "facade/api/DisplaySettings.h"
 #include "machines/RecordedDataMachine.h"
 
+#include <QComboBox>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QSlider>
@@ -295,6 +296,31 @@ TEST_F(PlaybackBar, OneFrameRecordingGivesTheRangeZeroToZero)
     EXPECT_EQ(progress->minimum(), 0);
     EXPECT_EQ(progress->maximum(), 0);
     EXPECT_EQ(progress->toolTip().left(21), "Current Ping Number: ");
+}
+
+// The bar made in answer to the first selection of a recording, and a listener bound there, hear
+// the selection's burst inside the selection: nothing waits for a later change.
+TEST_F(PlaybackBar, BarMadeForTheFirstSelectionStartsFromTheSelectionsState)
+{
+    bartest::WriteFrames(folder, 20);
+    std::vector<uint64_t> heard;
+    QMetaObject::Connection bound;
+    QObject::connect(veduru.get(), &IVeduruSignals::VeduruChanged, &receiver, [&](VeduruHint hint) {
+        if (hint.Has(VeduruHint::ProtegesChanged) && !bound)
+            bound = QObject::connect(veduru->GetPlayback().get(), &IVeduruSignals::OptionsChanged, &receiver,
+                                     [&](OptionsHint options) { heard.push_back(options.bits); });
+    });
+    ASSERT_TRUE(veduru->OpenRecording(folder.Path()));
+    // No event has run yet: what follows happened inside the selection.
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_TRUE(OptionsHint(heard.front()).Has(OptionsHint::AllChanged));
+    auto* made = qobject_cast<PlaybackControlsView*>(CurrentBar());
+    ASSERT_NE(made, nullptr);
+    auto* colourMaps = made->findChild<QComboBox*>();
+    ASSERT_NE(colourMaps, nullptr);
+    ASSERT_GT(colourMaps->count(), 1);
+    EXPECT_EQ(colourMaps->currentText(), veduru->GetPlayback()->GetOptions().colorMap);
+    EXPECT_EQ(colourMaps->currentText(), "rust2");
 }
 
 }  // namespace

@@ -138,6 +138,9 @@ TEST(OptionsVeduru, UpdatesFromTheSystemStateAnnounceOnce)
     IVeduruSignals emitter;
     Options options(&emitter);
     EXPECT_EQ(options.GetOptions().colorMap, "rust2");
+    // Before a sonar's state arrives the units are metric, as the state's unit system 0.
+    EXPECT_TRUE(options.GetOptions().metric);
+    EXPECT_TRUE(TVG(&emitter).GetTVGSettings().metric);
     QSignalSpy spy(&emitter, &IVeduruSignals::OptionsChanged);
     SystemState state;
     state.SetColourMap("jet");
