@@ -490,9 +490,13 @@ void FWDVeduru::_OnConnectionStatusChanged(const std::shared_ptr<ConnectionStatu
         m_fwdState.controlsEnabled = enabled;
         m_settings.enabled = enabled;
         m_tx.enabled = enabled;
+        const bool detectionChanged = m_detection.enabled != enabled;
         m_detection.enabled = enabled;
         emit FWDChanged(FWDHint(FWDHint::AllChanged | FWDHint::ConnectionChanged));
         emit TXChanged(TXHint(TXHint::AllChanged));
+        // The detection panels follow the control link too.
+        if (detectionChanged)
+            emit DetectionChanged(DetectionHint(DetectionHint::AllChanged));
     });
 }
 
