@@ -44,6 +44,11 @@ LeakageDetectionControl::LeakageDetectionControl(QWidget* parent)
     setStyleSheet(QStringLiteral("QLabel { color:black}"));
     m_ui->setupUi(this);
     setMinimumWidth(230);
+    // Compact rows, so that the four groups fit beside the heat map in its 550 pixels high window.
+    for (QGroupBox* box : {m_ui->serialSetupGroupBox, m_ui->ethernetSetupGroupBox, m_ui->commandServiceSetupGroupBox})
+        for (QWidget* field : box->findChildren<QWidget*>())
+            if (qobject_cast<QLineEdit*>(field) || qobject_cast<QComboBox*>(field) || qobject_cast<QPushButton*>(field))
+                field->setFixedHeight(21);
     setTabOrder(m_ui->enableCheckBox, m_ui->kernelSizeControl);
     setTabOrder(m_ui->kernelSizeControl, m_ui->heatThresholdControl);
     setTabOrder(m_ui->heatThresholdControl, m_ui->areaThresholdControl);

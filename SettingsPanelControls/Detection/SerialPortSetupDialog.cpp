@@ -7,6 +7,8 @@
 
 #include <QSignalBlocker>
 
+#include <log4cpp/Category.hh>
+
 namespace {
 
 const QString kStore = QStringLiteral("Leakage");
@@ -64,4 +66,7 @@ SerialPortSetupDialog::~SerialPortSetupDialog()
     store->setValue(QStringLiteral("baud_rate"), m_serial->GetBaudRate());
     store->endGroup();
     store->sync();
+    if (store->status() != QSettings::NoError)
+        log4cpp::Category::getInstance("SerialPortSetupDialog")
+            .error("could not store the serial port settings in \"%s\"", store->fileName().toStdString().c_str());
 }

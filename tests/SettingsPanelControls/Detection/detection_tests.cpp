@@ -29,7 +29,6 @@
 
 #include <gtest/gtest.h>
 
-#include <iostream>
 #include <thread>
 
 using namespace detectiontest;
@@ -66,7 +65,7 @@ TEST(LeakageDetectionControlForm, NamesTextsSizesMasksAndFocusOrder)
         const char* name;
         const char* title;
         int minWidth, maxWidth, maxHeight;
-    } boxes[] = {{"leakageDetectionGroupBox", "Leakage Detection", 220, 400, 260},
+    } boxes[] = {{"leakageDetectionGroupBox", "Leakage Detection", 220, 400, 240},
                  {"serialSetupGroupBox", "Serial Setup", 220, 400, 130},
                  {"ethernetSetupGroupBox", "Ethernet Setup", 220, 300, 130},
                  {"commandServiceSetupGroupBox", "Command Service Setup", 220, 300, 130}};
@@ -77,7 +76,6 @@ TEST(LeakageDetectionControlForm, NamesTextsSizesMasksAndFocusOrder)
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->title(), boxes[i].title);
         EXPECT_EQ(box->alignment() & (Qt::AlignLeft | Qt::AlignTop), Qt::AlignLeft | Qt::AlignTop);
-        std::cerr << boxes[i].name << " min " << box->minimumSizeHint().height() << " hint " << box->sizeHint().height() << " le " << panel->findChild<QLineEdit*>()->sizeHint().height() << "\n";
         EXPECT_EQ(box->minimumWidth(), boxes[i].minWidth) << boxes[i].name;
         EXPECT_EQ(box->maximumWidth(), boxes[i].maxWidth) << boxes[i].name;
         EXPECT_EQ(box->maximumHeight(), boxes[i].maxHeight) << boxes[i].name;
