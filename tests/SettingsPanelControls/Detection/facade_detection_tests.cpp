@@ -1,13 +1,17 @@
 // The detection panels on the real facade playing a recording written here: bound in answer to
 // the selection, as the side panel binds them, they show the selection's state.
 
+#include "machines/live/CommandFixture.h"
 #include "machines/live/LiveFixture.h"
 #include "machines/playback/PlaybackFixtures.h"
 
 #include "SettingsPanelControls/Detection/HeatMapViewer.h"
 #include "SettingsPanelControls/Detection/MotionDetectPanel.h"
 #include "SettingsPanelControls/Detection/SideLobePanel.h"
+#include "facade/SelectedFWDVeduru.h"
 #include "facade/Veduru.h"
+#include "facade/api/ControlTypes.h"
+#include "services/SettingsStore.h"
 #include "facade/api/DetectionVeduru.h"
 #include "facade/api/GUIProtege.h"
 #include "services/FilePath.h"
@@ -85,6 +89,48 @@ TEST(DetectionOnTheFacade, PanelsBoundAtTheSelectionFollowAPlayedRecording)
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QApplication::processEvents();
     EXPECT_TRUE(motion.findChildren<HeatMapViewer*>().isEmpty());
+}
+
+// The motion panel on a live forward-looking head follows the control link: when the head goes
+// away the facade reports the detection settings again and the panel disables.
+TEST(DetectionOnTheFacade, MotionPanelDisablesWhenTheControlLinkDrops)
+{
+    REQUIRE_PRIVATE_NETWORK();
+    if (!QFile::exists(KestroProcess::Program()))
+        GTEST_SKIP() << "kestro is not built beside the test binary";
+    const QString part = QStringLiteral("62801-1-b");
+    SettingsPtr factory = OpenSonarKindFactorySettings(1, false);
+    factory->setValue("Firmware/expected_version", "5.5.93");
+    factory->setValue("Firmware/expected_fpga", "7141-master");
+    factory->sync();
+    SettingsPtr sonar = OpenSonarSettings(part + "_1234", true);
+    sonar->setValue("Config/trigger_mode", 0);
+    sonar->setValue("Gui/use_passive_connection", false);
+    sonar->sync();
+    SetSonarBuilderFactory(nullptr);
+    QTemporaryDir area;
+    SetRecordingArea(area.path());
+    KestroProcess kestro;
+    ASSERT_TRUE(kestro.Start(part));
+
+    auto veduru = std::make_shared<Veduru>();
+    auto head = KestroHeadInfo();
+    head->SetValue(SonarInfo::PartNumber, part);
+    auto request = std::make_shared<ConnectionRequest>();
+    request->SetPrimary(head);
+    veduru->Connect(request);
+    const int id = veduru->GetCurrentProtege().id;
+    ASSERT_TRUE(WaitUntil([&] { return veduru->GetFWD()->GetFWDState().controlsEnabled; }, 30000));
+
+    MotionDetectPanel motion;
+    motion.SetVeduru(veduru);
+    veduru->Select(id);  // the selection's burst
+    ASSERT_TRUE(QTest::qWaitFor([&] { return motion.isEnabled(); }, 10000));
+
+    kestro.Stop();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !motion.isEnabled(); }, 30000));
+    EXPECT_FALSE(veduru->GetDetection()->GetDetectionSettings().enabled);
+    veduru->CloseAll();
 }
 
 }  // namespace
