@@ -49,6 +49,8 @@ LeakageDetectionControl::LeakageDetectionControl(QWidget* parent)
         for (QWidget* field : box->findChildren<QWidget*>())
             if (qobject_cast<QLineEdit*>(field) || qobject_cast<QComboBox*>(field) || qobject_cast<QPushButton*>(field))
                 field->setFixedHeight(21);
+    // A taller window keeps the groups at the top.
+    m_ui->gridLayout->setRowStretch(5, 1);
     setTabOrder(m_ui->enableCheckBox, m_ui->kernelSizeControl);
     setTabOrder(m_ui->kernelSizeControl, m_ui->heatThresholdControl);
     setTabOrder(m_ui->heatThresholdControl, m_ui->areaThresholdControl);
