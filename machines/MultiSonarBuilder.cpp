@@ -15,9 +15,22 @@
 #include "nodes/ThreadSwitcherNode.h"
 #include "nodes/TrafficNode.h"
 
+#include <QTimer>
+
+#include <log4cpp/Category.hh>
+
+#include <atomic>
+#include <chrono>
+
 namespace {
 constexpr int kPrimaryPrivilege = 0;
-}
+log4cpp::Category& Log() { return log4cpp::Category::getInstance("MultiSonarBuilder"); }
+}  // namespace
+
+// A stop that waits for the recorder's queue; done once the recorder was stopped (or shut down).
+struct MultiSonarBuilder::PendingStop {
+    std::atomic<bool> done{false};
+};
 
 MultiSonarBuilder::MultiSonarBuilder()
     : m_trafficFilter(CreateTrafficNode()),
@@ -35,6 +48,8 @@ MultiSonarBuilder::MultiSonarBuilder()
         m_trafficFilter->AddPacketType(type);
 
     m_trafficFilter->AddOutput(m_recorderSwitcher.get());
+    // Everything both heads deliver while recording belongs in the recording.
+    m_recorderSwitcher->SetLossless(true);
     m_recorderSwitcher->AddOutput(m_recorder.get());
     m_recorder->SetSonarName("Multi");
 
@@ -52,6 +67,7 @@ void MultiSonarBuilder::SetSideScanPaddingFlag(bool on) { m_sideScanPadding->Set
 bool MultiSonarBuilder::GetSideScanPaddingFlag() const { return m_sideScanPadding->GetPaddingFlag(); }
 
 void MultiSonarBuilder::Stop() {
+    if (m_pendingStop) m_pendingStop->done = true;  // the shutdown below ends the recording
     m_recorderSwitcher->Stop();
     m_recorder->Shutdown();
     m_adaptRangeSwitcher->Stop();
@@ -96,9 +112,40 @@ void MultiSonarBuilder::ConnectToRecorder(IProcessPacketNode* node) {
 }
 
 void MultiSonarBuilder::StartRecording(const std::vector<std::shared_ptr<ISonarSetup>>& setups, RecordingInfo info) {
+    _FinishPendingStop();
     m_recorder->StartRecording(setups, std::move(info));
 }
-void MultiSonarBuilder::StopRecording() { m_recorder->StopRecording(false); }
+
+void MultiSonarBuilder::StopRecording() {
+    if (m_pendingStop && !m_pendingStop->done) return;  // already waiting for the queue
+    auto pending = std::make_shared<PendingStop>();
+    m_pendingStop = pending;
+    const std::weak_ptr<ImageRecorder> recorder = m_recorder;
+    const int timeoutMs = m_stopDrainTimeoutMs;
+    auto finish = [pending, recorder, timeoutMs](bool drained) {
+        if (pending->done.exchange(true)) return;
+        const std::shared_ptr<ImageRecorder> r = recorder.lock();
+        if (!r) return;
+        if (!drained)
+            Log().warn("The pair recorder's queue was not handed on within %d ms; the recording stops without it",
+                       timeoutMs);
+        r->StopRecording(false);
+    };
+    // Runs on the switcher's worker once everything queued before now has reached the recorder.
+    m_recorderSwitcher->WhenDrained([finish, recorder] {
+        if (const std::shared_ptr<ImageRecorder> r = recorder.lock())
+            QMetaObject::invokeMethod(r.get(), [finish] { finish(true); }, Qt::QueuedConnection);
+    });
+    QTimer::singleShot(timeoutMs, m_recorder.get(), [finish] { finish(false); });
+}
+
+void MultiSonarBuilder::_FinishPendingStop() {
+    if (!m_pendingStop || m_pendingStop->done) return;
+    const bool drained = m_recorderSwitcher->WaitUntilDrained(std::chrono::milliseconds(m_stopDrainTimeoutMs));
+    if (m_pendingStop->done.exchange(true)) return;
+    if (!drained) Log().warn("The pair recorder's queue was not handed on in time; the recording stops without it");
+    m_recorder->StopRecording(false);
+}
 void MultiSonarBuilder::UpdateCurrentSessionInfo(std::shared_ptr<SessionInfo> info) {
     m_recorder->UpdateCurrentSessionInfo(std::move(info));
 }

@@ -50,7 +50,11 @@ public:
     std::shared_ptr<ImageRecorder> GetImageRecorder() const { return m_recorder; }
 
     void StartRecording(const std::vector<std::shared_ptr<ISonarSetup>>& setups, RecordingInfo info);
+    // Returns at once: the recorder stops on its thread once the packets both heads queued
+    // before the call have reached it, or after drainTimeout with a warning.
     void StopRecording();
+    void SetStopDrainTimeout(int ms) { m_stopDrainTimeoutMs = ms; }
+    static constexpr int kDefaultStopDrainTimeoutMs = 10000;
     void UpdateCurrentSessionInfo(std::shared_ptr<SessionInfo> info);
     void TagScan(TAG_INFO tag);
     void ModifyTag(TAG_INFO tag);
@@ -77,6 +81,12 @@ public:
     bool GetSideScanPaddingFlag() const;
 
 private:
+    struct PendingStop;
+    // Stops the recorder now for a stop still waiting for the queue (after a bounded wait).
+    void _FinishPendingStop();
+
+    std::shared_ptr<PendingStop> m_pendingStop;
+    int m_stopDrainTimeoutMs = kDefaultStopDrainTimeoutMs;
     std::unique_ptr<TrafficNode> m_trafficFilter;
     std::unique_ptr<ThreadSwitcherNode> m_recorderSwitcher;
     std::shared_ptr<ImageRecorder> m_recorder;

@@ -1,10 +1,12 @@
 #include "nodes/ThreadSwitcherNode.h"
 
+#include "model/SideScan.h"
 #include "model/SonarScan.h"
 #include "model/ThreadName.h"
 
 #include <log4cpp/Category.hh>
 
+#include <future>
 #include <sstream>
 #include <system_error>
 
@@ -35,6 +37,23 @@ inline void CpuRelax() {
     std::this_thread::yield();
 #endif
 }
+
+// The bytes of samples a queued packet holds; other packets count as nothing.
+size_t PacketBytes(const ZELKPacket& packet) {
+    switch (packet.GetType()) {
+    case SonarScanType: {
+        const auto& scan = static_cast<const SonarScanPacket&>(packet).GetData();
+        return scan ? scan->GetSamples().size() : 0;
+    }
+    case SideScanType: {
+        const auto& side = static_cast<const SideScanPacket&>(packet).GetData();
+        return side ? side->GetSamples().size() : 0;
+    }
+    default: return 0;
+    }
+}
+
+int TypeOf(const std::shared_ptr<ZELKPacket>& packet) { return packet ? packet->GetType() : -1; }
 
 bool WiderThanOneByte(const ZELKPacket& packet) {
     const auto& scan = static_cast<const SonarScanPacket&>(packet).GetData();
@@ -79,6 +98,71 @@ size_t ThreadSwitcherNode::QueuedCount() {
 
 void ThreadSwitcherNode::SetCloneOnHandOver(bool onHandOver) { m_shared->m_cloneOnHandOver.store(onHandOver); }
 
+void ThreadSwitcherNode::SetLossless(bool lossless) { m_shared->m_lossless.store(lossless); }
+
+bool ThreadSwitcherNode::IsLossless() const { return m_shared->m_lossless.load(); }
+
+void ThreadSwitcherNode::SetMemoryCeiling(size_t bytes) { m_shared->m_memoryCeiling.store(bytes); }
+
+uint64_t ThreadSwitcherNode::DroppedCount() const { return m_shared->m_droppedCount.load(); }
+
+void ThreadSwitcherNode::WhenDrained(std::function<void()> action) {
+    if (!action) return;
+    Shared& q = *m_shared;
+    bool queued = false;
+    {
+        std::lock_guard<std::mutex> lock(q.m_queueMutex);
+        if (!q.m_stop.load()) {
+            Shared::Entry marker;
+            marker.action = std::move(action);
+            q.m_queue.push_back(std::move(marker));
+            q.m_queued.store(q.m_queue.size(), std::memory_order_release);
+            queued = true;
+        }
+    }
+    if (!queued) {
+        action();  // the worker has left: nothing queued is handed on any more
+        return;
+    }
+    q.m_wake.notify_one();
+}
+
+bool ThreadSwitcherNode::WaitUntilDrained(std::chrono::milliseconds timeout) {
+    auto done = std::make_shared<std::promise<bool>>();
+    std::future<bool> drained = done->get_future();
+    std::weak_ptr<Shared> shared = m_shared;
+    WhenDrained([done, shared] {
+        const auto q = shared.lock();
+        done->set_value(q && !q->m_stop.load());
+    });
+    return drained.wait_for(timeout) == std::future_status::ready && drained.get();
+}
+
+ThreadSwitcherNode::Shared::Entry ThreadSwitcherNode::_PopFront(Shared& q) {
+    Shared::Entry entry = std::move(q.m_queue.front());
+    q.m_queue.pop_front();
+    q.m_queuedBytes = q.m_queue.empty() || entry.bytes > q.m_queuedBytes ? 0 : q.m_queuedBytes - entry.bytes;
+    if (q.m_queue.empty()) q.m_ceilingWarned = false;
+    return entry;
+}
+
+void ThreadSwitcherNode::_RunLeftActions(Shared& q) {
+    std::vector<std::function<void()>> actions;
+    {
+        std::lock_guard<std::mutex> lock(q.m_queueMutex);
+        for (auto& entry : q.m_queue)
+            if (entry.action) actions.push_back(std::move(entry.action));
+    }
+    for (auto& action : actions) {
+        try {
+            action();
+        } catch (const std::exception& e) {
+            if (s_log.isPriorityEnabled(log4cpp::Priority::ERROR))
+                s_log.error(q.m_name + " ThreadSwitcherNode: drain action failed: " + e.what());
+        }
+    }
+}
+
 void ThreadSwitcherNode::ProcessPacket(const std::shared_ptr<ZELKPacket>& packet) {
     if (!packet) return;
     Shared& q = *m_shared;
@@ -100,7 +184,7 @@ void ThreadSwitcherNode::ProcessPacket(const std::shared_ptr<ZELKPacket>& packet
     }
     {
         std::lock_guard<std::mutex> lock(q.m_queueMutex);
-        if (!q.m_queue.empty() && q.m_queue.back().packet->GetType() == SonarSetupType && type == SonarSetupType) {
+        if (!q.m_queue.empty() && TypeOf(q.m_queue.back().packet) == SonarSetupType && type == SonarSetupType) {
             if (s_log.isPriorityEnabled(log4cpp::Priority::INFO))
                 s_log.info("Two or more packets in a row --- dropping the old one");
             // The newest setup goes on with the change bits of both.
@@ -109,8 +193,25 @@ void ThreadSwitcherNode::ProcessPacket(const std::shared_ptr<ZELKPacket>& packet
             clone = std::make_shared<SonarSetupPacket>(newer.GetData(), older.GetHint() | newer.GetHint());
             q.m_queue.pop_back();
         }
-        q.m_queue.push_back({std::move(clone), shared});
-        if (type != SonarSetupType) dropped = _DropScanBeyondLimit(q);
+        Shared::Entry entry;
+        entry.bytes = PacketBytes(*clone);
+        entry.packet = std::move(clone);
+        entry.shared = shared;
+        q.m_queuedBytes += entry.bytes;
+        q.m_queue.push_back(std::move(entry));
+        if (q.m_lossless.load()) {
+            if (!q.m_ceilingWarned && q.m_queuedBytes > q.m_memoryCeiling.load()) {
+                q.m_ceilingWarned = true;
+                if (s_log.isPriorityEnabled(log4cpp::Priority::WARN)) {
+                    std::ostringstream msg;
+                    msg << q.m_name << " holds " << (q.m_queuedBytes >> 20) << " MB in " << q.m_queue.size()
+                        << " queued packets; nothing is dropped, the receiver falls behind";
+                    s_log.warn(msg.str());
+                }
+            }
+        } else if (type != SonarSetupType) {
+            dropped = _DropScanBeyondLimit(q);
+        }
         q.m_queued.store(q.m_queue.size(), std::memory_order_release);
     }
     q.m_wake.notify_one();
@@ -146,7 +247,7 @@ std::shared_ptr<ZELKPacket> ThreadSwitcherNode::_DropScanBeyondLimit(Shared& q) 
     bool found = false;
     while (!found && it != q.m_queue.begin()) {
         --it;
-        if (it->packet->GetType() == SonarSetupType) continue;
+        if (!it->packet || it->packet->GetType() == SonarSetupType) continue;
         if (behind == limit)
             found = true;
         else
@@ -155,7 +256,9 @@ std::shared_ptr<ZELKPacket> ThreadSwitcherNode::_DropScanBeyondLimit(Shared& q) 
     if (!found || it->packet->GetType() != SonarScanType || !WiderThanOneByte(*it->packet)) return nullptr;
     _CountOverLimitPass(q);
     std::shared_ptr<ZELKPacket> dropped = std::move(it->packet);
+    q.m_queuedBytes = it->bytes > q.m_queuedBytes ? 0 : q.m_queuedBytes - it->bytes;
     q.m_queue.erase(it);
+    ++q.m_droppedCount;
     WarnDropped(SonarScanType, q.m_queue.size());
     return dropped;
 }
@@ -181,11 +284,11 @@ void ThreadSwitcherNode::_CountOverLimitPass(Shared& q) {
 
 bool ThreadSwitcherNode::_DropOne(Shared& q) {
     _CountOverLimitPass(q);
-    const int frontType = q.m_queue.front().packet->GetType();
+    const int frontType = TypeOf(q.m_queue.front().packet);
     if (frontType == SonarScanType) {
-        Shared::Entry scan = std::move(q.m_queue.front());
-        q.m_queue.pop_front();
+        Shared::Entry scan = _PopFront(q);
         if (WiderThanOneByte(*scan.packet)) {
+            ++q.m_droppedCount;
             WarnDropped(frontType, q.m_queue.size());
             q.m_dropped.push_back(std::move(scan.packet));
             return true;
@@ -193,19 +296,20 @@ bool ThreadSwitcherNode::_DropOne(Shared& q) {
         // A one-byte scan stays at the front; only a scan or sidescan scan right behind it may go.
         // Setup and state packets are never dropped here, so the chain keeps its settings current.
         if (s_log.isPriorityEnabled(log4cpp::Priority::INFO)) s_log.info("Keeping this lovely 8 bit image here a bit longer");
-        const int nextType = q.m_queue.empty() ? -1 : q.m_queue.front().packet->GetType();
+        const int nextType = q.m_queue.empty() ? -1 : TypeOf(q.m_queue.front().packet);
         const bool dropNext = nextType == SonarScanType || nextType == SideScanType;
         if (dropNext) {
             WarnDropped(nextType, q.m_queue.size(), " - after black screen.");
-            q.m_dropped.push_back(std::move(q.m_queue.front().packet));
-            q.m_queue.pop_front();
+            q.m_dropped.push_back(_PopFront(q).packet);
+            ++q.m_droppedCount;
         }
+        q.m_queuedBytes += scan.bytes;
         q.m_queue.push_front(std::move(scan));
         return dropNext;
     }
     if (frontType == SideScanType) {
-        q.m_dropped.push_back(std::move(q.m_queue.front().packet));
-        q.m_queue.pop_front();
+        q.m_dropped.push_back(_PopFront(q).packet);
+        ++q.m_droppedCount;
         WarnDropped(frontType, q.m_queue.size());
         return true;
     }
@@ -234,16 +338,22 @@ void ThreadSwitcherNode::processPacketQueue(std::shared_ptr<Shared> shared, Thre
                 }
                 if (q.m_stop.load()) {
                     lock.unlock();
+                    _RunLeftActions(q);
                     if (s_log.isPriorityEnabled(log4cpp::Priority::INFO)) s_log.info("Leaving thread: " + q.m_name);
                     return;
                 }
-                while (int64_t(q.m_queue.size()) > int64_t(q.m_queueLimit.load()) && _DropOne(q)) {
+                if (!q.m_lossless.load()) {
+                    while (int64_t(q.m_queue.size()) > int64_t(q.m_queueLimit.load()) && _DropOne(q)) {
+                    }
                 }
-                entry = std::move(q.m_queue.front());
-                q.m_queue.pop_front();
+                entry = _PopFront(q);
                 q.m_queued.store(q.m_queue.size(), std::memory_order_release);
             }
             q.m_dropped.clear();
+            if (entry.action) {
+                entry.action();
+                continue;
+            }
             // The chain behind the switcher owns what it gets, as if it had been cloned on arrival.
             const std::shared_ptr<ZELKPacket> packet = entry.shared ? entry.packet->Clone() : std::move(entry.packet);
             entry.packet.reset();

@@ -10,6 +10,8 @@
 // A worker whose packets keep coming within a few microseconds of its falling idle waits for the
 // next one by spinning briefly before it sleeps, so the delivering thread need not wake it
 // through the kernel for every packet.
+// A lossless switcher (the one in front of a recorder) never drops; it warns once when what it
+// holds passes a memory ceiling.
 
 #include "model/ProcessPacketNodeBase.h"
 #include "services/PerformanceReporter.h"
@@ -18,6 +20,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -48,6 +51,21 @@ public:
     virtual void SetQueueLimit(int32_t limit);
     int32_t GetQueueLimit() const;
 
+    // On: nothing is ever dropped, whatever the queue limit; one WARN when the queued records
+    // pass the memory ceiling (again only after the queue has been emptied). Off by default.
+    void SetLossless(bool lossless);
+    bool IsLossless() const;
+    static constexpr size_t kDefaultMemoryCeiling = size_t(256) << 20;
+    void SetMemoryCeiling(size_t bytes);
+    // Runs action on the worker once every packet queued before the call has been handed on
+    // (or dropped). A stopped worker runs the actions still queued as it leaves.
+    void WhenDrained(std::function<void()> action);
+    // Blocks until every packet queued before the call has been handed on; false on timeout
+    // or when the worker has stopped first.
+    bool WaitUntilDrained(std::chrono::milliseconds timeout);
+    // Packets dropped by the limit since the start.
+    uint64_t DroppedCount() const;
+
     const std::string& GetName() const;
     size_t QueuedCount();
 
@@ -63,6 +81,9 @@ private:
         struct Entry {
             std::shared_ptr<ZELKPacket> packet;
             bool shared = false;
+            size_t bytes = 0;
+            // A drain marker instead of a packet: run, not handed on.
+            std::function<void()> action;
         };
 
         std::deque<Entry> m_queue;
@@ -76,6 +97,11 @@ private:
         std::atomic<int32_t> m_queueLimit{8};
         std::atomic<bool> m_stop{false};
         std::atomic<bool> m_cloneOnHandOver{false};
+        std::atomic<bool> m_lossless{false};
+        std::atomic<size_t> m_memoryCeiling{kDefaultMemoryCeiling};
+        size_t m_queuedBytes = 0;  // under the queue mutex
+        bool m_ceilingWarned = false;
+        std::atomic<uint64_t> m_droppedCount{0};
         std::string m_name;
         std::unique_ptr<PerformanceReporter> m_statistics;
         uint32_t m_overLimitCounter = 0;
@@ -92,6 +118,10 @@ private:
     static void _SpinForPacket(Shared& shared, std::chrono::steady_clock::time_point deadline);
     // One pass of the dropping loop under the queue lock; false when the front ends the dropping.
     static bool _DropOne(Shared& shared);
+    // Takes the front entry off the queue, keeping the byte count; under the queue lock.
+    static Shared::Entry _PopFront(Shared& shared);
+    // Runs the drain markers left in the queue of a worker that leaves.
+    static void _RunLeftActions(Shared& shared);
 
     std::shared_ptr<Shared> m_shared;
     std::thread m_worker;

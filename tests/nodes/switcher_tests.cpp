@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 
 namespace {
 
@@ -107,6 +108,7 @@ TEST_P(Fixture, DropsOldestWideScansDownToTheLimit) {
     EXPECT_EQ(Delivered(), (Strings{"w0", "w4", "w5"}));
     EXPECT_EQ(log.Count(" Dropping packet. Type: SonarScanType Queue Size: "), 3u);
     EXPECT_TRUE(log.Has(" Dropping packet. Type: SonarScanType Queue Size: 2"));
+    EXPECT_EQ(node.DroppedCount(), 3u);
 }
 
 TEST_P(Fixture, SetupAndStateAtTheFrontStopTheDropping) {
@@ -267,6 +269,37 @@ TEST_P(Fixture, DroppedScansAreNotClonedOnHandOver) {
     node.Stop();
     EXPECT_EQ(Delivered(), (Strings{"w0", "w4", "w5"}));
     EXPECT_EQ(clones.load(), GetParam() ? 2 : 5);
+}
+
+// The recorder's switcher: over its limit and past its memory ceiling it still hands on every
+// packet, warns once, and a wait for the queue returns once everything queued before it went.
+TEST_P(Fixture, LosslessHandsOnEverythingAndTheDrainWaitSeesItThrough) {
+    LogCapture log("ThreadSwitcherNode");
+    ThreadSwitcherNode node("MultiRecorderThread");
+    node.SetQueueLimit(2);
+    node.SetLossless(true);
+    node.SetMemoryCeiling(16);
+    Hold(node);
+    Strings expected{"w0"};
+    for (int i = 1; i <= 20; ++i) {
+        node.ProcessPacket(i % 4 == 0 ? Side(i) : Wide(i));
+        expected.push_back((i % 4 == 0 ? "s" : "w") + std::to_string(i));
+    }
+    std::future<bool> drained = std::async(std::launch::async, [&] { return node.WaitUntilDrained(std::chrono::seconds(20)); });
+    EXPECT_NE(drained.wait_for(std::chrono::milliseconds(0)), std::future_status::ready);
+    Release();
+    ASSERT_TRUE(drained.get());
+    // Everything queued before the wait was delivered by the time it returned.
+    EXPECT_EQ(Delivered(), expected);
+    EXPECT_EQ(node.DroppedCount(), 0u);
+    EXPECT_EQ(log.Count("Dropping packet"), 0u);
+    EXPECT_EQ(log.Count("nothing is dropped, the receiver falls behind"), 1u);
+    node.Stop();
+    // A stopped worker hands nothing on any more: the wait says so at once.
+    EXPECT_FALSE(node.WaitUntilDrained(std::chrono::seconds(20)));
+    bool ran = false;
+    node.WhenDrained([&] { ran = true; });
+    EXPECT_TRUE(ran);
 }
 
 INSTANTIATE_TEST_SUITE_P(CloneOn, Fixture, ::testing::Bool(),

@@ -84,8 +84,9 @@ public:
         QDir(dir.path()).mkpath("sim/mnt");
         proc->setWorkingDirectory(dir.path());
         proc->setProcessChannelMode(QProcess::MergedChannels);
-        proc->start(Program(), {"-B", m_address, "-D", dir.filePath("sim"), "-L", dir.filePath("kestro.log"), "-S",
-                                "#" + m_serial, "-N", kPairPartNumber});
+        proc->start(Program(), QStringList{"-B", m_address, "-D", dir.filePath("sim"), "-L", dir.filePath("kestro.log"),
+                                           "-S", "#" + m_serial, "-N", kPairPartNumber} +
+                                   extraArgs);
         if (!proc->waitForStarted()) return false;
         QByteArray out;
         return WaitUntil([&] {
@@ -102,6 +103,7 @@ public:
     ~KestroOn() { Stop(); }
     QTemporaryDir dir;
     std::unique_ptr<QProcess> proc;
+    QStringList extraArgs;
 
 private:
     QString m_address;

@@ -6,12 +6,21 @@
 
 #include "Engine/SonarStateManager.h"
 #include "RecordedSession/RecordingInfo.h"
+#include "RecordedSession/ZelkFile_V7.h"
 #include "machines/MultiMachine.h"
+#include "machines/MultiSonarBuilder.h"
+#include "model/NodePackets.h"
+#include "model/ProcessPacketNodeBase.h"
+#include "model/BathyPoints.h"
+#include "nodes/ThreadSwitcherNode.h"
 #include "services/SettingsStore.h"
 
+#include <QDirIterator>
 #include <QFileInfo>
 
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 
 using zelk_gui_facade::MultiMachine;
 
@@ -172,6 +181,109 @@ TEST_F(KestroPair, RecordingWritesThePairSessionAndEachHeadsSevenKFile) {
     pair->StopRecording();
     pair->StopPlaying();
     Settle();
+}
+
+// Sits behind the recorder on the pair recorder's switcher: notes the head of every bathymetry record handed
+// on once armed, and while closed holds the switcher's worker, so that packets queue up.
+class HeldTap : public ProcessPacketNodeBase {
+public:
+    void ProcessPacket(const std::shared_ptr<ZELKPacket>& packet) override {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (!m_armed) return;
+        int head = -1;
+        if (packet->GetType() == BathyPointsType)
+            head = static_cast<const BathyPointsPacket&>(*packet).GetData()->GetHeader().privilege == 1 ? 1 : 0;
+        m_seen.push_back(head);
+        m_cv.notify_all();
+        if (m_closed) {
+            m_holding = true;
+            m_cv.wait(lock, [this] { return !m_closed; });
+            m_holding = false;
+        }
+    }
+    void Arm() { Set([this] { m_armed = true; }); }
+    void Close() { Set([this] { m_closed = true; }); }
+    void Open() { Set([this] { m_closed = false; }); }
+    bool Holding() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_holding;
+    }
+    size_t Seen() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_seen.size();
+    }
+    // Bathymetry records of the head among the first count packets seen.
+    int64_t ScansOf(int head, size_t count) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        int64_t n = 0;
+        for (size_t i = 0; i < count && i < m_seen.size(); ++i) n += m_seen[i] == head ? 1 : 0;
+        return n;
+    }
+
+private:
+    template <typename F>
+    void Set(F f) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        f();
+        m_cv.notify_all();
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::vector<int> m_seen;
+    bool m_armed = false, m_closed = false, m_holding = false;
+};
+
+// Both heads ping fast while the pair recorder's worker is held: the packets queued at Stop
+// still reach the recording, none is dropped, and Stop itself returns at once.
+TEST_F(KestroPair, StopKeepsEveryPacketQueuedBeforeIt) {
+    primaryHead.extraArgs = secondaryHead.extraArgs = QStringList{"-F", "60"};
+    ASSERT_TRUE(primaryHead.Restart());
+    ASSERT_TRUE(secondaryHead.Restart());
+    ConnectBoth();
+    ThreadSwitcherNode* switcher = pair->GetPairBuilder()->GetRecorderThreadSwitcher();
+    HeldTap tap;
+    switcher->AddOutput(&tap);
+    struct Detach {
+        HeldTap& tap;
+        ThreadSwitcherNode* switcher;
+        ~Detach() {
+            tap.Open();
+            switcher->RemoveOutput(&tap);
+        }
+    } detach{tap, switcher};
+    pair->StartPlaying();
+    QTemporaryDir area;
+    const RecordingInfo info(std::filesystem::path(area.filePath("2026-12-17-06_10_00").toStdString()));
+    int started = 0, stopped = 0;
+    QObject::connect(pair.get(), &MultiMachine::RecordingStarted, &context,
+                     [&](std::shared_ptr<RecordedSession>, QString) { ++started; });
+    QObject::connect(pair.get(), &MultiMachine::RecordingStopped, &context,
+                     [&](std::shared_ptr<RecordedSession>, QString) { ++stopped; });
+    pair->StartRecording(info);
+    ASSERT_TRUE(WaitUntil([&] { return started == 1; }));
+    tap.Arm();  // every packet the tap sees from now on reached the recorder while it recorded
+    ASSERT_TRUE(WaitUntil([&] { return tap.ScansOf(0, tap.Seen()) >= 5 && tap.ScansOf(1, tap.Seen()) >= 5; }, 30000))
+        << tap.Seen() << " " << tap.ScansOf(0, tap.Seen()) << " " << tap.ScansOf(1, tap.Seen());
+    tap.Close();
+    ASSERT_TRUE(WaitUntil([&] { return tap.Holding() && switcher->QueuedCount() >= 20; }, 30000));
+    const size_t boundary = tap.Seen() + switcher->QueuedCount();
+    pair->StopRecording();
+    EXPECT_EQ(stopped, 0);  // waits for the queue, not on this thread
+    tap.Open();
+    ASSERT_TRUE(WaitUntil([&] { return stopped == 1; }, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return tap.Seen() >= boundary; }, 30000));
+    pair->StopPlaying();
+    Settle();
+    EXPECT_EQ(switcher->DroppedCount(), 0u);
+
+    QDirIterator it(area.path(), {"*.zqm"}, QDir::Files, QDirIterator::Subdirectories);
+    ASSERT_TRUE(it.hasNext());
+    ZelkFile_V7 file;
+    ASSERT_TRUE(file.Open(it.next().toStdString(), true));
+    const int64_t primaryExpected = tap.ScansOf(0, boundary), secondaryExpected = tap.ScansOf(1, boundary);
+    EXPECT_GE(file.GetBathyCount(false), primaryExpected);
+    EXPECT_GE(file.GetBathyCount(true), secondaryExpected);
+    EXPECT_GT(primaryExpected + secondaryExpected, 10);
 }
 
 }  // namespace
