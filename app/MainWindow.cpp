@@ -252,34 +252,50 @@ bool MainWindow::_ConfirmStopRecording()
     return box.exec() == QMessageBox::Yes;
 }
 
+bool MainWindow::_ConfirmExitDuringFirmwareUpdate()
+{
+    QMessageBox box(QMessageBox::Warning, Branding::GetFullApplicationName(),
+                    tr("A firmware update is running. Leaving now may leave the sonar without working firmware. "
+                       "Exit anyway?"),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setObjectName(QStringLiteral("FirmwareUpdateQuestion"));
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    const std::shared_ptr<SelectedBathyVeduru> bathy = m_veduru ? m_veduru->GetBathy() : nullptr;
-    if (!bathy) {
+    if (auto* dialog = qobject_cast<ConnectionDialog*>(m_connectionDialog.data())) {
+        const FirmwareUpdater* updater = dialog->GetFirmwareUpdater();
+        if (updater && updater->IsActive() && !_ConfirmExitDuringFirmwareUpdate()) {
+            event->ignore();
+            return;
+        }
+    }
+    if (!m_veduru) {
         event->accept();
         return;
     }
-    const bool insLogging = bathy->GetStatusInfo().logging;
-    const bool recording = bathy->GetBathyState().recording;
-    double remaining = bathy->GetRecordingTimeRemaining();
-    if (!insLogging && !recording && !(remaining > 0.0)) {
+    // Every live protege counts, selected or not, bathymetric or forward-looking.
+    LiveRecordingActivity activity = m_veduru->GetLiveRecordingActivity();
+    if (!activity.insLogging && !activity.recording && !(activity.delayedHeaveSecondsLeft > 0.0)) {
         event->accept();
         return;
     }
     // Nothing is stopped unasked: No keeps the recording and the window.
-    if (recording) {
+    if (activity.recording) {
         if (!_ConfirmStopRecording()) {
             event->ignore();
             return;
         }
-        bathy->SetRecording(false, RecordingInfo());
-        remaining = bathy->GetRecordingTimeRemaining();
-        if (!insLogging && !(remaining > 0.0)) {
+        m_veduru->StopAllRecordings();
+        activity = m_veduru->GetLiveRecordingActivity();
+        if (!activity.insLogging && !(activity.delayedHeaveSecondsLeft > 0.0)) {
             event->accept();
             return;
         }
     }
-    ExitDialog dialog(insLogging, remaining, this);
+    ExitDialog dialog(activity.insLogging, activity.delayedHeaveSecondsLeft, this);
     if (dialog.exec() == QDialog::Accepted)
         event->accept();
     else

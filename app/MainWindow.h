@@ -59,6 +59,8 @@ private:
     void _UpdateWindowTitle();
     // Asks whether to stop the running recording; true when the user agrees.
     bool _ConfirmStopRecording();
+    // Asked while the connection dialog uploads firmware or waits for the head's reboot.
+    bool _ConfirmExitDuringFirmwareUpdate();
 
     QPointer<MultiSonarView> m_sonarViewLayout;
     QPointer<QWidget> m_bottomPanel;

@@ -1,6 +1,8 @@
 #include "facade/Veduru.h"
 
 #include "Engine/SonarInfo.h"
+#include "RecordedSession/RecordingInfo.h"
+#include "machines/SonarDataMachine.h"
 #include "SettingsPanelControls/PeripheralControl/IRotator.h"
 #include "facade/BathyVeduru.h"
 #include "facade/SelectedBathyVeduru.h"
@@ -444,6 +446,39 @@ std::vector<GUIProtege> Veduru::GetProteges() const
         if (protege)
             out.push_back(*protege);
     return out;
+}
+
+LiveRecordingActivity Veduru::GetLiveRecordingActivity()
+{
+    LiveRecordingActivity activity;
+    for (const GUIProtege& protege : GetProteges()) {
+        double left = 0.0;
+        if (const auto bathy = GetBathyVeduru(protege.id)) {
+            activity.recording = activity.recording || bathy->GetBathyState().recording;
+            activity.insLogging = activity.insLogging || bathy->GetStatusInfo().logging;
+            left = bathy->GetRecordingTimeRemaining();
+        } else if (const auto fwd = GetFWDVeduru(protege.id)) {
+            activity.recording = activity.recording || fwd->GetFWDState().recording;
+            if (const auto machine = fwd->GetMachine())
+                left = machine->GetRecordingTimeRemaining();
+        }
+        if (left > activity.delayedHeaveSecondsLeft)
+            activity.delayedHeaveSecondsLeft = left;
+    }
+    return activity;
+}
+
+void Veduru::StopAllRecordings()
+{
+    for (const GUIProtege& protege : GetProteges()) {
+        if (const auto bathy = GetBathyVeduru(protege.id)) {
+            if (bathy->GetBathyState().recording)
+                bathy->SetRecording(false, RecordingInfo());
+        } else if (const auto fwd = GetFWDVeduru(protege.id)) {
+            if (fwd->GetFWDState().recording)
+                fwd->SetRecording(false);
+        }
+    }
 }
 
 std::optional<GUIProtege> Veduru::GetProtege(int protegeId) const

@@ -76,6 +76,8 @@ public:
 
     // ---- feature interfaces
     std::shared_ptr<SelectedBathyVeduru> GetBathy() override;
+    LiveRecordingActivity GetLiveRecordingActivity() override;
+    void StopAllRecordings() override;
     std::shared_ptr<SelectedFWDVeduru> GetFWD() override;
     std::shared_ptr<SelectedPlaybackVeduru> GetPlayback() override;
     std::shared_ptr<TVGVeduru> GetTVG() override;

@@ -473,6 +473,8 @@ void ConnectionDialog::_OnConnectAnyway()
 
 void ConnectionDialog::_OnPerformUpdate()
 {
+    // The update closes every head: a running recording ends only when the user agrees.
+    if (!m_managementView->ConfirmClosingRecordings()) return;
     m_mode = ModeUpdate;
     m_updateQueue.clear();
     for (const auto& row : m_rows) m_updateQueue.push_back(row);
@@ -500,7 +502,8 @@ bool ConnectionDialog::_UpdateFirmware(const std::shared_ptr<Widgets>& row, bool
 void ConnectionDialog::_OnUpgradeRequested(std::shared_ptr<const CD::Id> id)
 {
     if (!id) return;
-    if (const auto row = _FindRow(*id)) _UpdateFirmware(row, true);
+    const auto row = _FindRow(*id);
+    if (row && m_managementView->ConfirmClosingRecordings()) _UpdateFirmware(row, true);
 }
 
 // ---- logs

@@ -263,19 +263,21 @@ void ConnectionManagementView::_RequestConnection()
     }
     // A new connection closes the current ones first: ask as Disconnect does when that would stop
     // a recording, delayed-heave recording or POSPac logging.
-    if (m_activitySource) {
-        const RecordingActivity activity = m_activitySource();
-        if (activity.recordingSonarData || activity.delayedHeaveSecondsLeft > 0 || activity.posPacLogging) {
-            const QString question = QStringLiteral("All current connections will be closed.\n") + QStringLiteral("\n") +
-                                     _DelayedHeaveWarning() + _PosPacLoggingWarning() +
-                                     QStringLiteral("Do you wish to continue?");
-            if (_AskQuestion(QStringLiteral("Disconnect from sonar?"), question) == QMessageBox::Abort) {
-                Log().info("Connection request withdrawn: the current connection stays.");
-                return;
-            }
-        }
+    if (!ConfirmClosingRecordings()) {
+        Log().info("Connection request withdrawn: the current connection stays.");
+        return;
     }
     emit RequestConnection(request);
+}
+
+bool ConnectionManagementView::ConfirmClosingRecordings()
+{
+    if (!m_activitySource) return true;
+    const RecordingActivity activity = m_activitySource();
+    if (!activity.recordingSonarData && !(activity.delayedHeaveSecondsLeft > 0) && !activity.posPacLogging) return true;
+    const QString question = QStringLiteral("All current connections will be closed.\n") + QStringLiteral("\n") +
+                             _DelayedHeaveWarning() + _PosPacLoggingWarning() + QStringLiteral("Do you wish to continue?");
+    return _AskQuestion(QStringLiteral("Disconnect from sonar?"), question) != QMessageBox::Abort;
 }
 
 QMessageBox::StandardButton ConnectionManagementView::_AskQuestion(const QString& title, const QString& text)

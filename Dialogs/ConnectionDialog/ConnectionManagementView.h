@@ -55,6 +55,10 @@ public:
     // Asks as the Disconnect button does (warning about recordings) and emits DisconnectSonars
     // unless the user aborts.
     void ConfirmDisconnect() { _DisconnectSonars(); }
+    // Before something else closes every connection (a new connection, a firmware update): asks
+    // the Disconnect question when a recording, delayed heave or POSPac logging would end.
+    // False when the user aborts; true at once when nothing would end.
+    bool ConfirmClosingRecordings();
 
     AvailableSonarsModel* Model() const { return m_model; }
     bool IsDetecting() const { return m_detector != nullptr; }

@@ -1,6 +1,5 @@
 #include "Dialogs/ConnectionDialog/RecordingActivitySource.h"
 
-#include "facade/SelectedBathyVeduru.h"
 #include "facade/api/VeduruInterfaces.h"
 
 std::function<ConnectionManagementView::RecordingActivity()> RecordingActivityOf(
@@ -11,12 +10,10 @@ std::function<ConnectionManagementView::RecordingActivity()> RecordingActivityOf
         const auto veduru = facade.lock();
         if (!veduru)
             return activity;
-        const auto bathy = veduru->GetBathy();
-        if (!bathy)
-            return activity;
-        activity.recordingSonarData = bathy->GetBathyState().recording;
-        activity.delayedHeaveSecondsLeft = bathy->GetRecordingTimeRemaining();
-        activity.posPacLogging = bathy->GetStatusInfo().logging;
+        const zelk_gui_facade::LiveRecordingActivity live = veduru->GetLiveRecordingActivity();
+        activity.recordingSonarData = live.recording;
+        activity.delayedHeaveSecondsLeft = live.delayedHeaveSecondsLeft;
+        activity.posPacLogging = live.insLogging;
         return activity;
     };
 }

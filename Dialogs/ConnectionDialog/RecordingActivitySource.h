@@ -1,6 +1,6 @@
 #pragma once
-// The recording activity the connection confirmations warn about, read from the selected
-// bathymetric sonar of the facade.
+// The recording activity the connection confirmations warn about, read from every live
+// protege of the facade.
 
 #include "Dialogs/ConnectionDialog/ConnectionManagementView.h"
 

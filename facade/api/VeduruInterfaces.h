@@ -21,11 +21,22 @@ class DeveloperVeduru;
 class PredefinedVeduru;
 class TimeTraceVeduru;
 
+// What would end with the live connections, over every bathymetric and forward-looking protege.
+struct LiveRecordingActivity {
+    bool recording = false;                // some protege records sonar data
+    bool insLogging = false;               // some protege's INS logs to a file
+    double delayedHeaveSecondsLeft = 0.0;  // the longest delayed-heave time left
+};
+
 class IBathyVeduru : public VeduruSignals {
 public:
     explicit IBathyVeduru(IVeduruSignals* emitter) : VeduruSignals(emitter) {}
     ~IBathyVeduru() override = default;
     virtual std::shared_ptr<SelectedBathyVeduru> GetBathy() = 0;
+    // Every live protege, selected or not.
+    virtual LiveRecordingActivity GetLiveRecordingActivity() = 0;
+    // Stops the recording of every live protege that records.
+    virtual void StopAllRecordings() = 0;
 };
 
 class IFWDVeduru : public VeduruSignals {

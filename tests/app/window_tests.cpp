@@ -6,6 +6,9 @@
 #include "support/LogCapture.h"
 
 #include "CustomControls/PersistentNeverShowAgainDialog.h"
+#include "Dialogs/ConnectionDialog/ConnectionDialog.h"
+#include "Dialogs/ConnectionDialog/FirmwareUpdater.h"
+#include "services/FilePath.h"
 #include "app/Application.h"
 #include "app/MainWindow.h"
 #include "app/MultiSonarView.h"
@@ -22,6 +25,8 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDockWidget>
+#include <QFileInfo>
+#include <QTcpServer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
@@ -386,6 +391,92 @@ TEST_F(MainWindowOnKestro, ClosingWhileRecordingAsksFirstAndNoKeepsRecording)
     EXPECT_EQ(yes.seen, QStringList{"StopRecordingQuestion"});
     EXPECT_TRUE(WaitUntil([&] { return !bathy->GetBathyState().recording; }, 10000));
     ASSERT_TRUE(WaitUntil([&] { return item->GetRecordingLabel()->isHidden(); }, 5000));
+}
+
+// While firmware goes to a head (here: a web interface that accepts the upload and never
+// answers), closing asks first; No keeps the window and the update.
+TEST_F(MainWindowOnKestro, ClosingAsksWhileFirmwareIsUploaded)
+{
+    QTemporaryDir app;
+    ASSERT_TRUE(QDir(app.path()).mkpath("Firmware"));
+    QFile package(app.filePath("Firmware/zelk-fw.tar.gz"));
+    ASSERT_TRUE(package.open(QIODevice::WriteOnly));
+    package.write(QByteArray(200000, 'z'));
+    package.close();
+    QTcpServer web;
+    ASSERT_TRUE(web.listen(QHostAddress("127.0.0.4"), 80));
+    auto* dialog = qobject_cast<ConnectionDialog*>(window->GetConnectionDialog());
+    ASSERT_NE(dialog, nullptr);
+    FirmwareUpdater* updater = dialog->GetFirmwareUpdater();
+    SonarInfo head(QStringLiteral("127.0.0.4"));
+    head.SetValue(SonarInfo::PartNumber, QStringLiteral("62810-1-b"));
+    head.SetValue(SonarInfo::Serial, QStringLiteral("1299"));
+    OverrideApplicationFolder(app.path() + "/");
+    updater->UpdateFirmware(head);
+    ASSERT_TRUE(updater->IsActive());
+    // The updater's progress dialog may come up over the question: look for the question itself.
+    QStringList seen;
+    QMessageBox::StandardButton answer = QMessageBox::No;
+    QTimer answerer;
+    answerer.setInterval(20);
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w))
+                if (box->isVisible() && box->objectName() == "FirmwareUpdateQuestion") {
+                    seen << box->objectName();
+                    box->button(answer)->click();
+                }
+    });
+    answerer.start();
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(seen, QStringList{"FirmwareUpdateQuestion"});
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(updater->IsActive());
+    answer = QMessageBox::Yes;
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(seen.size(), 2);
+    OverrideApplicationFolder(QString());
+}
+
+// A forward-looking head that records while the bathymetric head is selected: closing asks, No
+// keeps the window and the recording (its file goes on growing), Yes stops it.
+TEST_F(MainWindowOnKestro, ClosingAsksWhileAnUnselectedForwardLookingHeadRecords)
+{
+    PrepareFWDSettings({"1236"});
+    KestroAt fls;
+    ASSERT_TRUE(fls.Start("127.0.0.3", "1236", kFWDPartNumber));
+    BathyClient clock("127.0.0.3");
+    auto request = std::make_shared<ConnectionRequest>();
+    request->SetPrimary(FWDHeadInfo("127.0.0.3", "1236", 0));
+    window->GetVeduru()->Connect(request);
+    const auto fwd = window->GetVeduru()->GetFWDVeduru(window->GetVeduru()->GetCurrentProtege().id);
+    ASSERT_TRUE(fwd);
+    ASSERT_TRUE(WaitUntil([&] { return fwd->GetFWDState().controlsEnabled; }, 30000));
+    ASSERT_TRUE(PowerOn(fwd->GetMachine().get()));
+    ASSERT_TRUE(fwd->SetRecording(true));
+    ASSERT_TRUE(WaitUntil([&] { return fwd->GetFWDState().recording; }, 20000));
+    const QString file = fwd->GetFWDState().recordingFile;
+    const auto bathy = Connect("127.0.0.1", "1234");
+    ASSERT_TRUE(bathy);
+    ASSERT_EQ(window->GetVeduru()->GetCurrentProtege().id, bathy->GetProtegeId());
+    ASSERT_FALSE(bathy->GetBathyState().recording);
+    ASSERT_TRUE(WaitUntil([&] { return QFileInfo(file).size() > 0; }, 20000)) << file.toStdString();
+
+    {
+        ModalAnswerer no("StopRecordingQuestion", QMessageBox::No);
+        EXPECT_FALSE(window->close());
+        EXPECT_EQ(no.seen, QStringList{"StopRecordingQuestion"});
+    }
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(fwd->GetFWDState().recording);
+    const qint64 size = QFileInfo(file).size();
+    EXPECT_TRUE(WaitUntil([&] { return QFileInfo(file).size() > size; }, 20000)) << "the recording goes on";
+
+    ModalAnswerer yes("StopRecordingQuestion", QMessageBox::Yes);
+    ModalAnswerer exitNow("ExitDialog", QMessageBox::Yes);
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(yes.seen, QStringList{"StopRecordingQuestion"});
+    EXPECT_TRUE(WaitUntil([&] { return !fwd->GetFWDState().recording; }, 10000));
 }
 
 }  // namespace

@@ -8,7 +8,10 @@
 #include "Dialogs/ConnectionDialog/ConnectionStateLines.h"
 #include "Dialogs/ConnectionDialog/LinkStateWidget.h"
 #include "Dialogs/ConnectionDialog/SystemLog.h"
+#include "Dialogs/ConnectionDialog/VersionWidget.h"
 #include "Engine/ConnectionStatus.h"
+#include "RecordedSession/RecordingInfo.h"
+#include "facade/BathyVeduru.h"
 #include "facade/Veduru.h"
 #include "services/SettingsKeys.h"
 #include "services/SettingsStore.h"
@@ -596,4 +599,39 @@ TEST_F(DialogTest, EscapeAsksBeforeDisconnecting)
     EXPECT_EQ(CurrentTab(), QStringLiteral("tabConnectionDialog"));
     EXPECT_TRUE(dialog->GetRows().empty());
     EXPECT_FALSE(Tabs()->isTabEnabled(1));
+}
+
+// Updating firmware closes every head: with a recording running, the update asks the Disconnect
+// question first, and Abort keeps the connection and the recording.
+TEST_F(DialogTest, FirmwareUpdatesAskWhileRecordingAndAbortKeepsIt)
+{
+    Kestro kestro;
+    ASSERT_TRUE(kestro.Start(QStringLiteral("127.0.0.1"), QStringLiteral("1234")));
+    Make();
+    dialog->_ConnectSonars(Request());
+    ASSERT_TRUE(WaitFor([&] { return Hidden() && RowConnected(0); }, 30000));
+    veduru->ShowConnectionDialog();
+    ASSERT_EQ(veduru->GetProteges().size(), 1u);
+    const auto bathy = veduru->GetBathyVeduru(veduru->GetProteges()[0].id);
+    ASSERT_TRUE(bathy);
+    bathy->SetPlaying(true);
+    QTemporaryDir area;
+    ASSERT_TRUE(bathy->SetRecording(true, RecordingInfo(std::filesystem::path(area.filePath("2026-12-17-06_20_00").toStdString()))));
+    ASSERT_TRUE(WaitFor([&] { return bathy->GetBathyState().recording; }, 20000));
+
+    BoxWatcher boxes(QMessageBox::Abort);
+    Child<QPushButton>("performUpdateButton")->click();
+    ASSERT_TRUE(WaitFor([&] { return boxes.seen.size() == 1; }));
+    EXPECT_EQ(boxes.seen[0].title, QStringLiteral("Disconnect from sonar?"));
+    EXPECT_TRUE(boxes.seen[0].text.contains(QStringLiteral("please stop the recording of sonar data")))
+        << boxes.seen[0].text.toStdString();
+    // The forced upgrade of the Version tab asks the same.
+    emit dialog->GetRows()[0]->versionWidget->UpdateFirmware(dialog->GetRows()[0]->id);
+    ASSERT_TRUE(WaitFor([&] { return boxes.seen.size() == 2; }));
+    EXPECT_EQ(boxes.seen[1].title, QStringLiteral("Disconnect from sonar?"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(veduru->GetProteges().size(), 1u);
+    EXPECT_TRUE(bathy->GetBathyState().recording);
+    EXPECT_FALSE(dialog->GetFirmwareUpdater()->IsActive());
+    bathy->SetRecording(false, RecordingInfo());
 }
