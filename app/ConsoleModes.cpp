@@ -65,7 +65,6 @@ int HeadlessMode::Run()
 {
     Print(QStringLiteral("Starting\n\n"));
     HeadlessLog().info("No notice handler in the headless mode: notices are logged");
-    m_veduru = std::make_shared<zelk_gui_facade::Veduru>();
     auto request = std::make_shared<ConnectionRequest>();
 
     const int at = m_arguments.indexOf(QStringLiteral("-headless"));
@@ -86,6 +85,10 @@ int HeadlessMode::Run()
     info->SetPrivilege(0);
     request->SetPrimary(info);
     request->SetPassiveConnection(true);
+
+    // Made only once the arguments hold: the heads the window reconnects to are not the console's.
+    m_veduru = std::make_shared<zelk_gui_facade::Veduru>();
+    m_veduru->SetRemembersLastUsedSonars(false);
 
     QObject::connect(m_veduru.get(), &zelk_gui_facade::IVeduruSignals::VeduruChanged, m_veduru.get(),
                      [this](zelk_gui_facade::VeduruHint hint) {
@@ -205,6 +208,17 @@ int PardoProcessingMode::Run()
     processor.SetBinSize(m_binSize);
     if (!processor.Process()) {
         PardoLog().error("File processing failed");
+        return -1;
+    }
+    // Success only with every grid in the database.
+    QString failure;
+    if (processor.GetFailedChunks() > 0)
+        failure = processor.GetError();
+    else if (processor.GetProcessedCount() == 0)
+        failure = QStringLiteral("0 bathymetry records were processed");
+    if (!failure.isEmpty()) {
+        PardoLog().error("File processing failed: " + failure.toStdString());
+        Print(QStringLiteral("File processing failed: ") + failure + QStringLiteral("\n"));
         return -1;
     }
     PardoLog().info("File processing finished");

@@ -18,6 +18,11 @@ PardoExportVeduru::PardoExportVeduru(const QString& recordingFile, IBranchProvid
         m_state.done = true;
         emit PardoExportChanged();
     });
+    connect(e, &GridDbExporter::ExportFailed, this, [this](QString error) {
+        m_state.done = false;
+        m_state.error = error;
+        emit PardoExportChanged();
+    });
     connect(e, &GridDbExporter::ExportStatus, this, [this](bool exporting) {
         m_state.exporting = exporting;
         emit PardoExportChanged();
@@ -46,6 +51,7 @@ void PardoExportVeduru::StartExport(uint32_t firstPing, uint32_t lastPing, doubl
     }
     m_state.exporting = true;
     m_state.done = false;
+    m_state.error.clear();
     m_state.progress = 0;
     m_state.firstPing = firstPing;
     m_state.lastPing = lastPing;

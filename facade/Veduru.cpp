@@ -405,7 +405,11 @@ void Veduru::ShowConnectionDialog() { emit VeduruChanged(VeduruHint::ConnectionD
 
 void Veduru::_ProtegesChanged() { emit VeduruChanged(VeduruHint::ProtegesChanged); }
 
-void Veduru::_SaveLastUsedSonars() const { m_registry.SaveLastUsedSonars(); }
+void Veduru::_SaveLastUsedSonars() const
+{
+    if (m_remembersLastUsed)
+        m_registry.SaveLastUsedSonars();
+}
 
 std::shared_ptr<BathyVeduru> Veduru::GetBathyVeduru(int protegeId) const
 {

@@ -59,6 +59,8 @@ public:
     void CloseLive();
     void RetrieveLogs();
     void RequestConnectionDialog();
+    // Off: the facade never writes the list of last used sonars (a console run). On by default.
+    void SetRemembersLastUsedSonars(bool remember) { m_remembersLastUsed = remember; }
 
     std::shared_ptr<BathyVeduru> GetBathyVeduru(int protegeId) const;
     std::shared_ptr<FWDVeduru> GetFWDVeduru(int protegeId) const;
@@ -109,6 +111,7 @@ private:
     void _ProtegesChanged();
 
     GUIProtegeRegistry m_registry;
+    bool m_remembersLastUsed = true;
     std::map<int, std::shared_ptr<BathyVeduru>> m_bathy;
     std::map<int, std::shared_ptr<FWDVeduru>> m_fwd;
     std::map<int, std::shared_ptr<PlaybackVeduru>> m_playback;

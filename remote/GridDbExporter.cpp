@@ -18,6 +18,7 @@ GridDbExporter::GridDbExporter(IBranchProvider* context) : m_processor(std::make
     connect(m_processor.get(), &PardoProcessor::UpdateProgress, this, &GridDbExporter::UpdateProgress);
     connect(m_processor.get(), &PardoProcessor::ExportStatus, this, &GridDbExporter::ExportStatus);
     connect(m_processor.get(), &PardoProcessor::Done, this, &GridDbExporter::Done);
+    connect(m_processor.get(), &PardoProcessor::ExportFailed, this, &GridDbExporter::ExportFailed);
 }
 
 GridDbExporter::~GridDbExporter() = default;
@@ -68,6 +69,7 @@ void GridDbExporter::StartExport(int first, int last, double gridSize)
     // The processor takes the file; a later start opens the recording again.
     if (!m_file && !_Open()) {
         emit ExportStatus(false);
+        emit ExportFailed(QStringLiteral("The recording %1 could not be opened").arg(m_path));
         return;
     }
     m_running = true;
@@ -75,15 +77,20 @@ void GridDbExporter::StartExport(int first, int last, double gridSize)
     m_processor->SetBinSize(gridSize);
     m_processor->SetPingRange(first, last);
     bool ran = false;
+    QString error;
     try {
         ran = m_processor->Process();
+        error = m_processor->GetError();
     } catch (const std::exception& e) {
         Log().error(std::string("GridDbExporter::StartExport: ") + e.what());
+        error = QString::fromStdString(e.what());
     }
     m_running = false;
     if (!ran) {
         Log().error("GridDbExporter::StartExport: the grid processing did not run");
         emit ExportStatus(false);
+        emit ExportFailed(QStringLiteral("The grid export did not run: %1")
+                              .arg(error.isEmpty() ? QStringLiteral("unknown error") : error));
     }
 }
 

@@ -36,7 +36,10 @@ signals:
     void PingNumber(uint32_t first, uint32_t last);
     void ExportStatus(bool running);
     void UpdateProgress(int percent);
+    // After every grid of the export was written.
     void Done();
+    // In place of Done: what went wrong (a grid not written, no grid line, no recording).
+    void ExportFailed(QString error);
 
 private:
     bool _Open();

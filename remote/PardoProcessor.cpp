@@ -20,6 +20,8 @@ log4cpp::Category& Log() { return log4cpp::Category::getInstance("PardoProcessor
 
 // Each position window ends this long after the last detection of its ping.
 constexpr double kPositionWindowTail = 0.045;
+// The characters of a writer's failure text that go into the error shown.
+constexpr int kShownCause = 300;
 }  // namespace
 
 PardoProcessor::PardoProcessor(IBranchProvider* provider)
@@ -53,8 +55,15 @@ void PardoProcessor::_FreeBranch() {
 }
 
 bool PardoProcessor::Process() {
-    if (m_running || !m_file)
+    if (m_running)
         return false;
+    m_processed = 0;
+    m_failedChunks = 0;
+    m_error.clear();
+    if (!m_file) {
+        m_error = QStringLiteral("No recording to grid");
+        return false;
+    }
     m_cancel = false;
     _FreeBranch();
     try {
@@ -63,14 +72,18 @@ bool PardoProcessor::Process() {
         Log().error(std::string("No grid generator branch: ") + e.what());
         m_branch.reset();
     }
-    if (!m_branch)
+    if (!m_branch) {
+        m_error = QStringLiteral("No grid line could be made in the grid database (is it reachable?)");
         return false;
+    }
     m_trunk->AttachBranch(m_branch.get());
     IProcessPacketNode* input = m_trunk->GetAttachment().node;
 
     const std::vector<SegmentInfo> segments = m_file->ReadSegments(false);
-    if (segments.empty())
+    if (segments.empty()) {
+        m_error = QStringLiteral("The recording holds no segment");
         return false;
+    }
 
     m_running = true;
     struct Running {
@@ -124,12 +137,39 @@ bool PardoProcessor::Process() {
             }
         }
     }
-    _FreeBranch();
+    m_processed = processed;
+    GridGeneratorNode* node = m_branch->GetGridGeneratorNode();
+    const std::shared_ptr<GridWriteTally> tally = node ? node->GetWriteTally() : nullptr;
+    const bool answered = !node || !node->HasGridReceivers();
+    _FreeBranch();  // sends the line's last chunk
+    if (tally && !answered &&
+        !tally->WaitForAnswers(m_writeTimeout, [] { QCoreApplication::processEvents(); }))
+        Log().error("The grid database did not answer every chunk within " +
+                    std::to_string(m_writeTimeout.count()) + " ms");
     Log().info("Processing time: " + std::to_string(clock.elapsed()) +
                " Number of bathy packets processed: " + std::to_string(processed));
+    if (tally && !answered) {
+        const GridWriteTally::Counts counts = tally->Get();
+        m_failedChunks = counts.sent - counts.written;
+        if (m_failedChunks > 0) {
+            m_error = QStringLiteral("%1 of %2 grid chunks were not written to the grid database")
+                          .arg(m_failedChunks)
+                          .arg(counts.sent);
+            if (!counts.firstError.empty()) {
+                // The database's own words stand at the end of the writer's text.
+                QString cause = QString::fromStdString(counts.firstError);
+                if (cause.size() > kShownCause)
+                    cause = QStringLiteral("...") + cause.right(kShownCause);
+                m_error += QStringLiteral(": ") + cause;
+            }
+            Log().error(m_error.toStdString());
+        }
+    }
     m_running = false;
     emit ExportStatus(false);
-    if (!m_cancel)
+    if (!m_error.isEmpty())
+        emit ExportFailed(m_error);
+    else if (!m_cancel)
         emit Done();
     return true;
 }

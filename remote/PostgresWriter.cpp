@@ -340,8 +340,12 @@ void PostgresWriter::OnGridReady(std::shared_ptr<Grid> grid, std::function<void(
     if (QThread::currentThread() != thread()) {
         if (!QMetaObject::invokeMethod(this, "OnGridReady", Qt::QueuedConnection, Q_ARG(std::shared_ptr<Grid>, grid),
                                        Q_ARG(std::function<void()>, onFinished),
-                                       Q_ARG(std::function<void(std::string)>, onFailure)))
+                                       Q_ARG(std::function<void(std::string)>, onFailure))) {
             Log().error("PostgresWriter::OnGridReady could not be queued to the writer's thread");
+            if (onFailure)
+                CallSafely([&] { onFailure("The grid could not be queued to the database writer"); },
+                           "Grid failure callback");
+        }
         return;
     }
     _RunOrQueue([this, grid, onFinished, onFailure] { _WriteGrid(grid, onFinished, onFailure); });

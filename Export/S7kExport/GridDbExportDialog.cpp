@@ -68,6 +68,7 @@ GridDbExportDialog::GridDbExportDialog(QWidget* parent) : QDialog(parent)
     m_info = new QLabel(this);
     m_info->setObjectName("infoLabel");
     m_info->setTextFormat(Qt::PlainText);
+    m_info->setWordWrap(true);  // an export's error can be long
     m_close = new QPushButton(Tr("Close"), this);
     m_close->setObjectName("closeButton");
     m_cancel = new QPushButton(Tr("Stop"), this);
@@ -77,7 +78,7 @@ GridDbExportDialog::GridDbExportDialog(QWidget* parent) : QDialog(parent)
     m_export->setAutoDefault(false);
     m_cancel->setAutoDefault(false);
     m_close->setAutoDefault(false);
-    buttonRow->addWidget(m_info);
+    buttonRow->addWidget(m_info, 1);
     buttonRow->addItem(new QSpacerItem(20, 10, QSizePolicy::Expanding, QSizePolicy::Minimum));
     buttonRow->addWidget(m_close);
     buttonRow->addWidget(m_cancel);
@@ -131,7 +132,9 @@ void GridDbExportDialog::_Refresh()
         OnStartPingNumber(int(s.firstPing));
         OnStopPingNumber(int(s.lastPing));
     }
-    if (s.done)
+    if (!s.error.isEmpty())
+        m_info->setText(s.error);
+    else if (s.done)
         OnDone();
 }
 

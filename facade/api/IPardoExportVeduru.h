@@ -3,14 +3,17 @@
 
 #include "facade/api/IVeduruSignals.h"
 
+#include <QString>
+
 #include <cstdint>
 
 namespace zelk_gui_facade {
 
 struct PardoExportState {
     bool exporting = false;
-    bool done = false;
+    bool done = false;  // every grid of the export is in the database
     bool cancelled = false;
+    QString error;  // why the last export failed; empty when it did not
     int32_t progress = 0;  // percent
     // The recording's range until an export is asked for, then the asked one. A last ping below
     // the first is an empty range (a recording without bathymetry).

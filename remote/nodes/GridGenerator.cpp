@@ -2,11 +2,13 @@
 
 #include "services/SettingsKeys.h"
 
+#include <QMetaMethod>
 #include <QThread>
 #include <QTimer>
 
 #include <log4cpp/Category.hh>
 
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 
@@ -63,6 +65,58 @@ GridGeneratorNode::GridGeneratorNode(const GridGeneratorParams& params, int chun
 
 GridGeneratorNode::~GridGeneratorNode() = default;
 
+bool GridGeneratorNode::HasGridReceivers() const {
+    return isSignalConnected(QMetaMethod::fromSignal(&GridGeneratorNode::GridReady));
+}
+
+std::pair<std::function<void()>, std::function<void(std::string)>> GridWriteTally::Send(
+    const std::shared_ptr<GridWriteTally>& tally, bool lastChunk) {
+    {
+        std::lock_guard<std::mutex> lock(tally->m_mutex);
+        ++tally->m_counts.sent;
+    }
+    // Each chunk is answered once, whichever callback comes first.
+    auto once = std::make_shared<std::once_flag>();
+    return {[tally, lastChunk, once] { std::call_once(*once, [&] { tally->_Answer(lastChunk, true, std::string()); }); },
+            [tally, lastChunk, once](std::string error) {
+                std::call_once(*once, [&] { tally->_Answer(lastChunk, false, error); });
+            }};
+}
+
+void GridWriteTally::_Answer(bool lastChunk, bool written, const std::string& error) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (written) {
+            ++m_counts.written;
+        } else {
+            ++m_counts.failed;
+            if (m_counts.firstError.empty()) m_counts.firstError = error.empty() ? "unknown error" : error;
+        }
+        if (lastChunk) m_counts.lastAnswered = true;
+    }
+    m_answered.notify_all();
+}
+
+GridWriteTally::Counts GridWriteTally::Get() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_counts;
+}
+
+bool GridWriteTally::WaitForAnswers(std::chrono::milliseconds timeout, const std::function<void()>& turn) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (turn) turn();
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const auto answered = [this] { return m_counts.written + m_counts.failed >= m_counts.sent; };
+        if (answered()) return true;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) return false;
+        m_answered.wait_for(lock, std::min<std::chrono::steady_clock::duration>(deadline - now, std::chrono::milliseconds(10)),
+                            answered);
+        if (answered()) return true;
+    }
+}
+
 int64_t GridGeneratorNode::GetSkippedPoints() {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_skipped;
@@ -99,14 +153,16 @@ void GridGeneratorNode::_OnTimer() {
                    std::to_string(m_grid->grid_line_id));
         m_skippedInChunk = 0;
     }
-    emit GridReady(m_grid, std::function<void()>(), std::function<void(std::string)>());
+    auto answers = GridWriteTally::Send(m_tally, m_grid->is_last_chunk);
+    emit GridReady(m_grid, answers.first, answers.second);
     m_grid = next;
 }
 
 void GridGeneratorNode::_Cleanup() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_grid->is_last_chunk = true;
-    emit GridReady(m_grid, std::function<void()>(), std::function<void(std::string)>());
+    auto answers = GridWriteTally::Send(m_tally, true);
+    emit GridReady(m_grid, answers.first, answers.second);
 }
 
 void GridGeneratorNode::Cleanup() {

@@ -10,6 +10,8 @@
 #include <QMetaType>
 #include <QObject>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -86,6 +88,32 @@ public:
 };
 }  // namespace GridGeneration
 
+// What became of the chunks of one grid line: the receiver of each chunk calls its completion or
+// its failure callback. Any thread.
+class GridWriteTally {
+public:
+    struct Counts {
+        int sent = 0;
+        int written = 0;
+        int failed = 0;
+        bool lastAnswered = false;  // the line's last chunk was written or failed
+        std::string firstError;
+    };
+    // Counts a chunk as sent and gives the two callbacks that answer it.
+    static std::pair<std::function<void()>, std::function<void(std::string)>> Send(
+        const std::shared_ptr<GridWriteTally>& tally, bool lastChunk);
+    Counts Get() const;
+    // Waits until every chunk sent was answered; turn runs between short waits (the caller's
+    // events, where the receiver lives on the caller's thread). False on timeout.
+    bool WaitForAnswers(std::chrono::milliseconds timeout, const std::function<void()>& turn);
+
+private:
+    void _Answer(bool lastChunk, bool written, const std::string& error);
+    mutable std::mutex m_mutex;
+    std::condition_variable m_answered;
+    Counts m_counts;
+};
+
 class GridGeneratorNode : public QObject, public ProcessPacketNodeNoChange {
     Q_OBJECT
 public:
@@ -97,6 +125,10 @@ public:
     void Cleanup();
     // Points left out because of a non-finite value, since construction.
     int64_t GetSkippedPoints();
+    // The answers to the chunks this node sent; outlives the node.
+    std::shared_ptr<GridWriteTally> GetWriteTally() const { return m_tally; }
+    // True when something receives the chunks (and so answers them).
+    bool HasGridReceivers() const;
 
 signals:
     void GridReady(std::shared_ptr<Grid> grid, std::function<void()> done = std::function<void()>(),
@@ -113,6 +145,7 @@ private:
     double m_binSize;
     QTimer* m_timer;
     std::shared_ptr<Grid> m_grid;
+    std::shared_ptr<GridWriteTally> m_tally = std::make_shared<GridWriteTally>();
     std::mutex m_mutex;
     int64_t m_skipped = 0;
     int64_t m_skippedInChunk = 0;

@@ -6,6 +6,7 @@
 #include "app/Application.h"
 #include "app/ConsoleModes.h"
 #include "app/SingleInstance.h"
+#include "services/SettingsStore.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -184,6 +185,38 @@ TEST_F(ProgramRuns, ConsoleModesEndWithTheirExitCodes)
         if (c.stdoutText) {
             EXPECT_TRUE(zelkgui.out.contains(c.stdoutText)) << zelkgui.out.toStdString();
         }
+    }
+}
+
+// A console start that fails on its arguments leaves the heads the window reconnects to alone.
+TEST_F(ProgramRuns, AFailedHeadlessStartKeepsTheRememberedHeads)
+{
+    const QStringList wrongStarts[] = {{"-headless", "settings_sonarid_WRONG.ini"}, {"-headless"}};
+    int n = 0;
+    for (const QStringList& arguments : wrongStarts) {
+        const QString home = Home(QString("remembered%1").arg(n++));
+        const QString file = home + "/config/Kavden/zelkgui.ini";
+        {
+            SettingsPtr gui = OpenIniFile(file);
+            gui->beginWriteArray("last_used_sonars");
+            gui->setArrayIndex(0);
+            gui->setValue("sonar_id", "62810-1-b_1234");
+            gui->setValue("privilege", 0);
+            gui->endArray();
+            gui->sync();
+        }
+        QFile before(file);
+        ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+        const QByteArray saved = before.readAll();
+        before.close();
+        ASSERT_TRUE(saved.contains("62810-1-b_1234"));
+
+        ZelkGuiProcess zelkgui(home, home + "/tmp");
+        ASSERT_TRUE(zelkgui.Run(arguments));
+        EXPECT_EQ(zelkgui.proc.exitCode(), 255) << arguments.join(' ').toStdString();
+        QFile after(file);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), saved) << arguments.join(' ').toStdString();
     }
 }
 

@@ -46,12 +46,21 @@ struct Provider : IBranchProvider {
     std::unique_ptr<GridGeneratorBranch> GetGridGeneratorBranch(const GridGeneratorParams& p) override
     {
         params = p;
+        if (refuse)
+            return nullptr;  // as when no grid line could be made in the database
         auto branch = std::make_unique<GridGeneratorBranch>(p);
         branch->GetTrafficFilter()->AddOutput(&pings);
+        if (!failWith.empty())
+            QObject::connect(branch->GetGridGeneratorNode(), &GridGeneratorNode::GridReady,
+                             [this](std::shared_ptr<Grid>, std::function<void()>, std::function<void(std::string)> failed) {
+                                 failed(failWith);
+                             });
         return branch;
     }
     GridGeneratorParams params;
     Pings pings;
+    bool refuse = false;
+    std::string failWith;  // the database's answer to every grid chunk
 };
 
 // Pings 100..400 of one head, a tenth of a second apart; without bathymetry when asked.
@@ -183,6 +192,33 @@ TEST_F(GridDbDialog, ARecordingWithoutBathymetryGivesAnEmptyRangeAndNoExport)
     EXPECT_EQ(c.to->GetValue(), 0.0);
     EXPECT_FALSE(c.exportButton->isEnabled());
     EXPECT_TRUE(c.close->isEnabled());
+}
+
+// Grids the database did not take, or no grid line at all: the dialog says why, never "Done!",
+// and a new export can be started.
+TEST_F(GridDbDialog, AnExportWhoseGridsWereNotWrittenShowsTheError)
+{
+    struct Case {
+        bool refuse;
+        const char* failWith;
+        const char* shown;
+    } cases[] = {
+        {false, "ERROR:  relation \"grid_data_staging\" does not exist",
+         "1 of 1 grid chunks were not written to the grid database: ERROR:  relation \"grid_data_staging\" does not "
+         "exist"},
+        {true, "", "The grid export did not run: No grid line could be made in the grid database (is it reachable?)"},
+    };
+    Open();
+    for (const Case& k : cases) {
+        provider.refuse = k.refuse;
+        provider.failWith = k.failWith;
+        QTest::mouseClick(c.exportButton, Qt::LeftButton);
+        EXPECT_EQ(c.info->text().toStdString(), k.shown);
+        EXPECT_EQ(c.Enabled(), "111101") << "ready for another try";
+        const PardoExportState s = pardo->GetExportState();
+        EXPECT_FALSE(s.done);
+        EXPECT_EQ(s.error.toStdString(), k.shown);
+    }
 }
 
 TEST(GridDbDialogAlone, WithoutAFacadeStopOnlyUpdatesTheDialog)

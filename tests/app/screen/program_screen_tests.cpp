@@ -268,6 +268,12 @@ TEST_F(ProgramOnScreen, DiscoverConnectPingRecordAndPlayBack)
         EXPECT_EQ(grid(db, &output), 0) << output.toStdString();
         EXPECT_EQ(Psql("pardo", "SELECT count(*), min(name), min(bin_size) FROM stub_grid_lines"),
                   "1|" + sessions.first().toStdString() + "|1");
+        // The grid line made, then its grids refused (the staging table gone): no success.
+        Psql("pardo", "ALTER TABLE grid_data_staging RENAME TO grid_data_staging_away;");
+        EXPECT_EQ(grid(db, &output), 255) << output.toStdString();
+        Psql("pardo", "ALTER TABLE grid_data_staging_away RENAME TO grid_data_staging;");
+        EXPECT_TRUE(output.contains("grid chunks were not written to the grid database")) << output.toStdString();
+        EXPECT_EQ(Psql("pardo", "SELECT count(*) FROM stub_grid_lines"), "2");
     } else {
         std::cout << "grid database part left out: " << PgUnavailable() << "\n";
     }

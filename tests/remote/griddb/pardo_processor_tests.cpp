@@ -10,7 +10,12 @@
 #include "navigation/records/ApplanixPositions.h"
 #include "nodes/TrafficNode.h"
 #include "remote/PardoProcessor.h"
+#include "remote/PostgresWriter.h"
 #include "remote/nodes/IBranchProvider.h"
+#include "services/CredentialStore.h"
+#include "support/MemoryCredentialStore.h"
+
+#include "PgServer.h"
 
 #include <QMetaObject>
 #include <QTemporaryDir>
@@ -44,13 +49,21 @@ struct Provider : IBranchProvider {
         auto branch = std::make_unique<GridGeneratorBranch>(p);
         branch->GetTrafficFilter()->AddOutput(&seen);
         QObject::connect(branch->GetGridGeneratorNode(), &GridGeneratorNode::GridReady,
-                         [this](std::shared_ptr<Grid> g, std::function<void()>, std::function<void(std::string)>) {
+                         [this](std::shared_ptr<Grid> g, std::function<void()> done, std::function<void(std::string)> failed) {
                              grids.push_back(g);
+                             if (silent)
+                                 return;
+                             if (failWith.empty())
+                                 done();
+                             else
+                                 failed(failWith);
                          });
         return branch;
     }
     int calls = 0;
     bool refuse = false;
+    std::string failWith;  // answers every chunk with this failure; empty: written
+    bool silent = false;   // answers no chunk
     GridGeneratorParams params;
     Seen seen;
     std::vector<std::shared_ptr<Grid>> grids;
@@ -120,8 +133,10 @@ protected:
     Provider provider;
     std::vector<int> progress;
     int done = 0, status = 0;
+    QStringList failures;
 
     void Watch(PardoProcessor& p) {
+        QObject::connect(&p, &PardoProcessor::ExportFailed, [this](QString e) { failures << e; });
         QObject::connect(&p, &PardoProcessor::UpdateProgress, [this](int v) { progress.push_back(v); });
         QObject::connect(&p, &PardoProcessor::Done, [this] { ++done; });
         QObject::connect(&p, &PardoProcessor::ExportStatus, [this](bool s) {
@@ -227,6 +242,108 @@ TEST_F(PardoProcessorTest, NoFileNoBranchNoSegments) {
     EXPECT_FALSE(p.Process()) << "no segments";
     EXPECT_TRUE(progress.empty());
     EXPECT_EQ(done + status, 0);
+}
+
+// A chunk the receiver fails, or never answers, is the run's error; Done comes only when every
+// chunk was written.
+TEST_F(PardoProcessorTest, ChunksNotWrittenAreTheErrorInsteadOfDone) {
+    const std::string path = WriteRecording(dir);
+    struct Case {
+        const char* failWith;
+        bool silent;
+        const char* error;
+    } cases[] = {
+        {"", false, ""},
+        {"relation \"grid_data_staging\" does not exist", false,
+         "1 of 1 grid chunks were not written to the grid database: relation \"grid_data_staging\" does not exist"},
+        {"", true, "1 of 1 grid chunks were not written to the grid database"},
+    };
+    for (const Case& c : cases) {
+        Provider fresh;
+        fresh.failWith = c.failWith;
+        fresh.silent = c.silent;
+        PardoProcessor p(&fresh);
+        p.SetWriteTimeout(std::chrono::milliseconds(200));
+        done = status = 0;
+        failures.clear();
+        Watch(p);
+        p.SetFile(Open(path));
+        ASSERT_TRUE(p.Process());
+        ASSERT_EQ(fresh.grids.size(), 1u) << "one chunk: the line's last";
+        EXPECT_EQ(p.GetError().toStdString(), c.error);
+        EXPECT_EQ(failures, c.error[0] ? QStringList{c.error} : QStringList()) << c.error;
+        EXPECT_EQ(done, c.error[0] ? 0 : 1) << c.error;
+        EXPECT_EQ(p.GetFailedChunks(), c.error[0] ? 1 : 0);
+        EXPECT_EQ(p.GetProcessedCount(), 4);
+    }
+    // No branch (no grid line in the database): the reason, no signal.
+    Provider refusing;
+    refusing.refuse = true;
+    PardoProcessor p(&refusing);
+    p.SetFile(Open(path));
+    EXPECT_FALSE(p.Process());
+    EXPECT_TRUE(p.GetError().contains("No grid line")) << p.GetError().toStdString();
+}
+
+// The grids into the real database through the writer: staged and Done; with the staging table
+// gone after the grid line was made, the run reports the chunk as not written.
+TEST_F(PardoProcessorTest, TheGridDatabaseStagesTheLineOrTheRunSaysWhy) {
+    const std::string why = PgUnavailable();
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    auto store = std::make_shared<MemoryCredentialStore>();
+    SetCredentialStore(store);
+    ResetStub("pardo");
+    GridDatabaseSettings settings;
+    settings.host = QString::fromStdString(PgHost());
+    settings.port = PgPort();
+    PostgresWriter writer(settings, [] { return int64_t(1700000000) * 10000000; });
+    struct Database : Provider {
+        PostgresWriter* writer = nullptr;
+        bool dropStaging = false;
+        std::unique_ptr<GridGeneratorBranch> GetGridGeneratorBranch(const GridGeneratorParams& p) override {
+            GridGeneratorParams copy = p;
+            copy.grid_line_id = writer->CreateGridLine(copy);
+            if (copy.grid_line_id == -1)
+                return nullptr;
+            if (dropStaging)
+                Psql("pardo", "ALTER TABLE grid_data_staging RENAME TO grid_data_staging_away;");
+            auto branch = std::make_unique<GridGeneratorBranch>(copy);
+            QObject::connect(branch->GetGridGeneratorNode(), &GridGeneratorNode::GridReady, writer,
+                             &PostgresWriter::OnGridReady);
+            QObject::connect(branch->GetGridGeneratorNode(), &GridGeneratorNode::GridReady,
+                             [this](std::shared_ptr<Grid> g, std::function<void()>, std::function<void(std::string)>) {
+                                 grids.push_back(g);
+                             });
+            return branch;
+        }
+    };
+    const std::string path = WriteRecording(dir);
+    for (bool drop : {false, true}) {
+        Database db;
+        db.writer = &writer;
+        db.dropStaging = drop;
+        PardoProcessor p(&db);
+        done = status = 0;
+        failures.clear();
+        Watch(p);
+        p.SetFile(Open(path));
+        ASSERT_TRUE(p.Process());
+        if (!drop) {
+            // This recording has no datum, so its one chunk holds no cell: the database staged it.
+            EXPECT_EQ(done, 1) << p.GetError().toStdString();
+            EXPECT_TRUE(failures.isEmpty());
+            EXPECT_EQ(Psql("pardo", "SELECT count(*), bool_and(is_last_chunk) FROM stub_staging_calls"), "1|t");
+        } else {
+            Psql("pardo", "ALTER TABLE grid_data_staging_away RENAME TO grid_data_staging;");
+            EXPECT_EQ(done, 0);
+            ASSERT_EQ(failures.size(), 1);
+            EXPECT_TRUE(failures[0].startsWith("1 of 1 grid chunks were not written")) << failures[0].toStdString();
+            EXPECT_TRUE(failures[0].contains("grid_data_staging")) << failures[0].toStdString();
+            EXPECT_EQ(p.GetFailedChunks(), 1);
+        }
+    }
+    SetCredentialStore(nullptr);
 }
 
 }  // namespace
