@@ -332,6 +332,7 @@ void BathyVeduru::_CreateMultiMachine()
 
 void BathyVeduru::_WirePrimary(SonarDataMachine* m)
 {
+    connect(m, &SonarDataMachine::PredefinedCreated, this, [this] { ReloadPredefined(kModelKindBathy); });
     connect(m, &DataMachine::BathyReady, this, &BathyVeduru::_OnMasterBathyData);
     connect(m, &SonarDataMachine::SendS7kMessage, this, &BathyVeduru::S7kMessage);
     StateManager* state = m->GetStateManager();
@@ -1585,8 +1586,8 @@ void BathyVeduru::CreatePredefined(QString name)
 {
     if (!CheckPredefinedName(name))
         return;
+    // Written on the machine's thread; the list reloads when it has run (PredefinedCreated).
     _Control("CreatePredefined", [&](ISonarControls& c) { c.CreatePredefined(name); });
-    ReloadPredefined(kModelKindBathy);
 }
 
 void BathyVeduru::RemovePredefined(QString name) { RemovePredefinedEntry(kModelKindBathy, name); }

@@ -175,6 +175,7 @@ void FWDVeduru::_CreateMachine(const std::shared_ptr<ConnectionRequest>& request
         m_wedge->SetMachine(m_machine);
 
         connect(m, &DataMachine::TimeTraceReady, this, &IVeduruSignals::TimeTraceReady);
+        connect(m, &SonarDataMachine::PredefinedCreated, this, [this] { ReloadPredefined(kModelKindFWD); });
         connect(m, &DataMachine::WCReady, this, [this] { _OnWCReady(); });
         connect(m, &DataMachine::HeatMapReady, this,
                 [this](QImage heatMap, QString text) { _OnHeatMapReady(heatMap, text); });
@@ -881,8 +882,8 @@ void FWDVeduru::CreatePredefined(QString name)
 {
     if (!CheckPredefinedName(name))
         return;
+    // Written on the machine's thread; the list reloads when it has run (PredefinedCreated).
     _Machine("CreatePredefined", [&](SonarDataMachine& m) { m.CreatePredefined(name); });
-    ReloadPredefined(kModelKindFWD);
 }
 
 void FWDVeduru::RemovePredefined(QString name) { RemovePredefinedEntry(kModelKindFWD, name); }

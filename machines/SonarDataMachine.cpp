@@ -218,9 +218,17 @@ void SonarDataMachine::UpdateLastSoundVelocity(float) {}
 void SonarDataMachine::StopLearning(bool) {}
 
 void SonarDataMachine::CreatePredefined(QString settingsName) {
+    // Every call runs (not only the last of a burst): each names a preset of its own.
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this, settingsName] { CreatePredefined(settingsName); }, Qt::QueuedConnection);
+        return;
+    }
     const QString file = GetPredefinedSettingsFile(m_sonarInfo->GetModelKind(), settingsName);
-    if (!SavePredefinedSettings(file, m_stateManager->GetSonarSetup().get(), m_stateManager->GetSystemState().get()))
+    const bool written =
+        SavePredefinedSettings(file, m_stateManager->GetSonarSetup().get(), m_stateManager->GetSystemState().get());
+    if (!written)
         Log().error("CreatePredefined: could not write %s", file.toLocal8Bit().constData());
+    emit PredefinedCreated(settingsName, written);
 }
 
 // ---- start-up, connection and clean-up

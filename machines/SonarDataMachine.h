@@ -97,6 +97,8 @@ public:
     void AddExternalNode(std::unique_ptr<IProcessPacketNode> node, std::string name) override;
     void AddNode(IProcessPacketNode* node, std::string name) override;
     void UpdateLastSoundVelocity(float soundVel) override;
+    // Runs on the machine's thread, so that the file holds one state of the head; then
+    // PredefinedCreated.
     void CreatePredefined(QString settingsName) override;
 
     // ICommandService: one remote command line.
@@ -119,6 +121,7 @@ signals:
     void RequestedFrequencyChanged(double freq);
     void PingRateSet(float ping);
     void PredefinedApplied();
+    void PredefinedCreated(QString settingsName, bool written);
 
 public slots:
     // The data controls of every data machine are DataMachine's; these are the live head's own.

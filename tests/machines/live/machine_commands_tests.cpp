@@ -255,6 +255,38 @@ TEST_F(CommandsOnKestro, PredefinedSettingsOnASecondaryHeadTriggerExternally) {
     }
 }
 
+// Presets are written on the machine's thread, in the order of the commands around them: each
+// file holds one whole state (the one before the later command), and every preset of a quick
+// series is written, then announced.
+TEST_F(CommandsOnKestro, PresetsAreWrittenOnTheMachineThreadInCommandOrder) {
+    Connect();
+    Sends([](SonarDataMachine* m) { m->SetPingAndTriggerMode(PingModeContinuous, TriggerMode::Mode(2)); });
+    ASSERT_EQ(+Setup().trigger_mode, 2);
+    QStringList created;
+    QObject context;
+    QObject::connect(machine.get(), &SonarDataMachine::PredefinedCreated, &context,
+                     [&](QString name, bool written) { created << name + (written ? "" : " failed"); });
+    const int kind = machine->GetSonarInfo()->GetModelKind();
+    QSemaphore held;
+    QMetaObject::invokeMethod(machine.get(), [&held] { held.acquire(); }, Qt::QueuedConnection);
+    machine->CreatePredefined("Before");
+    machine->SetPingAndTriggerMode(PingModeContinuous, TriggerMode::Mode(1));
+    machine->CreatePredefined("After");
+    EXPECT_FALSE(QFile::exists(GetPredefinedSettingsFile(kind, "Before"))) << "not written by the caller";
+    held.release();
+    Flush();
+    EXPECT_EQ(created, QStringList({"Before", "After"}));
+    struct Field {
+        const char* preset;
+        const char* key;
+        int value;
+    } fields[] = {{"Before", "Config/trigger_mode", 2}, {"After", "Config/trigger_mode", 1}};
+    for (const Field& f : fields) {
+        SettingsPtr preset = OpenIniFile(GetPredefinedSettingsFile(kind, f.preset));
+        EXPECT_EQ(preset->value(f.key).toInt(), f.value) << f.preset << " " << f.key;
+    }
+}
+
 }  // namespace
 
 namespace {
