@@ -239,7 +239,7 @@ std::unique_ptr<SonarScan> ZelkFileAdaptor::ReadScan(int index, bool)
     scan->header.ping.tx_frequency = float(d.frequency) * 1000.0f;
     scan->header.ping.bandwidth = float(d.bandwidth) * 1000.0f;
     scan->header.ping.ping_rate = it->second->GetPingRate();
-    scan->header.ping.pulse_length = float(d.sweep_time);
+    scan->header.ping.pulse_length = float(d.sweep_time) * 1e-6f;  // setup: microseconds; scan header: seconds
     return scan;
 }
 

@@ -224,8 +224,9 @@ void ImagePresenter::_MakeWaterColumn(const SonarScan& scan) {
     record->pulse_length = h.pulse_length;
     record->tx_direction = float(h.tx_steering_angle * kRadToDeg);
     record->sound_velocity = h.sound_velocity;
-    record->range_resolution = RangeResolution(ping_math::SoundVelocity(h.sound_velocity), h.bandwidth,
-                                               double(h.pulse_length) * 0.000001, h.sample_rate);
+    // The head's pulse length is in seconds.
+    record->range_resolution =
+        RangeResolution(ping_math::SoundVelocity(h.sound_velocity), h.bandwidth, double(h.pulse_length), h.sample_rate);
     {
         std::lock_guard<std::recursive_mutex> lock(m_imageLock);
         m_retiredWc = std::move(m_latestWc);

@@ -118,8 +118,10 @@ TEST(OlderFormats, SegmentsSetupsAndTags)
     EXPECT_FLOAT_EQ(d.ReadScan(2)->GetHeader().ping.tx_frequency, 500000.0f);
     SonarSetup changed;
     changed.GetSetupData().frequency = 900;
+    changed.GetSetupData().sweep_time = 300.0f;  // microseconds
     d.WriteSonarSetup(1, &changed);
     EXPECT_FLOAT_EQ(d.ReadScan(2)->GetHeader().ping.tx_frequency, 900000.0f);
+    EXPECT_FLOAT_EQ(d.ReadScan(2)->GetHeader().ping.pulse_length, 300e-6f) << "seconds, as a head writes it";
 
     TagInfo tag = TagInfo::CreateNew();
     tag.SetPingNumber(2);

@@ -179,6 +179,32 @@ TEST(ImagePresenter, AProcessorThatAsksMakesOnlyTheImagesShown) {
     EXPECT_EQ(made[1], shown[1].size());
 }
 
+// The water column's range resolution from the head's pulse length, which it gives in seconds.
+TEST(ImagePresenter, WaterColumnResolutionTakesThePulseLengthInSeconds) {
+    struct Case {
+        float pulseSeconds;
+        float bandwidth;
+        double centimetres;  // c / (2 max(1/T, B)), mode 1
+    } cases[] = {
+        {500e-6f, 80000.0f, 0.9375},
+        {5e-6f, 80000.0f, 0.375},
+    };
+    for (const Case& c : cases) {
+        ImagePresenter p(false);
+        auto setup = std::make_shared<SonarSetup>();
+        setup->GetSetupData().mode = 1;
+        p.ProcessPacket(SetupPacket(setup));
+        auto scan = Scan(2, 0, 0.1, 30, 150, 2, [](int, int) { return 100; });
+        scan->header.ping.sound_velocity = 1500.0f;
+        scan->header.ping.bandwidth = c.bandwidth;
+        scan->header.ping.pulse_length = c.pulseSeconds;
+        p.ProcessPacket(ScanPacket(scan));
+        const auto wc = p.GetWaterColumnImage();
+        ASSERT_TRUE(wc);
+        EXPECT_NEAR(wc->range_resolution, c.centimetres, 1e-6) << c.pulseSeconds;
+    }
+}
+
 TEST(ImagePresenter, RecordsFromScansBathymetryAndSidescan) {
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("colourmaps")));
@@ -195,7 +221,7 @@ TEST(ImagePresenter, RecordsFromScansBathymetryAndSidescan) {
     scan->header.ping.ping_number = 42;
     scan->header.ping.tx_steering_angle = float(kPi / 6);
     scan->header.ping.bandwidth = 50000.0f;
-    scan->header.ping.pulse_length = 100.0f;  // microseconds
+    scan->header.ping.pulse_length = 100e-6f;  // seconds
     p.ProcessPacket(ScanPacket(scan));
     auto wc = p.GetWaterColumnImage();
     ASSERT_TRUE(wc);
