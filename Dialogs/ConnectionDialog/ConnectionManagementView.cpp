@@ -424,9 +424,18 @@ void ConnectionManagementView::_RestartSelectedSonar()
 {
     const auto sonar = _GetSelectedSonar();
     if (!sonar) return;
+    // The row of this sonar, not the one current after the wait: the user may have moved on.
+    const QString sonarId = sonar->GetSonarId();
     if (!_RebootSonar(sonar->GetIpAddress())) return;
     sonar->online = false;
-    _RemoveSelectedSonar();
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const QModelIndex index = m_model->index(row, 0);
+        const auto listed = m_model->GetSonar(index);
+        if (listed && listed->GetSonarId() == sonarId) {
+            m_model->RemoveSonar(index);
+            break;
+        }
+    }
     m_model->AddSonar(sonar);
 }
 

@@ -4,6 +4,7 @@
 #include "Dialogs/ConnectionDialog/AvailableSonarsModel.h"
 #include "Dialogs/ConnectionDialog/ConnectManuallyDialog.h"
 #include "Dialogs/ConnectionDialog/ConnectionManagementView.h"
+#include "Engine/SonarInfoManager.h"
 #include "services/FilePath.h"
 #include "services/SettingsStore.h"
 
@@ -18,6 +19,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -408,6 +410,45 @@ TEST_F(TelnetRestart, RestartedRowStaysListedOffline)
     EXPECT_FALSE(head->online);
     EXPECT_EQ(boxes.seen.size(), 1u);
     EXPECT_TRUE(WaitFor([&] { return Input().contains(QStringLiteral("reboot")); }, 3000));
+}
+
+// The user picks another offline head during the reboot's wait: the restart removes and lists
+// again its own head's row, and the other head keeps its row and its stored record.
+TEST_F(TelnetRestart, RestartKeepsToItsOwnRowWhenTheSelectionMoves)
+{
+    REQUIRE_NAMESPACE();
+    ASSERT_TRUE(StartTelnetd());
+    auto restarted = Head("127.0.0.1", "62810-01-ABCDEF", "T", false);
+    auto other = Head("127.0.0.9", "62810-01-ABCDEF", "U", false);
+    SonarInfoManager::AddSonarToFile(other);
+    view->Model()->AddSonar(restarted);
+    view->Model()->AddSonar(other);
+    ASSERT_EQ(view->Model()->rowCount(), 2);
+    auto rowOf = [&](const std::shared_ptr<SonarInfo>& head) {
+        for (int row = 0; row < view->Model()->rowCount(); ++row)
+            if (view->Model()->GetSonar(view->Model()->index(row, 0)) == head) return row;
+        return -1;
+    };
+    table->setCurrentIndex(view->Model()->index(rowOf(restarted), 3));
+    BoxWatcher boxes(QMessageBox::Ok);
+    // Once the question is answered the telnet wait runs: the selection moves meanwhile.
+    QTimer mover;
+    mover.setInterval(5);
+    QObject::connect(&mover, &QTimer::timeout, [&] {
+        if (!boxes.seen.empty()) {
+            table->setCurrentIndex(view->Model()->index(rowOf(other), 3));
+            mover.stop();
+        }
+    });
+    mover.start();
+    QMetaObject::invokeMethod(view.get(), "_RestartSelectedSonar");
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_FALSE(mover.isActive()) << "the selection moved during the wait";
+    EXPECT_EQ(view->Model()->rowCount(), 2);
+    EXPECT_GE(rowOf(restarted), 0);
+    EXPECT_GE(rowOf(other), 0);
+    SonarInfo stored;
+    EXPECT_TRUE(SonarInfoManager::ReadSonarInfo(other->GetSonarId(), &stored)) << "the other head's record stays";
 }
 
 class Simulator : public ManagementView {
