@@ -23,9 +23,37 @@
 #include <log4cpp/Category.hh>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <sstream>
 #include <stdexcept>
+
+namespace {
+// The file of the recorded session (in its folder) that target is, or links to; empty when none.
+// The session's 7k files are exports, which a new export may replace.
+std::string SessionFileNamedBy(const std::filesystem::path& target, const std::filesystem::path& sessionFolder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::exists(target, ec) || sessionFolder.empty())
+        return std::string();
+    for (fs::recursive_directory_iterator it(sessionFolder, fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (!it->is_regular_file(typeError) || it->path().extension() == ".s7k")
+            continue;
+        std::error_code same;
+        if (fs::equivalent(target, it->path(), same))
+            return it->path().string();
+    }
+    return std::string();
+}
+
+// "<folder>/<stem>.partial<extension>" beside the target.
+std::string PartialPathOf(const std::string& target) {
+    const std::filesystem::path t(target);
+    return (t.parent_path() / (t.stem().string() + ".partial" + t.extension().string())).string();
+}
+}  // namespace
 
 namespace {
 
@@ -109,6 +137,7 @@ S7kExporter::S7kExporter(std::shared_ptr<RecordedDataMachine> machine, QObject* 
 S7kExporter::~S7kExporter() {
     if (builder) {
         builder->GetS7kExportNode()->CloseFile();
+        _DiscardOutput();  // an export that did not end is no 7k file
         builder->Stop();
     }
 }
@@ -166,7 +195,18 @@ void S7kExporter::StartExport(QString file, int firstPing, int lastPing, bool fo
         s7k.limit_7042 = followBDA;
         system->SetS7kSettings(s7k);
 
-        if (!node->OpenFile(file.toLocal8Bit().toStdString())) {
+        // The recording itself is never the output: opening it for writing would empty it.
+        m_target = file.toLocal8Bit().toStdString();
+        m_partial.clear();
+        const std::string own =
+            SessionFileNamedBy(m_target, dm->GetRecordedSession()->CurrentFolderPath().toLocal8Bit().toStdString());
+        if (!own.empty()) {
+            _Fail(ErrorText(Q_FUNC_INFO, QStringLiteral("The 7k file %1 is the recording's own file %2: choose another file")
+                                             .arg(file, QString::fromLocal8Bit(own.c_str()))));
+            return;
+        }
+        m_partial = PartialPathOf(m_target);
+        if (!node->OpenFile(m_partial)) {
             _Fail(ErrorText(Q_FUNC_INFO, QStringLiteral("Can't open file ") + file));
             return;
         }
@@ -226,9 +266,42 @@ void S7kExporter::CancelExport() { cancelRequested.exchange(true); }
 void S7kExporter::_Fail(const QString& message) {
     Log().error(message.toStdString());
     builder->GetS7kExportNode()->CloseFile();
+    _DiscardOutput();
     m_exporting = false;
     emit ExportError(message);
     emit ExportStatus(false);
+}
+
+bool S7kExporter::_CommitOutput(QString& error) {
+    namespace fs = std::filesystem;
+    if (m_partial.empty())
+        return true;
+    const int parts = builder->GetS7kExportNode()->GetPartNumber();
+    std::error_code ec;
+    for (int part = 1; part <= parts; ++part) {
+        const std::string from = parts == 1 ? m_partial : S7kExportNode::PartName(m_partial, part);
+        const std::string to = parts == 1 ? m_target : S7kExportNode::PartName(m_target, part);
+        // rename replaces the target in one step: readers see the old file or the new one.
+        fs::rename(from, to, ec);
+        if (ec) {
+            error = QStringLiteral("The 7k file %1 could not be put in place: %2")
+                        .arg(QString::fromLocal8Bit(to.c_str()), QString::fromLocal8Bit(ec.message().c_str()));
+            return false;
+        }
+    }
+    m_partial.clear();
+    return true;
+}
+
+void S7kExporter::_DiscardOutput() {
+    if (m_partial.empty())
+        return;
+    const int parts = builder->GetS7kExportNode()->GetPartNumber();
+    std::error_code ec;
+    std::filesystem::remove(m_partial, ec);
+    for (int part = 1; part <= parts; ++part)
+        std::filesystem::remove(S7kExportNode::PartName(m_partial, part), ec);
+    m_partial.clear();
 }
 
 bool S7kExporter::_IsNewPing(int kind, int pingNumber, int band) {
@@ -258,7 +331,18 @@ void S7kExporter::_ExportScan(int firstFrame, int currentFrame, int lastFrame) {
             const bool done = !cancelRequested.load();
             session.SetCurrentFrame(savedFrame);
             m_exporting = false;
-            if (!builder->GetS7kExportNode()->CloseFile() && done) {
+            // A stopped export keeps what it wrote, as a whole 7k file; a failed one replaces nothing.
+            const bool closed = builder->GetS7kExportNode()->CloseFile();
+            QString error;
+            if (!closed) {
+                _DiscardOutput();
+            } else if (!_CommitOutput(error)) {
+                _DiscardOutput();
+                emit ExportError(ErrorText(Q_FUNC_INFO, error));
+                emit ExportStatus(false);
+                return;
+            }
+            if (!closed && done) {
                 emit ExportError(ErrorText(Q_FUNC_INFO, QStringLiteral("The 7k file could not be written completely")));
                 emit ExportStatus(false);
                 return;

@@ -77,6 +77,10 @@ private:
     void _Fail(const QString& message);
     // False for a ping of that kind already written or older than the last one written.
     bool _IsNewPing(int kind, int pingNumber, int band);
+    // The export goes to a file beside the target; it replaces the target (each part of it)
+    // only when the export succeeded, and goes away otherwise.
+    bool _CommitOutput(QString& error);
+    void _DiscardOutput();
 
     std::unique_ptr<S7kExportBuilder> builder;
     std::weak_ptr<RecordedDataMachine> dataMachine;
@@ -88,4 +92,6 @@ private:
     // ping number * 4 + band; -1 none yet.
     int64_t m_lastPing[4] = {-1, -1, -1, -1};
     bool m_exporting = false;
+    std::string m_target;  // the file the user chose
+    std::string m_partial; // what is written meanwhile
 };

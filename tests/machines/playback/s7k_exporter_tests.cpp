@@ -8,6 +8,7 @@
 #include "Engine/SonarInfo.h"
 #include "RecordedSession/RecordedSession.h"
 #include "RecordedSession/SystemComponentsInfo.h"
+#include "RecordedSession/ZelkFile_V7.h"
 #include "machines/RecordedDataMachine.h"
 #include "machines/S7kExporter.h"
 #include "model/SystemState.h"
@@ -16,6 +17,7 @@
 #include "support/LogCapture.h"
 #include "support/RunPython.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -24,6 +26,7 @@
 #include <QSignalSpy>
 
 #include <cstring>
+#include <unistd.h>
 
 using namespace playtest;
 using namespace ApplanixDataDefinitions;
@@ -334,6 +337,12 @@ TEST(S7kExporter, MachineGoneDuringTheExportClosesTheFileAndReports) {
     folder.Write(Pings({1700000100.0, 1700000100.5, 1700000101.0}, 1));
     Export e(folder.Path());
     const QString out = folder.dir.filePath("gone.s7k");
+    const QByteArray older = "an older export";
+    {
+        QFile f(out);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(older);
+    }
     e.exporter->StartExport(out, 1, 3, false);
     e.machine->Cleanup();
     e.machine.reset();
@@ -343,6 +352,45 @@ TEST(S7kExporter, MachineGoneDuringTheExportClosesTheFileAndReports) {
     EXPECT_EQ(e.error->at(0).at(0).toString(),
               "Error in void S7kExporter::_ExportScan(int, int, int):\n\nInvalid DataMachine!");
     EXPECT_TRUE(e.done->isEmpty());
-    // Closed: what was written is whole record frames behind a 7200.
-    EXPECT_EQ(Ints(Summary(out)["types"]).at(0), 7200);
+    // A failed export replaces nothing: the older file is as it was, and nothing partial is left.
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), older);
+    EXPECT_EQ(QDir(folder.dir.path()).entryList({"*.partial*"}, QDir::Files), QStringList());
+}
+
+// The recording's own file as the output, directly, through a hard link or a symbolic link: each
+// is refused with a text, the recording stays byte for byte and still plays and exports.
+TEST(S7kExporter, TheRecordingItselfIsNeverTheOutput) {
+    SessionFolder folder;
+    folder.Write(Pings({1700000100.0, 1700000100.5, 1700000101.0}, 1));
+    const QString recording = folder.Path() + "/0/sonarFile.zqm";
+    ASSERT_TRUE(QFile::exists(recording));
+    const auto checksum = [&] {
+        QFile f(recording);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+    };
+    const QByteArray before = checksum();
+    const QString hard = folder.dir.filePath("hard.s7k"), soft = folder.dir.filePath("soft.s7k");
+    ASSERT_EQ(::link(recording.toLocal8Bit().constData(), hard.toLocal8Bit().constData()), 0);
+    ASSERT_TRUE(QFile::link(recording, soft));
+    for (const QString& out : {recording, hard, soft}) {
+        Export e(folder.Path());
+        e.Run(out, 1, 3);
+        ASSERT_EQ(e.error->size(), 1) << out.toStdString();
+        EXPECT_TRUE(e.error->at(0).at(0).toString().contains("is the recording's own file"))
+            << e.error->at(0).at(0).toString().toStdString();
+        EXPECT_TRUE(e.done->isEmpty());
+        EXPECT_EQ(checksum(), before) << out.toStdString();
+    }
+    ZelkFile_V7 f;
+    ASSERT_TRUE(f.Open(recording.toStdString(), true));
+    EXPECT_EQ(f.GetScanCount(false), 3);
+    Export e(folder.Path());
+    const QString out = folder.dir.filePath("fine.s7k");
+    e.Run(out, 1, 3);
+    EXPECT_EQ(e.done->size(), 1);
+    EXPECT_EQ(Ints(Summary(out)["7000"]), Range(1, 3));
+    EXPECT_EQ(QDir(folder.dir.path()).entryList({"*.partial*"}, QDir::Files), QStringList());
 }
