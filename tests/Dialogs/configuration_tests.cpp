@@ -207,6 +207,8 @@ TEST_F(ConfigurationsOnKestro, SaveWritesAndDeleteRemovesTheFile)
     Child<QLineEdit>(&save, "lineEdit")->setText("Harbour 1");
     QTest::mouseClick(Child<QPushButton>(&save, "saveButton"), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(folder + "Harbour 1.ini"); }, 5000));
+    // Written on the machine's thread; the list follows once it has run.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return part->GetPredefined().names.contains("Harbour 1"); }, 5000));
 
     LoadConfigDialog load;
     load.SetVeduru(part);
