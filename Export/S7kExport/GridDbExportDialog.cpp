@@ -68,7 +68,8 @@ GridDbExportDialog::GridDbExportDialog(QWidget* parent) : QDialog(parent)
     m_info = new QLabel(this);
     m_info->setObjectName("infoLabel");
     m_info->setTextFormat(Qt::PlainText);
-    m_info->setWordWrap(true);  // an export's error can be long
+    m_info->setWordWrap(true);  // an export's error can be long: it takes the height it needs
+    m_info->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::MinimumExpanding);
     m_close = new QPushButton(Tr("Close"), this);
     m_close->setObjectName("closeButton");
     m_cancel = new QPushButton(Tr("Stop"), this);
