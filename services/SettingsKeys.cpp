@@ -1,6 +1,7 @@
 #include "services/SettingsKeys.h"
 
 #include "services/CredentialStore.h"
+#include "services/SettingRange.h"
 #include "services/SettingsStore.h"
 #include "services/SonarModelCatalogue.h"
 
@@ -133,6 +134,16 @@ int ReadRemoteServicesMaxClients()
     bool ok = false;
     const int v = Gui(QStringLiteral("remote_services"), QStringLiteral("max_clients"), 64).toInt(&ok);
     return ok && v > 0 ? v : 64;
+}
+int64_t ReadRemoteServicesMaxQueuedBytes()
+{
+    return ReadBoundedGuiInteger(QStringLiteral("remote_services"), QStringLiteral("max_queued_bytes"),
+                                 int64_t(8) << 20, 1024, int64_t(1) << 40);
+}
+int64_t ReadRemoteServicesStalledClientCloseMs()
+{
+    return ReadBoundedGuiInteger(QStringLiteral("remote_services"), QStringLiteral("stalled_client_close_ms"), 10000,
+                                 100, 24 * 3600 * 1000);
 }
 
 DestackerSettings ReadDestackerSettings()

@@ -48,6 +48,10 @@ void WriteS7kServerMaxClients(int clients);
 QString ReadRemoteServicesListenAddress();
 int64_t ReadRemoteServicesMaxMessageBytes();
 int ReadRemoteServicesMaxClients();
+// The most bytes a client of these services may have queued unread ("max_queued_bytes", 8 MiB by
+// default) and how long it may stay above that before it is closed ("stalled_client_close_ms", 10 s).
+int64_t ReadRemoteServicesMaxQueuedBytes();
+int64_t ReadRemoteServicesStalledClientCloseMs();
 
 struct DestackerSettings
 {
