@@ -275,6 +275,8 @@ void ConnectionManagementView::_RequestConnection()
             }
         }
     }
+    // The heads the user connects are the ones kept across runs.
+    m_model->RememberSonars(request->GetAllSonars());
     emit RequestConnection(request);
 }
 
@@ -359,14 +361,14 @@ void ConnectionManagementView::_AddSonarManually()
                 QMessageBox::Ok);
         return;
     }
-    m_model->AddSonar(std::make_shared<SonarInfo>(address.toString()));
+    m_model->RememberSonars({std::make_shared<SonarInfo>(address.toString())});
     _ProbeAndAddSonar(address);
 }
 
 void ConnectionManagementView::_ProbeAndAddSonar(const QHostAddress& address)
 {
     const auto reply = SonarDetector::ProbeAddress(address, 200);
-    if (reply && reply->HasIpAddress()) m_model->AddSonar(reply);
+    if (reply && reply->HasIpAddress()) m_model->RememberSonars({reply});
 }
 
 void ConnectionManagementView::_EditSonarName()
@@ -424,8 +426,12 @@ void ConnectionManagementView::_RestartSelectedSonar()
     if (!sonar) return;
     if (!_RebootSonar(sonar->GetIpAddress())) return;
     sonar->online = false;
+    const bool stored = m_model->IsStored(sonar->GetSonarId());
     _RemoveSelectedSonar();
-    m_model->AddSonar(sonar);
+    if (stored)
+        m_model->RememberSonars({sonar});
+    else
+        m_model->AddSonar(sonar);
 }
 
 bool ConnectionManagementView::_RebootSonar(const QString& ipAddress)
