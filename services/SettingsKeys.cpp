@@ -13,6 +13,12 @@ const char* const kDefaultCommandPeerAddress = "192.168.53.10";
 const char* const kDefaultNetworkRotatorAddress = "192.168.53.145";
 
 namespace {
+// The most records the arrays of the stores may hold; a larger size is refused (logged).
+constexpr int kMaxLastUsedSonars = 256;
+constexpr int kMaxPitchBounds = 64;
+}  // namespace
+
+namespace {
 
 const QString kNtripSecretKey = QStringLiteral("ntrip");
 
@@ -230,11 +236,11 @@ std::vector<LastUsedSonar> ReadLastUsedSonars()
 {
     SettingsPtr s = OpenGuiSettings();
     std::vector<LastUsedSonar> sonars;
-    const int n = s->beginReadArray(QStringLiteral("last_used_sonars"));
+    const int n = BoundedArraySize(*s, s->beginReadArray(QStringLiteral("last_used_sonars")), kMaxLastUsedSonars);
     for (int i = 0; i < n; ++i) {
         s->setArrayIndex(i);
         sonars.push_back({s->value(QStringLiteral("sonar_id"), QString()).toString(),
-                          s->value(QStringLiteral("privilege"), 0).toInt()});
+                          int(BoundedInteger(*s, QStringLiteral("privilege"), 0, 0, 2))});
     }
     s->endArray();
     return sonars;
@@ -317,12 +323,18 @@ std::vector<double> ReadLeakagePitchIntervals()
     std::vector<double> bounds;
     {
         SettingsPtr s = OpenSettings(QStringLiteral("Leakage"));
-        const int n = s->beginReadArray(QStringLiteral("pitch_intervals"));
-        for (int i = 0; i < n; ++i) {
+        const int n = BoundedArraySize(*s, s->beginReadArray(QStringLiteral("pitch_intervals")), kMaxPitchBounds);
+        bool valid = true;
+        for (int i = 0; i < n && valid; ++i) {
             s->setArrayIndex(i);
-            bounds.push_back(s->value(QStringLiteral("pitch"), 0).toDouble());
+            // A bound outside -90..90 degrees is refused (logged), and with it the whole list.
+            const double pitch = BoundedReal(*s, QStringLiteral("pitch"), std::nan(""), -90.0, 90.0);
+            valid = !std::isnan(pitch);
+            bounds.push_back(pitch);
         }
         s->endArray();
+        if (!valid)
+            return {-90, -20, -10, 0, 10, 20, 90};
     }
     if (bounds.empty()) {
         bounds = {-90, -20, -10, 0, 10, 20, 90};
