@@ -28,6 +28,11 @@ public:
 
     static QStringList DefaultArguments();
 
+    // Not 0 when the start must end at once: "-OpenRecording" failed without a screen to say so
+    // on (the reason went to stderr).
+    int StartupExitCode() const { return m_startupExitCode; }
+    static constexpr int kOpenRecordingFailedExitCode = 255;
+
     // The settings group of the geometry and state.
     static constexpr const char* kSettingsGroup = "N7";
 
@@ -60,6 +65,7 @@ private:
     // Asks whether to stop the running recording; true when the user agrees.
     bool _ConfirmStopRecording();
 
+    int m_startupExitCode = 0;
     QPointer<MultiSonarView> m_sonarViewLayout;
     QPointer<QWidget> m_bottomPanel;
     QPointer<QDialog> m_connectionDialog;
