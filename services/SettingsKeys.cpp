@@ -419,43 +419,76 @@ void ReadNtripSettings(NtripSettings& n)
     const std::shared_ptr<ICredentialStore> store = GetCredentialStore();
     if (!legacyPassword.isEmpty()) {
         n.password = legacyPassword;
+        n.passwordRead = true;
         // Move it into the credential store; only when that worked is the entry rewritten
         // without it, so the password is never lost.
         if (store->WriteSecret(kNtripSecretKey, legacyPassword)) {
             SettingsPtr s = OpenNtripSettings();
             s->beginGroup(QStringLiteral("ntrip"));
             s->setValue(QStringLiteral("user"), EncodeNtripUser(n.userName));
+        } else {
+            n.passwordOnlyInOldEntry = true;
         }
         return;
     }
-    n.password = store->ReadSecret(kNtripSecretKey).value_or(QString());
+    // No entry and an unreachable store (a locked keyring) look the same: either way the
+    // password counts as not read, and nothing removes it later.
+    const std::optional<QString> secret = store->ReadSecret(kNtripSecretKey);
+    n.password = secret.value_or(QString());
+    n.passwordRead = secret.has_value();
 }
 
-void WriteNtripSettings(const NtripSettings& n)
+bool SameNtripSettings(const NtripSettings& a, const NtripSettings& b)
 {
-    {
-        SettingsPtr s = OpenNtripSettings();
-        s->beginGroup(QStringLiteral("ntrip"));
-        s->setValue(QStringLiteral("autoStart"), n.autoStart);
-        s->setValue(QStringLiteral("server"), n.server);
-        s->setValue(QStringLiteral("port"), int(n.port));
-        s->setValue(QStringLiteral("user"), EncodeNtripUser(n.userName));
-        s->setValue(QStringLiteral("positionFromPOS"), n.positionFromPOS);
-        if (!n.positionFromPOS) {
-            s->setValue(QStringLiteral("latitude"), n.latitude);
-            s->setValue(QStringLiteral("longitude"), n.longitude);
-        }
-        s->setValue(QStringLiteral("mountpoint"), n.mountPoint);
-        s->setValue(QStringLiteral("source"), n.source);
-        s->setValue(QStringLiteral("inputType"), int(n.inputType));
-        s->setValue(QStringLiteral("showHistory"), n.showHistory);
-        s->setValue(QStringLiteral("rtkServerListenAddress"), n.rtkServerListenAddress);
-    }
+    return a.autoStart == b.autoStart && a.server == b.server && a.port == b.port && a.userName == b.userName &&
+           a.password == b.password && a.positionFromPOS == b.positionFromPOS &&
+           (a.positionFromPOS || (a.latitude == b.latitude && a.longitude == b.longitude)) &&
+           a.mountPoint == b.mountPoint && a.source == b.source && a.inputType == b.inputType &&
+           a.showHistory == b.showHistory && a.rtkServerListenAddress == b.rtkServerListenAddress;
+}
+
+void WriteNtripSettings(const NtripSettings& n, NtripSettings* previous)
+{
     const std::shared_ptr<ICredentialStore> store = GetCredentialStore();
-    if (n.password.isEmpty())
-        store->DeleteSecret(kNtripSecretKey);
-    else
-        store->WriteSecret(kNtripSecretKey, n.password);
+    bool keepOldEntry = false;
+    if (!previous) {
+        if (n.password.isEmpty())
+            store->DeleteSecret(kNtripSecretKey);
+        else
+            store->WriteSecret(kNtripSecretKey, n.password);
+    } else if (n.password != previous->password || previous->passwordOnlyInOldEntry) {
+        bool stored = false;
+        if (!n.password.isEmpty())
+            stored = store->WriteSecret(kNtripSecretKey, n.password);
+        else if (previous->passwordRead)
+            store->DeleteSecret(kNtripSecretKey);  // the user cleared a password that was read
+        // An unchanged password the store still refuses stays where it was.
+        keepOldEntry = previous->passwordOnlyInOldEntry && !stored && n.password == previous->password;
+    }
+    SettingsPtr s = OpenNtripSettings();
+    s->beginGroup(QStringLiteral("ntrip"));
+    s->setValue(QStringLiteral("autoStart"), n.autoStart);
+    s->setValue(QStringLiteral("server"), n.server);
+    s->setValue(QStringLiteral("port"), int(n.port));
+    s->setValue(QStringLiteral("user"),
+                keepOldEntry ? QString::fromLatin1((n.userName + QLatin1Char(':') + n.password).toLocal8Bit().toBase64())
+                             : EncodeNtripUser(n.userName));
+    s->setValue(QStringLiteral("positionFromPOS"), n.positionFromPOS);
+    if (!n.positionFromPOS) {
+        s->setValue(QStringLiteral("latitude"), n.latitude);
+        s->setValue(QStringLiteral("longitude"), n.longitude);
+    }
+    s->setValue(QStringLiteral("mountpoint"), n.mountPoint);
+    s->setValue(QStringLiteral("source"), n.source);
+    s->setValue(QStringLiteral("inputType"), int(n.inputType));
+    s->setValue(QStringLiteral("showHistory"), n.showHistory);
+    s->setValue(QStringLiteral("rtkServerListenAddress"), n.rtkServerListenAddress);
+    if (previous) {
+        const bool wasRead = previous->passwordRead;
+        *previous = n;
+        previous->passwordRead = wasRead || !n.password.isEmpty();
+        previous->passwordOnlyInOldEntry = keepOldEntry;
+    }
 }
 
 // ---------------------------------------------------------------- factory store

@@ -136,13 +136,22 @@ struct NtripSettings
     bool showHistory = true;
     // Address the local RTK relay listens on; empty: the local address of the route to the POS.
     QString rtkServerListenAddress;
+    // Set by the reader: the password was read (from the credential store, or from an old
+    // entry); and it is still only in that old entry (the store refused it).
+    bool passwordRead = false;
+    bool passwordOnlyInOldEntry = false;
 };
 // Fills the record; latitude and longitude are read only while positionFromPOS is false.
 // An old entry whose `user` still carries a password has it moved into the credential
 // store and is rewritten without it.
 void ReadNtripSettings(NtripSettings& settings);
 // Writes the record; the password goes to the credential store (an empty one removes it).
-void WriteNtripSettings(const NtripSettings& settings);
+// With what was read or written before (`previous`, updated to what is now stored), a secret
+// that was not read is never removed, an unchanged one is not written again, and a password
+// still only in an old entry stays there until the credential store takes it.
+void WriteNtripSettings(const NtripSettings& settings, NtripSettings* previous = nullptr);
+// Whether two records hold the same settings (the reader's flags aside).
+bool SameNtripSettings(const NtripSettings& a, const NtripSettings& b);
 
 // ---- factory store
 std::shared_ptr<GeoreferencingSettings> ReadGeoreferencingSettings();
