@@ -239,8 +239,11 @@ std::vector<LastUsedSonar> ReadLastUsedSonars()
     const int n = BoundedArraySize(*s, s->beginReadArray(QStringLiteral("last_used_sonars")), kMaxLastUsedSonars);
     for (int i = 0; i < n; ++i) {
         s->setArrayIndex(i);
+        // A privilege outside primary, secondary and unlinked leaves the head out of an
+        // automatic connection.
+        const QString privilege = QStringLiteral("privilege");
         sonars.push_back({s->value(QStringLiteral("sonar_id"), QString()).toString(),
-                          int(BoundedInteger(*s, QStringLiteral("privilege"), 0, 0, 2))});
+                          s->contains(privilege) ? int(BoundedInteger(*s, privilege, kNoPrivilege, 0, 2)) : 0});
     }
     s->endArray();
     return sonars;

@@ -95,8 +95,10 @@ void WritePresetVisibleButtons(const QStringList& buttons, int sonarKind);
 struct LastUsedSonar
 {
     QString sonarId;
-    int privilege = 0;
+    int privilege = 0;  // 0 primary, 1 secondary, 2 unlinked
 };
+// The privilege of a record whose stored one is out of range or not a number.
+constexpr int kNoPrivilege = -1;
 std::vector<LastUsedSonar> ReadLastUsedSonars();
 void WriteLastUsedSonars(const std::vector<LastUsedSonar>& sonars);
 

@@ -179,7 +179,7 @@ TEST_F(SettingsKeysTest, SizesAndValuesOutOfRangeGiveTheDefaults)
         ASSERT_EQ(sonars.size(), c.sonars);
         if (!sonars.empty()) {
             EXPECT_EQ(sonars[0].sonarId, "A");
-            EXPECT_EQ(sonars[0].privilege, std::string(c.what) == "valid" ? 2 : 0);
+            EXPECT_EQ(sonars[0].privilege, std::string(c.what) == "valid" ? 2 : kNoPrivilege);
         }
         EXPECT_EQ(ReadLeakagePitchIntervals(), c.bounds);
         EXPECT_EQ(log.Has("is not a number from"), c.warned);
