@@ -27,6 +27,13 @@ QJsonObject ReadLine(QProcess& client)
     return QJsonDocument::fromJson(client.readLine()).object();
 }
 
+// Far above normal use; AddressSanitizer keeps freed blocks in its quarantine (256 MiB).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kGrowthBoundMiB = 600;
+#else
+constexpr long kGrowthBoundMiB = 200;
+#endif
+
 }  // namespace
 
 TEST_F(ServicesTest, ClientsThatDoNotReadAreBoundedAndClosed)
@@ -72,7 +79,7 @@ TEST_F(ServicesTest, ClientsThatDoNotReadAreBoundedAndClosed)
         ASSERT_FALSE(result.isEmpty()) << client.readAllStandardError().toStdString();
         const double read = result.value("read").toDouble();
         EXPECT_LT(read, 16.0 * (1 << 20)) << "bytes queued for the client";
-        EXPECT_LT(MaxResidentMiB() - before, 200);
+        EXPECT_LT(MaxResidentMiB() - before, kGrowthBoundMiB);
         if (c.closed) {
             EXPECT_EQ(log.Count("does not read"), 1u);
             EXPECT_EQ(log.Count("closes the client"), 1u);
