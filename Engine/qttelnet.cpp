@@ -42,8 +42,9 @@ public:
     void sendString(const QString& text);
     void sendTerminalSize();
 
-    int parseIAC(const QByteArray& bytes);
-    int parseText(const QByteArray& bytes);
+    // Parse the command or text run at data[from]: the bytes taken, 0 when it is incomplete.
+    int parseIAC(const QByteArray& data, int from);
+    int parseText(const QByteArray& data, int from);
     void parseTerminalType(const QByteArray& payload);
     void parseAuthentication(const QByteArray& payload);
     bool needsReply(uchar command, uchar option);
@@ -57,6 +58,7 @@ public:
     QtTelnet* q;
     QTcpSocket* socket = nullptr;
     QList<QByteArray> pendingData;
+    qint64 copiedBytes = 0;  // by the parser: text runs and unfinished commands
     QSocketNotifier* exceptionNotifier = nullptr;
     QSize requestedTerminalSize;
     bool connected = false;
@@ -193,19 +195,21 @@ void QtTelnetPrivate::socketReadyRead() {
     QByteArray data;
     for (const QByteArray& chunk : qAsConst(pendingData)) data.append(chunk);
     pendingData.clear();
+    // Parsed by index: a token never copies the rest of the buffer.
     int pos = 0;
     while (pos < data.size()) {
         const uchar c = uchar(data[pos]);
-        const QByteArray rest = data.mid(pos);
         int consumed;
         if (c == DM)
             consumed = 1;
-        else if (c == IAC && !(rest.size() > 1 && uchar(rest[1]) == IAC))
-            consumed = parseIAC(rest);
+        else if (c == IAC && !(pos + 1 < data.size() && uchar(data[pos + 1]) == IAC))
+            consumed = parseIAC(data, pos);
         else
-            consumed = parseText(rest);
+            consumed = parseText(data, pos);
         if (consumed <= 0) {
             // An incomplete command waits for the rest of its bytes.
+            const QByteArray rest = data.mid(pos);
+            copiedBytes += rest.size();
             pendingData.prepend(rest);
             return;
         }
@@ -213,11 +217,13 @@ void QtTelnetPrivate::socketReadyRead() {
     }
 }
 
-int QtTelnetPrivate::parseIAC(const QByteArray& bytes) {
-    if (bytes.size() < 2) return 0;
+int QtTelnetPrivate::parseIAC(const QByteArray& data, int from) {
+    const int size = data.size() - from;
+    const char* const bytes = data.constData() + from;
+    if (size < 2) return 0;
     const uchar command = uchar(bytes[1]);
     if (command == WILL || command == WONT || command == DO || command == DONT) {
-        if (bytes.size() < 3) return 0;
+        if (size < 3) return 0;
         const uchar option = uchar(bytes[2]);
         if (command == WONT && option == Logout) {
             q->close();
@@ -235,22 +241,22 @@ int QtTelnetPrivate::parseIAC(const QByteArray& bytes) {
     }
     if (command == DM) return 2;
     if (command == SB) {
-        if (bytes.size() <= 3) return 0;
+        if (size <= 3) return 0;
         int end = -1;
-        for (int i = 2; i + 1 < bytes.size(); ++i) {
+        for (int i = 2; i + 1 < size; ++i) {
             if (uchar(bytes[i]) == IAC && uchar(bytes[i + 1]) == SE) {
                 end = i;
                 break;
             }
         }
         if (end < 0) {
-            if (bytes.size() > kMaxSubnegotiation) {
-                qWarning("QtTelnetPrivate::parseIAC: unterminated suboption of %d bytes dropped", int(bytes.size()));
-                return int(bytes.size());
+            if (size > kMaxSubnegotiation) {
+                qWarning("QtTelnetPrivate::parseIAC: unterminated suboption of %d bytes dropped", size);
+                return size;
             }
             return 0;
         }
-        const QByteArray payload = bytes.mid(2, end - 2);
+        const QByteArray payload = data.mid(from + 2, end - 2);
         const int option = payload.isEmpty() ? -1 : uchar(payload[0]);
         if (option == TerminalType)
             parseTerminalType(payload);
@@ -290,18 +296,20 @@ void QtTelnetPrivate::parseAuthentication(const QByteArray& payload) {
     }
 }
 
-int QtTelnetPrivate::parseText(const QByteArray& bytes) {
+int QtTelnetPrivate::parseText(const QByteArray& data, int from) {
     // The run ends at a zero byte (consumed with it) or before a command; IAC IAC is the data byte 255.
+    const int size = data.size() - from;
+    const char* const bytes = data.constData() + from;
     QByteArray run;
     int i = 0;
-    while (i < bytes.size()) {
+    while (i < size) {
         const uchar c = uchar(bytes[i]);
         if (c == 0) {
             ++i;
             break;
         }
         if (c == IAC) {
-            if (i + 1 < bytes.size() && uchar(bytes[i + 1]) == IAC) {
+            if (i + 1 < size && uchar(bytes[i + 1]) == IAC) {
                 run.append(char(IAC));
                 i += 2;
                 continue;
@@ -311,6 +319,7 @@ int QtTelnetPrivate::parseText(const QByteArray& bytes) {
         run.append(char(c));
         ++i;
     }
+    copiedBytes += run.size();
     QString text = QString::fromLocal8Bit(run);
 
     if (!loginDone) {
@@ -368,6 +377,8 @@ void QtTelnet::openConnection(const QString& host, quint16 port) {
 }
 
 bool QtTelnet::isConnectionOpen() const { return d->connected; }
+
+qint64 QtTelnet::parserCopiedBytes() const { return d->copiedBytes; }
 
 QTcpSocket* QtTelnet::tcpSocket() const { return d->socket; }
 

@@ -73,6 +73,9 @@ public:
 
     void openConnection(const QString& host, quint16 port = 23);
     bool isConnectionOpen() const;
+    // The bytes the parser copied so far (text runs, unfinished commands kept for the next read):
+    // about what arrived, however it is split into tokens.
+    qint64 parserCopiedBytes() const;
     QTcpSocket* tcpSocket() const;
     void replaceSocket(QTcpSocket* socket);
 

@@ -156,6 +156,11 @@ int RunModes(QApplication& app, const QStringList& arguments)
     HandleTerminationSignals([guarded] { CloseForTerminationSignal(guarded->data()); });
     auto window = std::make_unique<zelk_gui_facade::MainWindow>(nullptr, arguments);
     *guarded = window.get();
+    if (const int code = window->StartupExitCode()) {
+        window.reset();
+        zelk_gui_facade::SetUserNoticeHandler(nullptr);
+        return code;
+    }
     CrashLogger::Init();
     window->show();
     const int result = QApplication::exec();

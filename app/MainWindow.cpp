@@ -22,6 +22,8 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QDockWidget>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QScreen>
@@ -31,6 +33,7 @@
 #include <log4cpp/Category.hh>
 
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 
 namespace zelk_gui_facade {
@@ -147,17 +150,38 @@ void MainWindow::_HandleOpenRecordingArgument(const QStringList& arguments)
     if (at < 0 || at + 1 >= arguments.size() || !m_veduru)
         return;
     const QString path = arguments.at(at + 1);
-    try {
-        if (!m_veduru->OpenRecording(path))
-            Log().error("Could not open the recording %s", path.toStdString().c_str());
-    } catch (const std::exception& e) {
-        // Any failure of the opening is shown; the window starts without the recording.
-        QMessageBox box(QMessageBox::Warning, tr("Error opening file"), QString::fromLocal8Bit(e.what()),
-                        QMessageBox::Ok, this);
-        box.setObjectName(QStringLiteral("OpenRecordingError"));
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
+    QString reason;
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        reason = tr("The recording %1 does not exist.").arg(path);
+    } else if (info.isDir() && QDir(path).isEmpty()) {
+        reason = tr("The recording %1 is empty.").arg(path);
+    } else {
+        try {
+            if (!m_veduru->OpenRecording(path))
+                reason = tr("The recording %1 could not be opened: it is incomplete or damaged (the system log has "
+                            "the details).")
+                             .arg(path);
+        } catch (const std::exception& e) {
+            reason = QString::fromLocal8Bit(e.what());
+        }
     }
+    if (reason.isEmpty())
+        return;
+    Log().error("Could not open the recording %s: %s", path.toStdString().c_str(), reason.toStdString().c_str());
+    // Without a screen a person could look at, a message box would wait for ever: say it on
+    // stderr and end the start.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
+        std::fprintf(stderr, "zelkgui: %s\n", reason.toLocal8Bit().constData());
+        m_startupExitCode = kOpenRecordingFailedExitCode;
+        return;
+    }
+    // The window starts without the recording.
+    QMessageBox box(QMessageBox::Warning, tr("Error opening file"), reason, QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("OpenRecordingError"));
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 void MainWindow::_RestoreGeometry()

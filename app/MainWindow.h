@@ -28,6 +28,11 @@ public:
 
     static QStringList DefaultArguments();
 
+    // Not 0 when the start must end at once: "-OpenRecording" failed without a screen to say so
+    // on (the reason went to stderr).
+    int StartupExitCode() const { return m_startupExitCode; }
+    static constexpr int kOpenRecordingFailedExitCode = 255;
+
     // The settings group of the geometry and state.
     static constexpr const char* kSettingsGroup = "N7";
 
@@ -62,6 +67,7 @@ private:
     // Asked while the connection dialog uploads firmware or waits for the head's reboot.
     bool _ConfirmExitDuringFirmwareUpdate();
 
+    int m_startupExitCode = 0;
     QPointer<MultiSonarView> m_sonarViewLayout;
     QPointer<QWidget> m_bottomPanel;
     QPointer<QDialog> m_connectionDialog;

@@ -80,6 +80,10 @@ NtripSettings FromStore(const ::NtripSettings& s, NtripSettings n)
 
 }  // namespace
 
+struct INSVeduru::StoredNtrip {
+    ::NtripSettings settings;
+};
+
 INSVeduru::INSVeduru(IVeduruSignals* emitter, int txIntervalMs, int retryMs)
     : IINSVeduru(emitter), NTRIPVeduru(emitter), m_ntripStatus(std::make_shared<NtripStatus>()),
       m_txTimer(new QTimer(this)), m_retryMs(retryMs)
@@ -89,6 +93,7 @@ INSVeduru::INSVeduru(IVeduruSignals* emitter, int txIntervalMs, int retryMs)
     ReadNtripSettings(stored);
     m_ntrip = FromStore(stored, m_ntrip);
     m_rtkListenAddress = stored.rtkServerListenAddress;
+    m_storedNtrip.reset(new StoredNtrip{stored});
     m_txTimer->setInterval(txIntervalMs);
     m_txTimer->setSingleShot(false);
     connect(m_txTimer, &QTimer::timeout, this, &INSVeduru::_OnNtripTxTimeout);
@@ -107,7 +112,10 @@ INSVeduru::~INSVeduru()
 
 void INSVeduru::_WriteNtrip()
 {
-    WriteNtripSettings(ToStore(m_ntrip, m_rtkListenAddress));
+    // Only changes are written: an exit never rewrites what was read, nor drops a secret.
+    const ::NtripSettings current = ToStore(m_ntrip, m_rtkListenAddress);
+    if (!SameNtripSettings(current, m_storedNtrip->settings))
+        WriteNtripSettings(current, &m_storedNtrip->settings);
 }
 
 void INSVeduru::_EmitINS(uint64_t hint)

@@ -126,6 +126,8 @@ private:
     quint32 m_posAddress = 0;
     uint64_t m_communicatorGeneration = 0;  // counts the communicators made and dropped
     QString m_rtkListenAddress;  // the stored listen address of the RTK relay; empty: the route to the POS
+    struct StoredNtrip;
+    std::unique_ptr<StoredNtrip> m_storedNtrip;  // what the settings files and the credential store hold
     int m_retryMs;
 };
 

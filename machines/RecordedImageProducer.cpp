@@ -144,6 +144,7 @@ double RecordedImageProducer::_GetTimeToCachedSonarScan() {
 void RecordedImageProducer::_PlayFile() {
     if (m_stopped)
         return;
+    m_holdTimer = false;
     try {
         if (!m_clockValid) {
             if (_HasCachedFrame())
@@ -154,8 +155,8 @@ void RecordedImageProducer::_PlayFile() {
         if (_HasCachedFrame())
             _SendCachedFrame();
         _ReadNextSonarScanToCache();
-        if (!_HasCachedFrame())
-            return;
+        if (m_holdTimer || !_HasCachedFrame())
+            return;  // a pause before the next repeat is set
         const double delay = _GetTimeToCachedSonarScan() - _Elapsed();
         m_timer->start(delay > 0.0 ? int(delay) : 0);
     } catch (const std::exception& e) {
@@ -226,10 +227,21 @@ void RecordedImageProducer::_OnSessionFinished() {
         RefreshCurrentImage();
     }
     StopPlayback();
-    if (m_repeat)
-        StartPlayback();
-    else
+    if (!m_repeat) {
         emit PlaybackFinished();
+        return;
+    }
+    if (m_restarting) {
+        // The restart reached the end again at once (a recording of one frame): the next round
+        // comes from the frame timer after a pause, not from a deeper call.
+        m_stopped = false;
+        m_holdTimer = true;
+        m_timer->start(kRepeatPauseMs);
+        return;
+    }
+    m_restarting = true;
+    StartPlayback();
+    m_restarting = false;
 }
 
 void RecordedImageProducer::_OnSonarSetupChanged(std::shared_ptr<ISonarSetup> sonarSetup, uint64_t hint) {

@@ -50,6 +50,8 @@ public:
     bool IsStopped() const { return m_stopped; }
     double GetPlayBackSpeed() const { return m_speed; }
     bool GetRepeatPlay() const { return m_repeat; }
+    // The pause before a repeat that would start again at once (a recording of one frame).
+    static constexpr int kRepeatPauseMs = 1000;
     // The single-shot frame timer (its interval is the delay asked for the cached frame).
     const QTimer* GetFrameTimer() const { return m_timer; }
 
@@ -95,4 +97,6 @@ private:
     double m_positionsReadTo = 0.0;
     // Counts the ends of the recording, so that a read can tell that the end steps ran inside it.
     unsigned m_sessionEnds = 0;
+    bool m_restarting = false;  // a repeat's restart runs
+    bool m_holdTimer = false;   // the frame timer waits for the next repeat
 };

@@ -1,5 +1,7 @@
 #include "navigation/ApplanixCommunicator.h"
 
+#include "services/SettingRange.h"
+
 #include "navigation/ApplanixConfigMonitor.h"
 #include "navigation/ApplanixConfigurator.h"
 #include "navigation/ApplanixDataParserUtil.h"
@@ -10,6 +12,7 @@
 #include "navigation/ApplanixOperations.h"
 #include "navigation/ApplanixStatusParserUtil.h"
 #include "services/FilePath.h"
+#include "services/SettingRange.h"
 
 #include <log4cpp/Category.hh>
 
@@ -60,6 +63,13 @@ bool IsSpecificRecord(const QByteArray& bytes, QString& reason) {
 }
 
 }  // namespace
+
+ApplanixCommunicator::Parameters ApplanixCommunicator::Parameters::FromSettings() {
+    Parameters p;
+    p.datagramsPerRead = int(ReadBoundedGuiInteger(QStringLiteral("posmv"), QStringLiteral("datagrams_per_read"),
+                                                   p.datagramsPerRead, 1, 1 << 20));
+    return p;
+}
 
 ApplanixCommunicator::ApplanixCommunicator(std::uint32_t posAddress, const Parameters& parameters)
     : PositionCommunicator(posAddress, parameters.watchdogIntervalMs),
@@ -171,7 +181,11 @@ void ApplanixCommunicator::_OnReadyRead() {
     try {
         QByteArray batch;
         const std::uint32_t pos = GetPosAddress();
-        while (m_dataSocket->hasPendingDatagrams()) {
+        // A budget per read: a flood cannot gather into one batch. Receiving re-arms the
+        // notifier, so what is left comes with the next readyRead.
+        int taken = 0;
+        while (taken < m_parameters.datagramsPerRead && m_dataSocket->hasPendingDatagrams()) {
+            ++taken;
             const QNetworkDatagram datagram = m_dataSocket->receiveDatagram();
             bool ok = false;
             const std::uint32_t sender = datagram.senderAddress().toIPv4Address(&ok);
@@ -187,6 +201,7 @@ void ApplanixCommunicator::_OnReadyRead() {
                 m_foreignDatagrams = 0;
             }
         }
+        if (taken > m_largestRead.load()) m_largestRead.store(taken);
         if (batch.isEmpty()) return;
         const std::uint64_t status = GetINSDataConnectionStatus();
         if ((status & INSDataConnection::Active) && !(status & INSDataConnection::Receiving)) {
@@ -205,11 +220,14 @@ void ApplanixCommunicator::_OnDisplayReadyRead() {
     try {
         QByteArray batch;
         const std::uint32_t pos = GetPosAddress();
-        while (m_displaySocket->hasPendingDatagrams()) {
+        int taken = 0;
+        while (taken < m_parameters.datagramsPerRead && m_displaySocket->hasPendingDatagrams()) {
+            ++taken;
             const QNetworkDatagram datagram = m_displaySocket->receiveDatagram();
             bool ok = false;
             if (datagram.senderAddress().toIPv4Address(&ok) == pos && ok) batch.append(datagram.data());
         }
+        if (taken > m_largestRead.load()) m_largestRead.store(taken);
         if (!batch.isEmpty()) GetParser()->AddStatusData(batch);
         std::uint8_t warning = 0;
         if (m_configMonitor->Process(batch.constData(), std::size_t(batch.size()), warning))

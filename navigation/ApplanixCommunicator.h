@@ -33,12 +33,18 @@ public:
         // A line for every so many datagrams from the POS, a WARN for every so many from others.
         std::uint32_t ownDatagramsPerLog = 10000;
         std::uint32_t foreignDatagramsPerWarning = 50000;
+        // Datagrams one read of a port takes; the rest wait for the next ("posmv"/"datagrams_per_read").
+        int datagramsPerRead = 256;
+
+        // The defaults, with the read budget from the GUI store.
+        static Parameters FromSettings();
     };
     static constexpr std::uint16_t kControlPort = 5601;
     static constexpr std::uint16_t kDisplayPort = 5600;
     static constexpr std::uint16_t kDataPort = 5602;
 
-    explicit ApplanixCommunicator(std::uint32_t posAddress) : ApplanixCommunicator(posAddress, Parameters()) {}
+    explicit ApplanixCommunicator(std::uint32_t posAddress)
+        : ApplanixCommunicator(posAddress, Parameters::FromSettings()) {}
     ApplanixCommunicator(std::uint32_t posAddress, const Parameters& parameters);
     ~ApplanixCommunicator() override;
 
@@ -56,6 +62,8 @@ public:
     static std::vector<std::string> RtkViaEthernetFailures(const INSSetup& setup, const QString& ip, std::uint16_t port,
                                                            std::uint16_t inputType);
     ApplanixDeviceOperator* GetDeviceOperator() const { return m_deviceOperator.get(); }
+    // The most datagrams one read of the data or display port took so far (any thread).
+    int LargestRead() const { return m_largestRead.load(); }
 
 public slots:
     void PreparePOSServer() override;
@@ -121,6 +129,7 @@ private:
     ApplanixLogger* m_logger = nullptr;
     std::uint32_t m_foreignDatagrams = 0;
     std::uint32_t m_ownDatagrams = 0;
+    std::atomic<int> m_largestRead{0};
     ApplanixSettings m_settings;
     mutable std::mutex m_versionMutex;
     Version m_firmwareVersion{0, 0, 0};

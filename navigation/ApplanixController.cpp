@@ -1,6 +1,7 @@
 #include "navigation/ApplanixController.h"
 
 #include "navigation/ApplanixConfigurator.h"
+#include "navigation/ApplanixFrame.h"
 
 #include <log4cpp/Category.hh>
 
@@ -105,6 +106,7 @@ void ApplanixController::SendMessage(const QByteArray& bytes, std::uint16_t mess
     m_currentTransactionNo = transactionNo;
     m_errorState = -1;
     m_acknowledgeTimer.stop();
+    m_awaitingAcknowledge = false;
 
     const qint64 written = m_socket->write(bytes);
     if (written < 0) {
@@ -119,6 +121,7 @@ void ApplanixController::SendMessage(const QByteArray& bytes, std::uint16_t mess
         emit MessageFailed(m_currentMessageId, m_currentTransactionNo, details, false);
         return;
     }
+    m_awaitingAcknowledge = true;
     m_acknowledgeTimer.start();
 }
 
@@ -158,6 +161,14 @@ void ApplanixController::_OnReadyRead()
         }
         if (m_readBuffer.size() < int(sizeof(Acknowledge)))
             break;
+        const auto* frame = reinterpret_cast<const std::uint8_t*>(m_readBuffer.constData());
+        if (ReadU16(m_readBuffer.constData() + 6) != 44 || frame[50] != '$' || frame[51] != '#' ||
+            ApplanixFrame::Sum16(frame, sizeof(Acknowledge)) != 0) {
+            // Not a whole acknowledgement: look for the next frame start after this one.
+            s_log.warn("Dropped an acknowledgement with a wrong length, checksum or end");
+            m_readBuffer.remove(0, kMessageStart.size());
+            continue;
+        }
         Acknowledge ack;
         std::memcpy(RecordData(ack), m_readBuffer.constData(), sizeof ack);
         m_readBuffer.remove(0, int(sizeof ack));
@@ -179,8 +190,15 @@ void ApplanixController::_HandleAcknowledge(const Acknowledge& ack)
     s_log.info(text.toStdString());
     m_lastAck = ack;
 
+    if (!m_awaitingAcknowledge) {
+        // A repeated or late acknowledgement: its message has had its outcome.
+        s_log.info("Ignored the acknowledgement of message %u, transaction %u: no message is waiting for one",
+                   unsigned(ack.messageId), unsigned(ack.header.transactionNumber));
+        return;
+    }
     if (ack.messageId == m_currentMessageId && ack.header.transactionNumber == m_currentTransactionNo) {
         m_acknowledgeTimer.stop();
+        m_awaitingAcknowledge = false;
         if (ack.responseCode == Acknowledge::kAccepted) {
             emit MessageSentSuccessfully(m_currentMessageId, m_currentTransactionNo);
             return;
@@ -202,6 +220,7 @@ void ApplanixController::_HandleAcknowledge(const Acknowledge& ack)
     }
     if (ack.header.transactionNumber <= 65530) {
         m_acknowledgeTimer.stop();
+        m_awaitingAcknowledge = false;
         s_log.info(QString("Last ack was not for the current message:\n\tCurrent message id: %1\n"
                            "\tCurrent transaction no: %2\n\tAck message id: %3\n\tAck transaction no: %4\n")
                        .arg(m_currentMessageId)
@@ -266,6 +285,7 @@ void ApplanixController::_OnConnectTimeout()
 
 void ApplanixController::_OnAcknowledgeTimeout()
 {
+    m_awaitingAcknowledge = false;
     const QString details = QString("POS MV is taking too long to process message %1.").arg(m_currentMessageId);
     s_log.error(QString("No acknowledgement of message %1, transaction %2 within %3 ms")
                     .arg(m_currentMessageId)

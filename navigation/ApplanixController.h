@@ -1,8 +1,9 @@
 #pragma once
 // Client end of the POS MV control port: one TCP connection over which control messages go one
 // at a time. Each acknowledgement (message 0) is matched with the message in flight and reported
-// as MessageSentSuccessfully or MessageFailed; socket failures and time-outs are reported with a
-// readable text. Lives on the thread of the operation that owns it.
+// as MessageSentSuccessfully or MessageFailed, once: an acknowledgement with a wrong checksum or
+// end is dropped, and one that comes when no message waits is ignored. Socket failures and
+// time-outs are reported with a readable text. Lives on the thread of the operation that owns it.
 
 #include "navigation/ApplanixMessages.h"
 
@@ -75,6 +76,7 @@ private:
     std::int32_t m_errorState = -1;
     std::uint32_t m_currentMessageId = 0;
     std::uint32_t m_currentTransactionNo = 0;
+    bool m_awaitingAcknowledge = false;  // the message in flight has had no outcome yet
     QByteArray m_readBuffer;
     QTimer m_connectTimer;
     QTimer m_acknowledgeTimer;

@@ -2,6 +2,7 @@
 
 #include "model/ThreadedObject.h"
 #include "navigation/NavigationMetaTypes.h"
+#include "services/SettingRange.h"
 #include "services/static/Branding.h"
 
 #include <QHostAddress>
@@ -14,6 +15,7 @@
 #include <log4cpp/Category.hh>
 #include <log4cpp/Priority.hh>
 
+#include <algorithm>
 #include <ctime>
 #include <exception>
 
@@ -60,7 +62,10 @@ QHostAddress Unmapped(const QHostAddress& a)
 
 NtripClient::NtripClient() : NtripClient(Intervals()) {}
 
-NtripClient::NtripClient(const Intervals& intervals) : m_intervals(intervals)
+NtripClient::NtripClient(const Intervals& intervals)
+    : m_intervals(intervals),
+      m_rtkMaxQueuedBytes(ReadBoundedGuiInteger(QStringLiteral("rtk_server"), QStringLiteral("max_queued_bytes"),
+                                                1 << 20, 1024, qint64(1) << 32))
 {
     RegisterNavigationMetaTypes();
 }
@@ -188,10 +193,8 @@ void NtripClient::_OnNewConnection()
     Emit(hint);
     StatusLine(log4cpp::Priority::INFO, "New connection from " + peer.toString().toStdString() + ", port " +
                                             std::to_string(socket->peerPort()));
-    const QMetaObject::Connection writer = connect(this, &NtripClient::_GNSSData, socket, [socket](const QByteArray& data) {
-        if (socket->state() == QAbstractSocket::ConnectedState && socket->isWritable())
-            socket->write(data);
-    });
+    const QMetaObject::Connection writer = connect(this, &NtripClient::_GNSSData, socket,
+                                                   [this, socket](const QByteArray& data) { RelayToPos(socket, data); });
     auto it = m_rtkClients.find(socket);
     if (it != m_rtkClients.end()) {
         disconnect(it->second);
@@ -201,8 +204,31 @@ void NtripClient::_OnNewConnection()
     }
 }
 
+void NtripClient::RelayToPos(QTcpSocket* socket, const QByteArray& data)
+{
+    if (socket->state() != QAbstractSocket::ConnectedState || !socket->isWritable())
+        return;
+    // A POS that stops reading must not make the relay keep the whole stream.
+    const qint64 queued = socket->bytesToWrite();
+    const bool stalled = m_stalledRtkClients.count(socket) > 0;
+    if (queued > (stalled ? m_rtkMaxQueuedBytes / 2 : m_rtkMaxQueuedBytes)) {
+        if (!stalled) {
+            m_stalledRtkClients.insert(socket);
+            s_log.warn("The POS does not read the corrections (" + std::to_string(queued) + " bytes queued, at most " +
+                       std::to_string(m_rtkMaxQueuedBytes) + "): corrections to it are skipped");
+        }
+        return;
+    }
+    if (stalled) {
+        m_stalledRtkClients.erase(socket);
+        s_log.info("The POS reads the corrections again");
+    }
+    socket->write(data);
+}
+
 void NtripClient::OnRtkClientGone(QTcpSocket* socket)
 {
+    m_stalledRtkClients.erase(socket);
     auto it = m_rtkClients.find(socket);
     if (it == m_rtkClients.end())
         return;
@@ -301,6 +327,10 @@ void NtripClient::Connect(NtripSource source, QString user, QString pwd, bool ma
         error = "NTRIP error: Trying to connect to NTRIP caster when not disconnected! Please try again.";
     else if (source.mountpoint.isEmpty() || source.inputType == 0)
         error = "NTRIP error: Invalid source selected! Please fetch the sources again.";
+    else if (std::any_of(source.mountpoint.begin(), source.mountpoint.end(),
+                         [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; }))
+        // It goes into the request line: a line break would add to the request.
+        error = "NTRIP error: Invalid source selected! The mount point contains control characters.";
     if (!error.empty()) {
         m_status.errorText = error;
         Emit(NtripStatusHint::Error);
@@ -547,8 +577,10 @@ void NtripClient::_SendDataRequest()
     s_log.debug("NtripClient::_SendDataRequest");
     disconnect(m_dataRequestLink);
     m_firstData = true;
+    m_headerBuffer.clear();
     m_chunkBuffer.clear();
     m_chunked = false;
+    m_streamEnded = false;
     disconnect(m_dataLink);
     m_dataLink = connect(m_socket, &QIODevice::readyRead, this, &NtripClient::_ReadData);
     const std::string gga = GgaText();
@@ -579,43 +611,101 @@ void NtripClient::_SendDataRequest()
     }
 }
 
+namespace {
+
+bool PrintableHeaderText(const QByteArray& bytes)
+{
+    for (const char c : bytes)
+        if ((static_cast<unsigned char>(c) < 0x20 && c != '\r' && c != '\n' && c != '\t') ||
+            static_cast<unsigned char>(c) >= 0x7f)
+            return false;
+    return true;
+}
+
+// Where the reply header ends (the data begins), or -1 while it is not complete. A version 1
+// caster may send its status line alone, with no header block, before the data.
+int ReplyHeaderEnd(const QByteArray& buffer)
+{
+    const int blank = buffer.indexOf("\r\n\r\n");
+    static const QByteArray icy = QByteArrayLiteral("ICY 200 OK\r\n");
+    if (!buffer.startsWith(icy))
+        return blank >= 0 ? blank + 4 : -1;
+    if (blank >= 0 && PrintableHeaderText(buffer.left(blank)))
+        return blank + 4;
+    return icy.size();
+}
+
+}  // namespace
+
 void NtripClient::_ReadData()
 {
-    const QByteArray bytes = m_socket->readAll();
-    const bool first = m_firstData && !bytes.isEmpty();
+    QByteArray bytes = m_socket->readAll();
+    if (bytes.isEmpty())
+        return;
+    const bool first = m_firstData;
     if (first) {
-        s_log.debug("NtripClient::_ReadData - first data after connection");
-        m_firstData = false;
-        if (!CheckResponse(bytes, true)) {
+        // The reply is checked once its status line is there, and taken once its header is.
+        m_headerBuffer.append(bytes);
+        const int eol = m_headerBuffer.indexOf("\r\n");
+        if (eol >= 0 && !NtripResponseError(m_headerBuffer.left(eol + 2), true, nullptr).isEmpty()) {
+            m_firstData = false;
+            CheckResponse(m_headerBuffer, true);
+            m_headerBuffer.clear();
             disconnect(m_dataLink);
             m_socket->disconnectFromHost();
             return;
         }
-        DetectVersion(bytes);
+        const int end = eol < 0 ? -1 : ReplyHeaderEnd(m_headerBuffer);
+        if (end < 0) {
+            if (m_headerBuffer.size() <= kMaxReplyHeaderSize)
+                return;  // the rest of the header is on its way
+            m_headerBuffer.clear();
+            m_reconnectWanted = false;
+            m_status.errorText = "NTRIP error: The caster's reply header is longer than " +
+                                 std::to_string(kMaxReplyHeaderSize >> 10) + " KiB; connection closed.";
+            Emit(NtripStatusHint::Error);
+            StatusLine(log4cpp::Priority::WARN, m_status.errorText);
+            disconnect(m_dataLink);
+            m_socket->disconnectFromHost();
+            return;
+        }
+        s_log.debug("NtripClient::_ReadData - first data after connection");
+        m_firstData = false;
+        const QByteArray header = m_headerBuffer.left(end);
+        bytes = m_headerBuffer.mid(end);
+        m_headerBuffer.clear();
+        if (!CheckResponse(header, true)) {
+            disconnect(m_dataLink);
+            m_socket->disconnectFromHost();
+            return;
+        }
+        DetectVersion(header);
+        const int te = header.indexOf("Transfer-Encoding:");
+        if (m_ntripVersion == 2 && te >= 0) {
+            const int teEnd = header.indexOf("\r\n", te);
+            if (header.mid(te, teEnd - te).toLower().contains("chunked"))
+                m_chunked = true;
+        }
         StartGgaUpload();
     }
-    ProcessData(bytes, first);
+    ProcessData(bytes);
+    if (m_streamEnded)
+        EndStreamAsLost(m_streamEndReason);
 }
 
-void NtripClient::ProcessData(const QByteArray& bytes, bool firstData)
+void NtripClient::EndStreamAsLost(const std::string& why)
 {
-    QByteArray data = bytes;
-    if (firstData) {
-        const int end = data.indexOf("\r\n\r\n");
-        if (end >= 0) {
-            const int te = data.indexOf("Transfer-Encoding:");
-            if (m_ntripVersion == 2 && te >= 0 && te < end) {
-                const int eol = data.indexOf("\r\n", te);
-                if (data.mid(te, eol - te).toLower().contains("chunked"))
-                    m_chunked = true;
-            }
-            data = data.mid(end + 4);
-        } else if (data.startsWith("ICY 200 OK\r\n")) {
-            // A version 1 caster may send its status line alone, with no header block: it is
-            // no correction data.
-            data = data.mid(12);
-        }
-    }
+    m_streamEnded = false;
+    m_chunkBuffer.clear();
+    StatusLine(log4cpp::Priority::WARN, why);
+    m_lostConnection = true;
+    CloseConnection();
+}
+
+void NtripClient::ProcessData(const QByteArray& data)
+{
+    if (m_streamEnded)
+        return;
     const QByteArray payload = m_chunked ? ParseChunkedData(data) : data;
     if (payload.isEmpty())
         return;
@@ -644,8 +734,13 @@ QByteArray NtripClient::ParseChunkedData(const QByteArray& bytes)
                            std::to_string(p + 2) + " bytes removed.");
                 continue;
             }
-            if (size == 0)
+            if (size == 0) {
+                // The last chunk: whatever follows is no correction data.
+                m_chunkBuffer.clear();
+                m_streamEnded = true;
+                m_streamEndReason = "The NTRIP caster ended the correction stream.";
                 break;
+            }
             const qint64 dataEnd = qint64(p) + 2 + size;
             if (size <= kMaxChunkSize) {
                 if (dataEnd + 2 > m_chunkBuffer.size())
@@ -659,6 +754,12 @@ QByteArray NtripClient::ParseChunkedData(const QByteArray& bytes)
             s_log.warn("NtripClient::_ParseChunkedData Could not parse chunked data. Wrong chunk size. " +
                        std::to_string(p + 2) + " bytes removed.");
             m_chunkBuffer.remove(0, p + 2);
+        }
+        if (m_chunkBuffer.size() > kMaxChunkBuffer) {
+            m_chunkBuffer.clear();
+            m_streamEnded = true;
+            m_streamEndReason = "NTRIP error: The chunked stream holds more than " + std::to_string(kMaxChunkBuffer) +
+                                " bytes that are no chunk; connection closed.";
         }
     } catch (const std::exception& e) {
         s_log.error(std::string("Error while parsing chunked data: ") + e.what());

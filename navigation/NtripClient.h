@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 class QTcpServer;
@@ -36,6 +37,10 @@ public:
     static constexpr int kMaxChunkSize = 1 << 20;
     // Largest source-table reply kept.
     static constexpr int kMaxSourceTableSize = 4 << 20;
+    // Largest reply header (up to its empty line) kept before it is checked.
+    static constexpr int kMaxReplyHeaderSize = 16 << 10;
+    // Most bytes a chunked stream may hold unparsed: the largest chunk, its size line and end.
+    static constexpr int kMaxChunkBuffer = kMaxChunkSize + 1024;
 
     NtripClient();
     explicit NtripClient(const Intervals& intervals);
@@ -46,6 +51,10 @@ public:
     // address). Called before Start; returns the address the server will listen on.
     QHostAddress SetRtkServerPeer(const QString& posAddress, const QString& listenAddress = QString());
     QHostAddress RtkServerListenAddress() const { return m_rtkListenAddress; }
+
+    // The most bytes the POS may leave unread on the relay before corrections to it are skipped
+    // ("rtk_server"/"max_queued_bytes" of the GUI store, 1 MiB by default).
+    qint64 RtkMaxQueuedBytes() const { return m_rtkMaxQueuedBytes; }
 
     // True while connected to the caster and data arrived within the last 5 s (any thread).
     bool IsReceivingCorrections() const;
@@ -89,7 +98,9 @@ private:
     void DetectVersion(const QByteArray& bytes);
     void ParseSourceTable();
     QByteArray ParseChunkedData(const QByteArray& bytes);
-    void ProcessData(const QByteArray& bytes, bool firstData);
+    void ProcessData(const QByteArray& bytes);
+    void RelayToPos(QTcpSocket* socket, const QByteArray& data);
+    void EndStreamAsLost(const std::string& why);
     void RearmWatchdogs();
     void StopWatchdogs();
     void StartGgaUpload();
@@ -129,7 +140,12 @@ private:
     QByteArray m_sourceTableBuffer;
     bool m_firstData = true;
     bool m_chunked = false;
+    bool m_streamEnded = false;
+    std::string m_streamEndReason;
+    QByteArray m_headerBuffer;
     QByteArray m_chunkBuffer;
+    qint64 m_rtkMaxQueuedBytes;
+    std::set<QTcpSocket*> m_stalledRtkClients;
     ThreadedObject* m_thread = nullptr;
     QTcpSocket* m_socket = nullptr;
     QTcpServer* m_rtkServer = nullptr;

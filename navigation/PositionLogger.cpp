@@ -73,8 +73,18 @@ void PositionLogger::LogData(const QByteArray& data) {
     _RestartSilenceTimer();
     m_file->write(data.constData(), data.size());
     if (!*m_file) {
+        // The next chunk opens the next numbered file: one failed write must not end the log.
+        if (!m_writeFailed)
+            s_log.error("Failed to write the POS logging file " + m_fileName.toStdString() +
+                        "; the next data goes to a new file");
+        m_writeFailed = true;
+        _CloseFile();
         ClearStatusBits(LogFileOpen);
         return;
+    }
+    if (m_writeFailed) {
+        s_log.info("Writing the POS logging file " + m_fileName.toStdString() + " again");
+        m_writeFailed = false;
     }
     m_written += data.size();
     if (m_written > m_maxFileSize) _CloseFile();

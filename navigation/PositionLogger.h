@@ -76,6 +76,7 @@ private:
     double m_silenceStarted = 0.0;
     std::uint8_t m_status = 0;
     std::unique_ptr<std::ofstream> m_file;
+    bool m_writeFailed = false;  // logged once until a write succeeds again
     QString m_folder;
     std::int64_t m_written = 0;
     int m_counter = 0;

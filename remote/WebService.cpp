@@ -435,12 +435,15 @@ void WebService::_OnDesignTemplateRequest(std::string filename, std::string data
         return;
     }
     try {
-        Log().info("Start processing a design template from file: %s", filename.c_str());
+        Log().info("Start processing a design template from file: %s", PrintableFileName(filename).c_str());
         DesignTemplateJob job;
-        job.reader = std::make_shared<DesignTemplateReader>(filename, binSizes, [this] {
-            Log().info("Design template file parsed");
-            _SendProgress(1);
-        });
+        job.reader = std::make_shared<DesignTemplateReader>(
+            filename, binSizes,
+            [this] {
+                Log().info("Design template file parsed");
+                _SendProgress(1);
+            },
+            DesignTemplateLimits::FromSettings());
         Log().info("Design template triangulation done");
         _SendProgress(10);
         job.binSizes = binSizes;

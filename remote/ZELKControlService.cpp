@@ -21,6 +21,8 @@ log4cpp::Category& Log() { return log4cpp::Category::getInstance("ZELKControlSer
 const char* const kMethods[] = {"start_recording", "stop_recording", "process_sonar_data", "rotator_control",
                                 "design_template"};
 const QString kDesignTemplate = QStringLiteral("Design template");
+// Bytes of an unparsable message echoed as the "source" of its error answer.
+constexpr int kEchoedSourceBytes = 256;
 
 // Client texts go into log lines only as one of our own names.
 std::string MethodLabel(const QJsonObject& request)
@@ -195,21 +197,23 @@ void ZELKControlService::_OnMessage(const QByteArray& message, QWebSocket* sende
                    sender->peerAddress().toString().toStdString().c_str(),
                    document.isNull() ? "unparsable" : MethodLabel(request).c_str(), int(message.size()));
     if (document.isNull()) {
-        sender->sendBinaryMessage(CreateErrorMessage(-32700, QStringLiteral("Parse error"), QString::fromUtf8(message)));
+        // The echoed source is cut short: an unparsable message may be large and mostly escapes.
+        _Send(sender, CreateErrorMessage(-32700, QStringLiteral("Parse error"),
+                                         QString::fromUtf8(message.left(kEchoedSourceBytes))));
         return;
     }
     const QJsonValue method = request.value(QStringLiteral("method"));
     if (!method.isString()) {
-        sender->sendBinaryMessage(CreateErrorMessageForCode(-32600, request));
+        _Send(sender, CreateErrorMessageForCode(-32600, request));
         return;
     }
     try {
         const Handler& handler = m_methods.at(method.toString());
         handler(this, request, client);
     } catch (const std::out_of_range&) {
-        sender->sendBinaryMessage(CreateErrorMessageForCode(-32601, request));
+        _Send(sender, CreateErrorMessageForCode(-32601, request));
     } catch (const std::invalid_argument&) {
-        sender->sendBinaryMessage(CreateErrorMessageForCode(-32602, request));
+        _Send(sender, CreateErrorMessageForCode(-32602, request));
     }
 }
 
@@ -257,7 +261,7 @@ void ZELKControlService::_RotatorControl(const QJsonObject& request, QPointer<QW
     const QString action = actionValue.isString() ? actionValue.toString() : QString();
     const auto it = m_actions.find(action);
     if (it == m_actions.end()) {
-        if (sender) sender->sendBinaryMessage(CreateErrorMessage(-32014, QStringLiteral("Rotator Action not found"), request));
+        if (sender) _Send(sender, CreateErrorMessage(-32014, QStringLiteral("Rotator Action not found"), request));
         return;
     }
     const Handler handler = it->second;
@@ -298,8 +302,8 @@ void ZELKControlService::PostBinaryMessage(QPointer<QWebSocket> socket, const QB
     // Posted to the service, whose thread owns the sockets: the guarded pointer is only tested
     // where a socket can be deleted.
     QMetaObject::invokeMethod(
-        this, [socket, bytes] {
-            if (socket) socket->sendBinaryMessage(bytes);
+        this, [this, socket, bytes] {
+            if (socket) _Send(socket, bytes);
         },
         Qt::AutoConnection);
 }

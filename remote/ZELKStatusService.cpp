@@ -40,15 +40,9 @@ void ZELKStatusService::_OnNewConnection()
 void ZELKStatusService::_Broadcast(const QJsonObject& message)
 {
     const QByteArray bytes = QJsonDocument(message).toJson(QJsonDocument::Indented);
-    for (const QPointer<QWebSocket>& client : m_clients) {
-        if (!client) continue;
-        const QPointer<QWebSocket> socket = client;
-        QMetaObject::invokeMethod(
-            socket.data(), [socket, bytes] {
-                if (socket) socket->sendBinaryMessage(bytes);
-            },
-            Qt::AutoConnection);
-    }
+    // On the service's thread: every caller posted itself here.
+    for (const QPointer<QWebSocket>& client : m_clients)
+        if (client) _Send(client, bytes);
 }
 
 void ZELKStatusService::OnNadirDepth(double nadirDepth)

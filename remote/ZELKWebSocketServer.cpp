@@ -3,6 +3,7 @@
 #include "services/SettingsKeys.h"
 
 #include <QHostAddress>
+#include <QTimer>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
@@ -14,6 +15,7 @@ namespace {
 log4cpp::Category& Log() { return log4cpp::Category::getInstance("ZELKWebSocketServer"); }
 
 constexpr auto kTryAgainLater = QWebSocketProtocol::CloseCode(1013);
+constexpr int kStallCheckMs = 100;
 }  // namespace
 
 ZELKWebSocketServer::ZELKWebSocketServer(const char* name, int port, QObject* parent)
@@ -21,8 +23,14 @@ ZELKWebSocketServer::ZELKWebSocketServer(const char* name, int port, QObject* pa
       m_serverName(QString::fromUtf8(name)),
       m_port(port),
       m_maxMessageBytes(ReadRemoteServicesMaxMessageBytes()),
-      m_maxClients(ReadRemoteServicesMaxClients())
+      m_maxClients(ReadRemoteServicesMaxClients()),
+      m_maxQueuedBytes(ReadRemoteServicesMaxQueuedBytes()),
+      m_stalledCloseMs(ReadRemoteServicesStalledClientCloseMs()),
+      m_stallTimer(new QTimer(this))
 {
+    m_clock.start();
+    m_stallTimer->setInterval(kStallCheckMs);
+    connect(m_stallTimer, &QTimer::timeout, this, &ZELKWebSocketServer::_CheckStalledClients);
 }
 
 ZELKWebSocketServer::~ZELKWebSocketServer() = default;
@@ -78,6 +86,7 @@ QWebSocket* ZELKWebSocketServer::_AddClient()
     socket->setMaxAllowedIncomingFrameSize(quint64(m_maxMessageBytes));
     socket->setMaxAllowedIncomingMessageSize(quint64(m_maxMessageBytes));
     m_clients.emplace_back(socket);
+    if (!m_stallTimer->isActive()) m_stallTimer->start();
     Log().info("%s accepted the client %s:%d", m_serverName.toStdString().c_str(), peer.c_str(),
                int(socket->peerPort()));
     return socket;
@@ -87,5 +96,57 @@ void ZELKWebSocketServer::_RemoveClient(QWebSocket* socket)
 {
     const auto it = std::find(m_clients.begin(), m_clients.end(), socket);
     if (it != m_clients.end()) m_clients.erase(it);
+    m_stalledSince.erase(socket);
+    if (m_clients.empty()) m_stallTimer->stop();
     socket->deleteLater();
+}
+
+bool ZELKWebSocketServer::_Stalled(QWebSocket* socket)
+{
+    const qint64 queued = socket->bytesToWrite();
+    const auto it = m_stalledSince.find(socket);
+    // A stall ends only once half the cap is written, so a client that reads nothing stays stalled.
+    if (queued <= (it == m_stalledSince.end() ? m_maxQueuedBytes : m_maxQueuedBytes / 2)) {
+        if (it != m_stalledSince.end()) {
+            Log().info("%s: the client %s:%d reads again", m_serverName.toStdString().c_str(),
+                       socket->peerAddress().toString().toStdString().c_str(), int(socket->peerPort()));
+            m_stalledSince.erase(it);
+        }
+        return false;
+    }
+    if (it == m_stalledSince.end()) {
+        m_stalledSince.emplace(socket, m_clock.elapsed());
+        Log().warn("%s: the client %s:%d does not read (%lld bytes queued, at most %lld): messages to it are skipped",
+                   m_serverName.toStdString().c_str(), socket->peerAddress().toString().toStdString().c_str(),
+                   int(socket->peerPort()), static_cast<long long>(queued), static_cast<long long>(m_maxQueuedBytes));
+    }
+    return true;
+}
+
+bool ZELKWebSocketServer::_Send(QWebSocket* socket, const QByteArray& bytes)
+{
+    if (!socket || !socket->isValid() || _Stalled(socket)) return false;
+    socket->sendBinaryMessage(bytes);
+    return true;
+}
+
+void ZELKWebSocketServer::_CheckStalledClients()
+{
+    const qint64 now = m_clock.elapsed();
+    const std::vector<QPointer<QWebSocket>> clients = m_clients;
+    for (const QPointer<QWebSocket>& client : clients) {
+        if (!client || !_Stalled(client)) continue;
+        const auto it = m_stalledSince.find(client.data());
+        if (it == m_stalledSince.end() || it->second < 0 || now - it->second < m_stalledCloseMs) continue;
+        Log().warn("%s closes the client %s:%d: it read nothing for %lld ms", m_serverName.toStdString().c_str(),
+                   client->peerAddress().toString().toStdString().c_str(), int(client->peerPort()),
+                   static_cast<long long>(now - it->second));
+        it->second = -1;  // closed once
+        client->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("Client does not read"));
+        // A peer that reads nothing never reads the close either.
+        const QPointer<QWebSocket> socket = client;
+        QTimer::singleShot(int(std::min<int64_t>(m_stalledCloseMs, 5000)), this, [socket] {
+            if (socket && socket->state() != QAbstractSocket::UnconnectedState) socket->abort();
+        });
+    }
 }

@@ -6,14 +6,17 @@
 // Everything here runs on the thread the object lives on; code on other threads reaches a client
 // only by posting to that thread.
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <vector>
 
+class QTimer;
 class QWebSocket;
 class QWebSocketServer;
 
@@ -40,15 +43,32 @@ protected:
     // Takes the next pending connection into the client list and returns it, or null when there
     // is none or the client cap is reached (that client is closed with code 1013).
     QWebSocket* _AddClient();
+    // Sends unless the client has more than the queue cap ("remote_services"/"max_queued_bytes",
+    // 8 MiB by default) still to be written: then the message is skipped, with one warning per
+    // stall, until the queue is back under half the cap. Returns whether the message was queued.
+    bool _Send(QWebSocket* socket, const QByteArray& bytes);
 
     QString m_serverName;
     int m_port;
     QPointer<QWebSocketServer> m_server;
     std::vector<QPointer<QWebSocket>> m_clients;  // oldest first
 
+private slots:
+    // A client that stays above the queue cap (its own pongs included) for the stall time
+    // ("remote_services"/"stalled_client_close_ms", 10 s by default) is closed with 1008.
+    void _CheckStalledClients();
+
 private:
     void _RemoveClient(QWebSocket* socket);
+    // Whether the client is stalled: above the cap, until it is back under half of it. The start
+    // of a stall is logged.
+    bool _Stalled(QWebSocket* socket);
 
     int64_t m_maxMessageBytes;
     int m_maxClients;
+    int64_t m_maxQueuedBytes;
+    int64_t m_stalledCloseMs;
+    QTimer* m_stallTimer = nullptr;
+    QElapsedTimer m_clock;
+    std::map<QWebSocket*, qint64> m_stalledSince;  // ms of m_clock
 };

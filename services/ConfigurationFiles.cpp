@@ -4,6 +4,7 @@
 #include "model/SystemState.h"
 #include "services/FilePath.h"
 #include "services/SessionInfo.h"
+#include "services/SettingRange.h"
 #include "services/SonarModelCatalogue.h"
 
 #include <QDebug>
@@ -27,6 +28,11 @@ struct Reader
     SettingsStore* s;
     QVariant Get(const char* key, const QVariant& def) const { return s->value(QLatin1String(key), def); }
     int Int(const char* key, int def) const { return Get(key, def).toInt(); }
+    // A number outside the range its control offers is refused (logged): the default is used.
+    int IntIn(const char* key, int def, int low, int high) const
+    {
+        return int(BoundedInteger(*s, QLatin1String(key), def, low, high));
+    }
     unsigned UInt(const char* key, unsigned def) const { return Get(key, def).toUInt(); }
     bool Bool(const char* key, bool def) const { return Get(key, def).toBool(); }
     double Double(const char* key, const QVariant& def) const { return Get(key, def).toDouble(); }
@@ -358,7 +364,7 @@ void ConfigurationFiles::_ReadSystemState(SettingsStore* store, SystemState* sta
         state->SetTvgSpreading(r.Float("tvg_spreading", 40));
         state->SetTvgAbsorption(r.Float("tvg_absorption", 80));
         state->SetTvgGain(r.Float("tvg_gain", -15.0f));
-        state->SetMedianFilterMaskSize(r.Int("median", 0));
+        state->SetMedianFilterMaskSize(r.IntIn("median", 0, 0, 5));
         state->SetTemporalMedian(r.Bool("temporal_median_filter", false));
         state->SetGamma(r.Double("gamma", 1));
         state->SetUnitSystem(r.Int("units", 0));

@@ -17,6 +17,7 @@
 #include <log4cpp/Category.hh>
 
 #include <cstring>
+#include <new>
 
 namespace ini_format {
 
@@ -474,7 +475,27 @@ QStringList SplitArgs(const QString& s, int idx)
     return result;
 }
 
-QVariant StringToVariant(const QString& s)
+// The value of an "@Variant(...)" or "@DateTime(...)" text, or an invalid variant with *damaged
+// set when the bytes do not decode (a damaged type byte can make Qt's reader allocate for ever).
+QVariant DecodeStreamedVariant(const QByteArray& bytes, bool dateTime, bool* damaged)
+{
+    QByteArray a = bytes;
+    QDataStream stream(&a, QIODevice::ReadOnly);
+    stream.setVersion(dateTime ? QDataStream::Qt_5_6 : QDataStream::Qt_4_0);
+    QVariant result;
+    try {
+        stream >> result;
+    } catch (const std::bad_alloc&) {
+        stream.setStatus(QDataStream::ReadCorruptData);
+    }
+    if (stream.status() == QDataStream::Ok && (dateTime || result.isValid()))
+        return result;
+    if (damaged)
+        *damaged = true;
+    return QVariant();
+}
+
+QVariant StringToVariant(const QString& s, bool* damaged = nullptr)
 {
     if (s.startsWith(QLatin1Char('@'))) {
         if (s.endsWith(QLatin1Char(')'))) {
@@ -484,12 +505,7 @@ QVariant StringToVariant(const QString& s)
                 return QVariant(s.mid(8, s.size() - 9));
             } else if (s.startsWith(QLatin1String("@Variant(")) || s.startsWith(QLatin1String("@DateTime("))) {
                 const bool dateTime = s.at(1) == QLatin1Char('D');
-                QByteArray a = s.mid(dateTime ? 10 : 9).toLatin1();
-                QDataStream stream(&a, QIODevice::ReadOnly);
-                stream.setVersion(dateTime ? QDataStream::Qt_5_6 : QDataStream::Qt_4_0);
-                QVariant result;
-                stream >> result;
-                return result;
+                return DecodeStreamedVariant(s.mid(dateTime ? 10 : 9).toLatin1(), dateTime, damaged);
             } else if (s.startsWith(QLatin1String("@Rect("))) {
                 const QStringList args = SplitArgs(s, 5);
                 if (args.size() == 4)
@@ -512,7 +528,7 @@ QVariant StringToVariant(const QString& s)
     return QVariant(s);
 }
 
-QVariant StringListToVariant(const QStringList& l)
+QVariant StringListToVariant(const QStringList& l, bool* damaged)
 {
     QStringList out = l;
     for (int i = 0; i < out.size(); ++i) {
@@ -525,20 +541,20 @@ QVariant StringListToVariant(const QStringList& l)
             QVariantList variants;
             variants.reserve(l.size());
             for (const QString& item : l)
-                variants.append(StringToVariant(item));
+                variants.append(StringToVariant(item, damaged));
             return variants;
         }
     }
     return out;
 }
 
-QVariant ParseValue(const QByteArray& data, int from, int to, bool utf8)
+QVariant ParseValue(const QByteArray& data, int from, int to, bool utf8, bool* damaged = nullptr)
 {
     QString strValue;
     QStringList listValue;
     if (UnescapedStringList(data, from, to, strValue, listValue, utf8))
-        return StringListToVariant(listValue);
-    return StringToVariant(strValue);
+        return StringListToVariant(listValue, damaged);
+    return StringToVariant(strValue, damaged);
 }
 
 bool ParseSection(const QString& section, const QByteArray& data, QSettings::SettingsMap& map, bool utf8)
@@ -558,7 +574,14 @@ bool ParseSection(const QString& section, const QByteArray& data, QSettings::Set
             --keyEnd;
         QString key = section;
         UnescapedKey(data, lineStart, keyEnd, key);
-        map.insert(key, ParseValue(data, equalsPos + 1, lineStart + lineLen, utf8));
+        bool damaged = false;
+        const QVariant value = ParseValue(data, equalsPos + 1, lineStart + lineLen, utf8, &damaged);
+        if (damaged) {
+            // A value that does not decode is a missing one: its default applies.
+            Log().warn("The value of \"%s\" does not decode; it is treated as missing", key.toUtf8().constData());
+            continue;
+        }
+        map.insert(key, value);
     }
     return ok;
 }

@@ -2,6 +2,7 @@
 // Start-up of the system log: rotation of the previous log, log4cpp configuration and
 // the first lines of the new log.
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
@@ -32,3 +33,7 @@ QString LogBackupName(const QDateTime& start);
 // Also points the crash logger at the system log file.
 void ConfigureLogging();
 void ConfigureLogging(const LogLocations& where, const QDateTime& start);
+
+// The text of a logger.conf with every conversion pattern whose field widths exceed 1024 replaced
+// by the default pattern, each said on stderr; *changed tells whether one was replaced.
+QByteArray CheckedPatterns(const QByteArray& text, bool* changed);

@@ -1,6 +1,7 @@
 #include "services/SettingsKeys.h"
 
 #include "services/CredentialStore.h"
+#include "services/SettingRange.h"
 #include "services/SettingsStore.h"
 #include "services/SonarModelCatalogue.h"
 
@@ -10,6 +11,12 @@
 const char* const kDefaultNavigationAddress = "192.168.53.100";
 const char* const kDefaultCommandPeerAddress = "192.168.53.10";
 const char* const kDefaultNetworkRotatorAddress = "192.168.53.145";
+
+namespace {
+// The most records the arrays of the stores may hold; a larger size is refused (logged).
+constexpr int kMaxLastUsedSonars = 256;
+constexpr int kMaxPitchBounds = 64;
+}  // namespace
 
 namespace {
 
@@ -134,6 +141,16 @@ int ReadRemoteServicesMaxClients()
     const int v = Gui(QStringLiteral("remote_services"), QStringLiteral("max_clients"), 64).toInt(&ok);
     return ok && v > 0 ? v : 64;
 }
+int64_t ReadRemoteServicesMaxQueuedBytes()
+{
+    return ReadBoundedGuiInteger(QStringLiteral("remote_services"), QStringLiteral("max_queued_bytes"),
+                                 int64_t(8) << 20, 1024, int64_t(1) << 40);
+}
+int64_t ReadRemoteServicesStalledClientCloseMs()
+{
+    return ReadBoundedGuiInteger(QStringLiteral("remote_services"), QStringLiteral("stalled_client_close_ms"), 10000,
+                                 100, 24 * 3600 * 1000);
+}
 
 DestackerSettings ReadDestackerSettings()
 {
@@ -219,11 +236,14 @@ std::vector<LastUsedSonar> ReadLastUsedSonars()
 {
     SettingsPtr s = OpenGuiSettings();
     std::vector<LastUsedSonar> sonars;
-    const int n = s->beginReadArray(QStringLiteral("last_used_sonars"));
+    const int n = BoundedArraySize(*s, s->beginReadArray(QStringLiteral("last_used_sonars")), kMaxLastUsedSonars);
     for (int i = 0; i < n; ++i) {
         s->setArrayIndex(i);
+        // A privilege outside primary, secondary and unlinked leaves the head out of an
+        // automatic connection.
+        const QString privilege = QStringLiteral("privilege");
         sonars.push_back({s->value(QStringLiteral("sonar_id"), QString()).toString(),
-                          s->value(QStringLiteral("privilege"), 0).toInt()});
+                          s->contains(privilege) ? int(BoundedInteger(*s, privilege, kNoPrivilege, 0, 2)) : 0});
     }
     s->endArray();
     return sonars;
@@ -306,12 +326,18 @@ std::vector<double> ReadLeakagePitchIntervals()
     std::vector<double> bounds;
     {
         SettingsPtr s = OpenSettings(QStringLiteral("Leakage"));
-        const int n = s->beginReadArray(QStringLiteral("pitch_intervals"));
-        for (int i = 0; i < n; ++i) {
+        const int n = BoundedArraySize(*s, s->beginReadArray(QStringLiteral("pitch_intervals")), kMaxPitchBounds);
+        bool valid = true;
+        for (int i = 0; i < n && valid; ++i) {
             s->setArrayIndex(i);
-            bounds.push_back(s->value(QStringLiteral("pitch"), 0).toDouble());
+            // A bound outside -90..90 degrees is refused (logged), and with it the whole list.
+            const double pitch = BoundedReal(*s, QStringLiteral("pitch"), std::nan(""), -90.0, 90.0);
+            valid = !std::isnan(pitch);
+            bounds.push_back(pitch);
         }
         s->endArray();
+        if (!valid)
+            return {-90, -20, -10, 0, 10, 20, 90};
     }
     if (bounds.empty()) {
         bounds = {-90, -20, -10, 0, 10, 20, 90};
@@ -396,43 +422,76 @@ void ReadNtripSettings(NtripSettings& n)
     const std::shared_ptr<ICredentialStore> store = GetCredentialStore();
     if (!legacyPassword.isEmpty()) {
         n.password = legacyPassword;
+        n.passwordRead = true;
         // Move it into the credential store; only when that worked is the entry rewritten
         // without it, so the password is never lost.
         if (store->WriteSecret(kNtripSecretKey, legacyPassword)) {
             SettingsPtr s = OpenNtripSettings();
             s->beginGroup(QStringLiteral("ntrip"));
             s->setValue(QStringLiteral("user"), EncodeNtripUser(n.userName));
+        } else {
+            n.passwordOnlyInOldEntry = true;
         }
         return;
     }
-    n.password = store->ReadSecret(kNtripSecretKey).value_or(QString());
+    // No entry and an unreachable store (a locked keyring) look the same: either way the
+    // password counts as not read, and nothing removes it later.
+    const std::optional<QString> secret = store->ReadSecret(kNtripSecretKey);
+    n.password = secret.value_or(QString());
+    n.passwordRead = secret.has_value();
 }
 
-void WriteNtripSettings(const NtripSettings& n)
+bool SameNtripSettings(const NtripSettings& a, const NtripSettings& b)
 {
-    {
-        SettingsPtr s = OpenNtripSettings();
-        s->beginGroup(QStringLiteral("ntrip"));
-        s->setValue(QStringLiteral("autoStart"), n.autoStart);
-        s->setValue(QStringLiteral("server"), n.server);
-        s->setValue(QStringLiteral("port"), int(n.port));
-        s->setValue(QStringLiteral("user"), EncodeNtripUser(n.userName));
-        s->setValue(QStringLiteral("positionFromPOS"), n.positionFromPOS);
-        if (!n.positionFromPOS) {
-            s->setValue(QStringLiteral("latitude"), n.latitude);
-            s->setValue(QStringLiteral("longitude"), n.longitude);
-        }
-        s->setValue(QStringLiteral("mountpoint"), n.mountPoint);
-        s->setValue(QStringLiteral("source"), n.source);
-        s->setValue(QStringLiteral("inputType"), int(n.inputType));
-        s->setValue(QStringLiteral("showHistory"), n.showHistory);
-        s->setValue(QStringLiteral("rtkServerListenAddress"), n.rtkServerListenAddress);
-    }
+    return a.autoStart == b.autoStart && a.server == b.server && a.port == b.port && a.userName == b.userName &&
+           a.password == b.password && a.positionFromPOS == b.positionFromPOS &&
+           (a.positionFromPOS || (a.latitude == b.latitude && a.longitude == b.longitude)) &&
+           a.mountPoint == b.mountPoint && a.source == b.source && a.inputType == b.inputType &&
+           a.showHistory == b.showHistory && a.rtkServerListenAddress == b.rtkServerListenAddress;
+}
+
+void WriteNtripSettings(const NtripSettings& n, NtripSettings* previous)
+{
     const std::shared_ptr<ICredentialStore> store = GetCredentialStore();
-    if (n.password.isEmpty())
-        store->DeleteSecret(kNtripSecretKey);
-    else
-        store->WriteSecret(kNtripSecretKey, n.password);
+    bool keepOldEntry = false;
+    if (!previous) {
+        if (n.password.isEmpty())
+            store->DeleteSecret(kNtripSecretKey);
+        else
+            store->WriteSecret(kNtripSecretKey, n.password);
+    } else if (n.password != previous->password || previous->passwordOnlyInOldEntry) {
+        bool stored = false;
+        if (!n.password.isEmpty())
+            stored = store->WriteSecret(kNtripSecretKey, n.password);
+        else if (previous->passwordRead)
+            store->DeleteSecret(kNtripSecretKey);  // the user cleared a password that was read
+        // An unchanged password the store still refuses stays where it was.
+        keepOldEntry = previous->passwordOnlyInOldEntry && !stored && n.password == previous->password;
+    }
+    SettingsPtr s = OpenNtripSettings();
+    s->beginGroup(QStringLiteral("ntrip"));
+    s->setValue(QStringLiteral("autoStart"), n.autoStart);
+    s->setValue(QStringLiteral("server"), n.server);
+    s->setValue(QStringLiteral("port"), int(n.port));
+    s->setValue(QStringLiteral("user"),
+                keepOldEntry ? QString::fromLatin1((n.userName + QLatin1Char(':') + n.password).toLocal8Bit().toBase64())
+                             : EncodeNtripUser(n.userName));
+    s->setValue(QStringLiteral("positionFromPOS"), n.positionFromPOS);
+    if (!n.positionFromPOS) {
+        s->setValue(QStringLiteral("latitude"), n.latitude);
+        s->setValue(QStringLiteral("longitude"), n.longitude);
+    }
+    s->setValue(QStringLiteral("mountpoint"), n.mountPoint);
+    s->setValue(QStringLiteral("source"), n.source);
+    s->setValue(QStringLiteral("inputType"), int(n.inputType));
+    s->setValue(QStringLiteral("showHistory"), n.showHistory);
+    s->setValue(QStringLiteral("rtkServerListenAddress"), n.rtkServerListenAddress);
+    if (previous) {
+        const bool wasRead = previous->passwordRead;
+        *previous = n;
+        previous->passwordRead = wasRead || !n.password.isEmpty();
+        previous->passwordOnlyInOldEntry = keepOldEntry;
+    }
 }
 
 // ---------------------------------------------------------------- factory store

@@ -48,6 +48,10 @@ void WriteS7kServerMaxClients(int clients);
 QString ReadRemoteServicesListenAddress();
 int64_t ReadRemoteServicesMaxMessageBytes();
 int ReadRemoteServicesMaxClients();
+// The most bytes a client of these services may have queued unread ("max_queued_bytes", 8 MiB by
+// default) and how long it may stay above that before it is closed ("stalled_client_close_ms", 10 s).
+int64_t ReadRemoteServicesMaxQueuedBytes();
+int64_t ReadRemoteServicesStalledClientCloseMs();
 
 struct DestackerSettings
 {
@@ -91,8 +95,10 @@ void WritePresetVisibleButtons(const QStringList& buttons, int sonarKind);
 struct LastUsedSonar
 {
     QString sonarId;
-    int privilege = 0;
+    int privilege = 0;  // 0 primary, 1 secondary, 2 unlinked
 };
+// The privilege of a record whose stored one is out of range or not a number.
+constexpr int kNoPrivilege = -1;
 std::vector<LastUsedSonar> ReadLastUsedSonars();
 void WriteLastUsedSonars(const std::vector<LastUsedSonar>& sonars);
 
@@ -132,13 +138,22 @@ struct NtripSettings
     bool showHistory = true;
     // Address the local RTK relay listens on; empty: the local address of the route to the POS.
     QString rtkServerListenAddress;
+    // Set by the reader: the password was read (from the credential store, or from an old
+    // entry); and it is still only in that old entry (the store refused it).
+    bool passwordRead = false;
+    bool passwordOnlyInOldEntry = false;
 };
 // Fills the record; latitude and longitude are read only while positionFromPOS is false.
 // An old entry whose `user` still carries a password has it moved into the credential
 // store and is rewritten without it.
 void ReadNtripSettings(NtripSettings& settings);
 // Writes the record; the password goes to the credential store (an empty one removes it).
-void WriteNtripSettings(const NtripSettings& settings);
+// With what was read or written before (`previous`, updated to what is now stored), a secret
+// that was not read is never removed, an unchanged one is not written again, and a password
+// still only in an old entry stays there until the credential store takes it.
+void WriteNtripSettings(const NtripSettings& settings, NtripSettings* previous = nullptr);
+// Whether two records hold the same settings (the reader's flags aside).
+bool SameNtripSettings(const NtripSettings& a, const NtripSettings& b);
 
 // ---- factory store
 std::shared_ptr<GeoreferencingSettings> ReadGeoreferencingSettings();

@@ -8,6 +8,8 @@
 
 #include <log4cpp/Category.hh>
 
+#include <atomic>
+
 namespace {
 
 // Functions, not globals: stores are opened during static initialisation.
@@ -257,14 +259,19 @@ QString GetSonarSettingsPrefix() { return SonarPrefix(); }
 
 namespace {
 
+std::atomic<int> s_sonarStoreListings{0};
+
 QStringList SonarStoreEntries()
 {
+    ++s_sonarStoreListings;
     QDir dir(GetSettingsFolder());
     return dir.entryList(QStringList{SonarPrefix() + QStringLiteral("*")}, QDir::Files,
                          QDir::Name | QDir::IgnoreCase);
 }
 
 }  // namespace
+
+int SonarSettingsFolderListings() { return s_sonarStoreListings.load(); }
 
 QStringList ListSonarSettingsStores()
 {

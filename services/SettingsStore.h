@@ -87,6 +87,8 @@ QVariant ReadBathyFactorySetting(const QString& group, const QString& key, const
 QString GetSonarSettingsPrefix();
 QStringList ListSonarSettingsStores();
 QStringList ListSonarSettingsFiles();
+// How often the per-sonar stores were listed so far (each listing reads the settings folder).
+int SonarSettingsFolderListings();
 QString GetSettingsFileName(const QString& name);
 
 // ---- names that become part of a path

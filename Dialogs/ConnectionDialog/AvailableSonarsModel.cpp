@@ -1,6 +1,7 @@
 #include "Dialogs/ConnectionDialog/AvailableSonarsModel.h"
 
 #include "Engine/SonarInfoManager.h"
+#include "services/SettingsStore.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -14,6 +15,15 @@ namespace {
 log4cpp::Category& Log() { return log4cpp::Category::getInstance("AvailableSonarsModel"); }
 
 QByteArray Utf8(const QString& text) { return text.toUtf8(); }
+
+// The reply's values over the row's: keys only the row has (a stored name) stay.
+void Merge(SonarInfo& row, const SonarInfo& reply)
+{
+    std::map<QString, QString> values = row.values;
+    for (const auto& entry : reply.values) values[entry.first] = entry.second;
+    row.CopyFrom(reply);
+    row.values = values;
+}
 
 }  // namespace
 
@@ -32,7 +42,10 @@ AvailableSonarsModel::AvailableSonarsModel(QObject* parent)
 
 AvailableSonarsModel::~AvailableSonarsModel()
 {
-    SonarInfoManager::StoreSonarInfos(std::vector<std::shared_ptr<SonarInfo>>(m_sonars));
+    std::vector<std::shared_ptr<SonarInfo>> kept;
+    for (const auto& sonar : m_sonars)
+        if (IsStored(sonar->GetSonarId())) kept.push_back(sonar);
+    SonarInfoManager::StoreSonarInfos(kept);
     m_timer->stop();
     delete m_timer;
 }
@@ -55,7 +68,37 @@ void AvailableSonarsModel::_SetHeaderLabels()
 
 void AvailableSonarsModel::_LoadStoredSonars()
 {
-    for (const auto& sonar : SonarInfoManager::ReadAllSonarInfos()) AddSonar(sonar);
+    for (const auto& sonar : SonarInfoManager::ReadAllSonarInfos()) {
+        m_storedIds.insert(sonar->GetSonarId());
+        AddSonar(sonar);
+    }
+}
+
+QString AvailableSonarsModel::AnnouncedAddress(const QString& sonarId) const
+{
+    const auto it = m_announced.find(sonarId);
+    return it == m_announced.end() ? QString() : it->second;
+}
+
+void AvailableSonarsModel::RememberSonars(const std::vector<std::shared_ptr<SonarInfo>>& sonars)
+{
+    for (const auto& sonar : sonars) {
+        if (!sonar || !sonar->HasIpAddress()) continue;
+        const QString id = sonar->GetSonarId();
+        if (!IsSafePathComponent(id)) continue;  // no file for it; the store layer would refuse it
+        int row = -1;
+        const auto existing = _FindSonar(id, &row);
+        if (existing && existing != sonar) Merge(*existing, *sonar);
+        const auto& kept = existing ? existing : sonar;
+        SonarInfoManager::SyncSonarInfo(kept);
+        m_storedIds.insert(id);
+        if (m_announced.erase(id) && Log().isInfoEnabled())
+            Log().info("Sonar %s is kept at %s", Utf8(id).constData(), Utf8(kept->GetIpAddress()).constData());
+        if (existing)
+            _UpdateRow(existing, row);
+        else
+            AddSonar(sonar);
+    }
 }
 
 std::shared_ptr<SonarInfo> AvailableSonarsModel::_SonarAt(int row) const
@@ -81,7 +124,6 @@ void AvailableSonarsModel::AddSonar(std::shared_ptr<SonarInfo> sonar)
 {
     Log().debug("AvailableSonarsModel::AddSonar");
     if (!sonar) return;
-    SonarInfoManager::SyncSonarInfo(sonar);
     int row = -1;
     const auto existing = _FindSonar(sonar->GetSonarId(), &row);
     if (!existing) {
@@ -94,9 +136,23 @@ void AvailableSonarsModel::AddSonar(std::shared_ptr<SonarInfo> sonar)
         return;
     }
     if (!sonar->online) return;
+    const QString id = existing->GetSonarId();
+    const QString address = sonar->GetIpAddress();
+    const bool moved = IsStored(id) && address != existing->GetIpAddress();
+    if (moved) {
+        // An unsolicited datagram must not move a stored head: only the user does (by address).
+        if (AnnouncedAddress(id) != address) {
+            Log().warn("A reply for the stored sonar %s came from %s; its stored address %s is kept",
+                       Utf8(id).constData(), Utf8(address).constData(), Utf8(existing->GetIpAddress()).constData());
+            m_announced[id] = address;
+            _UpdateRow(existing, row);
+        }
+        return;
+    }
     existing->lastSeen = sonar->lastSeen;
+    if (m_announced.erase(id)) _UpdateRow(existing, row);
     if (!existing->online && existing != sonar) {
-        existing->CopyFrom(*sonar);
+        Merge(*existing, *sonar);
         _UpdateRow(existing, row);
     }
 }
@@ -138,7 +194,18 @@ void AvailableSonarsModel::_FillRow(const SonarInfo& sonar, const QList<QStandar
     items[UnlinkedColumn]->setCheckState(sonar.GetPrivilege() == 2 ? Qt::Checked : Qt::Unchecked);
 
     items[IpColumn]->setFlags(fixed);
-    items[IpColumn]->setText(sonar.GetValue(SonarInfo::IpAddress));
+    const QString announced = AnnouncedAddress(sonar.GetSonarId());
+    if (announced.isEmpty()) {
+        items[IpColumn]->setText(sonar.GetValue(SonarInfo::IpAddress));
+        items[IpColumn]->setData(QVariant(), Qt::ForegroundRole);
+        items[IpColumn]->setToolTip(QString());
+    } else {
+        items[IpColumn]->setText(sonar.GetValue(SonarInfo::IpAddress) + QStringLiteral(" (now at ") + announced +
+                                 QStringLiteral("?)"));
+        items[IpColumn]->setData(QColor("#FF8C00"), Qt::ForegroundRole);
+        items[IpColumn]->setToolTip(QStringLiteral("A reply for this sonar came from ") + announced +
+                                    QStringLiteral(". The stored address is kept: add the sonar by address to use the new one."));
+    }
     items[NameColumn]->setFlags(fixed | Qt::ItemIsEditable);
     items[NameColumn]->setText(sonar.GetValue(SonarInfo::NickName));
     items[SerialColumn]->setFlags(fixed);
@@ -170,7 +237,11 @@ void AvailableSonarsModel::_OnItemChanged(QStandardItem* changed)
     const auto sonar = _SonarAt(changed->row());
     if (!sonar) return;
     switch (changed->column()) {
-    case NameColumn: sonar->SetNickName(changed->text()); return;
+    case NameColumn:
+        // A head the user names is kept.
+        sonar->SetNickName(changed->text());
+        if (IsSafePathComponent(sonar->GetSonarId())) m_storedIds.insert(sonar->GetSonarId());
+        return;
     case PrimaryColumn: sonar->SetPrivilege(changed->checkState() == Qt::Checked ? 0 : 1); break;
     case UnlinkedColumn: sonar->SetPrivilege(changed->checkState() == Qt::Checked ? 2 : 1); break;
     default: return;
@@ -302,6 +373,8 @@ void AvailableSonarsModel::RemoveSonar(const QModelIndex& index)
     const auto head = _SonarAt(index.row());
     if (!head || head->online) return;
     SonarInfoManager::RemoveSonarInfo(head->GetSonarId());
+    m_storedIds.erase(head->GetSonarId());
+    m_announced.erase(head->GetSonarId());
     m_sonars.erase(m_sonars.begin() + index.row());
     m_updating = true;
     removeRow(index.row());
@@ -314,6 +387,7 @@ void AvailableSonarsModel::Clear()
     clear();
     m_updating = false;
     m_sonars.clear();
+    m_announced.clear();
     setColumnCount(ColumnCount);
     _SetHeaderLabels();
 }

@@ -3,6 +3,10 @@
 // per-sonar stores. Keeps each head's online state, lets the user give the selected heads their
 // roles (0 primary, 1 secondary, 2 unlinked) and names, and makes a ConnectionRequest of the
 // selection. GUI thread only. Log category "AvailableSonarsModel".
+//
+// A head is stored (its per-sonar file) only when the user keeps it: connects it, adds it by
+// address or names it. A discovery reply never changes the address of a stored head: the row
+// then shows the address the reply came from, marked, beside the stored one.
 
 #include "Engine/SonarInfo.h"
 
@@ -14,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 class QTimer;
@@ -40,7 +45,16 @@ public:
     void RemoveSonar(const QModelIndex& index);
     void Clear();
 
+    // The heads the user connects or adds by address: stored now, and from now on written when
+    // the table goes. A stored head takes the address given here.
+    void RememberSonars(const std::vector<std::shared_ptr<SonarInfo>>& sonars);
+    // Whether the head's file exists or will be written.
+    bool IsStored(const QString& sonarId) const { return m_storedIds.count(sonarId) > 0; }
+    // The address a reply for the stored head came from when it differs from the stored one.
+    QString AnnouncedAddress(const QString& sonarId) const;
+
 public slots:
+    // A head found by discovery (or read from its file): shown, never stored.
     void AddSonar(std::shared_ptr<SonarInfo> sonar);
 
 private slots:
@@ -61,6 +75,8 @@ private:
     std::shared_ptr<SonarInfo> _SonarAt(int row) const;
 
     std::vector<std::shared_ptr<SonarInfo>> m_sonars;
+    std::set<QString> m_storedIds;
+    std::map<QString, QString> m_announced;  // sonar id: the address its last differing reply came from
     QList<QModelIndex> m_selection;
     bool m_updating = false;
     QTimer* m_timer = nullptr;

@@ -267,6 +267,8 @@ void ConnectionManagementView::_RequestConnection()
         Log().info("Connection request withdrawn: the current connection stays.");
         return;
     }
+    // The heads the user connects are the ones kept across runs.
+    m_model->RememberSonars(request->GetAllSonars());
     emit RequestConnection(request);
 }
 
@@ -361,14 +363,14 @@ void ConnectionManagementView::_AddSonarManually()
                 QMessageBox::Ok);
         return;
     }
-    m_model->AddSonar(std::make_shared<SonarInfo>(address.toString()));
+    m_model->RememberSonars({std::make_shared<SonarInfo>(address.toString())});
     _ProbeAndAddSonar(address);
 }
 
 void ConnectionManagementView::_ProbeAndAddSonar(const QHostAddress& address)
 {
     const auto reply = SonarDetector::ProbeAddress(address, 200);
-    if (reply && reply->HasIpAddress()) m_model->AddSonar(reply);
+    if (reply && reply->HasIpAddress()) m_model->RememberSonars({reply});
 }
 
 void ConnectionManagementView::_EditSonarName()
@@ -428,6 +430,7 @@ void ConnectionManagementView::_RestartSelectedSonar()
     const QString sonarId = sonar->GetSonarId();
     if (!_RebootSonar(sonar->GetIpAddress())) return;
     sonar->online = false;
+    const bool stored = m_model->IsStored(sonarId);
     for (int row = 0; row < m_model->rowCount(); ++row) {
         const QModelIndex index = m_model->index(row, 0);
         const auto listed = m_model->GetSonar(index);
@@ -436,7 +439,10 @@ void ConnectionManagementView::_RestartSelectedSonar()
             break;
         }
     }
-    m_model->AddSonar(sonar);
+    if (stored)
+        m_model->RememberSonars({sonar});
+    else
+        m_model->AddSonar(sonar);
 }
 
 bool ConnectionManagementView::_RebootSonar(const QString& ipAddress)

@@ -33,6 +33,19 @@ FirmwareUpdater::FirmwareUpdater(QObject* parent)
 {
     m_finishTimer = new QTimer(this);
     m_retryTimer = new QTimer(this);
+    // A burst of reply lines lays the label out once per period, not once per line.
+    m_labelTimer = new QTimer(this);
+    m_labelTimer->setSingleShot(true);
+    m_labelTimer->setInterval(kLabelUpdateMs);
+    connect(m_labelTimer, &QTimer::timeout, this, [this] {
+        if (m_labelPending) {
+            _ShowLabel();
+            m_labelTimer->start();
+        }
+    });
+    m_replyDeadline = new QTimer(this);
+    m_replyDeadline->setSingleShot(true);
+    connect(m_replyDeadline, &QTimer::timeout, this, &FirmwareUpdater::_OnReplyDeadline);
 }
 
 int FirmwareUpdater::LineProgress(int lines) { return std::min(99, lines < 25 ? 2 * lines : 3 * lines); }
@@ -45,6 +58,7 @@ void FirmwareUpdater::UpdateFirmware(const SonarInfo& sonar)
         return;
     }
     m_labelText.clear();
+    m_labelLines.clear();
     m_retries = 0;
     m_lines = 0;
     m_active = true;
@@ -85,7 +99,10 @@ void FirmwareUpdater::_UpgradeSonar()
 {
     Log().info("FirmwareUpdater::_UpgradeSonar");
     if (!m_active) return;
-    if (m_retries == 0) m_labelText.clear();
+    if (m_retries == 0) {
+        m_labelText.clear();
+        m_labelLines.clear();
+    }
     if (m_progress) m_progress->setCancelButtonText(QStringLiteral("Close"));
 
     const QString package =
@@ -124,6 +141,24 @@ void FirmwareUpdater::_UpgradeSonar()
     multipart->setParent(m_uploadReply);
     connect(m_uploadReply, &QNetworkReply::readyRead, this, &FirmwareUpdater::_OnReplyData);
     connect(m_uploadReply, &QNetworkReply::uploadProgress, this, &FirmwareUpdater::_OnUploadProgress);
+    m_replyDeadline->start(m_timings.replyDeadlineMs);
+}
+
+void FirmwareUpdater::_OnReplyDeadline()
+{
+    QNetworkReply* reply = m_uploadReply;
+    if (!m_active || !reply) return;
+    m_uploadReply = nullptr;
+    reply->abort();
+    reply->deleteLater();
+    const QString seconds = QString::number(m_timings.replyDeadlineMs / 1000.0);
+    Log().error("The upgrade reply of %s did not end within %s s", m_headAddress.toUtf8().constData(),
+                seconds.toUtf8().constData());
+    _Log(QStringLiteral("The sonar's upgrade reply did not end within ") + seconds + QStringLiteral(" s."));
+    _Box(true, QStringLiteral("Firmware Update"),
+         QStringLiteral("Firmware update failed!\n\nThe sonar's upgrade reply did not end within ") + seconds +
+             QStringLiteral(" s.\n\nPlease power cycle the sonar system."));
+    _End();
 }
 
 void FirmwareUpdater::_OnReplyData()
@@ -162,6 +197,7 @@ void FirmwareUpdater::OnFileUploaded(QNetworkReply* reply)
     // Only the current upload ends here: aborted attempts and the reboot request have their own ends.
     if (!reply || reply != m_uploadReply) return;
     m_uploadReply = nullptr;
+    m_replyDeadline->stop();
     reply->deleteLater();
     if (!m_active) return;
     _SetProgress(100, 100);
@@ -274,6 +310,7 @@ void FirmwareUpdater::_StartFinishedTimer()
 
 void FirmwareUpdater::_Finish()
 {
+    _ShowLabel();
     if (m_progress) {
         m_progress->setCancelButtonText(QStringLiteral("Close"));
         disconnect(m_progress, &QProgressDialog::canceled, this, &FirmwareUpdater::_updateCancelled);
@@ -293,6 +330,7 @@ void FirmwareUpdater::_StopTimers()
 {
     if (m_retryTimer) m_retryTimer->stop();
     if (m_rebootTimer) m_rebootTimer->stop();
+    if (m_replyDeadline) m_replyDeadline->stop();
 }
 
 void FirmwareUpdater::_updateCancelled()
@@ -318,8 +356,25 @@ void FirmwareUpdater::_Log(const QString& text)
 {
     Log().info("%s", text.toUtf8().constData());
     if (m_retries != 0) return;
-    m_labelText += text + QStringLiteral("\r\n");
-    if (m_progress) m_progress->setLabelText(m_labelText);
+    // The label keeps the last lines; it is laid out at once, then at most once per period.
+    m_labelLines.append(text);
+    if (m_labelLines.size() > kLabelLines) m_labelLines.erase(m_labelLines.begin(), m_labelLines.end() - kLabelLines);
+    m_labelPending = true;
+    if (!m_labelTimer->isActive()) {
+        _ShowLabel();
+        m_labelTimer->start();
+    }
+}
+
+void FirmwareUpdater::_ShowLabel()
+{
+    if (!m_labelPending) return;
+    m_labelPending = false;
+    m_labelText.clear();
+    for (const QString& line : qAsConst(m_labelLines)) m_labelText += line + QStringLiteral("\r\n");
+    if (!m_progress) return;
+    m_progress->setLabelText(m_labelText);
+    ++m_labelUpdates;
 }
 
 void FirmwareUpdater::_SetProgress(int value, int maximum)
@@ -331,6 +386,7 @@ void FirmwareUpdater::_SetProgress(int value, int maximum)
 
 void FirmwareUpdater::_Box(bool critical, const QString& title, const QString& text)
 {
+    _ShowLabel();
     QMessageBox box(critical ? QMessageBox::Critical : QMessageBox::Information, title, text, QMessageBox::Ok,
                     m_progress);
     box.setTextFormat(Qt::PlainText);

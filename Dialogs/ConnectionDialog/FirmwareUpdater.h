@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QString>
+#include <QStringList>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -29,7 +30,12 @@ public:
         int retryDelayMs = 1000;
         int confirmTries = 3;
         int confirmTimeoutMs = 1000;
+        // The longest an upgrade reply may run before the update is given up.
+        int replyDeadlineMs = 15 * 60 * 1000;
     };
+    // The reply lines the label keeps, and how often it is laid out at most.
+    static constexpr int kLabelLines = 40;
+    static constexpr int kLabelUpdateMs = 100;
 
     explicit FirmwareUpdater(QObject* parent = nullptr);
 
@@ -40,6 +46,8 @@ public:
     QProgressDialog* Progress() const { return m_progress; }
     // The progress bar value after the given number of reply lines.
     static int LineProgress(int lines);
+    // How often the label was laid out so far.
+    int LabelUpdates() const { return m_labelUpdates; }
 
 signals:
     void UpdateFinished();
@@ -53,6 +61,8 @@ private slots:
     void _OnUploadProgress(qint64 sent, qint64 total);
     void _OnRebootWait();
     void _updateCancelled();
+    void _ShowLabel();
+    void _OnReplyDeadline();
 
 private:
     void _CreateProgress();
@@ -69,6 +79,11 @@ private:
 
     bool m_active = false;
     QString m_labelText;
+    QStringList m_labelLines;
+    bool m_labelPending = false;
+    int m_labelUpdates = 0;
+    QPointer<QTimer> m_labelTimer;
+    QPointer<QTimer> m_replyDeadline;
     QString m_headAddress;
     QString m_sonarId;
     QPointer<QNetworkReply> m_uploadReply;

@@ -1,5 +1,7 @@
 #include "Dialogs/ConnectionDialog/SonarDetector.h"
 
+#include "services/SettingRange.h"
+
 #include <QElapsedTimer>
 #include <QNetworkDatagram>
 #include <QTimer>
@@ -24,8 +26,16 @@ QHostAddress Plain(const QHostAddress& address)
 }  // namespace
 
 SonarDetector::SonarDetector(int broadcastPeriodMs, int rebindPeriodMs)
-    : m_broadcastTimer(new QTimer(this)), m_rebindTimer(new QTimer(this)), m_socket(new QUdpSocket(this))
+    : m_broadcastTimer(new QTimer(this)), m_rebindTimer(new QTimer(this)), m_socket(new QUdpSocket(this)),
+      m_flushTimer(new QTimer(this)),
+      m_datagramsPerRead(int(ReadBoundedGuiInteger(QStringLiteral("sonar_detector"), QStringLiteral("datagrams_per_read"),
+                                                   64, 1, 100000))),
+      m_maxPendingSonars(int(ReadBoundedGuiInteger(QStringLiteral("sonar_detector"), QStringLiteral("max_pending_sonars"),
+                                                   256, 1, 100000)))
 {
+    m_flushTimer->setInterval(kFlushPeriodMs);
+    m_flushTimer->setSingleShot(true);
+    connect(m_flushTimer, &QTimer::timeout, this, &SonarDetector::_FlushFound);
     m_broadcastTimer->setInterval(broadcastPeriodMs);
     m_rebindTimer->setInterval(rebindPeriodMs);
     connect(m_broadcastTimer, &QTimer::timeout, this, &SonarDetector::_BroadcastUdpMessage);
@@ -37,6 +47,7 @@ SonarDetector::~SonarDetector()
 {
     m_broadcastTimer->stop();
     m_rebindTimer->stop();
+    m_flushTimer->stop();
 }
 
 QList<BindableAddress> SonarDetector::_ListBindableAddresses()
@@ -119,12 +130,39 @@ void SonarDetector::_BroadcastUdpMessage()
 
 void SonarDetector::_ReadPendingDatagrams()
 {
-    while (m_socket && m_socket->hasPendingDatagrams()) {
+    // What is left after the budget is read at the next readyRead: receiving re-arms the notifier.
+    for (int taken = 0; m_socket && m_socket->hasPendingDatagrams(); ++taken) {
+        if (taken == m_datagramsPerRead) {
+            if (!m_budgetLogged)
+                Log().warn("More than %d replies at once: the rest are read later", m_datagramsPerRead);
+            m_budgetLogged = true;
+            break;
+        }
         const QNetworkDatagram datagram = m_socket->receiveDatagram();
         if (!datagram.isValid()) break;
         auto info = _ParseReply(datagram.data(), Plain(datagram.senderAddress()).toString());
-        if (info) emit SonarFound(info);
+        if (!info) continue;
+        const QString id = info->GetSonarId();
+        const auto it = m_found.find(id);
+        if (it != m_found.end()) {
+            it->second = info;
+        } else if (int(m_found.size()) < m_maxPendingSonars) {
+            m_found.emplace(id, info);
+        } else {
+            if (!m_pendingCapLogged)
+                Log().warn("Replies of more than %d sonars at once: the others are dropped", m_maxPendingSonars);
+            m_pendingCapLogged = true;
+            continue;
+        }
+        if (!m_flushTimer->isActive()) m_flushTimer->start();
     }
+}
+
+void SonarDetector::_FlushFound()
+{
+    std::map<QString, std::shared_ptr<SonarInfo>> found;
+    found.swap(m_found);
+    for (const auto& entry : found) emit SonarFound(entry.second);
 }
 
 std::shared_ptr<SonarInfo> SonarDetector::ProbeAddress(const QHostAddress& wanted, quint16 timeoutMs)

@@ -2,6 +2,11 @@
 // Finds sonar heads on the local network: broadcasts the probe from UDP port 45454 to port 7000
 // and turns every reply that parses into a SonarInfo. Lives on its own thread; the owner stops
 // that thread before deleting the detector. Log category "SonarDetector".
+//
+// A reply flood cannot swamp the receiver: one read takes at most a budget of datagrams
+// ("sonar_detector"/"datagrams_per_read", 64), replies are kept per sonar id (the latest wins,
+// at most "sonar_detector"/"max_pending_sonars" ids, 256) and SonarFound is emitted for each
+// kept id once per flush period.
 
 #include "Engine/SonarInfo.h"
 
@@ -10,6 +15,7 @@
 #include <QNetworkInterface>
 #include <QObject>
 
+#include <map>
 #include <memory>
 
 class QTimer;
@@ -29,6 +35,7 @@ public:
     // Bounds on what one reply may hold; more is logged and dropped.
     static constexpr int kMaxPairs = 32;
     static constexpr int kMaxValueLength = 1024;
+    static constexpr int kFlushPeriodMs = 100;
 
     // The periods are parameters so that tests can run the rebinding quickly.
     explicit SonarDetector(int broadcastPeriodMs = 1000, int rebindPeriodMs = 5500);
@@ -55,11 +62,18 @@ private slots:
     bool _BindToNextAddress();
     void _BroadcastUdpMessage();
     void _ReadPendingDatagrams();
+    void _FlushFound();
 
 private:
     QTimer* m_broadcastTimer;
     QTimer* m_rebindTimer;
     QUdpSocket* m_socket;
+    QTimer* m_flushTimer;
     QList<BindableAddress> m_addresses;
     int m_currentIndex = -1;
+    int m_datagramsPerRead;
+    int m_maxPendingSonars;
+    std::map<QString, std::shared_ptr<SonarInfo>> m_found;  // by sonar id, until the next flush
+    bool m_budgetLogged = false;
+    bool m_pendingCapLogged = false;
 };

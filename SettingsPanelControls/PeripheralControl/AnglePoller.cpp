@@ -1,6 +1,7 @@
 #include "SettingsPanelControls/PeripheralControl/AnglePoller.h"
 
 #include "SettingsPanelControls/PeripheralControl/IRotatorCommunicator.h"
+#include "SettingsPanelControls/PeripheralControl/RotatorTypes.h"
 
 #include <QMetaObject>
 #include <QThread>
@@ -24,11 +25,16 @@ AnglePoller::~AnglePoller()
         QMetaObject::invokeMethod(m_timer, [this] { delete m_timer; }, Qt::BlockingQueuedConnection);
 }
 
-void AnglePoller::SetCommunicator(IRotatorCommunicator* communicator)
+void AnglePoller::SetCommunicator(IRotatorCommunicator* communicator, std::function<void()> onAnswer,
+                                  std::function<void()> onSilence, int missedLimit)
 {
-    auto set = [this, communicator] {
+    auto set = [this, communicator, onAnswer, onSilence, missedLimit] {
         m_timer->stop();
         m_communicator = communicator;
+        m_onAnswer = communicator ? onAnswer : std::function<void()>();
+        m_onSilence = communicator ? onSilence : std::function<void()>();
+        m_missedLimit = missedLimit;
+        m_missed = 0;
         if (m_communicator) m_timer->start();
     };
     if (QThread::currentThread() == m_timer->thread())
@@ -46,10 +52,37 @@ void AnglePoller::AddListener(const std::shared_ptr<Listener>& listener)
 void AnglePoller::_Tick()
 {
     if (!m_communicator) return;
-    // Errors of polled reads are dropped. The command is dropped with the link, before the poller.
+    // Errors of polled reads are dropped; unanswered ones are counted. The command is dropped with
+    // the link, before the poller.
     m_communicator->ReadAngle(Rotator::Callback([this](const Rotator::CallbackParams& p) {
+        if (IsUnanswered(p.error)) {
+            if (++m_missed == m_missedLimit && m_onSilence) {
+                const std::function<void()> onSilence = m_onSilence;  // it may replace the handlers
+                onSilence();
+            }
+            return;
+        }
+        m_missed = 0;
+        if (m_onAnswer) {
+            const std::function<void()> onAnswer = m_onAnswer;
+            onAnswer();
+        }
         if (!p.error && p.telegram) _Deliver(*p.telegram);
     }));
+}
+
+bool AnglePoller::IsUnanswered(const std::exception_ptr& error)
+{
+    if (!error) return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const Rotator::TimeoutError&) {
+        return true;
+    } catch (const Rotator::CommandQueueFullError&) {
+        return true;
+    } catch (...) {
+        return false;  // a reply that does not parse is still an answer
+    }
 }
 
 void AnglePoller::_Deliver(const TelegramStruct& telegram)

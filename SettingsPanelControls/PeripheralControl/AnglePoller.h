@@ -4,6 +4,7 @@
 
 #include "SettingsPanelControls/PeripheralControl/TelegramStruct.h"
 
+#include <exception>
 #include <functional>
 #include <list>
 #include <memory>
@@ -25,9 +26,14 @@ public:
     AnglePoller& operator=(const AnglePoller&) = delete;
 
     // Stops the timer, stores the link and restarts the timer when it is not null (on the
-    // timer's thread; blocks when called from another one).
-    void SetCommunicator(IRotatorCommunicator* communicator);
+    // timer's thread; blocks when called from another one). On the timer's thread, onAnswer
+    // runs after every answered read and onSilence once when missedLimit reads in a row got no
+    // reply (timed out or refused for a full queue), until a read is answered again.
+    void SetCommunicator(IRotatorCommunicator* communicator, std::function<void()> onAnswer = {},
+                         std::function<void()> onSilence = {}, int missedLimit = 0);
     void AddListener(const std::shared_ptr<Listener>& listener);
+    // Whether a read's error means the rotator did not answer (timed out, queue full).
+    static bool IsUnanswered(const std::exception_ptr& error);
 
 private:
     void _Tick();
@@ -35,6 +41,10 @@ private:
 
     QTimer* m_timer = nullptr;
     IRotatorCommunicator* m_communicator = nullptr;  // used on the timer's thread only
+    std::function<void()> m_onAnswer;
+    std::function<void()> m_onSilence;
+    int m_missedLimit = 0;
+    int m_missed = 0;
     std::mutex m_listenersMutex;
     std::list<std::weak_ptr<Listener>> m_listeners;  // newest first
 };

@@ -42,6 +42,8 @@ namespace Rotator {
 struct Timing {
     int pollIntervalMs = 200;
     double replyTimeoutMs = 200.0;
+    // Polled reads in a row without a reply after which the rotator counts as not responding.
+    int missedRepliesLimit = 3;
 };
 
 }  // namespace Rotator

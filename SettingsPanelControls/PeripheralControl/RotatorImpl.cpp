@@ -9,11 +9,15 @@
 #include <QObject>
 #include <QThread>
 
+#include <log4cpp/Category.hh>
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
 
 namespace {
+
+log4cpp::Category& Log() { return log4cpp::Category::getInstance("Rotator"); }
 
 std::string Fixed(double v)
 {
@@ -144,12 +148,28 @@ void RotatorImpl::_DoConnect(const QString& ipAddress, int port, const Rotator::
             });
             return;
         }
-        // The state change comes last before the callback: a state callback may delete the rotator.
-        m_poller->SetCommunicator(link);
+        // Connected once the rotator answers a telegram; a rotator that stops answering (or never
+        // does) is disconnected after the time-outs of a few polled reads.
+        const auto answered = [this, generation, callback] {
+            if (!m_communicator || m_linkGeneration != generation || m_answeredGeneration == generation) return;
+            m_answeredGeneration = generation;
+            // The state change comes last before the callback: a state callback may delete the rotator.
+            m_state->SetConnected(true);
+            callback();
+        };
+        const auto silent = [this, generation, callback] {
+            _Post([this, generation, callback] {
+                if (!m_communicator || m_linkGeneration != generation) return;
+                Log().warn("The rotator answers no telegram: disconnected");
+                _DoDisconnect();
+                callback(Rotator::CallbackParams::Error(Rotator::RotatorError("Rotator not responding")));
+            });
+        };
+        m_poller->SetCommunicator(link, answered, silent, m_timing.missedRepliesLimit);
         SetSpeed(m_config.defaultMotorSpeed);
-        ReadAngle(Rotator::Callback());
-        m_state->SetConnected(true);
-        callback();
+        ReadAngle(Rotator::Callback([answered](const Rotator::CallbackParams& p) {
+            if (!AnglePoller::IsUnanswered(p.error)) answered();
+        }));
     });
     link->Connect(ipAddress, port, result);
 }

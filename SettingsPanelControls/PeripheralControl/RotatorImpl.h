@@ -63,6 +63,7 @@ private:
     QObject* m_anchor = nullptr;  // on the rotator thread: target of the queued operations
     std::unique_ptr<RotatorCommunicator> m_communicator;
     unsigned m_linkGeneration = 0;  // counts the links made (rotator thread only)
+    unsigned m_answeredGeneration = 0;  // the last link whose rotator answered
     std::unique_ptr<AnglePoller> m_poller;
     std::unique_ptr<Rotator::IAction> m_action;
     std::shared_ptr<TelegramListener> m_stateListener;

@@ -2,14 +2,20 @@
 
 #include "ScatterInterp/ScatterInterp.h"
 #include "model/Utm.h"
+#include "services/SettingRange.h"
+#include "services/SettingsStore.h"
 
 #include <log4cpp/Category.hh>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
-#include <fstream>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <locale>
 #include <sstream>
@@ -19,12 +25,6 @@ namespace {
 log4cpp::Category& ParserLog() { return log4cpp::Category::getInstance("FileParser"); }
 
 constexpr double kDegreesToRadians = M_PI / 180.0;
-
-std::string ForLog(const std::string& line) {
-    if (line.size() <= FileParser::kLoggedLineBytes)
-        return line;
-    return line.substr(0, FileParser::kLoggedLineBytes) + "... (" + std::to_string(line.size()) + " bytes)";
-}
 }  // namespace
 
 bool operator<(const TemplateCoordinate& a, const TemplateCoordinate& b) {
@@ -38,77 +38,162 @@ std::mutex& TriangleSearchMutex() {
 
 // ---------------------------------------------------------------- file
 
-std::map<TemplateCoordinate, double> FileParser::ReadCoordinates(const std::string& path) {
-    struct stat info {};
-    std::ifstream in;
-    if (::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
-        in.open(path);
-    if (!in.is_open())
-        throw FileNotFoundException("Error opening file: " + path);
-    if (in.peek() == std::ifstream::traits_type::eof()) {
-        if (in.bad())
-            throw std::runtime_error("Error reading file: " + path);
-        throw std::runtime_error("Empty file: " + path);
+std::string PrintableFileName(const std::string& path) {
+    std::string out;
+    out.reserve(path.size());
+    for (const char ch : path) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7f || c == '\\') {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            out += escaped;
+        } else {
+            out += ch;
+        }
     }
-    if (in.fail())
-        throw std::runtime_error("Error reading file: " + path);
+    return out;
+}
+
+namespace {
+// A file descriptor closed on every way out.
+struct FileHandle {
+    int fd = -1;
+    ~FileHandle() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+}  // namespace
+
+std::map<TemplateCoordinate, double> FileParser::ReadCoordinates(const std::string& path, int64_t maxFileBytes) {
+    const std::string name = PrintableFileName(path);
+    FileHandle file;
+    // Non-blocking, so that a FIFO cannot hold the open; only regular files are read.
+    file.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat info {};
+    if (file.fd < 0 || ::fstat(file.fd, &info) != 0)
+        throw FileNotFoundException("Error opening file: " + name);
+    if (!S_ISREG(info.st_mode))
+        throw FileNotFoundException("Error opening file: " + name + " is not a regular file");
+    if (info.st_size > maxFileBytes)
+        throw std::runtime_error("File too large: " + name + " has " + std::to_string(info.st_size) +
+                                 " bytes, at most " + std::to_string(maxFileBytes) + " are read");
+    if (info.st_size == 0)
+        throw std::runtime_error("Empty file: " + name);
 
     std::map<TemplateCoordinate, double> points;
-    std::string line;
-    bool first = true;
     long skipped = 0;
-    const auto skip = [&](const std::string& text, bool error) {
+    long lineNumber = 0;
+    const auto skip = [&](const char* why) {
         ++skipped;
         if (skipped > kLoggedSkippedLines)
             return;
-        const std::string message = "Could not extract any data from line: \"" + ForLog(text) + "\"";
-        if (error)
-            ParserLog().error(message);
-        else
-            ParserLog().warn(message);
+        ParserLog().warn("Could not extract any data from line %ld%s", lineNumber, why);
     };
-    while (std::getline(in, line)) {
-        if (first && line.compare(0, 3, "\xEF\xBB\xBF") == 0)
+    const auto parse = [&](std::string& line) {
+        if (lineNumber == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0)
             line.erase(0, 3);  // UTF-8 byte-order mark
-        first = false;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        std::string numbers = line;
-        std::replace(numbers.begin(), numbers.end(), ',', ' ');
+        std::replace(line.begin(), line.end(), ',', ' ');
         try {
-            std::istringstream fields(numbers);
+            std::istringstream fields(line);
             fields.imbue(std::locale::classic());
             double latitude = 0.0, longitude = 0.0, height = 0.0;
             if (!(fields >> latitude >> longitude >> height) || !std::isfinite(latitude) ||
                 !std::isfinite(longitude) || !std::isfinite(height) || std::fabs(latitude) > 90.0 ||
                 std::fabs(longitude) > 360.0) {
-                skip(line, false);
-                continue;
+                skip("");
+                return;
             }
             points.emplace(TemplateCoordinate{latitude * kDegreesToRadians, longitude * kDegreesToRadians}, height);
         } catch (const std::exception&) {
-            skip(line, true);
+            skip("");
+        }
+    };
+
+    // Read in blocks; a line longer than kMaxLineBytes is skipped without being kept.
+    std::vector<char> block(64 * 1024);
+    std::string line;
+    bool overlong = false;
+    int64_t total = 0;
+    for (;;) {
+        const ssize_t got = ::read(file.fd, block.data(), block.size());
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw std::runtime_error("Error reading file: " + name);
+        }
+        if (got == 0)
+            break;
+        total += got;
+        if (total > maxFileBytes)  // the file grew while it was read
+            throw std::runtime_error("File too large: " + name + " grew past " + std::to_string(maxFileBytes) +
+                                     " bytes while it was read");
+        const char* p = block.data();
+        const char* const stop = p + got;
+        while (p < stop) {
+            const char* newline = static_cast<const char*>(std::memchr(p, '\n', size_t(stop - p)));
+            const char* end = newline ? newline : stop;
+            if (!overlong) {
+                if (line.size() + size_t(end - p) > kMaxLineBytes) {
+                    overlong = true;
+                    line.clear();
+                } else {
+                    line.append(p, end);
+                }
+            }
+            if (!newline)
+                break;
+            ++lineNumber;
+            if (overlong)
+                skip(": longer than the longest line read");
+            else
+                parse(line);
+            line.clear();
+            overlong = false;
+            p = newline + 1;
         }
     }
-    if (in.bad())
-        throw std::runtime_error("Error reading file: " + path);
+    if (overlong || !line.empty()) {
+        ++lineNumber;
+        if (overlong)
+            skip(": longer than the longest line read");
+        else
+            parse(line);
+    }
     if (skipped > kLoggedSkippedLines)
         ParserLog().warn("Could not extract any data from " + std::to_string(skipped) + " lines in all (" +
                          std::to_string(skipped - kLoggedSkippedLines) + " not shown)");
     if (points.empty())
-        throw std::runtime_error("Error reading coordinates from file: " + path +
+        throw std::runtime_error("Error reading coordinates from file: " + name +
                                  ". Possible causes include incorrect file encoding (use UTF-8)," +
                                  " comma (,) as decimal symbol (use period .), or missing coordinates.");
     return points;
 }
 
+DesignTemplateLimits DesignTemplateLimits::FromSettings() {
+    DesignTemplateLimits d;
+    DesignTemplateLimits r;
+    const QString group = QStringLiteral("remote_services");
+    r.maxFileBytes = ReadBoundedGuiInteger(group, QStringLiteral("design_template_max_file_bytes"), d.maxFileBytes, 1,
+                                           std::numeric_limits<int64_t>::max());
+    r.maxCells = double(ReadBoundedGuiInteger(group, QStringLiteral("design_template_max_cells"), int64_t(d.maxCells),
+                                              1, int64_t(1) << 40));
+    SettingsPtr s = OpenGuiSettings();
+    s->beginGroup(group);
+    r.minBinSize = BoundedReal(*s, QStringLiteral("design_template_min_bin_size"), d.minBinSize, 1e-6, 1e6);
+    return r;
+}
+
 // ---------------------------------------------------------------- reader
 
 DesignTemplateReader::DesignTemplateReader(const std::string& path, const std::vector<double>& binSizes,
-                                           const std::function<void()>& onParsed) {
+                                           const std::function<void()>& onParsed, const DesignTemplateLimits& limits)
+    : m_limits(limits) {
     std::map<TemplateCoordinate, double> points;
     try {
-        points = FileParser::ReadCoordinates(path);
+        points = FileParser::ReadCoordinates(path, limits.maxFileBytes);
     } catch (const FileParser::FileNotFoundException& e) {
         throw FileNotFoundException(e.what());
     } catch (const std::exception& e) {
@@ -183,6 +268,9 @@ void DesignTemplateReader::_PrepareCursors(const std::vector<double>& binSizes) 
     for (const double s : binSizes) {
         if (!std::isfinite(s) || s <= 0.0)
             throw ProcessingException("Invalid bin size: " + std::to_string(s));
+        if (s < m_limits.minBinSize)
+            throw ProcessingException("Invalid bin size: " + std::to_string(s) + " is smaller than the smallest bin size " +
+                                      std::to_string(m_limits.minBinSize));
         const double originE = std::floor(minE / s) * s;
         const double originN = std::floor(minN / s) * s;
         double firstE = originE + s / 2;
@@ -198,6 +286,9 @@ void DesignTemplateReader::_PrepareCursors(const std::vector<double>& binSizes) 
             m_cursors.emplace(s, cursor);
         }
         m_expectedTotal += std::floor((maxN - minN) / s + 1) * std::floor((maxE - minE) / s + 1);
+        if (!(m_expectedTotal <= m_limits.maxCells))
+            throw ProcessingException("Too many grid cells: the bin sizes give " + std::to_string(m_expectedTotal) +
+                                      " cells, at most " + std::to_string(m_limits.maxCells) + " are made");
     }
 }
 

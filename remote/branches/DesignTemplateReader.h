@@ -29,14 +29,29 @@ public:
         using std::runtime_error::runtime_error;
     };
 
-    // Points and their heights; a position that occurs again keeps its first height. Throws
-    // FileNotFoundException, or std::runtime_error for an empty or unreadable file or one
-    // without a single point.
-    static std::map<TemplateCoordinate, double> ReadCoordinates(const std::string& path);
+    // Points and their heights; a position that occurs again keeps its first height. Only a
+    // regular file of at most maxFileBytes is read; a line longer than kMaxLineBytes counts as
+    // unparsable. Throws FileNotFoundException (also for a file that is no regular file), or
+    // std::runtime_error for an empty, too large or unreadable file or one without a single point.
+    // The log names skipped lines by number and never shows what they hold.
+    static std::map<TemplateCoordinate, double> ReadCoordinates(const std::string& path,
+                                                                int64_t maxFileBytes = int64_t(256) << 20);
 
     // Skipped lines logged one by one; the rest are only counted.
     static constexpr int kLoggedSkippedLines = 20;
-    static constexpr size_t kLoggedLineBytes = 200;
+    static constexpr size_t kMaxLineBytes = 4096;
+};
+
+// A file name as it may be logged or reported: control characters and backslashes as \xNN.
+std::string PrintableFileName(const std::string& path);
+
+// What one design template may cost ("remote_services" settings of the GUI store).
+struct DesignTemplateLimits {
+    int64_t maxFileBytes = int64_t(256) << 20;  // "design_template_max_file_bytes"
+    double maxCells = 100e6;                    // "design_template_max_cells", all bin sizes together
+    double minBinSize = 0.01;                   // "design_template_min_bin_size", metres
+
+    static DesignTemplateLimits FromSettings();
 };
 
 // The triangle search keeps the triangle of its previous search in library-wide state: every
@@ -61,9 +76,10 @@ public:
     static constexpr size_t kCellsPerChunk = 100000;
 
     // Reads, projects and triangulates the template and prepares one cursor per bin size;
-    // onParsed runs once the file is read.
+    // onParsed runs once the file is read. A bin size under the limit's smallest, or bin sizes
+    // that together give more cells than the limit, throw ProcessingException.
     DesignTemplateReader(const std::string& path, const std::vector<double>& binSizes,
-                         const std::function<void()>& onParsed);
+                         const std::function<void()>& onParsed, const DesignTemplateLimits& limits = {});
 
     // The next chunk of the bin size's grid and the progress (10 to 99).
     std::pair<std::shared_ptr<Grid>, int> Interpolate(const std::string& databaseName, int gridLineId, double binSize);
@@ -87,6 +103,7 @@ private:
     void _Triangulate();
     void _PrepareCursors(const std::vector<double>& binSizes);
 
+    DesignTemplateLimits m_limits;
     int16_t m_zone = 0;
     std::vector<double> m_nodeXY;
     std::vector<double> m_heights;

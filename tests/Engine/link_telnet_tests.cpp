@@ -105,6 +105,21 @@ TEST_F(TelnetNegotiation, TextRunsAndTwoByteCommands) {
     EXPECT_EQ(Exchange(B({IAC, SE})).toHex(' '), (B({IAC, SB, 24, 0}) + "UNKNOWN" + B({IAC, SE})).toHex(' '));
 }
 
+// A megabyte of one-byte tokens: each is parsed where it lies, so the parser copies about what
+// arrived, not the rest of the buffer per token.
+TEST_F(TelnetNegotiation, ManyTokensCopyOnlyWhatArrived) {
+    QSignalSpy messages(&telnet, &QtTelnet::message);
+    QByteArray zeros(1 << 20, '\0');
+    QByteArray runs;
+    for (int i = 0; i < (1 << 19); ++i) runs += QByteArray("a", 2);  // "a" and its zero byte
+    const qint64 before = telnet.parserCopiedBytes();
+    EXPECT_EQ(Exchange(zeros + runs + "end" + B({IAC, 241})).toHex(' '), QByteArray());
+    EXPECT_LE(telnet.parserCopiedBytes() - before, qint64(zeros.size() + runs.size()));
+    ASSERT_GE(messages.count(), 2);
+    EXPECT_EQ(messages.last().at(0).toString(), QStringLiteral("end"));
+    EXPECT_EQ(messages.count(), (1 << 19) + 1);
+}
+
 TEST_F(TelnetNegotiation, LoginPromptAfterNullAuthenticationAndLogout) {
     QSignalSpy messages(&telnet, &QtTelnet::message);
     QSignalSpy loginRequired(&telnet, &QtTelnet::loginRequired);

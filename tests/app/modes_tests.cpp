@@ -220,6 +220,38 @@ TEST_F(ProgramRuns, AFailedHeadlessStartKeepsTheRememberedHeads)
     }
 }
 
+// -OpenRecording of a recording that cannot be played, without a screen to show a box on: the
+// reason on stderr and exit code 255, before any window.
+TEST_F(ProgramRuns, ARecordingThatCannotBeOpenedEndsTheStartWithItsReason)
+{
+    QDir().mkpath(dir.filePath("empty"));
+    QDir().mkpath(dir.filePath("damaged"));
+    {
+        QFile junk(dir.filePath("damaged/session.zqm"));
+        ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+        junk.write(QByteArray(100, 'x'));
+    }
+    const struct {
+        QString path;
+        const char* text;
+    } cases[] = {
+        {dir.filePath("missing"), "does not exist."},
+        {dir.filePath("empty"), "is empty."},
+        {dir.filePath("damaged"), "could not be opened: it is incomplete or damaged"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString home = Home(QString("open%1").arg(n++));
+        ZelkGuiProcess zelkgui(home, home + "/tmp");
+        ASSERT_TRUE(zelkgui.Run({"-OpenRecording", c.path}));
+        EXPECT_EQ(zelkgui.proc.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(zelkgui.proc.exitCode(), 255) << zelkgui.err.toStdString();
+        EXPECT_TRUE(zelkgui.err.contains(("zelkgui: The recording " + c.path).toLocal8Bit() + " ")) << zelkgui.err.toStdString();
+        EXPECT_TRUE(zelkgui.err.contains(c.text)) << zelkgui.err.toStdString();
+    }
+}
+
 TEST_F(ProgramRuns, WithoutADisplayTheGuiSaysSoBeforeAnyWindow)
 {
     ZelkGuiProcess zelkgui(Home("nodisplay"), Home("nodisplay/tmp"));

@@ -19,6 +19,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 using namespace zelk_gui_facade;
 
@@ -261,6 +262,86 @@ TEST_F(InsFixture, NtripSettingsPersistWithThePasswordOnlyInTheCredentialStore)
     EXPECT_EQ(veduru->GetNtripSettings().password, "s3cret-Pw");
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy.at(0).at(0).value<NTRIPHint>().bits, 0xFFFFFFFF7FFFFFFFull);
+}
+
+namespace {
+// A keyring that can be locked: reads find nothing, writes and deletes are refused.
+struct LockableStore : MemoryCredentialStore {
+    bool WriteSecret(const QString& key, const QString& secret) override
+    {
+        return !locked && MemoryCredentialStore::WriteSecret(key, secret);
+    }
+    std::optional<QString> ReadSecret(const QString& key) override
+    {
+        return locked ? std::nullopt : MemoryCredentialStore::ReadSecret(key);
+    }
+    bool DeleteSecret(const QString& key) override { return !locked && MemoryCredentialStore::DeleteSecret(key); }
+    bool locked = false;
+};
+
+QByteArray NtripFile()
+{
+    QFile ini(OpenNtripSettings()->fileName());
+    return ini.open(QIODevice::ReadOnly) ? ini.readAll() : QByteArray();
+}
+}  // namespace
+
+TEST_F(InsFixture, AnExitKeepsEveryPasswordItDidNotRead)
+{
+    veduru.reset();
+    auto keyring = std::make_shared<LockableStore>();
+    SetCredentialStore(keyring);
+    const QString fileName = OpenNtripSettings()->fileName();
+
+    // An old entry with the password while the store refuses it: an exit writes nothing.
+    const QByteArray legacy = "[ntrip]\nserver=caster.example\nuser=" + QByteArray("olduser:oldpass").toBase64() + "\n";
+    {
+        QFile ini(fileName);
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write(legacy);
+    }
+    keyring->failWrites = true;
+    veduru = std::make_unique<INSVeduru>(&emitter);
+    EXPECT_EQ(veduru->GetNtripSettings().password, "oldpass");
+    veduru.reset();
+    EXPECT_EQ(NtripFile(), legacy);
+
+    // A change of another setting keeps the password in the old entry until the store takes it.
+    veduru = std::make_unique<INSVeduru>(&emitter);
+    NtripSettings s = veduru->GetNtripSettings();
+    s.mountPoint = "MP2";
+    veduru->SetNtripSettings(s);
+    veduru.reset();
+    EXPECT_TRUE(NtripFile().contains(QByteArray("olduser:oldpass").toBase64()));
+    keyring->failWrites = false;
+    veduru = std::make_unique<INSVeduru>(&emitter);
+    EXPECT_EQ(veduru->GetNtripSettings().password, "oldpass");
+    EXPECT_EQ(veduru->GetNtripSettings().mountPoint, "MP2");
+    EXPECT_EQ(keyring->secrets.at("ntrip"), "oldpass");
+    veduru.reset();
+    EXPECT_FALSE(NtripFile().contains(QByteArray("olduser:oldpass").toBase64()));
+
+    // Locked at the start and unlocked before the exit, even with a changed setting: the
+    // secret that was never read stays.
+    keyring->locked = true;
+    veduru = std::make_unique<INSVeduru>(&emitter);
+    EXPECT_TRUE(veduru->GetNtripSettings().password.isEmpty());
+    keyring->locked = false;
+    s = veduru->GetNtripSettings();
+    s.server = "other.example";
+    veduru->SetNtripSettings(s);
+    veduru.reset();
+    EXPECT_EQ(keyring->secrets.at("ntrip"), "oldpass");
+
+    // A password that was read and cleared by the user is removed.
+    veduru = std::make_unique<INSVeduru>(&emitter);
+    s = veduru->GetNtripSettings();
+    EXPECT_EQ(s.password, "oldpass");
+    s.password.clear();
+    veduru->SetNtripSettings(s);
+    veduru.reset();
+    EXPECT_EQ(keyring->secrets.count("ntrip"), 0u);
+    veduru = std::make_unique<INSVeduru>(&emitter);
 }
 
 TEST_F(InsFixture, LoggingFlagAndRtkBytesFromTheStatus)

@@ -15,6 +15,10 @@ Prints "READY" once it listens on 127.0.0.1. Requests:
   GET /BIGTABLE    a source table of more than 4 MiB (also GET / with --big-table)
   GET /HUGE        chunked: a size line above 1 MiB, then the chunk "HELLO"
   GET /FLOOD       with --rate: chunked data at that rate for --seconds, then close
+  GET /SPLIT401    a 401 reply whose status line is split over two writes
+  GET /SPLITOK     chunked "HELLO" after a 200 reply whose header is split over two writes
+  GET /NOCRLF      chunked: a size line, then 8 MiB without a CR LF
+  GET /TAIL        chunked "HELLO", the last chunk, then 8 MiB that are no chunk
 With --raw every connection gets the /FLOOD bytes without any HTTP or chunk framing (a plain TCP
 source for other relays). Data requests need Basic authentication of --user/--password when a user is given.
 
@@ -207,6 +211,29 @@ def handle(conn):
                 return
         if path == "/FLOOD":
             flood(conn)
+            return
+        if path == "/SPLIT401":
+            conn.sendall(b"HTTP/1.1 40")
+            pause()
+            conn.sendall(b"1 Unauthorized\r\nContent-Length: 0\r\n\r\n")
+            client.join()
+            return
+        if path == "/SPLITOK":
+            conn.sendall(b"HTTP/1.1 200 OK\r\nNtrip-Version: Ntr")
+            pause()
+            conn.sendall(b"ip/2.0\r\nTransfer-Encoding: chunked\r\n\r\n")
+            pause()
+            send_chunk(conn, b"HELLO")
+            client.join()
+            return
+        if path in ("/NOCRLF", "/TAIL"):
+            conn.sendall(b"HTTP/1.1 200 OK\r\nNtrip-Version: Ntrip/2.0\r\nTransfer-Encoding: chunked\r\n\r\n")
+            pause()
+            conn.sendall(b"fffff\r\n" if path == "/NOCRLF" else b"5\r\nHELLO\r\n0\r\n\r\n")
+            junk = b"\xd3" * 65536
+            for _ in range(128):
+                conn.sendall(junk)
+            client.join()
             return
         if path == "/HUGE":
             conn.sendall(b"HTTP/1.1 200 OK\r\nNtrip-Version: Ntrip/2.0\r\nTransfer-Encoding: chunked\r\n\r\n")

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/resource.h>
 #include <functional>
 #include <memory>
 #include <string>
@@ -138,7 +139,10 @@ public:
                 [this](std::shared_ptr<NtripStatus> s, NtripStatusHint::Hint h) { emissions.push_back({*s, h}); });
         connect(client, &NtripClient::SourceTableReceived, this, [this](NtripSourceList l) { tables.push_back(l); });
         connect(client, &NtripClient::NtripClientLostConnection, this, [this] { ++lost; });
-        connect(client, &NtripClient::_GNSSData, this, [this](QByteArray d) { data += d; });
+        connect(client, &NtripClient::_GNSSData, this, [this](QByteArray d) {
+            if (keepData)
+                data += d;
+        });
         client->Start();
         EXPECT_TRUE(WaitStatus([](const NtripStatus& s) { return s.initialized && s.rtkServerRunning; }));
     }
@@ -184,6 +188,7 @@ public:
     std::vector<Emission> emissions;
     std::vector<NtripSourceList> tables;
     QByteArray data;
+    bool keepData = true;
     int lost = 0;
 };
 
@@ -490,6 +495,94 @@ TEST(NtripClientTest, SizeLineAboveTheLimitIsDropped)
     EXPECT_TRUE(log.Has("Could not parse chunked data. Wrong chunk size. 8 bytes removed."));
     rig.client->Disconnect();
     ASSERT_TRUE(rig.WaitDisconnected());
+}
+
+long MaxResidentMiB()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+// Replies split over reads are checked whole; a chunked stream holds at most one chunk unparsed,
+// and its last chunk ends it as a lost connection; a mount point cannot change the request.
+TEST(NtripClientTest, HostileCasterReplies)
+{
+    if (!InNamespace())
+        GTEST_SKIP() << "no private network namespace";
+    auto caster = StartCaster({});
+    LogCapture log("NtripClient");
+    Rig rig;
+    {
+        const std::size_t from = rig.emissions.size();
+        rig.client->QuickConnect(kHost, 2101, Source("SPLIT401"), "", "", true, 1.0, 2.0);
+        const std::string text = "NTRIP error: Login failed! Wrong username or password.";
+        ASSERT_TRUE(WaitUntil([&] { return rig.FindError(from, text) != nullptr; }));
+        ASSERT_TRUE(rig.WaitDisconnectedSince(from));
+        EXPECT_TRUE(rig.data.isEmpty()) << "the rest of the reply went to the POS";
+    }
+    {
+        rig.client->QuickConnect(kHost, 2101, Source("SPLITOK"), "", "", true, 1.0, 2.0);
+        ASSERT_TRUE(WaitUntil([&] { return rig.data.size() >= 5; })) << rig.data.toStdString();
+        EXPECT_EQ(rig.data, "HELLO") << "only the chunk's payload is relayed";
+        rig.client->Disconnect();
+        ASSERT_TRUE(rig.WaitDisconnected());
+    }
+    const long before = MaxResidentMiB();
+    for (const char* mountpoint : {"NOCRLF", "TAIL"}) {
+        SCOPED_TRACE(mountpoint);
+        rig.data.clear();
+        const int lost = rig.lost;
+        rig.client->QuickConnect(kHost, 2101, Source(mountpoint), "", "", true, 1.0, 2.0);
+        ASSERT_TRUE(WaitUntil([&] { return rig.lost == lost + 1; }, 30000)) << "the stream is not ended";
+        EXPECT_EQ(rig.data, std::string(mountpoint) == "TAIL" ? QByteArray("HELLO") : QByteArray());
+        rig.client->Disconnect();
+        ASSERT_TRUE(rig.WaitDisconnected());
+    }
+    EXPECT_TRUE(rig.HasMessage("The NTRIP caster ended the correction stream."));
+    EXPECT_TRUE(rig.HasMessage("NTRIP error: The chunked stream holds more than"));
+    EXPECT_LT(MaxResidentMiB() - before, 64) << "8 MiB of junk were kept";
+
+    const std::size_t from = rig.emissions.size();
+    rig.client->QuickConnect(kHost, 2101, Source("MP1 HTTP/1.1\r\nX-Injected: 1\r\n\r\nGET /MP1"), "", "", true, 1.0,
+                             2.0);
+    ASSERT_TRUE(WaitUntil([&] {
+        return rig.FindError(from, "NTRIP error: Invalid source selected! The mount point contains control characters.");
+    }));
+    EXPECT_EQ(rig.Last().connectionState, 0);
+}
+
+// A POS that stops reading: the relay keeps at most its cap queued and says so once.
+TEST(NtripClientTest, RelayToAPosThatDoesNotReadIsBounded)
+{
+    if (!InNamespace())
+        GTEST_SKIP() << "no private network namespace";
+    auto caster = StartCaster({"--rate", "40000000", "--seconds", "1"});
+    LogCapture log("NtripClient");
+    Rig rig;
+    rig.keepData = false;
+    EXPECT_EQ(rig.client->RtkMaxQueuedBytes(), 1 << 20);
+    const QString relayPort = QString::number(rig.Last().rtkServerPort);
+    Peer pos("/usr/bin/python3",
+             {"-c",
+              "import socket,sys,time\n"
+              "s=socket.socket()\n"
+              "s.setsockopt(socket.SOL_SOCKET,socket.SO_RCVBUF,4096)\n"
+              "s.bind(('127.0.0.2',0))\n"
+              "s.connect((sys.argv[1],int(sys.argv[2])))\n"
+              "print('STALLED',flush=True)\n"
+              "sys.stdin.read()\n",
+              rig.listenAddress.toString(), relayPort});
+    ASSERT_TRUE(pos.WaitFor("STALLED"));
+    ASSERT_TRUE(rig.WaitStatus([](const NtripStatus& s) { return s.rtkClientCount == 1; }));
+    const long before = MaxResidentMiB();
+    rig.client->QuickConnect(kHost, 2101, Source("FLOOD"), "", "", true, 1.0, 2.0);
+    ASSERT_TRUE(caster->WaitFor("SENT", 30000));
+    ASSERT_TRUE(WaitUntil([&] { return log.Has("The POS does not read the corrections"); }));
+    ASSERT_TRUE(WaitUntil([&] { return rig.lost == 1; }, 30000));  // the caster closed after its flood
+    EXPECT_EQ(log.Count("The POS does not read the corrections"), 1u);
+    EXPECT_GT(rig.Last().bytesReceived, uint64_t(20) << 20);
+    EXPECT_LT(MaxResidentMiB() - before, 32) << "the relay kept the stream";
 }
 
 TEST(NtripClientTest, LostConnectionOnlyWhileWantedAndDataAge)

@@ -17,7 +17,10 @@
 #include <QHostAddress>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 namespace {
 
@@ -128,6 +131,35 @@ TEST(PositionLogger, UnwritableFolderClearsFileOpen) {
     logger.StartLogging();
     logger.LogData(QByteArray(10, 'x'));
     EXPECT_EQ(logger.GetStatusBits(), PositionLogger::LogEnabled);
+}
+
+// A write that fails (the file-size limit bites) closes that file; the next chunk goes to the next
+// numbered file.
+TEST(PositionLogger, AFailedWriteOpensTheNextFileAtTheNextChunk) {
+    QTemporaryDir dir;
+    LogCapture capture("PositionLogger");
+    CountingLogger logger(dir.path(), 1 << 20, 60000);
+    logger.StartLogging();
+    logger.LogData(QByteArray(100, 'a'));
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 50;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    logger.LogData(QByteArray(100000, 'b'));  // more than the stream buffers: written now, and refused
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(logger.GetStatusBits() & PositionLogger::LogFileOpen);
+    logger.LogData(QByteArray(600, 'c'));
+    logger.LogData(QByteArray(600, 'c'));
+    EXPECT_TRUE(logger.GetStatusBits() & PositionLogger::LogFileOpen);
+    logger.StopLogging(false);
+    const QStringList files = Files(dir.path());
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_TRUE(files[1].endsWith(".001"));
+    EXPECT_EQ(QFileInfo(dir.filePath(files[1])).size(), 1200);
+    EXPECT_EQ(capture.Count("Failed to write the POS logging file"), 1u);
 }
 
 // Socket errors on an unconnected logger: their texts and whether a reconnection follows.

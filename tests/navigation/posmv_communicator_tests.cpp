@@ -20,8 +20,10 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUdpSocket>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -215,6 +217,35 @@ TEST(ApplanixCommunicator, DataLinkFeedsTheGraphFromThePosOnly) {
     EXPECT_EQ(log.Count("Receiving numerous POS data from other POS providers"),
               size_t(Lines(other["datagrams"].toInt(), 30, 0)));
     EXPECT_GE(Lines(other["datagrams"].toInt(), 30, 0), 1);
+}
+
+// A flood on the data port is read in budgets: no read takes more than its datagrams, and all
+// of them arrive.
+TEST(ApplanixCommunicator, DataPortFloodIsReadInBudgets) {
+    REQUIRE_NAMESPACE();
+    LogCapture log("ApplanixCommunicator");
+    ApplanixCommunicator::Parameters p;
+    p.datagramsPerRead = 16;
+    p.ownDatagramsPerLog = 199;  // a line at the 200th datagram
+    Rig<ApplanixCommunicator> rig(kPos, p);
+    ASSERT_TRUE(rig.Start());
+    rig.comm->PreparePOSServer();
+    ASSERT_TRUE(SpinUntil([&] { return Holds(5602); }));
+    // The communicator's thread waits while the flood arrives, so that it piles up.
+    std::atomic<bool> go{false};
+    QMetaObject::invokeMethod(rig.comm.get(), [&go] { while (!go.load()) QThread::yieldCurrentThread(); },
+                              Qt::QueuedConnection);
+    QUdpSocket pos;
+    ASSERT_TRUE(pos.bind(QHostAddress("127.0.0.2"), 0));
+    const QByteArray junk(100, 'j');
+    for (int i = 0; i < 200; ++i)
+        ASSERT_EQ(pos.writeDatagram(junk, QHostAddress::LocalHost, ApplanixCommunicator::kDataPort), junk.size());
+    go = true;
+    ASSERT_TRUE(SpinUntil([&] { return log.Has("Streaming from correct POS server ongoing"); }))
+        << "not every datagram arrived";
+    EXPECT_EQ(rig.comm->LargestRead(), 16);
+    rig.comm->StopPOSData();
+    rig.OnThread([] {});
 }
 
 TEST(ApplanixCommunicator, BusyPortsAreReportedAndRetried) {

@@ -6,6 +6,7 @@
 #include "navigation/INSSetup.h"
 #include "model/INSSystem.h"
 #include "model/ThreadName.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <cstdlib>
@@ -591,6 +594,49 @@ TEST(PosMvOperations, UpdateStepsFollowInstallationAndCom3) {
         }
         EXPECT_EQ(steps, c.steps);
     }
+}
+
+// Acknowledgements from a POS stand-in on loopback: one with a wrong checksum or end counts for
+// nothing, and a message acknowledged again and again succeeds once.
+TEST(PosMvController, AcknowledgementsAreCheckedAndCountOnce) {
+    QTcpServer pos;
+    ASSERT_TRUE(pos.listen(QHostAddress::LocalHost, 0));
+    auto configurator = std::make_shared<ApplanixConfigurator>();
+    ApplanixController controller(QHostAddress(QHostAddress::LocalHost).toIPv4Address(), pos.serverPort(), configurator);
+    QSignalSpy ok(&controller, &ApplanixController::MessageSentSuccessfully);
+    QSignalSpy failed(&controller, &ApplanixController::MessageFailed);
+    QSignalSpy connected(&controller, &ApplanixController::Connected);
+    controller.Connect();
+    ASSERT_TRUE(pos.waitForNewConnection(10000));
+    QTcpSocket* peer = pos.nextPendingConnection();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return connected.count() == 1; }));
+
+    const auto message = configurator->PrepareNavigationModeMessage(2);
+    controller.SendMessage(message);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer->bytesAvailable() >= qint64(sizeof message); }));
+    peer->readAll();
+    Acknowledge ack;
+    ack.header.transactionNumber = std::uint16_t(controller.GetCurrentTransactionNo());
+    ack.messageId = std::uint16_t(controller.GetCurrentMessageId());
+    ack.responseCode = Acknowledge::kAccepted;
+    UpdateRecordChecksum(ack);
+    const QByteArray good(reinterpret_cast<const char*>(RecordData(ack)), int(sizeof ack));
+    QByteArray badSum = good;
+    badSum[12] = char(badSum[12] ^ 0x40);
+    QByteArray badEnd = good;
+    badEnd[51] = '!';
+    // The bad ones are dropped, the good one is the outcome, its 19999 repeats count for nothing;
+    // the last bad one marks the end of what was sent.
+    QByteArray bytes = badSum + badEnd;
+    for (int i = 0; i < 20000; ++i) bytes += good;
+    bytes += badSum;
+    LogCapture log("ApplanixController");
+    peer->write(bytes);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.Count("Dropped an acknowledgement") == 3; }, 30000))
+        << log.Count("Dropped an acknowledgement");
+    EXPECT_EQ(ok.count(), 1);
+    EXPECT_EQ(failed.count(), 0);
+    EXPECT_EQ(log.Count("no message is waiting for one"), 19999u);
 }
 
 TEST(PosMvOperations, DescriptionsNamesAndRefusedAddresses) {

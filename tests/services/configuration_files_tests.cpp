@@ -84,6 +84,18 @@ TEST_F(ConfigurationFilesTest, ValuesAreReadByTheLayoutsRules)
     EXPECT_FLOAT_EQ(dual.GetViewingSector(), 110.0f);
 }
 
+// A median size outside its control's range (0 to 5) would stall playback: refused.
+TEST_F(ConfigurationFilesTest, MedianSizeOutsideItsRangeGivesTheDefault)
+{
+    for (const auto& c : std::vector<std::pair<const char*, int>>{{"3", 3}, {"200001", 0}, {"-1", 0}, {"x", 0}}) {
+        WriteFile(Path("m.ini"), QByteArray("[Gui]\nmedian=") + c.first + "\n");
+        SonarSetup setup;
+        SystemState state;
+        ReadInto(Path("m.ini"), setup, state);
+        EXPECT_EQ(state.GetMedianFilterMaskSize(), c.second) << c.first;
+    }
+}
+
 TEST_F(ConfigurationFilesTest, SetupAndStateRoundTripWithTheirKeys)
 {
     SonarSetup setup;

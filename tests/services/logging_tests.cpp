@@ -178,6 +178,34 @@ TEST(LogSetup, BadOrMissingConfigurationIsReportedAndStartContinues)
     }
 }
 
+// Field widths that would abort the start or grow without bound: the pattern falls back to the
+// default, said on stderr, and the log is written.
+TEST(LogSetup, PatternWidthsBeyondTheBoundFallBackToTheDefault)
+{
+    for (const char* width : {"%-2147483648m", "%2147483647m", "%.99999999999999999999c", "%1025m"}) {
+        SCOPED_TRACE(width);
+        Log4cppReset reset;
+        Folders f;
+        QString conf = kGoodConf;
+        conf.replace("%m%n", QString::fromLatin1(width) + "%n");
+        WriteFile(f.where.configFolder + "logger.conf", conf);
+        std::ostringstream captured;
+        std::streambuf* old = std::cerr.rdbuf(captured.rdbuf());
+        ConfigureLogging(f.where, QDateTime::currentDateTime());
+        std::cerr.rdbuf(old);
+        EXPECT_NE(captured.str().find("log4cpp.appender.A1.layout.ConversionPattern has a field width above 1024"),
+                  std::string::npos)
+            << captured.str();
+        const QString log = ReadFile(f.where.logsFolder + "SystemLog.log");
+        EXPECT_TRUE(Messages(log).contains("Logging started.")) << log.toStdString();
+        EXPECT_LT(log.size(), 100000);
+    }
+    bool changed = false;
+    const QByteArray ok = "a.layout.ConversionPattern=%-1024m %%99999 %.5c %d{%H:%M}\n# b.ConversionPattern=%99999m\n";
+    EXPECT_EQ(CheckedPatterns(ok, &changed), ok);
+    EXPECT_FALSE(changed);
+}
+
 class Appenders : public ::testing::Test {
 protected:
     void SetUp() override

@@ -4,6 +4,7 @@
 #include "services/CredentialStore.h"
 #include "services/FeatureConstants.h"
 #include "services/FilePath.h"
+#include "services/SettingRange.h"
 #include "services/SettingsKeys.h"
 #include "services/SettingsStore.h"
 #include "services/SonarModelCatalogue.h"
@@ -143,6 +144,68 @@ TEST_F(SettingsKeysTest, LeakageOutputsStartDisabledAndPitchBoundsAreWrittenOnce
     EXPECT_TRUE(ReadFile(GetSettingsFileName("Leakage")).contains("[pitch_intervals]\n1\\pitch=-90\n"));
     EXPECT_TRUE(ReadFile(GetSettingsFileName("Leakage")).contains("size=7\n"));
     EXPECT_EQ(ReadLeakagePitchIntervals(), bounds);
+}
+
+// Sizes and values read from a settings file are checked before use: out of range gives a warning
+// and the default, never a loop over two billion records.
+TEST_F(SettingsKeysTest, SizesAndValuesOutOfRangeGiveTheDefaults)
+{
+    const std::vector<double> defaultBounds{-90, -20, -10, 0, 10, 20, 90};
+    const QString gui = OpenGuiSettings()->fileName();
+    const QString leakage = OpenSettings("Leakage")->fileName();
+    struct Case {
+        const char* what;
+        QByteArray guiText;
+        QByteArray leakageText;
+        size_t sonars;
+        std::vector<double> bounds;
+        bool warned;
+    } cases[] = {
+        {"valid", "[last_used_sonars]\n1\\sonar_id=A\n1\\privilege=2\nsize=1\n",
+         "[pitch_intervals]\n1\\pitch=-45\n2\\pitch=45\nsize=2\n", 1, {-45, 45}, false},
+        {"huge sizes", "[last_used_sonars]\n1\\sonar_id=A\nsize=2000000000\n", "[pitch_intervals]\nsize=2000000000\n", 0,
+         defaultBounds, true},
+        {"negative sizes", "[last_used_sonars]\nsize=-4\n", "[pitch_intervals]\nsize=-1\n", 0, defaultBounds, true},
+        {"values outside", "[last_used_sonars]\n1\\sonar_id=A\n1\\privilege=7\nsize=1\n",
+         "[pitch_intervals]\n1\\pitch=-10\n2\\pitch=500\nsize=2\n", 1, defaultBounds, true},
+        {"not a number", "", "[pitch_intervals]\n1\\pitch=x\nsize=1\n", 0, defaultBounds, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(gui, c.guiText);
+        WriteFile(leakage, c.leakageText);
+        LogCapture log("Settings");
+        const auto sonars = ReadLastUsedSonars();
+        ASSERT_EQ(sonars.size(), c.sonars);
+        if (!sonars.empty()) {
+            EXPECT_EQ(sonars[0].sonarId, "A");
+            EXPECT_EQ(sonars[0].privilege, std::string(c.what) == "valid" ? 2 : kNoPrivilege);
+        }
+        EXPECT_EQ(ReadLeakagePitchIntervals(), c.bounds);
+        EXPECT_EQ(log.Has("is not a number from"), c.warned);
+    }
+}
+
+TEST(SettingRange, NumbersAndTheirRanges)
+{
+    QTemporaryDir dir;
+    SettingsPtr s = OpenIniFile(dir.filePath("r.ini"));
+    const struct {
+        const char* text;
+        int64_t expected;
+    } cases[] = {{"12", 12}, {"1e3", 1000}, {"12.0", 12}, {"12.5", -1}, {"abc", -1}, {"", -1},
+                 {"100000000000", -1}, {"-3", -1}, {"0", 0}, {"1000", 1000}};
+    for (const auto& c : cases) {
+        s->setValue("k", QString::fromLatin1(c.text));
+        LogCapture log("Settings");
+        EXPECT_EQ(BoundedInteger(*s, "k", -1, 0, 1000), c.expected) << c.text;
+        EXPECT_EQ(log.Has("\"k\""), c.expected == -1) << c.text;
+    }
+    EXPECT_EQ(BoundedInteger(*s, "missing", 7, 0, 10), 7);
+    s->setValue("r", "inf");
+    EXPECT_EQ(BoundedReal(*s, "r", 0.5, 0.0, 1.0), 0.5);
+    s->setValue("r", "0.25");
+    EXPECT_EQ(BoundedReal(*s, "r", 0.5, 0.0, 1.0), 0.25);
 }
 
 TEST_F(SettingsKeysTest, StartPlayingFollowsTheStoreThenTheSixthOption)

@@ -182,6 +182,41 @@ TEST_F(SettingsStoreTest, IndependentIniReaderReadsOurFiles)
                                   "S7kSettings|forced_s7k_records|7000, 7042", "info|SessionName|Harbour test #2"}));
 }
 
+// Every value of the type byte of a stored "@Variant(...)": a value that does not decode (a list
+// whose damaged count made Qt's reader allocate without end) is missing, never an abort.
+TEST_F(SettingsStoreTest, DamagedVariantTypeByteIsAMissingValue)
+{
+    const QString path = Path("variant.ini");
+    {
+        SettingsPtr s = OpenIniFile(path);
+        s->setValue("f", QVariant(1.5f));
+        s->setValue("other", 7);
+    }
+    const QByteArray written = ReadBytes(path);
+    ASSERT_TRUE(written.contains("f=@Variant(\\0\\0\\0\\x87?\\xc0\\0\\0)")) << written.toStdString();
+    int missing = 0;
+    for (int b = 0; b < 256; ++b) {
+        QByteArray text = written;
+        text.replace("\\x87", "\\x" + QByteArray::number(b, 16));
+        const QString damaged = Path(QStringLiteral("variant%1.ini").arg(b));  // a file of its own: no cache
+        WriteBytes(damaged, text);
+        LogCapture log("Settings");
+        SettingsPtr s = OpenIniFile(damaged);
+        const QVariant v = s->value("f", QStringLiteral("default"));
+        EXPECT_EQ(s->value("other").toInt(), 7) << b;
+        const bool isDefault = v.userType() == QMetaType::QString && v.toString() == QStringLiteral("default");
+        missing += isDefault ? 1 : 0;
+        EXPECT_EQ(isDefault, log.Has("The value of \"f\" does not decode")) << b;
+        if (b == 0x87) {
+            EXPECT_EQ(v, QVariant(1.5f));
+        }
+        if (b == 9 || b == 11 || b == 49) {  // QVariantList, QStringList, QByteArrayList
+            EXPECT_TRUE(isDefault) << b;
+        }
+    }
+    EXPECT_GE(missing, 3);
+}
+
 TEST_F(SettingsStoreTest, NamesCompareWithoutRegardToCase)
 {
     WriteBytes(Path("case.ini"), "[Gui]\nallow_adaptive_wedge=false\n[GUI]\nmax_sweep_time=800\n"

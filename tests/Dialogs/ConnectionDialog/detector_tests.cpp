@@ -1,6 +1,7 @@
 // Discovery: address ranking, reply parsing, the real virlo answering, the probe on the wire,
 // probing one address, and the rebinding order over two addresses of a veth pair.
 #include "Dialogs/ConnectionDialog/SonarDetector.h"
+#include "services/SettingsStore.h"
 #include "support/LogCapture.h"
 
 #include "Support.h"
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QThread>
+#include <QUdpSocket>
 
 #include <gtest/gtest.h>
 
@@ -211,6 +213,61 @@ TEST(SonarDetectorNetwork, BindsByRankAndWrapsAround)
         EXPECT_EQ(BoundInProc(), QString(address));
     }
     std::system("ip link del zd0");
+}
+
+// A reply flood: one read takes at most the budget of datagrams, replies are kept per sonar id
+// (the latest wins, at most the cap of ids) and reach the receiver once per flush.
+TEST(SonarDetectorNetwork, ReplyFloodIsReadInBudgetsAndCoalescedById)
+{
+    REQUIRE_NAMESPACE();
+    WriteSetting(QStringLiteral("sonar_detector"), QStringLiteral("datagrams_per_read"), 8);
+    WriteSetting(QStringLiteral("sonar_detector"), QStringLiteral("max_pending_sonars"), 5);
+    LogCapture log("SonarDetector");
+    auto flood = [](QUdpSocket& sender, int count) {
+        for (int i = 0; i < count; ++i) {
+            const QByteArray reply = "<zelk><partno>P</partno><serial>" + QByteArray::number(i % 20) + "</serial><seq>" +
+                                     QByteArray::number(i) + "</seq></zelk>";
+            sender.writeDatagram(reply, QHostAddress::LocalHost, SonarDetector::kLocalPort);
+        }
+    };
+    QUdpSocket sender;
+    for (int phase = 0; phase < 2; ++phase) {
+        SCOPED_TRACE(phase);
+        if (phase == 1) WriteSetting(QStringLiteral("sonar_detector"), QStringLiteral("max_pending_sonars"), 100);
+        SonarDetector detector;
+        bool bound = false;
+        ASSERT_TRUE(QMetaObject::invokeMethod(&detector, "_BindToNextAddress", Qt::DirectConnection,
+                                              Q_RETURN_ARG(bool, bound)));
+        ASSERT_TRUE(bound);
+        QCoreApplication::processEvents();  // the constructor's socket goes
+        QUdpSocket* socket = nullptr;
+        for (QUdpSocket* s : detector.findChildren<QUdpSocket*>())
+            if (s->state() == QAbstractSocket::BoundState) socket = s;
+        ASSERT_NE(socket, nullptr);
+        QSignalSpy found(&detector, &SonarDetector::SonarFound);
+        flood(sender, 100);  // within the socket's receive buffer
+        ASSERT_TRUE(WaitFor([&] { return socket->pendingDatagramSize() > 0; }));
+        QMetaObject::invokeMethod(&detector, "_ReadPendingDatagrams", Qt::DirectConnection);
+        EXPECT_TRUE(socket->hasPendingDatagrams()) << "one read stops at the budget";
+        EXPECT_EQ(found.count(), 0) << "replies wait for the flush";
+        if (phase == 0) {
+            QMetaObject::invokeMethod(&detector, "_FlushFound", Qt::DirectConnection);
+            EXPECT_EQ(found.count(), 5) << "eight replies of eight sonars, five kept";
+            EXPECT_EQ(log.Count("More than 8 replies at once"), 1u);
+            EXPECT_EQ(log.Count("Replies of more than 5 sonars at once"), 1u);
+            continue;
+        }
+        for (int guard = 0; guard < 1000 && socket->hasPendingDatagrams(); ++guard)
+            QMetaObject::invokeMethod(&detector, "_ReadPendingDatagrams", Qt::DirectConnection);
+        QMetaObject::invokeMethod(&detector, "_FlushFound", Qt::DirectConnection);
+        ASSERT_EQ(found.count(), 20) << "one signal per sonar id";
+        for (const QList<QVariant>& args : found) {
+            const auto info = args.at(0).value<std::shared_ptr<SonarInfo>>();
+            EXPECT_GE(info->values["seq"].toInt(), 80) << "the latest reply of each sonar";
+        }
+        EXPECT_EQ(log.Count("More than 8 replies at once"), 2u) << "logged once per detector";
+    }
+    OpenGuiSettings()->remove(QStringLiteral("sonar_detector"));
 }
 
 }  // namespace

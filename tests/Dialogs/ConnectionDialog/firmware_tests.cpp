@@ -52,6 +52,8 @@ protected:
                     "ok) echo 'Upload Successful'; echo '<b>Installing</b> part 1'; echo; echo 'Shutting down KESTRO server';;\n"
                     "fail) echo 'UPGRADE FAILURE';;\n"
                     "hang) echo 'Upload Successful'; exec sleep 30;;\n"
+                    "flood) echo 'Upload Successful'; i=0; while [ $i -lt 2000 ]; do echo \"line $i\"; i=$((i+1)); done;"
+                    " echo 'Shutting down KESTRO server';;\n"
                     "esac\n");
         WriteScript("www/cgi-bin/reboot.cgi",
                     "#!/bin/sh\n"
@@ -214,6 +216,41 @@ TEST_F(FirmwareUpdate, CancelMidUploadAndSecondUpdateRefused)
     EXPECT_FALSE(updater.IsActive());
     EXPECT_EQ(Lines("uploads"), 1);
     EXPECT_EQ(Lines("reboots"), 0);
+}
+
+// 2000 reply lines: the label keeps the last ones and is laid out a bounded number of times; a
+// reply that never ends is given up at its deadline.
+TEST_F(FirmwareUpdate, ReplyFloodAndReplyDeadline)
+{
+    REQUIRE_NAMESPACE();
+    ASSERT_TRUE(StartHttpd());
+    {
+        SetMode("flood");
+        BoxWatcher boxes;
+        updater.UpdateFirmware(head);
+        ASSERT_TRUE(Finished());
+        const QString label = updater.Progress()->labelText();
+        EXPECT_TRUE(label.contains(QStringLiteral("line 1999\r\nShutting down KESTRO server\r\n"))) << label.toStdString();
+        EXPECT_FALSE(label.contains(QStringLiteral("line 0\r\n")));
+        EXPECT_LE(label.count(QStringLiteral("\r\n")), FirmwareUpdater::kLabelLines);
+        EXPECT_LT(updater.LabelUpdates(), 60) << "the label is laid out per line";
+        EXPECT_EQ(Lines("reboots"), 1);
+    }
+    spy.clear();
+    {
+        SetMode("hang");
+        FirmwareUpdater::Timings timings{200, 50, 50, 2, 300};
+        timings.replyDeadlineMs = 300;
+        updater.SetTimings(timings);
+        BoxWatcher boxes;
+        updater.UpdateFirmware(head);
+        ASSERT_TRUE(Finished());
+        ASSERT_EQ(boxes.seen.size(), 1u);
+        EXPECT_EQ(boxes.seen[0].text, QStringLiteral("Firmware update failed!\n\nThe sonar's upgrade reply did not end "
+                                                     "within 0.3 s.\n\nPlease power cycle the sonar system."));
+        EXPECT_FALSE(updater.IsActive());
+        EXPECT_EQ(Lines("reboots"), 1) << "no reboot after a reply that never ended";
+    }
 }
 
 }  // namespace

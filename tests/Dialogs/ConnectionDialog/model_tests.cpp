@@ -194,9 +194,8 @@ TEST_F(SonarTable, NameIsStoredWhenTheTableGoes)
 TEST_F(SonarTable, OnlyOfflineHeadsAreRemovedAndForgotten)
 {
     AvailableSonarsModel model;
-    model.AddSonar(Head("10.0.0.1", "On", true, 1));
-    model.AddSonar(Head("10.0.0.2", "Off", false, 0));
-    model.AddSonar(Head("10.0.0.3", "Off2", false, 0));
+    model.RememberSonars({Head("10.0.0.1", "On", true, 1), Head("10.0.0.2", "Off", false, 0),
+                          Head("10.0.0.3", "Off2", false, 0)});
     model.RemoveSonar(model.index(0, 0));
     model.RemoveSonar(QModelIndex());
     EXPECT_EQ(model.rowCount(), 3);
@@ -222,6 +221,74 @@ TEST_F(SonarTable, RowsBeyondTheBoundAreNotAdded)
         model.AddSonar(head);
     }
     EXPECT_EQ(model.rowCount(), AvailableSonarsModel::kMaxRows);
+}
+
+// Discovery replies fill the table but store nothing, and never move a stored head: only the
+// user (connecting or adding by address) keeps a head or changes its address.
+TEST_F(SonarTable, RepliesStoreNothingAndMoveNoStoredHead)
+{
+    SonarInfoManager::StoreSonarInfos({Head("10.0.0.7", "S7", false, 0)});
+    {
+        AvailableSonarsModel model;
+        for (int i = 0; i < 1000; ++i)
+            model.AddSonar(Head(QStringLiteral("10.2.%1.%2").arg(i / 200).arg(i % 200 + 1), QString::number(i), true, 1));
+        EXPECT_EQ(model.rowCount(), AvailableSonarsModel::kMaxRows);
+        const QString id = QStringLiteral("62810-01-ABCDEF_S7");
+        ASSERT_TRUE(model.IsStored(id));
+        const auto entry = model.GetSonar(model.index(0, 0));
+        ASSERT_EQ(entry->GetSonarId(), id);
+
+        model.AddSonar(Head("10.6.6.6", "S7", true, 5));  // forged, or the head moved
+        EXPECT_EQ(entry->GetIpAddress(), QStringLiteral("10.0.0.7"));
+        EXPECT_FALSE(entry->online);
+        EXPECT_EQ(model.AnnouncedAddress(id), QStringLiteral("10.6.6.6"));
+        EXPECT_EQ(Cell(model, 0, 3), QStringLiteral("10.0.0.7 (now at 10.6.6.6?)"));
+        EXPECT_TRUE(model.index(0, 3).data(Qt::ForegroundRole).isValid()) << "the row is marked";
+
+        model.AddSonar(Head("10.0.0.7", "S7", true, 6));  // the stored address answers again
+        EXPECT_TRUE(entry->online);
+        EXPECT_EQ(model.AnnouncedAddress(id), QString());
+        EXPECT_EQ(Cell(model, 0, 3), QStringLiteral("10.0.0.7"));
+        EXPECT_FALSE(model.index(0, 3).data(Qt::ForegroundRole).isValid());
+    }
+    SonarInfo back;
+    ASSERT_TRUE(SonarInfoManager::ReadSonarInfo(QStringLiteral("62810-01-ABCDEF_S7"), &back));
+    EXPECT_EQ(back.GetIpAddress(), QStringLiteral("10.0.0.7"));
+    EXPECT_EQ(ListSonarSettingsFiles().size(), 1) << "discovered heads left files";
+
+    // The user adds the head at its new address: that address is stored.
+    {
+        AvailableSonarsModel model;
+        model.AddSonar(Head("10.6.6.6", "S7", true, 5));
+        model.RememberSonars({Head("10.6.6.6", "S7", true, 5)});
+        EXPECT_EQ(model.GetSonar(model.index(0, 0))->GetIpAddress(), QStringLiteral("10.6.6.6"));
+        EXPECT_EQ(Cell(model, 0, 3), QStringLiteral("10.6.6.6"));
+        model.AddSonar(Head("10.2.0.1", "New", true, 1));
+        model.RememberSonars({model.GetSonar(model.index(1, 0))});  // connected
+    }
+    ASSERT_TRUE(SonarInfoManager::ReadSonarInfo(QStringLiteral("62810-01-ABCDEF_S7"), &back));
+    EXPECT_EQ(back.GetIpAddress(), QStringLiteral("10.6.6.6"));
+    EXPECT_TRUE(SonarInfoManager::ReadSonarInfo(QStringLiteral("62810-01-ABCDEF_New"), &back));
+    EXPECT_EQ(ListSonarSettingsFiles().size(), 2);
+}
+
+// Opening and closing the table lists the settings folder a fixed number of times, however many
+// heads are stored.
+TEST_F(SonarTable, StoredHeadsAreListedOncePerOperation)
+{
+    std::vector<std::shared_ptr<SonarInfo>> heads;
+    for (int i = 0; i < 300; ++i)
+        heads.push_back(Head(QStringLiteral("10.3.%1.%2").arg(i / 200).arg(i % 200 + 1), QString::number(i), false, 0));
+    int before = SonarSettingsFolderListings();
+    SonarInfoManager::StoreSonarInfos(heads);
+    EXPECT_EQ(SonarSettingsFolderListings() - before, 1);
+    before = SonarSettingsFolderListings();
+    {
+        AvailableSonarsModel model;
+        EXPECT_EQ(model.rowCount(), AvailableSonarsModel::kMaxRows);
+    }
+    EXPECT_LE(SonarSettingsFolderListings() - before, 2);
+    EXPECT_EQ(SonarInfoManager::ReadAllSonarInfos().size(), 300u);
 }
 
 TEST_F(SonarTable, DelegatePaintsACentredSquare)

@@ -168,7 +168,7 @@ TEST_F(ManagementView, ConnectionRequestChecks)
 
 TEST_F(ManagementView, FactoryDefaults)
 {
-    view->Model()->AddSonar(Head("10.0.0.1", "62810-01-ABCDEF", "A", false));
+    view->Model()->RememberSonars({Head("10.0.0.1", "62810-01-ABCDEF", "A", false)});
     WriteSetting(QStringLiteral("General"), QStringLiteral("x"), 1);
     ASSERT_FALSE(ListSonarSettingsFiles().isEmpty());
     ASSERT_TRUE(QFile::exists(GetSettingsFileName(QStringLiteral("zelkgui"))));

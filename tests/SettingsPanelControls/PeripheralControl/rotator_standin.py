@@ -9,6 +9,7 @@ mean arrival.
 
 Switches, per mnemonic (or ALL):
   --silent M[:N]   do not answer the first N telegrams M (all of them without N)
+  --mute-after N   answer the first N telegrams of a client, then none
   --late M         hold the first reply to M and send it in front of the next reply, in one write
   --split M        send replies to M in three segments
   --wrong M        answer M with the mnemonic XXX
@@ -35,6 +36,7 @@ def main():
     p.add_argument("--split", action="append", default=[])
     p.add_argument("--wrong", action="append", default=[])
     p.add_argument("--bad-data", action="append", default=[])
+    p.add_argument("--mute-after", type=int, default=-1)
     a = p.parse_args()
 
     silent = {}
@@ -57,6 +59,7 @@ def main():
         conn, _ = server.accept()
         conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         buf = b""
+        answered = 0
         while True:
             try:
                 data = conn.recv(4096)
@@ -85,6 +88,9 @@ def main():
                 if rule is not None and silent[rule] != 0:
                     silent[rule] -= 1
                     continue
+                if a.mute_after >= 0 and answered >= a.mute_after:
+                    continue
+                answered += 1
                 if any(matches(r, mnemonic) for r in a.wrong):
                     reply = reply[:2] + b"XXX" + reply[5:]
                 if any(matches(r, mnemonic) for r in a.bad_data):

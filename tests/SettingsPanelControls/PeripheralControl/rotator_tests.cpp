@@ -297,6 +297,35 @@ TEST(Rotator, LostLinkReportsTheErrorAndDisconnects)
     EXPECT_EQ(ErrorText(move.At(0)), "Rotator is not connected");
 }
 
+// A rotator that accepts the connection but answers nothing is never connected; one that stops
+// answering is disconnected after a few unanswered polls.
+TEST(Rotator, SilentRotatorIsNotConnected)
+{
+    const Rotator::Timing quick{10, 50.0, 3};
+    for (const bool answersFirst : {false, true}) {
+        SCOPED_TRACE(answersFirst);
+        // Brake power, brake, speed, the first read and a few polls are answered, then nothing.
+        StandIn standIn(answersFirst ? std::vector<std::string>{"--mute-after", "8"}
+                                     : std::vector<std::string>{"--silent", "ALL"});
+        auto rotator = CreateRotator(Config(standIn.Port()), quick);
+        Results connect;
+        rotator->Connect(connect.Make());
+        ASSERT_TRUE(connect.WaitFor(1));
+        if (answersFirst) {
+            EXPECT_EQ(ErrorText(connect.At(0)), "");
+            ASSERT_TRUE(connect.WaitFor(2));
+            EXPECT_EQ(ErrorText(connect.At(1)), "Rotator not responding");
+        } else {
+            EXPECT_EQ(ErrorText(connect.At(0)), "Rotator not responding");
+        }
+        EXPECT_FALSE(rotator->GetState().connected);
+        Results read;
+        rotator->ReadAngle(read.Make());
+        ASSERT_TRUE(read.WaitFor(1));
+        EXPECT_EQ(ErrorText(read.At(0)), "Rotator is not connected") << "no queue of unanswered requests";
+    }
+}
+
 TEST(Rotator, RepliesWithoutDigitsChangeNothing)
 {
     Connected c({"--bad-data", "MRL"});

@@ -210,6 +210,30 @@ TEST(PlaybackEnd, RepeatGoesOnFromTheFirstFrameWithItsSuccessorCached) {
     p.producer.StopPlayback();
 }
 
+// A recording of one frame with repeat: each end restarts it, and a restart that ends at once
+// waits for the frame timer instead of going deeper.
+TEST(PlaybackEnd, RepeatOfOneFrameLoopsThroughTheTimer) {
+    Player p;
+    p.Open(Pings({10.0}));
+    QSignalSpy finished(&p.producer, &RecordedImageProducer::PlaybackFinished);
+    p.producer.SetRepeatPlay(true);
+    p.producer.SeekToFramenumber(0);
+    p.producer.StartPlayback();  // overflowed the stack before
+    for (int round = 0; round < 50; ++round) {
+        ASSERT_TRUE(p.producer.GetFrameTimer()->isActive());
+        EXPECT_EQ(p.producer.GetFrameTimer()->interval(), RecordedImageProducer::kRepeatPauseMs);
+        p.out.Clear();
+        p.Step();
+        const size_t sent = p.out.PingsOf(BathyPointsType).size();
+        EXPECT_GE(sent, 1u);
+        EXPECT_LE(sent, 4u);
+    }
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_FALSE(p.producer.IsStopped());
+    p.producer.StopPlayback();
+    EXPECT_FALSE(p.producer.GetFrameTimer()->isActive());
+}
+
 TEST(PlaybackEnd, SeekPastTheEndRunsTheEndStepsFirst) {
     Player p;
     p.Open(Pings({10.0, 10.1, 10.2}));

@@ -14,6 +14,9 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 
 namespace {
@@ -84,7 +87,8 @@ TEST(FileParser, LinesCommasDuplicatesAndOrder) {
         EXPECT_NEAR(std::get<1>(got[size_t(i)]), expected[i][1], 1e-9) << i;
         EXPECT_EQ(std::get<2>(got[size_t(i)]), expected[i][2]) << i;
     }
-    EXPECT_EQ(log.Count("Could not extract any data from line: \"lat lon height\""), 1u);
+    EXPECT_EQ(log.Count("Could not extract any data from line 1"), 1u);
+    EXPECT_FALSE(log.Has("lat lon")) << "the log shows no file content";
 }
 
 TEST(FileParser, SkippedLinesDoNotFloodTheLog) {
@@ -97,8 +101,74 @@ TEST(FileParser, SkippedLinesDoNotFloodTheLog) {
     const auto lines = log.Lines();
     ASSERT_EQ(lines.size(), size_t(FileParser::kLoggedSkippedLines + 1));
     for (size_t i = 0; i + 1 < lines.size(); ++i)
-        EXPECT_LT(lines[i].message.size(), FileParser::kLoggedLineBytes + 80);
+        EXPECT_EQ(lines[i].message.find("xxx"), std::string::npos) << lines[i].message;
     EXPECT_NE(lines.back().message.find("100 lines"), std::string::npos) << lines.back().message;
+}
+
+long MaxResidentKiB() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Files that are no regular file, too large or hold endless lines are refused or skipped at once,
+// and what they hold never reaches the log.
+TEST(FileParser, HostileFiles) {
+    const std::string fifo = ::testing::TempDir() + "template.fifo";
+    ::unlink(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string directory = ::testing::TempDir() + "template.dir";
+    ::mkdir(directory.c_str(), 0700);
+    const std::string big = WriteFile("big.txt", std::string(5000, '\n') + "59.9 10.7 1\n");
+    struct Case {
+        const char* what;
+        std::string path;
+        int64_t maxBytes;
+        bool notFound;     // FileNotFoundException, else runtime_error
+        std::string text;  // the start of the message
+    } cases[] = {
+        {"FIFO (no writer: an open would block)", fifo, 1 << 20, true, "Error opening file: " + fifo + " is not"},
+        {"character device", "/dev/zero", 1 << 20, true, "Error opening file: /dev/zero is not a regular file"},
+        {"directory", directory, 1 << 20, true, "Error opening file: " + directory + " is not"},
+        {"over the size cap", big, 4096, false, "File too large: " + big + " has 5012 bytes, at most 4096"},
+    };
+    for (const Case& c : cases) {
+        try {
+            FileParser::ReadCoordinates(c.path, c.maxBytes);
+            ADD_FAILURE() << c.what << ": no exception";
+        } catch (const FileParser::FileNotFoundException& e) {
+            EXPECT_TRUE(c.notFound) << c.what << ": " << e.what();
+            EXPECT_EQ(std::string(e.what()).rfind(c.text, 0), 0u) << c.what << ": " << e.what();
+        } catch (const std::runtime_error& e) {
+            EXPECT_FALSE(c.notFound) << c.what << ": " << e.what();
+            EXPECT_EQ(std::string(e.what()).rfind(c.text, 0), 0u) << c.what << ": " << e.what();
+        }
+    }
+    EXPECT_EQ(FileParser::ReadCoordinates(big, 1 << 20).size(), 1u);
+
+    // A 48 MiB line (no newline until its end) between two points: skipped without being kept.
+    const std::string endless = ::testing::TempDir() + "endless.txt";
+    {
+        std::ofstream f(endless, std::ios::binary);
+        f << "59.9 10.7 1\nSECRET";
+        const std::string block(1 << 20, 'S');
+        for (int i = 0; i < 48; ++i)
+            f << block;
+        f << "\n59.91 10.71 2\nSECRET line that is not a point\n";
+    }
+    LogCapture log("FileParser");
+    const long before = MaxResidentKiB();
+    EXPECT_EQ(FileParser::ReadCoordinates(endless).size(), 2u);
+    EXPECT_LT(MaxResidentKiB() - before, 24 * 1024) << "the long line was kept";
+    EXPECT_EQ(log.Count("line 2: longer than"), 1u);
+    EXPECT_EQ(log.Count("line 4"), 1u);
+    EXPECT_FALSE(log.Has("SECRET"));
+    ::unlink(endless.c_str());
+}
+
+TEST(FileParser, PrintableFileNames) {
+    EXPECT_EQ(PrintableFileName("/data/a b#1.txt"), "/data/a b#1.txt");
+    EXPECT_EQ(PrintableFileName("/tmp/x\n2026-01-01 FATAL\x1b[31m\\"), "/tmp/x\\x0a2026-01-01 FATAL\\x1b[31m\\x5c");
 }
 
 // A thin sliver along the diagonal of its bounding box, and a bin size whose one centre lies inside
@@ -151,6 +221,7 @@ TEST(DesignTemplateReader, FailureTexts) {
         {"coincident points", "59.9 10.7 1\n59.9 10.700000000000001 2\n59.91 10.71 3\n59.92 10.69 3\n", {1.0}, 0,
          Processing, "Triangulation failed: *", true},
         {"bin size 0", triangle, {0.0}, 0, Processing, "Invalid bin size: *", true},
+        {"bin size under the smallest", triangle, {1e-6}, 0, Processing, "Invalid bin size: 0.000001 is smaller*", true},
         {"unprepared bin size", triangle, {1000.0}, 2.0, Processing, "Unprepared interpolation", true},
         {"no centre at all", triangle, {1000.0}, 1000.0, Processing, "No grid points to interpolate", true},
         {"every centre outside", kSliver, {sliverBin}, sliverBin, Processing,
@@ -176,6 +247,16 @@ TEST(DesignTemplateReader, FailureTexts) {
                 EXPECT_EQ(text, c.text) << c.what;
         }
         EXPECT_EQ(parsed, c.parsed) << c.what;
+    }
+    DesignTemplateLimits fewCells;
+    fewCells.maxCells = 100;
+    const std::string path = WriteFile("case.txt", triangle);
+    EXPECT_NO_THROW(DesignTemplateReader(path, {5.0}, [] {}, fewCells));
+    try {
+        DesignTemplateReader(path, {5.0, 1.0}, [] {}, fewCells);
+        ADD_FAILURE() << "no exception for too many cells";
+    } catch (const DesignTemplateReader::ProcessingException& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Too many grid cells: ", 0), 0u) << e.what();
     }
 }
 

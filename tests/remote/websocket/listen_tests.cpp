@@ -104,7 +104,7 @@ TEST_F(ServicesTest, AMessageAboveTheLimitClosesOnlyItsClient)
         EXPECT_EQ(events[0].closed, 1009);
         EXPECT_EQ(events[1].client, 1);
         EXPECT_TRUE(events[1].data.contains("-32700"));
-        EXPECT_GT(events[1].data.size(), size);  // the whole message came back as the source
+        EXPECT_LT(events[1].data.size(), 4096);  // only the start of the message came back as the source
         EXPECT_TRUE(events[2].data.contains("-32601"));
         StopServices();
     }
