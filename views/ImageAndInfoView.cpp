@@ -5,6 +5,7 @@
 #include "views/BathBottomQualityLegend.h"
 #include "views/ColorMapLegendView.h"
 #include "views/DualWedge.h"
+#include "views/LabelExclusion.h"
 #include "views/NotificationWidget.h"
 #include "views/ScalingGraphicsView.h"
 #include "views/SideScanDisplay.h"
@@ -17,6 +18,7 @@
 #include <QGraphicsView>
 #include <QGridLayout>
 #include <QPixmap>
+#include <QResizeEvent>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -39,6 +41,7 @@ ImageAndInfoView::ImageAndInfoView(QWidget* parent, Qt::WindowFlags flags) : QWi
     m_splitter = new QSplitter(this);
     m_splitter->setOrientation(Qt::Vertical);
     m_textOverlay = new TextOverlay(this);
+    m_textOverlay->installEventFilter(this);
 }
 
 ImageAndInfoView::~ImageAndInfoView()
@@ -236,6 +239,53 @@ void ImageAndInfoView::_PlaceInCorner(int corner, QWidget* widget)
         return;
     m_imageGrid->removeWidget(widget);
     m_imageGrid->addWidget(widget, 0, 0, alignment);
+}
+
+bool ImageAndInfoView::eventFilter(QObject* watched, QEvent* event)
+{
+    // The overlay and the wedge viewports: a move or resize of either changes where they meet.
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+        if (watched != this)
+            _KeepLabelsClearOfOverlay();
+        break;
+    default: break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ImageAndInfoView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    _KeepLabelsClearOfOverlay();
+}
+
+void ImageAndInfoView::_KeepLabelsClearOfOverlay()
+{
+    if (!m_wedge)
+        return;
+    std::vector<ScalingGraphicsView*> views;
+    if (auto* single = qobject_cast<WedgeWidget*>(m_wedge.data()))
+        views.push_back(single->GetView());
+    for (WedgeWidget* w : m_wedge->findChildren<WedgeWidget*>())
+        views.push_back(w->GetView());
+    const bool shown = m_textOverlay && m_textOverlay->isVisible() && m_textOverlay->width() > 0;
+    for (ScalingGraphicsView* view : views) {
+        if (!view)
+            continue;
+        QWidget* viewport = view->viewport();
+        if (!viewport->property("zelkOverlayWatched").toBool()) {
+            viewport->setProperty("zelkOverlayWatched", true);
+            viewport->installEventFilter(this);
+        }
+        QRect area;
+        if (shown)
+            area = QRect(viewport->mapFrom(this, m_textOverlay->mapTo(this, QPoint(0, 0))), m_textOverlay->size());
+        SetLabelExclusion(viewport, area);
+    }
 }
 
 void ImageAndInfoView::_ScaleLogo(double factor)

@@ -20,6 +20,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGridLayout>
@@ -524,12 +525,15 @@ bool ConnectionManagementView::_StartSimulator()
     // The head server binds to loopback unless the settings name another address.
     const QString bindAddress =
         ReadSetting(QStringLiteral("Simulator"), QStringLiteral("bind_address"), QStringLiteral("127.0.0.1")).toString();
+    const QString device = EnsureFolder(folder + QStringLiteral("device/"));
+    _SeedSimulatorRegisters(device);
     m_kestroProcess = new QProcess;
     m_kestroProcess->setWorkingDirectory(folder);
     m_kestroProcess->setProgram(folder + QStringLiteral("kestro"));
-    m_kestroProcess->setArguments({QString(), QStringLiteral("-D"), EnsureFolder(folder + QStringLiteral("device/")),
-                                   QStringLiteral("-L"), GetLogsFolder() + QStringLiteral("kestro.log"),
-                                   QStringLiteral("-B"), bindAddress});
+    // Time source 8 ("Free run") follows the host clock: a PC has no IRIG-B signal.
+    m_kestroProcess->setArguments({QString(), QStringLiteral("-D"), device, QStringLiteral("-L"),
+                                   GetLogsFolder() + QStringLiteral("kestro.log"), QStringLiteral("-B"), bindAddress,
+                                   QStringLiteral("-t"), QStringLiteral("8")});
 
     QString failure;
     for (QProcess* process : {m_virloProcess, m_kestroProcess}) {
@@ -546,6 +550,24 @@ bool ConnectionManagementView::_StartSimulator()
     ShowBox(this, QMessageBox::Critical, QStringLiteral("Sonar simulator"),
             QStringLiteral("The simulator could not be started.\n\n") + failure, QMessageBox::Ok, QMessageBox::Ok);
     return false;
+}
+
+// The reset registers a booted head shows; without them the simulator's log reports errors.
+void ConnectionManagementView::_SeedSimulatorRegisters(const QString& device)
+{
+    const QString registers = device + QStringLiteral("sys/kernel/debug/blackfin/System Reset and Interrupt Control Registers/");
+    if (!QDir().mkpath(registers)) {
+        Log().warn("Simulator registers not seeded: %s cannot be made", registers.toUtf8().constData());
+        return;
+    }
+    for (const QString& name : {QStringLiteral("SYSCR"), QStringLiteral("SWRST")}) {
+        QFile file(registers + name);
+        if (file.exists())
+            continue;
+        if (!file.open(QIODevice::WriteOnly) || file.write("0\n") != 2)
+            Log().warn("Simulator register %s not seeded: %s", name.toUtf8().constData(),
+                       file.errorString().toUtf8().constData());
+    }
 }
 
 void ConnectionManagementView::_StopSimulator()

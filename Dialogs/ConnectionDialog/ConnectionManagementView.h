@@ -89,6 +89,7 @@ private:
     std::shared_ptr<SonarInfo> _GetSelectedSonar() const;
     void _ShowDetails(const std::shared_ptr<SonarInfo>& sonar);
     bool _StartSimulator();
+    void _SeedSimulatorRegisters(const QString& device);
     void _StopSimulator();
 
     QLabel* m_connectionMessageLabel;

@@ -8,6 +8,7 @@
 #include "services/SettingsStore.h"
 
 #include "Support.h"
+#include "facade/live/HeadQuery.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -450,6 +451,17 @@ TEST_F(Simulator, StartFindStopLeavesNoChild)
         control.connectToHost("127.0.0.1", 2209);
         return control.waitForConnected(200);
     })) << "kestro does not accept on 2209";
+    // The simulator's clock follows the host ("Free run"), and its reset registers are there.
+    HeadQuery head;
+    ASSERT_TRUE(head.Open("127.0.0.1"));
+    EXPECT_EQ(head.Ask("set_time_source"), QList<double>{8});
+    const QString registers =
+        dir.filePath("Emulator/device/sys/kernel/debug/blackfin/System Reset and Interrupt Control Registers/");
+    for (const char* name : {"SYSCR", "SWRST"}) {
+        QFile file(registers + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        EXPECT_EQ(file.readAll(), QByteArray("0\n")) << name;
+    }
     view->StopSonarDetection();
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(button->text(), QStringLiteral("Start Simulator"));

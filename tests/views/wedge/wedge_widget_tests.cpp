@@ -92,13 +92,25 @@ TEST(WedgeWidget, GateLinesTakeTheirFormFromTheGateMode)
         }
     }
 
-    // A change of gate mode alone regenerates the start gate line; the stop line waits for the
-    // converter's next update.
+    // A change of gate mode alone regenerates both gate lines at once.
     TestWedge wedge;
     wedge._ApplyGeometry(Geometry(0));
     wedge._ApplyGeometry(Geometry(1));
     EXPECT_TRUE(IsDepthLine(wedge.StartGate()->GetLines()));
+    EXPECT_TRUE(IsDepthLine(wedge.StopGate()->GetLines()));
+    // So does a change of a gate value alone, range and sector staying.
+    DisplaySettings deeper = Geometry(1);
+    deeper.oldStartScan = 8.0;
+    deeper.oldStopDepth = 30.0;
+    deeper.oldStopRange = 30.0;
+    wedge._ApplyGeometry(deeper);
+    ASSERT_TRUE(IsDepthLine(wedge.StartGate()->GetLines()));
+    ASSERT_TRUE(IsDepthLine(wedge.StopGate()->GetLines()));
+    EXPECT_NEAR(wedge.StartGate()->GetLines()[0][0].y, 8.0, 1e-9);
+    EXPECT_NEAR(wedge.StopGate()->GetLines()[0][0].y, 30.0, 1e-9);
+    wedge._ApplyGeometry(Geometry(2));
     EXPECT_TRUE(IsArc(wedge.StopGate()->GetLines()));
+    EXPECT_NEAR(wedge.StopGate()->GetLines()[0][0].Length(), 20.0, 1e-9);
 }
 
 TEST(WedgeWidget, GridModesShowTheDepthGridOrTheRangeGrid)
