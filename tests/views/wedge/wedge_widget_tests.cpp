@@ -102,12 +102,15 @@ TEST(WedgeWidget, GateLinesTakeTheirFormFromTheGateMode)
     DisplaySettings deeper = Geometry(1);
     deeper.oldStartScan = 8.0;
     deeper.oldStopDepth = 30.0;
-    deeper.oldStopRange = 30.0;
+    deeper.oldStopRange = 45.0;  // reaches the sector's edges at 30 m depth
     wedge._ApplyGeometry(deeper);
-    ASSERT_TRUE(IsDepthLine(wedge.StartGate()->GetLines()));
-    ASSERT_TRUE(IsDepthLine(wedge.StopGate()->GetLines()));
-    EXPECT_NEAR(wedge.StartGate()->GetLines()[0][0].y, 8.0, 1e-9);
-    EXPECT_NEAR(wedge.StopGate()->GetLines()[0][0].y, 30.0, 1e-9);
+    for (const auto& [line, depth] : {std::pair{wedge.StartGate(), 8.0}, std::pair{wedge.StopGate(), 30.0}}) {
+        const Grid& lines = line->GetLines();
+        ASSERT_EQ(lines.size(), 1u);
+        ASSERT_EQ(lines[0].size(), 2u);
+        EXPECT_NEAR(lines[0][0].y, depth, 1e-6);
+        EXPECT_NEAR(lines[0][1].y, depth, 1e-6);
+    }
     wedge._ApplyGeometry(Geometry(2));
     EXPECT_TRUE(IsArc(wedge.StopGate()->GetLines()));
     EXPECT_NEAR(wedge.StopGate()->GetLines()[0][0].Length(), 20.0, 1e-9);
