@@ -17,6 +17,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QGridLayout>
+#include <QLabel>
 #include <QPixmap>
 #include <QResizeEvent>
 #include <QSplitter>
@@ -272,7 +273,12 @@ void ImageAndInfoView::_KeepLabelsClearOfOverlay()
         views.push_back(single->GetView());
     for (WedgeWidget* w : m_wedge->findChildren<WedgeWidget*>())
         views.push_back(w->GetView());
-    const bool shown = m_textOverlay && m_textOverlay->isVisible() && m_textOverlay->width() > 0;
+    // The overlay's text: its shown lines, not the whole widget.
+    QRect text;
+    if (m_textOverlay && m_textOverlay->isVisible())
+        for (const QLabel* line : m_textOverlay->findChildren<QLabel*>())
+            if (line->isVisible() && !line->text().isEmpty())
+                text |= QRect(line->mapTo(this, QPoint(0, 0)), line->size());
     for (ScalingGraphicsView* view : views) {
         if (!view)
             continue;
@@ -281,10 +287,7 @@ void ImageAndInfoView::_KeepLabelsClearOfOverlay()
             viewport->setProperty("zelkOverlayWatched", true);
             viewport->installEventFilter(this);
         }
-        QRect area;
-        if (shown)
-            area = QRect(viewport->mapFrom(this, m_textOverlay->mapTo(this, QPoint(0, 0))), m_textOverlay->size());
-        SetLabelExclusion(viewport, area);
+        SetLabelExclusion(viewport, text.isEmpty() ? QRect() : QRect(viewport->mapFrom(this, text.topLeft()), text.size()));
     }
 }
 

@@ -263,6 +263,11 @@ void WedgeWidget::_SetupScene(bool bathymetric, bool noDepthLabels, bool labelAt
     layout->addWidget(m_view, 1, 0);
 }
 
+QHash<QString, QRect> WedgeWidget::GetDrawnRangeLabels() const
+{
+    return m_depthGrid ? m_depthGrid->GetDrawnLabels() : QHash<QString, QRect>();
+}
+
 void WedgeWidget::_BindConverter(bool bathymetric)
 {
     for (GraphicsDistanceLineItem* ruler : {m_leftRuler, m_rightRuler, m_channelIndicator})
