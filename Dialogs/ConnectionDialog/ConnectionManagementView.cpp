@@ -20,6 +20,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QEvent>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -41,6 +42,8 @@
 #include <QVBoxLayout>
 
 #include <log4cpp/Category.hh>
+
+#include <algorithm>
 
 namespace {
 
@@ -141,6 +144,8 @@ ConnectionManagementView::ConnectionManagementView(QWidget* parent) : QWidget(pa
     m_removeSonarButton->setEnabled(false);
     m_disconnectButton->setEnabled(false);
     m_sonarSimulator->setText(QStringLiteral("Start Simulator"));
+    for (QPushButton* button : {m_sonarSimulator, m_disconnectButton, m_connectButton, m_removeButton})
+        button->installEventFilter(this);
     m_sonarListView->setItemDelegate(new AvailableSonarsStyledItemDelegate(m_sonarListView));
 
     connect(m_removeButton, &QPushButton::clicked, this, &ConnectionManagementView::_SetFactoryDefaults);
@@ -550,6 +555,28 @@ bool ConnectionManagementView::_StartSimulator()
     ShowBox(this, QMessageBox::Critical, QStringLiteral("Sonar simulator"),
             QStringLiteral("The simulator could not be started.\n\n") + failure, QMessageBox::Ok, QMessageBox::Ok);
     return false;
+}
+
+bool ConnectionManagementView::eventFilter(QObject* watched, QEvent* event)
+{
+    // Polish and StyleChange come after the style set its sizes.
+    if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+        if (auto* button = qobject_cast<QPushButton*>(watched))
+            _FitButtonText(button);
+    return QWidget::eventFilter(watched, event);
+}
+
+void ConnectionManagementView::_FitButtonText(QPushButton* button)
+{
+    QStringList texts{button->text()};
+    if (button == m_sonarSimulator)
+        texts = QStringList{QStringLiteral("Start Simulator"), QStringLiteral("Stop Simulator")};
+    int width = button->sizeHint().width();
+    for (const QString& t : texts)
+        // The style sheet's padding (6 px a side) and border, and a little room.
+        width = std::max(width, button->fontMetrics().horizontalAdvance(t) + 2 * (6 + 1) + 8);
+    if (button->minimumWidth() != width)
+        button->setMinimumWidth(width);
 }
 
 // The reset registers a booted head shows; without them the simulator's log reports errors.

@@ -3,6 +3,7 @@
 // over telnet against busybox's telnetd, and the local simulator.
 #include "Dialogs/ConnectionDialog/AvailableSonarsModel.h"
 #include "Dialogs/ConnectionDialog/ConnectManuallyDialog.h"
+#include "CustomControls/StyleSheets.h"
 #include "Dialogs/ConnectionDialog/ConnectionManagementView.h"
 #include "services/FilePath.h"
 #include "services/SettingsStore.h"
@@ -68,6 +69,25 @@ protected:
     QPushButton* connectButton = nullptr;
     QPushButton* removeSonarButton = nullptr;
 };
+
+// Shown at the connection dialog's width with the buttons' style sheet: every button text fits,
+// the simulator's in both its texts.
+TEST_F(ManagementView, ButtonTextsAreNotCut)
+{
+    view->setStyleSheet(view->styleSheet() + StyleSheets::PushButtonStyle());
+    view->resize(480, 700);
+    view->show();
+    QApplication::processEvents();
+    for (const char* name : {"sonarSimulator", "disconnectButton", "connectButton", "removeButton"}) {
+        auto* button = view->findChild<QPushButton*>(name);
+        ASSERT_NE(button, nullptr) << name;
+        QStringList texts{button->text()};
+        if (QByteArray(name) == "sonarSimulator")
+            texts << "Stop Simulator";
+        for (const QString& text : texts)
+            EXPECT_GE(button->width() - 2 * 7, button->fontMetrics().horizontalAdvance(text)) << name;
+    }
+}
 
 TEST_F(ManagementView, FormAsBuilt)
 {
