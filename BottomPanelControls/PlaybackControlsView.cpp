@@ -331,7 +331,8 @@ void PlaybackControlsView::_RefreshPosition()
     const PlaybackDisplaySettings display = playback->GetDisplaySettings();
     const QSignalBlocker blocker(m_progressSlider);
     m_progressSlider->setRange(0, display.numberOfFrames - 1);
-    if (m_progressSlider->value() != display.currentFrame)
+    // While held the slider stays under the pointer; the release seeks to it.
+    if (!m_progressHeld && m_progressSlider->value() != display.currentFrame)
         m_progressSlider->setValue(display.currentFrame);
     m_progressSlider->setToolTip(tr("Current Ping Number: %1").arg(display.currentPingTime));
 }
@@ -360,6 +361,11 @@ bool PlaybackControlsView::eventFilter(QObject* watched, QEvent* event)
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseMove &&
         type != QEvent::MouseButtonDblClick)
         return QWidget::eventFilter(watched, event);
+    // Before the recording's state has arrived the bar is disabled: no hold, no seek.
+    if (!m_progressSlider->isEnabled()) {
+        m_progressHeld = false;
+        return true;
+    }
     auto* mouse = static_cast<QMouseEvent*>(event);
     auto valueUnderPointer = [&] {
         return QStyle::sliderValueFromPosition(m_progressSlider->minimum(), m_progressSlider->maximum(),
@@ -372,11 +378,13 @@ bool PlaybackControlsView::eventFilter(QObject* watched, QEvent* event)
     }
     if (mouse->button() == Qt::LeftButton) {
         if (type == QEvent::MouseButtonPress) {
+            m_progressHeld = true;
             emit m_progressSlider->sliderPressed();
             m_progressSlider->setValue(valueUnderPointer());
             return true;
         }
         if (type == QEvent::MouseButtonRelease) {
+            m_progressHeld = false;
             emit m_progressSlider->sliderReleased();
             return true;
         }

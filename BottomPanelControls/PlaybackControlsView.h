@@ -95,6 +95,7 @@ private:
     QLabel* m_medianLabel = nullptr;
     QPushButton* m_zoomButton = nullptr;
     QSlider* m_progressSlider = nullptr;
+    bool m_progressHeld = false;  // pressed through the event filter, not yet released
     QComboBox* m_colorMapBox = nullptr;
     QPushButton* m_timeTraceButton = nullptr;
     QPushButton* m_settingsButton = nullptr;

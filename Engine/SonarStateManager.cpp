@@ -50,6 +50,10 @@ void SonarStateManager::LoadPredefinedSettings(const QString& name, const SonarI
 }
 
 void SonarStateManager::SaveSonarSettings(const QString& sonarId) {
+    if (m_keepStoredSettings) {
+        s_log.info("Passive connection on request: the stored settings of %s are kept", sonarId.toUtf8().constData());
+        return;
+    }
     if (IsInitialized()) SaveLastSonarSettings(sonarId, GetSonarSetup().get(), GetSystemState().get());
 }
 

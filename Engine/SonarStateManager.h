@@ -10,6 +10,7 @@
 #include "model/SonarTypeInfo.h"
 #include "model/TxPulseSettings.h"
 
+#include <atomic>
 #include <memory>
 #include <tuple>
 
@@ -28,6 +29,10 @@ public:
     void LoadSonarSettings(const SonarInfo& head);
     void LoadPredefinedSettings(const QString& name, const SonarInfo& head);
     void SaveSonarSettings(const QString& sonarId);
+    // A connection made passive by its request alone (a monitoring start) reads the head's values
+    // into the setup; they are not the user's and are not saved over the stored ones.
+    void KeepStoredSettings(bool keep) { m_keepStoredSettings = keep; }
+    bool KeepsStoredSettings() const { return m_keepStoredSettings; }
 
     // ---- lookups
     // The table may be read from any thread: a load swaps in a whole new table, and a reader keeps
@@ -200,4 +205,5 @@ private:
     // Read and swapped through std::atomic_load/atomic_store only.
     std::shared_ptr<const BandwidthSweeptimeProvider> m_table;
     QString m_firmware;
+    std::atomic<bool> m_keepStoredSettings{false};
 };

@@ -166,7 +166,9 @@ bool RecordedSession::_OpenRun(int run)
         m_file->Close();
         m_file = std::make_unique<ZelkFileDecorator>();
         logger.info("Opening file: " + path.toStdString());
-        if (!m_file->Open(path.toStdString(), true)) throw std::runtime_error("the file did not open");
+        // An open container that refuses to be read holds no pings.
+        if (!m_file->Open(path.toStdString(), true))
+            throw std::runtime_error(m_file->IsOpen() ? "the file holds no pings" : "the file did not open");
         m_openFilePath = path;
         _ApplyPrivilegeRule(*m_file);
         m_runIndex = run;

@@ -2,7 +2,6 @@
 
 #include "CustomControls/StyleSheets.h"
 
-#include <QDebug>
 #include <QDialogButtonBox>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -66,7 +65,7 @@ bool FrameTagDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_textEdit && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        qDebug() << "Ate key press" << key;
+        Log().debug("Ate key press %d", key);
         if (key == Qt::Key_Return) {
             accept();
             return true;

@@ -72,6 +72,7 @@ void TagEventView::RefreshTags(uint32_t frames, TagInfoSet tags)
 {
     m_frames = frames;
     m_tags = std::move(tags);
+    _PlaceTags();
     _Draw();
 }
 
@@ -112,29 +113,42 @@ void TagEventView::PlaceBar(std::uint32_t s, std::uint32_t e, std::uint32_t fram
     barWidth = std::max(int(right - left), kMinimumBarWidth);
 }
 
-void TagEventView::_Draw()
+void TagEventView::_PlaceTags()
 {
-    m_scene->clear();
+    m_placed.clear();
     const std::shared_ptr<IPlayback> f = m_facade.lock();
     if (!f) return;
-    const int height = m_size.height();
+    m_placed.reserve(m_tags.size());
     for (const TAG_INFO& tag : m_tags) {
-        const QString tip = QString::fromStdString(tag->GetDescription()) +
-                            QString("\nPing Number: %1\nDuration: %2")
-                                .arg(tag->GetPingNumber())
-                                .arg(UtcClock(tag->GetDuration()));
-        int x = 0, width = 0;
+        if (!tag) continue;
+        PlacedTag placed;
+        placed.toolTip = QString::fromStdString(tag->GetDescription()) +
+                         QString("\nPing Number: %1\nDuration: %2")
+                             .arg(tag->GetPingNumber())
+                             .arg(UtcClock(tag->GetDuration()));
         try {
-            const auto s = std::uint32_t(f->Time2AbsoluteFrame(tag->GetTime()));
-            const auto e = std::uint32_t(f->Time2AbsoluteFrame(tag->GetTime() + tag->GetDuration()));
-            PlaceBar(s, e, m_frames, m_size.width(), x, width);
+            placed.start = f->Time2AbsoluteFrame(tag->GetTime());
+            placed.end = f->Time2AbsoluteFrame(tag->GetTime() + tag->GetDuration());
         } catch (const std::exception& ex) {
             Log().error(std::string("Placing a tag failed: ") + ex.what());
             continue;
         }
+        m_placed.push_back(std::move(placed));
+    }
+}
+
+void TagEventView::_Draw()
+{
+    m_scene->clear();
+    if (m_facade.expired()) return;
+    const int height = m_size.height();
+    for (const PlacedTag& tag : m_placed) {
+        if (tag.start < 0 || tag.end < 0) continue;
+        int x = 0, width = 0;
+        PlaceBar(std::uint32_t(tag.start), std::uint32_t(tag.end), m_frames, m_size.width(), x, width);
         QGraphicsRectItem* bar = m_scene->addRect(x, 0, width, height, QPen(QColor(Qt::darkCyan)),
                                                   QBrush(Qt::darkCyan, Qt::SolidPattern));
-        bar->setToolTip(tip);
+        bar->setToolTip(tag.toolTip);
         bar->setOpacity(0.5);
     }
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The tag timeline of the playback control bar: every tag of the played recording as a
 // translucent dark cyan bar over its frames, the frames spread over the width less 3 pixels on
-// each side. Redrawn when the frame count or the tags change and on every resize. The facade
+// each side. The tags' frames are looked up when the frame count or the tags change; redraws on
+// resize draw from the kept frames. The facade
 // (the selected playback facade, which also offers IVeduruSignals and ITagRecorder) is held
 // weakly: once it is gone nothing is drawn. GUI thread.
 
@@ -14,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class ISonarSetup;
 class QGraphicsScene;
@@ -45,10 +47,19 @@ protected:
 private:
     void _OnPlaybackChanged(zelk_gui_facade::PlaybackHint hint);
     void _Draw();
+    // Converts the tags' times to frames once, on the GUI thread; the redraws use the pairs.
+    void _PlaceTags();
+
+    struct PlacedTag {
+        std::int32_t start = -1;  // -1: the recording has no frame for it, the tag is not drawn
+        std::int32_t end = -1;
+        QString toolTip;
+    };
 
     std::weak_ptr<zelk_gui_facade::IPlayback> m_facade;
     std::uint32_t m_frames = 0;
     TagInfoSet m_tags;
+    std::vector<PlacedTag> m_placed;
     QSize m_size;
     QGraphicsScene* m_scene;
     QGraphicsView* m_view;

@@ -16,6 +16,7 @@
 #include "services/static/Branding.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -115,9 +116,21 @@ void InstallGuiNoticeHandler()
                 dialog->deleteLater();
             return;
         }
+        // One box per text while it is open: a repeated notice raises it instead of piling up.
+        static QHash<QString, QPointer<QMessageBox>> open;
+        if (const QPointer<QMessageBox> shown = open.value(notice.text); shown && shown->isVisible()) {
+            shown->raise();
+            shown->activateWindow();
+            return;
+        }
         auto* box = new QMessageBox(QMessageBox::Information, notice.title.isEmpty() ? Branding::GetApplicationName()
                                                                                      : notice.title,
                                     notice.text, QMessageBox::Ok, parent);
+        open.insert(notice.text, box);
+        QObject::connect(box, &QObject::destroyed, [text = notice.text] {
+            if (!open.value(text))
+                open.remove(text);
+        });
         box->setTextFormat(Qt::PlainText);
         box->setStyleSheet(StyleSheets::DialogStyle());
         box->setAttribute(Qt::WA_DeleteOnClose);

@@ -82,8 +82,12 @@ void SonarLayoutItem::_CreateRecordingLabels(QGridLayout* grid)
     m_recordingLabel->setFont(QFont(QStringLiteral("Bitstream Vera Sans Mono"), 25));
     m_recordingLabel->setMargin(5);
     m_recordingLabel->setStyleSheet(QStringLiteral("QLabel{ color: red; background-color: transparent; }"));
-    grid->addWidget(m_recordingLabel, 0, 1, Qt::AlignBottom | Qt::AlignLeft);
     m_recordingLabel->hide();
+    // A row of their own under the view, shown while recording: nothing of the view lies under
+    // them (the overlay's lines, the notification panel).
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(m_recordingLabel, 0, Qt::AlignLeft | Qt::AlignVCenter);
 
     m_fileLabel = new QLabel(this);
     m_fileLabel->setObjectName(QStringLiteral("FileLabel"));
@@ -93,7 +97,12 @@ void SonarLayoutItem::_CreateRecordingLabels(QGridLayout* grid)
     m_fileLabel->setFont(font);
     m_fileLabel->setMargin(10);
     m_fileLabel->setStyleSheet(QStringLiteral("QLabel{ color: gray; background-color: transparent; }"));
-    grid->addWidget(m_fileLabel, 0, 1, Qt::AlignBottom | Qt::AlignRight);
+    m_fileLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // A long file name is cut at the left rather than widening the window.
+    m_fileLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_fileLabel->hide();
+    row->addWidget(m_fileLabel, 1);
+    grid->addLayout(row, 1, 1);
 }
 
 void SonarLayoutItem::_UpdateRecordingLabel(bool recording, const QString& text)
@@ -104,9 +113,11 @@ void SonarLayoutItem::_UpdateRecordingLabel(bool recording, const QString& text)
         m_recordingLabel->show();
         m_recordingLabel->raise();
         m_fileLabel->setText(text);
-        m_fileLabel->raise();
+        m_fileLabel->setToolTip(text);
+        m_fileLabel->show();
     } else {
         m_recordingLabel->hide();
+        m_fileLabel->hide();
     }
 }
 

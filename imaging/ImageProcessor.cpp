@@ -5,7 +5,6 @@
 #include "model/SonarSetup.h"
 #include "model/SystemState.h"
 
-#include <QDebug>
 
 #include <log4cpp/Category.hh>
 
@@ -83,7 +82,7 @@ void ImageProcessor::_MakeImageAndPush(const SonarScan& scan) {
         m_remapper->UpdateROI(m_parameters, changed);
         m_remapper->RemapROI(scan, image);
     } catch (const std::exception& e) {
-        qDebug() << "ImageProcessor::_MakeImageAndPush" << e.what();
+        s_log.error("ImageProcessor::_MakeImageAndPush %s", e.what());
     }
     image.beam_range = scan.beam_range;
     image.beam_angles = scan.beam_angles;

@@ -4,7 +4,6 @@
 #include "model/LargeTables.h"
 #include "model/SonarScan.h"
 
-#include <QDebug>
 
 #include <log4cpp/Category.hh>
 #include <opencv2/imgproc.hpp>
@@ -383,7 +382,7 @@ void ImageRemapper::_ComputeMapping1(const RemapParameters& parameters) {
     current->sample_map = std::move(sampleMap);
     m_parameters = std::move(current);
     ++m_buildCount;
-    qDebug() << "offset+range: " << parameters.stop_range;
+    s_log.debug("offset+range: %f", double(parameters.stop_range));
 }
 
 bool ImageRemapper::_Window(int& column, int& row) const {

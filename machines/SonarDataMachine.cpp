@@ -506,9 +506,12 @@ void SonarDataMachine::_OnConnected() {
     const bool passive = _PassiveMode();
     bool answered;
     if (passive) {
+        // Passive by the request alone: what is read from the head is not saved over the store.
+        manager->KeepStoredSettings(!manager->GetSystemState()->GetUsePassiveConnection());
         manager->GetSystemState()->SetUsePassiveConnection(true);
         answered = _ReadSetupFromSonar(record, setup, true);
     } else {
+        manager->KeepStoredSettings(false);
         answered = _ApplySetupToSonar(record, setup, true);
         if (answered && _SonarType().GetFlag())
             m_skipBandwidthCache = true;

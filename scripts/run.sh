@@ -52,6 +52,10 @@ cd "$work"
 # A settings home of its own: the user's real settings are not touched.
 export XDG_CONFIG_HOME="$work/config"
 export TMPDIR="$work/tmp"
+# Qt's runtime folder (private to the user), so that it need not say it made one.
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
 pids="$work/run.pids"
 : >"$pids"
 
@@ -86,7 +90,14 @@ serial="Simulator"
 "$bin/virlo" -R 0 -r "<zelk><partno>$partno</partno><serial>$serial</serial></zelk>" >"$work/virlo.out" 2>&1 &
 virlo_pid=$!
 echo "virlo $virlo_pid" >>"$pids"
-"$bin/kestro" -B 127.0.0.1 -D "$work/sim" -L "$work/kestro.log" >"$work/kestro.out" 2>&1 &
+# The head's reset registers, as a booted head shows them (without them its log reports errors).
+registers="$work/sim/sys/kernel/debug/blackfin/System Reset and Interrupt Control Registers"
+mkdir -p "$registers"
+for register in SYSCR SWRST; do
+    [ -f "$registers/$register" ] || echo 0 >"$registers/$register"
+done
+# Time source 8 ("Free run") follows the host clock: a PC has no IRIG-B signal.
+"$bin/kestro" -B 127.0.0.1 -D "$work/sim" -L "$work/kestro.log" -t 8 >"$work/kestro.out" 2>&1 &
 kestro_pid=$!
 echo "kestro $kestro_pid" >>"$pids"
 

@@ -7,7 +7,6 @@
 #include "services/SettingRange.h"
 #include "services/SonarModelCatalogue.h"
 
-#include <QDebug>
 
 #include <log4cpp/Category.hh>
 
@@ -73,15 +72,14 @@ const char* const kMsbKeys[] = {"msb1_frequency", "msb1_bandwidth", "msb1_pulse_
 
 void ConfigurationFiles::_ReadSettings(SettingsStore* store, ISonarSetup* setup, SystemState* state, bool dualHead)
 {
-    qDebug() << store->objectName();
-    qDebug() << store->fileName();
+    Log().debug("Reading settings file: %s", store->fileName().toUtf8().constData());
     _ReadSonarSettings(store, setup, dualHead);
     _ReadSystemState(store, state);
 }
 
 void ConfigurationFiles::_WriteSettings(SettingsStore* store, const ISonarSetup* setup, const SystemState* state)
 {
-    qDebug() << "Writing settings file: " << store->fileName();
+    Log().debug("Writing settings file: %s", store->fileName().toUtf8().constData());
     _WriteSonarSettings(store, setup);
     _WriteSystemState(store, state);
 }
@@ -590,7 +588,7 @@ void ConfigurationFiles::_WriteSystemState(SettingsStore* store, const SystemSta
 
 void ConfigurationFiles::_WriteSessionInfo(SettingsStore* store, const SessionInfo* session)
 {
-    qDebug() << "Writing Session Info File: " << store->fileName();
+    Log().debug("Writing Session Info File: %s", store->fileName().toUtf8().constData());
     store->setValue(QStringLiteral("info/SessionName"), session->GetSessionName());
     store->setValue(QStringLiteral("info/SessionLocation"), session->GetTestLocation());
     store->setValue(QStringLiteral("info/SonarMounting"), session->GetSonarMounting());

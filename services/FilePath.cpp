@@ -41,6 +41,10 @@ QString GetApplicationFolder()
         if (!g_applicationFolder.isEmpty())
             return g_applicationFolder;
     }
+    // A folder of the program's own files set by the environment (test programs get one each).
+    const QString given = qEnvironmentVariable("ZELK_APPLICATION_FOLDER");
+    if (!given.isEmpty())
+        return WithSlash(given);
     if (QCoreApplication::instance())
         return WithSlash(QCoreApplication::applicationDirPath());
     // Before the application object exists (static initialisation, tools).

@@ -10,9 +10,11 @@
 #include <filesystem>
 
 // ---- installation folders (beside the program file)
+// The program's folder, or the folder ZELK_APPLICATION_FOLDER names (every test program runs
+// with one of its own).
 QString GetApplicationFolder();
 // Makes the application folder the given folder instead of the program's own (tests, tools);
-// an empty text goes back to the program's folder.
+// an empty text goes back to the program's folder (or the one of the environment).
 void OverrideApplicationFolder(const QString& folder);
 QString GetConfigFolder();
 QString GetColourMapsFolder();

@@ -3,6 +3,7 @@
 #include "imaging/CoordinateConverter.h"
 #include "model/TickSpacing.h"
 #include "model/Units.h"
+#include "views/LabelExclusion.h"
 #include "views/PolyLineItem.h"
 
 #include <QFontMetricsF>
@@ -138,7 +139,8 @@ QString GraphicsDistanceLineItem::TickText(double value) const
 QPointF GraphicsDistanceLineItem::_TextOffset(const QString& text) const
 {
     QFont font = m_font;
-    font.setPointSizeF(m_font.pointSizeF() * m_textScale);
+    // Before the first paint the scale is not known yet (0).
+    font.setPointSizeF(std::max(0.01, m_font.pointSizeF() * m_textScale));
     const QFontMetricsF metrics(font);
     return QPointF(metrics.horizontalAdvance(text) / 2.0, -metrics.height() / 3.0);
 }
@@ -181,7 +183,7 @@ QRectF GraphicsDistanceLineItem::boundingRect() const
                   std::fabs(a.y - b.y) + 90.0);
 }
 
-void GraphicsDistanceLineItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+void GraphicsDistanceLineItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget* widget)
 {
     if (m_metricRuler.end.Length() == 0.0)
         return;
@@ -197,8 +199,13 @@ void GraphicsDistanceLineItem::paint(QPainter* painter, const QStyleOptionGraphi
         for (const LineSegment& t : m_sceneTicks)
             painter->drawLine(ToQt(t.start), ToQt(t.end));
         painter->setPen(m_textPen);
-        for (const auto& [value, position] : m_labelPositions)
-            painter->drawText(position, TickText(value));
+        const QFontMetricsF metrics(font);
+        for (const auto& [value, position] : m_labelPositions) {
+            const QString text = TickText(value);
+            const QRectF bounds = metrics.boundingRect(text).translated(position);
+            if (zelk_gui_facade::LabelAllowed(widget, zelk_gui_facade::DeviceLabelRect(painter, bounds)))
+                painter->drawText(position, text);
+        }
     }
     if (!m_label.isEmpty()) {
         painter->setPen(m_textPen);

@@ -5,6 +5,7 @@
 #include "views/BathBottomQualityLegend.h"
 #include "views/ColorMapLegendView.h"
 #include "views/DualWedge.h"
+#include "views/LabelExclusion.h"
 #include "views/NotificationWidget.h"
 #include "views/ScalingGraphicsView.h"
 #include "views/SideScanDisplay.h"
@@ -16,7 +17,9 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QGridLayout>
+#include <QLabel>
 #include <QPixmap>
+#include <QResizeEvent>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -39,6 +42,7 @@ ImageAndInfoView::ImageAndInfoView(QWidget* parent, Qt::WindowFlags flags) : QWi
     m_splitter = new QSplitter(this);
     m_splitter->setOrientation(Qt::Vertical);
     m_textOverlay = new TextOverlay(this);
+    m_textOverlay->installEventFilter(this);
 }
 
 ImageAndInfoView::~ImageAndInfoView()
@@ -236,6 +240,55 @@ void ImageAndInfoView::_PlaceInCorner(int corner, QWidget* widget)
         return;
     m_imageGrid->removeWidget(widget);
     m_imageGrid->addWidget(widget, 0, 0, alignment);
+}
+
+bool ImageAndInfoView::eventFilter(QObject* watched, QEvent* event)
+{
+    // The overlay and the wedge viewports: a move or resize of either changes where they meet.
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+        if (watched != this)
+            _KeepLabelsClearOfOverlay();
+        break;
+    default: break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ImageAndInfoView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    _KeepLabelsClearOfOverlay();
+}
+
+void ImageAndInfoView::_KeepLabelsClearOfOverlay()
+{
+    if (!m_wedge)
+        return;
+    std::vector<ScalingGraphicsView*> views;
+    if (auto* single = qobject_cast<WedgeWidget*>(m_wedge.data()))
+        views.push_back(single->GetView());
+    for (WedgeWidget* w : m_wedge->findChildren<WedgeWidget*>())
+        views.push_back(w->GetView());
+    // The overlay's text: its shown lines, not the whole widget.
+    QRect text;
+    if (m_textOverlay && m_textOverlay->isVisible())
+        for (const QLabel* line : m_textOverlay->findChildren<QLabel*>())
+            if (line->isVisible() && !line->text().isEmpty())
+                text |= QRect(line->mapTo(this, QPoint(0, 0)), line->size());
+    for (ScalingGraphicsView* view : views) {
+        if (!view)
+            continue;
+        QWidget* viewport = view->viewport();
+        if (!viewport->property("zelkOverlayWatched").toBool()) {
+            viewport->setProperty("zelkOverlayWatched", true);
+            viewport->installEventFilter(this);
+        }
+        SetLabelExclusion(viewport, text.isEmpty() ? QRect() : QRect(viewport->mapFrom(this, text.topLeft()), text.size()));
+    }
 }
 
 void ImageAndInfoView::_ScaleLogo(double factor)

@@ -67,6 +67,11 @@ protected:
     void _ApplyLayout();
     void _OnOptionsChanged(OptionsHint flags);
     void _ApplyLegends();
+    // The wedge views draw no label under the text overlay.
+    void _KeepLabelsClearOfOverlay();
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QPointer<NotificationWidget> m_notificationWidget;

@@ -2,7 +2,9 @@
 
 #include "imaging/CoordinateConverter.h"
 #include "model/Units.h"
+#include "views/LabelExclusion.h"
 
+#include <QFontMetricsF>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QPainter>
@@ -178,6 +180,12 @@ QString BathyGridItem::LabelText(double depth) const
     return QString("%1 %2").arg(value, 0, 'f', 1).arg(m_metricUnits ? "m" : "ft");
 }
 
+void BathyGridItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
+{
+    m_drawnLabels.clear();
+    PolyLineItem::paint(painter, option, widget);
+}
+
 void BathyGridItem::AdjustBoundingRect(QRectF& rect)
 {
     rect.setLeft(rect.left() - 90.0 * m_textScale);
@@ -199,6 +207,11 @@ void BathyGridItem::DrawPolyline(QPainter* painter, const QStyleOptionGraphicsIt
     const QString text = LabelText(m_converter->PixelToMetricRelative(anchor.x(), anchor.y()).y);
     const int x = int(anchor.x() - 45.0 * m_textScale);
     const int y = int(anchor.y());
+    const QRectF bounds = QFontMetricsF(font).boundingRect(text).translated(x, y);
+    const QRect device = zelk_gui_facade::DeviceLabelRect(painter, bounds);
+    if (!zelk_gui_facade::LabelAllowed(widget, device))
+        return;
+    m_drawnLabels.insert(text, device);
     painter->drawText(QPoint(x, y), text);
 }
 

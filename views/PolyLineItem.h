@@ -6,6 +6,9 @@
 #include "imaging/GridFactory.h"
 
 #include <QFont>
+#include <QHash>
+#include <QRect>
+#include <QString>
 #include <QGraphicsItem>
 #include <QList>
 #include <QObject>
@@ -86,6 +89,10 @@ public:
     QString LabelText(double depth) const;
     QFont GetFont() const { return m_font; }
     double GetTextScale() const { return m_textScale; }
+    // The labels drawn at the last paint, by text, in viewport coordinates; a label left out for
+    // the viewport's kept-clear area is not among them.
+    const QHash<QString, QRect>& GetDrawnLabels() const { return m_drawnLabels; }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 protected:
     void DrawPolyline(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget,
@@ -98,6 +105,7 @@ private:
     bool m_labelAtSecondPoint;
     QFont m_font;
     double m_textScale = 1.0;
+    QHash<QString, QRect> m_drawnLabels;
 };
 
 namespace zelk_gui_facade {

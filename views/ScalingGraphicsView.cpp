@@ -1,12 +1,17 @@
 #include "views/ScalingGraphicsView.h"
 
-#include <QDebug>
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QSignalBlocker>
 
 #include <cmath>
 #include <exception>
+
+#include <log4cpp/Category.hh>
+
+namespace {
+log4cpp::Category& Log() { return log4cpp::Category::getInstance("ScalingGraphicsView"); }
+}  // namespace
 
 ScalingGraphicsView::ScalingGraphicsView(QGraphicsScene* scene, QWidget* parent) : QGraphicsView(scene, parent)
 {
@@ -27,7 +32,7 @@ void ScalingGraphicsView::scaleSceneToCurrentDimensions() { scaleSceneToDimensio
 void ScalingGraphicsView::scaleSceneToDimensions(int width, int height)
 {
     if (m_preTransformRect.isEmpty()) {
-        qDebug() << "Pre-Transform Rect not set for object" << objectName();
+        Log().debug("Pre-Transform Rect not set for object \"%s\"", objectName().toUtf8().constData());
         return;
     }
     try {
@@ -52,7 +57,7 @@ void ScalingGraphicsView::scaleSceneToDimensions(int width, int height)
         setSceneRect(shown);
         scale(s, s);
     } catch (const std::exception& e) {
-        qDebug() << e.what();
+        Log().error("Scaling the scene failed: %s", e.what());
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 
@@ -19,8 +20,24 @@ namespace {
 constexpr int64_t kTicksPerSecond = 10000000;
 constexpr int64_t kOneDayTicks = 864000000000LL;
 
-// General form with six significant digits: values widened from float print as set (500, not 500.0000305).
-QString G(double v) { return QString::number(v, 'g', 6); }
+// Six significant digits, so that values widened from float print as set (500, not
+// 500.0000305), and never an exponent: a 1 s sweep reads 1000000, not 1e+06.
+QString G(double v)
+{
+    const QString text = QString::number(v, 'g', 6);
+    const int e = text.indexOf(QLatin1Char('e'));
+    if (e < 0 || !std::isfinite(v))
+        return text;
+    const int exponent = text.mid(e + 1).toInt();
+    QString fixed = QString::number(text.toDouble(), 'f', std::max(0, 5 - exponent));
+    if (fixed.contains(QLatin1Char('.'))) {
+        while (fixed.endsWith(QLatin1Char('0')))
+            fixed.chop(1);
+        if (fixed.endsWith(QLatin1Char('.')))
+            fixed.chop(1);
+    }
+    return fixed;
+}
 QString F(double v, int decimals) { return QString::number(v, 'f', decimals); }
 
 // Appends a further row under the first value of the joined text.

@@ -263,6 +263,11 @@ void WedgeWidget::_SetupScene(bool bathymetric, bool noDepthLabels, bool labelAt
     layout->addWidget(m_view, 1, 0);
 }
 
+QHash<QString, QRect> WedgeWidget::GetDrawnRangeLabels() const
+{
+    return m_depthGrid ? m_depthGrid->GetDrawnLabels() : QHash<QString, QRect>();
+}
+
 void WedgeWidget::_BindConverter(bool bathymetric)
 {
     for (GraphicsDistanceLineItem* ruler : {m_leftRuler, m_rightRuler, m_channelIndicator})
@@ -461,13 +466,19 @@ void WedgeWidget::_ApplyGeometry(const DisplaySettings& g)
         if (!m_cursorRefreshTimer)
             _StartCursorRefresh();
     }
-    const bool gateModeChanged = g.guiGateMode != m_state->geometry.guiGateMode;
+    const DisplaySettings& old = m_state->geometry;
+    const bool gatesChanged = g.guiGateMode != old.guiGateMode || g.oldStartScan != old.oldStartScan ||
+                              g.oldStopDepth != old.oldStopDepth || g.oldStopRange != old.oldStopRange;
     m_state->geometry = g;
-    if (gateModeChanged && m_startGateLine)
-        m_startGateLine->Regenerate();
     m_converter->SetScanParameters(g.oldStartScan, g.oldStopDepth, g.oldStopRange, g.rangeSpan, g.guiGateMode == 0,
                                    g.rangeStart, g.setupValue16, g.setupValue20, g.wedgeRotation, g.flipImage,
                                    g.setupFlag73);
+    // Both lines take their shape from the gate mode and values, not only from the converter.
+    if (gatesChanged) {
+        for (auto* line : {m_startGateLine, m_stopGateLine})
+            if (line)
+                line->Regenerate();
+    }
     if (m_converter->GetImageSize() == 0)
         m_converter->SetImageSize(768);
     SetMaxRange(g.followingBottom, g.totalRange);
@@ -675,7 +686,7 @@ void WedgeWidget::_OnMouseLeft(QEvent* event)
 void WedgeWidget::_OnSimulateMouseMove()
 {
     if (m_view && m_view->isMouseInside())
-        _UpdateCursorInfo(m_view->mapFromGlobal(QCursor::pos()));
+        _UpdateCursorInfo(m_view->viewport()->mapFromGlobal(QCursor::pos()));  // as a mouse event's pos
 }
 
 void WedgeWidget::_StartCursorRefresh()

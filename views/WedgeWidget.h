@@ -10,7 +10,10 @@
 #include "facade/api/WedgeSettings.h"
 #include "model/Geometry.h"
 
+#include <QHash>
 #include <QImage>
+#include <QRect>
+#include <QString>
 #include <QPointer>
 #include <QWidget>
 
@@ -70,6 +73,8 @@ public:
     std::shared_ptr<CoordinateConverter> GetConverter() const { return m_converter; }
     ScalingGraphicsView* GetView() const { return m_view; }
     QGraphicsScene* GetScene() const { return m_scene; }
+    // The depth grid's labels drawn at its last paint, by text, in viewport coordinates.
+    QHash<QString, QRect> GetDrawnRangeLabels() const;
     bool IsServingSnapshots() const;
     // The wedge tools, null while their setting is off.
     GraphicalZoomTool* GetGraphicalZoomTool() const { return m_graphicalZoomTool; }

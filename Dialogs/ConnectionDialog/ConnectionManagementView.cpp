@@ -20,6 +20,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QEvent>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGridLayout>
@@ -40,6 +42,8 @@
 #include <QVBoxLayout>
 
 #include <log4cpp/Category.hh>
+
+#include <algorithm>
 
 namespace {
 
@@ -140,6 +144,8 @@ ConnectionManagementView::ConnectionManagementView(QWidget* parent) : QWidget(pa
     m_removeSonarButton->setEnabled(false);
     m_disconnectButton->setEnabled(false);
     m_sonarSimulator->setText(QStringLiteral("Start Simulator"));
+    for (QPushButton* button : {m_sonarSimulator, m_disconnectButton, m_connectButton, m_removeButton})
+        button->installEventFilter(this);
     m_sonarListView->setItemDelegate(new AvailableSonarsStyledItemDelegate(m_sonarListView));
 
     connect(m_removeButton, &QPushButton::clicked, this, &ConnectionManagementView::_SetFactoryDefaults);
@@ -541,12 +547,15 @@ bool ConnectionManagementView::_StartSimulator()
     // The head server binds to loopback unless the settings name another address.
     const QString bindAddress =
         ReadSetting(QStringLiteral("Simulator"), QStringLiteral("bind_address"), QStringLiteral("127.0.0.1")).toString();
+    const QString device = EnsureFolder(folder + QStringLiteral("device/"));
+    _SeedSimulatorRegisters(device);
     m_kestroProcess = new QProcess;
     m_kestroProcess->setWorkingDirectory(folder);
     m_kestroProcess->setProgram(folder + QStringLiteral("kestro"));
-    m_kestroProcess->setArguments({QString(), QStringLiteral("-D"), EnsureFolder(folder + QStringLiteral("device/")),
-                                   QStringLiteral("-L"), GetLogsFolder() + QStringLiteral("kestro.log"),
-                                   QStringLiteral("-B"), bindAddress});
+    // Time source 8 ("Free run") follows the host clock: a PC has no IRIG-B signal.
+    m_kestroProcess->setArguments({QString(), QStringLiteral("-D"), device, QStringLiteral("-L"),
+                                   GetLogsFolder() + QStringLiteral("kestro.log"), QStringLiteral("-B"), bindAddress,
+                                   QStringLiteral("-t"), QStringLiteral("8")});
 
     QString failure;
     for (QProcess* process : {m_virloProcess, m_kestroProcess}) {
@@ -563,6 +572,46 @@ bool ConnectionManagementView::_StartSimulator()
     ShowBox(this, QMessageBox::Critical, QStringLiteral("Sonar simulator"),
             QStringLiteral("The simulator could not be started.\n\n") + failure, QMessageBox::Ok, QMessageBox::Ok);
     return false;
+}
+
+bool ConnectionManagementView::eventFilter(QObject* watched, QEvent* event)
+{
+    // Polish and StyleChange come after the style set its sizes.
+    if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+        if (auto* button = qobject_cast<QPushButton*>(watched))
+            _FitButtonText(button);
+    return QWidget::eventFilter(watched, event);
+}
+
+void ConnectionManagementView::_FitButtonText(QPushButton* button)
+{
+    QStringList texts{button->text()};
+    if (button == m_sonarSimulator)
+        texts = QStringList{QStringLiteral("Start Simulator"), QStringLiteral("Stop Simulator")};
+    int width = button->sizeHint().width();
+    for (const QString& t : texts)
+        // The style sheet's padding (6 px a side) and border, and a little room.
+        width = std::max(width, button->fontMetrics().horizontalAdvance(t) + 2 * (6 + 1) + 8);
+    if (button->minimumWidth() != width)
+        button->setMinimumWidth(width);
+}
+
+// The reset registers a booted head shows; without them the simulator's log reports errors.
+void ConnectionManagementView::_SeedSimulatorRegisters(const QString& device)
+{
+    const QString registers = device + QStringLiteral("sys/kernel/debug/blackfin/System Reset and Interrupt Control Registers/");
+    if (!QDir().mkpath(registers)) {
+        Log().warn("Simulator registers not seeded: %s cannot be made", registers.toUtf8().constData());
+        return;
+    }
+    for (const QString& name : {QStringLiteral("SYSCR"), QStringLiteral("SWRST")}) {
+        QFile file(registers + name);
+        if (file.exists())
+            continue;
+        if (!file.open(QIODevice::WriteOnly) || file.write("0\n") != 2)
+            Log().warn("Simulator register %s not seeded: %s", name.toUtf8().constData(),
+                       file.errorString().toUtf8().constData());
+    }
 }
 
 void ConnectionManagementView::_StopSimulator()

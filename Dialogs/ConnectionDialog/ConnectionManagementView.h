@@ -66,6 +66,9 @@ public:
     // The discovery responder's reply text of the simulated head.
     static QString SimulatorReply();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
     void RequestConnection(std::shared_ptr<ConnectionRequest> request);
     void DisconnectSonars();
@@ -93,6 +96,10 @@ private:
     std::shared_ptr<SonarInfo> _GetSelectedSonar() const;
     void _ShowDetails(const std::shared_ptr<SonarInfo>& sonar);
     bool _StartSimulator();
+    void _SeedSimulatorRegisters(const QString& device);
+    // A push button's minimum width from its polished font and size hint, for its longest text:
+    // the style sheet's min-width would let a narrow layout cut the text.
+    void _FitButtonText(QPushButton* button);
     void _StopSimulator();
 
     QLabel* m_connectionMessageLabel;

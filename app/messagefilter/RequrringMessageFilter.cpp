@@ -27,5 +27,5 @@ void RequrringMessageFilter::Flush() {
         std::lock_guard<std::mutex> lock(m_lock);
         counts.swap(m_counts);
     }
-    for (const auto& e : counts) emit MessageReady(QString("%1(%2 times)").arg(e.first).arg(e.second));
+    for (const auto& e : counts) emit MessageReady(QString("%1(%2 times)").arg(e.first, QString::number(e.second)));
 }

@@ -13,11 +13,19 @@
 #include "Engine/SonarInfoManager.h"
 #include "services/SettingsKeys.h"
 
+#include "Engine/SonarStateManager.h"
+#include "model/ISonarSetup.h"
+#include "services/SonarSettingsSets.h"
+
 #include <QCoreApplication>
 #include <QHostAddress>
 
 #include <cstdio>
 #include <memory>
+
+namespace {
+constexpr int kFreeRunTimeSource = 8;
+}
 
 int main(int argc, char** argv)
 {
@@ -50,6 +58,23 @@ int main(int argc, char** argv)
         return 1;
     }
     SonarInfoManager::StoreSonarInfos({head});
+    // The head's first settings are the factory's, as a first connection would take them, with
+    // one change: the simulated head has no IRIG-B signal, its time follows the host clock
+    // ("Free run"). Stored settings (the user's) stay as they are.
+    if (!SonarSettingsHaveConfig(id)) {
+        SonarStateManager state(id);
+        state.LoadSonarSettings(*head);
+        TimingSource timing;
+        state.GetSonarSetup()->GetTimingSource(timing);
+        timing.source = kFreeRunTimeSource;
+        state.GetSonarSetup()->SetTimingSource(timing);
+        state.SaveSonarSettings(id);
+        if (!SonarSettingsHaveConfig(id)) {
+            std::fprintf(stderr, "simhead_setup: the head's first settings could not be stored for %s\n",
+                         id.toLocal8Bit().constData());
+            return 1;
+        }
+    }
     SonarInfo check;
     if (!SonarInfoManager::ReadSonarInfo(id, &check) || check.GetIpAddress() != head->GetIpAddress()) {
         std::fprintf(stderr, "simhead_setup: the head's settings could not be stored for %s\n",

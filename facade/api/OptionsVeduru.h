@@ -18,8 +18,8 @@ namespace zelk_gui_facade {
 struct OptionsSettings {
     bool metric = true;  // the system state's unit system 0 until a sonar says otherwise
     int imageQuality = 0;
-    int bottomPointSize = 0;
-    double displayTextSize = 0.0;
+    int bottomPointSize = 2;        // the system state's defaults until a sonar's state arrives
+    double displayTextSize = 10.0;
     int timingSource = 0;
     QString timingServer;
     QStringList sonarAddresses;  // the IP address of each head

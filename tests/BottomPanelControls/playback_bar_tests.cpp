@@ -323,4 +323,47 @@ TEST_F(PlaybackBar, BarMadeForTheFirstSelectionStartsFromTheSelectionsState)
     EXPECT_EQ(colourMaps->currentText(), "rust2");
 }
 
+// A disabled slider swallows the pointer (no hold, no seek); a held one is not moved by a position
+// refresh that arrives mid-drag.
+TEST_F(PlaybackBar, ProgressSliderIgnoresThePointerWhileDisabledAndStaysUnderItWhileHeld)
+{
+    Open(101);
+    progress->resize(400, progress->height());
+    const int middle = progress->width() / 2;
+    const QPoint centre(middle, progress->height() / 2);
+    QSignalSpy pressed(progress, &QSlider::sliderPressed);
+    QSignalSpy values(progress, &QSlider::valueChanged);
+
+    bar->setEnabled(false);
+    QTest::mousePress(progress, Qt::LeftButton, Qt::NoModifier, centre);
+    Move(middle + 80);
+    QTest::mouseRelease(progress, Qt::LeftButton, Qt::NoModifier, centre);
+    Barrier();
+    EXPECT_EQ(pressed.count(), 0);
+    EXPECT_EQ(values.count(), 0);
+    EXPECT_EQ(progress->value(), 0);
+    EXPECT_EQ(Frame(), 0);
+    bar->setEnabled(true);
+
+    QTest::mousePress(progress, Qt::LeftButton, Qt::NoModifier, centre);
+    ASSERT_TRUE(WaitUntil([&] {
+        Barrier();
+        return Frame() == 50;
+    }, 10000)) << Frame();
+    Move(middle + 80);
+    ASSERT_EQ(progress->value(), 70);
+    // The facade still reports frame 50: its refresh leaves the held slider under the pointer.
+    ASSERT_EQ(Frame(), 50);
+    emit veduru->GetPlayback()->PlaybackChanged(PlaybackHint(PlaybackHint::DisplaySetupChanged));
+    EXPECT_EQ(progress->value(), 70);
+    QTest::mouseRelease(progress, Qt::LeftButton, Qt::NoModifier, QPoint(middle + 80, centre.y()));
+    ASSERT_TRUE(WaitUntil([&] {
+        Barrier();
+        return Frame() >= 70;
+    }, 10000)) << Frame();
+    // Released: refreshes move it again.
+    emit veduru->GetPlayback()->PlaybackChanged(PlaybackHint(PlaybackHint::DisplaySetupChanged));
+    EXPECT_EQ(progress->value(), Frame());
+}
+
 }  // namespace

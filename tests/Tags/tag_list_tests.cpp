@@ -1,6 +1,7 @@
 // The tag table and the timeline over a recorded data machine playing a recording written here:
 // the table's texts, seeking by click, edit, delete and export through the context menu and a
 // double click, a gone facade; the timeline's bar placements and its reaction to the facade.
+#include "FakePlayback.h"
 #include "TagsTestSupport.h"
 
 #include "RecordedSession/RecordedSession.h"
@@ -46,6 +47,51 @@ struct Played {
     }
     void Barrier() const { facade.Barrier(); }
 };
+
+// Looks the frames of its tags up and counts the look-ups; times past 50 s have no frame.
+class CountingPlayback : public FakePlayback {
+public:
+    CountingPlayback(std::int32_t frames, TagInfoSet tags) : FakePlayback(frames), m_tags(std::move(tags)) {}
+    int Time2AbsoluteFrame(double time) const override
+    {
+        ++lookups;
+        return time > 50.0 ? -1 : int(time);
+    }
+    TagInfoSet GetAllTags() override { return m_tags; }
+    mutable int lookups = 0;
+
+private:
+    TagInfoSet m_tags;
+};
+
+TEST(TagEventView, LooksTheFramesUpOnceWhenTheTagsChangeAndSkipsATagWithoutFrame)
+{
+    auto playback = std::make_shared<CountingPlayback>(
+        60, TagInfoSet{MakeTag(3, 3.0, 0.0, "first"), MakeTag(8, 8.0, 4.0, "span"), MakeTag(9, 55.0, 0.0, "past")});
+    TagEventView view;
+    view.resize(206, 20);
+    view.show();
+    view.SetVeduru(std::shared_ptr<zelk_gui_facade::IPlayback>(playback));
+    emit playback->PlaybackChanged(zelk_gui_facade::PlaybackHint(zelk_gui_facade::PlaybackHint::DisplaySetupChanged));
+    EXPECT_EQ(playback->lookups, 6);  // start and end of each tag
+    ASSERT_EQ(view.GetScene()->items().size(), 2);  // the tag past the recording is left out
+
+    // Redraws draw from the kept frames.
+    for (int width : {300, 180, 400}) {
+        view.resize(width, 20);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(playback->lookups, 6);
+    const QList<QGraphicsItem*> items = view.GetScene()->items(Qt::AscendingOrder);
+    ASSERT_EQ(items.size(), 2);
+    int x = 0, w = 0;
+    TagEventView::PlaceBar(8, 12, 60, view.width(), x, w);
+    EXPECT_EQ(static_cast<QGraphicsRectItem*>(items[1])->rect(), QRectF(x, 0, w, view.height()));
+
+    // A change of the tags looks them up again.
+    emit playback->PlaybackChanged(zelk_gui_facade::PlaybackHint(zelk_gui_facade::PlaybackHint::TagsChanged));
+    EXPECT_EQ(playback->lookups, 12);
+}
 
 }  // namespace
 

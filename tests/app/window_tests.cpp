@@ -160,6 +160,30 @@ TEST(MainWindowAlone, ANoticeTickedNeverToShowAgainStaysHidden)
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->textFormat(), Qt::PlainText);
     EXPECT_EQ(box->text(), "No <i>access</i> data");
+    // The same text again while its box is open: no second box; another text gets its own.
+    PostUserNotice(plain);
+    PostUserNotice(plain);
+    UserNotice other = plain;
+    other.text = "Caster unreachable";
+    PostUserNotice(other);
+    auto boxes = [] {
+        QStringList texts;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
+                texts << b->text();
+        texts.sort();
+        return texts;
+    };
+    EXPECT_EQ(boxes(), (QStringList{"Caster unreachable", "No <i>access</i> data"}));
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
+            b->button(QMessageBox::Ok)->click();
+    QApplication::processEvents();
+    // Closed: the text may come again.
+    PostUserNotice(plain);
+    EXPECT_EQ(boxes(), QStringList{"No <i>access</i> data"});
+    box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
     box->button(QMessageBox::Ok)->click();
     SetUserNoticeHandler(nullptr);
     QApplication::processEvents();
@@ -376,6 +400,14 @@ TEST_F(MainWindowOnKestro, ClosingWhileRecordingAsksFirstAndNoKeepsRecording)
     ASSERT_TRUE(WaitUntil([&] { return bathy->GetBathyState().recording; }, 20000));
     ASSERT_TRUE(WaitUntil([&] { return !item->GetRecordingLabel()->isHidden(); }, 5000));
     EXPECT_FALSE(item->GetFileLabel()->text().isEmpty());
+    EXPECT_FALSE(item->GetFileLabel()->isHidden());
+    // The two have a row of their own: nothing of the view (overlay, notification panel) lies
+    // under them.
+    QApplication::processEvents();
+    const QRect frame = item->GetLayoutFrame()->geometry();
+    EXPECT_FALSE(item->GetRecordingLabel()->geometry().intersects(frame));
+    EXPECT_FALSE(item->GetFileLabel()->geometry().intersects(frame));
+    EXPECT_FALSE(item->GetRecordingLabel()->geometry().intersects(item->GetFileLabel()->geometry()));
 
     {
         ModalAnswerer no("StopRecordingQuestion", QMessageBox::No);
@@ -391,6 +423,7 @@ TEST_F(MainWindowOnKestro, ClosingWhileRecordingAsksFirstAndNoKeepsRecording)
     EXPECT_EQ(yes.seen, QStringList{"StopRecordingQuestion"});
     EXPECT_TRUE(WaitUntil([&] { return !bathy->GetBathyState().recording; }, 10000));
     ASSERT_TRUE(WaitUntil([&] { return item->GetRecordingLabel()->isHidden(); }, 5000));
+    EXPECT_TRUE(item->GetFileLabel()->isHidden());
 }
 
 // While firmware goes to a head (here: a web interface that accepts the upload and never

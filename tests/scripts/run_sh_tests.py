@@ -4,7 +4,15 @@
   run_sh_tests.py headless <build folder>   no display: zelkgui runs headless on the simulated
                                             head, connects and counts pings
   run_sh_tests.py display <build folder>    under xvfb-run: the window connects by itself and,
-                                            after the Q key, shows the live wedge
+                                            after the Q key, shows the live wedge with the
+                                            host's time and no clock error
+  run_sh_tests.py restart <build folder>    under xvfb-run: a window start, a headless start and a
+                                            second window start on one simulated head: the
+                                            headless start leaves the stored head settings as
+                                            they were, and the second window shows the wedge
+                                            the head pings, as the first did
+
+Every run's console holds only run.sh's own lines, the headless mode's lines and real errors.
 
 Each ends the run with SIGINT and checks that no process run.sh started lives on.
 Exit 0 when every check holds, 77 when run.sh cannot run here (no user namespaces), 1 otherwise.
@@ -75,11 +83,13 @@ def stop_and_check(proc, work, output):
     check(set(pids) >= {"virlo", "kestro", "zelkgui"}, f"run.sh wrote the PIDs of its programs: {pids}")
     proc.send_signal(signal.SIGINT)
     try:
-        proc.wait(timeout=10)
+        rest, _ = proc.communicate(timeout=10)
+        output.extend(rest.splitlines(keepends=True))
     except subprocess.TimeoutExpired:
         check(False, "run.sh ended within 10 s of SIGINT")
         proc.kill()
         proc.wait()
+    check_console(output)
     deadline = time.time() + 5
     while time.time() < deadline and any(alive(p) for p in pids.values()):
         time.sleep(0.1)
@@ -90,6 +100,15 @@ def stop_and_check(proc, work, output):
             os.kill(pid, signal.SIGKILL)
     if failures:
         print("---- run.sh output\n" + "".join(output), flush=True)
+
+
+# The lines a run may print: run.sh's own, the headless mode's, and what zelkgui says on exit.
+CONSOLE_LINES = re.compile(r"^(Simulated head |run\.sh: |Starting$|Connected: |Pings: |$)")
+
+
+def check_console(output):
+    stray = [line.rstrip("\n") for line in output if not CONSOLE_LINES.match(line.rstrip("\n"))]
+    check(not stray, f"the console holds only run.sh's and the headless mode's lines: {stray[:10]}")
 
 
 def read_until(proc, output, pattern, timeout):
@@ -134,79 +153,143 @@ def xdotool(*args, timeout=60):
     return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=timeout)
 
 
+def sonar_area_look(box):
+    """Lit share and spreads of the sonar area, and the clock-error red in its two lower corners."""
+    from PIL import ImageGrab
+    image = ImageGrab.grab(bbox=box, xdisplay=os.environ["DISPLAY"]).convert("RGB")
+    pixels = image.load()
+    lit, columns, total, green, red = 0, set(), 0, set(), 0
+    w, h = image.width, image.height
+    # Outside the wedge's arc: the overlay's time line (lower left) and the notification panel
+    # (lower right), where a wrong head time shows in red.
+    corners = [(int(w * 0.005), int(h * 0.80), int(w * 0.14), int(h * 0.995)),
+               (int(w * 0.84), int(h * 0.88), int(w * 0.99), int(h * 0.995))]
+    for py in range(0, h, 2):
+        for px in range(0, w, 2):
+            r, gr, b = pixels[px, py]
+            total += 1
+            near_black = r < 16 and gr < 16 and b < 16
+            background = abs(r - 0x33) < 6 and abs(gr - 0x33) < 6 and abs(b - 0x33) < 6
+            if not near_black and not background:
+                lit += 1
+                columns.add(px)
+            # The head's bottom detections, drawn in the colour of good points.
+            if gr > 200 and r < 120 and b < 120:
+                green.add(px)
+            if r > 180 and gr < 120 and b < 110 and any(x0 <= px < x1 and y0 <= py < y1
+                                                          for x0, y0, x1, y1 in corners):
+                red += 1
+    return image, {
+        "lit": lit / max(1, total),
+        "spread": (max(columns) - min(columns)) / w if columns else 0.0,
+        "bottom": (max(green) - min(green)) / w if green else 0.0,
+        "red": red,
+    }
+
+
+def window_start(build, work, png_variable):
+    """One run.sh start with a display: the window connects, pings after Q and shows the wedge."""
+    output = []
+    proc = start(build, work, {"WAYLAND_DISPLAY": None, "QT_QPA_PLATFORM": None})
+    found = xdotool("search", "--sync", "--name", "Kavden ZELK GUI", timeout=90)
+    wids = found.stdout.split()
+    if not check(bool(wids), "the main window appears"):
+        stop_and_check(proc, work, output)
+        return
+    wid = wids[0]
+    # The remembered head connects without a click, and the connection dialog (if it showed
+    # at all) closes by itself.
+    deadline = time.time() + 60
+    shown = ["?"]
+    while time.time() < deadline:
+        shown = xdotool("search", "--onlyvisible", "--name", "^Sonar Connection").stdout.split()
+        if not shown:
+            break
+        time.sleep(0.2)
+    check(not shown, "no connection dialog is left open")
+    xdotool("windowfocus", "--sync", wid)
+    xdotool("key", "q")
+    geometry = xdotool("getwindowgeometry", "--shell", wid).stdout
+    g = dict(line.split("=", 1) for line in geometry.split())
+    x, y, w, h = int(g["X"]), int(g["Y"]), int(g["WIDTH"]), int(g["HEIGHT"])
+    # The sonar area: the window above the bottom bar.
+    box = (x + 2, y + 2, x + w - 2, y + int(h * 0.92))
+    look = {}
+    image = None
+    deadline = time.time() + 30
+    while time.time() < deadline:
+        image, look = sonar_area_look(box)
+        if look["lit"] >= 0.02 and look["spread"] > 0.25 and look["bottom"] > 0.25 and look["red"] == 0:
+            break
+        time.sleep(0.5)
+    if os.environ.get(png_variable) and image is not None:
+        image.save(os.environ[png_variable])
+    check(look.get("lit", 0) >= 0.02 and look.get("spread", 0) > 0.25,
+          f"the sonar area shows the wedge: {look.get('lit', 0):.3f} of its pixels lit, "
+          f"spread {look.get('spread', 0):.2f}")
+    check(look.get("bottom", 0) > 0.25,
+          f"the live bottom detections run across the wedge: spread {look.get('bottom', 0):.2f}")
+    check(look.get("red", 1) == 0, f"no clock error in red under the wedge: {look.get('red')} red pixels")
+    log = os.path.join(work, "config", "Kavden", "Logs", "SystemLog.log")
+    try:
+        with open(log, errors="replace") as f:
+            text = f.read()
+    except OSError:
+        text = ""
+    check("Response: set_time_source 8 # Free run" in text,
+          "the head's clock follows the host (time source 8, Free run)")
+    check("Unable to open SYSCR" not in text and "Unable to open SWRST" not in text,
+          "the head finds its reset registers")
+    stop_and_check(proc, work, output)
+
+
 def display(build):
     if not os.environ.get("DISPLAY"):
         print("no X display (run under xvfb-run)")
         return 77
-    from PIL import ImageGrab
     with tempfile.TemporaryDirectory() as work:
+        window_start(build, work, "ZELK_RUN_SH_PNG")
+    return 0
+
+
+def stored_head(work):
+    path = os.path.join(work, "config", "Kavden", "settings_sonarid_62810-x_Simulator.ini")
+    try:
+        with open(path) as f:
+            return f.read()
+    except OSError:
+        return ""
+
+
+def restart(build):
+    if not os.environ.get("DISPLAY"):
+        print("no X display (run under xvfb-run)")
+        return 77
+    with tempfile.TemporaryDirectory() as work:
+        window_start(build, work, "ZELK_RUN_SH_PNG_FIRST")
+        first = stored_head(work)
+        check("[Config]" in first, "the first start stored the head's settings")
+
         output = []
-        proc = start(build, work, {"WAYLAND_DISPLAY": None, "QT_QPA_PLATFORM": None})
-        found = xdotool("search", "--sync", "--name", "Kavden ZELK GUI", timeout=90)
-        wids = found.stdout.split()
-        if not check(bool(wids), "the main window appears"):
-            stop_and_check(proc, work, output)
-            return 1
-        wid = wids[0]
-        # The remembered head connects without a click, and the connection dialog (if it showed
-        # at all) closes by itself.
-        deadline = time.time() + 60
-        shown = ["?"]
-        while time.time() < deadline:
-            shown = xdotool("search", "--onlyvisible", "--name", "^Sonar Connection").stdout.split()
-            if not shown:
-                break
-            time.sleep(0.2)
-        check(not shown, "no connection dialog is left open")
-        xdotool("windowfocus", "--sync", wid)
-        xdotool("key", "q")
-        geometry = xdotool("getwindowgeometry", "--shell", wid).stdout
-        g = dict(line.split("=", 1) for line in geometry.split())
-        x, y, w, h = int(g["X"]), int(g["Y"]), int(g["WIDTH"]), int(g["HEIGHT"])
-        # The sonar area: the upper part of the window, above the bottom bar.
-        box = (x + 2, y + 2, x + w - 2, y + int(h * 0.7))
-        lit_share, spread, bottom = 0.0, 0.0, 0.0
-        deadline = time.time() + 30
-        while time.time() < deadline:
-            image = ImageGrab.grab(bbox=box, xdisplay=os.environ["DISPLAY"]).convert("RGB")
-            pixels = image.load()
-            lit, columns, total, green = 0, set(), 0, set()
-            for py in range(0, image.height, 2):
-                for px in range(0, image.width, 2):
-                    r, gr, b = pixels[px, py]
-                    total += 1
-                    near_black = r < 16 and gr < 16 and b < 16
-                    background = abs(r - 0x33) < 6 and abs(gr - 0x33) < 6 and abs(b - 0x33) < 6
-                    if not near_black and not background:
-                        lit += 1
-                        columns.add(px)
-                    # The head's bottom detections, drawn in the colour of good points.
-                    if gr > 200 and r < 120 and b < 120:
-                        green.add(px)
-            lit_share = lit / max(1, total)
-            spread = (max(columns) - min(columns)) / image.width if columns else 0.0
-            bottom = (max(green) - min(green)) / image.width if green else 0.0
-            if lit_share >= 0.02 and spread > 0.25 and bottom > 0.25:
-                break
-            time.sleep(0.5)
-        if os.environ.get("ZELK_RUN_SH_PNG"):
-            image.save(os.environ["ZELK_RUN_SH_PNG"])
-        check(lit_share >= 0.02 and spread > 0.25,
-              f"the sonar area shows the wedge: {lit_share:.3f} of its pixels lit, spread {spread:.2f}")
-        check(bottom > 0.25, f"the live bottom detections run across the wedge: spread {bottom:.2f}")
+        proc = start(build, work, {"DISPLAY": None, "WAYLAND_DISPLAY": None, "QT_QPA_PLATFORM": None,
+                                   "ZELK_PING_REPORT_MS": "1000"})
+        check(read_until(proc, output, r"^Pings: [1-9]", 60) is not None, "the headless start counts pings")
         stop_and_check(proc, work, output)
+        check(stored_head(work) == first, "the headless start leaves the stored head settings as they were")
+
+        window_start(build, work, "ZELK_RUN_SH_PNG_SECOND")
     return 0
 
 
 def main():
-    if len(sys.argv) != 3 or sys.argv[1] not in ("headless", "display"):
+    if len(sys.argv) != 3 or sys.argv[1] not in ("headless", "display", "restart"):
         print(__doc__)
         return 2
     if subprocess.run(["unshare", "-rn", "true"], capture_output=True).returncode != 0:
         print("no user namespaces here: run.sh cannot run")
         return 77
     build = os.path.abspath(sys.argv[2])
-    result = headless(build) if sys.argv[1] == "headless" else display(build)
+    result = {"headless": headless, "display": display, "restart": restart}[sys.argv[1]](build)
     if result == 77:
         return 77
     return 1 if failures else 0

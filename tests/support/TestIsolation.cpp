@@ -1,7 +1,13 @@
-// Linked into every test program: before main, HOME and XDG_CONFIG_HOME move to a fresh temporary
-// folder unless both already lie in the temporary folder (tests/run_isolated.sh gives one), so a
-// program run by hand never writes into the user's real settings. The folder is removed when the
-// process that made it ends (a program that re-runs itself with exec keeps its process id).
+// Linked into every test program and benchmark: before main, HOME and XDG_CONFIG_HOME move to a
+// fresh temporary folder unless both already lie in the temporary folder (tests/run_isolated.sh
+// gives one), so a program run by hand never writes into the user's real settings. The folder is
+// removed when the process that made it ends (a program that re-runs itself with exec keeps its
+// process id).
+//
+// The program also gets an application folder of its own (ZELK_APPLICATION_FOLDER): the entries
+// of its real folder linked, its "config" folder (the factory stores) copied, so that no test
+// writes into the factory files zelkgui reads, and programs running at the same time never share
+// them. Child processes inherit it.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +21,8 @@ namespace {
 
 const char* const kOwnerVariable = "ZELK_TEST_HOME_OWNER";
 const char* const kFolderVariable = "ZELK_TEST_HOME_FOLDER";
+const char* const kAppVariable = "ZELK_APPLICATION_FOLDER";
+const char* const kAppOwnerVariable = "ZELK_TEST_APP_OWNER";
 
 std::string TemporaryRoot() {
     const char* t = std::getenv("TMPDIR");
@@ -41,7 +49,59 @@ void RemoveOwnFolder() {
     std::filesystem::remove_all(folder, ec);
 }
 
+void RemoveOwnAppFolder() {
+    const char* owner = std::getenv(kAppOwnerVariable);
+    const char* folder = std::getenv(kAppVariable);
+    if (!owner || !folder || std::to_string(getpid()) != owner) return;
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
+
+// The program's own folder with its config folder copied and everything else linked.
+void IsolateApplicationFolder() {
+    const char* owner = std::getenv(kAppOwnerVariable);
+    if (owner && std::to_string(getpid()) == owner) {
+        std::atexit(RemoveOwnAppFolder);
+        return;
+    }
+    const char* given = std::getenv(kAppVariable);
+    if (given && *given && InTemporaryFolder(kAppVariable, TemporaryRoot())) return;  // a parent's
+    std::error_code ec;
+    const std::filesystem::path real = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+    if (ec || real.empty()) return;
+    // Beside a temporary HOME (tests/run_isolated.sh removes its whole folder, also after a
+    // program that ended in an exec of a wrapper such as xvfb-run), else a folder of its own.
+    std::string pattern;
+    bool own = true;
+    if (InTemporaryFolder("HOME", TemporaryRoot())) {
+        const std::filesystem::path beside =
+            std::filesystem::path(std::getenv("HOME")).parent_path() / ("app." + std::to_string(getpid()));
+        if (std::filesystem::create_directory(beside, ec)) {
+            pattern = beside.string();
+            own = false;
+        }
+    }
+    if (own) {
+        pattern = TemporaryRoot() + "/zelkapp.XXXXXX";
+        if (!mkdtemp(pattern.data())) return;
+    }
+    const std::filesystem::path app(pattern);
+    for (const auto& entry : std::filesystem::directory_iterator(real, ec)) {
+        const std::filesystem::path name = entry.path().filename();
+        std::error_code entryError;
+        if (name == "config")
+            std::filesystem::copy(entry.path(), app / name, std::filesystem::copy_options::recursive, entryError);
+        else
+            std::filesystem::create_symlink(entry.path(), app / name, entryError);
+    }
+    setenv(kAppVariable, pattern.c_str(), 1);
+    if (!own) return;
+    setenv(kAppOwnerVariable, std::to_string(getpid()).c_str(), 1);
+    std::atexit(RemoveOwnAppFolder);
+}
+
 __attribute__((constructor(101))) void IsolateHome() {
+    IsolateApplicationFolder();
     const char* owner = std::getenv(kOwnerVariable);
     if (owner && std::to_string(getpid()) == owner) {
         // This process made the folder before an exec of itself.

@@ -3,12 +3,14 @@
 // over telnet against busybox's telnetd, and the local simulator.
 #include "Dialogs/ConnectionDialog/AvailableSonarsModel.h"
 #include "Dialogs/ConnectionDialog/ConnectManuallyDialog.h"
+#include "CustomControls/StyleSheets.h"
 #include "Dialogs/ConnectionDialog/ConnectionManagementView.h"
 #include "Engine/SonarInfoManager.h"
 #include "services/FilePath.h"
 #include "services/SettingsStore.h"
 
 #include "Support.h"
+#include "facade/live/HeadQuery.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -69,6 +71,25 @@ protected:
     QPushButton* connectButton = nullptr;
     QPushButton* removeSonarButton = nullptr;
 };
+
+// Shown at the connection dialog's width with the buttons' style sheet: every button text fits,
+// the simulator's in both its texts.
+TEST_F(ManagementView, ButtonTextsAreNotCut)
+{
+    view->setStyleSheet(view->styleSheet() + StyleSheets::PushButtonStyle());
+    view->resize(480, 700);
+    view->show();
+    QApplication::processEvents();
+    for (const char* name : {"sonarSimulator", "disconnectButton", "connectButton", "removeButton"}) {
+        auto* button = view->findChild<QPushButton*>(name);
+        ASSERT_NE(button, nullptr) << name;
+        QStringList texts{button->text()};
+        if (QByteArray(name) == "sonarSimulator")
+            texts << "Stop Simulator";
+        for (const QString& text : texts)
+            EXPECT_GE(button->width() - 2 * 7, button->fontMetrics().horizontalAdvance(text)) << name;
+    }
+}
 
 TEST_F(ManagementView, FormAsBuilt)
 {
@@ -491,6 +512,17 @@ TEST_F(Simulator, StartFindStopLeavesNoChild)
         control.connectToHost("127.0.0.1", 2209);
         return control.waitForConnected(200);
     })) << "kestro does not accept on 2209";
+    // The simulator's clock follows the host ("Free run"), and its reset registers are there.
+    HeadQuery head;
+    ASSERT_TRUE(head.Open("127.0.0.1"));
+    EXPECT_EQ(head.Ask("set_time_source"), QList<double>{8});
+    const QString registers =
+        dir.filePath("Emulator/device/sys/kernel/debug/blackfin/System Reset and Interrupt Control Registers/");
+    for (const char* name : {"SYSCR", "SWRST"}) {
+        QFile file(registers + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        EXPECT_EQ(file.readAll(), QByteArray("0\n")) << name;
+    }
     view->StopSonarDetection();
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(button->text(), QStringLiteral("Start Simulator"));

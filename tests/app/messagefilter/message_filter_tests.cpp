@@ -16,6 +16,16 @@ void Collect(RequrringMessageFilter& f, QStringList& lines) {
 
 }  // namespace
 
+TEST(RequrringMessageFilter, APlaceholderInTheMessageStaysAsItIs) {
+    RequrringMessageFilter f(nullptr, 3600000);
+    QStringList lines;
+    Collect(f, lines);
+    f.AddMessage("Rate %1 exceeded");
+    f.AddMessage("Rate %1 exceeded");
+    f.Flush();
+    ASSERT_EQ(lines, QStringList{"Rate %1 exceeded(2 times)"});
+}
+
 TEST(RequrringMessageFilter, SummarisesEachPeriodInTextOrder) {
     RequrringMessageFilter f(nullptr, 3600000);  // flushed by hand
     QStringList lines;

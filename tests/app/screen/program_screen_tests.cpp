@@ -11,6 +11,11 @@
 #include "Dialogs/ConnectionDialog/ConnectionManagementView.h"
 #include "app/MainWindow.h"
 #include "app/MultiSonarView.h"
+#include "views/ImageAndInfoView.h"
+#include "views/NotificationWidget.h"
+#include "views/ScalingGraphicsView.h"
+#include "views/TextOverlay.h"
+#include "views/WedgeWidget.h"
 #include "facade/SelectedPlaybackVeduru.h"
 #include "facade/Veduru.h"
 #include "remote/PostgresWriter.h"
@@ -19,6 +24,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -327,6 +333,85 @@ TEST_F(ProgramOnScreen, DiscoverConnectPingRecordAndPlayBack)
 // Without a window manager nothing moves a window back onto the screen: every start, the first
 // (maximised to the screen) and a restart with the geometry it saved, shows the whole window
 // with its bottom bar.
+// The texts laid over the live wedge keep apart: the overlay, the range labels of the depth grid,
+// "[RECORDING]" and the notification panel, at the start sector and at the widest one.
+TEST_F(ProgramOnScreen, OverlayRangeLabelsRecordingAndNoticesDoNotOverlap)
+{
+    BoxAnswerer boxes;
+    auto window = Open({"zelkgui"});
+    auto* dialog = qobject_cast<ConnectionDialog*>(window->GetConnectionDialog());
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return dialog->isVisible(); }, 10000));
+    ConnectionManagementView* view = dialog->GetManagementView();
+    ASSERT_TRUE(WaitUntil([&] { return view->Model()->rowCount() == 1; }, 20000));
+    auto* table = view->findChild<QTableView*>("pSonarListView");
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualRect(view->Model()->index(0, AvailableSonarsModel::IpColumn)).center());
+    QTest::mouseClick(view->findChild<QPushButton*>("connectButton"), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return !dialog->isVisible(); }, 30000)) << boxes.texts.join("|").toStdString();
+    auto* item = qobject_cast<SonarLayoutItem*>(window->GetSonarViewLayout()->GetSplitter()->widget(0));
+    ASSERT_NE(item, nullptr);
+    const auto bathy = window->GetVeduru()->GetBathyVeduru(item->GetProtegeId());
+    ASSERT_TRUE(bathy);
+    window->activateWindow();
+    QTest::keyClick(window.get(), Qt::Key_Q);
+    ASSERT_TRUE(WaitUntil([&] {
+        const FrameLook look = Look(item->GetLayoutFrame());
+        return bathy->GetBathyState().playing && look.lit >= 0.02 && look.spread > 0.25;
+    }, 20000));
+    QTest::keyClick(window.get(), Qt::Key_X);
+    ASSERT_TRUE(WaitUntil([&] { return item->GetRecordingLabel()->isVisible(); }, 20000));
+
+    ImageAndInfoView* shown = item->GetView();
+    auto* wedge = qobject_cast<WedgeWidget*>(shown->GetWedge());
+    ASSERT_NE(wedge, nullptr);
+    auto global = [](const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
+
+    const double startSector = bathy->GetDisplaySettings().viewingSector;
+    for (const double sector : {startSector, 360.0}) {
+        if (sector != startSector) {
+            bathy->ChangeOpeningAngle(sector);
+            ASSERT_TRUE(WaitUntil([&] { return bathy->GetDisplaySettings().viewingSector > startSector; }, 20000));
+        }
+        // A few pings later, then a paint of its own: the labels of this sector.
+        const int ping = bathy->GetDisplaySettings().imageInfo.pingNumber.count(0)
+                             ? int(bathy->GetDisplaySettings().imageInfo.pingNumber.at(0))
+                             : 0;
+        WaitUntil([&] {
+            const auto pings = bathy->GetDisplaySettings().imageInfo.pingNumber;
+            return pings.count(0) && pings.at(0) > ping + 3;
+        }, 10000);
+        QApplication::processEvents();
+        wedge->GetView()->viewport()->repaint();
+        const double drawnSector = bathy->GetDisplaySettings().viewingSector;
+
+        std::vector<std::pair<QString, QRect>> texts;
+        for (const QLabel* line : shown->GetTextOverlay()->findChildren<QLabel*>())
+            if (line->isVisible() && !line->text().isEmpty())
+                texts.emplace_back("overlay line " + line->text(), global(line));
+        texts.emplace_back("[RECORDING]", global(item->GetRecordingLabel()));
+        if (shown->GetNotificationWidget()->isVisible())
+            texts.emplace_back("notification panel", global(shown->GetNotificationWidget()));
+        const QWidget* viewport = wedge->GetView()->viewport();
+        const QHash<QString, QRect> labels = wedge->GetDrawnRangeLabels();
+        for (auto it = labels.begin(); it != labels.end(); ++it)
+            texts.emplace_back(it.key(), QRect(viewport->mapToGlobal(it.value().topLeft()), it.value().size()));
+        ASSERT_GT(labels.size(), 3) << "range labels drawn at " << drawnSector;
+        for (std::size_t a = 0; a < texts.size(); ++a)
+            for (std::size_t b = a + 1; b < texts.size(); ++b)
+                if (!(texts[a].first.startsWith("overlay line") && texts[b].first.startsWith("overlay line"))) {
+                    EXPECT_FALSE(texts[a].second.intersects(texts[b].second))
+                        << texts[a].first.toStdString() << " and " << texts[b].first.toStdString() << " at "
+                        << drawnSector << " degrees";
+                }
+        if (const char* png = std::getenv("ZELK_OVERLAP_PNG"))
+            window->grab().save(QString::fromLocal8Bit(png).arg(int(drawnSector)));
+    }
+    QTest::keyClick(window.get(), Qt::Key_C);
+    ASSERT_TRUE(WaitUntil([&] { return item->GetRecordingLabel()->isHidden(); }, 20000));
+    Close(window);
+}
+
 TEST(MainWindowOnScreen, EveryStartShowsTheWholeWindowWithItsBottomBar)
 {
     if (!std::getenv("DISPLAY") || QGuiApplication::platformName() != "xcb")

@@ -140,6 +140,8 @@ TEST(OptionsVeduru, UpdatesFromTheSystemStateAnnounceOnce)
     EXPECT_EQ(options.GetOptions().colorMap, "rust2");
     // Before a sonar's state arrives the units are metric, as the state's unit system 0.
     EXPECT_TRUE(options.GetOptions().metric);
+    EXPECT_EQ(options.GetOptions().displayTextSize, SystemState().GetDisplayTextSize());
+    EXPECT_EQ(options.GetOptions().bottomPointSize, SystemState().GetBottomPointSize());
     EXPECT_TRUE(TVG(&emitter).GetTVGSettings().metric);
     QSignalSpy spy(&emitter, &IVeduruSignals::OptionsChanged);
     SystemState state;

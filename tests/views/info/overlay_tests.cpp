@@ -68,6 +68,17 @@ TEST(TextOverlayLines, ScanInformationTable)
     EXPECT_EQ(overlay.Line(TextOverlay::SweepTime), QStringLiteral("Sweep Time:      250 µs"));
     overlay.SetSweepTime(double(500.00003f));  // a float sweep time widened on the way
     EXPECT_EQ(overlay.Line(TextOverlay::SweepTime), QStringLiteral("Sweep Time:      500 µs"));
+    // Six significant digits, never an exponent.
+    const struct {
+        double value;
+        const char* text;
+    } sweeps[] = {{1e6, "1000000"},          {double(1234.5678f), "1234.57"}, {double(0.1f), "0.1"},
+                  {12.5, "12.5"},            {2.5e7, "25000000"},             {1234567.8, "1234570"},
+                  {1.5e-5, "0.000015"},      {-3e6, "-3000000"}};
+    for (const auto& s : sweeps) {
+        overlay.SetSweepTime(s.value);
+        EXPECT_EQ(overlay.Line(TextOverlay::SweepTime), QStringLiteral("Sweep Time:      ") + s.text + " µs") << s.text;
+    }
     EXPECT_EQ(overlay.Line(TextOverlay::Bandwidth), QStringLiteral("Bandwidth:       40 kHz down"));
     EXPECT_EQ(overlay.Line(TextOverlay::FrequencyRange),
               QStringLiteral("Frequency Range: 200 kHz - 240 kHz\n") + pad + QStringLiteral("380 kHz - 420 kHz"));

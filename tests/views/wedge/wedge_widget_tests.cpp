@@ -92,13 +92,28 @@ TEST(WedgeWidget, GateLinesTakeTheirFormFromTheGateMode)
         }
     }
 
-    // A change of gate mode alone regenerates the start gate line; the stop line waits for the
-    // converter's next update.
+    // A change of gate mode alone regenerates both gate lines at once.
     TestWedge wedge;
     wedge._ApplyGeometry(Geometry(0));
     wedge._ApplyGeometry(Geometry(1));
     EXPECT_TRUE(IsDepthLine(wedge.StartGate()->GetLines()));
+    EXPECT_TRUE(IsDepthLine(wedge.StopGate()->GetLines()));
+    // So does a change of a gate value alone, range and sector staying.
+    DisplaySettings deeper = Geometry(1);
+    deeper.oldStartScan = 8.0;
+    deeper.oldStopDepth = 30.0;
+    deeper.oldStopRange = 45.0;  // reaches the sector's edges at 30 m depth
+    wedge._ApplyGeometry(deeper);
+    for (const auto& [line, depth] : {std::pair{wedge.StartGate(), 8.0}, std::pair{wedge.StopGate(), 30.0}}) {
+        const Grid& lines = line->GetLines();
+        ASSERT_EQ(lines.size(), 1u);
+        ASSERT_EQ(lines[0].size(), 2u);
+        EXPECT_NEAR(lines[0][0].y, depth, 1e-6);
+        EXPECT_NEAR(lines[0][1].y, depth, 1e-6);
+    }
+    wedge._ApplyGeometry(Geometry(2));
     EXPECT_TRUE(IsArc(wedge.StopGate()->GetLines()));
+    EXPECT_NEAR(wedge.StopGate()->GetLines()[0][0].Length(), 20.0, 1e-9);
 }
 
 TEST(WedgeWidget, GridModesShowTheDepthGridOrTheRangeGrid)
