@@ -228,7 +228,7 @@ void RotatorTerminalForm::SetupUi(QWidget* w)
     repliesListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     repliesListView->setAutoScroll(true);
     lists->addWidget(repliesListView, 2);
-    middle->addLayout(lists, 1);
+    middle->addLayout(lists, 2);
 
     auto* right = new QVBoxLayout();
     QLabel* title = Label(w, "SIDUS Communication");
@@ -255,6 +255,7 @@ void RotatorTerminalForm::SetupUi(QWidget* w)
 
     tabWidget = Named<QTabWidget>(w, "tabWidget");
     tabWidget->setMinimumHeight(250);
+    tabWidget->setUsesScrollButtons(false);
 
     auto* pollTab = Named<QWidget>(nullptr, "anglePollTab");
     auto* pollGrid = new QGridLayout(pollTab);
@@ -362,7 +363,7 @@ void RotatorTerminalForm::SetupUi(QWidget* w)
     tabWidget->addTab(xTab, QStringLiteral("X"));
     tabWidget->setCurrentIndex(3);
     right->addWidget(tabWidget, 1);
-    middle->addLayout(right, 1);
+    middle->addLayout(right, 3);
     top->addLayout(middle, 1);
 
     auto* basic = new QGridLayout();
@@ -403,6 +404,11 @@ void RotatorTerminalForm::SetupUi(QWidget* w)
     absolute->addWidget(homeButton, 1, 4);
     top->addLayout(absolute);
 
+    // Frameless lines and unticked boxes would vanish on the black background.
+    const QString underline = QStringLiteral("border: none; border-bottom: 1px solid grey;");
+    for (QLineEdit* e : {commandEdit, alternatingCmdEdit_1, alternatingCmdEdit_2}) e->setStyleSheet(underline);
+    for (QCheckBox* c : w->findChildren<QCheckBox*>())
+        c->setStyleSheet(QStringLiteral("QCheckBox::indicator:unchecked { border: 1px solid grey; }"));
     for (QPushButton* b : {reloadButton, connectButton, sendButton, stopMotionButton, leftIncrementButton,
                            rightIncrementButton, upIncrementButton, downIncrementButton, homeButton})
         b->setStyleSheet(grey);
