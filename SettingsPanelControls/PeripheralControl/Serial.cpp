@@ -76,7 +76,8 @@ bool Serial::ConnectSerial()
     m_running = true;
     m_keepRunning = true;
     // A QThread: the port's socket notifier needs a thread Qt knows.
-    m_thread.reset(QThread::create([this] { _MessagingThread(); }));
+    const QString portName = m_portName;
+    m_thread.reset(QThread::create([this, portName] { _MessagingThread(portName); }));
     m_thread->start();
     return true;
 }
@@ -127,12 +128,12 @@ QString Serial::_NextCommand()
     return command;
 }
 
-void Serial::_MessagingThread()
+void Serial::_MessagingThread(const QString& portName)
 {
     m_running = true;
     m_keepRunning = true;
     auto* port = new QSerialPort();
-    if (_OpenPort(*port, m_portName)) {
+    if (_OpenPort(*port, portName)) {
         emit ConnectionChanged(true);
         while (m_keepRunning) {
             bool empty = false;

@@ -67,7 +67,8 @@ private slots:
     void _MeasureLoad();
 
 private:
-    void _MessagingThread();
+    // The port name is copied at connect: the GUI may change the stored one meanwhile.
+    void _MessagingThread(const QString& portName);
     bool _OpenPort(QSerialPort& port, const QString& name);
     QString _NextCommand();
     void _SyncSend(QIODevice& port, const QString& command);

@@ -156,6 +156,75 @@ TEST(RotatorTerminal, SteppingWalksTheRowBackAndForthOrOnce)
     EXPECT_FALSE(run->isChecked());
 }
 
+TEST(RotatorTerminal, PeriodicMotionSwingsBetweenTheAnglesOnPolledAngles)
+{
+    Bench bench("SS109");
+    RotatorTerminal* t = bench.Make();
+    ASSERT_TRUE(bench.Connect());
+    Find<QSpinBox>(t, "angleSampleTimeSpin")->setValue(10000);  // the test brings the angles
+    Find<QCheckBox>(t, "tiltPollCheckBox")->setChecked(true);
+    Find<QCheckBox>(t, "pollForAnglesCheckBox")->setChecked(true);
+    Find<QDoubleSpinBox>(t, "periodicAngleOneSpin")->setValue(0);
+    Find<QDoubleSpinBox>(t, "periodicAngleTwoSpin")->setValue(10);
+    auto* periodic = Find<QCheckBox>(t, "sendPeriodicCheckBox");
+    auto angle = [&](const char* hint, double value) {
+        QMetaObject::invokeMethod(t, "_OnParsedValue", Q_ARG(QString, hint), Q_ARG(QVariant, value));
+    };
+    bench.sent->clear();
+    periodic->setChecked(true);
+    EXPECT_FALSE(Find<QDoubleSpinBox>(t, "periodicAngleOneSpin")->isEnabled());
+    const QString toTen = R"($AMML4209W\r\n)", toZero = R"($AMML4095W\r\n)";
+    EXPECT_EQ(bench.Sent(), QStringList{toTen});
+    angle("TiltAngle", 5.0);    // under way
+    angle("TiltAngle", 10.3);   // arrived: back to angle 1
+    angle("TiltAngle", 10.2);   // already on the way
+    angle("TiltAngle", -0.4);   // arrived: on to angle 2
+    EXPECT_EQ(bench.Sent(), (QStringList{toTen, toZero, toTen}));
+    EXPECT_EQ(Find<QLabel>(t, "tiltAngleLabel")->text(), QString("-0.4"));
+    // The motor no longer polled: the next angle, a pan angle too, stops the motion modes.
+    Find<QCheckBox>(t, "tiltPollCheckBox")->setChecked(false);
+    angle("PanAngle", 1.0);
+    EXPECT_FALSE(periodic->isChecked());
+    EXPECT_TRUE(Find<QCheckBox>(t, "pollForAnglesCheckBox")->isChecked());
+    EXPECT_TRUE(Find<QDoubleSpinBox>(t, "periodicAngleOneSpin")->isEnabled());
+    angle("PanSpeed", 3);
+    EXPECT_EQ(Find<QLabel>(t, "panAngleLabel")->text(), QString::fromUtf8("\u20021.0"));
+    EXPECT_EQ(bench.Sent().size(), 3);
+}
+
+TEST(RotatorTerminal, AlternatingCommandsTakeTurnsUntilUnticked)
+{
+    Bench bench("SS109");
+    RotatorTerminal* t = bench.Make();
+    ASSERT_TRUE(bench.Connect());
+    Find<QLineEdit>(t, "alternatingCmdEdit_1")->setText(R"(#AMRL0000R\r\n)");
+    Find<QLineEdit>(t, "alternatingCmdEdit_2")->setText(R"($AMST0000W\r\n)");
+    Find<QSpinBox>(t, "alternatingIntervalSpinBox")->setValue(20);
+    auto* box = Find<QCheckBox>(t, "alternatingCmdSendCheckBox");
+    bench.sent->clear();
+    box->setChecked(true);
+    EXPECT_FALSE(Find<QSpinBox>(t, "alternatingIntervalSpinBox")->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bench.Sent().size() >= 3; }, 5000));
+    const QStringList sent = bench.Sent();
+    for (int i = 0; i < sent.size(); ++i)
+        EXPECT_EQ(sent[i], i % 2 == sent.indexOf(R"(#AMRL0000R\r\n)") % 2 ? R"(#AMRL0000R\r\n)" : R"($AMST0000W\r\n)");
+    // "E Stop" unticks the motion modes.
+    QTest::mouseClick(Find<QPushButton>(t, "stopMotionButton"), Qt::LeftButton);
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_TRUE(Find<QSpinBox>(t, "alternatingIntervalSpinBox")->isEnabled());
+}
+
+TEST(RotatorTerminal, SilentUnitEndsInCouldNotSplit)
+{
+    Bench bench("SS109", {"--silent"});
+    RotatorTerminal* t = bench.Make();
+    ASSERT_TRUE(bench.Connect());
+    QTest::mouseClick(Find<QPushButton>(t, "upIncrementButton"), Qt::LeftButton);
+    EXPECT_TRUE(bench.WaitHistory("Could not split: "));
+    const QStringList history = bench.History();
+    EXPECT_EQ(history[history.indexOf("Could not split: ") - 1], R"(Sent: $AMMF0000W\r\n)");
+}
+
 TEST(RotatorTerminal, ModesStayOffWithoutTheLink)
 {
     Bench bench("SS109");
