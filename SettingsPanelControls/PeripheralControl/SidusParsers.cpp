@@ -100,7 +100,8 @@ bool SidusSS350Parser::TryParseIncoming(const QByteArray& bytes)
 
 bool SidusSS350Parser::_SplitReply(const QString& line, unsigned char& status, QString& payload)
 {
-    const QByteArray bytes = line.toLocal8Bit();
+    // The line holds the received bytes as Latin-1 characters: back to the same bytes.
+    const QByteArray bytes = line.toLatin1();
     if (bytes.size() <= 2) return false;
     const int p = bytes.indexOf("/0");
     if (p < 0) return false;

@@ -131,6 +131,9 @@ TEST(SidusParser, SS350RepliesByContext)
          {R"(bad|/1A4095R\r\n|)" + shown + "\n--Could Not Resolve Context--\n  Status: Ready, NoError\n  Payload: 4095"}},
         {R"(/1?2\r\n)", line + "\r\n", {R"(bad|/1?2\r\n|)" + shown + "\nStatus: Ready, NoError\n  Payload: 4095"}},
         {R"(/1?8\r\n)", "/0\x60" "4095\r\n", {R"(bad|/1?8\r\n|)" "/0\x60" "4095\nStatus: Not Ready, NoError\n  Payload: "}},
+        // A status byte above 0x7F is read as the byte that came.
+        {R"(/1?5\r\n)", "/0\xE3" "2\x03\r\n",
+         {R"(ok|/1?5\r\n|2|PanSpeed=2)" "\nStatus: Ready, BadOperand", "value|PanSpeed|2|int"}},
         {R"(/1?8\r\n)", "/0\x03\r\n", {"bad|" R"(/1?8\r\n)" "|/0\x03\nStatus: Not Ready, NoError\n  Payload: "}},
     };
     for (const Case& c : cases) {
