@@ -446,6 +446,7 @@ RotatorTerminal::~RotatorTerminal()
     SaveSettings();
     _DisableAllAuto();
     m_serial->Disconnect();
+    for (; m_waitCursors > 0; --m_waitCursors) QApplication::restoreOverrideCursor();
 }
 
 void RotatorTerminal::closeEvent(QCloseEvent* event)
@@ -661,7 +662,10 @@ void RotatorTerminal::ShowUnitInfo()
 
 void RotatorTerminal::ReloadPorts(bool waitCursor)
 {
-    if (waitCursor) QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (waitCursor) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        ++m_waitCursors;
+    }
     QPointer<RotatorTerminal> self(this);
     QThreadPool::globalInstance()->start([self] {
         const QStringList ports = ListPorts();
@@ -819,7 +823,10 @@ void RotatorTerminal::_OnReloadPorts() { ReloadPorts(true); }
 void RotatorTerminal::_OnPortsReady(QStringList ports)
 {
     const QString stored = OpenTerminalSettings()->value(QStringLiteral("communication/comport")).toString();
-    if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+    if (m_waitCursors > 0) {
+        --m_waitCursors;
+        QApplication::restoreOverrideCursor();
+    }
     m_ui->comPortCombo->clear();
     m_ui->comPortCombo->insertItems(0, ports);
     const int index = m_ui->comPortCombo->findText(stored, Qt::MatchExactly | Qt::MatchCaseSensitive);

@@ -127,4 +127,6 @@ private:
     int m_stepIndex = 0;
     bool m_steppingForward = true;
     bool m_headingToAngle2 = false;
+    // Wait cursors set by ReloadPorts and not yet restored.
+    int m_waitCursors = 0;
 };

@@ -4,6 +4,7 @@
 #include "SettingsPanelControls/PeripheralControl/gui/PeripheralToolPanel.h"
 #include "TerminalTestSupport.h"
 
+#include <QApplication>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -283,6 +284,20 @@ TEST(RotatorTerminal, StoredPortIsSelectedWhenListed)
         RotatorTerminal* t = bench.Make();
         EXPECT_EQ(Find<QComboBox>(t, "comPortCombo")->currentText(), QString(stored) == "ttyB" ? "ttyB" : "ttyA");
     }
+}
+
+TEST(RotatorTerminal, ReloadListsThePortsAgainUnderAWaitCursor)
+{
+    Bench bench(nullptr, {}, {"ttyA"});
+    RotatorTerminal* t = bench.Make();
+    auto* combo = Find<QComboBox>(t, "comPortCombo");
+    RotatorTerminal::SetPortLister([] { return QStringList{"ttyC", "ttyD"}; });
+    QTest::mouseClick(Find<QPushButton>(t, "reloadButton"), Qt::LeftButton);
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return combo->count() == 2; }, 5000));
+    EXPECT_EQ(combo->currentText(), "ttyC");
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST(RotatorTerminal, SentCommandsAndModesSurviveTheWindow)
