@@ -158,6 +158,8 @@ ICONS = [
     ("busy_fail_45.png", 24, 24, busy(45, RED)),
     ("edit_add.png", 16, 16, [(rect(0.15, 0.42, 0.85, 0.58), GREEN), (rect(0.42, 0.15, 0.58, 0.85), GREEN)]),
     ("edit_remove.png", 16, 16, [(rect(0.15, 0.42, 0.85, 0.58), RED)]),
+    ("reload.png", 16, 16, [(ring(0.5, 0.5, 0.24, 0.36, 60, 340), LIGHT),
+                           (polygon((0.62, 0.02), (0.95, 0.22), (0.6, 0.42)), LIGHT)]),
     ("edit_property.png", 16, 16, [(line(0.2, 0.8, 0.75, 0.25, 0.16), ORANGE), (polygon((0.1, 0.9), (0.15, 0.7), (0.3, 0.85)), DARK)]),
 ]
 

@@ -3,6 +3,7 @@
 #include "Engine/LinkPeers.h"
 #include "imaging/Serial2.h"
 #include "support/LogCapture.h"
+#include "support/PtyPair.h"
 
 #include <QDir>
 #include <QSerialPort>
@@ -30,30 +31,6 @@ while len(data) < want and time.time() < end:
         data += os.read(fd, 4096)
 sys.stdout.write(data.decode("ascii", "replace"))
 )";
-
-// A socat pty pair A <-> B in a temporary folder.
-struct PtyPair {
-    QTemporaryDir dir;
-    QProcess socat;
-    QString a, b;
-    bool ok = false;
-    PtyPair() {
-        a = dir.filePath("A");
-        b = dir.filePath("B");
-        socat.setProcessChannelMode(QProcess::MergedChannels);
-        socat.start("socat", {"-d", "-d", "pty,raw,echo=0,link=" + a, "pty,raw,echo=0,link=" + b});
-        QByteArray log;
-        ok = WaitUntil([&] {
-            socat.waitForReadyRead(50);
-            log += socat.readAll();
-            return log.contains("starting data transfer loop");
-        });
-    }
-    ~PtyPair() {
-        socat.terminate();
-        socat.waitForFinished(3000);
-    }
-};
 
 // Starts the python reader on path for want bytes; returns once it has the port open.
 bool StartReader(QProcess& reader, const QString& path, int want) {

@@ -23,6 +23,7 @@
 #include "nodes/ThreadSwitcherNode.h"
 #include "nodes/TrafficNode.h"
 #include "support/LogCapture.h"
+#include "support/PtyPair.h"
 #include "views/timetrace/TimeTraceProducer.h"
 
 #include <QEventLoop>
@@ -490,27 +491,6 @@ TEST_F(DataMachineTest, RemainingBodiesReachTheirNodesAndState) {
     EXPECT_EQ(state->GetSerialMessengerSettings().baud_rate, 4800);
     EXPECT_FALSE(state->GetSerialMessengerSettings().enabled);
 }
-
-// A socat pseudo-terminal pair in a temporary folder.
-struct PtyPair {
-    QTemporaryDir dir;
-    QProcess socat;
-    QString a;
-    bool ok = false;
-    PtyPair() {
-        a = dir.filePath("A");
-        socat.setProcessChannelMode(QProcess::MergedChannels);
-        socat.start("socat", {"-d", "-d", "pty,raw,echo=0,link=" + a, "pty,raw,echo=0,link=" + dir.filePath("B")});
-        QByteArray log;
-        while (!log.contains("starting data transfer loop") && socat.waitForReadyRead(5000))
-            log += socat.readAll();
-        ok = log.contains("starting data transfer loop");
-    }
-    ~PtyPair() {
-        socat.terminate();
-        socat.waitForFinished(3000);
-    }
-};
 
 TEST_F(DataMachineTest, MessengerSwitchesConnectTheLeakageNodesLinks) {
     PtyPair pty;

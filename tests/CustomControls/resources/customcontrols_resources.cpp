@@ -21,7 +21,7 @@ int main(int argc, char** argv)
         ":/media-repeat-alt.png",    ":/spinbox_down_arrow",    ":/spinbox_up_arrow",
         ":/busy0",                   ":/busy45",                ":/busy_fail_0",
         ":/busy_fail_45",            ":/edit_add",              ":/edit_remove",
-        ":/edit_property",
+        ":/edit_property",           ":/reload",
     };
     int loaded = 0;
     QStringList failed;
