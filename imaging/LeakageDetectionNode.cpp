@@ -181,9 +181,13 @@ void LeakageDetectionNode::_Analyse(const SonarScan& scan) {
     std::vector<LeakageDetectionPoint> batch;
     _Detect(H, outlines, batch);
 
-    cv::Mat E = H.clone();
-    if (m_drawContour && !outlines.empty()) cv::drawContours(E, outlines, -1, cv::Scalar(254), 2, cv::LINE_AA);
     if (m_showHeatMap) {
+        // The outlines are drawn on a copy of the heat map, made only for a heat map shown with them.
+        cv::Mat E = H;
+        if (m_drawContour && !outlines.empty()) {
+            E = H.clone();
+            cv::drawContours(E, outlines, -1, cv::Scalar(254), 2, cv::LINE_AA);
+        }
         const QString text = m_ethernet->GetLastAlarmText();
         emit HeatMapReady(_HeatMapImage(E), text);
     }
@@ -199,10 +203,9 @@ void LeakageDetectionNode::_Detect(const cv::Mat& heat, std::vector<std::vector<
                                    std::vector<LeakageDetectionPoint>& batch) {
     const double threshold = m_parameters.heat_thresh;
     if (!(threshold < 255.0)) return;  // nothing can be hotter (NaN included)
-    cv::Mat B;
-    cv::threshold(heat, B, std::floor(threshold), 255, cv::THRESH_BINARY);
+    cv::threshold(heat, m_binary, std::floor(threshold), 255, cv::THRESH_BINARY);
     std::vector<std::vector<cv::Point>> found;
-    cv::findContours(B, found, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+    cv::findContours(m_binary, found, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
     const double pixelArea = m_converter->GetPixelArea();
     const double minArea = m_parameters.size_thresh / 100.0;
     std::map<double, LeakageDetectionPoint, std::greater<double>> byArea;

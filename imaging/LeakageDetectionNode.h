@@ -91,5 +91,6 @@ private:
     std::atomic<bool> m_sendMessages{true};
     std::atomic<bool> m_drawContour{true};
     cv::Mat m_display;
+    cv::Mat m_binary;  // the thresholded heat map, kept from ping to ping
     std::vector<LeakageDetectionPoint> m_lastDetections;
 };
