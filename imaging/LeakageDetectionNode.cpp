@@ -34,30 +34,56 @@ double Byte(double v) {
 // heat = saturate(saturate(heat - cooling) + (motion > 1 ? heating : 0)), pixel by pixel in one
 // pass: what thresholding the motion image and subtracting and adding whole images give. The
 // compiler does not turn these byte-wide saturating steps into vector instructions, so they
-// are written with SSE2 (16 pixels a step), the rest pixel by pixel.
-void CoolAndHeat(const cv::Mat& motion, cv::Mat& heat, uint8_t cooling, uint8_t heating) {
+// are written with SSE2 (16 pixels a step), the rest pixel by pixel. Returns the smallest
+// rectangle that holds every new heat above hot (all of the map when hot is below 0, an empty
+// one when no pixel is hotter).
+cv::Rect CoolAndHeat(const cv::Mat& motion, cv::Mat& heat, uint8_t cooling, uint8_t heating, int hot) {
     const int rows = heat.rows, columns = heat.cols;
+    const bool track = hot >= 0 && hot < 255;
+    int top = rows, bottom = -1, left = columns, right = -1;
     for (int r = 0; r < rows; ++r) {
         const uint8_t* m = motion.ptr<uint8_t>(r);
         uint8_t* h = heat.ptr<uint8_t>(r);
+        int first = columns, last = -1;
         int c = 0;
 #if defined(__SSE2__)
-        const __m128i cool = _mm_set1_epi8(char(cooling)), hot = _mm_set1_epi8(char(heating));
+        const __m128i cool = _mm_set1_epi8(char(cooling)), warm = _mm_set1_epi8(char(heating));
         const __m128i one = _mm_set1_epi8(1), zero = _mm_setzero_si128();
+        const __m128i above = _mm_set1_epi8(char(track ? hot + 1 : 0));
         for (; c + 16 <= columns; c += 16) {
             const __m128i mv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + c));
             const __m128i hv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + c));
             // motion > 1 exactly where motion - 1 (saturating) is not 0.
             const __m128i still = _mm_cmpeq_epi8(_mm_subs_epu8(mv, one), zero);
-            const __m128i add = _mm_andnot_si128(still, hot);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(h + c), _mm_adds_epu8(_mm_subs_epu8(hv, cool), add));
+            const __m128i add = _mm_andnot_si128(still, warm);
+            const __m128i out = _mm_adds_epu8(_mm_subs_epu8(hv, cool), add);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(h + c), out);
+            // out > hot exactly where max(out, hot + 1) is out.
+            const int hotBits = track ? _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(out, above), out)) : 0;
+            if (hotBits) {
+                first = std::min(first, c + __builtin_ctz(unsigned(hotBits)));
+                last = std::max(last, c + 31 - __builtin_clz(unsigned(hotBits)));
+            }
         }
 #endif
         for (; c < columns; ++c) {
             const int cooled = std::max(int(h[c]) - int(cooling), 0);
             h[c] = uint8_t(std::min(cooled + (m[c] > 1 ? int(heating) : 0), 255));
+            if (track && h[c] > hot) {
+                first = std::min(first, c);
+                last = c;
+            }
+        }
+        if (last >= 0) {
+            top = std::min(top, r);
+            bottom = r;
+            left = std::min(left, first);
+            right = std::max(right, last);
         }
     }
+    if (hot < 0) return cv::Rect(0, 0, columns, rows);
+    if (bottom < 0) return cv::Rect();
+    return cv::Rect(left, top, right - left + 1, bottom - top + 1);
 }
 }  // namespace
 
@@ -175,15 +201,24 @@ void LeakageDetectionNode::_Analyse(const SonarScan& scan) {
         s_log.info("Image resize detected, flushing heat map");
         H = cv::Mat::zeros(h.sample_count, h.beam_count, CV_8U);
     }
-    CoolAndHeat(motion, H, uint8_t(Byte(m_parameters.cooling_factor)), uint8_t(Byte(m_parameters.heating_factor)));
+    // The detection's threshold on the heat map as cv::threshold takes it (NaN or 255 and above
+    // find nothing, and no rectangle is needed).
+    const double threshold = m_parameters.heat_thresh;
+    const int hot = threshold < 255.0 ? int(std::max(std::floor(threshold), -1.0)) : 255;
+    const cv::Rect hotRect = CoolAndHeat(motion, H, uint8_t(Byte(m_parameters.cooling_factor)),
+                                         uint8_t(Byte(m_parameters.heating_factor)), hot);
 
     std::vector<std::vector<cv::Point>> outlines;
     std::vector<LeakageDetectionPoint> batch;
-    _Detect(H, outlines, batch);
+    _Detect(H, hotRect, outlines, batch);
 
-    cv::Mat E = H.clone();
-    if (m_drawContour && !outlines.empty()) cv::drawContours(E, outlines, -1, cv::Scalar(254), 2, cv::LINE_AA);
     if (m_showHeatMap) {
+        // The outlines are drawn on a copy of the heat map, made only for a heat map shown with them.
+        cv::Mat E = H;
+        if (m_drawContour && !outlines.empty()) {
+            E = H.clone();
+            cv::drawContours(E, outlines, -1, cv::Scalar(254), 2, cv::LINE_AA);
+        }
         const QString text = m_ethernet->GetLastAlarmText();
         emit HeatMapReady(_HeatMapImage(E), text);
     }
@@ -195,14 +230,17 @@ void LeakageDetectionNode::_Analyse(const SonarScan& scan) {
     }
 }
 
-void LeakageDetectionNode::_Detect(const cv::Mat& heat, std::vector<std::vector<cv::Point>>& outlines,
+void LeakageDetectionNode::_Detect(const cv::Mat& heat, const cv::Rect& hot,
+                                   std::vector<std::vector<cv::Point>>& outlines,
                                    std::vector<LeakageDetectionPoint>& batch) {
     const double threshold = m_parameters.heat_thresh;
     if (!(threshold < 255.0)) return;  // nothing can be hotter (NaN included)
-    cv::Mat B;
-    cv::threshold(heat, B, std::floor(threshold), 255, cv::THRESH_BINARY);
+    if (hot.empty()) return;
+    // Outside the rectangle the thresholded map is 0, so the outer outlines found inside it,
+    // moved by its corner, are those of the whole map, in the same order.
+    cv::threshold(heat(hot), m_binary, std::floor(threshold), 255, cv::THRESH_BINARY);
     std::vector<std::vector<cv::Point>> found;
-    cv::findContours(B, found, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+    cv::findContours(m_binary, found, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE, hot.tl());
     const double pixelArea = m_converter->GetPixelArea();
     const double minArea = m_parameters.size_thresh / 100.0;
     std::map<double, LeakageDetectionPoint, std::greater<double>> byArea;

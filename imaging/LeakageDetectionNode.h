@@ -76,7 +76,9 @@ private:
     };
 
     void _Analyse(const SonarScan& scan);
-    void _Detect(const cv::Mat& heat, std::vector<std::vector<cv::Point>>& outlines,
+    // The regions of the heat map hotter than the heat threshold; only the part in hot (which
+    // holds every such pixel) is searched.
+    void _Detect(const cv::Mat& heat, const cv::Rect& hot, std::vector<std::vector<cv::Point>>& outlines,
                  std::vector<LeakageDetectionPoint>& batch);
     QImage _HeatMapImage(const cv::Mat& image);
 
@@ -91,5 +93,6 @@ private:
     std::atomic<bool> m_sendMessages{true};
     std::atomic<bool> m_drawContour{true};
     cv::Mat m_display;
+    cv::Mat m_binary;  // the thresholded heat map, kept from ping to ping
     std::vector<LeakageDetectionPoint> m_lastDetections;
 };

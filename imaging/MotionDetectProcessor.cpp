@@ -139,16 +139,28 @@ void MotionDetectProcessor::_ProcessSonarSetup(const SETUP_PACKET& packet) {
     SendToOutputs(packet);
 }
 
-void MotionDetectProcessor::_Blank(SonarScan& scan, uint64_t bytes) {
+void MotionDetectProcessor::ProcessScanEntry(const SCAN_PACKET& scan) {
+    if (!scan || !scan->GetData()) return;
+    const SonarScan& in = *scan->GetData();
+    SonarScan& own = *_GetOwnScan()->GetData();
+    own.header = in.header;
+    own.beam_angles = in.beam_angles;
+    own.CopyRangesFrom(in);
+    _ProcessScan(scan);
+}
+
+void MotionDetectProcessor::_Blank(SonarScan& scan, uint64_t bytes, size_t available) {
     // Never more than the record holds: a header that claims more gets an empty image.
-    if (bytes > scan.samples.size()) bytes = 0;
+    if (bytes > available) bytes = 0;
     std::vector<uint8_t> samples = scan.TakeSamples();
     samples.assign(size_t(bytes), 0);
     scan.SetSamples(std::move(samples));
     scan.SetBitDepth(8);
 }
 
-void MotionDetectProcessor::_ProcessScan(const SCAN_PACKET&) {
+void MotionDetectProcessor::_ProcessScan(const SCAN_PACKET& packet) {
+    if (!packet || !packet->GetData()) return;
+    const SonarScan& in = *packet->GetData();
     const SCAN_PACKET& own = _GetOwnScan();
     SonarScan& scan = *own->GetData();
     const PingHeader& h = scan.header.ping;
@@ -162,21 +174,21 @@ void MotionDetectProcessor::_ProcessScan(const SCAN_PACKET&) {
             if (!m_blankPending) return;
             m_blankPending = false;
             const uint64_t beams = uint64_t(std::max(0, h.beam_count)), count = uint64_t(std::max(0, h.sample_count));
-            _Blank(scan, uint64_t(scan.BytesPerSample()) * beams * count);
+            _Blank(scan, uint64_t(scan.BytesPerSample()) * beams * count, in.samples.size());
         } else {
             const float angle = float(h.tx_steering_angle * float(180.0 / 3.141592653589793)) + scan.header.sonar_orientation[1];
             GaussMotionDetector* detector = _Lookup(angle);
             if (!detector) return;
-            if (!_Detect(scan, *detector)) {
+            if (!_Detect(in, scan, *detector)) {
                 const uint64_t beams = uint64_t(std::max(0, h.beam_count)), count = uint64_t(std::max(0, h.sample_count));
-                _Blank(scan, beams * count);
+                _Blank(scan, beams * count, in.samples.size());
             }
         }
     }
     SendToOutputs(own);
 }
 
-bool MotionDetectProcessor::_Make8Bit(SonarScan& scan, cv::Mat& image) {
+bool MotionDetectProcessor::_Make8Bit(const SonarScan& scan, cv::Mat& image) {
     const PingHeader& h = scan.header.ping;
     const int width = scan.BytesPerSample();
     if (width != 1 && width != 2) {
@@ -191,18 +203,19 @@ bool MotionDetectProcessor::_Make8Bit(SonarScan& scan, cv::Mat& image) {
     }
     if (h.beam_count == 0 || h.sample_count == 0) return false;
     if (width == 1) {
-        image = cv::Mat(h.sample_count, h.beam_count, CV_8U, scan.samples.data());
+        // Only read.
+        image = cv::Mat(h.sample_count, h.beam_count, CV_8U, const_cast<uint8_t*>(scan.samples.data()));
     } else {
-        const cv::Mat wide(h.sample_count, h.beam_count, CV_16U, scan.samples.data());
+        const cv::Mat wide(h.sample_count, h.beam_count, CV_16U, const_cast<uint8_t*>(scan.samples.data()));
         wide.convertTo(m_conversionImage, CV_8U, 1.0 / 257.0, 0.0);
         image = m_conversionImage;
     }
     return true;
 }
 
-bool MotionDetectProcessor::_Detect(SonarScan& scan, GaussMotionDetector& detector) {
+bool MotionDetectProcessor::_Detect(const SonarScan& in, SonarScan& scan, GaussMotionDetector& detector) {
     cv::Mat image;
-    if (!_Make8Bit(scan, image)) return false;
+    if (!_Make8Bit(in, image)) return false;
     const SubWedgeParams& w = m_parameters.sub_wedge;
     // A NaN counts as non-zero here; it is refused by the sub-wedge step.
     const bool whole = !w.enabled || (w.end_angle == 0.0f && w.start_angle == 0.0f && w.range_start == 0.0f &&
@@ -219,7 +232,6 @@ void MotionDetectProcessor::_DetectWhole(SonarScan& scan, GaussMotionDetector& d
     scan.SetBitDepth(8);
     std::vector<uint8_t> buffer = scan.TakeSamples();
     buffer.resize(size_t(beams) * size_t(count));
-    // 8-bit: image and buffer are the same memory (the vector only shrinks, it never moves).
     detector.Detect(image.data, buffer.data(), beams, count);
     scan.SetSamples(std::move(buffer));
 }

@@ -50,6 +50,10 @@ public:
 
     static log4cpp::Category& s_log;
 
+    // The own record takes the scan's header, angles and ranges but not its samples: those are
+    // read from the scan and the mask is written into the own record's buffer.
+    void ProcessScanEntry(const SCAN_PACKET& scan) override;
+
 protected:
     void _ProcessScan(const SCAN_PACKET& packet) override;
     void _ProcessSonarSetup(const SETUP_PACKET& packet) override;
@@ -60,11 +64,12 @@ private:
     std::unique_ptr<GaussMotionDetector> _NewDetector() const;
     GaussMotionDetector* _Lookup(float angle, DetectorMap::const_iterator* where = nullptr);
     // False when the scan cannot be analysed (it is then blanked).
-    bool _Detect(SonarScan& scan, GaussMotionDetector& detector);
-    bool _Make8Bit(SonarScan& scan, cv::Mat& image);
+    bool _Detect(const SonarScan& in, SonarScan& scan, GaussMotionDetector& detector);
+    bool _Make8Bit(const SonarScan& scan, cv::Mat& image);
     void _DetectWhole(SonarScan& scan, GaussMotionDetector& detector, const cv::Mat& image);
     bool _DetectSubWedge(SonarScan& scan, GaussMotionDetector& detector, const cv::Mat& image);
-    static void _Blank(SonarScan& scan, uint64_t bytes);
+    // At most the incoming record's sample bytes (available) are written, all zero.
+    static void _Blank(SonarScan& scan, uint64_t bytes, size_t available);
     int64_t _Now() const;
 
     Clock m_clock;

@@ -21,11 +21,20 @@ inline float Clamp(float v, float hi) {
 
 }  // namespace
 
+// The float loops below are also built for AVX2 on x86-64 (eight lanes a step; no FMA, so every
+// product, quotient and sum rounds as in the plain build), picked at load time where the
+// processor has it.
+#if defined(__x86_64__)
+#define ZELK_KERNEL_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define ZELK_KERNEL_CLONES
+#endif
+
 void U8ToFloat(const uint8_t* __restrict src, size_t n, float* __restrict dst) {
     for (size_t i = 0; i < n; ++i) dst[i] = float(src[i]);
 }
 
-void U16ToFloat(const uint16_t* __restrict src, size_t n, float* __restrict dst) {
+ZELK_KERNEL_CLONES void U16ToFloat(const uint16_t* __restrict src, size_t n, float* __restrict dst) {
     for (size_t i = 0; i < n; ++i) dst[i] = float(src[i]);
 }
 
@@ -69,11 +78,12 @@ void FloatToU16(const float* __restrict src, size_t n, uint16_t* __restrict dst)
     for (; i < n; ++i) dst[i] = uint16_t(int(RoundNonNegative(Clamp(src[i], 65535.0f))));
 }
 
-void Multiply(float* __restrict data, const float* __restrict factors, size_t n) {
+ZELK_KERNEL_CLONES void Multiply(float* __restrict data, const float* __restrict factors, size_t n) {
     for (size_t i = 0; i < n; ++i) data[i] *= factors[i];
 }
 
-void MultiplyRows(float* __restrict data, const float* __restrict rowFactors, size_t rows, size_t columns) {
+ZELK_KERNEL_CLONES void MultiplyRows(float* __restrict data, const float* __restrict rowFactors, size_t rows,
+                                     size_t columns) {
     for (size_t r = 0; r < rows; ++r) {
         const float f = rowFactors[r];
         float* row = data + r * columns;
@@ -81,7 +91,8 @@ void MultiplyRows(float* __restrict data, const float* __restrict rowFactors, si
     }
 }
 
-void DivideRows(float* __restrict data, float divisor, const float* __restrict rowFactors, size_t rows, size_t columns) {
+ZELK_KERNEL_CLONES void DivideRows(float* __restrict data, float divisor, const float* __restrict rowFactors,
+                                   size_t rows, size_t columns) {
     for (size_t r = 0; r < rows; ++r) {
         const float d = divisor * rowFactors[r];
         float* row = data + r * columns;
@@ -89,19 +100,21 @@ void DivideRows(float* __restrict data, float divisor, const float* __restrict r
     }
 }
 
-void DivideByConstantAndTable(float* __restrict data, float divisor, const float* __restrict table, size_t n) {
+ZELK_KERNEL_CLONES void DivideByConstantAndTable(float* __restrict data, float divisor, const float* __restrict table,
+                                                 size_t n) {
     for (size_t i = 0; i < n; ++i) data[i] = data[i] / (divisor * table[i]);
 }
 
-void DivideByConstant(float* data, float divisor, size_t n) {
+ZELK_KERNEL_CLONES void DivideByConstant(float* data, float divisor, size_t n) {
     for (size_t i = 0; i < n; ++i) data[i] /= divisor;
 }
 
-void ScaleAndShift(float* data, float scale, float offset, size_t n) {
+ZELK_KERNEL_CLONES void ScaleAndShift(float* data, float scale, float offset, size_t n) {
     for (size_t i = 0; i < n; ++i) data[i] = data[i] * scale + offset;
 }
 
-void ThresholdLowerUpper(float* data, size_t n, float lower, float belowValue, float upper, float aboveValue) {
+ZELK_KERNEL_CLONES void ThresholdLowerUpper(float* data, size_t n, float lower, float belowValue, float upper,
+                                            float aboveValue) {
     for (size_t i = 0; i < n; ++i) {
         const float v = data[i];
         data[i] = v < lower ? belowValue : (v > upper ? aboveValue : v);

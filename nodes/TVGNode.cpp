@@ -163,18 +163,26 @@ void CompensateSSTVG::Recompute() {
     std::lock_guard<std::mutex> lock(m_lock);
     const int64_t W = m_columns.load(), H = m_rows.load();
     const int64_t half = W / 2;
+    m_table.clear();
     if (half < 2 || H < 2 || !_BuildCurve(size_t(half), true)) {
-        m_table.clear();
+        m_rowsBuffer.clear();
+        m_lines = 0;
         return;
     }
     // Port half from far to near, starboard half from near to far; an odd line's last sample
-    // takes the farthest value.
+    // takes the farthest value. Every line has the same factors: the table is one line.
     m_rowsBuffer.resize(size_t(W));
     std::reverse_copy(m_curve.begin(), m_curve.end(), m_rowsBuffer.begin());
     std::copy(m_curve.begin(), m_curve.end(), m_rowsBuffer.begin() + half);
     if (W % 2) m_rowsBuffer[size_t(W - 1)] = m_curve.back();
-    m_table.resize(size_t(W * H));
-    for (int64_t line = 0; line < H; ++line) std::copy(m_rowsBuffer.begin(), m_rowsBuffer.end(), m_table.begin() + line * W);
+    m_lines = H;
+}
+
+void CompensateSSTVG::_Multiply(float* data, int64_t rows, int64_t columns) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (rows != m_lines || int64_t(m_rowsBuffer.size()) != columns || rows * columns <= 0) return;
+    for (int64_t line = 0; line < rows; ++line)
+        kernels::Multiply(data + line * columns, m_rowsBuffer.data(), size_t(columns));
 }
 
 void CompensateSSTVG::ApplyFloat(float* data, int64_t width, int64_t height, double minRange, double maxRange) {

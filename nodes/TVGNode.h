@@ -86,6 +86,13 @@ public:
     void Recompute() override;
     void ApplyFloat(float* data, int64_t width, int64_t height, double minRange, double maxRange);
     void ApplyU16(uint16_t* data, int64_t width, int64_t height, double minRange, double maxRange);
+
+protected:
+    // The table holds one line of factors, applied to every line of the picture.
+    void _Multiply(float* data, int64_t rows, int64_t columns) override;
+
+private:
+    int64_t m_lines = 0;  // lines of the picture the table was made for
 };
 
 // Snippets: each beam takes the curve from its own window start on.

@@ -11,6 +11,11 @@
 
 #include <QProcess>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -153,6 +158,70 @@ TEST(LeakageDetectionNode, HotRegionsBecomePointsByArea) {
     const Vector2D centre = c.ImagePixelToMetric(100, 500);
     EXPECT_NEAR(points[0].position.real(), centre.x, 1e-6);
     EXPECT_NEAR(points[0].position.imag(), centre.y, 1e-6);
+}
+
+TEST(LeakageDetectionNode, OutlinesAndPointsAreThoseOfTheWholeHeatMap) {
+    // Moving regions, with and without some at the map's edges, on rows whose width is no
+    // multiple of 16: the heat map shown with its outlines and the points are what thresholding
+    // the whole map and finding its outer outlines give, for thresholds below 0, at 0,
+    // fractional and high.
+    const int rows = 300, cols = 203;
+    for (bool edges : {false, true}) {
+        for (double threshold : {-5.0, 0.0, 3.5, 50.0, 200.0}) {
+            Fixture f;
+            LeakageDetectionParameters p;
+            p.heat_thresh = threshold;
+            p.size_thresh = 0;
+            p.heating_factor = 40;
+            p.cooling_factor = 3;
+            f.node.SetLeakageDetectionPars(p);
+            f.node.ShowLeakageHeatMap(true);
+            QSignalSpy spy(&f.node, &LeakageDetectionNode::HeatMapReady);
+            for (int ping = 0; ping < 24; ++ping) {
+                std::vector<Rect> r{{40 + 3 * ping, 60 + 2 * ping, 25, 30}, {200 - 4 * ping, 150, 9, 40}};
+                if (edges) {
+                    r.push_back({0, 0, 12, 9});
+                    r.push_back({rows - 7, cols - 5, 7, 5});
+                }
+                if (ping % 3 == 0) r.push_back({120, 17, 3, 100});
+                f.node.ProcessPacket(Motion(r, rows, cols));
+                ASSERT_EQ(spy.size(), ping + 1);
+
+                const cv::Mat heat = f.node.GetHeat();
+                cv::Mat binary;
+                cv::threshold(heat, binary, std::floor(threshold), 255, cv::THRESH_BINARY);
+                std::vector<std::vector<cv::Point>> all, kept;
+                cv::findContours(binary, all, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+                std::vector<double> areas;
+                for (const auto& outline : all) {
+                    const double m00 = cv::moments(outline, false).m00;
+                    if (!(m00 > 0.0)) continue;
+                    kept.push_back(outline);
+                    areas.push_back(m00);
+                }
+                cv::Mat drawn = heat.clone();
+                if (!kept.empty()) cv::drawContours(drawn, kept, -1, cv::Scalar(254), 2, cv::LINE_AA);
+                cv::Mat expected;
+                cv::normalize(drawn, expected, 0, 255, cv::NORM_MINMAX, CV_8U);
+                const QImage image = spy.back().at(0).value<QImage>();
+                ASSERT_EQ(image.width(), cols);
+                ASSERT_EQ(image.height(), rows);
+                int differing = 0;
+                for (int y = 0; y < rows; ++y)
+                    differing += std::memcmp(image.constScanLine(y), expected.ptr<uint8_t>(y), size_t(cols)) != 0;
+                EXPECT_EQ(differing, 0) << "threshold " << threshold << ", ping " << ping << ", edges " << edges;
+
+                // One point per area, largest first, in proportion to it.
+                std::sort(areas.begin(), areas.end(), std::greater<double>());
+                areas.erase(std::unique(areas.begin(), areas.end()), areas.end());
+                const auto points = f.node.GetLastDetections();
+                ASSERT_EQ(points.size(), areas.size()) << "threshold " << threshold << ", ping " << ping;
+                for (size_t i = 0; i < points.size(); ++i)
+                    EXPECT_NEAR(points[i].value / areas[i], points[0].value / areas[0], 1e-12);
+            }
+            EXPECT_FALSE(f.node.GetLastDetections().empty()) << "threshold " << threshold;
+        }
+    }
 }
 
 TEST(LeakageDetectionNode, ResizeImageSendingAndPassThrough) {

@@ -428,6 +428,27 @@ TEST(TVGNode, SidescanPictureLines) {
     odd->max_range = 4.0;
     out = std::static_pointer_cast<MassSideScan32fPacket>(RunOne(tvg, odd));
     EXPECT_EQ(*out->image, (std::vector<float>{40, 0, 0, 40, 40, 40, 0, 0, 40, 40}));
+
+    // Each sample of each line takes its column's factor (curve at 0, 2 and 4 m), float and 16-bit.
+    const std::vector<float> factors = {4, 2, 0, 0, 2, 4};
+    std::vector<float> values(18), expected(18);
+    for (size_t i = 0; i < values.size(); ++i) {
+        values[i] = float(i + 1);
+        expected[i] = values[i] * factors[i % 6];
+    }
+    auto tall = Picture(6, 3, values);
+    tall->max_range = 4.0;
+    out = std::static_pointer_cast<MassSideScan32fPacket>(RunOne(tvg, tall));
+    ASSERT_TRUE(out);
+    EXPECT_EQ(*out->image, expected);
+    auto wide = std::make_shared<MassSideScan16uPacket>();
+    wide->width = 6;
+    wide->height = 3;
+    wide->max_range = 4.0;
+    wide->image = std::make_shared<std::vector<unsigned short>>(values.begin(), values.end());
+    auto out16 = std::static_pointer_cast<MassSideScan16uPacket>(RunOne(tvg, wide));
+    ASSERT_TRUE(out16);
+    EXPECT_EQ(*out16->image, std::vector<unsigned short>(expected.begin(), expected.end()));
 }
 
 TEST(TVGNode, SnippetsAndBackscatterMember) {

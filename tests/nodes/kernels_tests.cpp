@@ -1,0 +1,99 @@
+// The float loops of the image chain, in whichever build the processor picks, against plain
+// per-element loops: the same bits for every length around the vector widths and for values
+// that round, overflow, underflow or are not numbers.
+
+#include "nodes/SampleKernels.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace {
+
+std::vector<float> Values(size_t n, uint32_t seed) {
+    const float special[] = {0.0f, -0.0f, 1.0f / 3.0f, 65535.5f, 1e-40f, -1e-40f, 3e38f, -3e38f,
+                             std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                             std::numeric_limits<float>::quiet_NaN(), 12345.678f};
+    std::vector<float> v(n);
+    uint32_t x = seed;
+    for (size_t i = 0; i < n; ++i) {
+        x = x * 1664525u + 1013904223u;
+        v[i] = (x >> 28) < 3 ? special[(x >> 8) % 12] : float(int32_t(x >> 8) - (1 << 23)) / 77.0f;
+    }
+    return v;
+}
+
+bool SameBits(const std::vector<float>& a, const std::vector<float>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+}  // namespace
+
+TEST(SampleKernels, FloatLoopsGiveThePlainLoopsBits) {
+    std::vector<size_t> lengths;
+    for (size_t n = 0; n <= 40; ++n) lengths.push_back(n);
+    lengths.push_back(1600 * 3 + 5);
+    for (size_t n : lengths) {
+        const std::vector<float> data = Values(n, uint32_t(n) + 1), factors = Values(n, uint32_t(n) + 99);
+        std::vector<uint16_t> wide(n);
+        for (size_t i = 0; i < n; ++i) wide[i] = uint16_t(i * 2654435761u >> 16);
+
+        std::vector<float> got(n), expected(n);
+        kernels::U16ToFloat(wide.data(), n, got.data());
+        for (size_t i = 0; i < n; ++i) expected[i] = float(wide[i]);
+        EXPECT_TRUE(SameBits(got, expected)) << "U16ToFloat " << n;
+
+        got = data;
+        kernels::Multiply(got.data(), factors.data(), n);
+        for (size_t i = 0; i < n; ++i) expected[i] = data[i] * factors[i];
+        EXPECT_TRUE(SameBits(got, expected)) << "Multiply " << n;
+
+        got = data;
+        kernels::DivideByConstantAndTable(got.data(), 3.7f, factors.data(), n);
+        for (size_t i = 0; i < n; ++i) expected[i] = data[i] / (3.7f * factors[i]);
+        EXPECT_TRUE(SameBits(got, expected)) << "DivideByConstantAndTable " << n;
+
+        got = data;
+        kernels::DivideByConstant(got.data(), 0.3f, n);
+        for (size_t i = 0; i < n; ++i) expected[i] = data[i] / 0.3f;
+        EXPECT_TRUE(SameBits(got, expected)) << "DivideByConstant " << n;
+
+        got = data;
+        kernels::ScaleAndShift(got.data(), 1.7f, 32767.5f, n);
+        for (size_t i = 0; i < n; ++i) {
+            const volatile float scaled = data[i] * 1.7f;  // two roundings, as the kernel's contract says
+            expected[i] = scaled + 32767.5f;
+        }
+        EXPECT_TRUE(SameBits(got, expected)) << "ScaleAndShift " << n;
+
+        got = data;
+        kernels::ThresholdLowerUpper(got.data(), n, -100.0f, 1.0f, 5000.0f, 65535.0f);
+        for (size_t i = 0; i < n; ++i) {
+            const float v = data[i];
+            expected[i] = v < -100.0f ? 1.0f : (v > 5000.0f ? 65535.0f : v);
+        }
+        EXPECT_TRUE(SameBits(got, expected)) << "ThresholdLowerUpper " << n;
+
+        // Rows: 3 of n / 3 columns each.
+        const size_t columns = n / 3, rows = 3;
+        const std::vector<float> rowFactors = {0.5f, 3.1f, -7.25f};
+        got = data;
+        kernels::MultiplyRows(got.data(), rowFactors.data(), rows, columns);
+        expected = data;
+        for (size_t r = 0; r < rows; ++r)
+            for (size_t c = 0; c < columns; ++c) expected[r * columns + c] = data[r * columns + c] * rowFactors[r];
+        EXPECT_TRUE(SameBits(got, expected)) << "MultiplyRows " << n;
+
+        got = data;
+        kernels::DivideRows(got.data(), 1.3f, rowFactors.data(), rows, columns);
+        expected = data;
+        for (size_t r = 0; r < rows; ++r)
+            for (size_t c = 0; c < columns; ++c)
+                expected[r * columns + c] = data[r * columns + c] / (1.3f * rowFactors[r]);
+        EXPECT_TRUE(SameBits(got, expected)) << "DivideRows " << n;
+    }
+}
