@@ -1,7 +1,12 @@
 // zelkgui as a user meets it, beside a bare empty QMainWindow program (this binary with
 // --bare-window): the time from start until the window is mapped (xdotool search --sync), and
 // the CPU seconds per minute while the live wedge runs on kestro at 20 pings per second, beside the
-// bare window and beside kestro producing the pings (an idle window stays below the clock tick). Runs itself inside a private network namespace and under
+// bare window and beside kestro producing the pings (an idle window stays below the clock tick).
+// Then the whole program at the head's top rate: kestro at 60 pings per second, every chain on
+// (water column and sidescan display, motion and leakage detection, the 7k server with one client
+// reading every record it offers), recording started with the "X" key; CPU per ping over all of
+// zelkgui's threads and per thread, the GUI thread's share of a core, beside kestro's CPU for the
+// same pings and the bare window. Runs itself inside a private network namespace and under
 // xvfb-run; the programs get a settings home and temporary folder of their own.
 #include <QApplication>
 #include <QCoreApplication>
@@ -13,14 +18,26 @@
 #include <QThread>
 
 #include "bench/support/MedianReporter.h"
+#include "bench/support/ThreadTimes.h"
+
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QSettings>
 
 #include <benchmark/benchmark.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -153,7 +170,17 @@ void BM_BareWindowCpu(benchmark::State& state)
         p.start(QCoreApplication::applicationFilePath(), {"--bare-window"});
         p.waitForStarted();
         QThread::msleep(1000);
-        g_bareCpu = CpuPerMinute(p, 10.0);
+        // Per thread from the scheduler's nanosecond counts: an idle window stays below the clock tick.
+        const std::map<long, ThreadTime> before = ThreadTimes(long(p.processId()));
+        const auto from = std::chrono::steady_clock::now();
+        QThread::msleep(10000);
+        const std::map<long, ThreadTime> after = ThreadTimes(long(p.processId()));
+        double used = 0.0;
+        for (const auto& [tid, t] : after) {
+            const auto b = before.find(tid);
+            used += t.seconds - (b != before.end() ? b->second.seconds : 0.0);
+        }
+        g_bareCpu = used / Seconds(from, std::chrono::steady_clock::now()) * 60.0;
         Stop(p);
         state.SetIterationTime(10.0);
     }
@@ -203,10 +230,328 @@ void BM_LiveWedgeCpu(benchmark::State& state)
         state.counters["ratio_to_kestro"] = cpu / kestroCpu;
 }
 
+
+// ---- the whole program at 60 pings per second
+
+// A plain 7k client of the program's server: subscribes to every record the server offers and
+// reads the stream until stopped, counting bytes and records and keeping the latest ping number
+// of the 7000 records (the head's own ping counter, so pings the server dropped still count).
+class S7kReader {
+public:
+    ~S7kReader() { Stop(); }
+
+    bool Start(uint16_t port, int waitMs)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+        while (std::chrono::steady_clock::now() < until) {
+            m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(port);
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (::connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
+                break;
+            ::close(m_fd);
+            m_fd = -1;
+            QThread::msleep(200);
+        }
+        if (m_fd < 0)
+            return false;
+        timeval tv{0, 200000};
+        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        const std::vector<uint32_t> all{7000, 7004, 7006, 7027, 7028, 7058, 7007, 7042, 7503, 7030};
+        std::string data;
+        Put32(data, uint32_t(all.size()));
+        for (uint32_t t : all)
+            Put32(data, t);
+        const std::string request = Request(1051, data, 100);
+        if (::send(m_fd, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size()))
+            return false;
+        m_thread = std::thread([this] { _Read(); });
+        return true;
+    }
+
+    void Stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+    long LastPing() const { return m_lastPing; }
+    long long Bytes() const { return m_bytes; }
+    long Records() const { return m_records; }
+    long PingRecords() const { return m_pingRecords; }
+
+private:
+    static void Put16(std::string& s, uint16_t v) { s.append(reinterpret_cast<const char*>(&v), 2); }
+    static void Put32(std::string& s, uint32_t v) { s.append(reinterpret_cast<const char*>(&v), 4); }
+
+    // A remote-control request (record 7500) in one network frame.
+    static std::string Request(uint32_t remoteId, const std::string& data, uint32_t ticket)
+    {
+        std::string body;
+        Put32(body, remoteId);
+        Put32(body, ticket);
+        for (char i = 1; i <= 16; ++i)
+            body += i;
+        body += data;
+        std::string record(64, '\0');
+        const uint16_t version = 5, offset = 60;
+        const uint32_t sync = 0xFFFF, size = uint32_t(64 + body.size() + 4), type = 7500;
+        std::memcpy(&record[0], &version, 2);
+        std::memcpy(&record[2], &offset, 2);
+        std::memcpy(&record[4], &sync, 4);
+        std::memcpy(&record[8], &size, 4);
+        std::memcpy(&record[32], &type, 4);
+        record += body;
+        record.append(4, '\0');
+        std::string frame;
+        Put16(frame, 5);
+        Put16(frame, 36);
+        Put32(frame, 1);
+        Put16(frame, 1);
+        Put16(frame, 0);
+        Put32(frame, uint32_t(36 + record.size()));
+        Put32(frame, uint32_t(record.size()));
+        Put32(frame, 0);
+        Put32(frame, 0);
+        Put16(frame, 0);
+        Put16(frame, 0);
+        Put32(frame, 0);
+        return frame + record;
+    }
+
+    void _Read()
+    {
+        std::vector<char> buf;
+        size_t used = 0;
+        char chunk[1 << 16];
+        while (!m_stop) {
+            const ssize_t n = ::recv(m_fd, chunk, sizeof chunk, 0);
+            if (n == 0)
+                break;
+            if (n < 0)
+                continue;  // the receive timeout: look at the stop flag
+            m_bytes += n;
+            buf.insert(buf.end(), chunk, chunk + n);
+            while (buf.size() - used >= 36) {
+                const char* f = buf.data() + used;
+                uint32_t psize = 0, seq = 0;
+                std::memcpy(&psize, f + 12, 4);
+                std::memcpy(&seq, f + 20, 4);
+                if (psize < 36 || psize > 36 + 59964) {
+                    std::fprintf(stderr, "app_bench: 7k stream broken (packet size %u)\n", psize);
+                    return;
+                }
+                if (buf.size() - used < psize)
+                    break;
+                if (seq == 0 && psize >= 36 + 76) {  // a record's first frame: its header is here
+                    uint32_t type = 0, ping = 0;
+                    std::memcpy(&type, f + 36 + 32, 4);
+                    std::memcpy(&ping, f + 36 + 72, 4);
+                    ++m_records;
+                    if (type == 7000) {
+                        m_lastPing = long(ping);
+                        ++m_pingRecords;
+                    }
+                }
+                used += psize;
+            }
+            if (used > (1u << 20)) {
+                buf.erase(buf.begin(), buf.begin() + long(used));
+                used = 0;
+            }
+        }
+    }
+
+    int m_fd = -1;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<long> m_lastPing{-1};
+    std::atomic<long long> m_bytes{0};
+    std::atomic<long> m_records{0};
+    std::atomic<long> m_pingRecords{0};
+};
+
+// Sends text commands to the program's remote command service and returns what it answered.
+QByteArray CommandService(uint16_t port, const QByteArray& lines)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QByteArray reply;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+        timeval tv{0, 500000};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        ::send(fd, lines.constData(), size_t(lines.size()), MSG_NOSIGNAL);
+        char chunk[4096];
+        for (int i = 0; i < 10 && reply.count('#') < lines.count('\n') + 1; ++i) {
+            const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+            if (n > 0)
+                reply.append(chunk, int(n));
+            else if (n == 0)
+                break;
+        }
+    }
+    ::close(fd);
+    return reply;
+}
+
+// The id of the mapped window of the name, "" when none shows within the time.
+QString WaitForWindow(const QString& name, int waitMs)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    while (std::chrono::steady_clock::now() < until) {
+        QProcess search;
+        search.start("xdotool", {"search", "--onlyvisible", "--name", name});
+        search.waitForFinished(10000);
+        const QString id = QString::fromLatin1(search.readAllStandardOutput()).split('\n').value(0).trimmed();
+        if (!id.isEmpty())
+            return id;
+        QThread::msleep(100);
+    }
+    return {};
+}
+
+// A key pressed on the window, as a user would with the window focused.
+void PressKey(const QString& window, const QString& key)
+{
+    QProcess::execute("xdotool", {"windowfocus", window});
+    QProcess::execute("xdotool", {"key", "--window", window, key});
+}
+
+// Bytes of every file under the folder.
+qint64 FolderBytes(const QString& folder)
+{
+    qint64 total = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        total += it.fileInfo().size();
+    }
+    return total;
+}
+
+// Every chain on, through the files the program reads: the head's store (water column and
+// sidescan display, motion detection, the head's ping rate free-running at its top) and the
+// 7k server's port in the program's own store.
+void SwitchEveryChainOn(Home& home, const QString& sonarId)
+{
+    const QString folder = home.dir.filePath("config/Kavden");
+    {
+        QSettings head(folder + "/settings_sonarid_" + sonarId + ".ini", QSettings::IniFormat);
+        head.setValue("Gui/display_watercol", true);
+        head.setValue("Gui/display_sidescan", true);
+        head.setValue("Gui/enable_md", true);
+        head.setValue("Config/trigger_mode", 0);
+        head.setValue("Config/ping_rate", 60);
+    }
+    QSettings gui(folder + "/zelkgui.ini", QSettings::IniFormat);
+    gui.setValue("s7k_server/port", 7000);
+}
+
+constexpr uint16_t kS7kPort = 7000;
+constexpr uint16_t kCommandPort = 9201;
+
+// zelkgui on kestro at 60 pings per second with every chain on, recording, one 7k client.
+void BM_WholeProgram60(benchmark::State& state)
+{
+    const double measureSeconds = 20.0;
+    Home home;
+    QTemporaryDir headDir;
+    QDir(headDir.path()).mkpath("sim");
+    QProcess kestro;
+    kestro.setProcessChannelMode(QProcess::MergedChannels);
+    kestro.start(Beside("kestro"), {"-B", "127.0.0.1", "-F", "60", "-D", headDir.filePath("sim"), "-L",
+                                    headDir.filePath("kestro.log")});
+    QByteArray out;
+    while (!out.contains("Starting periodic household process") && kestro.waitForReadyRead(10000))
+        out += kestro.readAll();
+    QProcess setup;
+    setup.setProcessEnvironment(home.env);
+    setup.start(Beside("simhead_setup"), {"127.0.0.1", "62810-x", "Simulator", "5.5.93", "7141-master-1187-3f2c9e1"});
+    setup.waitForFinished();
+    const QString sonarId = QString::fromLatin1(setup.readAllStandardOutput()).trimmed();
+    SwitchEveryChainOn(home, sonarId);
+    for (auto _ : state) {
+        QProcess p;
+        p.setProcessEnvironment(home.env);
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(Beside("zelkgui"), QStringList());
+        p.waitForStarted();
+        const long pid = long(p.processId());
+        const QString window = WaitForWindow("Kavden ZELK GUI", 60000);
+        S7kReader reader;
+        if (window.isEmpty() || !reader.Start(kS7kPort, 30000)) {
+            state.SkipWithError(window.isEmpty() ? "no zelkgui window" : "no 7k server");
+            Stop(p);
+            break;
+        }
+        const QByteArray replies = CommandService(kCommandPort, "md_enable 1\r\nmdl_enable 1\r\n");
+        if (!replies.contains("mdl_enable 1"))
+            std::fprintf(stderr, "app_bench: the command service answered \"%s\"\n", replies.simplified().constData());
+        PressKey(window, "x");
+        // Every chain connected, recording and pinging well before the measurement starts.
+        QThread::msleep(6000);
+        const qint64 recorded0 = FolderBytes(home.dir.filePath("home"));
+        const long ping0 = reader.LastPing();
+        const long pingRecords0 = reader.PingRecords();
+        const long long bytes0 = reader.Bytes();
+        const std::map<long, ThreadTime> threads0 = ThreadTimes(pid);
+        const double kestro0 = CpuSeconds(kestro.processId());
+        const auto from = std::chrono::steady_clock::now();
+        QThread::msleep(static_cast<unsigned long>(measureSeconds * 1000));
+        const std::map<long, ThreadTime> threads1 = ThreadTimes(pid);
+        const double wall = Seconds(from, std::chrono::steady_clock::now());
+        const double kestroUsed = CpuSeconds(kestro.processId()) - kestro0;
+        const long pings = reader.LastPing() - ping0;
+        const long pingRecords = reader.PingRecords() - pingRecords0;
+        const double s7kBytes = double(reader.Bytes() - bytes0);
+        const qint64 recorded = FolderBytes(home.dir.filePath("home")) - recorded0;
+        PressKey(window, "c");
+        QThread::msleep(1000);
+        reader.Stop();
+        Stop(p);
+
+        double all = 0.0;
+        for (const auto& [tid, t] : threads1) {
+            const auto b = threads0.find(tid);
+            all += t.seconds - (b != threads0.end() ? b->second.seconds : 0.0);
+        }
+        const auto gui0 = threads0.find(pid), gui1 = threads1.find(pid);
+        const double gui = gui0 != threads0.end() && gui1 != threads1.end() ? gui1->second.seconds - gui0->second.seconds
+                                                                            : 0.0;
+        std::fputs(FormatThreadTimes("zelkgui, every chain on, recording, one 7k client", threads0, threads1, pings)
+                       .c_str(),
+                   stdout);
+        std::printf("  (%.1f s: %ld pings by the head's counter, %ld ping records read by the 7k client, %.1f MB/s "
+                    "of 7k stream, %.1f MB/s recorded)\n",
+                    wall, pings, pingRecords, s7kBytes / wall / 1e6, double(recorded) / wall / 1e6);
+        state.SetIterationTime(wall);
+        state.counters["pings"] = double(pings);
+        state.counters["pings_per_s"] = double(pings) / wall;
+        state.counters["s7k_ping_records"] = double(pingRecords);
+        state.counters["recorded_MB_per_s"] = double(recorded) / wall / 1e6;
+        state.counters["cpu_ms_per_ping"] = pings > 0 ? all / double(pings) * 1e3 : 0.0;
+        state.counters["cores"] = all / wall;
+        state.counters["gui_thread_core_share"] = gui / wall;
+        state.counters["kestro_cpu_ms_per_ping"] = pings > 0 ? kestroUsed / double(pings) * 1e3 : 0.0;
+    }
+    kestro.kill();
+    kestro.waitForFinished();
+}
+
 BENCHMARK(BM_BareWindowMapped)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZelkguiWindowMapped)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareWindowCpu)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_LiveWedgeCpu)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_WholeProgram60)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 void ReRunUnder(const std::vector<std::string>& prefix, const char* marker, int argc, char** argv)
 {
@@ -253,7 +598,7 @@ int main(int argc, char** argv)
     if (bareStart > 0 && start > 0)
         std::printf("window mapped: zelkgui %.2f s, bare window %.2f s, ratio %.1f\n", start, bareStart,
                     start / bareStart);
-    // An idle bare window uses less than the clock tick (10 ms) in the same time.
+    // The bare window beside it: its CPU per minute from the scheduler's counts.
     const double cpu = reporter.Counter("BM_LiveWedgeCpu", "cpu_s_per_min");
     const double kestroCpu = reporter.Counter("BM_LiveWedgeCpu", "kestro_cpu_s_per_min");
     if (reporter.Has("BM_LiveWedgeCpu"))
@@ -261,6 +606,20 @@ int main(int argc, char** argv)
                     "ratio %.1f; bare window %.3f\n",
                     cpu, kestroCpu, kestroCpu > 0.0 ? cpu / kestroCpu : 0.0,
                     reporter.Counter("BM_BareWindowCpu", "cpu_s_per_min"));
+    if (reporter.Has("BM_WholeProgram60")) {
+        const double perPing = reporter.Counter("BM_WholeProgram60", "cpu_ms_per_ping");
+        const double kestroPerPing = reporter.Counter("BM_WholeProgram60", "kestro_cpu_ms_per_ping");
+        // The bare window's CPU over one ping period at the rate measured.
+        const double rate = reporter.Counter("BM_WholeProgram60", "pings_per_s");
+        const double barePerPing = rate > 0 ? reporter.Counter("BM_BareWindowCpu", "cpu_s_per_min") / 60.0 / rate * 1e3 : 0;
+        std::printf("whole program at %.1f pings/s, every chain on, recording, one 7k client: zelkgui %.2f ms CPU per "
+                    "ping over all threads (%.2f cores; goal 8 ms), GUI thread %.1f %% of a core (goal 25 %%); "
+                    "the head (kestro) producing the pings %.3f ms per ping, ratio %.1f; bare window %.1f us per "
+                    "ping period; ping-to-paint latency not observable from outside the program\n",
+                    rate, perPing, reporter.Counter("BM_WholeProgram60", "cores"),
+                    reporter.Counter("BM_WholeProgram60", "gui_thread_core_share") * 100.0, kestroPerPing,
+                    kestroPerPing > 0 ? perPing / kestroPerPing : 0.0, barePerPing * 1e3);
+    }
     benchmark::Shutdown();
     return 0;
 }

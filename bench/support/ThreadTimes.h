@@ -1,5 +1,5 @@
-// CPU time of every thread of the benchmark's process by name, for the benchmarks that show where
-// a ping's time goes across a graph's threads.
+// CPU time of every thread of a process (the benchmark's own, or a program it started) by name,
+// for the benchmarks that show where a ping's time goes across a program's threads.
 #pragma once
 
 #include <dirent.h>
@@ -45,14 +45,15 @@ inline bool ReadThreadSeconds(const std::string& base, double& seconds) {
     return true;
 }
 
-// Every thread of the process by thread id.
-inline std::map<long, ThreadTime> ThreadTimes() {
+// Every thread of the process by thread id: this process, or the one of the id given.
+inline std::map<long, ThreadTime> ThreadTimes(long pid = 0) {
     std::map<long, ThreadTime> out;
-    DIR* dir = opendir("/proc/self/task");
+    const std::string tasks = (pid > 0 ? "/proc/" + std::to_string(pid) : std::string("/proc/self")) + "/task/";
+    DIR* dir = opendir(tasks.c_str());
     if (!dir) return out;
     while (const dirent* e = readdir(dir)) {
         if (e->d_name[0] == '.') continue;
-        const std::string base = std::string("/proc/self/task/") + e->d_name;
+        const std::string base = tasks + e->d_name;
         ThreadTime t;
         if (!ReadThreadSeconds(base, t.seconds)) continue;
         std::ifstream commFile(base + "/comm");
