@@ -128,8 +128,11 @@ int SonarLayoutItem::GetProtegeId() const
 
 void SonarLayoutItem::SetHighlighted(bool on)
 {
-    if (m_layoutFrame)
-        m_layoutFrame->setStyleSheet(QLatin1String(on ? kHighlighted : kNotHighlighted));
+    // Setting a style sheet polishes the frame and everything in it again, even when the text is
+    // the same, and the layout is updated on every change of the head's state.
+    const QLatin1String sheet(on ? kHighlighted : kNotHighlighted);
+    if (m_layoutFrame && m_layoutFrame->styleSheet() != sheet)
+        m_layoutFrame->setStyleSheet(sheet);
 }
 
 void SonarLayoutItem::SetPoppedOut(bool poppedOut)
