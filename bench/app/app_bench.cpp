@@ -12,6 +12,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QMainWindow>
+#include <QPainter>
+#include <QTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -128,6 +130,8 @@ double CpuPerMinute(QProcess& p, double measureSeconds)
     return used / Seconds(start, std::chrono::steady_clock::now()) * 60.0;
 }
 
+constexpr int kPaintIntervalMs = 16;  // the painting window's clock, about 60 Hz
+
 double g_bareStart = 0.0;
 double g_bareCpu = 0.0;
 
@@ -161,30 +165,49 @@ void BM_ZelkguiWindowMapped(benchmark::State& state)
         state.counters["ratio_to_bare"] = mean / g_bareStart;
 }
 
-void BM_BareWindowCpu(benchmark::State& state)
+// CPU seconds per minute of this binary run with the mode given, over ten seconds once it runs;
+// per thread from the scheduler's nanosecond counts (an idle window stays below the clock tick).
+double WindowCpuPerMinute(const QString& mode)
 {
     Home home;
+    QProcess p;
+    p.setProcessEnvironment(home.env);
+    p.start(QCoreApplication::applicationFilePath(), {mode});
+    p.waitForStarted();
+    QThread::msleep(1000);
+    const std::map<long, ThreadTime> before = ThreadTimes(long(p.processId()));
+    const auto from = std::chrono::steady_clock::now();
+    QThread::msleep(10000);
+    const std::map<long, ThreadTime> after = ThreadTimes(long(p.processId()));
+    double used = 0.0;
+    for (const auto& [tid, t] : after) {
+        const auto b = before.find(tid);
+        used += t.seconds - (b != before.end() ? b->second.seconds : 0.0);
+    }
+    const double perMinute = used / Seconds(from, std::chrono::steady_clock::now()) * 60.0;
+    Stop(p);
+    return perMinute;
+}
+
+void BM_BareWindowCpu(benchmark::State& state)
+{
     for (auto _ : state) {
-        QProcess p;
-        p.setProcessEnvironment(home.env);
-        p.start(QCoreApplication::applicationFilePath(), {"--bare-window"});
-        p.waitForStarted();
-        QThread::msleep(1000);
-        // Per thread from the scheduler's nanosecond counts: an idle window stays below the clock tick.
-        const std::map<long, ThreadTime> before = ThreadTimes(long(p.processId()));
-        const auto from = std::chrono::steady_clock::now();
-        QThread::msleep(10000);
-        const std::map<long, ThreadTime> after = ThreadTimes(long(p.processId()));
-        double used = 0.0;
-        for (const auto& [tid, t] : after) {
-            const auto b = before.find(tid);
-            used += t.seconds - (b != before.end() ? b->second.seconds : 0.0);
-        }
-        g_bareCpu = used / Seconds(from, std::chrono::steady_clock::now()) * 60.0;
-        Stop(p);
+        g_bareCpu = WindowCpuPerMinute("--bare-window");
         state.SetIterationTime(10.0);
     }
     state.counters["cpu_s_per_min"] = g_bareCpu;
+}
+
+// The bare image draw: a whole-window image drawn 60 times a second.
+void BM_PaintingWindowCpu(benchmark::State& state)
+{
+    double cpu = 0.0;
+    for (auto _ : state) {
+        cpu = WindowCpuPerMinute("--painting-window");
+        state.SetIterationTime(10.0);
+    }
+    state.counters["cpu_s_per_min"] = cpu;
+    state.counters["cpu_ms_per_frame"] = cpu / 60.0 * kPaintIntervalMs;
 }
 
 // kestro at 20 pings per second, its connection data stored, zelkgui connecting by itself.
@@ -550,6 +573,7 @@ void BM_WholeProgram60(benchmark::State& state)
 BENCHMARK(BM_BareWindowMapped)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZelkguiWindowMapped)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareWindowCpu)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_PaintingWindowCpu)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_LiveWedgeCpu)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_WholeProgram60)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
@@ -575,8 +599,47 @@ void ReRunUnder(const std::vector<std::string>& prefix, const char* marker, int 
 
 }  // namespace
 
+// A window that draws a whole-window image at every tick of its clock: the bare image draw the
+// program's window is compared with.
+class PaintingWindow : public QWidget {
+public:
+    PaintingWindow() : m_image(1600, 1000, QImage::Format_RGB32)
+    {
+        m_image.fill(Qt::darkBlue);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            // A new row each time, as a new ping changes the picture.
+            auto* row = reinterpret_cast<QRgb*>(m_image.scanLine(m_row++ % m_image.height()));
+            std::fill(row, row + m_image.width(), qRgb(m_row & 255, 128, 64));
+            update();
+        });
+        m_timer.start(kPaintIntervalMs);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.drawImage(rect(), m_image);
+    }
+
+private:
+    QImage m_image;
+    QTimer m_timer;
+    int m_row = 0;
+};
+
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::string(argv[1]) == "--painting-window") {
+        QApplication app(argc, argv);
+        PaintingWindow window;
+        window.setWindowTitle("Painting Window");
+        window.setGeometry(0, 0, 1600, 1000);
+        window.show();
+        std::signal(SIGTERM, [](int) { std::_Exit(0); });
+        return app.exec();
+    }
     if (argc > 1 && std::string(argv[1]) == "--bare-window") {
         QApplication app(argc, argv);
         QMainWindow window;
@@ -609,16 +672,20 @@ int main(int argc, char** argv)
     if (reporter.Has("BM_WholeProgram60")) {
         const double perPing = reporter.Counter("BM_WholeProgram60", "cpu_ms_per_ping");
         const double kestroPerPing = reporter.Counter("BM_WholeProgram60", "kestro_cpu_ms_per_ping");
-        // The bare window's CPU over one ping period at the rate measured.
         const double rate = reporter.Counter("BM_WholeProgram60", "pings_per_s");
-        const double barePerPing = rate > 0 ? reporter.Counter("BM_BareWindowCpu", "cpu_s_per_min") / 60.0 / rate * 1e3 : 0;
+        const double gui = reporter.Counter("BM_WholeProgram60", "gui_thread_core_share");
+        // The bare windows' CPU over one ping period at the rate measured.
+        const double idle = rate > 0 ? reporter.Counter("BM_BareWindowCpu", "cpu_s_per_min") / 60.0 / rate * 1e3 : 0;
+        const double painting = reporter.Counter("BM_PaintingWindowCpu", "cpu_ms_per_frame");
+        const double guiPerPing = rate > 0 ? gui / rate * 1e3 : 0.0;
         std::printf("whole program at %.1f pings/s, every chain on, recording, one 7k client: zelkgui %.2f ms CPU per "
-                    "ping over all threads (%.2f cores; goal 8 ms), GUI thread %.1f %% of a core (goal 25 %%); "
-                    "the head (kestro) producing the pings %.3f ms per ping, ratio %.1f; bare window %.1f us per "
-                    "ping period; ping-to-paint latency not observable from outside the program\n",
-                    rate, perPing, reporter.Counter("BM_WholeProgram60", "cores"),
-                    reporter.Counter("BM_WholeProgram60", "gui_thread_core_share") * 100.0, kestroPerPing,
-                    kestroPerPing > 0 ? perPing / kestroPerPing : 0.0, barePerPing * 1e3);
+                    "ping over all threads (%.2f cores; goal 8 ms), the head (kestro) producing the pings %.3f ms, "
+                    "ratio %.1f; GUI thread %.1f %% of a core (goal 25 %%), %.2f ms per ping, a bare window drawing a "
+                    "whole-window image %.2f ms per frame, ratio %.1f; idle bare window %.1f us per ping period; "
+                    "ping-to-paint latency not observable from outside the program\n",
+                    rate, perPing, reporter.Counter("BM_WholeProgram60", "cores"), kestroPerPing,
+                    kestroPerPing > 0 ? perPing / kestroPerPing : 0.0, gui * 100.0, guiPerPing, painting,
+                    painting > 0 ? guiPerPing / painting : 0.0, idle * 1e3);
     }
     benchmark::Shutdown();
     return 0;
