@@ -1,0 +1,108 @@
+// The 16-bit scan remaps: bilinear values rounded half away from zero, nearest lookups, and
+// destination points outside the source left as they were.
+#include "model/ScanRemap.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace {
+
+// One destination point as the remap defines it, written out on its own.
+bool Reference(const std::vector<uint16_t>& src, int beams, int samples, float x, float y, bool nearest,
+               uint16_t& out)
+{
+    if (!(x >= 0.0f && x <= float(beams - 1)) || !(y >= 0.0f && y <= float(samples - 1)))
+        return false;
+    const auto at = [&](int s, int b) { return float(src[size_t(s) * size_t(beams) + size_t(b)]); };
+    if (nearest) {
+        out = uint16_t(at(int(std::lround(y)), int(std::lround(x))));
+        return true;
+    }
+    const int x0 = int(x), y0 = int(y);
+    const int x1 = std::min(x0 + 1, beams - 1), y1 = std::min(y0 + 1, samples - 1);
+    const float fx = x - float(x0), fy = y - float(y0);
+    const float v = (at(y0, x0) * (1.0f - fx) + at(y0, x1) * fx) * (1.0f - fy) +
+                    (at(y1, x0) * (1.0f - fx) + at(y1, x1) * fx) * fy;
+    out = uint16_t(std::min(std::lround(v), 65535L));
+    return true;
+}
+
+std::vector<uint16_t> RemapInto(const std::vector<uint16_t>& src, int beams, int samples, ScanRemapWorkspace& ws,
+                                bool nearest, uint16_t fill)
+{
+    std::vector<uint16_t> dst(ws.beam_map.size() * ws.sample_map.size(), fill);
+    const int dstBeams = int(ws.beam_map.size()), dstSamples = int(ws.sample_map.size());
+    const bool ok = nearest ? RemapScanNearest(src.data(), dst.data(), beams, samples, dstBeams, dstSamples, ws)
+                            : RemapScanLinear(src.data(), dst.data(), beams, samples, dstBeams, dstSamples, ws);
+    EXPECT_TRUE(ok);
+    return dst;
+}
+
+TEST(ScanRemap, RoundsHalfAwayFromZeroAndNotJustBelow)
+{
+    // Two beams, one sample: the value is the beam weight between the two samples.
+    struct Case {
+        uint16_t left, right;
+        float x;
+        uint16_t expected;
+    };
+    const Case cases[] = {
+        {0, 1, 0.5f, 1},                // 0.5 exactly
+        {2, 3, 0.5f, 3},                // 2.5 exactly (not to even)
+        {0, 1, 0.49999997f, 0},         // the float just below one half
+        {0, 2, 0.75f, 2},               // 1.5
+        {0, 2, 0.7499999f, 1},          // just below 1.5
+        {65535, 65535, 0.3f, 65535},    // the top of the range
+        {100, 200, 1.0f, 200},          // the last beam exactly
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint16_t> src{c.left, c.right};
+        ScanRemapWorkspace ws;
+        ws.beam_map = {c.x};
+        ws.sample_map = {0.0f};
+        EXPECT_EQ(RemapInto(src, 2, 1, ws, false, 7).at(0), c.expected) << c.left << " " << c.right << " at " << c.x;
+    }
+}
+
+TEST(ScanRemap, MatchesThePointDefinitionOnRandomMaps)
+{
+    std::mt19937 random(93);
+    const int beams = 37, samples = 53;
+    std::vector<uint16_t> src(size_t(beams) * size_t(samples));
+    for (uint16_t& v : src)
+        v = uint16_t(random() % 65536);
+    std::uniform_real_distribution<float> beam(-2.0f, float(beams) + 1.0f), sample(-2.0f, float(samples) + 1.0f);
+    ScanRemapWorkspace ws;
+    for (int j = 0; j < 29; ++j)
+        ws.beam_map.push_back(j % 7 == 0 ? float(j % beams) + 0.5f : beam(random));
+    for (int i = 0; i < 41; ++i)
+        ws.sample_map.push_back(i % 9 == 0 ? -1.0f : sample(random));
+    for (const bool nearest : {false, true}) {
+        const uint16_t fill = 4242;
+        const std::vector<uint16_t> dst = RemapInto(src, beams, samples, ws, nearest, fill);
+        for (size_t i = 0; i < ws.sample_map.size(); ++i)
+            for (size_t j = 0; j < ws.beam_map.size(); ++j) {
+                uint16_t expected = fill;
+                Reference(src, beams, samples, ws.beam_map[j], ws.sample_map[i], nearest, expected);
+                ASSERT_EQ(dst[i * ws.beam_map.size() + j], expected)
+                    << (nearest ? "nearest" : "linear") << " at sample " << i << " beam " << j;
+            }
+    }
+}
+
+TEST(ScanRemap, RefusesMapsThatDoNotFit)
+{
+    const std::vector<uint16_t> src(4, 1);
+    std::vector<uint16_t> dst(4, 0);
+    ScanRemapWorkspace ws;
+    ws.beam_map = {0.0f, 1.0f};
+    ws.sample_map = {0.0f};
+    EXPECT_FALSE(RemapScanLinear(src.data(), dst.data(), 2, 2, 2, 2, ws));
+    EXPECT_FALSE(RemapScanNearest(src.data(), dst.data(), 0, 2, 2, 1, ws));
+}
+
+}  // namespace
