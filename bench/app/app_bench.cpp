@@ -678,14 +678,18 @@ int main(int argc, char** argv)
         const double idle = rate > 0 ? reporter.Counter("BM_BareWindowCpu", "cpu_s_per_min") / 60.0 / rate * 1e3 : 0;
         const double painting = reporter.Counter("BM_PaintingWindowCpu", "cpu_ms_per_frame");
         const double guiPerPing = rate > 0 ? gui / rate * 1e3 : 0.0;
+        char bare[160] = "the bare windows not run";
+        if (painting > 0)
+            std::snprintf(bare, sizeof bare,
+                          "a bare window drawing a whole-window image %.2f ms per frame, ratio %.1f; idle bare "
+                          "window %.1f us per ping period",
+                          painting, guiPerPing / painting, idle * 1e3);
         std::printf("whole program at %.1f pings/s, every chain on, recording, one 7k client: zelkgui %.2f ms CPU per "
                     "ping over all threads (%.2f cores; goal 8 ms), the head (kestro) producing the pings %.3f ms, "
-                    "ratio %.1f; GUI thread %.1f %% of a core (goal 25 %%), %.2f ms per ping, a bare window drawing a "
-                    "whole-window image %.2f ms per frame, ratio %.1f; idle bare window %.1f us per ping period; "
+                    "ratio %.1f; GUI thread %.1f %% of a core (goal 25 %%), %.2f ms per ping, %s; "
                     "ping-to-paint latency not observable from outside the program\n",
                     rate, perPing, reporter.Counter("BM_WholeProgram60", "cores"), kestroPerPing,
-                    kestroPerPing > 0 ? perPing / kestroPerPing : 0.0, gui * 100.0, guiPerPing, painting,
-                    painting > 0 ? guiPerPing / painting : 0.0, idle * 1e3);
+                    kestroPerPing > 0 ? perPing / kestroPerPing : 0.0, gui * 100.0, guiPerPing, bare);
     }
     benchmark::Shutdown();
     return 0;
