@@ -1,11 +1,14 @@
 #include "services/CredentialStore.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QMutex>
+#include <QThread>
 
 #include <log4cpp/Category.hh>
 #include <qt5keychain/keychain.h>
+
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -17,27 +20,164 @@ log4cpp::Category& Log()
     return category;
 }
 
-// Runs a job to its end; false (logged, without the secret) when it failed.
-bool Run(QKeychain::Job& job, const QString& key, const char* what, bool missingIsError)
+enum class JobKind { Write, Read, Delete };
+
+// One call's answer, shared by the waiting caller and the credential thread (which may answer
+// after the caller gave up).
+struct Answer {
+    std::mutex mutex;
+    std::condition_variable ready;
+    bool done = false;
+    QKeychain::Error error = QKeychain::OtherError;
+    QString errorText;
+    QString text;  // what a read found
+};
+
+// The one thread that owns every keychain job (QtKeychain keeps per-thread state and runs its
+// jobs from a queue bound to the thread that started the first one).
+class CredentialThread
 {
+public:
+    static QThread* Get()
+    {
+        std::lock_guard<std::mutex> lock(s_mutex);
+        if (!s_thread && !s_ended) {
+            s_thread = new QThread;
+            s_thread->setObjectName(QStringLiteral("CredentialStore"));
+            s_context = new QObject;
+            s_context->moveToThread(s_thread);
+            QObject::connect(s_thread, &QThread::finished, s_context, &QObject::deleteLater);
+            s_thread->start();
+            qAddPostRoutine(&CredentialThread::Stop);
+        }
+        return s_thread;
+    }
+    static QObject* Context()
+    {
+        std::lock_guard<std::mutex> lock(s_mutex);
+        return s_context;
+    }
+
+private:
+    // At the application's end: a job still waiting delays the exit at most the default bound.
+    static void Stop()
+    {
+        QThread* thread = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(s_mutex);
+            thread = s_thread;
+            s_thread = nullptr;
+            s_context = nullptr;
+            s_ended = true;
+        }
+        if (!thread)
+            return;
+        thread->quit();
+        if (thread->wait(static_cast<unsigned long>(KeychainCredentialStore::kDefaultBound.count()))) {
+            delete thread;
+            std::lock_guard<std::mutex> lock(s_mutex);
+            s_ended = false;  // a later application object gets a thread of its own
+        } else if (Log().isErrorEnabled()) {
+            Log().error("Credential store: the credential thread did not end within %lld ms; leaving it",
+                        static_cast<long long>(KeychainCredentialStore::kDefaultBound.count()));
+        }
+    }
+
+    static std::mutex s_mutex;
+    static QThread* s_thread;
+    static QObject* s_context;
+    static bool s_ended;
+};
+
+std::mutex CredentialThread::s_mutex;
+QThread* CredentialThread::s_thread = nullptr;
+QObject* CredentialThread::s_context = nullptr;
+bool CredentialThread::s_ended = false;
+
+QKeychain::Job* MakeJob(JobKind kind, const QString& secret)
+{
+    switch (kind) {
+    case JobKind::Write: {
+        auto* job = new QKeychain::WritePasswordJob(kService);
+        job->setTextData(secret);
+        return job;
+    }
+    case JobKind::Read:
+        return new QKeychain::ReadPasswordJob(kService);
+    case JobKind::Delete:
+        break;
+    }
+    return new QKeychain::DeletePasswordJob(kService);
+}
+
+// Runs one job on the credential thread and waits for it at most `bound`. The answer's error
+// is NoError on success; false (logged, without the secret) when it failed or timed out.
+bool Run(JobKind kind, const QString& key, const QString& secret, const char* what, bool missingIsError,
+         std::chrono::milliseconds bound, Answer& result)
+{
+    const QByteArray keyText = key.toLocal8Bit();
     if (!QCoreApplication::instance()) {
         if (Log().isErrorEnabled())
-            Log().error("Credential store: cannot %s \"%s\" before the application exists", what,
-                        key.toLocal8Bit().constData());
+            Log().error("Credential store: cannot %s \"%s\" before the application exists", what, keyText.constData());
         return false;
     }
-    job.setAutoDelete(false);
-    job.setInsecureFallback(false);  // never a clear-text file
-    job.setKey(key);
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    job.start();
-    loop.exec();
-    if (job.error() == QKeychain::NoError)
+    QThread* thread = CredentialThread::Get();
+    QObject* context = CredentialThread::Context();
+    if (!thread || !context) {
+        if (Log().isErrorEnabled())
+            Log().error("Credential store: cannot %s \"%s\": the application is ending", what, keyText.constData());
+        return false;
+    }
+    if (QThread::currentThread() == thread) {
+        if (Log().isErrorEnabled())
+            Log().error("Credential store: cannot %s \"%s\" from inside a credential job", what, keyText.constData());
+        return false;
+    }
+
+    auto answer = std::make_shared<Answer>();
+    const bool posted = QMetaObject::invokeMethod(
+        context,
+        [kind, key, secret, answer]() {
+            QKeychain::Job* job = MakeJob(kind, secret);
+            job->setAutoDelete(false);
+            job->setInsecureFallback(false);  // never a clear-text file
+            job->setKey(key);
+            QObject::connect(job, &QKeychain::Job::finished, job, [answer](QKeychain::Job* finished) {
+                {
+                    std::lock_guard<std::mutex> lock(answer->mutex);
+                    answer->error = finished->error();
+                    answer->errorText = finished->errorString();
+                    if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(finished))
+                        answer->text = read->textData();
+                    answer->done = true;
+                }
+                answer->ready.notify_all();
+                finished->deleteLater();
+            });
+            job->start();
+        },
+        Qt::QueuedConnection);
+    if (!posted) {
+        if (Log().isErrorEnabled())
+            Log().error("Credential store: cannot %s \"%s\": the credential thread is gone", what, keyText.constData());
+        return false;
+    }
+
+    std::unique_lock<std::mutex> lock(answer->mutex);
+    if (!answer->ready.wait_for(lock, bound, [&] { return answer->done; })) {
+        if (Log().isErrorEnabled())
+            Log().error("Credential store: no answer within %lld ms to %s \"%s\"; giving up",
+                        static_cast<long long>(bound.count()), what, keyText.constData());
+        return false;
+    }
+    result.error = answer->error;
+    result.errorText = answer->errorText;
+    result.text = answer->text;
+    if (result.error == QKeychain::NoError)
         return true;
-    if ((job.error() != QKeychain::EntryNotFound || missingIsError) && Log().isErrorEnabled())
-        Log().error("Credential store: could not %s \"%s\": %s", what, key.toLocal8Bit().constData(),
-                    job.errorString().toLocal8Bit().constData());
+    if ((result.error != QKeychain::EntryNotFound || missingIsError) && Log().isErrorEnabled())
+        Log().error("Credential store: could not %s \"%s\": %s", what, keyText.constData(),
+                    result.errorText.toLocal8Bit().constData());
     return false;
 }
 
@@ -48,25 +188,24 @@ std::shared_ptr<ICredentialStore> g_store;
 
 bool KeychainCredentialStore::WriteSecret(const QString& key, const QString& secret)
 {
-    QKeychain::WritePasswordJob job(kService);
-    job.setTextData(secret);
-    return Run(job, key, "store the secret", true);
+    Answer answer;
+    return Run(JobKind::Write, key, secret, "store the secret", true, m_bound, answer);
 }
 
 std::optional<QString> KeychainCredentialStore::ReadSecret(const QString& key)
 {
-    QKeychain::ReadPasswordJob job(kService);
-    if (!Run(job, key, "read the secret", false))
+    Answer answer;
+    if (!Run(JobKind::Read, key, QString(), "read the secret", false, m_bound, answer))
         return std::nullopt;
-    return job.textData();
+    return answer.text;
 }
 
 bool KeychainCredentialStore::DeleteSecret(const QString& key)
 {
-    QKeychain::DeletePasswordJob job(kService);
-    if (Run(job, key, "delete the secret", false))
+    Answer answer;
+    if (Run(JobKind::Delete, key, QString(), "delete the secret", false, m_bound, answer))
         return true;
-    return job.error() == QKeychain::EntryNotFound;
+    return answer.error == QKeychain::EntryNotFound;
 }
 
 std::shared_ptr<ICredentialStore> GetCredentialStore()

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -19,14 +20,23 @@ public:
     virtual bool DeleteSecret(const QString& key) = 0;
 };
 
-// The Secret Service through QtKeychain, service name "Kavden zelkgui". Each call waits for
-// its job in a local event loop; it needs the Qt application object and a D-Bus session.
+// The Secret Service through QtKeychain, service name "Kavden zelkgui". Every job runs on one
+// long-lived credential thread, whatever thread calls; the caller waits for the answer at most
+// `bound` (logged as an error and reported as a failure after that). It needs the Qt
+// application object; the thread ends when the application object goes.
 class KeychainCredentialStore : public ICredentialStore
 {
 public:
+    static constexpr std::chrono::milliseconds kDefaultBound{10000};
+
+    explicit KeychainCredentialStore(std::chrono::milliseconds bound = kDefaultBound) : m_bound(bound) {}
+
     bool WriteSecret(const QString& key, const QString& secret) override;
     std::optional<QString> ReadSecret(const QString& key) override;
     bool DeleteSecret(const QString& key) override;
+
+private:
+    std::chrono::milliseconds m_bound;
 };
 
 // The store the settings readers and writers use (the keychain one unless replaced).

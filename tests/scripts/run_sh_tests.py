@@ -11,6 +11,9 @@
                                             headless start leaves the stored head settings as
                                             they were, and the second window shows the wedge
                                             the head pings, as the first did
+  run_sh_tests.py remote <build folder>     headless without a session bus (no credential store):
+                                            ten WebSocket design_template requests naming new
+                                            databases each get their error, and zelkgui stays up
 
 Every run's console holds only run.sh's own lines, the headless mode's lines and real errors.
 
@@ -53,7 +56,7 @@ def alive(pid):
         return False
 
 
-def start(build, work, env_changes):
+def start(build, work, env_changes, inside=False):
     env = dict(os.environ)
     for key, value in env_changes.items():
         if value is None:
@@ -62,7 +65,8 @@ def start(build, work, env_changes):
             env[key] = value
     env["ZELK_BUILD_DIR"] = build
     env["ZELK_SIMULATED_HEAD_DIR"] = work
-    return subprocess.Popen(["sh", RUN_SH, "--skip-build"], env=env, stdout=subprocess.PIPE,
+    # Inside a namespace already, run.sh neither builds nor makes one.
+    return subprocess.Popen(["sh", RUN_SH] + ([] if inside else ["--skip-build"]), env=env, stdout=subprocess.PIPE,
                             stderr=subprocess.STDOUT, text=True, bufsize=1)
 
 
@@ -281,15 +285,56 @@ def restart(build):
     return 0
 
 
+def remote(build):
+    """Runs inside a namespace of its own (run.sh is told it is inside already), so this script
+    reaches the control service on loopback."""
+    if os.environ.get("ZELK_RUN_INSIDE") != "1":
+        env = dict(os.environ, ZELK_RUN_INSIDE="1")
+        return subprocess.run(["unshare", "-rn", sys.executable, os.path.abspath(__file__), "remote", build],
+                              env=env).returncode
+    import asyncio
+    import json
+    import websockets
+    template = os.path.join(ROOT, "tests", "remote", "hub", "small_template.txt")
+    with tempfile.TemporaryDirectory() as work:
+        output = []
+        proc = start(build, work, {"DISPLAY": None, "WAYLAND_DISPLAY": None, "QT_QPA_PLATFORM": None,
+                                   "DBUS_SESSION_BUS_ADDRESS": None}, inside=True)
+        m = read_until(proc, output, r"^Connected: (\S+)", 60)
+        check(m is not None, "zelkgui connects the simulated head")
+
+        async def requests():
+            replies = []
+            async with websockets.connect("ws://127.0.0.1:40804", open_timeout=20, ping_interval=None) as ws:
+                for i in range(10):
+                    await ws.send(json.dumps({"method": "design_template", "filename": template,
+                                              "database_name": f"new_database_{i}", "bin_sizes": [1.0]}))
+                    replies.append(json.loads(await asyncio.wait_for(ws.recv(), 60)))
+            return replies
+
+        try:
+            replies = asyncio.run(requests())
+        except Exception as e:  # a crash closes the socket
+            replies = []
+            check(False, f"the control service answers every request: {e!r}")
+        codes = [r.get("error", {}).get("code") for r in replies]
+        check(codes == [-32605] * 10, f"each request gets the grid-line error: {codes}")
+        check(proc.poll() is None, "zelkgui is still running")
+        stop_and_check(proc, work, output)
+    return 0
+
+
 def main():
-    if len(sys.argv) != 3 or sys.argv[1] not in ("headless", "display", "restart"):
+    if len(sys.argv) != 3 or sys.argv[1] not in ("headless", "display", "restart", "remote"):
         print(__doc__)
         return 2
     if subprocess.run(["unshare", "-rn", "true"], capture_output=True).returncode != 0:
         print("no user namespaces here: run.sh cannot run")
         return 77
     build = os.path.abspath(sys.argv[2])
-    result = {"headless": headless, "display": display, "restart": restart}[sys.argv[1]](build)
+    if sys.argv[1] == "remote" and os.environ.get("ZELK_RUN_INSIDE") != "1":
+        return remote(build)  # the run inside the namespace gives the result
+    result = {"headless": headless, "display": display, "restart": restart, "remote": remote}[sys.argv[1]](build)
     if result == 77:
         return 77
     return 1 if failures else 0
