@@ -4,6 +4,8 @@
 
 #include "Engine/StateManager.h"
 
+#include <atomic>
+
 class PlaybackStateManager : public StateManager {
     Q_OBJECT
 public:
@@ -13,13 +15,14 @@ public:
     void SetSonarSetup(const std::shared_ptr<ISonarSetup>& setup);
     void SetPlayBackSpeed(double speed);
     void SetRepeatPlay(bool repeat);
-    double GetPlayBackSpeed() const { return m_speed; }
-    bool GetRepeatPlay() const { return m_repeat; }
+    // Written on the machine thread, read on the GUI thread.
+    double GetPlayBackSpeed() const { return m_speed.load(std::memory_order_relaxed); }
+    bool GetRepeatPlay() const { return m_repeat.load(std::memory_order_relaxed); }
 
 signals:
     void PlaybackStateChanged();
 
 private:
-    double m_speed = 2.0;
-    bool m_repeat = false;
+    std::atomic<double> m_speed{2.0};
+    std::atomic<bool> m_repeat{false};
 };

@@ -36,6 +36,14 @@ SonarInfo::SonarInfo(const QString& ipAddress) : SonarInfo() { SetValue(IpAddres
 
 void SonarInfo::SetValue(int index, const QString& value) { values[KeyName(index)] = value; }
 
+void SonarInfo::SetReportedFirmware(const QString& dsp, const QString& fpga)
+{
+    if (!dsp.isEmpty())
+        SetValue(FwDsp, dsp);
+    if (!fpga.isEmpty())
+        SetValue(FwFpga, fpga);
+}
+
 QString SonarInfo::GetValue(int index) const
 {
     const auto it = values.find(KeyName(index));

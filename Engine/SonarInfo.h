@@ -8,11 +8,34 @@
 #include <QString>
 #include <QVector>
 
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <map>
 #include <memory>
 #include <vector>
+
+// A flag that one thread writes while others read it; copies take its value.
+class AtomicFlag
+{
+public:
+    AtomicFlag(bool value = false) : m_value(value) {}
+    AtomicFlag(const AtomicFlag& other) : m_value(other) {}
+    AtomicFlag& operator=(const AtomicFlag& other)
+    {
+        m_value.store(other, std::memory_order_relaxed);
+        return *this;
+    }
+    AtomicFlag& operator=(bool value)
+    {
+        m_value.store(value, std::memory_order_relaxed);
+        return *this;
+    }
+    operator bool() const { return m_value.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<bool> m_value;
+};
 
 // A broken-down local time whose year field holds the full year (2021, not 121).
 std::tm ZeroTime();
@@ -34,6 +57,8 @@ public:
     QString GetPartNumber() const { return GetValue(PartNumber); }
     QString GetNickName() const { return GetValue(NickName); }
     void SetNickName(const QString& name) { SetValue(NickName, name); }
+    // Takes the firmware versions a head reported at its connection (empty ones leave the key).
+    void SetReportedFirmware(const QString& dsp, const QString& fpga);
     bool HasIpAddress() const { return !GetIpAddress().isEmpty(); }
 
     // Part number "_" serial when both are set, else the IP address (maybe empty).
@@ -74,7 +99,8 @@ public:
     bool online = false;
     bool passiveConnection = false;
     int64_t lastSeen = 0;               // ms since the Unix epoch (UTC)
-    bool rotatorFlag = false;
+    // Written on the rotator's thread while other threads read the description.
+    AtomicFlag rotatorFlag;
 };
 
 // The heads chosen for one connection action.

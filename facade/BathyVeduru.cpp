@@ -350,12 +350,17 @@ void BathyVeduru::_WirePrimary(SonarDataMachine* m)
             });
 }
 
-void BathyVeduru::_WireHead(const Head& head)
+void BathyVeduru::_WireHead(Head& head)
 {
     SonarDataMachine* m = head.machine.get();
-    const SonarInfo info = *m->GetSonarInfo();
-    connect(m, &SonarDataMachine::ConnectionStatusChanged, this,
-            [this, info](std::shared_ptr<ConnectionStatus> status) { _OnConnectionStatusChanged(info, status); });
+    head.info = std::make_shared<SonarInfo>(*m->GetSonarInfo());
+    const std::shared_ptr<SonarInfo> info = head.info;
+    connect(m, &SonarDataMachine::ConnectionStatusChanged, this, [this, info](std::shared_ptr<ConnectionStatus> status) {
+        if (status)
+            info->SetReportedFirmware(status->dspFirmware ? status->dspFirmware->actual : QString(),
+                                      status->fpgaFirmware ? status->fpgaFirmware->actual : QString());
+        _OnConnectionStatusChanged(*info, status);
+    });
     connect(m, &SonarDataMachine::SonarStatusChanged, this, &BathyVeduru::_OnSonarStatusChanged);
     // Copies of what the position configuration check reads of each head.
     const int index = int(&head - m_heads.data());
@@ -1323,7 +1328,7 @@ void BathyVeduru::_FillRecordingInfo(RecordingInfo& info) const
         return text;
     };
     for (size_t i = 0; i < m_heads.size(); ++i) {
-        const SonarInfo* s = m_heads[i].machine->GetSonarInfo();
+        const SonarInfo* s = m_heads[i].info ? m_heads[i].info.get() : m_heads[i].machine->GetSonarInfo();
         if (!s)
             continue;
         const bool primary = i == 0;

@@ -78,6 +78,8 @@ public:
     struct Head {
         std::shared_ptr<SonarDataMachine> machine;
         std::shared_ptr<WedgeVeduru> wedge;
+        // The GUI thread's copy of the head's description, with the firmware it reported.
+        std::shared_ptr<SonarInfo> info;
     };
     // The clocks the recording guard and the time checks read; the defaults are the system's.
     struct Clocks {
@@ -304,7 +306,7 @@ private:
     void _UseSingleMachine();
     void _CreateMultiMachine();
     void _WirePrimary(SonarDataMachine* machine);
-    void _WireHead(const Head& head);
+    void _WireHead(Head& head);
     void _SetBranchFactories(ConnectionRequest& request);
     void _ApplySonarInfo(const SonarInfo& info, bool first);
     void _ConnectPositionSource();

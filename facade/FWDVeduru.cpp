@@ -156,6 +156,7 @@ void FWDVeduru::_CreateMachine(const std::shared_ptr<ConnectionRequest>& request
     _Guard("_CreateMachine", [&] {
         const std::shared_ptr<SonarInfo> info = sonars.front();
         m_machine = _NewMachine(info);
+        m_headInfo = std::make_shared<SonarInfo>(*info);
         SonarDataMachine* m = m_machine.get();
 
         // The 7k port comes from the request's counter, so the heads of one request never share one.
@@ -479,8 +480,11 @@ void FWDVeduru::_OnConnectionStatusChanged(const std::shared_ptr<ConnectionStatu
 {
     _Guard("_OnConnectionStatusChanged", [&] {
         bool enabled = false;
-        if (m_protege && m_machine && m_machine->GetSonarInfo()) {
-            m_protege->UpdateSonarStatus(*m_machine->GetSonarInfo(), status);
+        if (m_headInfo && status)
+            m_headInfo->SetReportedFirmware(status->dspFirmware ? status->dspFirmware->actual : QString(),
+                                            status->fpgaFirmware ? status->fpgaFirmware->actual : QString());
+        if (m_protege && m_machine && m_headInfo) {
+            m_protege->UpdateSonarStatus(*m_headInfo, status);
             enabled = !m_protege->sonars.empty();
             for (const auto& entry : m_protege->sonars)
                 if (!entry.second || entry.second->control.state != SocketState::Connected)
@@ -620,7 +624,7 @@ void FWDVeduru::_FillRecordingInfo(RecordingInfo& info) const
     components.Add(unsigned(SystemComponentsType::ZelkGuiInfo),
                    "Version=" + std::to_string(11) + "." + std::to_string(3) + "." + std::to_string(0) + " (" +
                        GetShortCommitHash() + ")\n");
-    const SonarInfo* s = m_machine ? m_machine->GetSonarInfo() : nullptr;
+    const SonarInfo* s = m_machine ? m_headInfo.get() : nullptr;
     if (!s)
         return;
     std::string text;

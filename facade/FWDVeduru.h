@@ -220,6 +220,8 @@ protected:
     std::shared_ptr<WedgeVeduru> m_wedge;
     int64_t m_lastRecordingStart = 0;
     std::shared_ptr<SonarDataMachine> m_machine;
+    // The GUI thread's copy of the head's description, with the firmware it reported.
+    std::shared_ptr<SonarInfo> m_headInfo;
 
 private:
     // Runs a write into the machine's state manager on the machine's thread.

@@ -164,8 +164,8 @@ void Veduru::_ConnectBathy(const std::shared_ptr<ConnectionRequest>& request)
         std::weak_ptr<SonarInfo> weak = primary;
         m_rotator->AddStateCallback([weak](const Rotator::State& state) {
             if (const std::shared_ptr<SonarInfo> info = weak.lock()) {
-                if (__atomic_load_n(&info->rotatorFlag, __ATOMIC_RELAXED) != state.connected)
-                    __atomic_store_n(&info->rotatorFlag, state.connected, __ATOMIC_RELAXED);
+                if (info->rotatorFlag != state.connected)
+                    info->rotatorFlag = state.connected;
             }
         });
     }

@@ -132,6 +132,8 @@ SonarDataMachine::SonarDataMachine(const std::shared_ptr<SonarInfo>& sonar, IBra
     }();
     (void)registered;
     m_sonarInfo = sonar ? sonar : std::make_shared<SonarInfo>();
+    m_firmwareDsp = m_sonarInfo->GetValue(SonarInfo::FwDsp);
+    m_firmwareFpga = m_sonarInfo->GetValue(SonarInfo::FwFpga);
     m_reconnectTarget = this;
     m_stateManager = std::make_unique<SonarStateManager>(m_sonarInfo->GetSonarId());
     SonarSetupData& record = m_stateManager->GetSonarSetup()->GetSetupData();
@@ -148,6 +150,21 @@ SonarDataMachine::~SonarDataMachine() {
 }
 
 Builder* SonarDataMachine::GetBuilder() { return m_builder.get(); }
+
+std::shared_ptr<ProcessedWaterColData> SonarDataMachine::GetWC() {
+    const std::lock_guard<std::mutex> lock(m_graphLock);
+    return DataMachine::GetWC();
+}
+
+std::shared_ptr<ProcessedBathyData> SonarDataMachine::GetBathy() {
+    const std::lock_guard<std::mutex> lock(m_graphLock);
+    return DataMachine::GetBathy();
+}
+
+std::shared_ptr<ProcessedSideScanData> SonarDataMachine::GetSS() {
+    const std::lock_guard<std::mutex> lock(m_graphLock);
+    return DataMachine::GetSS();
+}
 
 std::function<void(bool, bool)> SonarDataMachine::GetTransmitStatusEntry() const {
     if (!m_vexaChecker)
@@ -701,10 +718,10 @@ void SonarDataMachine::_FillFirmWare(const std::shared_ptr<ConnectionStatus>& st
     SonarSetupData& record = manager->GetSonarSetup()->GetSetupData();
     QString actualFw = QString::fromStdString(GetDspVersion(record));
     if (!actualFw.isEmpty()) {
-        m_sonarInfo->SetValue(SonarInfo::FwDsp, actualFw);
+        m_firmwareDsp = actualFw;
     } else {
         Log().info("Sonar hasn't replied with a welcome message!");
-        const QString backup = m_sonarInfo->GetValue(SonarInfo::FwDsp);
+        const QString backup = m_firmwareDsp;
         if (backup.isEmpty())
             Log().info("Backup version is empty as well!!!");
         Log().info("Backup version used: %s", backup.toLocal8Bit().constData());
@@ -713,9 +730,9 @@ void SonarDataMachine::_FillFirmWare(const std::shared_ptr<ConnectionStatus>& st
     }
     QString actualFpga = manager->GetFirmwareVersion();
     if (!actualFpga.isEmpty()) {
-        m_sonarInfo->SetValue(SonarInfo::FwFpga, actualFpga);
+        m_firmwareFpga = actualFpga;
     } else {
-        actualFpga = m_sonarInfo->GetValue(SonarInfo::FwFpga);
+        actualFpga = m_firmwareFpga;
         manager->SetFirmwareVersion(actualFpga);
     }
     status->dspFirmware = std::make_unique<FirmwareCheck>(FirmwareCheck{expectedFw, actualFw});

@@ -80,6 +80,10 @@ public:
     ~SonarDataMachine() override;
 
     Builder* GetBuilder() override;
+    // The presenter's products, read on the caller's thread under the graph lock.
+    std::shared_ptr<ProcessedWaterColData> GetWC() override;
+    std::shared_ptr<ProcessedBathyData> GetBathy() override;
+    std::shared_ptr<ProcessedSideScanData> GetSS() override;
     bool _Initialized() override;
     SonarStateManager* GetSonarStateManager() const;
     SonarCommunication* GetSonarCommunication() const { return m_communication.get(); }
@@ -343,6 +347,10 @@ private:
     BranchFactory m_reconnectAction;
     SonarDataMachine* m_reconnectTarget = nullptr;
     S7kSettings m_lastS7kSettings;
+    // The firmware the head last reported (the stored record's until it does): the machine's
+    // own, since the GUI thread reads the head's description.
+    QString m_firmwareDsp;
+    QString m_firmwareFpga;
     QTimer* m_tiltFollowTimer = nullptr;
     QTimer* m_passivePollTimer = nullptr;
     std::unique_ptr<CommandService> m_commandService;

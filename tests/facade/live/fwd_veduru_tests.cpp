@@ -161,6 +161,41 @@ TEST_F(FWDOnKestro, ConnectsWithItsStartUpActionsAndShowsTheNewestScan)
     EXPECT_EQ(info.frameRate, wc->ping_rate);
 }
 
+// Every connection makes the machine note the firmware its head reports, on its own thread,
+// while the GUI thread reads the head's description: the machine keeps what it read to itself
+// and the sub-facade's copy takes it from the connection status.
+TEST_F(FWDOnKestro, ReconnectionsWhileTheGuiThreadReadsTheDescription)
+{
+    Connect();
+    SonarDataMachine* m = veduru->GetMachine().get();
+    int connections = 0;
+    QObject::connect(m, &SonarDataMachine::ConnectionStatusChanged, &context,
+                     [&](std::shared_ptr<ConnectionStatus> s) {
+                         if (s && s->control.event == SocketState::Connected)
+                             ++connections;
+                     });
+    size_t reads = 0;
+    for (int round = 1; round <= 8; ++round) {
+        // The head goes away and comes back: the machine reconnects by itself.
+        head.proc->kill();
+        head.proc->waitForFinished();
+        ASSERT_TRUE(head.Start("127.0.0.1", "1234", kFWDPartNumber));
+        ASSERT_TRUE(WaitUntil([&] {
+            const SonarInfo copy = *m->GetSonarInfo();
+            reads += copy.values.size();
+            EXPECT_TRUE(veduru->GetWedgeVeduru(copy.GetSonarId()));
+            EXPECT_EQ(veduru->GetFWDState().sonarIds.size(), 1u);
+            return connections >= round;
+        }, 30000)) << "round " << round;
+    }
+    EXPECT_GT(reads, 0u);
+    // The stored description keeps what was stored; the status carries what the head reported.
+    EXPECT_EQ(m->GetSonarInfo()->GetValue(SonarInfo::FwDsp), "5.5.93");
+    const std::shared_ptr<ConnectionStatus> status = protege->GetSonarStatus(*m->GetSonarInfo());
+    ASSERT_TRUE(status && status->dspFirmware);
+    EXPECT_FALSE(status->dspFirmware->actual.isEmpty());
+}
+
 TEST_F(FWDOnKestro, RecordsOnceASecondAndTheRecordingReadsBack)
 {
     QTemporaryDir area;

@@ -67,7 +67,7 @@ QString ProtegeList(const Veduru& veduru)
     return "[" + parts.join(",") + "]";
 }
 
-bool RotatorFlag(const SonarInfo& info) { return __atomic_load_n(&info.rotatorFlag, __ATOMIC_RELAXED); }
+bool RotatorFlag(const SonarInfo& info) { return info.rotatorFlag; }
 
 // Stored settings the heads are connected with: the firmware kestro reports, active links.
 void PrepareHeadSettings(const QString& part, int kind, const QStringList& serials)
