@@ -122,6 +122,16 @@ ConnectionDialog::ConnectionDialog(QWidget* parent) : QDialog(parent, Qt::Window
             [this](std::shared_ptr<ConnectionRequest> request) { _OnRequestConnection(std::move(request)); });
     connect(m_managementView, &ConnectionManagementView::DisconnectSonars, this, [this] { _OnDisconnectSonars(); });
     connect(m_firmwareUpdater, &FirmwareUpdater::UpdateFinished, this, &ConnectionDialog::_OnNextSonarUpdate);
+    connect(m_managementView, &ConnectionManagementView::SonarFound, m_firmwareUpdater, &FirmwareUpdater::OnSonarFound);
+    connect(m_firmwareUpdater, &FirmwareUpdater::DiscoveryWanted, this, [this](bool wanted) {
+        m_updaterWantsDiscovery = wanted;
+        if (!m_managementView) return;
+        if (wanted) {
+            if (!m_managementView->IsDetecting()) m_managementView->StartSonarDetection();
+        } else if (!isVisible() || m_tabWidget->currentWidget() != m_tabConnectionDialog) {
+            m_managementView->StopSonarDetection();
+        }
+    });
     connect(m_tabWidget->tabBar(), &QTabBar::tabBarClicked, this, [this](int index) { _OnTabBarClicked(index); });
     connect(this, &QDialog::finished, this, [this] { _OnFinished(); });
     connect(m_closeButton, &QPushButton::clicked, this, [this] { _OnClose(); });
@@ -546,7 +556,7 @@ void ConnectionDialog::_UpdateDetection(QWidget* tab)
     if (!m_managementView) return;
     if (tab && tab == m_tabConnectionDialog)
         m_managementView->StartSonarDetection();
-    else
+    else if (!m_updaterWantsDiscovery)  // a restarted head is still awaited
         m_managementView->StopSonarDetection();
 }
 

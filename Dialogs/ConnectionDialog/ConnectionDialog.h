@@ -119,6 +119,7 @@ private:
     std::vector<std::shared_ptr<Widgets>> m_rows;
     std::deque<std::shared_ptr<Widgets>> m_updateQueue;
     QPointer<FirmwareUpdater> m_firmwareUpdater;
+    bool m_updaterWantsDiscovery = false;  // a restarted head is awaited in discovery
     QPointer<ConnectionManagementView> m_managementView;
     QPoint m_lastMousePosition;
     std::atomic<bool> m_autoClose{false};

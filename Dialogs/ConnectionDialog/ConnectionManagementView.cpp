@@ -192,6 +192,9 @@ void ConnectionManagementView::StartSonarDetection()
     auto* thread = new ThreadedObject(m_detector, QStringLiteral("SonarDetectorThread"));
     thread->StartThread();
     connect(m_detector, &SonarDetector::SonarFound, m_model, &AvailableSonarsModel::AddSonar, Qt::QueuedConnection);
+    connect(m_detector, &SonarDetector::SonarFound, this, &ConnectionManagementView::SonarFound, Qt::QueuedConnection);
+    connect(m_detector, &SonarDetector::SonarFound, this,
+            [this](std::shared_ptr<SonarInfo> sonar) { _OnProbeReply(sonar); }, Qt::QueuedConnection);
     m_model->EnableTimeoutCheck(true);
     QMetaObject::invokeMethod(m_detector, "Detect", Qt::QueuedConnection);
 }
@@ -375,8 +378,18 @@ void ConnectionManagementView::_AddSonarManually()
 
 void ConnectionManagementView::_ProbeAndAddSonar(const QHostAddress& address)
 {
-    const auto reply = SonarDetector::ProbeAddress(address, 200);
-    if (reply && reply->HasIpAddress()) m_model->RememberSonars({reply});
+    // Discovery owns the probe port: a probe of its own now; the reply from the address comes in
+    // like any other and is remembered (_OnProbeReply).
+    m_probedAddress = address.toString();
+    if (m_detector) QMetaObject::invokeMethod(m_detector, "_BroadcastUdpMessage", Qt::QueuedConnection);
+}
+
+void ConnectionManagementView::_OnProbeReply(const std::shared_ptr<SonarInfo>& sonar)
+{
+    if (m_probedAddress.isEmpty() || !sonar || !sonar->HasIpAddress() || sonar->GetIpAddress() != m_probedAddress)
+        return;
+    m_probedAddress.clear();
+    m_model->RememberSonars({sonar});
 }
 
 void ConnectionManagementView::_EditSonarName()

@@ -72,6 +72,8 @@ protected:
 signals:
     void RequestConnection(std::shared_ptr<ConnectionRequest> request);
     void DisconnectSonars();
+    // Every reply discovery parses, on the GUI thread.
+    void SonarFound(std::shared_ptr<SonarInfo> sonar);
 
 private slots:
     void _OnSelectionChanged();
@@ -93,6 +95,8 @@ private:
     QString _DelayedHeaveWarning() const;
     QString _PosPacLoggingWarning() const;
     void _ProbeAndAddSonar(const QHostAddress& address);
+    // A discovery reply: the one from the address added by hand is remembered.
+    void _OnProbeReply(const std::shared_ptr<SonarInfo>& sonar);
     std::shared_ptr<SonarInfo> _GetSelectedSonar() const;
     void _ShowDetails(const std::shared_ptr<SonarInfo>& sonar);
     bool _StartSimulator();
@@ -114,6 +118,7 @@ private:
 
     AvailableSonarsModel* m_model;
     SonarDetector* m_detector = nullptr;
+    QString m_probedAddress;  // added by hand, its reply not yet in
     QProcess* m_virloProcess = nullptr;
     QProcess* m_kestroProcess = nullptr;
     std::function<RecordingActivity()> m_activitySource;

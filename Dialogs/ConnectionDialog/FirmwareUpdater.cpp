@@ -1,6 +1,5 @@
 #include "Dialogs/ConnectionDialog/FirmwareUpdater.h"
 
-#include "Dialogs/ConnectionDialog/SonarDetector.h"
 #include "Engine/SonarInfoManager.h"
 #include "services/FilePath.h"
 #include "services/SettingsStore.h"
@@ -46,6 +45,9 @@ FirmwareUpdater::FirmwareUpdater(QObject* parent)
     m_replyDeadline = new QTimer(this);
     m_replyDeadline->setSingleShot(true);
     connect(m_replyDeadline, &QTimer::timeout, this, &FirmwareUpdater::_OnReplyDeadline);
+    m_confirmTimer = new QTimer(this);
+    m_confirmTimer->setSingleShot(true);
+    connect(m_confirmTimer, &QTimer::timeout, this, [this] { _EndConfirmation(nullptr); });
 }
 
 int FirmwareUpdater::LineProgress(int lines) { return std::min(99, lines < 25 ? 2 * lines : 3 * lines); }
@@ -280,14 +282,32 @@ void FirmwareUpdater::_OnRebootWait()
 void FirmwareUpdater::_ConfirmRestart()
 {
     _Log(QStringLiteral("Waiting for the sonar to answer..."));
-    std::shared_ptr<SonarInfo> answer;
-    for (int i = 0; i < m_timings.confirmTries && !answer && m_active; ++i)
-        answer = SonarDetector::ProbeAddress(QHostAddress(m_headAddress), static_cast<quint16>(m_timings.confirmTimeoutMs));
+    m_confirming = true;
+    m_confirmTimer->start(std::max(1, m_timings.confirmDeadlineMs));
+    emit DiscoveryWanted(true);
+}
+
+void FirmwareUpdater::OnSonarFound(std::shared_ptr<SonarInfo> sonar)
+{
+    if (!m_confirming || !m_active || !sonar || sonar->GetIpAddress() != m_headAddress) return;
+    _EndConfirmation(sonar);
+}
+
+void FirmwareUpdater::_EndConfirmation(const std::shared_ptr<SonarInfo>& answer)
+{
+    if (!m_confirming) return;
+    m_confirming = false;
+    m_confirmTimer->stop();
+    emit DiscoveryWanted(false);
     if (!m_active) return;  // cancelled meanwhile
     _Finish();
     if (answer) {
-        // The next discovery stores the new firmware values.
-        SonarInfoManager::RemoveSonarInfo(m_sonarId);
+        // The stored record keeps its address and takes the firmware the head now reports.
+        SonarInfo stored;
+        if (SonarInfoManager::ReadSonarInfo(m_sonarId, &stored)) {
+            stored.SetReportedFirmware(answer->GetValue(SonarInfo::FwDsp), answer->GetValue(SonarInfo::FwFpga));
+            SonarInfoManager::AddSonarToFile(std::make_shared<SonarInfo>(stored));
+        }
         _Box(false, QStringLiteral("Firmware Update"), QStringLiteral("Updating firmware succeeded! \n\n"));
     } else {
         _Log(QStringLiteral("The sonar did not answer after the restart."));
@@ -331,6 +351,11 @@ void FirmwareUpdater::_StopTimers()
     if (m_retryTimer) m_retryTimer->stop();
     if (m_rebootTimer) m_rebootTimer->stop();
     if (m_replyDeadline) m_replyDeadline->stop();
+    if (m_confirming) {
+        m_confirming = false;
+        m_confirmTimer->stop();
+        emit DiscoveryWanted(false);
+    }
 }
 
 void FirmwareUpdater::_updateCancelled()

@@ -1,8 +1,10 @@
 #pragma once
 // Updates the firmware of one sonar head over its web interface: uploads the package to the
 // upgrade CGI as a multipart form, follows the head's output, retries a failed upgrade, asks the
-// head to reboot, waits for its restart and confirms that it answers discovery again. Every end
-// of an update emits UpdateFinished. GUI thread only. Log category "FirmwareUpdater".
+// head to reboot, waits for its restart and confirms that it answers discovery again (the
+// discovery replies come in through OnSonarFound; DiscoveryWanted asks the owner to keep
+// discovery running meanwhile). Every end of an update emits UpdateFinished. GUI thread only.
+// Log category "FirmwareUpdater".
 
 #include "Engine/SonarInfo.h"
 
@@ -28,8 +30,7 @@ public:
         int rebootWaitMs = 60000;
         int rebootTickMs = 500;
         int retryDelayMs = 1000;
-        int confirmTries = 3;
-        int confirmTimeoutMs = 1000;
+        int confirmDeadlineMs = 3000;  // for a discovery reply once the reboot wait is over
         // The longest an upgrade reply may run before the update is given up.
         int replyDeadlineMs = 15 * 60 * 1000;
     };
@@ -51,9 +52,13 @@ public:
 
 signals:
     void UpdateFinished();
+    // True while the restart waits for a discovery reply of the head, false once it no longer does.
+    void DiscoveryWanted(bool wanted);
 
 public slots:
     void OnFileUploaded(QNetworkReply* reply);
+    // A discovery reply (any head); the one from the updated head's address confirms its restart.
+    void OnSonarFound(std::shared_ptr<SonarInfo> sonar);
 
 private slots:
     void _UpgradeSonar();
@@ -69,6 +74,7 @@ private:
     void _RetryUpload();
     void _RebootSonar();
     void _ConfirmRestart();
+    void _EndConfirmation(const std::shared_ptr<SonarInfo>& answer);
     void _Finish();
     void _End();
     void _Log(const QString& text);
@@ -97,6 +103,8 @@ private:
     int m_lines = 0;
     QPointer<QNetworkAccessManager> m_manager;
     QPointer<QTimer> m_rebootTimer;
+    QPointer<QTimer> m_confirmTimer;
+    bool m_confirming = false;
     bool m_headShuttingDown = false;
     QElapsedTimer m_rebootClock;
     Timings m_timings;

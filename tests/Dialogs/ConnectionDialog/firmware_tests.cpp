@@ -2,6 +2,7 @@
 // the multipart part as python's email parser reads it, retries, errors, cancel, the reboot
 // request and the confirmation through discovery.
 #include "Dialogs/ConnectionDialog/FirmwareUpdater.h"
+#include "Dialogs/ConnectionDialog/SonarDetector.h"
 #include "Engine/SonarInfoManager.h"
 #include "services/FilePath.h"
 #include "support/LogCapture.h"
@@ -63,7 +64,15 @@ protected:
         head.values["partno"] = QStringLiteral("62810-01-ABCDEF");
         head.values["serial"] = QStringLiteral("F");
         head.SetValue(SonarInfo::IpAddress, QStringLiteral("127.0.0.1"));
-        updater.SetTimings({200, 50, 50, 2, 300});
+        updater.SetTimings({200, 50, 50, 600});
+        // Discovery runs beside the update, as in the connection dialog, and the event loop is
+        // seen turning while the restart is awaited.
+        QObject::connect(&detector, &SonarDetector::SonarFound, &updater, &FirmwareUpdater::OnSonarFound);
+        QObject::connect(&updater, &FirmwareUpdater::DiscoveryWanted, [this](bool wanted) {
+            (wanted ? ticksAtWaitStart : ticksAtWaitEnd) = ticks;
+        });
+        QObject::connect(&ticker, &QTimer::timeout, [this] { ++ticks; });
+        ticker.start(10);
     }
     void TearDown() override { OverrideApplicationFolder(QString()); }
 
@@ -102,6 +111,11 @@ protected:
     SonarInfo head;
     FirmwareUpdater updater;
     QSignalSpy spy{&updater, &FirmwareUpdater::UpdateFinished};
+    SonarDetector detector{50, 60000};
+    QTimer ticker;
+    int ticks = 0;
+    int ticksAtWaitStart = -1;
+    int ticksAtWaitEnd = -1;
 };
 
 TEST_F(FirmwareUpdate, UploadRebootAndConfirmedRestart)
@@ -109,9 +123,14 @@ TEST_F(FirmwareUpdate, UploadRebootAndConfirmedRestart)
     REQUIRE_NAMESPACE();
     ASSERT_TRUE(StartHttpd());
     Peer virlo;
-    ASSERT_TRUE(virlo.Start(ZELK_VIRLO, {"-r", "<zelk><partno>62810-01-ABCDEF</partno><serial>F</serial></zelk>", "-R", "0"}));
+    ASSERT_TRUE(virlo.Start(ZELK_VIRLO, {"-r",
+                                         "<zelk><partno>62810-01-ABCDEF</partno><serial>F</serial>"
+                                         "<fw_dsp>6.0.1</fw_dsp><fw_fpga>7150-master</fw_fpga></zelk>",
+                                         "-R", "0"}));
     auto stored = std::make_shared<SonarInfo>(head);
+    stored->SetValue(SonarInfo::FwDsp, QStringLiteral("5.5.93"));
     SonarInfoManager::AddSonarToFile(stored);
+    detector.Detect();
 
     BoxWatcher boxes;
     updater.UpdateFirmware(head);
@@ -122,8 +141,12 @@ TEST_F(FirmwareUpdate, UploadRebootAndConfirmedRestart)
     EXPECT_EQ(Lines("reboots"), 1);
     EXPECT_FALSE(updater.IsActive());
     EXPECT_TRUE(updater.Progress()->labelText().contains(QStringLiteral("Installing part 1\r\n")));
+    // The record stays, with its address and the firmware the head reports now.
     SonarInfo back;
-    EXPECT_FALSE(SonarInfoManager::ReadSonarInfo(head.GetSonarId(), &back)) << "record forgotten after success";
+    ASSERT_TRUE(SonarInfoManager::ReadSonarInfo(head.GetSonarId(), &back));
+    EXPECT_EQ(back.GetIpAddress(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(back.GetValue(SonarInfo::FwDsp), QStringLiteral("6.0.1"));
+    EXPECT_EQ(back.GetValue(SonarInfo::FwFpga), QStringLiteral("7150-master"));
 
     const QString script = dir.filePath("part.py");
     QFile py(script);
@@ -149,6 +172,11 @@ TEST_F(FirmwareUpdate, SilentHeadAfterRebootIsNoSuccess)
     REQUIRE_NAMESPACE();
     ASSERT_TRUE(StartHttpd());
     SonarInfoManager::AddSonarToFile(std::make_shared<SonarInfo>(head));
+    detector.Detect();
+    // Only a reply from the updated head's address confirms.
+    QObject::connect(&updater, &FirmwareUpdater::DiscoveryWanted, [this](bool wanted) {
+        if (wanted) updater.OnSonarFound(std::make_shared<SonarInfo>(QStringLiteral("127.0.0.9")));
+    });
     BoxWatcher boxes;
     updater.UpdateFirmware(head);
     ASSERT_TRUE(Finished());
@@ -157,6 +185,9 @@ TEST_F(FirmwareUpdate, SilentHeadAfterRebootIsNoSuccess)
     EXPECT_TRUE(boxes.seen[0].text.contains(QStringLiteral("could not be confirmed")));
     SonarInfo back;
     EXPECT_TRUE(SonarInfoManager::ReadSonarInfo(head.GetSonarId(), &back));
+    // The wait for an answer ran in the event loop: the GUI thread went on meanwhile.
+    ASSERT_GE(ticksAtWaitStart, 0);
+    EXPECT_GT(ticksAtWaitEnd - ticksAtWaitStart, 5);
 }
 
 TEST_F(FirmwareUpdate, FiveFailuresFiveUploads)

@@ -312,14 +312,20 @@ TEST_F(ManagementView, AddByAddress)
     ASSERT_EQ(view->Model()->rowCount(), 1);
     EXPECT_EQ(view->Model()->GetSonar(view->Model()->index(0, 0))->GetSonarId(), QStringLiteral("127.0.0.1"));
 
-    // virlo answers: its row joins the typed one.
+    // virlo answers the probe, which discovery sends and whose reply it takes (the probe port is
+    // discovery's alone): its row joins the typed one.
     Peer virlo;
     ASSERT_TRUE(virlo.Start(ZELK_VIRLO, {"-r", "<zelk><partno>62810-01-ABCDEF</partno><serial>M</serial></zelk>", "-R", "0"}));
     view->Model()->Clear();
+    view->StartSonarDetection();
     AnswerAddressDialog(QStringLiteral("127.0.0.1"));
     QMetaObject::invokeMethod(view.get(), "_AddSonarManually");
-    ASSERT_EQ(view->Model()->rowCount(), 2);
-    EXPECT_EQ(view->Model()->GetSonar(view->Model()->index(1, 0))->GetSonarId(), QStringLiteral("62810-01-ABCDEF_M"));
+    ASSERT_TRUE(WaitFor([&] { return view->Model()->rowCount() == 2; }, 10000));
+    view->StopSonarDetection();
+    QStringList ids;
+    for (int row = 0; row < 2; ++row) ids << view->Model()->GetSonar(view->Model()->index(row, 0))->GetSonarId();
+    ids.sort();
+    EXPECT_EQ(ids, QStringList({"127.0.0.1", "62810-01-ABCDEF_M"}));
 }
 
 TEST_F(ManagementView, DetailsBoxAndClipboard)
