@@ -474,6 +474,7 @@ bool ConnectionManagementView::_RebootSonar(const QString& ipAddress)
     QElapsedTimer timer;
     bool sent = false;
     bool finished = false;
+    bool asking = false;  // the box's own event loop delivers more messages: one box only
     timer.start();
 
     QtTelnet* client = telnet.get();
@@ -493,11 +494,15 @@ bool ConnectionManagementView::_RebootSonar(const QString& ipAddress)
         text.remove(QChar(7));
         if (text == QString(QChar(8))) return;
         if (text.startsWith(QLatin1Char('\n'))) text.remove(0, 1);
+        if (asking || finished) return;
         reply += text;
+        const int kReplyCap = 64 * 1024;  // a head that talks on without the banner
+        if (reply.size() > kReplyCap) reply = reply.right(kReplyCap);
         const QString banner = QStringLiteral("the humble shell");
         const int at = reply.indexOf(banner);
-        if (at < 0 || finished) return;
+        if (at < 0) return;
         reply = reply.mid(at + banner.size());
+        asking = true;
         QMessageBox box(QMessageBox::Information, QStringLiteral("Are You Sure You Want To Reboot The Sonar ?"),
                         QStringLiteral("Ready to reboot.\n\n"), QMessageBox::Ok | QMessageBox::Abort);
         box.setDefaultButton(QMessageBox::Ok);

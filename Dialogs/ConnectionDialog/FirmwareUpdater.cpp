@@ -25,6 +25,14 @@
 
 namespace {
 log4cpp::Category& Log() { return log4cpp::Category::getInstance("FirmwareUpdater"); }
+
+constexpr int kReplyTailLength = 64;
+
+// Whether the marker ends inside the new text (the tail in front of it is the previous read's end).
+bool MarkerEndsIn(const QString& tailAndText, int tailLength, const QString& marker)
+{
+    return tailAndText.indexOf(marker, std::max(0, tailLength - marker.size() + 1)) >= 0;
+}
 }  // namespace
 
 FirmwareUpdater::FirmwareUpdater(QObject* parent)
@@ -139,6 +147,7 @@ void FirmwareUpdater::_UpgradeSonar()
     const QUrl url(QStringLiteral("http://") + m_headAddress + QStringLiteral("/cgi-bin/upgrade.cgi"));
     _Log(QStringLiteral("Upload file"));
     m_headShuttingDown = false;
+    m_replyTail.clear();
     m_uploadReply = m_manager->post(QNetworkRequest(url), multipart);
     multipart->setParent(m_uploadReply);
     connect(m_uploadReply, &QNetworkReply::readyRead, this, &FirmwareUpdater::_OnReplyData);
@@ -168,10 +177,14 @@ void FirmwareUpdater::_OnReplyData()
     auto* reply = qobject_cast<QNetworkReply*>(sender());
     if (!reply || reply != m_uploadReply) return;
     const QString text = QString::fromUtf8(reply->readAll());
-    if (text.contains(QLatin1String("Shutting down KESTRO server")) || text.contains(QLatin1String("Stopping watchdog")))
+    const QString joined = m_replyTail + text;
+    const int tail = m_replyTail.size();
+    m_replyTail = joined.right(kReplyTailLength);
+    if (MarkerEndsIn(joined, tail, QStringLiteral("Shutting down KESTRO server")) ||
+        MarkerEndsIn(joined, tail, QStringLiteral("Stopping watchdog")))
         m_headShuttingDown = true;
-    if (text.contains(QLatin1String("Upload Successful"))) m_retries = 0;
-    if (text.contains(QLatin1String("UPGRADE FAILURE"))) _RetryUpload();
+    if (MarkerEndsIn(joined, tail, QStringLiteral("Upload Successful"))) m_retries = 0;
+    if (MarkerEndsIn(joined, tail, QStringLiteral("UPGRADE FAILURE"))) _RetryUpload();
     for (const QString& piece : text.split(QLatin1Char('\n'))) {
         const QString trimmed = piece.trimmed();
         if (trimmed.isEmpty()) continue;

@@ -106,6 +106,7 @@ private:
     QPointer<QTimer> m_confirmTimer;
     bool m_confirming = false;
     bool m_headShuttingDown = false;
+    QString m_replyTail;  // the end of the previous read: a marker may be split over two reads
     QElapsedTimer m_rebootClock;
     Timings m_timings;
 };

@@ -46,6 +46,8 @@ public:
         m_timer.start();
     }
     void Answer(QMessageBox::StandardButton answer) { m_answer = answer; m_answerText.clear(); }
+    // Boxes stay open until ready() holds (each box is still seen when it opens).
+    void AnswerWhen(std::function<bool()> ready) { m_ready = std::move(ready); }
     void AnswerText(const QString& text) { m_answerText = text; }
     std::vector<Seen> seen;
 
@@ -53,9 +55,21 @@ private:
     void Poll()
     {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || box == m_last) return;
-        m_last = box;
-        seen.push_back({box->windowTitle(), box->text(), box->icon()});
+        if (box && box != m_last) {
+            m_last = box;
+            seen.push_back({box->windowTitle(), box->text(), box->icon()});
+            m_held.push_back(box);
+        }
+        if (m_ready && !m_ready()) return;
+        // The innermost box first.
+        while (!m_held.empty()) {
+            QPointer<QMessageBox> held = m_held.back();
+            m_held.pop_back();
+            if (held) Click(held);
+        }
+    }
+    void Click(QMessageBox* box)
+    {
         QAbstractButton* button = nullptr;
         if (!m_answerText.isEmpty()) {
             for (QAbstractButton* b : box->buttons())
@@ -69,6 +83,8 @@ private:
         });
     }
     QTimer m_timer;
+    std::function<bool()> m_ready;
+    std::vector<QPointer<QMessageBox>> m_held;
     QMessageBox::StandardButton m_answer;
     QString m_answerText;
     QPointer<QMessageBox> m_last;

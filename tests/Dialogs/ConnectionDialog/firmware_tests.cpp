@@ -55,6 +55,7 @@ protected:
                     "hang) echo 'Upload Successful'; exec sleep 30;;\n"
                     "flood) echo 'Upload Successful'; i=0; while [ $i -lt 2000 ]; do echo \"line $i\"; i=$((i+1)); done;"
                     " echo 'Shutting down KESTRO server';;\n"
+                    "split) echo 'Upload Successful'; printf 'Shutting down KES'; sleep 0.3; echo 'TRO server';;\n"
                     "esac\n");
         WriteScript("www/cgi-bin/reboot.cgi",
                     "#!/bin/sh\n"
@@ -188,6 +189,20 @@ TEST_F(FirmwareUpdate, SilentHeadAfterRebootIsNoSuccess)
     // The wait for an answer ran in the event loop: the GUI thread went on meanwhile.
     ASSERT_GE(ticksAtWaitStart, 0);
     EXPECT_GT(ticksAtWaitEnd - ticksAtWaitStart, 5);
+}
+
+// The head's shutdown line split over two reads still leads to the reboot request.
+TEST_F(FirmwareUpdate, ShutdownLineSplitOverTwoReads)
+{
+    REQUIRE_NAMESPACE();
+    SetMode("split");
+    ASSERT_TRUE(StartHttpd());
+    BoxWatcher boxes;
+    updater.UpdateFirmware(head);
+    ASSERT_TRUE(Finished());
+    EXPECT_EQ(Lines("reboots"), 1);
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_FALSE(boxes.seen[0].text.contains(QStringLiteral("did not confirm the upgrade"))) << boxes.seen[0].text.toStdString();
 }
 
 TEST_F(FirmwareUpdate, FiveFailuresFiveUploads)

@@ -363,10 +363,10 @@ protected:
         QFile issue(dir.filePath("issue"));
         ASSERT_TRUE(issue.open(QIODevice::WriteOnly));
     }
-    bool StartTelnetd()
+    bool StartTelnetd(const QString& shell = QStringLiteral("humble_shell.sh"))
     {
         return telnetd.Start("busybox", {"telnetd", "-F", "-b", "127.0.0.1", "-p", "23", "-f", dir.filePath("issue"), "-l",
-                                         QStringLiteral(ZELK_TEST_DATA "/humble_shell.sh")},
+                                         QStringLiteral(ZELK_TEST_DATA "/") + shell},
                              dir.path()) &&
                WaitFor([] {
                    QTcpSocket probe;
@@ -407,6 +407,21 @@ TEST_F(TelnetRestart, OkSendsRebootAbortSendsNothing)
         EXPECT_TRUE(Reboot());
         ASSERT_EQ(boxes.seen.size(), 1u);
     }
+    EXPECT_TRUE(WaitFor([&] { return Input().contains(QStringLiteral("reboot")); }, 3000)) << Input().toStdString();
+}
+
+// A second banner while the question is open asks nothing more.
+TEST_F(TelnetRestart, ASecondBannerWhileAskingOpensNoSecondBox)
+{
+    REQUIRE_NAMESPACE();
+    ASSERT_TRUE(StartTelnetd(QStringLiteral("double_banner_shell.sh")));
+    BoxWatcher boxes(QMessageBox::Ok);
+    const QString marker = dir.filePath("second_banner_sent");
+    int pollsAfter = 0;
+    boxes.AnswerWhen([&] { return QFile::exists(marker) && ++pollsAfter > 20; });
+    EXPECT_TRUE(Reboot());
+    EXPECT_TRUE(QFile::exists(marker));
+    ASSERT_EQ(boxes.seen.size(), 1u);
     EXPECT_TRUE(WaitFor([&] { return Input().contains(QStringLiteral("reboot")); }, 3000)) << Input().toStdString();
 }
 
