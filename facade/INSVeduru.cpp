@@ -154,7 +154,7 @@ void INSVeduru::ConnectINS(quint32 posAddress)
         break;
     }
     if (created) {
-        delete m_communicator;
+        _DropCommunicator();
         m_communicator = created;
         m_posAddress = posAddress;
         // The parser is announced from the communicator's thread: an announcement that arrives
@@ -170,6 +170,8 @@ void INSVeduru::ConnectINS(quint32 posAddress)
         connect(created, &PositionCommunicator::InitAndConfigCompleted, this, &INSVeduru::_CheckAutoStartNtripClient);
         connect(created, &PositionCommunicator::NmeaGGAReceived, this, &INSVeduru::_OnNmeaGGAReceived);
         created->StartThread();
+        if (m_alignmentManager)
+            _WireAlignment();
     }
     OnINSSystemChanged();
 }
@@ -238,6 +240,8 @@ void INSVeduru::OnINSSetupChanged(std::shared_ptr<INSSetup> setup, uint64_t flag
 {
     if (!setup)
         return;
+    // A notice may bring the firmware together with the first real-time port set-up.
+    m_changes |= flags;
     if ((flags & kFirmwareBit) && (m_changes & kRealTimePortBit)) {
         const Version v = setup->GetFirmwareVersion();
         if (v.major == m_connection.firmwareMajor && v.minor == m_connection.firmwareMinor &&
@@ -250,7 +254,6 @@ void INSVeduru::OnINSSetupChanged(std::shared_ptr<INSSetup> setup, uint64_t flag
     }
     if ((flags & kComPortsBit) && !setup->HasRtkViaEthernetInput() && !m_ntrip.idle && m_connectRequested)
         Disconnect();
-    m_changes |= flags;
     PositionVeduruBase::OnINSSetupChanged(setup, flags);
 }
 
@@ -435,8 +438,7 @@ void INSVeduru::_UpdateDataStatus(const SonarStatus& status)
 void INSVeduru::StartTss1(int port, int baudRate)
 {
     Log().info("Start using TSS1.");
-    delete m_communicator;
-    m_communicator = nullptr;
+    _DropCommunicator();
     ++m_communicatorGeneration;
     m_connection.insDataConnected = false;
     m_connection.providerType = 0;
@@ -529,23 +531,62 @@ bool INSVeduru::ConnectAlignment(AliCaliMan* manager)
 {
     if (!m_communicator || !manager)
         return false;
-    PositionCommunicator* c = m_communicator;
-    connect(c, &PositionCommunicator::INSStatusChanged, manager, &AliCaliMan::OnINSStatusChanged);
-    connect(c, &PositionCommunicator::INSSetupChanged, manager, &AliCaliMan::OnINSSetupChanged);
-    connect(c, &PositionCommunicator::CalibrationProcessInitiated, manager, &AliCaliMan::OnCalibrationProcessInitiated);
-    connect(c, &PositionCommunicator::ControlError, manager, &AliCaliMan::OnCalibrationError);
-    connect(c, &PositionCommunicator::CalibrationProcessCancelled, manager, &AliCaliMan::OnCalibrationCancelled);
-    connect(manager, &AliCaliMan::InitiateCalibrationProcess, c, &PositionCommunicator::InitiateCalibrationProcess);
-    connect(manager, &AliCaliMan::StartCalibration, c, &PositionCommunicator::StartCalibration);
-    connect(manager, &AliCaliMan::CancelCalibration, c, &PositionCommunicator::CancelCalibration);
-    connect(manager, &AliCaliMan::CommitAlignment, this, [this](OffsetsVector v) {
-        const std::shared_ptr<INSSetup> setup = GetINSSetup();
-        if (!setup)
-            return;
-        setup->SetGamsBaselineVector({v.x, v.y, v.z});
-        Update(*setup);
-    });
+    if (m_alignmentManager && m_alignmentManager != manager)
+        disconnect(m_alignmentManager, nullptr, this, nullptr);
+    m_alignmentManager = manager;
+    _WireAlignment();
     return true;
+}
+
+void INSVeduru::_WireAlignment()
+{
+    AliCaliMan* manager = m_alignmentManager;
+    PositionCommunicator* c = m_communicator;
+    if (!manager || !c)
+        return;
+    const auto unique = Qt::UniqueConnection;
+    connect(c, &PositionCommunicator::INSStatusChanged, manager, &AliCaliMan::OnINSStatusChanged, unique);
+    connect(c, &PositionCommunicator::INSSetupChanged, manager, &AliCaliMan::OnINSSetupChanged, unique);
+    connect(c, &PositionCommunicator::CalibrationProcessInitiated, manager, &AliCaliMan::OnCalibrationProcessInitiated,
+            unique);
+    connect(c, &PositionCommunicator::ControlError, this, &INSVeduru::_OnControlError, unique);
+    connect(c, &PositionCommunicator::CalibrationProcessCancelled, manager, &AliCaliMan::OnCalibrationCancelled, unique);
+    connect(manager, &AliCaliMan::InitiateCalibrationProcess, c, &PositionCommunicator::InitiateCalibrationProcess,
+            unique);
+    connect(manager, &AliCaliMan::StartCalibration, c, &PositionCommunicator::StartCalibration, unique);
+    connect(manager, &AliCaliMan::CancelCalibration, c, &PositionCommunicator::CancelCalibration, unique);
+    connect(manager, &AliCaliMan::CommitAlignment, this, &INSVeduru::_OnCommitAlignment, unique);
+}
+
+// Only the errors of the calibration requests concern the alignment manager: their operations'
+// failures and refusals.
+void INSVeduru::_OnControlError(QString error)
+{
+    static const char* const kCalibration[] = {"Init POS calibration operation", "Start POS calibration operation",
+                                               "InitiateCalibrationProcess:", "StartCalibration:"};
+    bool calibration = false;
+    for (const char* prefix : kCalibration)
+        calibration = calibration || error.startsWith(QLatin1String(prefix));
+    if (calibration && m_alignmentManager)
+        m_alignmentManager->OnCalibrationError(error);
+}
+
+void INSVeduru::_OnCommitAlignment(OffsetsVector v)
+{
+    const std::shared_ptr<INSSetup> setup = GetINSSetup();
+    if (!setup)
+        return;
+    setup->SetGamsBaselineVector({v.x, v.y, v.z});
+    Update(*setup);
+}
+
+void INSVeduru::_DropCommunicator()
+{
+    delete m_communicator;
+    m_communicator = nullptr;
+    // The operation of a pending announcement went with it.
+    ++m_rtkInfoAttempt;
+    m_sendingRtkInfo = false;
 }
 
 void INSVeduru::_OnINSDataConnectionStatusChanged(INSDataConnection::Status status)
@@ -812,9 +853,13 @@ void INSVeduru::_SendRTKServerInfo()
     _SendRTKServerInfo(ip);
 }
 
-void INSVeduru::_RetryRtkServerInfo()
+void INSVeduru::_RetryRtkServerInfo(bool loud)
 {
-    Log().warn("Could not send info on RTK server IP and port. Will retry in 2 seconds.");
+    const char* text = "Could not send info on RTK server IP and port. Will retry in 2 seconds.";
+    if (loud)
+        Log().warn(text);
+    else
+        Log().debug(text);
     m_sendingRtkInfo = false;
     QTimer::singleShot(m_retryMs, this, [this] { _SendRTKServerInfo(); });
 }
@@ -823,11 +868,21 @@ void INSVeduru::_SendRTKServerInfo(QString ip)
 {
     const bool usable = UsableAddress(ip);
     if (!(m_changes & kBaseGps1Bit) || !usable) {
-        if (!usable)
-            Log().error("Could not find a proper IP address for the RTK server: " + ip.toStdString());
-        _RetryRtkServerInfo();
+        // One error and one warning per cause; the retries that follow for it are debug lines.
+        const QString cause = usable ? QStringLiteral("setup") : QStringLiteral("address ") + ip;
+        const bool first = cause != m_rtkInfoProblem;
+        m_rtkInfoProblem = cause;
+        if (!usable) {
+            const std::string text = "Could not find a proper IP address for the RTK server: " + ip.toStdString();
+            if (first)
+                Log().error(text);
+            else
+                Log().debug(text);
+        }
+        _RetryRtkServerInfo(first);
         return;
     }
+    m_rtkInfoProblem.clear();
     if (m_ntripStatus->rtkClientCount > 0 && !m_ntripStatus->reservedFlag) {
         m_sendingRtkInfo = false;
         return;
@@ -844,11 +899,21 @@ void INSVeduru::_SendRTKServerInfo(QString ip)
         m_sendingRtkInfo = false;
         return;
     }
-    connect(op, &DeviceOperationProgress::Failed, this, [this, ip] {
+    // Its end, however it comes (the operation may go with its communicator), allows the next.
+    const uint64_t attempt = ++m_rtkInfoAttempt;
+    connect(op, &DeviceOperationProgress::Failed, this, [this, ip, attempt] {
         Log().error("Failed to send RTK server info, RTK server ip = " + ip.toStdString());
-        m_sendingRtkInfo = false;
+        if (attempt == m_rtkInfoAttempt)
+            m_sendingRtkInfo = false;
     });
-    connect(op, &DeviceOperationProgress::Completed, this, [this] { m_sendingRtkInfo = false; });
+    connect(op, &DeviceOperationProgress::Completed, this, [this, attempt] {
+        if (attempt == m_rtkInfoAttempt)
+            m_sendingRtkInfo = false;
+    });
+    connect(op, &QObject::destroyed, this, [this, attempt] {
+        if (attempt == m_rtkInfoAttempt)
+            m_sendingRtkInfo = false;
+    });
 }
 
 void INSVeduru::_ResetNtripTxTimer(bool start)

@@ -12,12 +12,14 @@
 #include "navigation/PositionCommunicator.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <cstdint>
 #include <memory>
 
 class IProcessPacketNode;
+struct OffsetsVector;
 class NtripClient;
 class QTimer;
 class Tss1Input;
@@ -100,7 +102,14 @@ private slots:
 
 private:
     void _WriteNtrip();
-    void _RetryRtkServerInfo();
+    // loud: the first retry for its cause (a warning); later ones are debug lines.
+    void _RetryRtkServerInfo(bool loud);
+    // The manager's wiring to the current communicator, each connection made once.
+    void _WireAlignment();
+    void _OnControlError(QString error);
+    void _OnCommitAlignment(OffsetsVector alignment);
+    // The communicator goes: an announcement still pending with it ends too.
+    void _DropCommunicator();
     NtripSource _SelectedSource() const;
     void _EmitINS(uint64_t hint);
     void _EmitNTRIP(uint64_t hint);
@@ -120,6 +129,9 @@ private:
     bool m_connectRequested = false;
     QTimer* m_txTimer;
     bool m_sendingRtkInfo = false;
+    uint64_t m_rtkInfoAttempt = 0;  // the announcement whose end clears m_sendingRtkInfo
+    QString m_rtkInfoProblem;       // why the last announcement could not be sent (logged once)
+    QPointer<AliCaliMan> m_alignmentManager;
     bool m_rtkEthernetRetryPending = false;
     NtripClient* m_ntripClient = nullptr;
     PositionCommunicator* m_communicator = nullptr;

@@ -8,6 +8,7 @@
 #include "navigation/ApplanixCommunicator.h"
 #include "navigation/ApplanixOperation.h"
 #include "navigation/DeviceOperation.h"
+#include "navigation/INSSetup.h"
 #include "navigation/NmeaGGA.h"
 #include "navigation/PortsSim.h"
 #include "navigation/records/INSStatus.h"
@@ -214,6 +215,12 @@ TEST(INSVeduruRtk, AnnouncementAndRtkViaEthernetWaitForTheSetup)
     ASSERT_TRUE(SpinUntil(
         [&] { return log.Count("Could not send info on RTK server IP and port. Will retry in 2 seconds.") >= 3; }));
     EXPECT_TRUE(control.Frames(37).empty()) << "no announcement before the base GNSS 1 set-up";
+    size_t warnings = 0;
+    for (const LogCapture::Line& line : log.Lines())
+        if (line.message == "Could not send info on RTK server IP and port. Will retry in 2 seconds." &&
+            line.priority <= int(log4cpp::Priority::WARN))
+            ++warnings;
+    EXPECT_EQ(warnings, 1u) << "one warning for the cause, debug lines for its retries";
     EXPECT_FALSE(rig.Has(0x40ull << 32));
     EXPECT_EQ(rig.veduru->GetNtripSettings().rtkServerIp, "0.0.0.0");
 
@@ -408,4 +415,65 @@ TEST(INSVeduruRtk, AlignmentManagerDrivesThePos)
     EXPECT_FLOAT_EQ(FloatAt(committed, 14), 1.5f);
     EXPECT_FLOAT_EQ(FloatAt(committed, 18), -0.25f);
     EXPECT_FLOAT_EQ(FloatAt(committed, 22), 0.125f);
+}
+
+// An announcement still pending when the communicator is replaced ends with it: the next one goes
+// out through the new communicator.
+TEST(INSVeduruRtk, AReplacedCommunicatorEndsThePendingAnnouncement)
+{
+    REQUIRE_NAMESPACE();
+    ControlPort control({"--mute", "37"});
+    ASSERT_TRUE(control.Started());
+    PosRig rig(WithInputType(0));
+    ASSERT_TRUE(rig.ports.Started()) << rig.ports.Errors();
+    rig.Send("rtk_setup", 0x40);
+    rig.Display();
+    ASSERT_TRUE(rig.IntegratedControl());
+    ASSERT_TRUE(control.WaitFrames(37, 1));  // never acknowledged: the operation stays pending
+
+    rig.veduru->ConnectINS(kPos);
+    ASSERT_TRUE(rig.veduru->GetCommunicator());
+    rig.Send("rtk_setup", 0x40);
+    // What the transmission watchdog does when the POS reports no RTK data.
+    ASSERT_TRUE(QMetaObject::invokeMethod(rig.veduru.get(), "_SendRTKServerInfo", Qt::DirectConnection));
+    ASSERT_TRUE(control.WaitFrames(37, 2));
+    EXPECT_EQ(BaseGnss1(control.Frames(37)[1]).address, kPosIp);
+}
+
+// The firmware version that comes in the same notice as the first real-time port set-up counts.
+TEST(INSVeduruNotices, FirmwareWithTheFirstRealTimePortSetup)
+{
+    IVeduruSignals emitter;
+    INSVeduru veduru(&emitter);
+    auto setup = std::make_shared<INSSetup>();
+    Version v;
+    v.major = 11;
+    v.minor = 2;
+    v.third = 7;
+    setup->SetFirmwareVersion(v);
+    veduru.OnINSSetupChanged(setup, 0x800 | 0x200000);
+    EXPECT_EQ(veduru.GetConnectionInfo().firmwareMajor, 11);
+    EXPECT_EQ(veduru.GetConnectionInfo().firmwareMinor, 2);
+    EXPECT_EQ(veduru.GetConnectionInfo().firmwareBuild, 7);
+}
+
+// The manager hears only calibration errors, once however often it is connected, and again
+// through the communicator of a new connection.
+TEST(INSVeduruRtk, AlignmentManagerHearsCalibrationErrorsOnceAndAfterReconnection)
+{
+    REQUIRE_NAMESPACE();
+    RecordingAliCaliMan manager;
+    PosRig rig(WithInputType(0));
+    ASSERT_TRUE(rig.veduru->ConnectAlignment(&manager));
+    ASSERT_TRUE(rig.veduru->ConnectAlignment(&manager));
+    emit rig.veduru->GetCommunicator()->ControlError("Persist settings operation failed: timed out");
+    EXPECT_TRUE(manager.errors.empty());
+    emit rig.veduru->GetCommunicator()->ControlError("Start POS calibration operation failed: refused");
+    ASSERT_EQ(manager.errors.size(), 1u);
+    EXPECT_EQ(manager.errors[0], "Start POS calibration operation failed: refused");
+
+    rig.veduru->ConnectINS(kPos);
+    ASSERT_TRUE(rig.veduru->GetCommunicator());
+    emit rig.veduru->GetCommunicator()->ControlError("StartCalibration: no connection");
+    ASSERT_EQ(manager.errors.size(), 2u);
 }
