@@ -211,6 +211,8 @@ protected:
 
     // The stop range of the setup the last setup change carried; 0 before any.
     double _LastStopRange() const;
+    // Whether a setup of the head has arrived (the stop range is known).
+    bool _HasSetupCopy() const { return m_lastSetup != nullptr; }
     // Runs an operation of the machine; nothing without one. Exceptions are logged.
     void _Machine(const char* name, const std::function<void(SonarDataMachine&)>& call);
     void _Guard(const char* name, const std::function<void()>& body);

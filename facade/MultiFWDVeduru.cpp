@@ -1,6 +1,8 @@
 #include "facade/MultiFWDVeduru.h"
 
 #include "Engine/SonarInfo.h"
+#include "Engine/SonarStateManager.h"
+#include "model/ISonarSetup.h"
 #include "machines/SonarDataMachine.h"
 
 #include <log4cpp/Category.hh>
@@ -24,6 +26,14 @@ void MultiFWDVeduru::_CreateMachine(const std::shared_ptr<ConnectionRequest>& re
         return;
     connect(m_machine.get(), &SonarDataMachine::MachineConnected, this,
             [this](std::shared_ptr<SonarDataMachine>) { _OnMachineConnected(); });
+    // After the sub-facade's own handler, which keeps the setup copy.
+    connect(m_machine->GetSonarStateManager(), &StateManager::SonarSetupChanged, this,
+            [this](std::shared_ptr<ISonarSetup>, SonarSetupHint::EnumType) {
+                if (!m_resyncPending || !_HasSetupCopy())
+                    return;
+                m_resyncPending = false;
+                _Guard("_ResyncRange", [&] { _ResyncRange(); });
+            });
 }
 
 void MultiFWDVeduru::_OnMachineConnected()
@@ -40,6 +50,12 @@ void MultiFWDVeduru::_ResyncRange()
     if (!m_machine || !m_machine->GetSonarInfo())
         return;
     if (m_machine->GetSonarInfo()->GetPrivilege() == 0) {
+        if (!_HasSetupCopy()) {
+            // The stop range is not known yet: 0 would go to both heads.
+            Log().info("MultiFWDVeduru::_ResyncRange: waiting for the first setup");
+            m_resyncPending = true;
+            return;
+        }
         const double range = _LastStopRange();
         Log().info("MultiFWDVeduru::_ResyncRange: %g to both heads", range);
         ChangeLowerFilter(range);

@@ -35,6 +35,7 @@ protected:
 private:
     std::weak_ptr<MultiFWDVeduru> m_partner;
     double m_rangeOffset = 0.0;
+    bool m_resyncPending = false;  // asked before the first setup copy: runs on its arrival
 };
 
 // The two sub-facades of a forward-looking pair, primary first.

@@ -109,6 +109,43 @@ TEST_F(FWDPairOnKestro, ThePrimaryComingBackResendsTheRangeToBoth)
     EXPECT_EQ(StopRanges(secondary.commands.mid(sentToSecondary)), QList<double>{29.0});
 }
 
+// A pair head whose resync can be asked for at once, before its head's first setup arrives.
+class EarlyMultiFWD : public MultiFWDVeduru {
+public:
+    using MultiFWDVeduru::MultiFWDVeduru;
+    using MultiFWDVeduru::_ResyncRange;
+};
+
+// A resync asked before the primary knows its stop range waits for the first setup copy and then
+// sends that range, never 0.
+TEST_F(FWDPairOnKestro, AResyncBeforeTheFirstSetupWaitsForIt)
+{
+    auto request = std::make_shared<ConnectionRequest>();
+    request->SetPrimary(FWDHeadInfo("127.0.0.1", "1234", 0));
+    request->SetSecondary(FWDHeadInfo("127.0.0.2", "1235", 1));
+    auto first = std::make_shared<EarlyMultiFWD>(NewProtege(1));
+    auto second = std::make_shared<EarlyMultiFWD>(NewProtege(2));
+    first->_CreateMachine(request->PrimaryOnly());
+    second->_CreateMachine(request->SecondaryOnly());
+    first->SetPartner(second);
+    second->SetPartner(first);
+    second->SetRangeOffset(1.0);
+    primary.Attach(first, &context);
+    secondary.Attach(second, &context);
+    ASSERT_TRUE(first->GetMachine() && second->GetMachine());
+    first->_ResyncRange();  // no setup has reached the GUI thread yet
+    Flush();
+    ASSERT_TRUE(WaitUntil([&] { return primary.Enabled() && secondary.Enabled(); }, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return !StopRanges(primary.commands).isEmpty(); }, 10000))
+        << primary.commands.join(" | ").toStdString();
+    Flush();
+    const double stop = first->GetFWDState().stopRange;
+    EXPECT_GT(stop, 0.0);
+    EXPECT_FALSE(StopRanges(primary.commands).contains(0.0)) << primary.commands.join(" | ").toStdString();
+    EXPECT_FALSE(StopRanges(secondary.commands).contains(-1.0)) << secondary.commands.join(" | ").toStdString();
+    EXPECT_TRUE(StopRanges(secondary.commands).contains(stop - 1.0)) << secondary.commands.join(" | ").toStdString();
+}
+
 TEST_F(FWDPairOnKestro, AHeadWorksOnWhenItsPartnerIsGone)
 {
     ConnectPair();
