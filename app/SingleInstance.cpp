@@ -1,7 +1,9 @@
 #include "app/SingleInstance.h"
 
+#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 
 #include <log4cpp/Category.hh>
 
@@ -29,12 +31,35 @@ SingleInstance::~SingleInstance()
     delete m_client;
     m_client = nullptr;
     delete m_server;
+    m_lock.reset();  // unlocks
 }
 
 bool SingleInstance::Start(const QStringList& arguments)
 {
-    if (_IsRunning(arguments))
+    // The lock of an instance that ended without cleaning up is stale (its process is gone).
+    const QString lockPath = QDir(QDir::tempPath()).filePath(m_serverName + QStringLiteral(".lock"));
+    m_lock = std::make_unique<QLockFile>(lockPath);
+    m_lock->setStaleLockTime(0);
+    if (!m_lock->tryLock(0)) {
+        if (m_lock->error() == QLockFile::LockFailedError) {
+            // Another instance runs or is starting: it is told of this start once it listens.
+            _IsRunning(arguments);
+            m_lock.reset();
+            return false;
+        }
+        Log().warn("Cannot take the instance lock %s (error %d); checking the running instance only",
+                   lockPath.toStdString().c_str(), int(m_lock->error()));
+        m_lock.reset();
+        if (_IsRunning(arguments))
+            return false;
+        _Listen();
+        return true;
+    }
+    if (_IsRunning(arguments)) {
+        // An instance of a build without the lock file.
+        m_lock.reset();
         return false;
+    }
     _Listen();
     return true;
 }

@@ -1,13 +1,17 @@
 #pragma once
 // Makes sure one instance of the program runs per user: the first instance listens on a local
 // socket named by the application identifier; a later start connects to it and learns that
-// an instance runs. The connection itself is the message; no data is exchanged.
-// GUI (main) thread only.
+// an instance runs. The connection itself is the message; no data is exchanged. A lock file
+// beside the socket name ("<name>.lock") is taken before listening, so of two starts at the same
+// time only one listens. GUI (main) thread only.
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class QLockFile;
 class QLocalServer;
 class QLocalSocket;
 
@@ -40,4 +44,5 @@ private:
     int m_waitMs;
     QLocalServer* m_server;
     QLocalSocket* m_client = nullptr;
+    std::unique_ptr<QLockFile> m_lock;  // held while this process is the instance
 };

@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -143,6 +145,37 @@ TEST(TerminationSignal, TheLoopEndsOnceTheWindowClosedAndRunsOnWhenItRefuses)
         EXPECT_EQ(window.isVisible(), refuse);
     }
     QGuiApplication::setQuitOnLastWindowClosed(quitOnLastWindow);
+}
+
+// A start that finds the instance lock held by a live process (an instance still starting, not
+// yet listening) does not listen beside it; once the lock is free the next start listens.
+TEST(SingleInstanceGuard, AHeldLockMeansAnInstanceRuns)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", tmp.path().toLocal8Bit());
+    const QString name = QStringLiteral("com.kavden.zelkgui.guardtest");
+    {
+        QLockFile starting(QDir(tmp.path()).filePath(name + ".lock"));
+        ASSERT_TRUE(starting.tryLock(0));
+        SingleInstance second(name, 50);
+        EXPECT_FALSE(second.Start({}));
+        EXPECT_FALSE(second.IsListening());
+    }
+    {
+        SingleInstance first(name, 50);
+        ASSERT_TRUE(first.Start({}));
+        EXPECT_TRUE(first.IsListening());
+        SingleInstance second(name, 50);
+        EXPECT_FALSE(second.Start({}));
+        EXPECT_FALSE(second.IsListening());
+        EXPECT_TRUE(first.IsListening());
+    }
+    if (oldTmp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", oldTmp);
 }
 
 // The program as a user starts it: exit codes and messages.
@@ -305,6 +338,25 @@ TEST_F(ProgramRuns, ASecondStartFindsTheFirstAndAKilledOneLeavesNoTrace)
         return probe.out == "Previous instance detected";
     }, 30000));
     EXPECT_EQ(probe.proc.exitCode(), 0);
+}
+
+// Two starts at the same moment: one runs, the other finds it.
+TEST_F(ProgramRuns, TwoStartsAtOnceLeaveOneInstance)
+{
+    const QString tmp = Home("twin-tmp");
+    ZelkGuiProcess a(Home("a"), tmp);
+    ZelkGuiProcess b(Home("b"), tmp);
+    a.Start({});
+    b.Start({});
+    ASSERT_TRUE(WaitFor([&] {
+        return a.proc.state() == QProcess::NotRunning || b.proc.state() == QProcess::NotRunning;
+    }, 60000));
+    ZelkGuiProcess& ended = a.proc.state() == QProcess::NotRunning ? a : b;
+    ZelkGuiProcess& running = &ended == &a ? b : a;
+    ended.Read();
+    EXPECT_EQ(ended.out, QByteArray("Previous instance detected"));
+    EXPECT_EQ(ended.proc.exitCode(), 0);
+    EXPECT_EQ(running.proc.state(), QProcess::Running);
 }
 
 TEST_F(ProgramRuns, SigtermClosesTheWindowAsTheUserWould)
