@@ -240,9 +240,9 @@ void INSVeduru::OnINSSetupChanged(std::shared_ptr<INSSetup> setup, uint64_t flag
 {
     if (!setup)
         return;
-    // A notice may bring the firmware together with the first real-time port set-up.
-    m_changes |= flags;
-    if ((flags & kFirmwareBit) && (m_changes & kRealTimePortBit)) {
+    // A notice may bring the firmware together with the first real-time port set-up; a repeat of
+    // the known version is still dropped whole.
+    if ((flags & kFirmwareBit) && ((m_changes | flags) & kRealTimePortBit)) {
         const Version v = setup->GetFirmwareVersion();
         if (v.major == m_connection.firmwareMajor && v.minor == m_connection.firmwareMinor &&
             v.third == m_connection.firmwareBuild)
@@ -254,6 +254,7 @@ void INSVeduru::OnINSSetupChanged(std::shared_ptr<INSSetup> setup, uint64_t flag
     }
     if ((flags & kComPortsBit) && !setup->HasRtkViaEthernetInput() && !m_ntrip.idle && m_connectRequested)
         Disconnect();
+    m_changes |= flags;
     PositionVeduruBase::OnINSSetupChanged(setup, flags);
 }
 
