@@ -285,7 +285,7 @@ TEST_F(FirmwareUpdate, ReplyFloodAndReplyDeadline)
     spy.clear();
     {
         SetMode("hang");
-        FirmwareUpdater::Timings timings{200, 50, 50, 2, 300};
+        FirmwareUpdater::Timings timings{200, 50, 50, 600};
         timings.replyDeadlineMs = 300;
         updater.SetTimings(timings);
         BoxWatcher boxes;
