@@ -452,16 +452,20 @@ void EditableDoubleSlider::RefreshValueLabel()
         _UpdateValueLabel(ui->pSpinBox->value());
 }
 
+double EditableDoubleSlider::HalfDecimalUnit() const { return 0.5 * std::pow(10.0, -decimals); }
+
 bool EditableDoubleSlider::HasAllowedValues() const { return allowedValues && !allowedValues->empty(); }
 
 double EditableDoubleSlider::UpperAllowed(double x) const
 {
-    const auto it = std::upper_bound(allowedValues->begin(), allowedValues->end(), x);
+    // An allowed value that shows as x at the slider's decimals is no step (a converted value
+    // such as 16.404 shows as 16.4, and a step from there would land on it again).
+    const auto it = std::upper_bound(allowedValues->begin(), allowedValues->end(), x + HalfDecimalUnit());
     return it == allowedValues->end() ? allowedValues->back() : *it;
 }
 
 double EditableDoubleSlider::LowerAllowed(double x) const
 {
-    const auto it = std::lower_bound(allowedValues->begin(), allowedValues->end(), x);
+    const auto it = std::lower_bound(allowedValues->begin(), allowedValues->end(), x - HalfDecimalUnit());
     return it == allowedValues->begin() ? allowedValues->front() : *(it - 1);
 }

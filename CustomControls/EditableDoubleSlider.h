@@ -93,6 +93,8 @@ private:
     // The label refresh of the setters: the special text while it is shown, else the spin box.
     void RefreshValueLabel();
     bool HasAllowedValues() const;
+    // Half of the last shown decimal: values closer than that show alike.
+    double HalfDecimalUnit() const;
     // The first allowed value above x (the last one when none is); the list must not be empty.
     double UpperAllowed(double x) const;
     // The last allowed value below x (the first one when none is); the list must not be empty.

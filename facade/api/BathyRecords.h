@@ -9,6 +9,7 @@
 #include "model/SystemStateRecords.h"
 
 #include <QDateTime>
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +18,15 @@
 #include <vector>
 
 namespace zelk_gui_facade {
+
+// The adaptive gating of the bottom detection, as BathyState::autoGateMode carries it.
+enum AdaptiveGates : int32_t {
+    AdaptiveGatesOff = 0,
+    AdaptiveGatesAuto = 1,
+    AdaptiveGatesManualNormal = 2,
+    AdaptiveGatesManualWide = 3,
+    AdaptiveGatesManualNarrow = 4,
+};
 
 struct BathyState {
     bool controlsEnabled = false;  // every link connected and not passive
@@ -37,7 +47,7 @@ struct BathyState {
     double gateStop = 0.0;
     double modelValueA = 0.0;
     bool autoAdaptiveGates = false;
-    int32_t autoGateMode = 0;
+    int32_t autoGateMode = 0;  // AdaptiveGates
     int32_t ampPhase = 0;
     int32_t operationMode = 0;
     bool negativeTestPointRange = false;
@@ -124,3 +134,5 @@ struct S7kInfo {
 };
 
 }  // namespace zelk_gui_facade
+
+Q_DECLARE_METATYPE(zelk_gui_facade::AdaptiveGates)
