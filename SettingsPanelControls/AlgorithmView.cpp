@@ -164,7 +164,7 @@ void AlgorithmView::_UpdateFromState()
         const QSignalBlocker blocker(speed);
         if (s.manualSoundVelocity)
             speed->SetValue(ToDisplayLength(s.soundVelocity));
-        speed->setEnabled(s.manualSoundVelocity);
+        speed->setEnabled(s.controlsEnabled && s.manualSoundVelocity);
         speed->SetSpecialText(s.soundVelocityText);
     }
     {
