@@ -364,6 +364,25 @@ TEST_F(SliderTest, KeysStepAsTheFaceAndTheAllowedValuesSay)
     }
 }
 
+TEST_F(SliderTest, StepsPassAllowedValuesThatShowAsTheCurrentValue)
+{
+    // Metre values converted to feet: 5 m is 16.404 ft, shown 16.4 at one decimal; a step from
+    // there must reach the next value, in both directions and on both faces.
+    control->SetDecimals(1);
+    control->SetRange(0, 100);
+    control->SetAllowedValues({5 / 0.3048, 10 / 0.3048, 20 / 0.3048});
+    for (bool spinFace : {false, true}) {
+        control->SetInputMethod(spinFace);
+        QWidget* face = spinFace ? static_cast<QWidget*>(spin) : static_cast<QWidget*>(slider);
+        control->SetValue(16.4);
+        QTest::keyClick(face, Qt::Key_Up);
+        EXPECT_DOUBLE_EQ(control->GetValue(), 32.8) << spinFace;
+        control->SetValue(32.8);
+        QTest::keyClick(face, Qt::Key_Down);
+        EXPECT_DOUBLE_EQ(control->GetValue(), 16.4) << spinFace;
+    }
+}
+
 TEST_F(SliderTest, BigButtonsStepToTheNeighbours)
 {
     const struct {
