@@ -22,9 +22,6 @@ namespace zelk_gui_facade {
 class IBathyVeduru;
 class SelectedBathyVeduru;
 
-inline constexpr char algorithmPanelKey[] = "bathy_algorithm";
-inline constexpr char algorithmPanelTitle[] = "Advanced";
-
 class AlgorithmView : public QWidget, public UnitSystemView {
     Q_OBJECT
 public:

@@ -17,9 +17,6 @@ namespace zelk_gui_facade {
 class IBathyVeduru;
 class SelectedBathyVeduru;
 
-inline constexpr char researchPanelKey[] = "research";
-inline constexpr char researchPanelTitle[] = "Research";
-
 class ResearchView : public QWidget {
     Q_OBJECT
 public:

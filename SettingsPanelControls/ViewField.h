@@ -21,9 +21,6 @@ namespace zelk_gui_facade {
 class IBathyVeduru;
 class SelectedBathyVeduru;
 
-inline constexpr char viewFieldPanelKey[] = "view_field";
-inline constexpr char viewFieldPanelTitle[] = "View";
-
 class ViewField : public QWidget, public UnitSystemView {
     Q_OBJECT
 public:

@@ -5,6 +5,7 @@
 
 #include "BathyPanelFixture.h"
 
+#include "SettingsPanelControls/BathyPanelsCreator.h"
 #include "Dialogs/OptionsDialog.h"
 #include "SettingsPanelControls/AlgorithmView.h"
 #include "support/LogCapture.h"

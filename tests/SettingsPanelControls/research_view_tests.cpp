@@ -4,7 +4,10 @@
 
 #include "BathyPanelFixture.h"
 
+#include "SettingsPanelControls/BathyPanelsCreator.h"
+#include "SettingsPanelControls/AlgorithmView.h"
 #include "SettingsPanelControls/ResearchView.h"
+#include "SettingsPanelControls/ViewField.h"
 
 using namespace zelk_gui_facade;
 
@@ -88,6 +91,26 @@ TEST_F(ResearchViewTest, FlyerParametersTravelTogetherInTheirOrder)
     ASSERT_TRUE(gone.expired());
     TypeValue(Slider("groupSizeControl"), "13");
     EXPECT_EQ(Slider("groupSizeControl")->GetIntValue(), 13);
+}
+
+// The factory's road: each panel made bound, following its facade from the first change on.
+TEST(BathyPanelsCreator, MakesTheThreePanelsBound)
+{
+    auto facade = std::make_shared<panel_doubles::BathyPanelFacade>();
+    const std::unique_ptr<ViewField> view = CreateViewField(facade);
+    const std::unique_ptr<AlgorithmView> algorithm = CreateAlgorithmView(facade);
+    const std::unique_ptr<ResearchView> research = CreateResearchView(facade);
+    auto usable = [](QWidget* panel, const char* name) {
+        return panel->findChild<QWidget*>(QString::fromLatin1(name))->isEnabled();
+    };
+    EXPECT_FALSE(usable(view.get(), "swathControl"));
+    BathyState s;
+    s.controlsEnabled = true;
+    facade->bathy->Announce(s);
+    EXPECT_TRUE(usable(view.get(), "swathControl"));
+    EXPECT_TRUE(usable(algorithm.get(), "adaptiveGatesControl"));
+    EXPECT_TRUE(usable(research.get(), "groupSizeControl"));
+    EXPECT_EQ(facade->log.Take(), "");
 }
 
 }  // namespace

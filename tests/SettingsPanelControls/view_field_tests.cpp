@@ -4,6 +4,7 @@
 
 #include "BathyPanelFixture.h"
 
+#include "SettingsPanelControls/BathyPanelsCreator.h"
 #include "SettingsPanelControls/ViewField.h"
 
 #include <QRadioButton>
