@@ -83,6 +83,8 @@ public:
         bathy->options.metric = true;
     }
     std::shared_ptr<SelectedBathyVeduru> GetBathy() override { return bathy; }
+    LiveRecordingActivity GetLiveRecordingActivity() override { return {}; }
+    void StopAllRecordings() override {}
 
     CallLog log;
     std::shared_ptr<RecordingBathy> bathy;
