@@ -40,6 +40,7 @@ SkyPlot::SkyPlot(QWidget* parent) : QWidget(parent)
     for (QLabel* l : {gpsCountLabel, glonassCountLabel}) {
         l->setFont(f);
         l->setTextFormat(Qt::PlainText);
+        l->setStyleSheet(QStringLiteral("color: white;"));
     }
     filler = new QLabel(this);
     grid->addWidget(gpsCountLabel, 0, 0, Qt::AlignRight | Qt::AlignTop);
@@ -55,8 +56,11 @@ void SkyPlot::SetModel(std::shared_ptr<SkyPlotViewModel> m)
     if (model)
         disconnect(model.get(), nullptr, this, nullptr);
     model = std::move(m);
-    if (model)
+    if (model) {
         connect(model.get(), &QAbstractItemModel::layoutChanged, this, QOverload<>::of(&QWidget::update));
+        // The counts also change here, so the labels are laid out for their text before the paint.
+        connect(model.get(), &QAbstractItemModel::layoutChanged, this, &SkyPlot::_UpdateCountLabels);
+    }
     update();
 }
 

@@ -22,6 +22,9 @@ QTableView* MakeTable(QWidget* parent, const QString& name)
     t->horizontalHeader()->setVisible(false);
     t->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     t->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The field rows are drawn in white: a dark base keeps them readable.
+    t->setStyleSheet(QStringLiteral("QTableView{background-color: rgb(64,64,64); gridline-color: gray;}"
+                                    "QHeaderView::section{background-color: rgb(51,51,51); color: white;}"));
     return t;
 }
 

@@ -1,0 +1,64 @@
+// The sky plot dialog in a real window: a GPS satellite at the zenith is a dark red dot at the
+// plot's centre, a GLONASS satellite at azimuth 90 on the horizon a blue dot on the right rim, and
+// the count labels show one of each.
+
+#include "../ScriptedVedurus.h"
+
+#include "navigation/gui/SkyPlot.h"
+#include "navigation/gui/SkyPlotDialog.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace zelk_gui_facade;
+
+TEST(SkyPlotOnScreen, SatellitesSitWhereTheirDirectionsPointAndAreCounted)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no X display (xvfb-run missing)";
+    IVeduruSignals emitter;
+    auto veduru = std::make_shared<ScriptedStatusVeduru>(&emitter);
+    SkyPlotDialog dialog;
+    dialog.SetVeduru(veduru);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ApplanixStatusInfo status;
+    status.primarySatellites = {Channel(7, 5, 0.0f, 90.0f), Channel(60, 5, 90.0f, 0.0f)};
+    veduru->Publish(status);
+    // The count labels' new texts are laid out by posted events.
+    QCoreApplication::processEvents();
+
+    auto* plot = dialog.findChild<SkyPlot*>("primarySkyPlot");
+    ASSERT_TRUE(plot);
+    const QImage image = plot->grab().toImage();
+    if (const char* dir = std::getenv("ZELK_SCREENSHOT_DIR")) {
+        image.save(QDir(dir).filePath("sky_plot.png"));
+        dialog.grab().save(QDir(dir).filePath("sky_plot_dialog.png"));
+    }
+
+    const QRect contents = plot->contentsRect();
+    const int side = int(std::min(contents.width(), contents.height()) * 0.95);
+    ASSERT_GT(side, 100);
+    const QPoint centre = contents.center();
+    const int r = std::max(2, int(side * 0.02 / 2));
+    // Below left of each dot's centre: the label is drawn above right of it.
+    const QPoint zenith = centre + QPoint(-r, r);
+    const QPoint east = centre + QPoint(side / 2 - r, r);
+    EXPECT_EQ(image.pixelColor(zenith), QColor(Qt::darkRed)) << zenith.x() << "," << zenith.y();
+    EXPECT_EQ(image.pixelColor(east), QColor(Qt::blue)) << east.x() << "," << east.y();
+    // Away from the dots the plot is no satellite colour.
+    const QPoint west = centre - QPoint(side / 2 - r, -r);
+    EXPECT_NE(image.pixelColor(west), QColor(Qt::blue));
+    EXPECT_NE(image.pixelColor(west), QColor(Qt::darkRed));
+
+    EXPECT_EQ(plot->GpsCountLabel()->text(), "GPS: 1");
+    EXPECT_EQ(plot->GlonassCountLabel()->text(), "GLONASS: 1");
+    EXPECT_TRUE(plot->GpsCountLabel()->isVisible());
+}
