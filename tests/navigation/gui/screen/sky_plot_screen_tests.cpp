@@ -1,12 +1,14 @@
-// The sky plot dialog in a real window: a GPS satellite at the zenith is a dark red dot at the
+// The sky plot and the status dialog in real windows. The sky plot: a GPS satellite at the zenith is a dark red dot at the
 // plot's centre, a GLONASS satellite at azimuth 90 on the horizon a blue dot on the right rim, and
 // the count labels show one of each.
 
 #include "../ScriptedVedurus.h"
 
+#include "navigation/gui/ApplanixFaultDetectionDialog.h"
 #include "navigation/gui/SkyPlot.h"
 #include "navigation/gui/SkyPlotDialog.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
@@ -61,4 +63,40 @@ TEST(SkyPlotOnScreen, SatellitesSitWhereTheirDirectionsPointAndAreCounted)
     EXPECT_EQ(plot->GpsCountLabel()->text(), "GPS: 1");
     EXPECT_EQ(plot->GlonassCountLabel()->text(), "GLONASS: 1");
     EXPECT_TRUE(plot->GpsCountLabel()->isVisible());
+}
+
+// The status dialog's icons: a fault shows the red fault icon, the rest the green no-fault icon.
+TEST(FaultDetectionOnScreen, AFaultShowsTheFaultIcon)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no X display (xvfb-run missing)";
+    ApplanixFaultDetectionDialog dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ApplanixStatusInfo status;
+    status.faults[Fdir1Bit7] = 1;
+    dialog.OnApplanixStatusChanged(status);
+    QCoreApplication::processEvents();
+    const QImage image = dialog.grab().toImage();
+    if (const char* dir = std::getenv("ZELK_SCREENSHOT_DIR"))
+        image.save(QDir(dir).filePath("fault_dialog.png"));
+    // The indicator is the left-most 20 pixels of each check box: count its red and its green pixels.
+    auto colours = [&](const char* name) {
+        auto* c = dialog.findChild<QCheckBox*>(name);
+        const QPoint origin = c->mapTo(&dialog, QPoint(0, 0));
+        std::pair<int, int> redGreen{0, 0};
+        for (int y = 0; y < c->height(); ++y)
+            for (int x = 0; x < 20; ++x) {
+                const QColor p = image.pixelColor(origin + QPoint(x, y));
+                redGreen.first += p.red() > 150 && p.green() < 100;
+                redGreen.second += p.green() > 150 && p.red() < 100;
+            }
+        return redGreen;
+    };
+    const auto fault = colours("primaryGNSS_3");
+    const auto fine = colours("primaryGNSS_2");
+    EXPECT_GT(fault.first, 20);
+    EXPECT_EQ(fault.second, 0);
+    EXPECT_GT(fine.second, 20);
+    EXPECT_EQ(fine.first, 0);
 }
