@@ -1,8 +1,9 @@
 // GoogleTest main of the INS dialogs' tests: an offscreen QApplication inside a private network
-// namespace (the head's and the POS's fixed ports).
+// namespace (kestro's and the POS's fixed ports).
 
 #include "CustomControls/CustomControls.h"
 #include "facade/api/VeduruHints.h"
+#include "machines/SonarDataMachine.h"
 #include "services/MetaTypes.h"
 #include "support/PrivateNetwork.h"
 
@@ -14,11 +15,12 @@
 
 int main(int argc, char** argv)
 {
-    EnterPrivateNetwork(argc, argv, "ip link set lo up && ip addr add 127.0.0.2/8 dev lo");
+    EnterPrivateNetwork(argc, argv);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     InitCustomControls();
     RegisterMetaTypes();
+    RegisterSonarControlMetaTypes();
     zelk_gui_facade::RegisterVeduruHintMetaTypes();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
