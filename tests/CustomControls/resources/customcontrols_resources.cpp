@@ -23,6 +23,7 @@ int main(int argc, char** argv)
         ":/busy_fail_45",            ":/edit_add",              ":/edit_remove",
         ":/edit_property",           ":/reload",
         ":/fault_icon",              ":/nofault_icon",          ":/notusedfault_icon",
+        ":/iZelk_top",               ":/iZelk_side",            ":/iZelk_rear",
     };
     int loaded = 0;
     QStringList failed;

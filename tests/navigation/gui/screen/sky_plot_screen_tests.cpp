@@ -1,9 +1,11 @@
-// The sky plot and the status dialog in real windows. The sky plot: a GPS satellite at the zenith is a dark red dot at the
+// The sky plot, the status dialog and an antenna view in real windows. The sky plot: a GPS satellite at the zenith is a dark red dot at the
 // plot's centre, a GLONASS satellite at azimuth 90 on the horizon a blue dot on the right rim, and
 // the count labels show one of each.
 
 #include "../ScriptedVedurus.h"
 
+#include "navigation/gui/AntennasPerspectiveView.h"
+#include "navigation/gui/AntennasPerspectiveViewService.h"
 #include "navigation/gui/ApplanixFaultDetectionDialog.h"
 #include "navigation/gui/SkyPlot.h"
 #include "navigation/gui/SkyPlotDialog.h"
@@ -99,4 +101,35 @@ TEST(FaultDetectionOnScreen, AFaultShowsTheFaultIcon)
     EXPECT_EQ(fault.second, 0);
     EXPECT_GT(fine.second, 20);
     EXPECT_EQ(fine.first, 0);
+}
+
+// The plan view: white discs at both antennas, the sonar picture at the origin.
+TEST(AntennaViewOnScreen, MarkersSitOnTheAntennasAndThePictureOnTheOrigin)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no X display (xvfb-run missing)";
+    QWidget owner;
+    AntennasPerspectiveViewService service(&owner);
+    service.SetPlanView({2.0, 0.5, -1.0}, {0.5, 1.5, -1.0});
+    service.ShowPlanView();
+    AntennasPerspectiveViewDialog* dialog = service.PlanDialog();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    const QImage image = dialog->grab().toImage();
+    if (const char* dir = std::getenv("ZELK_SCREENSHOT_DIR"))
+        image.save(QDir(dir).filePath("antenna_plan_view.png"));
+    AntennasPerspectiveView* view = dialog->View();
+    auto at = [&](const QPointF& p) { return image.pixelColor(view->mapTo(dialog, p.toPoint())); };
+    const double scale = view->GetScale();
+    const QPointF origin = view->GetOrigin();
+    // Plan view: h is starboard (y), v forward (x); 8 pixels left of and below each antenna point
+    // lies inside its disc but off its number.
+    for (const QPointF& antenna : {QPointF(0.5, 2.0), QPointF(1.5, 0.5)}) {
+        const QPointF p = origin + QPointF(antenna.x() / scale, -antenna.y() / scale) + QPointF(-8, 5);
+        EXPECT_EQ(at(p), QColor(Qt::white)) << p.x() << "," << p.y();
+    }
+    // The picture is 0.25 m by 0.35 m, centred on the origin: its gray frame and dark middle.
+    EXPECT_EQ(at(origin + QPointF(-0.32 * 0.25 / scale, -0.3 * 0.35 / scale)), QColor(0xB0, 0xB0, 0xB0));
+    EXPECT_EQ(at(origin + QPointF(0.1 * 0.25 / scale, -0.3 * 0.35 / scale)), QColor(0x40, 0x40, 0x40));
+    // Away from the drawing: the dialog's background.
+    EXPECT_EQ(at(QPointF(view->width() / 2, view->height() - 5)), QColor(84, 84, 84));
 }
