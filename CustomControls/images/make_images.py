@@ -161,6 +161,16 @@ ICONS = [
     ("reload.png", 16, 16, [(ring(0.5, 0.5, 0.24, 0.36, 60, 340), LIGHT),
                            (polygon((0.62, 0.02), (0.95, 0.22), (0.6, 0.42)), LIGHT)]),
     ("edit_property.png", 16, 16, [(line(0.2, 0.8, 0.75, 0.25, 0.16), ORANGE), (polygon((0.1, 0.9), (0.15, 0.7), (0.3, 0.85)), DARK)]),
+    # Status indicators: a fault (red with a cross), no fault (green with a tick), not used (gray).
+    ("fault_icon.png", 16, 16, [(circle(0.5, 0.5, 0.45), RED), (line(0.3, 0.3, 0.7, 0.7, 0.12), LIGHT),
+                                (line(0.3, 0.7, 0.7, 0.3, 0.12), LIGHT)]),
+    ("nofault_icon.png", 16, 16, [(circle(0.5, 0.5, 0.45), GREEN), (line(0.28, 0.52, 0.45, 0.7, 0.12), LIGHT),
+                                  (line(0.45, 0.7, 0.74, 0.32, 0.12), LIGHT)]),
+    ("notusedfault_icon.png", 16, 16, [(circle(0.5, 0.5, 0.45), GRAY), (rect(0.28, 0.44, 0.72, 0.56), DARK)]),
+    # The sonar head seen from above, from starboard and from astern (drawn at its size in the antenna views).
+    ("iZelk_top.png", 50, 70, [(rect(0.1, 0.05, 0.9, 0.95), GRAY), (rect(0.25, 0.15, 0.75, 0.85), DARK)]),
+    ("iZelk_side.png", 70, 46, [(rect(0.05, 0.3, 0.95, 0.95), GRAY), (rect(0.4, 0.0, 0.6, 0.3), LIGHT)]),
+    ("iZelk_rear.png", 50, 46, [(rect(0.1, 0.3, 0.9, 0.95), GRAY), (rect(0.4, 0.0, 0.6, 0.3), LIGHT)]),
 ]
 
 if __name__ == "__main__":

@@ -121,4 +121,32 @@ TEST(Buddies, ABathyBuddyRebindsWithDetachAndAttach)
     EXPECT_EQ(buddy.log, (std::vector<Entry>{{"attached", a.get()}}));
 }
 
+TEST(Buddies, TheStatusBuddyDeliversOnTheStatusBitOnlyAndRebindingKeepsOneSetOfConnections)
+{
+    IVeduruSignals emitter;
+    auto veduru = std::make_shared<ApplanixStatusVeduru>(&emitter);
+    Status buddy;
+    buddy.SetVeduru(veduru);
+    ASSERT_EQ(buddy.calls, 1);
+    const struct {
+        uint64_t bits;
+        int delivered;
+    } cases[] = {{ApplanixHint::GuiChanged, 0},
+                 {ApplanixHint::StatusChanged, 1},
+                 {ApplanixHint::GuiChanged | ApplanixHint::StatusChanged, 1}};
+    for (const auto& c : cases) {
+        const int before = buddy.calls;
+        emit emitter.ApplanixChanged(ApplanixHint(c.bits));
+        EXPECT_EQ(buddy.calls - before, c.delivered) << "hint " << c.bits;
+    }
+
+    // Binding the same sub-facade again fills once more but does not double the connections.
+    buddy.SetVeduru(veduru);
+    buddy.SetVeduru(veduru);
+    const int bound = buddy.calls;
+    EXPECT_EQ(bound, 3 + 2);
+    emit emitter.ApplanixChanged(ApplanixHint(ApplanixHint::StatusChanged));
+    EXPECT_EQ(buddy.calls, bound + 1);
+}
+
 }  // namespace

@@ -20,6 +20,10 @@ Sends from HOST; reads commands from stdin, one per line, and prints one JSON li
   rate SECONDS       groups 1, 102 and 111 at 200 Hz each and 2, 3 and 10 at 1 Hz to the data port;
                      every group 1 carries its send time (time.time() % 1000) as latitude
                                                                       -> {"event": "rate_done", "datagrams": n}
+  status KEY=VALUE...  the display port: a group 10 with the given status words (fdir1, imu, fdir2,
+                     fdir4, fdir5, gsa, gsb, gsc; numbers, 0x allowed; all 0 by default) and groups 3 and 11
+                     with the channels of primary=PRN,PRN... and secondary=PRN,... (tracking status 5,
+                     azimuth 90, elevation 45, SNRs 40 and 30)         -> {"event": "status", "datagrams": n}
   quit
 Every group 1 carries the latitude TAG, so a receiver can tell two simulators apart.
 """
@@ -110,6 +114,26 @@ def display_datagrams(opts):
     return [m.fixed(20, next(t), time_types=0x21), m.fixed(50, next(t), mode=2),
             m.port_control(52, [1, 3, 102], m.rt_trailer(50, 2, (127, 0, 0, 1)), next(t)),
             group99(opts.serial, opts.firmware)]
+
+
+def status_datagrams(words):
+    values = {"fdir1": 0, "imu": 0, "fdir2": 0, "fdir4": 0, "fdir5": 0, "gsa": 0, "gsb": 0, "gsc": 0}
+    channels = {"primary": [], "secondary": []}
+    for word in words:
+        key, _, value = word.partition("=")
+        if key in channels:
+            channels[key] = [int(x) for x in value.split(",") if x]
+        else:
+            values[key] = int(value, 0)
+    general = struct.pack("<IIIIHHHHHII", values["gsa"], values["gsb"], values["gsc"], values["fdir1"], values["imu"],
+                          values["fdir2"], 0, values["fdir4"], values["fdir5"], 0, 0)
+    out = [sender.group(10, general, 0.0, 0.0, 17)]
+    for gid, key in ((3, "primary"), (11, "secondary")):
+        prns = channels[key]
+        entries = b"".join(struct.pack("<HHffff", prn, 5, 90.0, 45.0, 40.0, 30.0) for prn in prns)
+        tail = b"\0" * 14 + struct.pack("<Id", 2300, 18.0) + b"\0" * 16
+        out.append(sender.group(gid, bytes([0, len(prns), 0, 0]) + entries + tail, 0.0, 0.0, 1))
+    return out
 
 
 def rtk_setup_datagrams():
@@ -241,6 +265,11 @@ def main(argv):
             for d in datagrams:
                 udp.sendto(d, ("127.0.0.1", 5600))
             emit(event="rtk_setup", datagrams=len(datagrams))
+        elif cmd == "status":
+            datagrams = status_datagrams(words[1:])
+            for d in datagrams:
+                udp.sendto(d, ("127.0.0.1", 5600))
+            emit(event="status", datagrams=len(datagrams))
         elif cmd == "data":
             before = len(data.stream.expected)
             sent = 0

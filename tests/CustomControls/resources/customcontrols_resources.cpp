@@ -22,6 +22,8 @@ int main(int argc, char** argv)
         ":/busy0",                   ":/busy45",                ":/busy_fail_0",
         ":/busy_fail_45",            ":/edit_add",              ":/edit_remove",
         ":/edit_property",           ":/reload",
+        ":/fault_icon",              ":/nofault_icon",          ":/notusedfault_icon",
+        ":/iZelk_top",               ":/iZelk_side",            ":/iZelk_rear",
     };
     int loaded = 0;
     QStringList failed;

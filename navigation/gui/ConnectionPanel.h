@@ -1,0 +1,52 @@
+#pragma once
+// "INS Connection": the network address of the POS that the selected bathymetric sonar talks
+// to, as an editable list, and a button that (re)connects to the address shown.
+
+#include "facade/BathyBuddy.h"
+#include "facade/SelectedBathyVeduru.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+
+class QComboBox;
+class QGroupBox;
+class QPushButton;
+
+namespace zelk_gui_facade {
+
+class Veduru;
+
+struct ConnectionPanelUi {
+    QGroupBox* groupBox = nullptr;
+    QComboBox* posIpComboBox = nullptr;
+    QPushButton* reconnectButton = nullptr;
+    void setupUi(QWidget* form);
+};
+
+class ConnectionPanel : public QWidget, public BathyBuddy<SelectedBathyVeduru> {
+    Q_OBJECT
+public:
+    explicit ConnectionPanel(QWidget* parent = nullptr);
+    ~ConnectionPanel() override;
+
+    void SetVeduru(const std::shared_ptr<Veduru>& v);
+    using BathyBuddy<SelectedBathyVeduru>::SetVeduru;
+
+    void OnBathyStateChanged(BathyState state) override { _OnBathyStateChanged(state); }
+
+private slots:
+    void _OnPosServerChanged(uint32_t ip);
+    void _OnPosIpEdited();
+    void _ReconnectPOS();
+
+private:
+    void _OnBathyStateChanged(const BathyState& state);
+
+    std::unique_ptr<ConnectionPanelUi> ui;
+    uint32_t posAddress = 0;
+    bool returnQueued = false;
+};
+
+}  // namespace zelk_gui_facade
