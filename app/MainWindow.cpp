@@ -6,6 +6,8 @@
 #include "Dialogs/ConnectionDialog/ConnectionDialog.h"
 #include "CustomControls/ExitDialog.h"
 #include "RecordedSession/RecordingInfo.h"
+#include "SettingsPanelControls/SidePanel.h"
+#include "app/GuiCreators.h"
 #include "app/KeyShortcutHandler.h"
 #include "app/MultiSonarView.h"
 #include "facade/SelectedBathyVeduru.h"
@@ -27,6 +29,8 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -55,6 +59,7 @@ MainWindow::MainWindow(QWidget* parent, const QStringList& arguments) : QMainWin
     connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::_OnAboutToQuit);
     _SetupUi();
     _CreateCentralWidget();
+    RegisterGuiCreators();
     _CreateDocks();
     _CreateVeduru();
     _HandleOpenRecordingArgument(arguments);
@@ -92,7 +97,25 @@ void MainWindow::_CreateCentralWidget()
 
 void MainWindow::_CreateDocks()
 {
-    // The settings dock comes with the side panel.
+    auto* side = new SidePanel(this);
+    m_sidePanel = side;
+    side->setContentsMargins(0, 0, 0, 0);
+    QDockWidget* settings = CreateDockWidget(QStringLiteral("Sonar Settings"), this, kSettingsDockWidth);
+    m_settingsDock = settings;
+    settings->setObjectName(QStringLiteral("SettingsDock"));
+    // The pages are taller than most screens: the dock scrolls them vertically.
+    auto* scroll = new QScrollArea(settings);
+    scroll->setObjectName(QStringLiteral("SettingsScrollArea"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setWidgetResizable(false);
+    scroll->setWidget(side);
+    settings->setWidget(scroll);
+    settings->adjustSize();
+    settings->hide();
+    addDockWidget(Qt::LeftDockWidgetArea, settings, Qt::Horizontal);
+
     auto* panel = new TimeTracePanel(this);
     m_timeTracePanel = panel;
     panel->setContentsMargins(0, 0, 0, 0);
@@ -109,6 +132,8 @@ void MainWindow::_CreateDocks()
 void MainWindow::_CreateVeduru()
 {
     m_veduru = std::make_shared<Veduru>();
+    if (m_sidePanel)
+        m_sidePanel->SetVeduru(m_veduru);
     if (m_timeTracePanel)
         m_timeTracePanel->SetVeduru(m_veduru);
     if (auto* bottom = qobject_cast<BottomPanel*>(m_bottomPanel.data()))
@@ -214,6 +239,8 @@ void MainWindow::_RestoreGeometry()
     // The stored state keeps where the docks were, not whether the source in focus shows them.
     if (m_timeTraceDock && m_veduru)
         m_timeTraceDock->setVisible(m_veduru->GetCurrentProtege().showTimeTraceDock);
+    if (m_settingsDock && m_veduru)
+        m_settingsDock->setVisible(m_veduru->GetCurrentProtege().showSettingsDock);
 }
 
 void MainWindow::_ShowMaximised()
@@ -231,11 +258,28 @@ void MainWindow::_SaveGeometry()
     WriteSetting(group, QString::fromLatin1(kGeometryKey), saveGeometry());
 }
 
+void MainWindow::_FitSettingsDock()
+{
+    if (!m_sidePanel || !m_settingsDock)
+        return;
+    // The panel takes the dock's width less the scroll bar; the page decides its own height.
+    int bar = 0;
+    if (auto* scroll = qobject_cast<QScrollArea*>(m_settingsDock->widget()))
+        bar = scroll->verticalScrollBar()->sizeHint().width();
+    m_sidePanel->adjustSize();
+    m_sidePanel->resize(kSettingsDockWidth - bar, std::max(m_sidePanel->height(), m_sidePanel->sizeHint().height()));
+    m_settingsDock->setMinimumWidth(kSettingsDockWidth);
+    m_settingsDock->setMaximumWidth(kSettingsDockWidth);
+}
+
 void MainWindow::_UpdateWindowTitle()
 {
+    _FitSettingsDock();
     if (!m_veduru)
         return;
     const GUIProtege protege = m_veduru->GetCurrentProtege();
+    if (m_settingsDock)
+        m_settingsDock->setVisible(protege.showSettingsDock);
     if (m_timeTraceDock)
         m_timeTraceDock->setVisible(protege.showTimeTraceDock);
     const QString name = Branding::GetFullApplicationName();

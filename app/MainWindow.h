@@ -5,6 +5,8 @@
 // title, remembers its geometry, and asks before closing while data collection goes on.
 // GUI thread only.
 
+#include "SettingsPanelControls/SidePanel.h"
+
 #include <QDialog>
 #include <QDockWidget>
 #include <QMainWindow>
@@ -16,6 +18,7 @@
 namespace zelk_gui_facade {
 
 class MultiSonarView;
+
 class TimeTracePanel;
 class Veduru;
 
@@ -41,6 +44,10 @@ public:
     // The connection dialog and the bottom control bar (null in a build without them).
     QDialog* GetConnectionDialog() const { return m_connectionDialog; }
     QWidget* GetBottomPanel() const { return m_bottomPanel; }
+    // The "Sonar Settings" dock and the side panel in it.
+    QDockWidget* GetSettingsDock() const { return m_settingsDock; }
+    SidePanel* GetSidePanel() const { return m_sidePanel; }
+    static constexpr int kSettingsDockWidth = 230;
     // The "Time Trace" dock and its panel.
     QDockWidget* GetTimeTraceDock() const { return m_timeTraceDock; }
     TimeTracePanel* GetTimeTracePanel() const;
@@ -62,6 +69,8 @@ private:
     void _ShowMaximised();
     void _SaveGeometry();
     void _UpdateWindowTitle();
+    // Fixes the settings dock's width and lets the side panel take it.
+    void _FitSettingsDock();
     // Asks whether to stop the running recording; true when the user agrees.
     bool _ConfirmStopRecording();
     // Asked while the connection dialog uploads firmware or waits for the head's reboot.
@@ -71,6 +80,8 @@ private:
     QPointer<MultiSonarView> m_sonarViewLayout;
     QPointer<QWidget> m_bottomPanel;
     QPointer<QDialog> m_connectionDialog;
+    QPointer<QDockWidget> m_settingsDock;
+    QPointer<SidePanel> m_sidePanel;
     QPointer<QDockWidget> m_timeTraceDock;
     QPointer<TimeTracePanel> m_timeTracePanel;
     std::shared_ptr<Veduru> m_veduru;

@@ -75,6 +75,8 @@ public:
     void ConnectAnyway(const std::shared_ptr<SonarInfo>& sonar);
     // The head's relay when the id equals the machine's sonar id exactly; otherwise empty.
     std::shared_ptr<WedgeVeduru> GetWedgeVeduru(const QString& sonarId) const;
+    // The one wedge part, whatever its sonar.
+    std::shared_ptr<WedgeVeduru> GetWedge() const { return m_wedge; }
     void SetCursorInfo(CursorInfo cursor);
     void SetProtegeFlag(bool poppedOut);
     void RetrieveLogs();

@@ -194,6 +194,7 @@ bool PlaybackVeduru::OpenRecording(QString path)
             return;
         const bool dual = m_primary->HasPrivilege(0) && m_primary->HasPrivilege(1);
         m_info.singleHead = !dual;
+        m_info.orientationAngleOverride = 0.0;
         m_info.singleHead2 = !dual;
 
         const QString id = QString::fromStdString(m_primary->GetRecordingId());
@@ -411,6 +412,8 @@ void PlaybackVeduru::_UpdateWaterColumn()
 void PlaybackVeduru::SetOrientationAngleOverride(double degrees)
 {
     const float value = float(degrees);
+    // Kept for the views; no record of the machines carries it, so nothing is announced.
+    m_info.orientationAngleOverride = degrees;
     _ForEach("SetOrientationAngleOverride", [value](RecordedDataMachine& m) { m.SetOrientationAngleOverride(value); });
 }
 

@@ -20,6 +20,7 @@ struct PlaybackInfo {
     bool gainCompensate = false;
     bool orientationOverride = false;  // the image-flip switch
     double rotation = 0.0;             // tilt plus orientation angle, degrees
+    double orientationAngleOverride = 0.0;  // added to the recorded orientation, degrees; 0 when opened
     bool playing = false;
     double playbackSpeed = 1.0;
     double noiseThreshold = 0.0;

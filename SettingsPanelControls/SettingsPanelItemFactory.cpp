@@ -1,0 +1,241 @@
+#include "SettingsPanelControls/SettingsPanelItemFactory.h"
+
+#include "CustomControls/PanelItem.h"
+#include "SettingsPanelControls/AdvancedPlaybackSettingsView.h"
+#include "SettingsPanelControls/Detection/MotionDetectPanel.h"
+#include "SettingsPanelControls/DeveloperToolPanel.h"
+#include "SettingsPanelControls/PredefinedPanel.h"
+#include "SettingsPanelControls/Detection/SideLobePanel.h"
+#include "SettingsPanelControls/S7kServer/S7kServerPanel.h"
+#include "SettingsPanelControls/S7kServer/S7kServerPanelCreator.h"
+#include "SettingsPanelControls/TxPulseView.h"
+#include "SettingsPanelControls/TxPulseViewCreator.h"
+#include "facade/BathyVeduru.h"
+#include "facade/FWDVeduru.h"
+#include "facade/SelectedBathyVeduru.h"
+#include "facade/Veduru.h"
+#include "facade/WedgeVeduru.h"
+#include "facade/api/VeduruHints.h"
+
+#include <QDebug>
+#include <QPushButton>
+
+#include <map>
+
+namespace zelk_gui_facade {
+
+namespace {
+
+struct TableEntry {
+    const char* key;
+    const char* title;
+};
+
+// The whole vocabulary, in the order the keys are tested.
+const TableEntry kTable[] = {
+    {"advanced_playback_settings", "Advanced Playback Settings"},
+    {"playback_controls", "Playback Controls"},
+    {"recording_session_settings", "Recording Session Settings"},
+    {"connected_sonars", "Connected Sonars"},
+    {"developer_tools", "Developer Tools"},
+    {"peripheral_controls", "Peripheral Controls"},
+    {"gain_controls", "Gain Controls"},
+    {txPulsePanelKey, txPulsePanelTitle},
+    {s7kServerPanelKey, s7kServerPanelTitle},
+    {"ins_tools", "INS Tools"},
+    {"ins_connection", "INS Connection"},
+    {"advanced_settings", "Advanced Settings"},
+    {"view_field", "View"},
+    {"bathy_algorithm", "Advanced"},
+    {"research", "Research"},
+    {"tags", "Tags"},
+    {"side_lobe_suppression", "Side Lobe Suppression"},
+    {"motion_detection", "Motion Detection"},
+    {"tvg_control", "TVG Controls"},
+    {"backscatter_controls", "Backscatter Controls"},
+    {"predefinded_panel", "Presets"},
+    {"position_connection_panel", "Position Connection Settings"},
+};
+
+const TableEntry* FindEntry(const QString& key)
+{
+    for (const TableEntry& entry : kTable)
+        if (key == QLatin1String(entry.key))
+            return &entry;
+    return nullptr;
+}
+
+using Creator = SettingsPanelItemFactory::Creator;
+using Param = SettingsPanelItemFactory::_PANEL_PARAM;
+
+// A push button that asks the facade for the connection dialog while the facade lives.
+std::unique_ptr<QPushButton> MakeConnectionButton(const QString& text, const std::shared_ptr<Veduru>& veduru)
+{
+    auto button = std::make_unique<QPushButton>(text);
+    button->setDefault(true);
+    const std::weak_ptr<Veduru> weak = veduru;
+    QObject::connect(button.get(), &QPushButton::clicked, [weak] {
+        if (const auto v = weak.lock())
+            v->ShowConnectionDialog();
+    });
+    return button;
+}
+
+// The live machine of the protege in focus; null for a recording or none.
+std::shared_ptr<DataMachine> CurrentLiveMachine(Veduru& veduru)
+{
+    const int id = veduru.GetCurrentProtege().id;
+    std::shared_ptr<WedgeVeduru> wedge;
+    if (const auto bathy = veduru.GetBathyVeduru(id)) {
+        if (!bathy->GetHeads().empty())
+            wedge = bathy->GetHeads().front().wedge;
+    } else if (const auto fwd = veduru.GetFWDVeduru(id)) {
+        wedge = fwd->GetWedge();
+    }
+    return wedge ? wedge->GetMachine() : nullptr;
+}
+
+// The terminal follows the live sonar in focus; it is bound again only when that changes.
+void BindTerminal(DeveloperToolPanel* panel, const std::shared_ptr<Veduru>& veduru)
+{
+    if (!veduru)
+        return;
+    auto bound = std::make_shared<std::weak_ptr<DataMachine>>();
+    const std::weak_ptr<Veduru> weak = veduru;
+    auto bind = [panel, weak, bound] {
+        const auto v = weak.lock();
+        if (!v)
+            return;
+        const auto machine = CurrentLiveMachine(*v);
+        if (machine == bound->lock() && !(machine == nullptr && !bound->expired()))
+            return;
+        *bound = machine;
+        panel->SetTerminalMachine(machine);
+    };
+    bind();
+    QObject::connect(veduru.get(), &IVeduruSignals::VeduruChanged, panel, [bind](VeduruHint hint) {
+        if (hint.Has(1))
+            bind();
+    });
+}
+
+std::map<QString, Creator> BuiltInCreators()
+{
+    std::map<QString, Creator> creators;
+    creators[QStringLiteral("connected_sonars")] = [](const Param&) { return std::unique_ptr<QWidget>(); };
+    creators[QString::fromLatin1(txPulsePanelKey)] = [](const Param& p) -> std::unique_ptr<QWidget> {
+        return CreateTxPulseView(p.group, p.veduru);
+    };
+    creators[QString::fromLatin1(s7kServerPanelKey)] = [](const Param& p) -> std::unique_ptr<QWidget> {
+        auto button = MakeConnectionButton(QStringLiteral("Sonar Connection"), p.veduru);
+        std::shared_ptr<IBathy> bathy;
+        if (p.veduru)
+            bathy = p.veduru->GetBathy();
+        return CreateS7kServerPanel(bathy, button.release());
+    };
+    creators[QStringLiteral("side_lobe_suppression")] = [](const Param& p) -> std::unique_ptr<QWidget> {
+        auto panel = std::make_unique<SideLobePanel>();
+        panel->SetVeduru(p.veduru);
+        return panel;
+    };
+    creators[QStringLiteral("motion_detection")] = [](const Param& p) -> std::unique_ptr<QWidget> {
+        auto panel = std::make_unique<MotionDetectPanel>();
+        panel->SetVeduru(p.veduru);
+        return panel;
+    };
+    creators[QStringLiteral("predefinded_panel")] = [](const Param& p) -> std::unique_ptr<QWidget> {
+        auto panel = std::make_unique<PredefinedPanel>();
+        panel->SetVeduru(p.veduru);
+        return panel;
+    };
+    creators[QStringLiteral("advanced_playback_settings")] = [](const Param& p) -> std::unique_ptr<QWidget> {
+        auto panel = std::make_unique<AdvancedPlaybackSettingsView>();
+        panel->SetVeduru(p.veduru);
+        return panel;
+    };
+    creators[QStringLiteral("developer_tools")] = [](const Param& p) -> std::unique_ptr<QWidget> {
+        auto panel = std::make_unique<DeveloperToolPanel>();
+        panel->SetVeduru(p.veduru);
+        BindTerminal(panel.get(), p.veduru);
+        return panel;
+    };
+    return creators;
+}
+
+std::map<QString, Creator>& Creators()
+{
+    static std::map<QString, Creator> creators = BuiltInCreators();
+    return creators;
+}
+
+}  // namespace
+
+bool SettingsPanelItemFactory::SetCreator(const QString& key, Creator creator)
+{
+    if (!FindEntry(key))
+        return false;
+    if (creator)
+        Creators()[key] = std::move(creator);
+    else
+        Creators().erase(key);
+    return true;
+}
+
+QString SettingsPanelItemFactory::GetTitle(const QString& key)
+{
+    const TableEntry* entry = FindEntry(key);
+    return entry ? QString::fromLatin1(entry->title) : QString();
+}
+
+std::vector<QString> SettingsPanelItemFactory::GetKeys()
+{
+    std::vector<QString> keys;
+    for (const TableEntry& entry : kTable)
+        keys.push_back(QString::fromLatin1(entry.key));
+    return keys;
+}
+
+std::vector<std::unique_ptr<PanelItem>> SettingsPanelItemFactory::GetPanelItems(
+    PanelItemGroup group, const std::shared_ptr<Veduru>& veduru) const
+{
+    std::vector<std::unique_ptr<PanelItem>> items;
+    for (const PanelListEntry& entry : ReadPanelList(group)) {
+        if (!entry.shown)
+            continue;
+        _PANEL_PARAM param;
+        param.key = QString::fromUtf8(entry.key);
+        param.expanded = entry.expanded;
+        param.veduru = veduru;
+        param.group = group;
+        if (auto item = _GetPanelItemFromName(param, group))
+            items.push_back(std::move(item));
+    }
+    return items;
+}
+
+std::unique_ptr<PanelItem> SettingsPanelItemFactory::_GetPanelItemFromName(const _PANEL_PARAM& param,
+                                                                           PanelItemGroup group) const
+{
+    const TableEntry* entry = FindEntry(param.key);
+    const auto found = entry ? Creators().find(param.key) : Creators().end();
+    if (found == Creators().end()) {
+        qDebug().noquote() << QStringLiteral("SettingsPanelFactory cannot recognize ") + param.key;
+        return nullptr;
+    }
+    _PANEL_PARAM withGroup = param;
+    withGroup.group = group;
+    return _MakePanelItem(found->second(withGroup), QString::fromLatin1(entry->title), param.key, param.expanded);
+}
+
+std::unique_ptr<PanelItem> SettingsPanelItemFactory::_MakePanelItem(std::unique_ptr<QWidget> widget,
+                                                                    const QString& title, const QString& key,
+                                                                    bool expanded)
+{
+    auto item = std::make_unique<PanelItem>(title, key);
+    item->SetWidget(widget.release());
+    item->SetExpanded(true);
+    item->SetDefaultExpanded(expanded);
+    return item;
+}
+
+}  // namespace zelk_gui_facade

@@ -1,0 +1,31 @@
+#include "app/GuiCreators.h"
+
+#include "SettingsPanelControls/PeripheralControl/gui/PeripheralToolPanel.h"
+#include "SettingsPanelControls/SettingsPanelItemFactory.h"
+#include "Tags/FrameTagDialog.h"
+#include "Tags/TagListModel.h"
+#include "Tags/TagListView.h"
+#include "facade/SelectedPlaybackVeduru.h"
+#include "facade/Veduru.h"
+
+namespace zelk_gui_facade {
+
+void RegisterGuiCreators()
+{
+    using Param = SettingsPanelItemFactory::_PANEL_PARAM;
+    SettingsPanelItemFactory::SetCreator(QStringLiteral("tags"), [](const Param& p) -> std::unique_ptr<QWidget> {
+        std::shared_ptr<IPlayback> playback;
+        if (p.veduru)
+            playback = p.veduru->GetPlayback();
+        auto* model = new TagListModel(playback);
+        return std::make_unique<TagListView>(model);
+    });
+    SettingsPanelItemFactory::SetCreator(QString::fromLatin1(peripheralPanelKey),
+                                         [](const Param&) -> std::unique_ptr<QWidget> {
+                                             auto panel = std::make_unique<PeripheralToolPanel>();
+                                             panel->SetVeduru(nullptr);
+                                             return panel;
+                                         });
+}
+
+}  // namespace zelk_gui_facade
