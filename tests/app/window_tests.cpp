@@ -11,6 +11,8 @@
 #include "services/FilePath.h"
 #include "app/Application.h"
 #include "app/MainWindow.h"
+#include "SettingsPanelControls/SettingsPanel.h"
+#include "SettingsPanelControls/SidePanel.h"
 #include "app/MultiSonarView.h"
 #include "views/TimeTracePanel.h"
 #include "facade/DisplayVeduru.h"
@@ -385,6 +387,58 @@ TEST_F(MainWindowOnKestro, TheTimeTraceDockFollowsTheSourceInFocus)
     QTest::keyClick(window.get(), Qt::Key_F1);
     EXPECT_TRUE(one->GetTimeTraceSettings().enabled);
     EXPECT_TRUE(dock->isHidden());
+}
+
+TEST(MainWindowAlone, TheSettingsDockHoldsTheSidePanelWithTheBathymetricPage)
+{
+    MainWindow window(nullptr, {"zelkgui"});
+    QDockWidget* dock = window.GetSettingsDock();
+    ASSERT_NE(dock, nullptr);
+    EXPECT_EQ(dock->windowTitle(), "Sonar Settings");
+    EXPECT_EQ(dock->objectName(), "SettingsDock");
+    EXPECT_FALSE(dock->features() & QDockWidget::DockWidgetClosable);
+    EXPECT_EQ(window.dockWidgetArea(dock), Qt::LeftDockWidgetArea);
+    EXPECT_EQ(dock->minimumWidth(), 230);
+    EXPECT_EQ(dock->maximumWidth(), 230);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // No sonar: the default protege shows the dock, and its first announcement the bathymetric page.
+    EXPECT_TRUE(dock->isVisible());
+    emit window.GetVeduru()->VeduruChanged(VeduruHint(1));
+    SidePanel* side = window.GetSidePanel();
+    ASSERT_NE(side, nullptr);
+    ASSERT_NE(side->GetPage(BathyPanelGroup), nullptr);
+    EXPECT_EQ(side->GetStack()->currentWidget(), side->GetPage(BathyPanelGroup));
+    EXPECT_FALSE(side->GetPage(BathyPanelGroup)->GetItems().empty()) << "the shipped bathymetric list";
+    EXPECT_LE(side->width(), 230);
+}
+
+TEST_F(MainWindowOnKestro, TheSettingsDockFollowsTheFocusAndF2F5)
+{
+    QDockWidget* dock = window->GetSettingsDock();
+    SidePanel* side = window->GetSidePanel();
+    PrepareFWDSettings({"1236"});
+    KestroAt fls;
+    ASSERT_TRUE(fls.Start("127.0.0.3", "1236", kFWDPartNumber));
+    const auto bathy = Connect("127.0.0.1", "1234");
+    ASSERT_TRUE(bathy);
+    ASSERT_TRUE(dock->isVisible());
+    SettingsPanel* bathyPage = side->GetPage(BathyPanelGroup);
+    ASSERT_NE(bathyPage, nullptr);
+    EXPECT_EQ(side->GetStack()->currentWidget(), bathyPage);
+    QTest::keyClick(window.get(), Qt::Key_F5);
+    EXPECT_TRUE(WaitUntil([&] { return dock->isHidden(); }, 10000));
+    QTest::keyClick(window.get(), Qt::Key_F2);
+    EXPECT_TRUE(WaitUntil([&] { return dock->isVisible(); }, 10000));
+
+    auto request = std::make_shared<ConnectionRequest>();
+    request->SetPrimary(FWDHeadInfo("127.0.0.3", "1236", 0));
+    window->GetVeduru()->Connect(request);
+    ASSERT_NE(side->GetPage(FwdPanelGroup), nullptr);
+    EXPECT_EQ(side->GetStack()->currentWidget(), side->GetPage(FwdPanelGroup));
+    window->GetVeduru()->Select(bathy->GetProtegeId());
+    EXPECT_EQ(side->GetStack()->currentWidget(), bathyPage);
+    EXPECT_EQ(side->GetPage(BathyPanelGroup), bathyPage) << "a page is built once";
 }
 
 TEST_F(MainWindowOnKestro, ClosingWhileRecordingAsksFirstAndNoKeepsRecording)
