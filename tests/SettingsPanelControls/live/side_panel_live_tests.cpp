@@ -1,0 +1,97 @@
+// The side panel on a real facade: the bathymetric page of a kestro head, whose developer panel
+// stores the INS server and a switch where the program's settings keep them, and the playback
+// page of a recording, whose orientation constant reaches the playback state.
+
+#include "PanelOnKestro.h"
+
+#include "machines/playback/PlaybackFixtures.h"
+
+#include "CustomControls/EditableDoubleSlider.h"
+#include "SettingsPanelControls/AdvancedPlaybackSettingsView.h"
+#include "SettingsPanelControls/DeveloperToolPanel.h"
+#include "SettingsPanelControls/SettingsPanel.h"
+#include "SettingsPanelControls/SidePanel.h"
+#include "facade/SelectedPlaybackVeduru.h"
+#include "services/ConfigurationFiles.h"
+#include "support/RunPython.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace zelk_gui_facade;
+
+namespace {
+
+void WritePanelList(PanelItemGroup group, const char* groupName, const QStringList& entries)
+{
+    SettingsPtr store = OpenPanelListSettings(group);
+    store->remove(QLatin1String(groupName));
+    store->beginGroup(QLatin1String(groupName));
+    for (int i = 0; i < entries.size(); ++i)
+        store->setValue(QStringLiteral("item%1").arg(i, 2, 10, QChar('0')), entries.at(i).split(','));
+    store->endGroup();
+    store->sync();
+}
+
+using SidePanelOnKestro = PanelOnKestro;
+
+TEST_F(SidePanelOnKestro, BathyPageDeveloperPanelStoresTheInsServerAndTheSwitch)
+{
+    WritePanelList(BathyPanelGroup, "basic_settings_widgets",
+                   {"tx_pulse_settings,false", "developer_tools,true", "predefinded_panel,true"});
+    SidePanel side;
+    Connect("62810-1-b", [&] { side.SetVeduru(veduru); });
+    SettingsPanel* page = side.GetPage(BathyPanelGroup);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(side.GetStack()->currentWidget(), page);
+    ASSERT_EQ(page->GetItems().size(), 3u);
+    auto* developer = page->findChild<DeveloperToolPanel*>();
+    ASSERT_NE(developer, nullptr);
+
+    auto* combo = developer->findChild<QComboBox*>(QStringLiteral("posComboBox"));
+    combo->lineEdit()->setText(QStringLiteral("127.0.0.1"));
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    developer->findChild<QCheckBox*>(QStringLiteral("dataFlow"))->setChecked(true);
+
+    const std::string file = OpenGuiSettings()->fileName().toStdString();
+    const std::string out = RunPython("import configparser\n"
+                                      "c = configparser.ConfigParser()\n"
+                                      "c.read(r'''" + file + "''')\n"
+                                      "print(c['PositionProvider']['ip_address'])\n"
+                                      "print(c['developer_tools']['onlyFileActivity'])\n",
+                                      "read_gui_settings.py");
+    EXPECT_EQ(out, "2130706433\ntrue\n");
+}
+
+TEST_F(SidePanelOnKestro, PlaybackPageSendsTheOrientationConstant)
+{
+    WritePanelList(PlaybackPanelGroup, "basic_playback_settings_widgets", {"advanced_playback_settings,true"});
+    SidePanel side;
+    side.SetVeduru(veduru);
+    playtest::SessionFolder folder;
+    std::vector<double> stamps;
+    for (int i = 0; i < 5; ++i)
+        stamps.push_back(100.0 + 0.1 * i);
+    std::vector<playtest::Ping> pings = playtest::Pings(stamps);
+    for (playtest::Ping& p : pings)
+        p.bathy = false;
+    folder.Write(pings);
+    ASSERT_TRUE(veduru->OpenRecording(folder.Path()));
+    SettingsPanel* page = side.GetPage(PlaybackPanelGroup);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(side.GetStack()->currentWidget(), page);
+    auto* view = page->findChild<AdvancedPlaybackSettingsView*>();
+    ASSERT_NE(view, nullptr);
+    // Bound in answer to the selection, the view hears the recording's state when it comes.
+    ASSERT_TRUE(WaitUntil([&] { return view->isEnabled(); }, 20000));
+    auto* spin = view->findChild<EditableDoubleSlider*>(QStringLiteral("orientationControl"))
+                     ->findChild<QDoubleSpinBox*>(QStringLiteral("pSpinBox"));
+    ASSERT_NE(spin, nullptr);
+    spin->setValue(12.5);
+    EXPECT_DOUBLE_EQ(veduru->GetPlayback()->GetPlaybackInfo().orientationAngleOverride, 12.5);
+}
+
+}  // namespace
