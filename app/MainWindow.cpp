@@ -262,14 +262,14 @@ void MainWindow::_FitSettingsDock()
 {
     if (!m_sidePanel || !m_settingsDock)
         return;
-    // The panel takes the dock's width less the scroll bar; the page decides its own height.
+    // The dock takes the width of the page in focus, with room for the scroll bar beside it.
     int bar = 0;
     if (auto* scroll = qobject_cast<QScrollArea*>(m_settingsDock->widget()))
         bar = scroll->verticalScrollBar()->sizeHint().width();
     m_sidePanel->adjustSize();
-    m_sidePanel->resize(kSettingsDockWidth - bar, std::max(m_sidePanel->height(), m_sidePanel->sizeHint().height()));
-    m_settingsDock->setMinimumWidth(kSettingsDockWidth);
-    m_settingsDock->setMaximumWidth(kSettingsDockWidth);
+    const int width = m_sidePanel->width() + bar;
+    m_settingsDock->setMinimumWidth(width);
+    m_settingsDock->setMaximumWidth(width);
 }
 
 void MainWindow::_UpdateWindowTitle()

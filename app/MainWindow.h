@@ -69,7 +69,7 @@ private:
     void _ShowMaximised();
     void _SaveGeometry();
     void _UpdateWindowTitle();
-    // Fixes the settings dock's width and lets the side panel take it.
+    // Fixes the settings dock's width to the side panel's.
     void _FitSettingsDock();
     // Asks whether to stop the running recording; true when the user agrees.
     bool _ConfirmStopRecording();

@@ -398,8 +398,9 @@ TEST(MainWindowAlone, TheSettingsDockHoldsTheSidePanelWithTheBathymetricPage)
     EXPECT_EQ(dock->objectName(), "SettingsDock");
     EXPECT_FALSE(dock->features() & QDockWidget::DockWidgetClosable);
     EXPECT_EQ(window.dockWidgetArea(dock), Qt::LeftDockWidgetArea);
-    EXPECT_EQ(dock->minimumWidth(), 230);
-    EXPECT_EQ(dock->maximumWidth(), 230);
+    // Before any page the dock keeps to the narrow empty panel.
+    EXPECT_EQ(dock->minimumWidth(), dock->maximumWidth());
+    EXPECT_LE(dock->maximumWidth(), 230);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     // No sonar: the default protege shows the dock, and its first announcement the bathymetric page.
@@ -410,7 +411,10 @@ TEST(MainWindowAlone, TheSettingsDockHoldsTheSidePanelWithTheBathymetricPage)
     ASSERT_NE(side->GetPage(BathyPanelGroup), nullptr);
     EXPECT_EQ(side->GetStack()->currentWidget(), side->GetPage(BathyPanelGroup));
     EXPECT_FALSE(side->GetPage(BathyPanelGroup)->GetItems().empty()) << "the shipped bathymetric list";
-    EXPECT_LE(side->width(), 230);
+    // The dock follows the page's width, scroll bar beside it, so nothing is cut at the right.
+    EXPECT_EQ(side->width(), side->GetPage(BathyPanelGroup)->sizeHint().width());
+    EXPECT_EQ(dock->minimumWidth(), dock->maximumWidth());
+    EXPECT_GE(dock->maximumWidth(), side->width());
 }
 
 TEST_F(MainWindowOnKestro, TheSettingsDockFollowsTheFocusAndF2F5)
