@@ -11,6 +11,7 @@
 #include "SettingsPanelControls/SettingsPanel.h"
 #include "SettingsPanelControls/SettingsPanelItemFactory.h"
 #include "SettingsPanelControls/SidePanel.h"
+#include "facade/SelectedPlaybackVeduru.h"
 #include "facade/Veduru.h"
 #include "facade/api/DeveloperVeduru.h"
 #include "facade/api/PredefinedVeduru.h"
@@ -236,6 +237,21 @@ TEST(PanelItemTest, StartsOpenAndSilentAndAnnouncesOnlyOpening)
     EXPECT_TRUE(body->isVisible());
     item.SetExpanded(true);
     EXPECT_EQ(spy.count(), 1);
+}
+
+TEST(AdvancedPlaybackTest, StaysDisabledWithoutARecordingsState)
+{
+    auto veduru = std::make_shared<Veduru>();
+    AdvancedPlaybackSettingsView view;
+    EXPECT_FALSE(view.isEnabled());
+    view.SetVeduru(veduru);
+    emit veduru->GetPlayback()->PlaybackChanged(PlaybackHint(1));
+    EXPECT_FALSE(view.isEnabled());
+    auto* grid = view.findChild<QComboBox*>(QStringLiteral("gridCombo"));
+    QStringList items;
+    for (int i = 0; i < grid->count(); ++i)
+        items << QStringLiteral("%1=%2").arg(grid->itemText(i)).arg(grid->itemData(i).toInt());
+    EXPECT_EQ(items, QStringList({"None=0", "Arcs=1", "Radial Lines=2", "Arcs And Radial=3"}));
 }
 
 // ---- the presets, playback and developer panels against stand-ins of their parts

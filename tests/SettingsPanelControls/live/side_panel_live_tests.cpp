@@ -66,32 +66,73 @@ TEST_F(SidePanelOnKestro, BathyPageDeveloperPanelStoresTheInsServerAndTheSwitch)
     EXPECT_EQ(out, "2130706433\ntrue\n");
 }
 
-TEST_F(SidePanelOnKestro, PlaybackPageSendsTheOrientationConstant)
+// Opens a recording of five frames (of a head pair when pair is set) with a side panel bound
+// first, and returns its playback view once the recording's state has enabled it.
+AdvancedPlaybackSettingsView* OpenWithView(Veduru& veduru, SidePanel& side, playtest::SessionFolder& folder,
+                                           bool pair)
+{
+    std::vector<double> stamps;
+    for (int i = 0; i < 5; ++i)
+        stamps.push_back(100.0 + 0.1 * i);
+    std::vector<playtest::Ping> pings = playtest::Pings(stamps);
+    if (pair)
+        for (const playtest::Ping& p : playtest::Pings(stamps)) {
+            pings.push_back(p);
+            pings.back().head = 1;
+        }
+    for (playtest::Ping& p : pings)
+        p.bathy = false;
+    folder.Write(pings);
+    EXPECT_TRUE(veduru.OpenRecording(folder.Path()));
+    SettingsPanel* page = side.GetPage(PlaybackPanelGroup);
+    EXPECT_NE(page, nullptr);
+    if (!page)
+        return nullptr;
+    EXPECT_EQ(side.GetStack()->currentWidget(), page);
+    auto* view = page->findChild<AdvancedPlaybackSettingsView*>();
+    EXPECT_NE(view, nullptr);
+    // Bound in answer to the selection, the view hears the recording's state when it comes.
+    EXPECT_TRUE(view && WaitUntil([&] { return view->isEnabled(); }, 20000));
+    return view;
+}
+
+TEST_F(SidePanelOnKestro, PlaybackPageSendsTheGridAndTheOrientationConstant)
 {
     WritePanelList(PlaybackPanelGroup, "basic_playback_settings_widgets", {"advanced_playback_settings,true"});
     SidePanel side;
     side.SetVeduru(veduru);
     playtest::SessionFolder folder;
-    std::vector<double> stamps;
-    for (int i = 0; i < 5; ++i)
-        stamps.push_back(100.0 + 0.1 * i);
-    std::vector<playtest::Ping> pings = playtest::Pings(stamps);
-    for (playtest::Ping& p : pings)
-        p.bathy = false;
-    folder.Write(pings);
-    ASSERT_TRUE(veduru->OpenRecording(folder.Path()));
-    SettingsPanel* page = side.GetPage(PlaybackPanelGroup);
-    ASSERT_NE(page, nullptr);
-    EXPECT_EQ(side.GetStack()->currentWidget(), page);
-    auto* view = page->findChild<AdvancedPlaybackSettingsView*>();
+    AdvancedPlaybackSettingsView* view = OpenWithView(*veduru, side, folder, false);
     ASSERT_NE(view, nullptr);
-    // Bound in answer to the selection, the view hears the recording's state when it comes.
-    ASSERT_TRUE(WaitUntil([&] { return view->isEnabled(); }, 20000));
+    EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("orientationControl"))->isVisibleTo(view));
     auto* spin = view->findChild<EditableDoubleSlider*>(QStringLiteral("orientationControl"))
                      ->findChild<QDoubleSpinBox*>(QStringLiteral("pSpinBox"));
     ASSERT_NE(spin, nullptr);
     spin->setValue(12.5);
     EXPECT_DOUBLE_EQ(veduru->GetPlayback()->GetPlaybackInfo().orientationAngleOverride, 12.5);
+
+    auto* grid = view->findChild<QComboBox*>(QStringLiteral("gridCombo"));
+    grid->setCurrentIndex(2);
+    EXPECT_TRUE(WaitUntil([&] { return veduru->GetPlayback()->GetPlaybackInfo().showGridMode == 2; }, 10000));
+    // A mode the facade reports is shown, not sent back.
+    veduru->GetPlayback()->SetShowGridMode(3);
+    EXPECT_TRUE(WaitUntil([&] { return grid->currentIndex() == 3; }, 10000));
+    EXPECT_EQ(grid->currentText(), QStringLiteral("Arcs And Radial"));
+    EXPECT_EQ(veduru->GetPlayback()->GetPlaybackInfo().showGridMode, 3);
+}
+
+TEST_F(SidePanelOnKestro, PlaybackOfAHeadPairHidesTheOrientationAndFlipRows)
+{
+    WritePanelList(PlaybackPanelGroup, "basic_playback_settings_widgets", {"advanced_playback_settings,true"});
+    SidePanel side;
+    side.SetVeduru(veduru);
+    playtest::SessionFolder folder;
+    AdvancedPlaybackSettingsView* view = OpenWithView(*veduru, side, folder, true);
+    ASSERT_NE(view, nullptr);
+    for (const char* name : {"orientationControl", "OrientationSpinboxLabel", "overrideImageFlipCheckBox",
+                             "overrideImageFlipLabel"})
+        EXPECT_FALSE(view->findChild<QWidget*>(QLatin1String(name))->isVisibleTo(view)) << name;
+    EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("gridCombo"))->isVisibleTo(view));
 }
 
 }  // namespace
