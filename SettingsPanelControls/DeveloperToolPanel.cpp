@@ -108,8 +108,7 @@ void DeveloperToolPanel::_ToggleDataFlow(bool on)
     const auto part = developer.lock();
     if (!part)
         return;
-    if (flags.onlyFileActivity != on)
-        _StoreFlag(&DeveloperTools::onlyFileActivity, on);
+    _StoreFlag(&DeveloperTools::onlyFileActivity, on);
     part->SetDataFlow(on);
 }
 
@@ -118,8 +117,7 @@ void DeveloperToolPanel::_ToggleWedgeFlow(bool on)
     const auto part = developer.lock();
     if (!part)
         return;
-    if (flags.stopWedgeGUI != on)
-        _StoreFlag(&DeveloperTools::stopWedgeGUI, on);
+    _StoreFlag(&DeveloperTools::stopWedgeGUI, on);
     part->SetWedgeFlow(on);
 }
 
@@ -151,6 +149,8 @@ void DeveloperToolPanel::_Refresh()
         return;
     const DeveloperSettings state = part->GetDeveloperSettings();
     setEnabled(true);
+    // The other page's panel may have changed a switch since.
+    ReadDeveloperTools(flags);
     _ToggleDataFlow(flags.onlyFileActivity);
     _ToggleWedgeFlow(flags.stopWedgeGUI);
     {

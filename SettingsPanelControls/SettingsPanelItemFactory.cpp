@@ -17,14 +17,17 @@
 #include "facade/WedgeVeduru.h"
 #include "facade/api/VeduruHints.h"
 
-#include <QDebug>
 #include <QPushButton>
+
+#include <log4cpp/Category.hh>
 
 #include <map>
 
 namespace zelk_gui_facade {
 
 namespace {
+
+log4cpp::Category& Log() { return log4cpp::Category::getInstance("SettingsPanelItemFactory"); }
 
 struct TableEntry {
     const char* key;
@@ -107,7 +110,7 @@ void BindTerminal(DeveloperToolPanel* panel, const std::shared_ptr<Veduru>& vedu
         if (!v)
             return;
         const auto machine = CurrentLiveMachine(*v);
-        if (machine == bound->lock() && !(machine == nullptr && !bound->expired()))
+        if (machine == bound->lock())
             return;
         *bound = machine;
         panel->SetTerminalMachine(machine);
@@ -219,7 +222,9 @@ std::unique_ptr<PanelItem> SettingsPanelItemFactory::_GetPanelItemFromName(const
     const TableEntry* entry = FindEntry(param.key);
     const auto found = entry ? Creators().find(param.key) : Creators().end();
     if (found == Creators().end()) {
-        qDebug().noquote() << QStringLiteral("SettingsPanelFactory cannot recognize ") + param.key;
+        // The program's log, not the console: the shipped lists name panels a build may lack.
+        if (Log().isDebugEnabled())
+            Log().debug("SettingsPanelFactory cannot recognize %s", param.key.toUtf8().constData());
         return nullptr;
     }
     _PANEL_PARAM withGroup = param;

@@ -45,13 +45,6 @@ struct SidePanelProbe {
 
 namespace {
 
-QStringList g_debug;
-void CaptureDebug(QtMsgType type, const QMessageLogContext&, const QString& text)
-{
-    if (type == QtDebugMsg)
-        g_debug << text;
-}
-
 QStringList Titles(const SettingsPanel& page)
 {
     QStringList titles;
@@ -83,12 +76,9 @@ protected:
         });
         SettingsPanelItemFactory::SetCreator(QStringLiteral("research"),
                                              [](const auto&) { return std::unique_ptr<QWidget>(new QLabel()); });
-        g_debug.clear();
-        previous = qInstallMessageHandler(CaptureDebug);
     }
     void TearDown() override
     {
-        qInstallMessageHandler(previous);
         for (const char* key : {"gain_controls", "tvg_control", "research"})
             SettingsPanelItemFactory::SetCreator(QLatin1String(key), nullptr);
         AppFolderTest::TearDown();
@@ -96,7 +86,6 @@ protected:
     void WriteList(const char* file, const QByteArray& text) { WriteFile(GetConfigFolder() + file, text); }
 
     std::shared_ptr<Veduru> veduru = std::make_shared<Veduru>();
-    QtMessageHandler previous = nullptr;
 };
 
 TEST_F(SidePanelTest, ListEntriesGiveItemsInKeyOrderWithTheirStates)
@@ -110,6 +99,7 @@ TEST_F(SidePanelTest, ListEntriesGiveItemsInKeyOrderWithTheirStates)
               "e=Gain_Controls,true\n"
               "f=gain_controls\n"
               "g=ins_tools,true\n");
+    LogCapture log("SettingsPanelItemFactory");
     SettingsPanel page(BathyPanelGroup, veduru, false);
     // Every item starts open; the list's states apply once the page restores them.
     EXPECT_EQ(States(page), QStringList({"open", "open", "open"}));
@@ -123,8 +113,8 @@ TEST_F(SidePanelTest, ListEntriesGiveItemsInKeyOrderWithTheirStates)
     ASSERT_NE(frame, nullptr);
     EXPECT_TRUE(frame->findChildren<QWidget*>().isEmpty());
     // Letter case matters; a table key without a creator is as unknown as any other.
-    EXPECT_TRUE(g_debug.contains(QStringLiteral("SettingsPanelFactory cannot recognize Gain_Controls")));
-    EXPECT_TRUE(g_debug.contains(QStringLiteral("SettingsPanelFactory cannot recognize ins_tools")));
+    EXPECT_EQ(log.Count("SettingsPanelFactory cannot recognize Gain_Controls"), 1u);
+    EXPECT_EQ(log.Count("SettingsPanelFactory cannot recognize ins_tools"), 1u);
 }
 
 TEST_F(SidePanelTest, UserModeChoosesTheListAndPlaybackReadsTheForwardLookingFile)
@@ -402,6 +392,15 @@ TEST_F(DeveloperPanelTest, AddressesFlagsAndTerminal)
     EXPECT_TRUE(again->findChild<QCheckBox*>(QStringLiteral("dataFlow"))->isChecked());
     EXPECT_TRUE(again->findChild<QCheckBox*>(QStringLiteral("wedgeFlow"))->isChecked());
     EXPECT_EQ(facade->developer->calls, QStringList({"data 1", "wedge 1"}));
+
+    // The first panel (the other page) hears the change at its next refresh.
+    again->findChild<QCheckBox*>(QStringLiteral("wedgeFlow"))->setChecked(false);
+    facade->developer->Announce(7u);
+    EXPECT_FALSE(panel->findChild<QCheckBox*>(QStringLiteral("wedgeFlow"))->isChecked());
+    EXPECT_TRUE(panel->findChild<QCheckBox*>(QStringLiteral("dataFlow"))->isChecked());
+    ReadDeveloperTools(stored);
+    EXPECT_FALSE(stored.stopWedgeGUI);
+    EXPECT_TRUE(stored.onlyFileActivity);
 
     auto* launch = panel->findChild<QPushButton*>(QStringLiteral("cmdLaunchButton"));
     QTest::mouseClick(launch, Qt::LeftButton);

@@ -85,11 +85,6 @@ int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
-    // The shipped lists name panels built elsewhere; their notes would drown the table.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-        if (type != QtDebugMsg)
-            std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-    });
     InitCustomControls();
     RegisterMetaTypes();
     RegisterVeduruHintMetaTypes();
