@@ -2,14 +2,18 @@
 
 #include "CustomControls/PanelItem.h"
 #include "SettingsPanelControls/AdvancedPlaybackSettingsView.h"
+#include "SettingsPanelControls/AlgorithmView.h"
+#include "SettingsPanelControls/BathyPanelsCreator.h"
 #include "SettingsPanelControls/Detection/MotionDetectPanel.h"
 #include "SettingsPanelControls/DeveloperToolPanel.h"
 #include "SettingsPanelControls/PredefinedPanel.h"
+#include "SettingsPanelControls/ResearchView.h"
 #include "SettingsPanelControls/Detection/SideLobePanel.h"
 #include "SettingsPanelControls/S7kServer/S7kServerPanel.h"
 #include "SettingsPanelControls/S7kServer/S7kServerPanelCreator.h"
 #include "SettingsPanelControls/TxPulseView.h"
 #include "SettingsPanelControls/TxPulseViewCreator.h"
+#include "SettingsPanelControls/ViewField.h"
 #include "facade/BathyVeduru.h"
 #include "facade/FWDVeduru.h"
 #include "facade/SelectedBathyVeduru.h"
@@ -48,9 +52,9 @@ const TableEntry kTable[] = {
     {"ins_tools", "INS Tools"},
     {"ins_connection", "INS Connection"},
     {"advanced_settings", "Advanced Settings"},
-    {"view_field", "View"},
-    {"bathy_algorithm", "Advanced"},
-    {"research", "Research"},
+    {viewFieldPanelKey, viewFieldPanelTitle},
+    {algorithmPanelKey, algorithmPanelTitle},
+    {researchPanelKey, researchPanelTitle},
     {"tags", "Tags"},
     {"side_lobe_suppression", "Side Lobe Suppression"},
     {"motion_detection", "Motion Detection"},
@@ -146,6 +150,15 @@ std::map<QString, Creator> BuiltInCreators()
         panel->SetVeduru(p.veduru);
         return panel;
     };
+    creators[QString::fromLatin1(viewFieldPanelKey)] = [](const Param& p) -> std::unique_ptr<QWidget> {
+        return CreateViewField(p.veduru);
+    };
+    creators[QString::fromLatin1(algorithmPanelKey)] = [](const Param& p) -> std::unique_ptr<QWidget> {
+        return CreateAlgorithmView(p.veduru);
+    };
+    creators[QString::fromLatin1(researchPanelKey)] = [](const Param& p) -> std::unique_ptr<QWidget> {
+        return CreateResearchView(p.veduru);
+    };
     creators[QStringLiteral("predefinded_panel")] = [](const Param& p) -> std::unique_ptr<QWidget> {
         auto panel = std::make_unique<PredefinedPanel>();
         panel->SetVeduru(p.veduru);
@@ -177,10 +190,15 @@ bool SettingsPanelItemFactory::SetCreator(const QString& key, Creator creator)
 {
     if (!FindEntry(key))
         return false;
-    if (creator)
+    if (creator) {
         Creators()[key] = std::move(creator);
-    else
-        Creators().erase(key);
+        return true;
+    }
+    // Removing a registration brings back this library's own creator of the key, if it has one.
+    Creators().erase(key);
+    std::map<QString, Creator> builtIn = BuiltInCreators();
+    if (const auto found = builtIn.find(key); found != builtIn.end())
+        Creators()[key] = std::move(found->second);
     return true;
 }
 

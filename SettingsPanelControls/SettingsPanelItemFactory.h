@@ -32,7 +32,8 @@ public:
     using Creator = std::function<std::unique_ptr<QWidget>(const _PANEL_PARAM&)>;
 
     // Registers (or replaces) the creator of a table key; a key outside the table is refused
-    // (false). An empty function removes the creator.
+    // (false). An empty function removes the registration (this library's own creator of the
+    // key, if any, takes its place again).
     static bool SetCreator(const QString& key, Creator creator);
     // The title of a table key; empty for any other key.
     static QString GetTitle(const QString& key);

@@ -74,12 +74,10 @@ protected:
         SettingsPanelItemFactory::SetCreator(QStringLiteral("tvg_control"), [](const auto&) {
             return std::unique_ptr<QWidget>(new QLabel(QStringLiteral("tvg")));
         });
-        SettingsPanelItemFactory::SetCreator(QStringLiteral("research"),
-                                             [](const auto&) { return std::unique_ptr<QWidget>(new QLabel()); });
     }
     void TearDown() override
     {
-        for (const char* key : {"gain_controls", "tvg_control", "research"})
+        for (const char* key : {"gain_controls", "tvg_control"})
             SettingsPanelItemFactory::SetCreator(QLatin1String(key), nullptr);
         AppFolderTest::TearDown();
     }
@@ -140,7 +138,7 @@ TEST_F(SidePanelTest, UserModeChoosesTheListAndPlaybackReadsTheForwardLookingFil
 TEST_F(SidePanelTest, SingleToggledPageStartsAsListedThenKeepsOneOpen)
 {
     WriteList("bathy_sonar_factorysettings.ini",
-              "[basic_settings_widgets]\n1=gain_controls,true\n2=tvg_control,true\n3=research,false\n");
+              "[basic_settings_widgets]\n1=gain_controls,true\n2=tvg_control,true\n3=connected_sonars,false\n");
     SettingsPanel page(BathyPanelGroup, veduru, true);
     page.RestoreDefaultExpansion();
     EXPECT_EQ(States(page), QStringList({"open", "open", "closed"}));

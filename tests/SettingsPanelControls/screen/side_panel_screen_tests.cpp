@@ -4,13 +4,11 @@
 
 #include "CustomControls/PanelItem.h"
 #include "SettingsPanelControls/SettingsPanel.h"
-#include "SettingsPanelControls/SettingsPanelItemFactory.h"
 #include "SettingsPanelControls/SidePanel.h"
 #include "facade/Veduru.h"
 #include "facade/api/VeduruHints.h"
 
 #include <QDir>
-#include <QLabel>
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
@@ -26,13 +24,6 @@ TEST(SidePanelOnScreen, HeadersAndBodiesOfTheBathymetricPage)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "no X display (xvfb-run missing)";
-    // The bathymetric panels of their own libraries stand in as framed texts here.
-    for (const char* key : {"view_field", "research"})
-        SettingsPanelItemFactory::SetCreator(QLatin1String(key), [](const auto& p) {
-            auto label = std::make_unique<QLabel>(QStringLiteral("%1\nswath, depth and range\nsettings").arg(p.key));
-            label->setMinimumHeight(60);
-            return std::unique_ptr<QWidget>(std::move(label));
-        });
     auto veduru = std::make_shared<Veduru>();
     QWidget window(nullptr, Qt::FramelessWindowHint);
     window.move(0, 0);
@@ -78,6 +69,4 @@ TEST(SidePanelOnScreen, HeadersAndBodiesOfTheBathymetricPage)
     EXPECT_EQ(reader.exitCode(), 0) << reader.readAllStandardOutput().toStdString()
                                     << reader.readAllStandardError().toStdString() << " items "
                                     << items.join(';').toStdString();
-    for (const char* key : {"view_field", "research"})
-        SettingsPanelItemFactory::SetCreator(QLatin1String(key), nullptr);
 }
