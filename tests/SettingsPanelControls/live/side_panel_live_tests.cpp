@@ -5,12 +5,14 @@
 #include "PanelOnKestro.h"
 
 #include "machines/playback/PlaybackFixtures.h"
+#include "SettingsPanelControls/PanelInput.h"
 
 #include "CustomControls/EditableDoubleSlider.h"
 #include "SettingsPanelControls/AdvancedPlaybackSettingsView.h"
 #include "SettingsPanelControls/DeveloperToolPanel.h"
 #include "SettingsPanelControls/SettingsPanel.h"
 #include "SettingsPanelControls/SidePanel.h"
+#include "SettingsPanelControls/ViewField.h"
 #include "facade/SelectedPlaybackVeduru.h"
 #include "services/ConfigurationFiles.h"
 #include "support/RunPython.h"
@@ -64,6 +66,29 @@ TEST_F(SidePanelOnKestro, BathyPageDeveloperPanelStoresTheInsServerAndTheSwitch)
                                       "print(c['developer_tools']['onlyFileActivity'])\n",
                                       "read_gui_settings.py");
     EXPECT_EQ(out, "2130706433\ntrue\n");
+}
+
+TEST_F(SidePanelOnKestro, SwathTypedInTheViewItemReachesTheHead)
+{
+    WritePanelList(BathyPanelGroup, "basic_settings_widgets", {"view_field,true", "developer_tools,false"});
+    SidePanel side;
+    side.resize(320, 900);
+    side.show();
+    Connect("62810-1-b", [&] { side.SetVeduru(veduru); });
+    SettingsPanel* page = side.GetPage(BathyPanelGroup);
+    ASSERT_NE(page, nullptr);
+    auto* view = page->findChild<ViewField*>();
+    ASSERT_NE(view, nullptr);
+    auto* swath = view->findChild<EditableDoubleSlider*>(QStringLiteral("swathControl"));
+    ASSERT_NE(swath, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return swath->isEnabled(); }, 20000));
+    // The connection itself may have set 60: then 45 shows that the typed value travels.
+    const QString target = swath->GetValue() == 60.0 ? QStringLiteral("45") : QStringLiteral("60");
+    QApplication::setActiveWindow(&side);
+    TypeValue(swath, target);
+    // A second command connection reads the head's own answer.
+    EXPECT_TRUE(WaitUntil([&] { return query.Line("set_opening_angle").section(' ', 1, 1) == target + ".0"; }, 20000))
+        << query.Line("set_opening_angle").toStdString() << "; sent " << commands.join(" | ").toStdString();
 }
 
 // Opens a recording of five frames (of a head pair when pair is set) with a side panel bound
