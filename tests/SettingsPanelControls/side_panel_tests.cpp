@@ -33,6 +33,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <QDateTime>
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 using namespace zelk_gui_facade;
@@ -81,7 +84,17 @@ protected:
             SettingsPanelItemFactory::SetCreator(QLatin1String(key), nullptr);
         AppFolderTest::TearDown();
     }
-    void WriteList(const char* file, const QByteArray& text) { WriteFile(GetConfigFolder() + file, text); }
+    // Each rewrite gets a later modification time: the settings cache re-reads a file by its time
+    // and size, and two lists of one size can be written within one clock tick.
+    void WriteList(const char* file, const QByteArray& text)
+    {
+        const QString path = GetConfigFolder() + file;
+        WriteFile(path, text);
+        static int rewrites = 0;
+        QFile written(path);
+        if (written.open(QIODevice::ReadWrite))
+            written.setFileTime(QDateTime::currentDateTime().addSecs(++rewrites), QFileDevice::FileModificationTime);
+    }
 
     std::shared_ptr<Veduru> veduru = std::make_shared<Veduru>();
 };
