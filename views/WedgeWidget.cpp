@@ -352,15 +352,55 @@ void WedgeWidget::_DisplayImage(const QImage& image)
     _RequestRepaint();
 }
 
+namespace {
+
+// True when an indexed image with an alpha channel has no pixel whose colour shows (alpha 0 for
+// every index used): its pixmap, at any size, is all zeros.
+bool ShowsNothing(const QImage& image)
+{
+    if (image.format() != QImage::Format_Indexed8 || !image.hasAlphaChannel() || image.colorCount() != 256)
+        return false;
+    bool shows[256];
+    const QVector<QRgb> table = image.colorTable();
+    for (int i = 0; i < 256; ++i)
+        shows[i] = qAlpha(table[i]) != 0;
+    const int w = image.width();
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar* line = image.constScanLine(y);
+        for (int x = 0; x < w; ++x)
+            if (shows[line[x]])
+                return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void WedgeWidget::_OnMotionDataReady(const QImage& image)
 {
     if (!m_motionItem)
         return;
-    QPixmap p = QPixmap::fromImage(image);
     const QPixmap current = m_waterColumnItem ? m_waterColumnItem->pixmap() : QPixmap();
-    if (p.width() != current.width())
-        p = p.scaled(current.width(), current.height(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    m_motionItem->setPixmap(p);
+    const QSize size = image.width() != current.width() ? current.size() : image.size();
+    if (ShowsNothing(image)) {
+        // The usual ping without motion: one cleared pixmap kept per size, set only when it is not
+        // the one shown.
+        if (m_clearMotion.size() != size) {
+            QImage clear;
+            if (!size.isEmpty()) {
+                clear = QImage(size, QImage::Format_ARGB32_Premultiplied);
+                clear.fill(0);
+            }
+            m_clearMotion = QPixmap::fromImage(std::move(clear));
+        }
+        if (m_motionItem->pixmap().cacheKey() != m_clearMotion.cacheKey())
+            m_motionItem->setPixmap(m_clearMotion);
+    } else {
+        QPixmap p = QPixmap::fromImage(image);
+        if (p.width() != current.width())
+            p = p.scaled(current.width(), current.height(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        m_motionItem->setPixmap(p);
+    }
     const Vector2D o = m_converter->GetOriginPixel();
     m_motionItem->setOffset(o.x, o.y);
 }
