@@ -978,26 +978,32 @@ void BathyVeduru::_OnS7kStateChanged(const SystemState& state)
 {
     Log().debug("S7K state");
     m_s7kInfo.settings = state.GetS7kSettings();
-    _UpdateS7kInfo(m_s7kInfo.settings);
+    _UpdateS7kInfo(state);
     emit BathyChanged(BathyHint(BathyHint::S7kChanged));
 }
 
-void BathyVeduru::_UpdateS7kInfo(const S7kSettings& settings)
+void BathyVeduru::_UpdateS7kInfo(const SystemState& state)
 {
-    const int32_t* s = settings.values;
+    const int32_t* s = m_s7kInfo.settings.values;
     BathyState& b = m_bathyState;
     b.s7kWaterColumnActive = s[1] != 0;
     b.s7kSidescanActive = s[2] != 0 || s[3] != 0;
+    // The streams a 7k client takes need their chains on; each is commanded only when the head's
+    // state does not have it yet (a command round-trips as a state change of its own).
     if (s[1] != 0) {
-        SetDisplayWaterColumn(true);
+        if (!state.GetDisplayWaterColumn())
+            SetDisplayWaterColumn(true);
         b.displayWaterColumn = true;
         if (b.resolution.GetLevel() == Resolution::Invalid)
             SetResolution(Resolution(Resolution::Low));
     }
     if (b.s7kSidescanActive) {
-        SetStreamingMode(StreamingMode(s[3] != 0 ? 3 : 0));
+        const StreamingMode mode = StreamingMode(s[3] != 0 ? 3 : 0);
+        if (state.GetStreamingMode() != int32_t(mode))
+            SetStreamingMode(mode);
         b.displaySidescan = true;
-        SetDisplaySideScan(true);
+        if (!state.GetDisplaySideScan())
+            SetDisplaySideScan(true);
     }
     m_s7kInfo.failureText = s[5] == 2 ? QStringLiteral("S7k Server Failure: Port") : QString();
     m_s7kInfo.streams[S7kInfo::Bathymetry] = StreamEntry(s[0] != 0, s[6] == 2);

@@ -286,7 +286,7 @@ protected:
     void _OnDisplaySetupChanged(const std::shared_ptr<ISonarSetup>& setup);
     void _UpdateBathyInfo(int headIndex, const ProcessedBathyData& bathy);
     void _OnS7kStateChanged(const SystemState& state);
-    void _UpdateS7kInfo(const S7kSettings& settings);
+    void _UpdateS7kInfo(const SystemState& state);
     void _OnConnectionStatusChanged(const SonarInfo& sonar, const std::shared_ptr<ConnectionStatus>& status);
     void _OnRecordingStarted(const std::shared_ptr<RecordedSession>& session);
     void _OnRecordingStopped();

@@ -33,6 +33,10 @@
 #include <algorithm>
 #include <cmath>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace zelk_gui_facade {
 
 namespace {
@@ -352,15 +356,75 @@ void WedgeWidget::_DisplayImage(const QImage& image)
     _RequestRepaint();
 }
 
+namespace {
+
+// True when an indexed image with an alpha channel has no pixel whose colour shows (alpha 0 for
+// every index used): its pixmap, at any size, is all zeros.
+bool ShowsNothing(const QImage& image)
+{
+    if (image.format() != QImage::Format_Indexed8 || !image.hasAlphaChannel() || image.colorCount() != 256)
+        return false;
+    bool shows[256];
+    int lowest = 256;  // the lowest index whose colour shows
+    const QVector<QRgb> table = image.colorTable();
+    for (int i = 0; i < 256; ++i) {
+        shows[i] = qAlpha(table[i]) != 0;
+        if (shows[i] && lowest == 256)
+            lowest = i;
+    }
+    const int w = image.width();
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar* line = image.constScanLine(y);
+        // The row's highest index first: below the lowest that shows, nothing in the row shows.
+        int x = 0;
+        uchar top = 0;
+#ifdef __SSE2__
+        __m128i m = _mm_setzero_si128();
+        for (; x + 16 <= w; x += 16)
+            m = _mm_max_epu8(m, _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x)));
+        alignas(16) uchar lanes[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), m);
+        for (const uchar v : lanes)
+            top = std::max(top, v);
+#endif
+        for (; x < w; ++x)
+            top = std::max(top, line[x]);
+        if (top < lowest)
+            continue;
+        for (x = 0; x < w; ++x)
+            if (shows[line[x]])
+                return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void WedgeWidget::_OnMotionDataReady(const QImage& image)
 {
     if (!m_motionItem)
         return;
-    QPixmap p = QPixmap::fromImage(image);
     const QPixmap current = m_waterColumnItem ? m_waterColumnItem->pixmap() : QPixmap();
-    if (p.width() != current.width())
-        p = p.scaled(current.width(), current.height(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    m_motionItem->setPixmap(p);
+    const QSize size = image.width() != current.width() ? current.size() : image.size();
+    if (ShowsNothing(image)) {
+        // The usual ping without motion: one cleared pixmap kept per size, set only when it is not
+        // the one shown.
+        if (m_clearMotion.size() != size) {
+            QImage clear;
+            if (!size.isEmpty()) {
+                clear = QImage(size, QImage::Format_ARGB32_Premultiplied);
+                clear.fill(0);
+            }
+            m_clearMotion = QPixmap::fromImage(std::move(clear));
+        }
+        if (m_motionItem->pixmap().cacheKey() != m_clearMotion.cacheKey())
+            m_motionItem->setPixmap(m_clearMotion);
+    } else {
+        QPixmap p = QPixmap::fromImage(image);
+        if (p.width() != current.width())
+            p = p.scaled(current.width(), current.height(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        m_motionItem->setPixmap(p);
+    }
     const Vector2D o = m_converter->GetOriginPixel();
     m_motionItem->setOffset(o.x, o.y);
 }

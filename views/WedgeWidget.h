@@ -12,6 +12,7 @@
 
 #include <QHash>
 #include <QImage>
+#include <QPixmap>
 #include <QRect>
 #include <QString>
 #include <QPointer>
@@ -136,6 +137,7 @@ protected:
     std::weak_ptr<WedgeVeduru> m_veduru;
     QGraphicsPixmapItem* m_waterColumnItem = nullptr;
     QGraphicsPixmapItem* m_motionItem = nullptr;
+    QPixmap m_clearMotion;  // the motion overlay of a ping without motion, at its last size
     GraphicsDistanceLineItem* m_leftRuler = nullptr;
     GraphicsDistanceLineItem* m_rightRuler = nullptr;
     GraphicsDistanceLineItem* m_channelIndicator = nullptr;

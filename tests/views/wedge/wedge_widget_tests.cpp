@@ -13,6 +13,7 @@
 #include "views/WedgeWidget.h"
 #include "views/timetrace/TimeTraceProducer.h"
 
+#include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QLabel>
 #include <QTimer>
@@ -36,6 +37,7 @@ public:
     using WedgeWidget::_ApplySettings;
     using WedgeWidget::_CursorInfoAt;
     using WedgeWidget::_OnTimeTraceReady;
+    using WedgeWidget::_OnMotionDataReady;
     using WedgeWidget::_RequestRepaint;
     using WedgeWidget::_ShowBathy;
     DragableGateLineItem* StartGate() const { return m_startGateLine; }
@@ -48,6 +50,8 @@ public:
     GraphicsDistanceLineItem* RightRuler() const { return m_rightRuler; }
     QTimer* CursorTimer() const { return m_cursorRefreshTimer; }
     QLabel* Privilege() const { return m_privilegeLabel; }
+    QGraphicsPixmapItem* WaterColumn() const { return m_waterColumnItem; }
+    QGraphicsPixmapItem* Motion() const { return m_motionItem; }
 };
 
 // A 90-degree sector (135 to 45) over 0 .. 50 m, gates 5 .. 20 m.
@@ -377,3 +381,57 @@ TEST(DualWedge, BindsEachSideToItsSonarAndMeetsInTheMiddle)
 }
 
 }  // namespace
+
+TEST(WedgeWidget, TheMotionOverlayIsTheMarkedImageAtTheWaterColumnSize)
+{
+    // The overlay as the presenter hands it over: indices 254 and 255 marked, the rest clear.
+    QVector<QRgb> colours(256, 0u);
+    colours[254] = 0xFF0000FFu;
+    colours[255] = 0xFFFF0000u;
+    const auto overlay = [&](int w, int h, std::vector<std::pair<int, int>> marks, uchar level = 255) {
+        QImage image(w, h, QImage::Format_Indexed8);
+        image.setColorTable(colours);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                image.scanLine(y)[x] = uchar((x * 7 + y * 3) % 254);  // unmarked levels
+        for (const auto& m : marks)
+            image.scanLine(m.second)[m.first] = level;
+        return image;
+    };
+    // The overlay's pixels by definition: the image as a pixmap, scaled to the water column when
+    // the widths differ.
+    const auto expected = [](const QImage& image, const QPixmap& water) {
+        QPixmap p = QPixmap::fromImage(image);
+        if (p.width() != water.width())
+            p = p.scaled(water.width(), water.height(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        return p.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    const struct {
+        int waterW, waterH, w, h;
+        std::vector<std::pair<int, int>> marks;
+    } cases[] = {
+        {0, 0, 16, 10, {}},          {0, 0, 16, 10, {{3, 4}}},    {16, 10, 16, 10, {}},
+        {16, 10, 16, 10, {{0, 0}, {15, 9}}}, {40, 25, 16, 10, {}}, {40, 25, 16, 10, {{5, 5}, {6, 5}}},
+        {16, 30, 16, 10, {}},        {16, 30, 16, 10, {{2, 8}}},
+        {13, 7, 13, 7, {}},          {13, 7, 13, 7, {{12, 6}}},   {13, 7, 13, 7, {{9, 3}}},
+        {37, 5, 37, 5, {}},          {37, 5, 37, 5, {{36, 4}}},   {37, 5, 37, 5, {{20, 2}}},
+    };
+    for (const auto& c : cases) {
+        TestWedge wedge;
+        QPixmap water;
+        if (c.waterW > 0) {
+            QImage w(c.waterW, c.waterH, QImage::Format_RGB32);
+            w.fill(Qt::gray);
+            water = QPixmap::fromImage(w);
+        }
+        wedge.WaterColumn()->setPixmap(water);
+        // A marked ping, then the case, then the case again: each shows its own pixels.
+        for (const QImage& image : {overlay(c.w, c.h, {{1, 1}}, 254), overlay(c.w, c.h, c.marks), overlay(c.w, c.h, c.marks)}) {
+            wedge._OnMotionDataReady(image);
+            const QImage shown = wedge.Motion()->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            const QImage want = expected(image, water);
+            EXPECT_EQ(shown.size(), want.size()) << c.waterW << " " << c.marks.size();
+            EXPECT_TRUE(shown == want) << c.waterW << "x" << c.waterH << " " << c.marks.size();
+        }
+    }
+}
