@@ -13,6 +13,7 @@
 #include "support/PrivateNetwork.h"
 
 #include "bench/support/CounterReporter.h"
+#include "bench/support/PrivateHome.h"
 
 #include <benchmark/benchmark.h>
 
@@ -136,19 +137,8 @@ void BM_ChangeGainsBurst(benchmark::State& state) {
 int main(int argc, char** argv) {
     // The machine saves the head's settings when it ends: run with a settings folder of its own
     // (settings paths are fixed before main, hence the exec).
-    if (!std::getenv("ZELK_BENCH_PRIVATE_HOME")) {
-        char folder[] = "/tmp/command_burst_bench.XXXXXX";
-        if (!mkdtemp(folder)) {
-            std::perror("mkdtemp");
-            return 1;
-        }
-        setenv("XDG_CONFIG_HOME", (std::string(folder) + "/config").c_str(), 1);
-        setenv("HOME", folder, 1);
-        setenv("ZELK_BENCH_PRIVATE_HOME", "1", 1);
-        execv("/proc/self/exe", argv);
-        std::perror("execv");
+    if (!EnterPrivateHome("command_burst_bench", argv))
         return 1;
-    }
     EnterPrivateNetwork(argc, argv);
     QCoreApplication app(argc, argv);
     RegisterMetaTypes();

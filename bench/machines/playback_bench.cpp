@@ -14,6 +14,7 @@
 #include "model/SonarSetup.h"
 
 #include "bench/support/MedianReporter.h"
+#include "bench/support/SyntheticScan.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,26 +30,6 @@
 namespace {
 constexpr int kBeams = 256, kSamples = 107;  // 54 784 bytes of 16-bit samples
 constexpr int kLargePings = 10000, kSmallPings = 1000;
-
-std::shared_ptr<SonarScan> Scan(int ping, double t) {
-    SonarScanHeader h;
-    std::memset(&h, 0, sizeof(h));
-    h.ping.beam_count = kBeams;
-    h.ping.sample_count = kSamples;
-    h.ping.sample_format = 2;
-    h.ping.ping_number = ping;
-    h.ping.ping_time = t - 0.01;
-    h.ping.sound_velocity = 1500.0f;
-    h.ping.sample_rate = 20000.0f;
-    h.receive_time = t;
-    std::vector<std::uint8_t> s(std::size_t(kBeams) * kSamples * 2);
-    for (std::size_t i = 0; i < s.size(); ++i)
-        s[i] = std::uint8_t((i * 13 + std::size_t(ping)) & 0xFF);
-    std::vector<float> angles(kBeams);
-    for (int b = 0; b < kBeams; ++b)
-        angles[std::size_t(b)] = -1.1f + 2.2f * float(b) / float(kBeams - 1);
-    return std::make_shared<SonarScan>(h, std::move(s), std::move(angles));
-}
 
 std::shared_ptr<BathyPoints> Bathy(int ping, double t) {
     auto b = std::make_shared<BathyPoints>();
@@ -75,7 +56,7 @@ QString Session(int n) {
         for (int i = 0; i < n; ++i) {
             const double t = 1700000000.0 + 0.05 * i;
             f.WriteBathy(*Bathy(i + 1, t));
-            f.WriteScan(*Scan(i + 1, t));
+            f.WriteScan(*SyntheticScan(kBeams, kSamples, i + 1, t));
         }
         SegmentInfo s;
         s.absoluteStartBathy = 0;

@@ -20,6 +20,7 @@
 #include <QUdpSocket>
 
 #include "bench/support/MedianReporter.h"
+#include "bench/support/PrivateHome.h"
 
 #include <benchmark/benchmark.h>
 
@@ -230,19 +231,8 @@ void BM_Socat(benchmark::State& state) {
 int main(int argc, char** argv) {
     // The communicator reads and writes settings and logs: a home of its own (fixed before main,
     // hence the exec).
-    if (!std::getenv("ZELK_BENCH_PRIVATE_HOME")) {
-        char folder[] = "/tmp/posmv_link_bench.XXXXXX";
-        if (!mkdtemp(folder)) {
-            std::perror("mkdtemp");
-            return 1;
-        }
-        setenv("XDG_CONFIG_HOME", (std::string(folder) + "/config").c_str(), 1);
-        setenv("HOME", folder, 1);
-        setenv("ZELK_BENCH_PRIVATE_HOME", "1", 1);
-        execv("/proc/self/exe", argv);
-        std::perror("execv");
+    if (!EnterPrivateHome("posmv_link_bench", argv))
         return 1;
-    }
     EnterPrivateNetwork(argc, argv);
     if (!InPrivateNetwork()) {
         std::fprintf(stderr, "no private network namespace (unshare -rn)\n");

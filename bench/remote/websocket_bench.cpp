@@ -16,6 +16,7 @@
 #include <QWebSocketServer>
 
 #include "bench/support/MedianReporter.h"
+#include "bench/support/PrivateHome.h"
 
 #include <benchmark/benchmark.h>
 
@@ -173,19 +174,8 @@ void BM_BareServer(benchmark::State& state)
 int main(int argc, char** argv)
 {
     // The service's client cap is a setting: run with a settings folder of our own.
-    if (!std::getenv("ZELK_BENCH_PRIVATE_HOME")) {
-        char folder[] = "/tmp/websocket_bench.XXXXXX";
-        if (!mkdtemp(folder)) {
-            std::perror("mkdtemp");
-            return 1;
-        }
-        setenv("XDG_CONFIG_HOME", (std::string(folder) + "/config").c_str(), 1);
-        setenv("HOME", folder, 1);
-        setenv("ZELK_BENCH_PRIVATE_HOME", "1", 1);
-        execv("/proc/self/exe", argv);
-        std::perror("execv");
+    if (!EnterPrivateHome("websocket_bench", argv))
         return 1;
-    }
     EnterPrivateNetwork(argc, argv);
     QCoreApplication app(argc, argv);
     WriteSetting(QStringLiteral("remote_services"), QStringLiteral("max_clients"), kClients + 16);

@@ -13,6 +13,8 @@
 #include "support/PrivateNetwork.h"
 
 #include "bench/support/MedianReporter.h"
+#include "bench/support/SyntheticScan.h"
+#include "bench/support/PrivateHome.h"
 
 #include <benchmark/benchmark.h>
 
@@ -46,27 +48,6 @@ QTemporaryDir& Area()
     return dir;
 }
 
-std::shared_ptr<SonarScan> Scan(int ping, double t)
-{
-    SonarScanHeader h;
-    std::memset(&h, 0, sizeof(h));
-    h.ping.beam_count = kBeams;
-    h.ping.sample_count = kSamples;
-    h.ping.sample_format = 2;
-    h.ping.ping_number = ping;
-    h.ping.ping_time = t - 0.01;
-    h.ping.sound_velocity = 1500.0f;
-    h.ping.sample_rate = 20000.0f;
-    h.receive_time = t;
-    std::vector<std::uint8_t> s(std::size_t(kBeams) * kSamples * 2);
-    for (std::size_t i = 0; i < s.size(); ++i)
-        s[i] = std::uint8_t((i * 13 + std::size_t(ping)) & 0xFF);
-    std::vector<float> angles(kBeams);
-    for (int b = 0; b < kBeams; ++b)
-        angles[std::size_t(b)] = -1.1f + 2.2f * float(b) / float(kBeams - 1);
-    return std::make_shared<SonarScan>(h, std::move(s), std::move(angles));
-}
-
 QString Session()
 {
     static QString path;
@@ -76,7 +57,7 @@ QString Session()
         ZelkFile_V7 f;
         f.Create((path + "/0/sonarFile.zqm").toStdString());
         for (int i = 0; i < kFrames; ++i)
-            f.WriteScan(*Scan(i + 1, 1700000000.0 + 0.1 * i));
+            f.WriteScan(*SyntheticScan(kBeams, kSamples, i + 1, 1700000000.0 + 0.1 * i));
         SegmentInfo s;
         s.absoluteStartScan = 0;
         s.absoluteStopScan = kFrames - 1;
@@ -268,19 +249,8 @@ void Pair(const MedianReporter& reporter, const char* what, const std::string& a
 int main(int argc, char** argv)
 {
     // The machine saves its playback state when it ends: a settings folder of its own.
-    if (!std::getenv("ZELK_BENCH_PRIVATE_HOME")) {
-        char folder[] = "/tmp/session_export_bench.XXXXXX";
-        if (!mkdtemp(folder)) {
-            std::perror("mkdtemp");
-            return 1;
-        }
-        setenv("XDG_CONFIG_HOME", (std::string(folder) + "/config").c_str(), 1);
-        setenv("HOME", folder, 1);
-        setenv("ZELK_BENCH_PRIVATE_HOME", "1", 1);
-        execv("/proc/self/exe", argv);
-        std::perror("execv");
+    if (!EnterPrivateHome("session_export_bench", argv))
         return 1;
-    }
     // The graphs' leakage nodes listen on their fixed alarm port.
     EnterPrivateNetwork(argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
