@@ -98,13 +98,17 @@ double EditableDoubleSlider::GetValue() const
     return specialTextShown ? storedValue : ui->pSpinBox->value();
 }
 
-int EditableDoubleSlider::GetIntValue() const
+namespace {
+int RoundToInt(double value)
 {
-    const double v = std::round(GetValue());
+    const double v = std::round(value);
     if (std::isnan(v))
         return 0;
     return int(std::max(double(INT_MIN), std::min(double(INT_MAX), v)));
 }
+}  // namespace
+
+int EditableDoubleSlider::GetIntValue() const { return RoundToInt(GetValue()); }
 
 double EditableDoubleSlider::GetMinimum() const { return ui->pSpinBox->minimum(); }
 
@@ -411,8 +415,9 @@ void EditableDoubleSlider::_EmitValue()
         emitTimer->start();
         return;
     }
-    emit ValueChanged(GetValue());
-    emit IntValueChanged(GetIntValue());
+    // The user's edit, even when a refresh has replaced the shown value during the pause.
+    emit ValueChanged(editedValue);
+    emit IntValueChanged(RoundToInt(editedValue));
 }
 
 void EditableDoubleSlider::_UpdateValueLabel(double value)
@@ -424,6 +429,7 @@ void EditableDoubleSlider::_UpdateValueLabel(double value)
 
 void EditableDoubleSlider::_NotifyEdited()
 {
+    editedValue = GetValue();
     emitTimer->start();
     emit AlwaysValueChanged(GetValue());
 }

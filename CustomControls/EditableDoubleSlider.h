@@ -109,6 +109,7 @@ private:
     bool keyHeld = false;
     bool mouseHeld = false;
     QTimer* emitTimer;
+    double editedValue = 0.0;  // the last edit, reported when the pause ends
     int decimals = 0;
     double storedValue = 0.0;
     bool specialTextShown = false;

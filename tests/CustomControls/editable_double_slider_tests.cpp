@@ -512,6 +512,20 @@ TEST_F(SliderTest, SettledValueIsRoundedAndComesOncePerPause)
     EXPECT_EQ(settledInt->at(1).at(0).toInt(), -3) << "half away from zero";
 }
 
+TEST_F(SliderTest, ARefreshDuringThePauseDoesNotReplaceTheReportedEdit)
+{
+    control->SetRange(-10, 10);
+    control->SetValue(2.0);
+    control->SetInputMethod(true);
+    ClearSpies();
+    QTest::keyClick(spin, Qt::Key_Up);
+    ASSERT_TRUE(timer->isActive());
+    control->SetValue(-4.0);  // a state refresh arriving inside the pause
+    ASSERT_TRUE(Eventually([&] { return settled->count() == 1; }));
+    EXPECT_EQ(settled->at(0).at(0).toDouble(), 3.0);
+    EXPECT_EQ(settledInt->at(0).at(0).toInt(), 3);
+}
+
 TEST_F(SliderTest, DisabledControlSendsNoSettledValue)
 {
     QTest::keyClick(spin, Qt::Key_Up);
