@@ -7,6 +7,7 @@
 #include "Tags/TagListView.h"
 #include "facade/SelectedPlaybackVeduru.h"
 #include "facade/Veduru.h"
+#include "navigation/gui/ToolsPanel.h"
 
 namespace zelk_gui_facade {
 
@@ -26,6 +27,11 @@ void RegisterGuiCreators()
                                              panel->SetVeduru(nullptr);
                                              return panel;
                                          });
+    SettingsPanelItemFactory::SetCreator(QStringLiteral("ins_tools"), [](const Param& p) -> std::unique_ptr<QWidget> {
+        auto panel = std::make_unique<ToolsPanel>();
+        panel->SetVeduru(p.veduru);
+        return panel;
+    });
 }
 
 }  // namespace zelk_gui_facade
