@@ -110,7 +110,8 @@ bool ApplanixConfigImportExport::_Write(const QString& file, const QByteArray& b
         _Fail(QString("Failed to open file %1 for writing").arg(file));
         return false;
     }
-    if (f.write(bytes) != bytes.size() || !f.commit()) {
+    // The flush is checked on its own: commit() does not see a failed flush of the buffer.
+    if (f.write(bytes) != bytes.size() || !f.flush() || !f.commit()) {
         f.cancelWriting();
         _Fail(writeError.arg(file));
         return false;

@@ -92,9 +92,10 @@ void ToolsPanel::SetButtonsEnabled(QButtonGroup* group, bool enabled)
         b->setEnabled(enabled);
 }
 
-void ToolsPanel::SetVeduru(const std::shared_ptr<Veduru>& v)
+void ToolsPanel::SetVeduru(const std::shared_ptr<Veduru>& v) { SetVeduru(v ? v->GetBathy() : nullptr); }
+
+void ToolsPanel::SetVeduru(std::shared_ptr<SelectedBathyVeduru> bathy)
 {
-    std::shared_ptr<SelectedBathyVeduru> bathy = v ? v->GetBathy() : nullptr;
     SetINSVeduru(bathy ? std::shared_ptr<IINSVeduru>(bathy, static_cast<IINSVeduru*>(bathy.get())) : nullptr);
     BathyBuddy<SelectedBathyVeduru>::SetVeduru(bathy);
     skyPlotDialog->SetVeduru(bathy ? std::shared_ptr<IApplanixStatusVeduru>(bathy, bathy.get()) : nullptr);

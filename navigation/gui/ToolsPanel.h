@@ -49,8 +49,9 @@ public:
     explicit ToolsPanel(QWidget* parent = nullptr);
     ~ToolsPanel() override;
 
+    // Binds the panel to the Veduru's selected bathymetric sub-facade.
     void SetVeduru(const std::shared_ptr<Veduru>& v);
-    using BathyBuddy<SelectedBathyVeduru>::SetVeduru;
+    void SetVeduru(std::shared_ptr<SelectedBathyVeduru> bathy);
 
     void OnINSConnectionChanged(INSConnectionInfo info) override;
     void OnApplanixGUIChanged(ApplanixGUI gui) override;
