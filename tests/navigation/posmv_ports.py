@@ -7,6 +7,10 @@ Sends from HOST; reads commands from stdin, one per line, and prints one JSON li
                      a group 99 with "S/N<serial>" and "IMU69"          -> {"event": "display", "datagrams": n}
   rtk_setup          the display port: messages 34 (COM7 input RTK corrections), 37 (base GNSS1 by TCP
                      from 10.0.0.5:2101) and 135 (NMEA on COM2)        -> {"event": "rtk_setup", "datagrams": n}
+  setup [no41]       the display port: a complete set-up as display-port copies, messages 20, 21, 24, 30,
+                     34 (COM2 NMEA out, COM3 off, COM7 RTK corrections in), 37, 38, 41 (left out with
+                     "no41"), 106, 120, 121, 135 (NMEA on COM2) and 136
+                                                                      -> {"event": "setup", "datagrams": n}
   data N             N rounds of the data port (127.0.0.1:5602): groups 3, 99, 1, 102, 111, 2 and 10
                      (the first round leads with 3 and 99)            -> {"event": "data", "datagrams": n,
                                                                           "packets": {type: count}}
@@ -143,6 +147,21 @@ def rtk_setup_datagrams():
             m.nmea_ports({2: (2, 1, 1, 0, 0, 0)}, next(t))]
 
 
+def setup_datagrams(with41=True):
+    t = iter(range(0xFFF0, 0x10000))
+    ports = {2: (7, 0, 2, 0, 0, 1), 3: (7, 1, 2, 0, 0, 0), 7: (7, 0, 2, 0, 4, 0)}
+    out = [m.fixed(20, next(t), time_types=0x21, imu_lever=(0.25, -0.5, 1.0)),
+           m.fixed(21, next(t), baseline=(2.0, 0.0, 0.0), heading_rms=0.5),
+           m.fixed(24, next(t)), m.fixed(30, next(t)), m.com_ports(ports, next(t)),
+           m.fixed(37, next(t), input_type=5, protocol=1, address=(10, 0, 0, 5), port=2101),
+           m.fixed(38, next(t))]
+    if with41:
+        out.append(m.fixed(41, next(t), sbas=8))
+    out += [m.fixed(106, next(t)), m.fixed(120, next(t)), m.fixed(121, next(t)),
+            m.nmea_ports({2: (2, 1, 1, 0, 0, 0)}, next(t)), m.binary_output(0, 0, next(t))]
+    return out
+
+
 class Logging:
     def __init__(self, opts):
         self.data = open(opts.log_file, "rb").read() if opts.log_file else b""
@@ -265,6 +284,11 @@ def main(argv):
             for d in datagrams:
                 udp.sendto(d, ("127.0.0.1", 5600))
             emit(event="rtk_setup", datagrams=len(datagrams))
+        elif cmd == "setup":
+            datagrams = setup_datagrams("no41" not in words[1:])
+            for d in datagrams:
+                udp.sendto(d, ("127.0.0.1", 5600))
+            emit(event="setup", datagrams=len(datagrams))
         elif cmd == "status":
             datagrams = status_datagrams(words[1:])
             for d in datagrams:
