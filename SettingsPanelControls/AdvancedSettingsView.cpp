@@ -154,15 +154,17 @@ void AdvancedSettingsView::_UpdateRanges()
     if (!fwd)
         return;
     const FWDState s = fwd->GetFWDState();
-    // Values before limits: a value outside the new limits is clamped without being reported.
-    ui->rangeControl->SetValue(ToDisplayLength(s.stopRange));
+    // Limits before values: a value set under the previous limits (narrower ones, or ones in the
+    // other unit) would stay clamped to them. A value outside the new limits is clamped without
+    // being reported.
     ui->rangeControl->SetRange(ToDisplayLength(s.startRange), ToDisplayLength(s.modelValueA));
-    ui->offsetControl->SetValue(ToDisplayLength(s.startRange));
+    ui->rangeControl->SetValue(ToDisplayLength(s.stopRange));
     ui->offsetControl->SetRange(0, ToDisplayLength(s.stopRange));
-    ui->focusDistanceControl->SetValue(ToDisplayLength(s.focus));
+    ui->offsetControl->SetValue(ToDisplayLength(s.startRange));
     ui->focusDistanceControl->SetRange(0, ToDisplayLength(kMaximumDistance));
-    ui->soundVelocityControl->SetValue(ToDisplayLength(s.soundVelocity));
+    ui->focusDistanceControl->SetValue(ToDisplayLength(s.focus));
     ui->soundVelocityControl->SetRange(ToDisplayLength(kMinimumSoundSpeed), ToDisplayLength(kMaximumSoundSpeed));
+    ui->soundVelocityControl->SetValue(ToDisplayLength(s.soundVelocity));
 }
 
 void AdvancedSettingsView::_UpdateFromState()

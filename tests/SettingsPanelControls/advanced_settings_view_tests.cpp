@@ -85,6 +85,16 @@ TEST_F(AdvancedSettingsTest, StartAndStopRangeBoundEachOther)
     EXPECT_EQ(SentOnce(1), "ChangeLowerFilter(120)");
     TypeValue(Slider("offsetControl"), QStringLiteral("12"));
     EXPECT_EQ(SentOnce(1), "ChangeUpperFilter(12)");
+
+    // Wider limits next: the values are not left clamped to the previous ones.
+    FWDState farther = Connected();
+    farther.startRange = 60;
+    farther.stopRange = 100;
+    Show(farther);
+    EXPECT_EQ(Slider("offsetControl")->GetValue(), 60);
+    EXPECT_EQ(Slider("offsetControl")->GetMaximum(), 100);
+    EXPECT_EQ(Slider("rangeControl")->GetValue(), 100);
+    EXPECT_EQ(Slider("rangeControl")->GetMinimum(), 60);
 }
 
 TEST_F(AdvancedSettingsTest, ImperialLengthsAndSingleSpeedPrecision)
@@ -97,6 +107,7 @@ TEST_F(AdvancedSettingsTest, ImperialLengthsAndSingleSpeedPrecision)
     EXPECT_EQ(SpinOf(Slider("soundVelocityControl"))->suffix(), " ft/s");
     EXPECT_EQ(SpinOf(Slider("sonarOrientationControl"))->suffix(), " °");
     EXPECT_EQ(focus->GetValue(), 98);  // 30 m, no decimals
+    EXPECT_DOUBLE_EQ(Slider("soundVelocityControl")->GetValue(), 4921.3);  // 1500 m/s, beyond 1700
     EXPECT_NEAR(focus->GetMaximum(), 600 / 0.3048, 0.5);  // at the control's decimals
     TypeValue(focus, QStringLiteral("100"));
     EXPECT_EQ(SentOnce(1), "ChangeFocusDistance(30.48)");
