@@ -729,6 +729,7 @@ void ApplanixSetupWizard::_SetRtkServerAddress(BaseGPS1Setup& message, const QSt
 
 void ApplanixSetupWizard::_UpdateSetup(INSSetup& s)
 {
+    unusableServerAddress.clear();
     // 1 to 3.
     s.SetSystemSelection(ui->systemComboBox->currentIndex() == 1 ? 2 : 0);
     s.SetImuLeverArm(_ToMetres(ui->imuLeverArmEdit));
@@ -818,21 +819,10 @@ void ApplanixSetupWizard::_UpdateSetup(INSSetup& s)
             PutValue(b, 10, ntrip.inputType);
             // A server without a usable address leaves the stored address (the POS is told once
             // the server has one).
-            if (IsUsableServerAddress(ntrip.rtkServerIp)) {
+            if (IsUsableServerAddress(ntrip.rtkServerIp))
                 _SetRtkServerAddress(b, ntrip.rtkServerIp, ntrip.rtkServerPort);
-            } else {
-                const QString text =
-                    tr("The correction server has no usable address (%1) yet: the POS keeps its stored RTK server "
-                       "address until the NTRIP client has started.")
-                        .arg(ntrip.rtkServerIp);
-                Log().warn("%s", text.toStdString().c_str());
-                nav_dialogs::Question q;
-                q.icon = QMessageBox::Warning;
-                q.parent = this;
-                q.title = tr("RTK via Ethernet");
-                q.text = text;
-                nav_dialogs::Ask(q);
-            }
+            else
+                unusableServerAddress = ntrip.rtkServerIp.isEmpty() ? QStringLiteral("none") : ntrip.rtkServerIp;
             s.SetBaseGPS1Setup(b);
         } else {
             p.inputSelect = COMPortParameters::InputNone;
@@ -854,6 +844,18 @@ void ApplanixSetupWizard::_Apply() { _Apply(false); }
 void ApplanixSetupWizard::_Apply(bool close)
 {
     _UpdateSetup(*setup);
+    if (!unusableServerAddress.isEmpty()) {
+        const QString text = tr("The correction server has no usable address (%1) yet: the POS keeps its stored RTK "
+                                "server address until the NTRIP client has started.")
+                                 .arg(unusableServerAddress);
+        Log().warn("%s", text.toStdString().c_str());
+        nav_dialogs::Question q;
+        q.icon = QMessageBox::Warning;
+        q.parent = this;
+        q.title = tr("RTK via Ethernet");
+        q.text = text;
+        nav_dialogs::Ask(q);
+    }
     DeviceOperationProgress* progress = facade ? facade->Update(*setup) : nullptr;
     importExport->ShowOperationProgress(progress, {}, 2000);
     if (!progress)
@@ -918,7 +920,7 @@ void ApplanixSetupWizard::_OnProfileViewButtonClicked() { _ShowAntennaViews(fals
 
 void ApplanixSetupWizard::_ShowAntennaViews(bool plan)
 {
-    INSSetup temporary;
+    INSSetup temporary(*setup);
     _UpdateSetup(temporary);
     const auto p = temporary.GetPrimaryGnssLeverArm();
     const auto s = temporary.GetSecondaryGnssLeverArm();

@@ -119,6 +119,8 @@ private:
     std::unique_ptr<AntennasPerspectiveViewService> antennaViews;
     std::shared_ptr<SelectedBathyVeduru> facade;
     std::weak_ptr<NtripClientDialog> ntripDialog;
+    // Set by _UpdateSetup when Ethernet RTK had no usable server address to write.
+    QString unusableServerAddress;
 };
 
 }  // namespace zelk_gui_facade

@@ -285,8 +285,8 @@ TEST_F(Wizard, TheNmeaDefinitionRoundTripsWithItsTalker)
     EXPECT_EQ(written->heaveSense, 1);
 }
 
-// An unusable correction server address (the default after a restart) keeps the stored one, with
-// a warning; the NTRIP announcement of one writes nothing either.
+// An unusable correction server address (the default after a restart) keeps the stored one; an
+// apply warns. The NTRIP announcement of one writes nothing either.
 TEST_F(Wizard, AnUnusableServerAddressKeepsTheStoredOne)
 {
     for (const char* address : {"0.0.0.0", "127.0.0.1", "255.255.255.255", "1.2.3", "192.168.1.256", ""}) {
@@ -296,7 +296,12 @@ TEST_F(Wizard, AnUnusableServerAddressKeepsTheStoredOne)
         dialogs.asked.clear();
         Open();
         Find<QRadioButton>("rtkInput2")->click();
-        const BaseGPS1Setup b = Written().GetBaseGPS1Setup();
+        EXPECT_EQ((At<uint16_t>(Written().GetBaseGPS1Setup(), 249)), 2101);
+        EXPECT_EQ(dialogs.Count("RTK via Ethernet"), 0);  // a save writes the stored address silently
+        facade->updates.clear();
+        wizard->button(QWizard::CustomButton1)->click();
+        ASSERT_EQ(facade->updates.size(), 1u);
+        const BaseGPS1Setup b = facade->updates[0].GetBaseGPS1Setup();
         EXPECT_EQ(Bytes(b)[244], 1);
         EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(Bytes(b) + 245), 4), QByteArray("\x0a\x00\x00\x05", 4));
         EXPECT_EQ((At<uint16_t>(b, 249)), 2101);
@@ -439,4 +444,29 @@ TEST_F(Wizard, NoComPortEntriesHideTheirGroups)
     EXPECT_FALSE(Find<QGroupBox>("rtkGroup")->isVisible());
     EXPECT_FALSE(Find<QGroupBox>("nmeaGroup")->isVisible());
     EXPECT_TRUE(Written().GetCOMPortTable().empty());
+}
+
+// The antenna views are fed from a temporary copy: the wizard's own set-up keeps its values, and
+// no apply-time warning shows.
+TEST_F(Wizard, TheAntennaViewsLeaveTheSetupAlone)
+{
+    facade->ntrip.rtkServerIp = "0.0.0.0";
+    Open();
+    Find<QRadioButton>("rtkInput2")->click();
+    SetOffsets("antennaBottomEdit", 1.0, 2.0, -3.0);
+    const INSSetup::Vector3 before = wizard->GetINSSetup()->GetPrimaryGnssLeverArm();
+    Find<QPushButton>("planViewButton")->click();
+    Find<QPushButton>("profileViewButton")->click();
+    EXPECT_EQ(wizard->GetINSSetup()->GetPrimaryGnssLeverArm(), before);
+    EXPECT_EQ(wizard->GetINSSetup()->GetCOMPortParameters(7)->inputSelect, 0);
+    EXPECT_EQ(dialogs.Count("RTK via Ethernet"), 0);
+    int shown = 0;
+    for (QDialog* d : wizard->findChildren<QDialog*>())
+        shown += d->isVisible();
+    EXPECT_EQ(shown, 2);
+    wizard->reject();
+    shown = 0;
+    for (QDialog* d : wizard->findChildren<QDialog*>())
+        shown += d->isVisible();
+    EXPECT_EQ(shown, 0);
 }
