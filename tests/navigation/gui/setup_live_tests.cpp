@@ -267,3 +267,24 @@ TEST_F(WizardOnPos, ASavedFileLoadsBackIntoThePosAndTheForm)
     EXPECT_EQ(Editor("imuLeverArmEdit")->GetOffsets().x, shown.x);
     EXPECT_EQ(Editor("imuLeverArmEdit")->GetOffsets().z, shown.z);
 }
+
+// "Factory" answered Yes: the POS gets the restore, and once the progress dialog has closed the
+// wizard holds a fresh copy of the POS's set-up.
+TEST_F(WizardOnPos, FactoryRestoreReachesThePosAndReloads)
+{
+    ASSERT_NO_FATAL_FAILURE(ConnectPos());
+    Open();
+    const std::shared_ptr<INSSetup> first = wizard->GetINSSetup();
+    const size_t before = control.All().size();
+    dialogs.answer = QMessageBox::Yes;
+    wizard->button(QWizard::HelpButton)->click();
+    EXPECT_EQ(dialogs.Count("Confirm factory settings"), 1);
+    ASSERT_TRUE(WaitUntil([&] {
+        const auto& all = control.All();
+        for (size_t i = before; i < all.size(); ++i)
+            if (all[i].first == 54 && all[i].second.size() > 10 && all[i].second[10] == 3)
+                return true;
+        return false;
+    }, 30000));
+    EXPECT_TRUE(WaitUntil([&] { return wizard->GetINSSetup() != first; }, 30000));
+}
