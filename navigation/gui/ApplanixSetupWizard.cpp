@@ -451,7 +451,10 @@ void ApplanixSetupWizard::_OnCorToggled(bool on)
     ui->corEdit->SetOffsets(c);
 }
 
-void ApplanixSetupWizard::_OnMarineStarChanged() { ui->marineStarGroup->setVisible(CurrentData(ui->marineStarComboBox) != 0); }
+void ApplanixSetupWizard::_OnMarineStarChanged()
+{
+    ui->marineStarGroup->setVisible(CurrentData(ui->marineStarComboBox) != 0);
+}
 
 void ApplanixSetupWizard::_OnSatelliteIdChanged()
 {

@@ -39,7 +39,8 @@ QLabel* Label(const char* text, QWidget* parent, const char* name)
 }
 
 // A row of exclusive radio buttons in a container of its own; the first is checked.
-QWidget* Radios(QWidget* parent, const char* name, std::initializer_list<std::pair<QRadioButton**, const char*>> buttons,
+QWidget* Radios(QWidget* parent, const char* name,
+                std::initializer_list<std::pair<QRadioButton**, const char*>> buttons,
                 QButtonGroup** groupOut = nullptr)
 {
     auto* box = Named(new QWidget(parent), name);

@@ -144,7 +144,8 @@ TEST_F(Wizard, TheFormIsWrittenIntoTheMessageBytes)
              EXPECT_EQ(Bytes(b)[12], 1);
              EXPECT_EQ(Bytes(b)[13], 2);
              EXPECT_EQ(Bytes(b)[14], 3);
-             EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(Bytes(b) + 48), 64), QByteArray("AT&F").leftJustified(64, '\0'));
+             EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(Bytes(b) + 48), 64),
+                       QByteArray("AT&F").leftJustified(64, '\0'));
              // Phone number, redials and time-out stay as they were.
              EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(Bytes(b) + 15)), QByteArray("5551234"));
              EXPECT_EQ(Bytes(b)[47], 4);

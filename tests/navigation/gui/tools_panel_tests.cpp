@@ -213,7 +213,8 @@ TEST_F(Tools, TheRtkFailureBoxShowsTheLongTextHelpAndDetails)
          "\n\nDetails:\n[IP number]"},
     };
     for (const auto& c : cases) {
-        QMetaObject::invokeMethod(panel.get(), "_OnEnsureRtkViaEthernetFailed", Q_ARG(QString, "The POS did not answer."),
+        QMetaObject::invokeMethod(panel.get(), "_OnEnsureRtkViaEthernetFailed",
+                                  Q_ARG(QString, "The POS did not answer."),
                                   Q_ARG(QString, "short"), Q_ARG(QString, c.help), Q_ARG(QString, c.details));
         ASSERT_FALSE(dialogs.asked.empty());
         EXPECT_EQ(dialogs.asked.back().title, "RTK via Ethernet Failed");
