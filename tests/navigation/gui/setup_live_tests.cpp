@@ -12,6 +12,7 @@
 #include "navigation/ApplanixMessages.h"
 #include "navigation/gui/ApplanixConfigImportExportWidget.h"
 #include "navigation/gui/ApplanixSetupWizard.h"
+#include "navigation/gui/ToolsPanel.h"
 #include "services/SettingsKeys.h"
 
 #include <QComboBox>
@@ -126,22 +127,26 @@ protected:
         WritePositionProviderSettings({});
     }
     // The POS reports itself under integrated control, then its whole set-up.
-    void ConnectPos()
+    // A panel given here is bound before the sonar is selected (it hears the selection's burst).
+    void ConnectPos(const char* setupCommand = "setup",
+                    uint64_t needed = 0x223 | INSSetup::BaseGps1 | INSSetup::NmeaPorts | INSSetup::BinaryPorts,
+                    ToolsPanel* panel = nullptr)
     {
         WritePositionProviderSettings({QStringLiteral("POS MV"), QHostAddress("127.0.0.2").toIPv4Address()});
         ASSERT_TRUE(control.Started());
         ASSERT_TRUE(ports.Started());
         ConnectSingle();
         selected = std::make_shared<SelectedBathyVeduru>();
+        if (panel)
+            panel->SetVeduru(selected);
         selected->SetVeduru(veduru);
         for (int i = 0; i < 20 && !selected->GetConnectionInfo().integratedControl; ++i) {
             ports.Command("display", "display");
             WaitUntil([&] { return selected->GetConnectionInfo().integratedControl; }, 500);
         }
         ASSERT_TRUE(selected->GetConnectionInfo().integratedControl);
-        const uint64_t needed = 0x223 | INSSetup::BaseGps1 | INSSetup::NmeaPorts | INSSetup::BinaryPorts;
         for (int i = 0; i < 20 && (selected->GetChanges() & needed) != needed; ++i) {
-            ports.Command("setup", "setup");
+            ports.Command(setupCommand, "setup");
             WaitUntil([&] { return (selected->GetChanges() & needed) == needed; }, 500);
         }
         ASSERT_EQ(selected->GetChanges() & needed, needed);
@@ -287,4 +292,30 @@ TEST_F(WizardOnPos, FactoryRestoreReachesThePosAndReloads)
         return false;
     }, 30000));
     EXPECT_TRUE(WaitUntil([&] { return wizard->GetINSSetup() != first; }, 30000));
+}
+
+// The tools panel on the real facade: its POS buttons come on with integrated control, and a POS
+// that has not reported its DGPS source control (message 41) makes the setup wizard ask first.
+TEST_F(WizardOnPos, TheToolsPanelFollowsThePosAndAsksForTheMissingGroup)
+{
+    ToolsPanel panel;
+    auto* setupButton = panel.findChild<QPushButton*>("setupWizardButton");
+    EXPECT_FALSE(setupButton->isEnabled());
+    ASSERT_NO_FATAL_FAILURE(ConnectPos("setup no41", 0x23 | INSSetup::ComPorts, &panel));
+    EXPECT_TRUE(WaitUntil([&] { return setupButton->isEnabled(); }));
+    EXPECT_EQ(selected->GetChanges() & INSSetup::Dgps, 0u);
+
+    dialogs.answer = QMessageBox::No;
+    setupButton->click();
+    ASSERT_EQ(dialogs.Count("Missing setup components"), 1);
+    EXPECT_TRUE(dialogs.asked.back().text.endsWith("<ul><li>DGPS parameters</li></ul>"))
+        << dialogs.asked.back().text.toStdString();
+    EXPECT_EQ(panel.SetupWizard(), nullptr);
+    dialogs.answer = QMessageBox::Yes;
+    setupButton->click();
+    ASSERT_NE(panel.SetupWizard(), nullptr);
+    EXPECT_TRUE(panel.SetupWizard()->isVisible());
+    // The wizard edits a copy of the POS's set-up.
+    EXPECT_EQ(panel.SetupWizard()->GetINSSetup()->GetImuLeverArm(), (INSSetup::Vector3{0.25, -0.5, 1.0}));
+    EXPECT_NE(panel.SetupWizard()->GetINSSetup(), selected->GetINSSetup());
 }
