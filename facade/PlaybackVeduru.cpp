@@ -688,6 +688,9 @@ void PlaybackVeduru::ExportToS7k(QString path, int firstPing, int lastPing, bool
         m_s7kStatus.progress = 0;
         emit PlaybackChanged(PlaybackHint(PlaybackHint::S7kExportChanged));
         primary->StartExport(masterPath, firstPing, lastPing, option);
+        // A target the primary could not take is reported once, not once per head.
+        if (!primary->IsExporting())
+            return;
         secondary->StartExport(slavePath, int(first), int(last), option);
     } catch (const std::exception& e) {
         _S7kFailed(QString::fromStdString(e.what()));
