@@ -122,7 +122,12 @@ TEST_F(ExportDialogs, S7kDialogOfAPairIsDoneWhenBothHeadsAre)
     dialog.show();
     S7kForm f(dialog);
     int doneShown = 0;
+    bool idleEarly = false;
     QObject::connect(playback.get(), &IVeduruSignals::PlaybackChanged, &dialog, [&](PlaybackHint) {
+        // The record says exporting until both heads have ended.
+        const S7kExportStatus now = playback->GetS7kExportStatus();
+        const bool running = sub->GetS7kExporter(0)->IsExporting() || sub->GetS7kExporter(1)->IsExporting();
+        idleEarly = idleEarly || (!now.exporting && running);
         if (f.info->text() != "Done!")
             return;
         ++doneShown;
@@ -134,6 +139,7 @@ TEST_F(ExportDialogs, S7kDialogOfAPairIsDoneWhenBothHeadsAre)
     EXPECT_EQ(f.info->text(), "Exporting to M_pair.s7k and S_pair.s7k");
     ASSERT_TRUE(WaitUntil([&] { return f.info->text() == "Done!"; }));
     EXPECT_GT(doneShown, 0);
+    EXPECT_FALSE(idleEarly) << "one head's end left the other running";
     EXPECT_TRUE(f.Idle());
     for (const char* name : {"M_pair.s7k", "S_pair.s7k"}) {
         const QJsonObject s7k = ReadS7k(out.filePath(name));
