@@ -78,7 +78,7 @@ ExportForm BuildExportForm(QDialog* dialog, const char* context, const char* lab
     f.progressBar->setValue(1);
     f.progressBar->setMinimumHeight(31);
     f.progressBar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    outer->addWidget(f.progressBar);
+    inner->addWidget(f.progressBar);
 
     f.buttonRow = new QHBoxLayout;
     f.buttonRow->setObjectName("horizontalLayout_3");
@@ -97,7 +97,7 @@ ExportForm BuildExportForm(QDialog* dialog, const char* context, const char* lab
     f.buttonRow->addWidget(f.closeButton);
     f.buttonRow->addWidget(f.cancelButton);
     f.buttonRow->addWidget(f.exportButton);
-    outer->addLayout(f.buttonRow);
+    inner->addLayout(f.buttonRow);
     QObject::connect(f.closeButton, &QPushButton::clicked, dialog, &QDialog::accept);
     dialog->setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     return f;

@@ -31,7 +31,7 @@ struct ExportForm {
     QPushButton* closeButton = nullptr;
     QPushButton* cancelButton = nullptr;
     QPushButton* exportButton = nullptr;
-    QBoxLayout* inner = nullptr;  // between the ping row and the progress bar
+    QBoxLayout* inner = nullptr;  // the rows, from the label to the buttons
 };
 
 // Builds the form into the dialog; texts are translated in the context.

@@ -44,7 +44,7 @@ S7kExportDialog::S7kExportDialog(QWidget* parent) : QDialog(parent), extension(Q
     cropRow->addWidget(cropLabel);
     cropRow->addWidget(checkBoxFollowBDA);
     cropRow->addStretch(1);
-    ui.inner->addLayout(cropRow);
+    ui.inner->insertLayout(ui.inner->indexOf(ui.progressBar), cropRow);
 
     infoLabel = new QLabel(this);
     infoLabel->setObjectName("infoLabel");

@@ -1,6 +1,8 @@
 // The running video export dialog as a person sees it: a real window under Xvfb with the progress
 // the test holds at 40, the X screen grabbed and the bar's rows read by PIL: the chunk's colour
 // covers 40 % (± 5) of the groove, and the dialog shows its texts.
+#include "Export/S7kExport/ImageExportDialog.h"
+#include "Export/S7kExport/S7kExportDialog.h"
 #include "Export/S7kExport/VideoExportDialog.h"
 #include "support/RunPython.h"
 
@@ -100,4 +102,30 @@ TEST(VideoExportDialogOnScreen, TheRunningBarCoversItsShareOfTheGroove)
         for (int x = 0; x < window.width(); x += 2)
             colours.insert(window.pixel(x, y));
     EXPECT_GT(colours.size(), 20);
+}
+
+// The other export dialogs as a person sees them, saved for a look: no blank windows.
+TEST(ExportDialogsOnScreen, TheImageAnd7kDialogsAndThePopupShowTheirControls)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no X display (xvfb-run missing)";
+    zelk_gui_facade::ImageExportDialog image;
+    zelk_gui_facade::S7kExportDialog s7k;
+    zelk_gui_facade::ExportCurrentPingDialog popup;
+    const std::pair<QDialog*, const char*> dialogs[] = {{&image, "image_dialog"}, {&s7k, "s7k_dialog"}, {&popup, "popup"}};
+    for (const auto& [dialog, name] : dialogs) {
+        dialog->move(40, 40);
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        Paint();
+        const QImage grab = QApplication::primaryScreen()->grabWindow(0).copy(dialog->frameGeometry()).toImage();
+        QDir().mkpath(ZELK_TEST_OUTPUT_DIR);
+        EXPECT_TRUE(grab.save(QStringLiteral(ZELK_TEST_OUTPUT_DIR "/") + name + ".png"));
+        QSet<QRgb> colours;
+        for (int y = 0; y < grab.height(); y += 2)
+            for (int x = 0; x < grab.width(); x += 2)
+                colours.insert(grab.pixel(x, y));
+        EXPECT_GT(colours.size(), 10) << name;
+        dialog->hide();
+    }
 }
