@@ -4,7 +4,7 @@
 // picture. Both talk to the playback facade only and follow the facade's media export record
 // (change bit 0x20). GUI thread.
 
-#include "Export/S7kExport/ExportFormParts.h"
+#include "Export/S7kExport/ExportForm.h"
 
 #include <QDialog>
 #include <QString>

@@ -3,7 +3,7 @@
 // the played recording (both heads of a pair), its start and stop, and its progress. It talks to
 // the playback facade only and follows the facade's 7k export record (change bit 0x10). GUI thread.
 
-#include "Export/S7kExport/ExportFormParts.h"
+#include "Export/S7kExport/ExportForm.h"
 
 #include <QDialog>
 #include <QString>

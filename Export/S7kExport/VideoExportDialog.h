@@ -4,7 +4,7 @@
 // facade only and follows the export through the facade's media export record (change bit 0x40).
 // GUI thread.
 
-#include "Export/S7kExport/ExportFormParts.h"
+#include "Export/S7kExport/ExportForm.h"
 #include "facade/api/PlaybackRecords.h"
 
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "Export/S7kExport/ExportFormParts.h"
+#include "Export/S7kExport/ExportForm.h"
 
 #include "CustomControls/EditableDoubleSlider.h"
 
