@@ -1,5 +1,7 @@
 #include "app/GuiCreators.h"
 
+#include "Export/sessions/ExportViewModels.h"
+
 #include "SettingsPanelControls/PeripheralControl/gui/PeripheralToolPanel.h"
 #include "SettingsPanelControls/SettingsPanelItemFactory.h"
 #include "Tags/FrameTagDialog.h"
@@ -7,6 +9,7 @@
 #include "Tags/TagListView.h"
 #include "facade/SelectedPlaybackVeduru.h"
 #include "facade/Veduru.h"
+#include "facade/api/ExportViewModels.h"
 #include "navigation/gui/ToolsPanel.h"
 
 namespace zelk_gui_facade {
@@ -32,6 +35,14 @@ void RegisterGuiCreators()
         panel->SetVeduru(p.veduru);
         return panel;
     });
+    // The playback facade makes its image and video export view models for the primary machine.
+    SetExportViewModelFactories(
+        [](std::shared_ptr<RecordedDataMachine> machine) -> std::unique_ptr<IImageExportViewModel> {
+            return std::make_unique<ImageExportViewModel>(std::move(machine));
+        },
+        [](std::shared_ptr<RecordedDataMachine> machine) -> std::unique_ptr<IVideoExportViewModel> {
+            return std::make_unique<VideoExportViewModel>(std::move(machine));
+        });
 }
 
 }  // namespace zelk_gui_facade
