@@ -7,6 +7,7 @@
 #include "facade/INSVeduru.h"
 #include "facade/api/UserNotice.h"
 #include "navigation/ApplanixCommunicator.h"
+#include "navigation/ApplanixOperation.h"
 #include "navigation/DeviceOperation.h"
 #include "navigation/PortsSim.h"
 #include "services/CredentialStore.h"
