@@ -17,8 +17,11 @@
 #include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QStyle>
+#include <QTextDocument>
+#include <QTextEdit>
 
 #include <algorithm>
+#include <cmath>
 
 namespace zelk_gui_facade {
 
@@ -70,6 +73,7 @@ NtripClientDialog::NtripClientDialog(std::shared_ptr<NTRIPVeduru> v, QWidget* pa
                                         tr("If the problem persists, please Connect/Disconnect the NTRIP Client "
                                            "and try again."));
     form->positionWarning->setStyleSheet(QStringLiteral("QFrame { border: 3px solid red; }"));
+    form->positionWarning->installEventFilter(this);
     _UpdatePositionWarning();
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     connectButton = form->buttonBox->addButton(tr("Connect"), QDialogButtonBox::ActionRole);
@@ -115,6 +119,19 @@ NtripClientDialog::NtripClientDialog(std::shared_ptr<NTRIPVeduru> v, QWidget* pa
 NtripClientDialog::~NtripClientDialog()
 {
     delete form;
+}
+
+bool NtripClientDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    // The warning is as high as its wrapped lines at its width.
+    if (watched == form->positionWarning && event->type() == QEvent::Resize) {
+        QTextEdit* w = form->positionWarning;
+        w->document()->setTextWidth(w->viewport()->width());
+        const int height = int(std::ceil(w->document()->size().height())) + 2 * w->frameWidth();
+        if (height != w->height())
+            w->setFixedHeight(height);
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 // ---- form from the record

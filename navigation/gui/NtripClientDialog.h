@@ -48,6 +48,9 @@ public slots:
     // Re-reads every part of the record (every hint bit but the automatic start).
     void RefreshAll();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private slots:
     void _OnNTRIPChanged(zelk_gui_facade::NTRIPHint hint);
     void _OnServerChange(QString ip);

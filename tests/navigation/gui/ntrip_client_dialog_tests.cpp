@@ -20,6 +20,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardItemModel>
+#include <QTextEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -203,7 +204,7 @@ TEST(NtripClientDialogTest, EachHintRefreshesItsPartOfTheForm)
              EXPECT_DOUBLE_EQ(r.Get<QLCDNumber>("bytesReceivedLcd")->value(), 0.0) << "only its own counter";
          }},
         {"bit 40: a position arrived", Base(), [](NtripSettings& s) { s.firstGgaReceived = true; }, Bit(40),
-         [](DialogRig& r) { EXPECT_FALSE(r.Shown(r.Get<QPlainTextEdit>("positionWarning"))); }},
+         [](DialogRig& r) { EXPECT_FALSE(r.Shown(r.Get<QTextEdit>("positionWarning"))); }},
         {"bit 31: the automatic start quick-connects", Base(), [](NtripSettings&) {}, Bit(31),
          [](DialogRig& r) {
              EXPECT_EQ(r.veduru->rtkChecks, 1);
@@ -214,7 +215,7 @@ TEST(NtripClientDialogTest, EachHintRefreshesItsPartOfTheForm)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         DialogRig rig(c.initial);
-        EXPECT_TRUE(rig.Shown(rig.Get<QPlainTextEdit>("positionWarning"))) << "no position yet";
+        EXPECT_TRUE(rig.Shown(rig.Get<QTextEdit>("positionWarning"))) << "no position yet";
         c.change(rig.veduru->record);
         rig.veduru->Publish(c.hint);
         c.check(rig);
@@ -420,8 +421,9 @@ TEST(NtripClientDialogTest, PasswordStaysMasked)
     EXPECT_FALSE(rig.Get<QLineEdit>("historyLineEdit")->text().contains("s3cr3t"));
     EXPECT_FALSE(rig.Get<QPlainTextEdit>("historyTextEdit")->toPlainText().contains("s3cr3t"));
     // Screen readers read what the field displays, never the password.
-    if (QAccessibleInterface* a = QAccessible::queryAccessibleInterface(rig.Password()))
+    if (QAccessibleInterface* a = QAccessible::queryAccessibleInterface(rig.Password())) {
         EXPECT_FALSE(a->text(QAccessible::Value).contains("s3cr3t"));
+    }
 }
 
 TEST(NtripClientDialogTest, RefreshAllAndAGoneFacade)

@@ -186,10 +186,12 @@ TEST(NtripDialogLive, FetchConnectCountAndDisconnectWithoutRevealingThePassword)
     QFile f(ntripFile);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().contains("127.0.0.1")) << "the settings were stored";
-    for (const char* folder : {"HOME", "XDG_CONFIG_HOME"})
-        if (qEnvironmentVariableIsSet(folder))
-            EXPECT_TRUE(FilesHolding(qEnvironmentVariable(folder), forms).isEmpty())
-                << FilesHolding(qEnvironmentVariable(folder), forms).join(", ").toStdString();
+    for (const char* folder : {"HOME", "XDG_CONFIG_HOME"}) {
+        if (qEnvironmentVariableIsSet(folder)) {
+            const QStringList holding = FilesHolding(qEnvironmentVariable(folder), forms);
+            EXPECT_TRUE(holding.isEmpty()) << holding.join(", ").toStdString();
+        }
+    }
 }
 
 TEST(NtripDialogLive, AWrongPasswordIsReportedInTheHistory)
