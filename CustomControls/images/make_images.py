@@ -171,6 +171,16 @@ ICONS = [
     ("iZelk_top.png", 50, 70, [(rect(0.1, 0.05, 0.9, 0.95), GRAY), (rect(0.25, 0.15, 0.75, 0.85), DARK)]),
     ("iZelk_side.png", 70, 46, [(rect(0.05, 0.3, 0.95, 0.95), GRAY), (rect(0.4, 0.0, 0.6, 0.3), LIGHT)]),
     ("iZelk_rear.png", 50, 46, [(rect(0.1, 0.3, 0.9, 0.95), GRAY), (rect(0.4, 0.0, 0.6, 0.3), LIGHT)]),
+    # Manoeuvres of the heading alignment: a figure of eight, astern for 30 s, ahead for 30 s
+    # (a boat seen from above with its track).
+    ("boat_figure_8.png", 120, 80, [(ring(0.32, 0.5, 0.2, 0.26), LIGHT), (ring(0.68, 0.5, 0.2, 0.26), LIGHT),
+                                    (polygon((0.47, 0.3), (0.53, 0.3), (0.55, 0.45), (0.5, 0.55), (0.45, 0.45)), ORANGE)]),
+    ("boat_backward_30s.png", 120, 80, [(line(0.15, 0.5, 0.55, 0.5, 0.05), LIGHT),
+                                        (polygon((0.05, 0.5), (0.2, 0.35), (0.2, 0.65)), LIGHT),
+                                        (polygon((0.6, 0.38), (0.85, 0.38), (0.95, 0.5), (0.85, 0.62), (0.6, 0.62)), ORANGE)]),
+    ("boat_forward_30s.png", 120, 80, [(polygon((0.05, 0.38), (0.3, 0.38), (0.4, 0.5), (0.3, 0.62), (0.05, 0.62)), ORANGE),
+                                       (line(0.45, 0.5, 0.85, 0.5, 0.05), LIGHT),
+                                       (polygon((0.95, 0.5), (0.8, 0.35), (0.8, 0.65)), LIGHT)]),
 ]
 
 if __name__ == "__main__":

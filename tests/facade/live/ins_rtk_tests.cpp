@@ -1,6 +1,6 @@
-// The INS sub-facade against a POS stand-in at 10.77.0.2 (an address of the namespace's loopback
-// device): the RTK server announcement and its retries, the RTK-via-Ethernet set-up with its
-// retry, the relay feeding the POS from a real caster, and the alignment manager's wiring.
+// The INS sub-facade against the POS stand-in of navigation/PosRig.h: the RTK server announcement
+// and its retries, the RTK-via-Ethernet set-up with its retry, the relay feeding the POS from a
+// real caster, and the alignment manager's wiring.
 
 #include "facade/INSVeduru.h"
 #include "facade/api/UserNotice.h"
@@ -11,6 +11,7 @@
 #include "navigation/INSSetup.h"
 #include "navigation/NmeaGGA.h"
 #include "navigation/PortsSim.h"
+#include "navigation/PosRig.h"
 #include "navigation/records/INSStatus.h"
 #include "services/CredentialStore.h"
 #include "services/SettingsKeys.h"
@@ -32,63 +33,10 @@ using namespace zelk_gui_facade;
 
 namespace {
 
-const char* const kPosIp = "10.77.0.2";
-const quint32 kPos = 0x0A4D0002;
 const char* const kGga = "$GPGGA,101530.25,5954.0000,N,01045.0000,E,4,12,0.8,12.5,M,38.0,M,1.0,0000*47";
 
 #define REQUIRE_NAMESPACE() \
     if (!InPrivateNetwork()) GTEST_SKIP() << "no private network namespace"
-
-// The control port of the POS stand-in; every frame it received, in order.
-class ControlPort {
-public:
-    explicit ControlPort(const QStringList& options = {})
-    {
-        m_process.start("/usr/bin/python3", QStringList{QString(ZELK_NAV_TEST_DIR) + "/posmv_sim.py", "control",
-                                                        "--host", kPosIp, "--connections", "20", "--idle", "30"} +
-                                                options);
-        m_started = m_process.waitForStarted(10000) && SpinUntil([this] {
-                        Read();
-                        return m_listening;
-                    });
-    }
-    ~ControlPort()
-    {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-    bool Started() const { return m_started; }
-    std::vector<QByteArray> Frames(int id)
-    {
-        Read();
-        std::vector<QByteArray> out;
-        for (const auto& f : m_frames)
-            if (f.first == id)
-                out.push_back(f.second);
-        return out;
-    }
-    bool WaitFrames(int id, size_t n, int ms = 20000)
-    {
-        return SpinUntil([&] { return Frames(id).size() >= n; }, ms);
-    }
-
-private:
-    void Read()
-    {
-        while (m_process.canReadLine()) {
-            const QJsonObject o = QJsonDocument::fromJson(m_process.readLine()).object();
-            if (o["event"].toString() == "listening")
-                m_listening = true;
-            if (o.contains("id"))
-                m_frames.emplace_back(o["id"].toInt(), QByteArray::fromHex(o["hex"].toString().toLatin1()));
-        }
-    }
-
-    QProcess m_process;
-    bool m_started = false;
-    bool m_listening = false;
-    std::vector<std::pair<int, QByteArray>> m_frames;
-};
 
 // Fields of a base GNSS 1 frame (message 37).
 struct BaseGnss1 {
@@ -125,64 +73,6 @@ struct Outcome {
     QObject context;
     bool completed = false;
     QString failed;
-};
-
-// An INS sub-facade of an Applanix sonar connected to the stand-in's address, its parser attached
-// as the bathymetric sub-facade does, and the stand-in's data and display ports.
-struct PosRig {
-    PosRig(const ::NtripSettings& ntrip, int txIntervalMs = 5000)
-    {
-        SetCredentialStore(store);
-        SetUserNoticeHandler([this](const UserNotice& n) { notices.push_back(n); });
-        WriteNtripSettings(ntrip);
-        veduru = std::make_unique<INSVeduru>(&emitter, txIntervalMs, 50);
-        QObject::connect(&emitter, &IVeduruSignals::NTRIPChanged, [this](NTRIPHint h) { hints.push_back(h.bits); });
-        QObject::connect(veduru.get(), &INSVeduru::ParserReady, [this](IProcessPacketNode* p) {
-            if (veduru)  // null while the sub-facade is being deleted
-                veduru->SetParser(dynamic_cast<PositionDataParser*>(p));
-        });
-        QObject::connect(veduru.get(), &INSVeduru::NtripStatusChanged,
-                         [this](std::shared_ptr<NtripStatus> s, NtripStatusHint::Hint) { status = s; });
-        veduru->SetPartNumber("62810-1");
-        veduru->ConnectINS(kPos);
-        auto* applanix = dynamic_cast<ApplanixCommunicator*>(veduru->GetCommunicator());
-        if (applanix)
-            applanix->GetDeviceOperator()->SetTimings(5000, 5000, 0);
-    }
-    ~PosRig()
-    {
-        veduru.reset();
-        SetUserNoticeHandler({});
-        SetCredentialStore(nullptr);
-    }
-    // Sends the stand-in's messages until the set-up notice with that bit arrived (the POS repeats
-    // them; those sent before the display port is bound are lost).
-    void Send(const std::string& command, uint64_t bit)
-    {
-        for (int i = 0; i < 20 && !(veduru->GetChanges() & bit); ++i) {
-            ports.Command(command, command);
-            SpinUntil([&] { return (veduru->GetChanges() & bit) != 0; }, 500);
-        }
-    }
-    // The firmware counts once the real-time port set-up is known, so from the second copy on.
-    void Display()
-    {
-        Send("display", 0x800);
-        ports.Command("display", "display");
-    }
-    bool Has(uint64_t hint) const { return std::find(hints.begin(), hints.end(), hint) != hints.end(); }
-    bool IntegratedControl()
-    {
-        return SpinUntil([this] { return veduru->GetConnectionInfo().integratedControl; });
-    }
-
-    std::shared_ptr<MemoryCredentialStore> store = std::make_shared<MemoryCredentialStore>();
-    IVeduruSignals emitter;
-    std::unique_ptr<INSVeduru> veduru;
-    std::vector<uint64_t> hints;
-    std::vector<UserNotice> notices;
-    std::shared_ptr<NtripStatus> status;
-    PortsSim ports{{"--host", kPosIp, "--firmware", "11.2.0"}};
 };
 
 ::NtripSettings WithInputType(uint16_t inputType)

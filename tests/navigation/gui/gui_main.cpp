@@ -15,7 +15,8 @@
 
 int main(int argc, char** argv)
 {
-    EnterPrivateNetwork(argc, argv);
+    // 10.77.0.2: the POS stand-in of navigation/PosRig.h.
+    EnterPrivateNetwork(argc, argv, "ip link set lo up && ip addr add 10.77.0.2/32 dev lo");
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     InitCustomControls();
