@@ -12,6 +12,7 @@
 #include "navigation/gui/ApplanixConfigImportExportWidget.h"
 #include "navigation/gui/ApplanixSetupWizardUi.h"
 #include "navigation/gui/NavigationDialogs.h"
+#include "navigation/gui/NtripClientDialog.h"
 #include "services/static/Branding.h"
 
 #include <QAbstractButton>
@@ -1007,26 +1008,26 @@ void ApplanixSetupWizard::_OnNTRIPChanged(quint64 hint)
         _UpdateQuickConnect();
 }
 
-void ApplanixSetupWizard::_OnNtripClientButtonClicked()
+void ApplanixSetupWizard::_OnNtripClientButtonClicked() { _OpenNtripDialog(); }
+
+void ApplanixSetupWizard::_OnQuickConnectButtonClicked() { _StartQuickConnect(); }
+
+void ApplanixSetupWizard::_OpenNtripDialog()
 {
-    if (!ntripDialog.expired())
-        _OpenNtripDialog();
+    if (auto dialog = ntripDialog.lock())
+        dialog->open();
 }
 
-void ApplanixSetupWizard::_OnQuickConnectButtonClicked()
+void ApplanixSetupWizard::_StartQuickConnect()
 {
-    if (!ntripDialog.expired())
-        _StartQuickConnect();
+    if (auto dialog = ntripDialog.lock())
+        dialog->StartQuickConnect();
 }
-
-void ApplanixSetupWizard::_OpenNtripDialog() { Log().warn("The NTRIP client dialog is not available"); }
-
-void ApplanixSetupWizard::_StartQuickConnect() { Log().warn("The NTRIP client dialog is not available"); }
 
 void ApplanixSetupWizard::_RefreshNtripDialog()
 {
-    if (!ntripDialog.expired())
-        Log().warn("The NTRIP client dialog is not available");
+    if (auto dialog = ntripDialog.lock())
+        dialog->RefreshAll();
 }
 
 }  // namespace zelk_gui_facade

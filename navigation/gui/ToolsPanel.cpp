@@ -5,9 +5,11 @@
 #include "navigation/ConvergenceMonitor.h"
 #include "navigation/DeviceOperation.h"
 #include "navigation/INSSetup.h"
+#include "navigation/gui/ApplanixAliCaliWizard.h"
 #include "navigation/gui/ApplanixFaultDetectionDialog.h"
 #include "navigation/gui/ApplanixSetupWizard.h"
 #include "navigation/gui/NavigationDialogs.h"
+#include "navigation/gui/NtripClientDialog.h"
 #include "navigation/gui/SkyPlotDialog.h"
 #include "navigation/gui/Tss1SetupDialog.h"
 
@@ -85,6 +87,8 @@ ToolsPanel::~ToolsPanel()
     delete alignmentWizard.data();
     BathyBuddy<SelectedBathyVeduru>::SetVeduru(nullptr);
 }
+
+ApplanixAliCaliWizard* ToolsPanel::AlignmentWizard() const { return alignmentWizard.data(); }
 
 void ToolsPanel::SetButtonsEnabled(QButtonGroup* group, bool enabled)
 {
@@ -301,23 +305,29 @@ void ToolsPanel::_OnEnsureRtkViaEthernetFailed(QString longError, QString, QStri
     nav_dialogs::Ask(q);
 }
 
-// ---- the dialogs of the NTRIP client and of the heading alignment ----
+// ---- the NTRIP client dialog and the heading alignment wizard ----
 
 void ToolsPanel::_CreateNtripClientDialog()
 {
+    const auto bathy = _Facade();
     ntripDialog.reset();
-    Log().warn("The NTRIP client dialog is not available");
+    if (!bathy)
+        return;
+    ntripDialog = std::make_shared<NtripClientDialog>(
+        std::shared_ptr<NTRIPVeduru>(bathy, static_cast<NTRIPVeduru*>(bathy.get())), nullptr);
+    connect(ntripDialog.get(), &NtripClientDialog::EnsureRtkViaEthernetFailed, this,
+            &ToolsPanel::_OnEnsureRtkViaEthernetFailed);
 }
 
 void ToolsPanel::_OpenNtripClientDialog()
 {
-    if (!ntripDialog)
-        Log().warn("The NTRIP client dialog is not available");
+    if (ntripDialog)
+        ntripDialog->open();
 }
 
 bool ToolsPanel::_ShowOpenAlignmentWizard()
 {
-    if (!alignmentWizard)
+    if (!alignmentWizard || alignmentWizard->IsClosing())
         return false;
     alignmentWizard->show();
     return true;
@@ -325,8 +335,9 @@ bool ToolsPanel::_ShowOpenAlignmentWizard()
 
 void ToolsPanel::_CreateAlignmentWizard(AliCaliMan* manager)
 {
-    Log().warn("The heading alignment wizard is not available");
-    delete manager;
+    delete alignmentWizard.data();
+    alignmentWizard = new ApplanixAliCaliWizard(std::unique_ptr<AliCaliMan>(manager), this);
+    alignmentWizard->show();
 }
 
 }  // namespace zelk_gui_facade

@@ -14,6 +14,7 @@
 #include <memory>
 
 class AliCaliMan;
+class ApplanixAliCaliWizard;
 class ApplanixFaultDetectionDialog;
 class INSSetup;
 class QButtonGroup;
@@ -61,6 +62,8 @@ public:
     void SetButtonsEnabled(QButtonGroup* group, bool enabled);
 
     ApplanixSetupWizard* SetupWizard() const { return setupWizard.get(); }
+    ApplanixAliCaliWizard* AlignmentWizard() const;
+    NtripClientDialog* NtripDialog() const { return ntripDialog.get(); }
 
 private slots:
     void _OnApplanixSetupWizardAccepted();
@@ -76,7 +79,7 @@ private:
     uint64_t _ConfiguredGroups() const;
     std::shared_ptr<SelectedBathyVeduru> _Facade() const { return GetVeduru(); }
 
-    // The dialogs of the NTRIP client and of the heading alignment.
+    // The NTRIP client dialog and the heading alignment wizard.
     void _CreateNtripClientDialog();
     void _OpenNtripClientDialog();
     bool _ShowOpenAlignmentWizard();
@@ -84,7 +87,7 @@ private:
 
     std::unique_ptr<ToolsPanelUi> ui;
     std::unique_ptr<ApplanixSetupWizard> setupWizard;
-    QPointer<QWidget> alignmentWizard;
+    QPointer<ApplanixAliCaliWizard> alignmentWizard;
     ApplanixFaultDetectionDialog* statusDialog = nullptr;
     SkyPlotDialog* skyPlotDialog = nullptr;
     std::shared_ptr<NtripClientDialog> ntripDialog;

@@ -6,7 +6,9 @@
 
 #include "Dialogs/OperationProgressDialog.h"
 #include "navigation/ApplanixMessages.h"
+#include "navigation/gui/ApplanixAliCaliWizard.h"
 #include "navigation/gui/ApplanixSetupWizard.h"
+#include "navigation/gui/NtripClientDialog.h"
 #include "navigation/gui/ToolsPanel.h"
 
 #include <QErrorMessage>
@@ -238,4 +240,39 @@ TEST_F(Tools, TheButtonsOpenTheirDialogs)
     Button("tss1Button")->click();
     ASSERT_EQ(panel->findChildren<QDialog*>("Tss1SetupDialog").size(), 1);
     EXPECT_TRUE(panel->findChild<QDialog*>("Tss1SetupDialog")->isVisible());
+}
+
+// "Alignment Wizard" while one is open shows that window again: no second manager.
+TEST_F(Tools, AnOpenAlignmentWizardIsShownAgain)
+{
+    facade->alignmentAccepted = true;
+    Button("alignmentWizardButton")->click();
+    ApplanixAliCaliWizard* first = panel->AlignmentWizard();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(facade->alignmentConnections, 1);
+    first->hide();
+    Button("alignmentWizardButton")->click();
+    EXPECT_EQ(panel->AlignmentWizard(), first);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(facade->alignmentConnections, 1);
+}
+
+// The panel's NTRIP client dialog: its button opens it, the setup wizard's "NTRIP Client" opens
+// the same one, and its RTK failure reaches the panel's box.
+TEST_F(Tools, TheNtripClientDialogIsThePanels)
+{
+    NtripClientDialog* dialog = panel->NtripDialog();
+    ASSERT_NE(dialog, nullptr);
+    Button("ntripClientButton")->click();
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->hide();
+
+    Button("setupWizardButton")->click();
+    ASSERT_NE(panel->SetupWizard(), nullptr);
+    panel->SetupWizard()->findChild<QPushButton*>("ntripClientButton")->click();
+    EXPECT_TRUE(dialog->isVisible());
+
+    emit dialog->EnsureRtkViaEthernetFailed("The POS did not answer.", "short", "", "");
+    EXPECT_EQ(dialogs.Count("RTK via Ethernet Failed"), 1);
 }
