@@ -2,6 +2,7 @@
 // Peers for the head link tests: a scripted head on the fixed head ports, run on a thread of its
 // own (the link blocks its thread while it waits for a reply), and event-loop waiting helpers.
 
+#include "support/PrivateNetwork.h"
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -19,12 +20,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-
-// True when the test binary runs in its own network namespace (see qt_main.cpp).
-inline bool InPrivateNetwork() {
-    const char* s = std::getenv("ZELK_TEST_NETNS");
-    return s && std::strcmp(s, "1") == 0;
-}
 
 #define REQUIRE_PRIVATE_NETWORK()                                                              \
     do {                                                                                       \

@@ -2,6 +2,7 @@
 // The python POS MV ports (posmv_sim.py ports): commands on its stdin, JSON events on its stdout,
 // waited for while the test's event loop runs.
 
+#include "support/PrivateNetwork.h"
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QJsonDocument>
@@ -13,11 +14,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-inline bool InPrivateNetwork() {
-    const char* netns = std::getenv("ZELK_TEST_NETNS");
-    return netns && std::string(netns) == "1";
-}
 
 // Runs the event loop until done() holds or the time is up.
 inline bool SpinUntil(const std::function<bool()>& done, int timeoutMs = 10000) {

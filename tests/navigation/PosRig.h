@@ -31,10 +31,11 @@ const quint32 kPos = 0x0A4D0002;
 // posmv_sim.py control ("--reject ID:CODE", "--reject-times N", "--mute ID", ...).
 class ControlPort {
 public:
-    explicit ControlPort(const QStringList& options = {})
+    explicit ControlPort(const QStringList& options = {}, const QString& host = kPosIp, int idleSeconds = 30)
     {
         m_process.start("/usr/bin/python3", QStringList{QString(ZELK_NAV_TEST_DIR) + "/posmv_sim.py", "control",
-                                                        "--host", kPosIp, "--connections", "20", "--idle", "30"} +
+                                                        "--host", host, "--connections", "20", "--idle",
+                                                        QString::number(idleSeconds)} +
                                                 options);
         m_started = m_process.waitForStarted(10000) && SpinUntil([this] {
                         Read();
@@ -55,6 +56,12 @@ public:
             if (f.first == id)
                 out.push_back(f.second);
         return out;
+    }
+    // Every frame received so far, in order, with its message id.
+    const std::vector<std::pair<int, QByteArray>>& All()
+    {
+        Read();
+        return m_frames;
     }
     bool WaitFrames(int id, size_t n, int ms = 20000)
     {

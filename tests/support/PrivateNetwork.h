@@ -8,6 +8,12 @@
 #include <unistd.h>
 #include <vector>
 
+// The program runs inside its private namespace (EnterPrivateNetwork succeeded).
+inline bool InPrivateNetwork() {
+    const char* v = std::getenv("ZELK_TEST_NETNS");
+    return v && v[0] == '1';
+}
+
 // setup: shell commands run inside the namespace before the program (loopback up by default).
 inline void EnterPrivateNetwork(int argc, char** argv, const char* setup = "ip link set lo up") {
     if (std::getenv("ZELK_TEST_NETNS")) return;  // already inside (or known to be unavailable)

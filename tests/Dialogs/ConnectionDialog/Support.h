@@ -2,6 +2,7 @@
 // Shared pieces of the connection GUI tests: the namespace check, a watcher that answers the
 // message boxes the code under test opens, and child processes that end with the test.
 
+#include "support/PrivateNetwork.h"
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
@@ -18,12 +19,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-inline bool InPrivateNetwork()
-{
-    const char* v = std::getenv("ZELK_TEST_NETNS");
-    return v && std::string(v) == "1";
-}
 
 #define REQUIRE_NAMESPACE()                                                                   \
     do {                                                                                      \

@@ -3,6 +3,7 @@
 // a closer for the message boxes and file choosers the dialogs open; and readers of what the
 // exports wrote (PIL for images, ffprobe for video, the independent 7k reader).
 
+#include "support/PrivateNetwork.h"
 #include "machines/playback/PlaybackFixtures.h"
 
 #include "Export/sessions/ExportViewModels.h"
@@ -34,12 +35,6 @@
 #include <memory>
 
 namespace dialogtest {
-
-inline bool InPrivateNetwork()
-{
-    const char* v = std::getenv("ZELK_TEST_NETNS");
-    return v && v[0] == '1';
-}
 
 inline bool WaitUntil(const std::function<bool()>& done, int ms = 60000)
 {

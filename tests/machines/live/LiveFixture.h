@@ -2,6 +2,7 @@
 // parser, the event-loop wait, kestro started on its fixed ports, and a credential store in memory.
 #pragma once
 
+#include "support/PrivateNetwork.h"
 #include "Engine/SonarDataParser.h"
 #include "Engine/SonarInfo.h"
 #include "machines/Builder.h"
@@ -25,11 +26,6 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
-
-inline bool InPrivateNetwork() {
-    const char* v = std::getenv("ZELK_TEST_NETNS");
-    return v && v[0] == '1';
-}
 
 #define REQUIRE_PRIVATE_NETWORK()                                                                  \
     do {                                                                                           \

@@ -5,6 +5,7 @@
 
 #include "ScriptedSelected.h"
 #include "facade/live/BathyFixture.h"
+#include "navigation/PosRig.h"
 
 #include "CustomControls/OffsetsEdit.h"
 #include "Dialogs/OperationProgressDialog.h"
@@ -32,47 +33,6 @@
 using namespace zelk_gui_facade;
 
 namespace {
-
-// The POS's control port (posmv_sim.py control): every frame received, in order.
-class ControlFrames {
-public:
-    ControlFrames()
-    {
-        m_process.start("/usr/bin/python3", {QStringLiteral(ZELK_NAV_TEST_DIR "/posmv_sim.py"), "control", "--host",
-                                             "127.0.0.2", "--connections", "20", "--idle", "60"});
-        m_started = m_process.waitForStarted(10000) && WaitUntil([this] {
-                        _Read();
-                        return m_listening;
-                    });
-    }
-    ~ControlFrames()
-    {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-    bool Started() const { return m_started; }
-    const std::vector<std::pair<int, QByteArray>>& All()
-    {
-        _Read();
-        return m_frames;
-    }
-
-private:
-    void _Read()
-    {
-        while (m_process.canReadLine()) {
-            const QJsonObject o = QJsonDocument::fromJson(m_process.readLine()).object();
-            if (o["event"].toString() == "listening")
-                m_listening = true;
-            if (o.contains("id"))
-                m_frames.emplace_back(o["id"].toInt(), QByteArray::fromHex(o["hex"].toString().toLatin1()));
-        }
-    }
-    QProcess m_process;
-    bool m_started = false;
-    bool m_listening = false;
-    std::vector<std::pair<int, QByteArray>> m_frames;
-};
 
 // The POS's data and display ports (posmv_sim.py ports): commands on its stdin, one JSON event per
 // line on its stdout.
@@ -177,7 +137,7 @@ protected:
     }
 
     ScriptedDialogs dialogs;
-    ControlFrames control;
+    ControlPort control{{}, QStringLiteral("127.0.0.2"), 60};
     PosPorts ports;
     std::shared_ptr<SelectedBathyVeduru> selected;
     std::unique_ptr<ApplanixSetupWizard> wizard;

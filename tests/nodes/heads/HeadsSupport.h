@@ -1,6 +1,7 @@
 #pragma once
 // kestro processes on their own addresses and the namespace guard of the head tests.
 
+#include "support/PrivateNetwork.h"
 #include "../NodeTestSupport.h"
 #include "../StatusTestSupport.h"
 
@@ -14,11 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-
-inline bool InPrivateNetwork() {
-    const char* s = std::getenv("ZELK_TEST_NETNS");
-    return s && std::strcmp(s, "1") == 0;
-}
 
 #define REQUIRE_PRIVATE_NETWORK()                                                                   \
     do {                                                                                            \

@@ -2,6 +2,7 @@
 // What the WebSocket service tests share: the services on a "WebServiceThread" of their own, a
 // rotator double that completes its callbacks on its own thread, and the python client.
 
+#include "support/PrivateNetwork.h"
 #include "remote/ZELKControlService.h"
 #include "remote/ZELKStatusService.h"
 
@@ -24,12 +25,6 @@
 #include <mutex>
 #include <string>
 #include <vector>
-
-inline bool InPrivateNetwork()
-{
-    const char* s = std::getenv("ZELK_TEST_NETNS");
-    return s && std::strcmp(s, "1") == 0;
-}
 
 #define REQUIRE_PRIVATE_NETWORK()                                                                   \
     do {                                                                                            \
