@@ -4,6 +4,7 @@
 // "1", and the panel follows the link until its Disconnect.
 
 #include "facade/live/BathyFixture.h"
+#include "navigation/PortsSim.h"
 
 #include "facade/SelectedBathyVeduru.h"
 #include "facade/api/VeduruInterfaces.h"
@@ -29,47 +30,6 @@ using namespace zelk_gui_facade;
 
 namespace {
 
-// The POS MV's data and display ports (posmv_sim.py ports): commands on its stdin, one JSON event
-// per line on its stdout.
-class PosPorts {
-public:
-    PosPorts()
-    {
-        m_process.start("/usr/bin/python3", {QStringLiteral(ZELK_NAV_TEST_DIR "/posmv_sim.py"), "ports", "--host",
-                                             "127.0.0.2"});
-        m_started = m_process.waitForStarted(10000) && Wait("ready");
-    }
-    ~PosPorts()
-    {
-        if (m_process.state() == QProcess::Running) {
-            m_process.write("quit\n");
-            if (!m_process.waitForFinished(3000))
-                m_process.kill();
-            m_process.waitForFinished(3000);
-        }
-    }
-    bool Started() const { return m_started; }
-    void Send(const char* command)
-    {
-        m_process.write(QByteArray(command) + "\n");
-        m_process.waitForBytesWritten(1000);
-    }
-    bool Wait(const QString& event)
-    {
-        return WaitUntil([&] {
-                   while (m_process.canReadLine())
-                       if (QJsonDocument::fromJson(m_process.readLine()).object()["event"].toString() == event)
-                           return true;
-                   return m_process.state() != QProcess::Running;
-               }) &&
-               m_process.state() == QProcess::Running;
-    }
-
-private:
-    QProcess m_process;
-    bool m_started = false;
-};
-
 class SelectedOnly : public IBathyVeduru {
 public:
     explicit SelectedOnly(std::shared_ptr<SelectedBathyVeduru> s) : IBathyVeduru(s.get()), selected(std::move(s)) {}
@@ -94,7 +54,7 @@ protected:
 TEST_F(StatusOnKestro, StatusSatellitesAndTheLinkReachTheDialogsAndThePanel)
 {
     WritePositionProviderSettings({QStringLiteral("POS MV"), QHostAddress("127.0.0.2").toIPv4Address()});
-    PosPorts pos;
+    PortsSim pos{{"--host", "127.0.0.2"}};
     ASSERT_TRUE(pos.Started());
     ConnectSingle();
     selected = std::make_shared<SelectedBathyVeduru>();
@@ -119,18 +79,18 @@ TEST_F(StatusOnKestro, StatusSatellitesAndTheLinkReachTheDialogsAndThePanel)
     QTest::mouseClick(connectButton, Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return veduru->GetConnectionInfo().insDataConnected; }));
     pos.Send("data 3");
-    ASSERT_TRUE(pos.Wait("data"));
+    ASSERT_FALSE(pos.Wait("data").isEmpty());
     ASSERT_TRUE(WaitUntil([&] { return link->text() == "Connected"; })) << link->text().toStdString();
 
     // The display port's set-up (firmware and serial number) comes first, as from a real POS.
     pos.Send("display");
-    ASSERT_TRUE(pos.Wait("display"));
+    ASSERT_FALSE(pos.Wait("display").isEmpty());
     // Group 10's layout follows the firmware the display port announced.
     ASSERT_TRUE(WaitUntil([&] { return !veduru->GetApplanixGUI().firmwareVersion.isEmpty(); }));
     // FDIR level 1 bit 7: the primary receiver's data gap (General Status B bit 8: the installation
     // parameters are valid).
     pos.Send("status fdir1=0x80 gsb=0x100 primary=51,52 secondary=7");
-    ASSERT_TRUE(pos.Wait("status"));
+    ASSERT_FALSE(pos.Wait("status").isEmpty());
     auto* gap = status.findChild<QCheckBox*>("primaryGNSS_3");
     ASSERT_TRUE(WaitUntil([&] { return gap->checkState() == Qt::Checked; }))
         << gap->checkState() << " " << int(veduru->GetApplanixStatus().faults[Fdir1Bit7]) << " "

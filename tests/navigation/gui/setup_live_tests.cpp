@@ -34,47 +34,6 @@ using namespace zelk_gui_facade;
 
 namespace {
 
-// The POS's data and display ports (posmv_sim.py ports): commands on its stdin, one JSON event per
-// line on its stdout.
-class PosPorts {
-public:
-    PosPorts()
-    {
-        m_process.start("/usr/bin/python3", {QStringLiteral(ZELK_NAV_TEST_DIR "/posmv_sim.py"), "ports", "--host",
-                                             "127.0.0.2"});
-        m_started = m_process.waitForStarted(10000) && Command("", "ready");
-    }
-    ~PosPorts()
-    {
-        if (m_process.state() == QProcess::Running) {
-            m_process.write("quit\n");
-            if (!m_process.waitForFinished(3000))
-                m_process.kill();
-            m_process.waitForFinished(3000);
-        }
-    }
-    bool Started() const { return m_started; }
-    // Sends the command (none when empty) and waits for the event of that name.
-    bool Command(const char* command, const char* event)
-    {
-        if (*command) {
-            m_process.write(QByteArray(command) + "\n");
-            m_process.waitForBytesWritten(1000);
-        }
-        return WaitUntil([&] {
-                   while (m_process.canReadLine())
-                       if (QJsonDocument::fromJson(m_process.readLine()).object()["event"].toString() == event)
-                           return true;
-                   return m_process.state() != QProcess::Running;
-               }) &&
-               m_process.state() == QProcess::Running;
-    }
-
-private:
-    QProcess m_process;
-    bool m_started = false;
-};
-
 class WizardOnPos : public BathyOnKestro {
 protected:
     void TearDown() override
@@ -138,7 +97,7 @@ protected:
 
     ScriptedDialogs dialogs;
     ControlPort control{{}, QStringLiteral("127.0.0.2"), 60};
-    PosPorts ports;
+    PortsSim ports{{"--host", "127.0.0.2"}};
     std::shared_ptr<SelectedBathyVeduru> selected;
     std::unique_ptr<ApplanixSetupWizard> wizard;
 };
