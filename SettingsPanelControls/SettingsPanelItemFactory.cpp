@@ -13,6 +13,7 @@
 #include "SettingsPanelControls/S7kServer/S7kServerPanelCreator.h"
 #include "SettingsPanelControls/TxPulseView.h"
 #include "SettingsPanelControls/TxPulseViewCreator.h"
+#include "SettingsPanelControls/VeduruPushButton.h"
 #include "SettingsPanelControls/ViewField.h"
 #include "facade/BathyVeduru.h"
 #include "facade/FWDVeduru.h"
@@ -75,16 +76,12 @@ const TableEntry* FindEntry(const QString& key)
 using Creator = SettingsPanelItemFactory::Creator;
 using Param = SettingsPanelItemFactory::_PANEL_PARAM;
 
-// A push button that asks the facade for the connection dialog while the facade lives.
+// The "Sonar Connection" button: asks the facade for the connection dialog while it lives.
 std::unique_ptr<QPushButton> MakeConnectionButton(const QString& text, const std::shared_ptr<Veduru>& veduru)
 {
-    auto button = std::make_unique<QPushButton>(text);
+    auto button = std::make_unique<VeduruPushButton>(text);
     button->setDefault(true);
-    const std::weak_ptr<Veduru> weak = veduru;
-    QObject::connect(button.get(), &QPushButton::clicked, [weak] {
-        if (const auto v = weak.lock())
-            v->ShowConnectionDialog();
-    });
+    button->SetVeduru(veduru);
     return button;
 }
 

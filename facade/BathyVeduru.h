@@ -128,6 +128,8 @@ public:
     // ---- IBathy
     BathyState GetBathyState() override { return m_bathyState; }
     DisplaySettings GetDisplaySettings() override { return m_displaySettings; }
+    // The record itself, for the GUI thread's refreshes that take one part of it.
+    const DisplaySettings& CurrentDisplaySettings() const { return m_displaySettings; }
     SonarStatusInfo GetSonarStatusInfo() override { return m_statusInfo; }
     S7kInfo GetS7kInfo() override { return m_s7kInfo; }
     double GetRecordingTimeRemaining() override;

@@ -119,15 +119,15 @@ void DisplayVeduru::_OnBathyChanged(BathyHint hint)
         emit DisplayChanged(DisplayHint::AllChanged);
     }
     if (hint.Has(BathyHint::DisplaySetupChanged)) {
-        m_displaySettings = veduru->GetDisplaySettings();
+        m_displaySettings = veduru->CurrentDisplaySettings();
         emit DisplayChanged(DisplayHint::DisplaySettingsChanged);
     }
     if (hint.Has(BathyHint::ImageInfoChanged)) {
-        m_displaySettings.imageInfo = veduru->GetDisplaySettings().imageInfo;
+        m_displaySettings.imageInfo = veduru->CurrentDisplaySettings().imageInfo;
         emit DisplayChanged(DisplayHint::ImageInfoChanged);
     }
     if (hint.Has(BathyHint::StatusChanged)) {
-        m_status.imageInfo = veduru->GetDisplaySettings().imageInfo;
+        m_status.imageInfo = veduru->CurrentDisplaySettings().imageInfo;
         m_status.sonarStatus = veduru->GetSonarStatusInfo();
         emit DisplayChanged(DisplayHint::StatusChanged);
     }
@@ -151,11 +151,11 @@ void DisplayVeduru::_OnFWDChanged(FWDHint hint)
         emit DisplayChanged(DisplayHint::AllChanged);
     }
     if (hint.Has(FWDHint::DisplaySetupChanged)) {
-        m_displaySettings = veduru->GetDisplaySettings();
+        m_displaySettings = veduru->CurrentDisplaySettings();
         emit DisplayChanged(DisplayHint::DisplaySettingsChanged);
     }
     if (hint.Has(FWDHint::ImageInfoChanged)) {
-        m_displaySettings.imageInfo = veduru->GetDisplaySettings().imageInfo;
+        m_displaySettings.imageInfo = veduru->CurrentDisplaySettings().imageInfo;
         emit DisplayChanged(DisplayHint::ImageInfoChanged);
     }
 #else

@@ -98,6 +98,8 @@ public:
     // ---- IFWD
     FWDState GetFWDState() override { return m_fwdState; }
     DisplaySettings GetDisplaySettings() override { return m_displaySettings; }
+    // The record itself, for the GUI thread's refreshes that take one part of it.
+    const DisplaySettings& CurrentDisplaySettings() const { return m_displaySettings; }
     void ChangeLowerFilter(double range) override;
     void ChangeUpperFilter(double offset) override;
     void ChangeOpeningAngle(double degrees) override;

@@ -7,10 +7,18 @@
 namespace {
 constexpr double kPi = 3.141592653589793;
 
+// Turns (x, y) by `degrees` counter-clockwise. The sine and cosine of the last angle are kept:
+// every point of an overlay is turned by the same angle.
 Vector2D Rotated(double x, double y, double degrees) {
-    Vector2D v(x, y);
-    if (degrees != 0.0) v.Rotate(Angle(degrees));
-    return v;
+    if (degrees == 0.0) return Vector2D(x, y);
+    thread_local double lastDegrees = 0.0, c = 1.0, s = 0.0;
+    if (degrees != lastDegrees) {
+        const double r = degrees * kPi / 180.0;
+        c = std::cos(r);
+        s = std::sin(r);
+        lastDegrees = degrees;
+    }
+    return Vector2D(x * c - y * s, x * s + y * c);
 }
 }  // namespace
 

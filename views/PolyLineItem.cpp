@@ -258,12 +258,25 @@ void BottomLineItem::DrawPolyline(QPainter* painter, const QStyleOptionGraphicsI
                                   const QPolygonF& polyline)
 {
     const double factor = InverseViewScale(this);
-    for (int i = 0; i < polyline.size(); ++i) {
-        const int q = size_t(i) < m_qualities.size() ? m_qualities[size_t(i)] : 0;
-        QPen pen = PenForQuality(q);
-        pen.setWidthF(pen.widthF() * factor);
-        painter->setPen(pen);
-        painter->drawPoints(&polyline[i], 1);
+    QPen pens[5];
+    for (int q = 0; q < 5; ++q) {
+        pens[q] = m_qualityPens[q];
+        pens[q].setWidthF(pens[q].widthF() * factor);
+    }
+    const auto penIndex = [this](int i) {
+        return std::clamp(size_t(i) < m_qualities.size() ? m_qualities[size_t(i)] : 0, 0, 4);
+    };
+    // Runs of one pen go in one call: without antialiasing their squares cover the same pixels as
+    // one call per point (the paint engine itself strokes a translucent pen's points one by one).
+    for (int i = 0; i < polyline.size();) {
+        const int q = penIndex(i);
+        int end = i + 1;
+        if (!painter->testRenderHint(QPainter::Antialiasing))
+            while (end < polyline.size() && penIndex(end) == q)
+                ++end;
+        painter->setPen(pens[q]);
+        painter->drawPoints(&polyline[i], end - i);
+        i = end;
     }
 }
 

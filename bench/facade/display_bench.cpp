@@ -104,7 +104,7 @@ void BM_FourDisplays(benchmark::State& state)
             // The same record copied four times, as the refreshes do.
             const double c0 = NowNs();
             for (int i = 0; i < kDisplays; ++i) {
-                WedgeImageInfo copy = pair->GetDisplaySettings().imageInfo;
+                WedgeImageInfo copy = pair->CurrentDisplaySettings().imageInfo;
                 benchmark::DoNotOptimize(copy);
             }
             copies.push_back(NowNs() - c0);

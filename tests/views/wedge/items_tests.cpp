@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using zelk_gui_facade::BottomLineItem;
 
@@ -186,6 +187,41 @@ TEST(BottomLineItem, DrawsEachPointWithThePenOfItsQuality)
     EXPECT_EQ(at(10), 0xff55ffffu);  // multi-detect
     EXPECT_EQ(at(20), 0xff00ff00u);  // good
     EXPECT_EQ(at(30), 0xff800000u);  // bad
+}
+
+TEST(BottomLineItem, OverlappingPointsLookAsWhenDrawnOneByOne)
+{
+    // Dense points whose squares overlap, in runs of one quality and alone; one translucent pen.
+    auto converter = SectorConverter();
+    std::vector<Vector2D> points;
+    std::vector<int32_t> qualities;
+    for (int i = 0; i < 120; ++i) {
+        points.emplace_back(-6.0 + 0.1 * i, 20.0 + 0.05 * (i % 7));
+        qualities.push_back(i < 40 ? 0 : i < 41 ? 3 : i < 80 ? 1 : (i % 3 == 0 ? 4 : 2));
+    }
+    for (const uint32_t flyer : {0xff0000ffu, 0x800000ffu}) {
+        BottomLineItem bottom;
+        bottom.SetCoordinateConverter(converter);
+        bottom.SetQualityPens(3, 0xff00ff00u, 0xffff8c00u, flyer, 0xff800000u, 0xff55ffffu);
+        bottom.SetBottom(points, qualities);
+        const auto render = [&](const std::function<void(QPainter&)>& draw) {
+            QImage image(800, 800, QImage::Format_ARGB32);
+            image.fill(Qt::black);
+            QPainter painter(&image);
+            painter.translate(400, 600);
+            draw(painter);
+            return image;
+        };
+        const QImage item = render([&](QPainter& p) { bottom.paint(&p, nullptr, nullptr); });
+        const QImage oneByOne = render([&](QPainter& p) {
+            const QPolygonF& line = bottom.GetSceneLines().front();
+            for (int i = 0; i < line.size(); ++i) {
+                p.setPen(bottom.PenForQuality(qualities[size_t(i)]));
+                p.drawPoints(&line[i], 1);
+            }
+        });
+        EXPECT_TRUE(item == oneByOne) << std::hex << flyer;
+    }
 }
 
 TEST(GraphicsDistanceLineItem, TicksTheRulerFromItsFirstStepToItsEnd)
