@@ -151,13 +151,20 @@ TEST_F(PlaybackTab, FormSitsThirdAndStaysUsableWithoutHeads)
 TEST_F(PlaybackTab, DoubleClickOpensTheSessionAndCloses)
 {
     const QString session = WriteSession("2024-05-01-12_30_45");
+    WriteSession("2024-05-02-12_30_45", true);
     Make();
     ClickPlaybackTab();
-    ASSERT_EQ(Rows(), 1);
-    const QModelIndex index = View()->model()->index(0, 0);
-    const QPoint at = View()->visualRect(index).center();
-    QTest::mouseClick(View()->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(View()->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_EQ(Rows(), 2);
+    const auto doubleClick = [&](int row) {
+        const QPoint at = View()->visualRect(View()->model()->index(row, 0)).center();
+        QTest::mouseClick(View()->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(View()->viewport(), Qt::LeftButton, {}, at);
+    };
+    // The damaged session does not open: the dialog stays.
+    doubleClick(1);
+    EXPECT_EQ(PlaybackProteges(), 0);
+    EXPECT_TRUE(dialog->isVisible());
+    doubleClick(0);
     EXPECT_EQ(PlaybackProteges(), 1);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
