@@ -2,15 +2,19 @@
 
 #include "CustomControls/PanelItem.h"
 #include "SettingsPanelControls/AdvancedPlaybackSettingsView.h"
+#include "SettingsPanelControls/AdvancedSettingsView.h"
+#include "SettingsPanelControls/BackscatterControls.h"
 #include "SettingsPanelControls/AlgorithmView.h"
 #include "SettingsPanelControls/BathyPanelsCreator.h"
 #include "SettingsPanelControls/Detection/MotionDetectPanel.h"
 #include "SettingsPanelControls/DeveloperToolPanel.h"
+#include "SettingsPanelControls/GainControlPanel.h"
 #include "SettingsPanelControls/PredefinedPanel.h"
 #include "SettingsPanelControls/ResearchView.h"
 #include "SettingsPanelControls/Detection/SideLobePanel.h"
 #include "SettingsPanelControls/S7kServer/S7kServerPanel.h"
 #include "SettingsPanelControls/S7kServer/S7kServerPanelCreator.h"
+#include "SettingsPanelControls/TVGControlPanel.h"
 #include "SettingsPanelControls/TxPulseView.h"
 #include "SettingsPanelControls/TxPulseViewCreator.h"
 #include "SettingsPanelControls/VeduruPushButton.h"
@@ -47,20 +51,20 @@ const TableEntry kTable[] = {
     {"connected_sonars", "Connected Sonars"},
     {"developer_tools", "Developer Tools"},
     {"peripheral_controls", "Peripheral Controls"},
-    {"gain_controls", "Gain Controls"},
+    {gainPanelKey, gainPanelTitle},
     {txPulsePanelKey, txPulsePanelTitle},
     {s7kServerPanelKey, s7kServerPanelTitle},
     {"ins_tools", "INS Tools"},
     {"ins_connection", "INS Connection"},
-    {"advanced_settings", "Advanced Settings"},
+    {advancedSettingsPanelKey, advancedSettingsPanelTitle},
     {viewFieldPanelKey, viewFieldPanelTitle},
     {algorithmPanelKey, algorithmPanelTitle},
     {researchPanelKey, researchPanelTitle},
     {"tags", "Tags"},
     {"side_lobe_suppression", "Side Lobe Suppression"},
     {"motion_detection", "Motion Detection"},
-    {"tvg_control", "TVG Controls"},
-    {"backscatter_controls", "Backscatter Controls"},
+    {tvgPanelKey, tvgPanelTitle},
+    {backscatterPanelKey, backscatterPanelTitle},
     {"predefinded_panel", "Presets"},
     {"position_connection_panel", "Position Connection Settings"},
 };
@@ -76,7 +80,7 @@ const TableEntry* FindEntry(const QString& key)
 using Creator = SettingsPanelItemFactory::Creator;
 using Param = SettingsPanelItemFactory::_PANEL_PARAM;
 
-// The "Sonar Connection" button: asks the facade for the connection dialog while it lives.
+// The "Sonar Connection" and "Connection ..." buttons: ask the facade for the connection dialog while it lives.
 std::unique_ptr<QPushButton> MakeConnectionButton(const QString& text, const std::shared_ptr<Veduru>& veduru)
 {
     auto button = std::make_unique<VeduruPushButton>(text);
@@ -159,6 +163,27 @@ std::map<QString, Creator> BuiltInCreators()
     creators[QStringLiteral("predefinded_panel")] = [](const Param& p) -> std::unique_ptr<QWidget> {
         auto panel = std::make_unique<PredefinedPanel>();
         panel->SetVeduru(p.veduru);
+        return panel;
+    };
+    creators[QString::fromLatin1(gainPanelKey)] = [](const Param& p) -> std::unique_ptr<QWidget> {
+        auto panel = std::make_unique<GainControlPanel>();
+        panel->SetVeduru(p.veduru);
+        return panel;
+    };
+    creators[QString::fromLatin1(tvgPanelKey)] = [](const Param& p) -> std::unique_ptr<QWidget> {
+        auto panel = std::make_unique<TVGControlPanel>();
+        panel->SetVeduru(p.veduru);
+        return panel;
+    };
+    creators[QString::fromLatin1(backscatterPanelKey)] = [](const Param& p) -> std::unique_ptr<QWidget> {
+        auto panel = std::make_unique<BackscatterControls>();
+        panel->SetVeduru(p.veduru);
+        return panel;
+    };
+    creators[QString::fromLatin1(advancedSettingsPanelKey)] = [](const Param& p) -> std::unique_ptr<QWidget> {
+        auto panel = std::make_unique<AdvancedSettingsView>();
+        panel->SetVeduru(p.veduru);
+        panel->SetConnectionButton(MakeConnectionButton(QStringLiteral("Connection ..."), p.veduru).release());
         return panel;
     };
     creators[QStringLiteral("advanced_playback_settings")] = [](const Param& p) -> std::unique_ptr<QWidget> {

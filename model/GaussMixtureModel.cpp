@@ -129,16 +129,18 @@ void GaussMixtureModel::StartBlocks(const uint8_t* src, uint8_t* mask)
     std::memset(mask, 1.0f > m_prior ? 0 : 255, n);
 }
 
+namespace {
+// The blocks' learning step, also built for AVX2 on x86-64 (no FMA, so every product, quotient
+// and sum rounds as in the plain build), picked at run time where the processor has it.
 template <int KT>
-void GaussMixtureModel::ApplyBlocks(const uint8_t* src, uint8_t* mask, float alpha)
+__attribute__((always_inline)) inline void BlocksBody(float* mixtures, int models, float prior, size_t n,
+                                                    const uint8_t* src, uint8_t* mask, float alpha)
 {
-    const int K = KT > 0 ? KT : m_models;
-    const float prior = m_prior;
+    const int K = KT > 0 ? KT : models;
     // Where the first Gaussian matches, the pixel is background whenever the prior is below
     // the weights' sum (1 within rounding): such pixels take the branch-free path below.
     const bool quick = KT > 0 && prior < 0.99f;
-    const size_t n = size_t(m_width) * size_t(m_height);
-    float* b = m_mixtures.data();
+    float* b = mixtures;
     for (size_t p0 = 0; p0 < n; p0 += L, b += 3 * K * L) {
         const size_t lanes = std::min(n - p0, size_t(L));
         float x[L] = {};
@@ -188,4 +190,34 @@ void GaussMixtureModel::ApplyBlocks(const uint8_t* src, uint8_t* mask, float alp
             out[l] = done[l] ? 0 : Step(w + l, mean + l, var + l, K, x[l], alpha, prior);
         std::memcpy(mask + p0, out, lanes);
     }
+}
+
+template <int KT>
+void BlocksPlain(float* mixtures, int models, float prior, size_t n, const uint8_t* src, uint8_t* mask, float alpha)
+{
+    BlocksBody<KT>(mixtures, models, prior, n, src, mask, alpha);
+}
+
+#if defined(__x86_64__)
+template <int KT>
+__attribute__((target("avx2"))) void BlocksAvx2(float* mixtures, int models, float prior, size_t n,
+                                                const uint8_t* src, uint8_t* mask, float alpha)
+{
+    BlocksBody<KT>(mixtures, models, prior, n, src, mask, alpha);
+}
+#endif
+}  // namespace
+
+template <int KT>
+void GaussMixtureModel::ApplyBlocks(const uint8_t* src, uint8_t* mask, float alpha)
+{
+    const size_t n = size_t(m_width) * size_t(m_height);
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        BlocksAvx2<KT>(m_mixtures.data(), m_models, m_prior, n, src, mask, alpha);
+        return;
+    }
+#endif
+    BlocksPlain<KT>(m_mixtures.data(), m_models, m_prior, n, src, mask, alpha);
 }

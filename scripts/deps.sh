@@ -12,7 +12,7 @@ socat busybox-static postgresql telnet util-linux iproute2 proj-bin geographicli
 python3-pil python3-numpy python3-scipy python3-pywt python3-mpmath gpsbabel python3-nmea2 rtklib tzdata gdb elfutils libopencv-contrib-dev libjpeg-turbo-progs
 qtkeychain-qt5-dev gnome-keyring libsecret-tools dbus libglib2.0-bin
 python3-pyftpdlib netcat-openbsd libpq-dev python3-websockets
-xvfb xauth ttf-bitstream-vera xdotool x11-utils
+xvfb xauth ttf-bitstream-vera xdotool x11-utils crudini
 "
 missing=""
 for p in $PACKAGES; do

@@ -274,6 +274,8 @@ int main(int argc, char** argv) {
     for (const char* name : {"LiveMachine/kestro60/iterations:1/manual_time",
                              "LiveMachine/kestro60/tilt_follow/iterations:1/manual_time",
                              "LiveMachine/kestro60/every_chain/iterations:1/manual_time"}) {
+        if (!g_values.count(name))
+            continue;  // filtered out
         const double machine = g_values[name];
         if (bare > 0)
             std::printf("%s: %.1f us CPU per ping, bare decoder %.1f us, ratio %.2f\n", name, machine, bare,

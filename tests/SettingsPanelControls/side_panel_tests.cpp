@@ -6,11 +6,16 @@
 #include "Dialogs/CommandTerminal.h"
 #include "Dialogs/LoadConfigDialog.h"
 #include "SettingsPanelControls/AdvancedPlaybackSettingsView.h"
+#include "SettingsPanelControls/AdvancedSettingsView.h"
+#include "SettingsPanelControls/BackscatterControls.h"
 #include "SettingsPanelControls/DeveloperToolPanel.h"
+#include "SettingsPanelControls/GainControlPanel.h"
 #include "SettingsPanelControls/PredefinedPanel.h"
 #include "SettingsPanelControls/SettingsPanel.h"
 #include "SettingsPanelControls/SettingsPanelItemFactory.h"
 #include "SettingsPanelControls/SidePanel.h"
+#include "SettingsPanelControls/TVGControlPanel.h"
+#include "SettingsPanelControls/VeduruPushButton.h"
 #include "facade/SelectedPlaybackVeduru.h"
 #include "facade/Veduru.h"
 #include "facade/api/DeveloperVeduru.h"
@@ -188,6 +193,37 @@ TEST_F(SidePanelTest, PagesAreBuiltOnceAndAnUnknownKindKeepsTheShownPage)
     EXPECT_EQ(States(*bathy), QStringList({"closed", "open"}));
     EXPECT_EQ(side.GetStack()->count(), 2);
     EXPECT_EQ(side.GetPage(FwdPanelGroup), nullptr);
+}
+
+// The forward-looking page's own panels, and the bathymetric page's backscatter panel; the
+// forward-looking settings take the factory's connection button.
+TEST_F(SidePanelTest, FactoryMakesTheGainTVGBackscatterAndForwardLookingPanels)
+{
+    for (const char* key : {"gain_controls", "tvg_control"})
+        SettingsPanelItemFactory::SetCreator(QLatin1String(key), nullptr);
+    WriteList("fwd_sonar_factorysettings.ini",
+              "[basic_settings_widgets]\n1=advanced_settings,true\n2=gain_controls,true\n3=tvg_control,true\n");
+    WriteList("bathy_sonar_factorysettings.ini", "[basic_settings_widgets]\n1=backscatter_controls,true\n");
+    SettingsPanel fwdPage(FwdPanelGroup, veduru, false);
+    EXPECT_EQ(Titles(fwdPage), QStringList({"Advanced Settings", "Gain Controls", "TVG Controls"}));
+    EXPECT_NE(fwdPage.findChild<GainControlPanel*>(), nullptr);
+    EXPECT_NE(fwdPage.findChild<TVGControlPanel*>(), nullptr);
+    auto* settings = fwdPage.findChild<AdvancedSettingsView*>();
+    ASSERT_NE(settings, nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const auto buttons = settings->findChildren<QPushButton*>();
+    QStringList texts;
+    for (const QPushButton* b : buttons)
+        texts << b->text();
+    EXPECT_EQ(texts.count(QStringLiteral("Connection ...")), 1) << texts.join(", ").toStdString();
+    auto* connection = settings->findChild<VeduruPushButton*>();
+    ASSERT_NE(connection, nullptr);
+    EXPECT_EQ(connection->text(), "Connection ...");
+    EXPECT_TRUE(connection->isDefault());
+
+    SettingsPanel bathyPage(BathyPanelGroup, veduru, false);
+    EXPECT_EQ(Titles(bathyPage), QStringList({"Backscatter Controls"}));
+    EXPECT_NE(bathyPage.findChild<BackscatterControls*>(), nullptr);
 }
 
 TEST_F(SidePanelTest, ShippedListsNameOnlyTableKeys)
