@@ -1,5 +1,6 @@
 #include "app/GuiCreators.h"
 
+#include "Export/sessions/ExportViewModels.h"
 #include "RecordingSessionSettings/RecordingSessionSettingsView.h"
 #include "SettingsPanelControls/PeripheralControl/gui/PeripheralToolPanel.h"
 #include "SettingsPanelControls/SettingsPanelItemFactory.h"
@@ -10,6 +11,7 @@
 #include "app/playback/PlaybackManagementControls.h"
 #include "facade/SelectedPlaybackVeduru.h"
 #include "facade/Veduru.h"
+#include "facade/api/ExportViewModels.h"
 
 namespace zelk_gui_facade {
 
@@ -51,6 +53,14 @@ void RegisterGuiCreators()
                                              panel->SetVeduru(nullptr);
                                              return panel;
                                          });
+    // The playback facade makes its image and video export view models for the primary machine.
+    SetExportViewModelFactories(
+        [](std::shared_ptr<RecordedDataMachine> machine) -> std::unique_ptr<IImageExportViewModel> {
+            return std::make_unique<ImageExportViewModel>(std::move(machine));
+        },
+        [](std::shared_ptr<RecordedDataMachine> machine) -> std::unique_ptr<IVideoExportViewModel> {
+            return std::make_unique<VideoExportViewModel>(std::move(machine));
+        });
 }
 
 }  // namespace zelk_gui_facade

@@ -569,8 +569,9 @@ int PlaybackVeduru::Time2AbsoluteFrame(double time) const
 void PlaybackVeduru::_ConnectExporter(S7kExporter* e, int index)
 {
     auto changed = [this] { emit PlaybackChanged(PlaybackHint(PlaybackHint::S7kExportChanged)); };
-    connect(e, &S7kExporter::ExportStatus, this, [this, changed](bool on) {
-        m_s7kStatus.exporting = on;
+    connect(e, &S7kExporter::ExportStatus, this, [this, changed, index](bool on) {
+        m_s7kRunning[index] = on;
+        m_s7kStatus.exporting = m_s7kRunning[0] || m_s7kRunning[1];
         changed();
     });
     connect(e, &S7kExporter::UpdateProgress, this, [this, changed, index](int value) {
@@ -617,7 +618,14 @@ void PlaybackVeduru::InitializeS7kExport()
 {
     if (!m_primary)
         return;
+    m_s7kStatus.error.clear();
+    // A dialog opened while an export runs follows it: the exporters stay.
+    if (m_s7kStatus.exporting) {
+        emit PlaybackChanged(PlaybackHint(PlaybackHint::S7kExportChanged));
+        return;
+    }
     _Guard("InitializeS7kExport", [&] {
+        m_s7kRunning[0] = m_s7kRunning[1] = false;
         m_s7kProgress.assign(m_secondary ? 2 : 1, 0);
         const std::shared_ptr<RecordedDataMachine> machines[2] = {m_primary, m_secondary};
         for (int i = 0; i < 2; ++i) {
@@ -644,6 +652,7 @@ void PlaybackVeduru::ExportToS7k(QString path, int firstPing, int lastPing, bool
     S7kExporter* secondary = m_s7kExporters[1].get();
     if (!primary)
         return;
+    m_s7kStatus.error.clear();
     _StopPlaybackForExport();
     try {
         if (!secondary) {
@@ -679,6 +688,9 @@ void PlaybackVeduru::ExportToS7k(QString path, int firstPing, int lastPing, bool
         m_s7kStatus.progress = 0;
         emit PlaybackChanged(PlaybackHint(PlaybackHint::S7kExportChanged));
         primary->StartExport(masterPath, firstPing, lastPing, option);
+        // A target the primary could not take is reported once, not once per head.
+        if (!primary->IsExporting())
+            return;
         secondary->StartExport(slavePath, int(first), int(last), option);
     } catch (const std::exception& e) {
         _S7kFailed(QString::fromStdString(e.what()));
@@ -699,6 +711,12 @@ void PlaybackVeduru::InitializeImageExport()
     if (!m_primary)
         return;
     const auto changed = [this] { emit PlaybackChanged(PlaybackHint(PlaybackHint::ImageExportChanged)); };
+    m_mediaStatus.error.clear();
+    // A dialog opened while an export runs follows it: the view model stays.
+    if (m_mediaStatus.exporting && m_imageExport) {
+        changed();
+        return;
+    }
     m_imageExport.reset();
     const ImageExportViewModelFactory& factory = GetImageExportViewModelFactory();
     if (!factory) {
@@ -755,14 +773,17 @@ void PlaybackVeduru::ExportImages(QString folder, QString format, unsigned first
 {
     if (!m_imageExport)
         return;
+    m_mediaStatus.error.clear();
     _StopPlaybackForExport();
     _Guard("ExportImages", [&] { m_imageExport->Export(folder, format, firstPing, lastPing, size); });
 }
 
 void PlaybackVeduru::ExportCurrentPing()
 {
-    if (m_imageExport)
-        _Guard("ExportCurrentPing", [&] { m_imageExport->ExportCurrentPing(); });
+    if (!m_imageExport)
+        return;
+    m_mediaStatus.error.clear();
+    _Guard("ExportCurrentPing", [&] { m_imageExport->ExportCurrentPing(); });
 }
 
 void PlaybackVeduru::InitializeVideoExport()
@@ -770,6 +791,11 @@ void PlaybackVeduru::InitializeVideoExport()
     if (!m_primary)
         return;
     const auto changed = [this] { emit PlaybackChanged(PlaybackHint(PlaybackHint::VideoExportChanged)); };
+    m_mediaStatus.error.clear();
+    if (m_mediaStatus.exporting && m_videoExport) {
+        changed();
+        return;
+    }
     m_videoExport.reset();
     const VideoExportViewModelFactory& factory = GetVideoExportViewModelFactory();
     if (!factory) {
@@ -834,6 +860,7 @@ void PlaybackVeduru::ExportVideo(QString file, int firstPing, int lastPing, QSiz
 {
     if (!m_videoExport)
         return;
+    m_mediaStatus.error.clear();
     _StopPlaybackForExport();
     _Guard("ExportVideo", [&] { m_videoExport->Export(file, firstPing, lastPing, size, format); });
 }

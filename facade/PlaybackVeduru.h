@@ -186,6 +186,8 @@ private:
     std::unique_ptr<IVideoExportViewModel> m_videoExport;
     IBranchProvider* m_branchProvider;
     std::vector<int32_t> m_s7kProgress;
+    // Per head: its exporter runs; the record says exporting while either does.
+    bool m_s7kRunning[2] = {false, false};
     bool m_scanIndexed = false;
     bool m_closed = false;
     // Playback paused by HoldPlayback(true): the release resumes it, and the paused machines'

@@ -24,6 +24,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <sstream>
 #include <stdexcept>
@@ -125,13 +126,52 @@ SoftwareVersion ParseSoftwareVersion(const std::string& text) {
     }
 }
 
+namespace {
+// What the exporter takes from the playback, read on the machine thread.
+struct PlaybackView {
+    bool open = false;
+    QString folder;
+    int privilege = 0;
+    float orientationOverride = 0.0f;
+    std::shared_ptr<SystemState> state;
+};
+
+PlaybackView ReadPlayback(const std::shared_ptr<RecordedDataMachine>& machine) {
+    PlaybackView view;
+    if (!machine)
+        return view;
+    std::function<void()> work = [&] {
+        RecordedSession* session = machine->GetRecordedSession();
+        PlaybackStateManager* state = machine->GetPlaybackStateManager();
+        if (!session || !state)
+            return;
+        view.folder = session->CurrentFolderPath();
+        view.privilege = session->GetPrivilege();
+        view.orientationOverride = session->GetOrientationAngleOverride();
+        view.state = state->SnapshotSystemState();
+        view.open = true;
+    };
+    machine->_RunOnMachineThread("S7kExporter::ReadPlayback", work);
+    return view;
+}
+}  // namespace
+
 S7kExporter::S7kExporter(std::shared_ptr<RecordedDataMachine> machine, QObject* parent)
     : QObject(parent), builder(std::make_unique<S7kExportBuilder>()), dataMachine(machine) {
     builder->CreateNodes();
     builder->ConnectNodes();
-    if (machine && machine->GetRecordedSession())
-        connect(machine->GetRecordedSession(), &RecordedSession::SonarSetupChanged, this,
-                &S7kExporter::_OnSonarSetupChanged);
+    const PlaybackView playback = ReadPlayback(machine);
+    if (playback.open) {
+        auto session = std::make_unique<RecordedSession>();
+        session->SetPrivilege(playback.privilege);
+        if (session->OpenRecording(playback.folder)) {
+            session->SetOrientationAngleOverride(playback.orientationOverride);
+            m_session = std::move(session);
+            connect(m_session.get(), &RecordedSession::SonarSetupChanged, this, &S7kExporter::_OnSonarSetupChanged);
+        } else {
+            Log().error("Cannot open the recording " + playback.folder.toStdString() + " for the 7k export");
+        }
+    }
 }
 
 S7kExporter::~S7kExporter() {
@@ -173,12 +213,14 @@ QString S7kExporter::DefaultFilePath() {
 
 void S7kExporter::StartExport(QString file, int firstPing, int lastPing, bool followBDA) {
     const std::shared_ptr<RecordedDataMachine> dm = dataMachine.lock();
-    if (!dm || !dm->GetRecordedSession()) {
+    if (!dm || !m_session) {
         emit ExportError(ErrorText(Q_FUNC_INFO, kInvalidMachine));
         return;
     }
-    // The session is read here, on this thread: the machine thread must leave it alone.
-    dm->StopPlayback();
+    if (m_exporting) {
+        Log().warn("StartExport during an export is refused");
+        return;
+    }
     cancelRequested.exchange(false);
     m_exporting = true;
     emit ExportStatus(true);
@@ -189,17 +231,19 @@ void S7kExporter::StartExport(QString file, int firstPing, int lastPing, bool fo
 
     S7kExportNode* node = builder->GetS7kExportNode();
     try {
-        StateManager& state = *dm->GetPlaybackStateManager();
-        const std::shared_ptr<SystemState>& system = state.GetSystemState();
-        S7kSettings s7k = system->GetS7kSettings();
-        s7k.limit_7042 = followBDA;
-        system->SetS7kSettings(s7k);
+        // The playback's state as it is now, read on its thread; the crop flag stays here.
+        const PlaybackView playback = ReadPlayback(dm);
+        if (!playback.open || !playback.state)
+            throw std::runtime_error("The playback has no recording open");
+        PlaybackStateManager state;
+        state.ViewRecords(nullptr, playback.state);
+        m_crop = followBDA;
 
         // The recording itself is never the output: opening it for writing would empty it.
         m_target = file.toLocal8Bit().toStdString();
         m_partial.clear();
         const std::string own =
-            SessionFileNamedBy(m_target, dm->GetRecordedSession()->CurrentFolderPath().toLocal8Bit().toStdString());
+            SessionFileNamedBy(m_target, m_session->CurrentFolderPath().toLocal8Bit().toStdString());
         if (!own.empty()) {
             _Fail(ErrorText(Q_FUNC_INFO, QStringLiteral("The 7k file %1 is the recording's own file %2: choose another file")
                                              .arg(file, QString::fromLocal8Bit(own.c_str()))));
@@ -210,11 +254,10 @@ void S7kExporter::StartExport(QString file, int firstPing, int lastPing, bool fo
             _Fail(ErrorText(Q_FUNC_INFO, QStringLiteral("Can't open file ") + file));
             return;
         }
-        // Frames are asked for first: the query waits until the machine thread has stopped playing.
-        savedFrame = dm->GetCurrentFramenumber();
-        const int firstFrame = dm->FindNextAbsoluteFrameUp(unsigned(firstPing));
-        const int lastFrame = dm->FindNextAbsoluteFrameDown(unsigned(lastPing));
-        RecordedSession& session = *dm->GetRecordedSession();
+        RecordedSession& session = *m_session;
+        savedFrame = session.GetCurrentFramenumber();
+        const int firstFrame = session.FindNextAbsoluteFrameUp(unsigned(firstPing));
+        const int lastFrame = session.FindNextAbsoluteFrameDown(unsigned(lastPing));
 
         if (std::unique_ptr<ZqmFile::SoundVelocityProfile> profile = session.ReadSoundVelocityProfile()) {
             std::istringstream text(profile->text);
@@ -226,8 +269,7 @@ void S7kExporter::StartExport(QString file, int firstPing, int lastPing, bool fo
         SystemComponentsInfo components;
         session.ReadSystemComponentsInfo(components);
         if (components.GetCount() > 0) {
-            const int privilege = dm->GetSonarInfo() ? dm->GetSonarInfo()->GetPrivilege() : 0;
-            const bool primary = privilege == 0 && session.GetPrivilege() == 0;
+            const bool primary = session.GetPrivilege() == 0;
             const std::vector<std::string> sonar = components.Get(
                 unsigned(primary ? SystemComponentsType::PrimarySonarInfo : SystemComponentsType::SecondarySonarInfo));
             if (!sonar.empty())
@@ -318,12 +360,13 @@ bool S7kExporter::_IsNewPing(int kind, int pingNumber, int band) {
 void S7kExporter::_ExportScan(int firstFrame, int currentFrame, int lastFrame) {
     if (!m_exporting)
         return;
+    // The playback ends with its machine: so does an export of it.
     const std::shared_ptr<RecordedDataMachine> dm = dataMachine.lock();
-    if (!dm || !dm->GetRecordedSession()) {
+    if (!dm || !m_session) {
         _Fail(ErrorText(Q_FUNC_INFO, kInvalidMachine));
         return;
     }
-    RecordedSession& session = *dm->GetRecordedSession();
+    RecordedSession& session = *m_session;
     try {
         const bool inRange = firstFrame >= 0 && firstFrame <= currentFrame && currentFrame <= lastFrame;
         if (!inRange || cancelRequested.load()) {
@@ -367,7 +410,7 @@ void S7kExporter::_ExportScan(int firstFrame, int currentFrame, int lastFrame) {
         if (sideScan && !_IsNewPing(3, sideScan->GetPingNumber(), sideScan->GetHeadIndex()))
             sideScan.reset();
 
-        const bool crop = dm->GetPlaybackStateManager()->GetSystemState()->GetS7kSettings().limit_7042;
+        const bool crop = m_crop;
         S7kSettings demand;
         demand.values[0] = bathy ? 1 : 0;
         demand.values[1] = scan ? 1 : 0;
@@ -424,7 +467,7 @@ void S7kExporter::_ExportScan(int firstFrame, int currentFrame, int lastFrame) {
 }
 
 void S7kExporter::_ExportINSData(ZELK_TIME_POINT stop, const std::shared_ptr<RecordedDataMachine>& dm) {
-    RecordedSession& session = *dm->GetRecordedSession();
+    RecordedSession& session = *m_session;
     if (lastInsTime == 0.0) {
         const double start = session.GetNavigationStartTime();
         if (start == 0.0)
@@ -450,7 +493,8 @@ void S7kExporter::_ExportINSData(ZELK_TIME_POINT stop, const std::shared_ptr<Rec
 }
 
 void S7kExporter::_ReadSortedINSData(ZELK_TIME_POINT stop, const std::shared_ptr<RecordedDataMachine>& dm) {
-    RecordedSession& session = *dm->GetRecordedSession();
+    (void)dm;
+    RecordedSession& session = *m_session;
     for (const std::shared_ptr<IPosData>& pos : session.ReadPositionData(lastInsTime, stop))
         insQueue.emplace(pos->GetTime(), std::make_shared<PosDataPacket>(pos));
     for (const auto& accuracy : session.ReadNavigationAccuracy(lastInsTime, stop))

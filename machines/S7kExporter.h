@@ -1,7 +1,9 @@
 #pragma once
 // Exports a ping range of a played-back recording to a 7k record file: one recording frame per
 // event-loop turn through a private export graph, each record preceded by the recording's
-// navigation up to its time, merged in time order. Lives on the GUI thread.
+// navigation up to its time, merged in time order. It reads a session of its own (the folder and
+// head of the playback), so the playback goes on meanwhile and its state is never written; the
+// crop flag of an export stays in the exporter. Lives on the GUI thread.
 // Log category "S7kExporter".
 
 #include "Engine/StateManager.h"
@@ -17,6 +19,7 @@
 
 class ISonarSetup;
 class RecordedDataMachine;
+class RecordedSession;
 class S7kExportBuilder;
 class SonarInfo;
 class ZELKPacket;
@@ -40,7 +43,8 @@ SoftwareVersion ParseSoftwareVersion(const std::string& text);
 class S7kExporter : public QObject {
     Q_OBJECT
 public:
-    // The machine must not be null and must have its recording open.
+    // The machine must not be null and must have its recording open; its folder and head are read
+    // once on the machine thread. Without them every export ends with ExportError.
     explicit S7kExporter(std::shared_ptr<RecordedDataMachine> machine, QObject* parent = nullptr);
     ~S7kExporter() override;
 
@@ -59,6 +63,11 @@ signals:
     void FollowBDA(bool followBDA);
     void ExportError(QString message);
     void Done();
+
+public:
+    // The exporter's own session (null when the recording could not be opened).
+    RecordedSession* GetSession() const { return m_session.get(); }
+    bool IsExporting() const { return m_exporting; }
 
 public slots:
     // Prepares the graph and the file and queues the first step; returns at once.
@@ -82,6 +91,7 @@ private:
     bool _CommitOutput(QString& error);
     void _DiscardOutput();
 
+    std::unique_ptr<RecordedSession> m_session;
     std::unique_ptr<S7kExportBuilder> builder;
     std::weak_ptr<RecordedDataMachine> dataMachine;
     std::atomic<bool> cancelRequested{false};
@@ -92,6 +102,7 @@ private:
     // ping number * 4 + band; -1 none yet.
     int64_t m_lastPing[4] = {-1, -1, -1, -1};
     bool m_exporting = false;
+    bool m_crop = false;  // limit_7042 of the running export
     std::string m_target;  // the file the user chose
     std::string m_partial; // what is written meanwhile
 };

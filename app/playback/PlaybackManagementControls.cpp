@@ -3,6 +3,9 @@
 #include "CustomControls/StyleSheets.h"
 #include "Dialogs/OptionsDialog.h"
 #include "Export/S7kExport/GridDbExportDialog.h"
+#include "Export/S7kExport/ImageExportDialog.h"
+#include "Export/S7kExport/S7kExportDialog.h"
+#include "Export/S7kExport/VideoExportDialog.h"
 #include "facade/PardoExportVeduru.h"
 #include "facade/SelectedPlaybackVeduru.h"
 #include "facade/api/VeduruHints.h"
@@ -154,24 +157,36 @@ void PlaybackManagementControls::_OnDisplayPreferences()
     _RunDialog("The display preferences", &PlaybackManagementControls::_OpenOptionsDialog);
 }
 
-void PlaybackManagementControls::_OpenImageExportDialog(const std::shared_ptr<SelectedPlaybackVeduru>&)
+void PlaybackManagementControls::_OpenImageExportDialog(const std::shared_ptr<SelectedPlaybackVeduru>& playback)
 {
-    Log().warn("ImageExportDialog: export dialog not available");
+    ImageExportDialog dialog(this);
+    dialog.setStyleSheet(StyleSheets::DialogStyle());
+    dialog.SetVeduru(playback);
+    dialog.exec();
 }
 
-void PlaybackManagementControls::_OpenCurrentPingExportDialog(const std::shared_ptr<SelectedPlaybackVeduru>&)
+void PlaybackManagementControls::_OpenCurrentPingExportDialog(const std::shared_ptr<SelectedPlaybackVeduru>& playback)
 {
-    Log().warn("ExportCurrentPingDialog: export dialog not available");
+    ExportCurrentPingDialog dialog(this);
+    dialog.setStyleSheet(StyleSheets::DialogStyle());
+    dialog.SetVeduru(playback);
+    dialog.exec();
 }
 
-void PlaybackManagementControls::_OpenVideoExportDialog(const std::shared_ptr<SelectedPlaybackVeduru>&)
+void PlaybackManagementControls::_OpenVideoExportDialog(const std::shared_ptr<SelectedPlaybackVeduru>& playback)
 {
-    Log().warn("VideoExportDialog: export dialog not available");
+    VideoExportDialog dialog(this);
+    dialog.setStyleSheet(StyleSheets::DialogStyle());
+    dialog.SetVeduru(playback);
+    dialog.exec();
 }
 
-void PlaybackManagementControls::_OpenS7kExportDialog(const std::shared_ptr<SelectedPlaybackVeduru>&)
+void PlaybackManagementControls::_OpenS7kExportDialog(const std::shared_ptr<SelectedPlaybackVeduru>& playback)
 {
-    Log().warn("S7kExportDialog: export dialog not available");
+    S7kExportDialog dialog(this);
+    dialog.setStyleSheet(StyleSheets::DialogStyle());
+    dialog.SetPlayback(playback);
+    dialog.exec();
 }
 
 void PlaybackManagementControls::_OpenGridDbExportDialog(const std::shared_ptr<SelectedPlaybackVeduru>& playback)

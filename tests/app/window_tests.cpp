@@ -10,6 +10,8 @@
 #include "Dialogs/ConnectionDialog/FirmwareUpdater.h"
 #include "services/FilePath.h"
 #include "app/Application.h"
+#include "facade/api/ExportViewModels.h"
+#include "machines/RecordedDataMachine.h"
 #include "app/MainWindow.h"
 #include "SettingsPanelControls/SettingsPanel.h"
 #include "SettingsPanelControls/SidePanel.h"
@@ -112,6 +114,29 @@ TEST(MainWindowAlone, FirstStartIsMaximisedAndTheGeometryIsKeptAcrossARestart)
     EXPECT_EQ(again.geometry().size(), saved.size());
     // Without a source the time-trace dock stays hidden whatever the stored state says.
     EXPECT_TRUE(again.GetTimeTraceDock()->isHidden());
+}
+
+// The window installs the export view models the playback facade makes; without a machine that
+// plays a recording they refuse to be made.
+TEST(MainWindowAlone, InstallsTheImageAndVideoExportViewModels)
+{
+    zelk_gui_facade::SetExportViewModelFactories({}, {});
+    MainWindow window(nullptr, {"zelkgui"});
+    const auto& image = zelk_gui_facade::GetImageExportViewModelFactory();
+    const auto& video = zelk_gui_facade::GetVideoExportViewModelFactory();
+    ASSERT_TRUE(image);
+    ASSERT_TRUE(video);
+    const auto idle = std::make_shared<RecordedDataMachine>();  // no recording open
+    for (const std::function<void()>& make : std::vector<std::function<void()>>{
+             [&] { image(nullptr); }, [&] { video(nullptr); }, [&] { video(idle); }}) {
+        try {
+            make();
+            ADD_FAILURE() << "made without a playing machine";
+        } catch (const std::logic_error& e) {
+            EXPECT_STREQ(e.what(), "Cannot export without playing back");
+        }
+    }
+    idle->Cleanup();
 }
 
 TEST(MainWindowAlone, ControlOAsksForTheConnectionDialogAndAMissingRecordingIsLogged)

@@ -1,7 +1,9 @@
-// GoogleTest main of the export dialogs: a QApplication on the offscreen platform.
+// GoogleTest main of the export dialogs: a QApplication on the offscreen platform, inside a
+// private network namespace.
 
 #include "facade/api/VeduruHints.h"
 #include "services/MetaTypes.h"
+#include "support/PrivateNetwork.h"
 
 #include <QApplication>
 
@@ -9,6 +11,7 @@
 
 int main(int argc, char** argv)
 {
+    EnterPrivateNetwork(argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     RegisterMetaTypes();

@@ -1,5 +1,6 @@
 // The "Playback Controls" panel, the recorded-session chooser and the window's open-recording
 // request with the real facade playing recordings written here into the test's work area.
+#include "app/GuiCreators.h"
 #include "app/MainWindow.h"
 #include "app/playback/ChooseRecordedSession.h"
 #include "app/playback/PlaybackManagementControls.h"
@@ -87,6 +88,28 @@ private:
     QPointer<QWidget> m_ignored;
 };
 
+// Closes every message box that comes up and keeps its text.
+class BoxCloser {
+public:
+    BoxCloser()
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || box == m_last) return;
+            m_last = box;
+            texts << box->text();
+            QMetaObject::invokeMethod(box, "reject", Qt::QueuedConnection);
+        });
+        m_timer.start();
+    }
+    QStringList texts;
+
+private:
+    QTimer m_timer;
+    QPointer<QMessageBox> m_last;
+};
+
 void Reject(QWidget* w) { QMetaObject::invokeMethod(w, "reject", Qt::QueuedConnection); }
 
 template <typename T>
@@ -111,6 +134,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(area.isValid());
+        // As the window does first: the panel creators and the export view models of the facade.
+        RegisterGuiCreators();
         SetRecordingArea(area.path());
         OpenGuiSettings()->setValue(QStringLiteral("playback_area"), area.path());
     }
@@ -266,30 +291,26 @@ TEST_F(PlaybackGui, EachButtonOpensItsDialogBoundToThePlayedRecording)
     struct Row {
         const char* button;
         const char* dialog;
-        bool available;
         bool childOfPanel;
     };
     const Row rows[] = {
-        {"pPreferences", "zelk_gui_facade::OptionsDialog", true, false},
-        {"export2GridDbPushButton", "zelk_gui_facade::GridDbExportDialog", true, true},
-#if __has_include("Export/S7kExport/ImageExportDialog.h")
-        {"pExport", "zelk_gui_facade::ImageExportDialog", true, true},
-        {"pExportCurrentPing", "zelk_gui_facade::ExportCurrentPingDialog", true, true},
-#endif
-#if __has_include("Export/S7kExport/VideoExportDialog.h")
-        {"pExportVideo", "zelk_gui_facade::VideoExportDialog", true, true},
-#endif
-#if __has_include("Export/S7kExport/S7kExportDialog.h")
-        {"export2S7kPushButton", "zelk_gui_facade::S7kExportDialog", true, true},
-#endif
+        {"pPreferences", "zelk_gui_facade::OptionsDialog", false},
+        {"export2GridDbPushButton", "zelk_gui_facade::GridDbExportDialog", true},
+        {"pExport", "zelk_gui_facade::ImageExportDialog", true},
+        {"pExportCurrentPing", "zelk_gui_facade::ExportCurrentPingDialog", true},
+        {"pExportVideo", "zelk_gui_facade::VideoExportDialog", true},
+        {"export2S7kPushButton", "zelk_gui_facade::S7kExportDialog", true},
     };
+    BoxCloser boxes;
     for (const Row& row : rows) {
         int spinFrom = -1, spinTo = -1;
-        ModalAnswer answer([&](QWidget* w) {
-            if (auto* from = w->findChild<EditableDoubleSlider*>("spinFrom")) spinFrom = int(from->GetValue());
-            if (auto* to = w->findChild<EditableDoubleSlider*>("spinTo")) spinTo = int(to->GetValue());
-            Reject(w);
-        });
+        ModalAnswer answer(
+            [&](QWidget* w) {
+                if (auto* from = w->findChild<EditableDoubleSlider*>("spinFrom")) spinFrom = int(from->GetValue());
+                if (auto* to = w->findChild<EditableDoubleSlider*>("spinTo")) spinTo = int(to->GetValue());
+                Reject(w);
+            },
+            [&](QWidget* w) { return QString(w->metaObject()->className()) == row.dialog; });
         Button(row.button)->click();
         EXPECT_EQ(answer.className, row.dialog) << row.button;
         EXPECT_EQ(answer.parent == panel.get(), row.childOfPanel) << row.button;
@@ -303,6 +324,7 @@ TEST_F(PlaybackGui, EachButtonOpensItsDialogBoundToThePlayedRecording)
         QCoreApplication::processEvents();
         EXPECT_TRUE(panel->findChildren<QDialog*>().isEmpty()) << row.button << ": destroyed once closed";
     }
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(" | ").toStdString();
 }
 
 TEST_F(PlaybackGui, WorkAreaChooserStoresOnlyAnExistingChosenFolder)

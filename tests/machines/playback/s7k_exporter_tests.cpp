@@ -217,6 +217,8 @@ TEST(S7kExporter, RecordingWithNavigationIsReadBackPingByPingInOrder) {
     e.machine->SeekToFramenumber(4);
     ASSERT_EQ(e.machine->GetCurrentFramenumber(), 4);
 
+    const auto crop = [&] { return e.machine->GetPlaybackStateManager()->SnapshotSystemState()->GetS7kSettings().limit_7042; };
+    const bool cropBefore = crop();
     QSignalSpy file(e.exporter.get(), &S7kExporter::S7KFile);
     QSignalSpy first(e.exporter.get(), &S7kExporter::StartPingNumber);
     e.exporter->Initialize();
@@ -227,7 +229,7 @@ TEST(S7kExporter, RecordingWithNavigationIsReadBackPingByPingInOrder) {
     EXPECT_EQ(defaultPath, sessionPath + "/20230901_110349.s7k");
 
     const QString out = folder.dir.filePath("all.s7k");
-    e.Run(out, 20, 31, true);
+    e.Run(out, 20, 31, !cropBefore);
     EXPECT_TRUE(e.error->isEmpty()) << e.error->value(0).value(0).toString().toStdString();
     EXPECT_EQ(e.done->size(), 1);
     EXPECT_EQ(e.status->first().at(0).toBool(), true);
@@ -236,8 +238,8 @@ TEST(S7kExporter, RecordingWithNavigationIsReadBackPingByPingInOrder) {
     EXPECT_EQ(e.Progress().size(), stamps.size());
     EXPECT_EQ(file.last().at(0).toString(), defaultPath);  // the default path, whatever was written
     EXPECT_EQ(e.machine->GetCurrentFramenumber(), 4);
-    // The crop flag stays in the playback state.
-    EXPECT_TRUE(e.machine->GetPlaybackStateManager()->GetSystemState()->GetS7kSettings().limit_7042);
+    // The crop flag stays in the exporter: the playback state is never written.
+    EXPECT_EQ(crop(), cropBefore);
 
     const QJsonObject s = Summary(out);
     const std::vector<int> types = Ints(s["types"]);
@@ -393,4 +395,40 @@ TEST(S7kExporter, TheRecordingItselfIsNeverTheOutput) {
     EXPECT_EQ(e.done->size(), 1);
     EXPECT_EQ(Ints(Summary(out)["7000"]), Range(1, 3));
     EXPECT_EQ(QDir(folder.dir.path()).entryList({"*.partial*"}, QDir::Files), QStringList());
+}
+
+// The exporter reads a session of its own: seeks, steps and a running playback of the machine
+// during the export change nothing in the file, and the playback's state is never written.
+TEST(S7kExporter, SeeksAndStepsDuringTheExportLeaveTheFileWhole) {
+    SessionFolder folder;
+    std::vector<double> stamps;
+    for (int i = 0; i < 16; ++i)
+        stamps.push_back(1700000100.0 + 0.1 * i);
+    std::vector<Ping> pings = Pings(stamps, 40);
+    for (Ping& p : pings)
+        p.scanSampleRate = 10000.0f;
+    folder.Write(pings);
+    Export e(folder.Path());
+    const auto crop = [&] { return e.machine->GetPlaybackStateManager()->SnapshotSystemState()->GetS7kSettings().limit_7042; };
+    const bool cropBefore = crop();
+    int turn = 0;
+    QObject::connect(e.exporter.get(), &S7kExporter::UpdateProgress, e.exporter.get(), [&](int) {
+        ++turn;
+        e.machine->SeekToFramenumber((turn * 7) % 16);
+        if (turn % 3 == 0)
+            e.machine->StartPlayback();
+        else
+            e.machine->StopPlayback();
+        e.machine->GetCurrentFramenumber();  // the machine has run them
+    });
+    const QString out = folder.dir.filePath("moving.s7k");
+    e.Run(out, 40, 55, !cropBefore);
+    e.machine->StopPlayback();
+    EXPECT_TRUE(e.error->isEmpty());
+    EXPECT_EQ(e.done->size(), 1);
+    EXPECT_EQ(turn, 16);
+    const QJsonObject s = Summary(out);
+    EXPECT_EQ(Ints(s["7000"]), Range(40, 55));
+    EXPECT_EQ(Ints(s["7042"]), Range(40, 55));
+    EXPECT_EQ(crop(), cropBefore);
 }

@@ -1,0 +1,233 @@
+#include "Export/S7kExport/ImageExportDialog.h"
+
+#include "CustomControls/EditableDoubleSlider.h"
+#include "facade/SelectedPlaybackVeduru.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSpacerItem>
+
+#include <log4cpp/Category.hh>
+
+#include <exception>
+
+namespace zelk_gui_facade {
+
+namespace {
+log4cpp::Category& Log() { return log4cpp::Category::getInstance("ImageExportDialog"); }
+QString Tr(const char* text) { return QCoreApplication::translate("ImageExportDialog", text); }
+}  // namespace
+
+ImageExportDialog::ImageExportDialog(QWidget* parent) : QDialog(parent)
+{
+    setObjectName("ImageExportDialog");
+    setWindowTitle(Tr("Export Image Session"));
+    ui = BuildExportForm(this, "ImageExportDialog", "Export to image folder:");
+    auto* resolutionLabel = new QLabel(Tr("Resolution:"), this);
+    resolution = new QComboBox(this);
+    resolution->setObjectName("comboBoxResolution");
+    resolution->addItem(Tr("720p"), QSize(1280, 720));
+    resolution->addItem(Tr("1080p"), QSize(1920, 1080));
+    resolution->setCurrentIndex(0);
+    auto* formatLabel = new QLabel(Tr("Format:"), this);
+    imageFormat = new QComboBox(this);
+    imageFormat->setObjectName("comboBoxFormat");
+    imageFormat->addItems({"PNG", "JPG", "PGM"});
+    imageFormat->setCurrentIndex(0);
+    ui.pingRow->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    ui.pingRow->addWidget(resolutionLabel);
+    ui.pingRow->addWidget(resolution);
+    ui.pingRow->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    ui.pingRow->addWidget(formatLabel);
+    ui.pingRow->addWidget(imageFormat);
+
+    connect(ui.cancelButton, &QPushButton::clicked, this, &ImageExportDialog::OnCancel);
+    connect(ui.exportButton, &QPushButton::clicked, this, &ImageExportDialog::OnExport);
+    connect(ui.chooseButton, &QPushButton::clicked, this, &ImageExportDialog::OnChooseImageFileFolder);
+    OnExportStatus(false);
+}
+
+ImageExportDialog::~ImageExportDialog() = default;
+
+void ImageExportDialog::SetVeduru(std::shared_ptr<SelectedPlaybackVeduru> v)
+{
+    veduru = v;
+    if (!v)
+        return;
+    connect(v.get(), &IVeduruSignals::PlaybackChanged, this, [this](PlaybackHint hint) {
+        if (hint.Has(PlaybackHint::ImageExportChanged))
+            _Refresh();
+    });
+    v->InitializeImageExport();
+}
+
+void ImageExportDialog::_Refresh()
+{
+    const std::shared_ptr<SelectedPlaybackVeduru> v = veduru.lock();
+    if (!v)
+        return;
+    const MediaExportStatus s = v->GetMediaExportStatus();
+    OnExportStatus(s.exporting);
+    OnUpdateProgress(s.progress);
+    OnImageFileFolder(s.imageFolder);
+    OnExportError(s.error);
+    OnStartPingNumber(uint32_t(s.startPing));
+    OnStopPingNumber(uint32_t(s.stopPing));
+}
+
+void ImageExportDialog::OnCancel()
+{
+    try {
+        if (const auto v = veduru.lock())
+            v->CancelImageExport();
+    } catch (const std::exception& e) {
+        ShowHandlerError(this, Q_FUNC_INFO, e.what());
+    }
+}
+
+void ImageExportDialog::OnExport()
+{
+    try {
+        const QString folder = ui.lineEdit->text();
+        const QSize size = resolution->currentData().toSize();
+        const QString format = imageFormat->currentText();
+        Log().debug(QStringLiteral("%1: %2 - %3 - %4x%5")
+                        .arg(QString::fromUtf8(Q_FUNC_INFO), folder, format)
+                        .arg(size.width())
+                        .arg(size.height())
+                        .toStdString());
+        const unsigned from = unsigned(ui.spinFrom->GetValue());
+        const unsigned to = unsigned(ui.spinTo->GetValue());
+        errors.Forget();
+        if (const auto v = veduru.lock())
+            v->ExportImages(folder, format, from, to, size);
+    } catch (const std::exception& e) {
+        ShowHandlerError(this, Q_FUNC_INFO, e.what());
+    }
+}
+
+void ImageExportDialog::OnExportStatus(bool exporting)
+{
+    Log().debug(std::string(Q_FUNC_INFO) + (exporting ? ": exporting" : ": idle"));
+    ui.exportButton->setEnabled(!exporting);
+    ui.closeButton->setEnabled(!exporting);
+    ui.cancelButton->setEnabled(exporting);
+}
+
+void ImageExportDialog::OnUpdateProgress(int i) { ui.progressBar->setValue(i); }
+
+void ImageExportDialog::OnChooseImageFileFolder()
+{
+    try {
+        const QString chosen = QFileDialog::getExistingDirectory(
+            this, Tr("Choose Export Directory"), ui.lineEdit->text(),
+            QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+        Log().debug("Selected image folder: " + chosen.toStdString());
+        if (!chosen.isEmpty())
+            ui.lineEdit->setText(chosen);
+    } catch (const std::exception& e) {
+        ShowHandlerError(this, Q_FUNC_INFO, e.what());
+    }
+}
+
+void ImageExportDialog::OnStartPingNumber(uint32_t start) { pings.Start(ui, int(start)); }
+
+void ImageExportDialog::OnStopPingNumber(uint32_t stop) { pings.Stop(ui, int(stop)); }
+
+void ImageExportDialog::OnImageFileFolder(QString imageFile) { ui.lineEdit->setText(imageFile); }
+
+void ImageExportDialog::OnExportError(QString message)
+{
+    if (errors.Take(message))
+        ShowMessage(this, true, Tr("Export Error"), message);
+}
+
+void ImageExportDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    ui.cancelButton->setEnabled(false);
+}
+
+// ---- ExportCurrentPingDialog
+
+ExportCurrentPingDialog::ExportCurrentPingDialog(QWidget* parent) : QDialog(parent, Qt::FramelessWindowHint)
+{
+    setObjectName("ProgressDialogPopup");
+    setWindowModality(Qt::WindowModal);
+    setModal(true);
+    setFixedSize(266, 96);
+    setWindowOpacity(0.85);
+    setWindowTitle(QCoreApplication::translate("ProgressDialogPopup", "Dialog"));
+    progressBar = new QProgressBar(this);
+    progressBar->setObjectName("progressBar");
+    progressBar->setGeometry(10, 10, 251, 41);
+    progressBar->setRange(0, 2);
+    progressBar->setValue(0);
+    cancelButton = new QPushButton(QCoreApplication::translate("ProgressDialogPopup", "Cancel"), this);
+    cancelButton->setObjectName("cancelButton");
+    cancelButton->setGeometry(180, 60, 75, 23);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+ExportCurrentPingDialog::~ExportCurrentPingDialog() = default;
+
+void ExportCurrentPingDialog::SetVeduru(std::shared_ptr<SelectedPlaybackVeduru> v)
+{
+    veduru = v;
+    if (!v)
+        return;
+    connect(v.get(), &IVeduruSignals::PlaybackChanged, this, [this](PlaybackHint hint) {
+        if (hint.Has(PlaybackHint::ImageExportChanged))
+            _Refresh();
+    });
+    v->InitializeImageExport();
+}
+
+void ExportCurrentPingDialog::showEvent(QShowEvent* event)
+{
+    Log().debug(Q_FUNC_INFO);
+    QDialog::showEvent(event);
+    progressBar->setValue(1);
+    if (const auto v = veduru.lock())
+        v->ExportCurrentPing();
+}
+
+void ExportCurrentPingDialog::_Refresh()
+{
+    const std::shared_ptr<SelectedPlaybackVeduru> v = veduru.lock();
+    if (!v)
+        return;
+    const MediaExportStatus s = v->GetMediaExportStatus();
+    OnExportStatus(s.exporting);
+    OnUpdateProgress(s.progress);
+    OnExportError(s.error);
+}
+
+void ExportCurrentPingDialog::OnExportStatus(bool exporting)
+{
+    Log().debug(std::string(Q_FUNC_INFO) + (exporting ? ": exporting" : ": idle"));
+    // Before the popup is shown a close has no effect; once shown, the close is queued, since the
+    // refresh may come while it is being shown, before its event loop runs.
+    if (!exporting && isVisible())
+        QMetaObject::invokeMethod(this, [this] {
+            if (isVisible())
+                reject();
+        }, Qt::QueuedConnection);
+}
+
+void ExportCurrentPingDialog::OnUpdateProgress(int) { progressBar->setValue(2); }
+
+void ExportCurrentPingDialog::OnExportError(QString message)
+{
+    if (errors.Take(message))
+        ShowMessage(this, true, QCoreApplication::translate("ImageExportDialog", "Export Current Ping Error"), message);
+}
+
+}  // namespace zelk_gui_facade

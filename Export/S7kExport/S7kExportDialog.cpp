@@ -1,0 +1,182 @@
+#include "Export/S7kExport/S7kExportDialog.h"
+
+#include "CustomControls/EditableDoubleSlider.h"
+#include "facade/SelectedPlaybackVeduru.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSignalBlocker>
+#include <QSpacerItem>
+#include <QVBoxLayout>
+
+#include <log4cpp/Category.hh>
+
+#include <exception>
+
+namespace zelk_gui_facade {
+
+namespace {
+log4cpp::Category& Log() { return log4cpp::Category::getInstance("S7kExportDialog"); }
+QString Tr(const char* text) { return QCoreApplication::translate("S7kExportDialog", text); }
+}  // namespace
+
+S7kExportDialog::S7kExportDialog(QWidget* parent) : QDialog(parent), extension(QStringLiteral("s7k"))
+{
+    setObjectName("S7kExportDialog");
+    setWindowTitle(Tr("Export s7k Session"));
+    ui = BuildExportForm(this, "S7kExportDialog", "Export to s7k file:");
+    ui.pingRow->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+
+    auto* cropRow = new QHBoxLayout;
+    cropRow->setObjectName("horizontalLayout_2");
+    cropRow->setContentsMargins(5, 5, 5, 5);
+    auto* cropLabel = new QLabel(Tr("Crop WC to Gates"), this);
+    cropLabel->setObjectName("label_4");
+    checkBoxFollowBDA = new QCheckBox(this);
+    checkBoxFollowBDA->setObjectName("checkBoxFollowBDA");
+    cropRow->addWidget(cropLabel);
+    cropRow->addWidget(checkBoxFollowBDA);
+    cropRow->addStretch(1);
+    ui.inner->insertLayout(ui.inner->indexOf(ui.progressBar), cropRow);
+
+    infoLabel = new QLabel(this);
+    infoLabel->setObjectName("infoLabel");
+    infoLabel->setTextFormat(Qt::PlainText);
+    ui.buttonRow->insertWidget(0, infoLabel);
+
+    connect(ui.cancelButton, &QPushButton::clicked, this, &S7kExportDialog::OnCancel);
+    connect(ui.exportButton, &QPushButton::clicked, this, &S7kExportDialog::OnExport);
+    connect(ui.chooseButton, &QPushButton::clicked, this, &S7kExportDialog::OnChooseFileLocation);
+    OnExportStatus(false);
+}
+
+S7kExportDialog::~S7kExportDialog() = default;
+
+void S7kExportDialog::SetPlayback(std::shared_ptr<SelectedPlaybackVeduru> p)
+{
+    disconnect(connection);
+    playback = p;
+    if (!p)
+        return;
+    connection = connect(p.get(), &IVeduruSignals::PlaybackChanged, this, [this](PlaybackHint hint) {
+        if (hint.Has(PlaybackHint::S7kExportChanged))
+            UpdateFromExportInfo();
+    });
+    p->InitializeS7kExport();
+}
+
+void S7kExportDialog::UpdateFromExportInfo()
+{
+    const std::shared_ptr<SelectedPlaybackVeduru> p = playback.lock();
+    if (!p)
+        return;
+    const S7kExportStatus s = p->GetS7kExportStatus();
+    OnExportStatus(s.exporting);
+    OnUpdateProgress(uint32_t(s.progress));
+    OnS7KFile(s.s7kFile);
+    OnExportError(s.error);
+    OnStartPingNumber(uint32_t(s.startPing));
+    OnStopPingNumber(uint32_t(s.stopPing));
+    OnFollowBDA(s.followBda);
+    if (s.primaryDone && s.secondaryDone)
+        OnDone();
+    else
+        OnExportInfo(s.statusText);
+}
+
+void S7kExportDialog::OnCancel()
+{
+    try {
+        if (const auto p = playback.lock())
+            p->CancelS7kExport();
+        infoLabel->setText(Tr("Export canceled"));
+        ui.progressBar->setValue(1);
+    } catch (const std::exception& e) {
+        ShowHandlerError(this, Q_FUNC_INFO, e.what());
+    }
+}
+
+void S7kExportDialog::OnExport()
+{
+    try {
+        infoLabel->clear();
+        const QString path = ui.lineEdit->text();
+        const unsigned first = unsigned(ui.spinFrom->GetValue());
+        const unsigned last = unsigned(ui.spinTo->GetValue());
+        const bool crop = checkBoxFollowBDA->isChecked();
+        Log().debug(std::string(Q_FUNC_INFO) + ": " + path.toStdString());
+        errors.Forget();
+        if (const auto p = playback.lock())
+            p->ExportToS7k(path, int(first), int(last), crop);
+    } catch (const std::exception& e) {
+        ShowHandlerError(this, Q_FUNC_INFO, e.what());
+    }
+}
+
+void S7kExportDialog::OnExportStatus(bool exporting)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{ui.exportButton, ui.closeButton, ui.spinFrom, ui.spinTo})
+        w->setEnabled(!exporting);
+    ui.cancelButton->setEnabled(exporting);
+}
+
+void S7kExportDialog::OnUpdateProgress(uint32_t i)
+{
+    if (i >= 1 && i <= 100)
+        ui.progressBar->setValue(int(i));
+}
+
+void S7kExportDialog::OnStartPingNumber(uint32_t start) { pings.Start(ui, int(start)); }
+
+void S7kExportDialog::OnStopPingNumber(uint32_t stop) { pings.Stop(ui, int(stop)); }
+
+void S7kExportDialog::OnFollowBDA(bool followBDA)
+{
+    const QSignalBlocker blocker(checkBoxFollowBDA);
+    checkBoxFollowBDA->setChecked(followBDA);
+}
+
+void S7kExportDialog::OnS7KFile(QString s7kFile)
+{
+    if (ui.lineEdit->text() != s7kFile)
+        ui.lineEdit->setText(s7kFile);
+}
+
+void S7kExportDialog::OnChooseFileLocation()
+{
+    try {
+        const QString current = ui.lineEdit->text();
+        const QString filter = QStringLiteral("s7k (*.%1)").arg(extension);
+        const QString chosen = QFileDialog::getSaveFileName(this, Tr("S7K File"), current, filter);
+        Log().debug("Selected s7k file: " + chosen.toStdString());
+        if (!chosen.isEmpty())
+            ui.lineEdit->setText(chosen);
+    } catch (const std::exception& e) {
+        ShowHandlerError(this, Q_FUNC_INFO, e.what());
+    }
+}
+
+void S7kExportDialog::OnExportError(QString message)
+{
+    if (errors.Take(message))
+        ShowMessage(this, true, Tr("Export Error"), message);
+}
+
+void S7kExportDialog::OnDone() { infoLabel->setText(Tr("Done!")); }
+
+void S7kExportDialog::OnExportInfo(QString info) { infoLabel->setText(info); }
+
+void S7kExportDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    ui.cancelButton->setEnabled(false);
+}
+
+}  // namespace zelk_gui_facade

@@ -1,0 +1,183 @@
+#include "Export/S7kExport/VideoExportDialog.h"
+
+#include "CustomControls/EditableDoubleSlider.h"
+#include "facade/SelectedPlaybackVeduru.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSpacerItem>
+
+#include <log4cpp/Category.hh>
+
+#include <exception>
+
+namespace zelk_gui_facade {
+
+namespace {
+log4cpp::Category& Log() { return log4cpp::Category::getInstance("VideoExportDialog"); }
+QString Tr(const char* text) { return QCoreApplication::translate("VideoExportDialog", text); }
+}  // namespace
+
+VideoExportDialog::VideoExportDialog(QWidget* parent) : QDialog(parent)
+{
+    setObjectName("VideoExportDialog");
+    setWindowTitle(Tr("Export Video Session"));
+    ui = BuildExportForm(this, "VideoExportDialog", "Export to video file:");
+    auto* resolutionLabel = new QLabel(Tr("Resolution:"), this);
+    resolution = new QComboBox(this);
+    resolution->setObjectName("comboBoxResolution");
+    resolution->addItem(Tr("720p"), QSize(1280, 720));
+    resolution->addItem(Tr("1080p"), QSize(1920, 1080));
+    resolution->setCurrentIndex(0);
+    auto* compressionLabel = new QLabel(Tr("Compression:"), this);
+    compression = new QComboBox(this);
+    compression->setObjectName("comboBoxCompression");
+    ui.pingRow->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    ui.pingRow->addWidget(resolutionLabel);
+    ui.pingRow->addWidget(resolution);
+    ui.pingRow->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    ui.pingRow->addWidget(compressionLabel);
+    ui.pingRow->addWidget(compression);
+
+    connect(ui.cancelButton, &QPushButton::clicked, this, &VideoExportDialog::OnCancel);
+    connect(ui.exportButton, &QPushButton::clicked, this, &VideoExportDialog::OnExport);
+    connect(ui.chooseButton, &QPushButton::clicked, this, &VideoExportDialog::OnChooseVideoFile);
+    connect(compression, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [this](int index) { OnCurrentIndexChanged(compression->itemText(index)); });
+    OnExportStatus(false);
+}
+
+VideoExportDialog::~VideoExportDialog() = default;
+
+void VideoExportDialog::SetVeduru(std::shared_ptr<SelectedPlaybackVeduru> v)
+{
+    veduru = v;
+    if (!v)
+        return;
+    connect(v.get(), &IVeduruSignals::PlaybackChanged, this, [this](PlaybackHint hint) {
+        if (hint.Has(PlaybackHint::VideoExportChanged))
+            _Refresh();
+    });
+    v->InitializeVideoExport();
+}
+
+void VideoExportDialog::_Refresh()
+{
+    const std::shared_ptr<SelectedPlaybackVeduru> v = veduru.lock();
+    if (!v)
+        return;
+    const int generation = ++refreshes;
+    const MediaExportStatus s = v->GetMediaExportStatus();
+    OnExportStatus(s.exporting);
+    OnUpdateProgress(s.progress);
+    OnVideoFile(s.videoFile);
+    OnExportError(s.error);
+    OnStartPingNumber(uint32_t(s.startPing));
+    OnStopPingNumber(uint32_t(s.stopPing));
+    OnAvailableCodecs(s.availableCodecs);
+    // Filling the codecs selects the first one, whose refresh has brought the newer record.
+    if (generation != refreshes)
+        return;
+    OnSelectedFormat(s.selectedFormat);
+}
+
+void VideoExportDialog::OnCancel()
+{
+    try {
+        if (const auto v = veduru.lock())
+            v->CancelVideoExport();
+    } catch (const std::exception& e) {
+        ShowHandlerError(this, Q_FUNC_INFO, e.what());
+    }
+}
+
+void VideoExportDialog::OnExport()
+{
+    try {
+        const QString file = ui.lineEdit->text();
+        const QSize size = resolution->currentData().toSize();
+        const int codec = compression->currentData().toInt();
+        Log().debug(QStringLiteral("%1: %2 - %3 - %4x%5")
+                        .arg(QString::fromUtf8(Q_FUNC_INFO), file, compression->currentText())
+                        .arg(size.width())
+                        .arg(size.height())
+                        .toStdString());
+        const unsigned from = unsigned(ui.spinFrom->GetValue());
+        const unsigned to = unsigned(ui.spinTo->GetValue());
+        errors.Forget();  // this export's error shows even when the last one had its text
+        if (const auto v = veduru.lock())
+            v->ExportVideo(file, int(from), int(to), size, codec);
+    } catch (const std::exception& e) {
+        ShowHandlerError(this, Q_FUNC_INFO, e.what());
+    }
+}
+
+void VideoExportDialog::OnExportStatus(bool exporting)
+{
+    ui.exportButton->setEnabled(!exporting);
+    ui.closeButton->setEnabled(!exporting);
+    ui.cancelButton->setEnabled(exporting);
+}
+
+void VideoExportDialog::OnUpdateProgress(int i) { ui.progressBar->setValue(i); }
+
+void VideoExportDialog::OnChooseVideoFile()
+{
+    try {
+        const QString chosen = QFileDialog::getSaveFileName(this, Tr("Video File"), ui.lineEdit->text(),
+                                                            QStringLiteral("Video (*.") + format + QStringLiteral(")"));
+        Log().debug("Selected video file: " + chosen.toStdString());
+        if (!chosen.isEmpty())
+            ui.lineEdit->setText(chosen);
+    } catch (const std::exception& e) {
+        ShowHandlerError(this, Q_FUNC_INFO, e.what());
+    }
+}
+
+void VideoExportDialog::OnStartPingNumber(uint32_t start) { pings.Start(ui, int(start)); }
+
+void VideoExportDialog::OnStopPingNumber(uint32_t stop) { pings.Stop(ui, int(stop)); }
+
+void VideoExportDialog::OnVideoFile(QString videoFile) { ui.lineEdit->setText(videoFile); }
+
+void VideoExportDialog::OnExportError(QString message)
+{
+    if (errors.Take(message))
+        ShowMessage(this, true, Tr("Export Error"), message);
+}
+
+void VideoExportDialog::OnAvailableCodecs(VideoCodecList codecs)
+{
+    if (compression->count() != 0)
+        return;
+    for (const auto& codec : codecs)
+        compression->addItem(codec.first, codec.second);
+}
+
+void VideoExportDialog::OnCurrentIndexChanged(QString codec)
+{
+    const int index = compression->findText(codec, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index < 0)
+        return;
+    const int id = compression->itemData(index).toInt();
+    if (const auto v = veduru.lock())
+        v->SelectVideoCodec(id);
+}
+
+void VideoExportDialog::OnSelectedFormat(QString f) { format = f; }
+
+void VideoExportDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    ui.cancelButton->setEnabled(false);
+}
+
+}  // namespace zelk_gui_facade

@@ -1,0 +1,282 @@
+#include "Export/sessions/ExportViewModels.h"
+
+#include "Engine/PlaybackStateManager.h"
+#include "Export/sessions/FFMpegWrapper.h"
+#include "Export/sessions/RecordedSessionExporter.h"
+#include "machines/RecordedDataMachine.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+
+#include <log4cpp/Category.hh>
+
+#include <functional>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+log4cpp::Category& Log() { return log4cpp::Category::getInstance("ExportViewModel"); }
+
+constexpr int32_t kRecordingOpen = 3;
+
+QString ErrorText(const char* signature, const QString& detail)
+{
+    return QStringLiteral("Error in ") + QString::fromUtf8(signature) + QStringLiteral(":\n\n") + detail;
+}
+
+const QString kInvalidMachine = QStringLiteral("Invalid DataMachine!");
+
+std::string ThreadId()
+{
+    std::ostringstream s;
+    s << QThread::currentThreadId();
+    return s.str();
+}
+
+// The machine, when it plays a recording; std::logic_error otherwise.
+std::shared_ptr<RecordedDataMachine> Playing(std::shared_ptr<RecordedDataMachine> machine)
+{
+    bool playing = false;
+    if (machine) {
+        std::function<void()> work = [&] {
+            PlaybackStateManager* state = machine->GetPlaybackStateManager();
+            playing = state && state->GetMachineState() == kRecordingOpen;
+        };
+        machine->_RunOnMachineThread("ExportViewModel::Playing", work);
+    }
+    if (!playing)
+        throw std::logic_error("Cannot export without playing back");
+    return machine;
+}
+
+// The frames of a ping range; an empty range (first after last) when an end has no frame.
+std::pair<uint32_t, uint32_t> Frames(RecordedDataMachine& m, unsigned firstPing, unsigned lastPing)
+{
+    const int first = m.FindNextAbsoluteFrameUp(firstPing);
+    const int last = m.FindNextAbsoluteFrameDown(lastPing);
+    if (first < 0 || last < 0)
+        return {1, 0};
+    return {uint32_t(first), uint32_t(last)};
+}
+
+}  // namespace
+
+// ---- VideoExportViewModel
+
+VideoExportViewModel::VideoExportViewModel(std::shared_ptr<RecordedDataMachine> m) : machine(Playing(m))
+{
+    exporter = std::make_unique<VideoRecordedSessionExporter>(m);
+    connect(exporter.get(), &RecordedSessionExporter::updateProgress, this, &VideoExportViewModel::OnUpdateProgress);
+    connect(exporter.get(), &RecordedSessionExporter::Finished, this, &VideoExportViewModel::OnFinished);
+    connect(exporter.get(), &RecordedSessionExporter::exportImageError, this, &VideoExportViewModel::OnExportError);
+}
+
+VideoExportViewModel::~VideoExportViewModel() = default;
+
+void VideoExportViewModel::Initialize()
+{
+    const std::shared_ptr<RecordedDataMachine> m = machine.lock();
+    if (!m) {
+        emit ExportError(ErrorText(Q_FUNC_INFO, kInvalidMachine));
+        return;
+    }
+    int first = 0, last = 0;
+    m->GetStartAndStopPingNumbers(first, last);
+    startPing = uint32_t(first);
+    const std::vector<VideoCodecInfo>& codecs = exporter->GetCodecs();
+    codecId = codecs.empty() ? 0 : codecs.front().codec;
+    zelk_gui_facade::VideoCodecList list;
+    for (const VideoCodecInfo& c : codecs)
+        list.append(qMakePair(c.name, c.codec));
+    emit StartPingNumber(first);
+    emit StopPingNumber(last);
+    emit AvailableCodecs(list);
+}
+
+QString VideoExportViewModel::_DefaultFile(const QString& extension) const
+{
+    const std::shared_ptr<RecordedDataMachine> m = machine.lock();
+    const QString folder = m ? m->CurrentFolderPath() : QString();
+    return folder + QStringLiteral("/export_") + QString::number(startPing) + QLatin1Char('.') + extension;
+}
+
+void VideoExportViewModel::SelectCodec(int id)
+{
+    QString extension;
+    for (const VideoCodecInfo& c : exporter->GetCodecs())
+        if (c.codec == id) {
+            extension = c.extension;
+            break;
+        }
+    codecId = id;
+    emit SelectedFormat(extension);
+    emit VideoFile(_DefaultFile(extension));
+}
+
+void VideoExportViewModel::SetStartPing(int ping)
+{
+    startPing = uint32_t(ping);
+    QString extension;
+    for (const VideoCodecInfo& c : exporter->GetCodecs())
+        if (c.codec == codecId) {
+            extension = c.extension;
+            break;
+        }
+    emit VideoFile(_DefaultFile(extension));
+}
+
+void VideoExportViewModel::Export(QString file, int firstPing, int lastPing, QSize size, int codec)
+{
+    Log().debug(std::string(Q_FUNC_INFO) + ": " + ThreadId());
+    if (file.trimmed().isEmpty()) {
+        emit ExportError(ErrorText(Q_FUNC_INFO, QStringLiteral("No video file is given.")));
+        return;
+    }
+    if (exporter->IsExporting()) {
+        emit ExportError(ErrorText(Q_FUNC_INFO, QStringLiteral("An export is already running.")));
+        return;
+    }
+    emit ExportStatus(true);
+    // A file that cannot be opened is reported by the exporter (OnExportError).
+    if (!exporter->Initialize(file, size, codec))
+        return;
+    const std::shared_ptr<RecordedDataMachine> m = machine.lock();
+    if (!m) {
+        emit ExportStatus(false);
+        emit ExportError(ErrorText(Q_FUNC_INFO, kInvalidMachine));
+        return;
+    }
+    const auto frames = Frames(*m, unsigned(firstPing), unsigned(lastPing));
+    exporter->StartExport(frames.first, frames.second);
+}
+
+void VideoExportViewModel::Cancel()
+{
+    Log().debug(std::string(Q_FUNC_INFO) + ": " + ThreadId());
+    exporter->cancelExport();
+}
+
+void VideoExportViewModel::OnUpdateProgress(int current) { emit UpdateProgress(current); }
+
+void VideoExportViewModel::OnFinished() { emit ExportStatus(false); }
+
+void VideoExportViewModel::OnExportError(QString message)
+{
+    exporter->cancelExport();
+    emit ExportStatus(false);
+    emit ExportError(message);
+}
+
+// ---- ImageExportViewModel
+
+ImageExportViewModel::ImageExportViewModel(std::shared_ptr<RecordedDataMachine> m) : machine(Playing(m))
+{
+    exporter = std::make_unique<ImageRecordedSessionExporter>(m);
+    connect(exporter.get(), &RecordedSessionExporter::Finished, this, &ImageExportViewModel::OnFinished);
+    connect(exporter.get(), &RecordedSessionExporter::updateProgress, this, &ImageExportViewModel::OnUpdateProgress);
+    connect(exporter.get(), &RecordedSessionExporter::exportImageError, this, &ImageExportViewModel::OnExportError);
+}
+
+ImageExportViewModel::~ImageExportViewModel() = default;
+
+QString ImageExportViewModel::_DefaultFolder() const
+{
+    const std::shared_ptr<RecordedDataMachine> m = machine.lock();
+    return (m ? m->CurrentFolderPath() : QString()) + QStringLiteral("/export");
+}
+
+void ImageExportViewModel::Initialize()
+{
+    const std::shared_ptr<RecordedDataMachine> m = machine.lock();
+    if (!m) {
+        emit ExportError(ErrorText(Q_FUNC_INFO, kInvalidMachine));
+        return;
+    }
+    int first = 0, last = 0;
+    m->GetStartAndStopPingNumbers(first, last);
+    emit StartPingNumber(first);
+    emit StopPingNumber(last);
+    emit ImageFileFolder(_DefaultFolder());
+}
+
+namespace {
+// Makes the folder (one level) when it is missing; false when it is not there afterwards.
+bool MakeFolder(const QString& folder)
+{
+    if (QFileInfo(folder).isDir())
+        return true;
+    QDir().mkdir(folder);
+    return QFileInfo(folder).isDir();
+}
+}  // namespace
+
+void ImageExportViewModel::Export(QString folder, QString format, unsigned firstPing, unsigned lastPing, QSize size)
+{
+    Log().debug(std::string(Q_FUNC_INFO) + ": " + ThreadId());
+    if (folder.trimmed().isEmpty()) {
+        emit ExportError(ErrorText(Q_FUNC_INFO, QStringLiteral("No image folder is given.")));
+        return;
+    }
+    if (exporter->IsExporting()) {
+        emit ExportError(ErrorText(Q_FUNC_INFO, QStringLiteral("An export is already running.")));
+        return;
+    }
+    if (!MakeFolder(folder)) {
+        emit ExportError(ErrorText(Q_FUNC_INFO, QStringLiteral("The folder %1 cannot be created.").arg(folder)));
+        return;
+    }
+    emit ExportStatus(true);
+    exporter->Initialize(folder, format, size);
+    const std::shared_ptr<RecordedDataMachine> m = machine.lock();
+    if (!m) {
+        emit ExportStatus(false);
+        emit ExportError(ErrorText(Q_FUNC_INFO, kInvalidMachine));
+        return;
+    }
+    const auto frames = Frames(*m, firstPing, lastPing);
+    exporter->StartExport(frames.first, frames.second);
+}
+
+void ImageExportViewModel::ExportCurrentPing()
+{
+    const std::shared_ptr<RecordedDataMachine> m = machine.lock();
+    if (!m) {
+        emit ExportError(ErrorText(Q_FUNC_INFO, kInvalidMachine));
+        return;
+    }
+    if (exporter->IsExporting()) {
+        emit ExportError(ErrorText(Q_FUNC_INFO, QStringLiteral("An export is already running.")));
+        return;
+    }
+    const QString folder = _DefaultFolder();
+    if (!MakeFolder(folder)) {
+        emit ExportError(ErrorText(Q_FUNC_INFO, QStringLiteral("The folder %1 cannot be created.").arg(folder)));
+        return;
+    }
+    exporter->Initialize(folder, QStringLiteral("PNG"), QSize(1920, 1080));
+    const int frame = m->GetCurrentFramenumber();
+    if (frame < 0) {
+        emit ExportError(ErrorText(Q_FUNC_INFO, QStringLiteral("No current ping.")));
+        return;
+    }
+    exporter->StartExport(uint32_t(frame), uint32_t(frame));
+}
+
+void ImageExportViewModel::Cancel()
+{
+    Log().debug(std::string(Q_FUNC_INFO) + ": " + ThreadId());
+    exporter->cancelExport();
+}
+
+void ImageExportViewModel::OnUpdateProgress(int current) { emit UpdateProgress(current); }
+
+void ImageExportViewModel::OnFinished() { emit ExportStatus(false); }
+
+void ImageExportViewModel::OnExportError(QString message)
+{
+    exporter->cancelExport();
+    emit ExportStatus(false);
+    emit ExportError(message);
+}
