@@ -1,12 +1,14 @@
 #include "app/GuiCreators.h"
 
 #include "Export/sessions/ExportViewModels.h"
-
+#include "RecordingSessionSettings/RecordingSessionSettingsView.h"
 #include "SettingsPanelControls/PeripheralControl/gui/PeripheralToolPanel.h"
 #include "SettingsPanelControls/SettingsPanelItemFactory.h"
+#include "SettingsPanelControls/VeduruPushButton.h"
 #include "Tags/FrameTagDialog.h"
 #include "Tags/TagListModel.h"
 #include "Tags/TagListView.h"
+#include "app/playback/PlaybackManagementControls.h"
 #include "facade/SelectedPlaybackVeduru.h"
 #include "facade/Veduru.h"
 #include "facade/api/ExportViewModels.h"
@@ -24,6 +26,28 @@ void RegisterGuiCreators()
         auto* model = new TagListModel(playback);
         return std::make_unique<TagListView>(model);
     });
+    SettingsPanelItemFactory::SetCreator(QStringLiteral("playback_controls"),
+                                         [](const Param& p) -> std::unique_ptr<QWidget> {
+                                             auto panel = std::make_unique<PlaybackManagementControls>();
+                                             panel->SetVeduru(p.veduru);
+                                             auto* connection = new VeduruPushButton(QStringLiteral("Connection ..."));
+                                             connection->setObjectName(QStringLiteral("pConnection"));
+                                             connection->SetVeduru(p.veduru);
+                                             auto* close = new VeduruPushButton(
+                                                 QStringLiteral("Close"),
+                                                 [](const std::shared_ptr<IDialogVeduru>& v) { v->CloseCurrent(); });
+                                             close->setObjectName(QStringLiteral("pClose"));
+                                             close->SetVeduru(p.veduru);
+                                             panel->AddWidget(connection);
+                                             panel->AddWidget(close);
+                                             return panel;
+                                         });
+    SettingsPanelItemFactory::SetCreator(QStringLiteral("recording_session_settings"),
+                                         [](const Param& p) -> std::unique_ptr<QWidget> {
+                                             auto view = std::make_unique<RecordingSessionSettingsView>();
+                                             view->SetVeduru(p.veduru);
+                                             return view;
+                                         });
     SettingsPanelItemFactory::SetCreator(QString::fromLatin1(peripheralPanelKey),
                                          [](const Param&) -> std::unique_ptr<QWidget> {
                                              auto panel = std::make_unique<PeripheralToolPanel>();

@@ -10,6 +10,7 @@
 #include "app/GuiCreators.h"
 #include "app/KeyShortcutHandler.h"
 #include "app/MultiSonarView.h"
+#include "app/playback/ChooseRecordedSession.h"
 #include "facade/SelectedBathyVeduru.h"
 #include "facade/SelectedPlaybackVeduru.h"
 #include "facade/Veduru.h"
@@ -145,6 +146,8 @@ void MainWindow::_CreateVeduru()
     connect(m_veduru.get(), &IVeduruSignals::VeduruChanged, this, [this](VeduruHint hint) {
         if (hint.Has(1))
             _UpdateWindowTitle();
+        if (hint.Has(VeduruHint::OpenRecordingRequested))
+            _OpenRecordingRequested();
     });
 
     const std::weak_ptr<Veduru> weak = m_veduru;
@@ -155,8 +158,14 @@ void MainWindow::_CreateVeduru()
             auto* key = static_cast<QKeyEvent*>(event);
             if (key->key() != Qt::Key_O || !(key->modifiers() & Qt::ControlModifier))
                 return false;
-            if (const auto veduru = weak.lock())
-                veduru->ShowConnectionDialog();
+            // Ctrl+Shift+O before Ctrl+O, which takes any modifiers beside Control.
+            const bool chooseSession = key->modifiers() & Qt::ShiftModifier;
+            if (const auto veduru = weak.lock()) {
+                if (chooseSession)
+                    veduru->RequestOpenRecording();
+                else
+                    veduru->ShowConnectionDialog();
+            }
             return true;
         },
         this));
@@ -175,22 +184,7 @@ void MainWindow::_HandleOpenRecordingArgument(const QStringList& arguments)
     if (at < 0 || at + 1 >= arguments.size() || !m_veduru)
         return;
     const QString path = arguments.at(at + 1);
-    QString reason;
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        reason = tr("The recording %1 does not exist.").arg(path);
-    } else if (info.isDir() && QDir(path).isEmpty()) {
-        reason = tr("The recording %1 is empty.").arg(path);
-    } else {
-        try {
-            if (!m_veduru->OpenRecording(path))
-                reason = tr("The recording %1 could not be opened: it is incomplete or damaged (the system log has "
-                            "the details).")
-                             .arg(path);
-        } catch (const std::exception& e) {
-            reason = QString::fromLocal8Bit(e.what());
-        }
-    }
+    const QString reason = _OpenRecording(path);
     if (reason.isEmpty())
         return;
     Log().error("Could not open the recording %s: %s", path.toStdString().c_str(), reason.toStdString().c_str());
@@ -203,10 +197,54 @@ void MainWindow::_HandleOpenRecordingArgument(const QStringList& arguments)
         return;
     }
     // The window starts without the recording.
+    _ShowOpenRecordingError(reason);
+}
+
+QString MainWindow::_OpenRecording(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return tr("The recording %1 does not exist.").arg(path);
+    if (info.isDir() && QDir(path).isEmpty())
+        return tr("The recording %1 is empty.").arg(path);
+    try {
+        if (!m_veduru->OpenRecording(path))
+            return tr("The recording %1 could not be opened: it is incomplete or damaged (the system log has "
+                      "the details).")
+                .arg(path);
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    }
+    return QString();
+}
+
+void MainWindow::_ShowOpenRecordingError(const QString& reason)
+{
     QMessageBox box(QMessageBox::Warning, tr("Error opening file"), reason, QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("OpenRecordingError"));
     box.setTextFormat(Qt::PlainText);
     box.exec();
+}
+
+void MainWindow::_OpenRecordingRequested()
+{
+    if (!m_veduru)
+        return;
+    QString path, reason;
+    try {
+        path = ChooseRecordedSession();
+    } catch (const std::exception& e) {
+        reason = tr("The recorded sessions could not be listed: %1").arg(QString::fromLocal8Bit(e.what()));
+    }
+    if (reason.isEmpty() && path.isEmpty())
+        return;
+    // The facade may have gone while the chooser ran (the application quit).
+    if (reason.isEmpty() && m_veduru)
+        reason = _OpenRecording(path);
+    if (reason.isEmpty())
+        return;
+    Log().error("Could not open the recording %s: %s", path.toStdString().c_str(), reason.toStdString().c_str());
+    _ShowOpenRecordingError(reason);
 }
 
 void MainWindow::_RestoreGeometry()

@@ -55,6 +55,9 @@ public:
 private slots:
     // Saves the geometry and drops the facade (the application's aboutToQuit).
     void _OnAboutToQuit();
+    // The facade's open-recording request: the user picks a recorded session, which opens; a
+    // failure is shown in a box.
+    void _OpenRecordingRequested();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -65,6 +68,9 @@ private:
     void _CreateDocks();
     void _CreateVeduru();
     void _HandleOpenRecordingArgument(const QStringList& arguments);
+    // Opens the recording; empty when it opened, otherwise the reason for the user.
+    QString _OpenRecording(const QString& path);
+    void _ShowOpenRecordingError(const QString& reason);
     void _RestoreGeometry();
     void _ShowMaximised();
     void _SaveGeometry();

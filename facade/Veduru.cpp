@@ -401,6 +401,8 @@ void Veduru::RetrieveLogs()
 
 void Veduru::RequestConnectionDialog() { emit VeduruChanged(VeduruHint::ConnectionDialogRequested); }
 
+void Veduru::RequestOpenRecording() { emit VeduruChanged(VeduruHint::OpenRecordingRequested); }
+
 void Veduru::ShowConnectionDialog() { emit VeduruChanged(VeduruHint::ConnectionDialogRequested); }
 
 void Veduru::_ProtegesChanged() { emit VeduruChanged(VeduruHint::ProtegesChanged); }

@@ -59,6 +59,8 @@ public:
     void CloseLive();
     void RetrieveLogs();
     void RequestConnectionDialog();
+    // Asks the window to let the user choose a recorded session to open (VeduruChanged bit 0x4).
+    void RequestOpenRecording();
     // Off: the facade never writes the list of last used sonars (a console run). On by default.
     void SetRemembersLastUsedSonars(bool remember) { m_remembersLastUsed = remember; }
 

@@ -1,5 +1,6 @@
 #include "Dialogs/ConnectionDialog/ConnectionDialog.h"
 
+#include "CustomControls/EventFilter.h"
 #include "CustomControls/StyleSheets.h"
 #include "Dialogs/ConnectionDialog/AutoConnector.h"
 #include "Dialogs/ConnectionDialog/ConnectionManagementView.h"
@@ -8,15 +9,25 @@
 #include "Dialogs/ConnectionDialog/SystemLog.h"
 #include "Dialogs/ConnectionDialog/VersionWidget.h"
 #include "Engine/ConnectionStatus.h"
+#include "RecordingSessionSettings/RecordedSessionsModel.h"
 #include "facade/BathyVeduru.h"
 #include "facade/FWDVeduru.h"
 #include "facade/Veduru.h"
+#include "services/FilePath.h"
+#include "services/SettingsStore.h"
 #include "services/static/Branding.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QListView>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QShortcut>
@@ -28,6 +39,7 @@
 #include <log4cpp/Category.hh>
 
 #include <algorithm>
+#include <exception>
 
 namespace zelk_gui_facade {
 
@@ -48,6 +60,13 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* text)
     button->setObjectName(QString::fromLatin1(name));
     button->setText(Tr(text));
     return button;
+}
+
+// The playback area: "playback_area" of the GUI store, the recording area when absent.
+QString PlaybackArea()
+{
+    const SettingsPtr settings = OpenGuiSettings();
+    return settings->value(QStringLiteral("playback_area"), GetRecordingArea()).toString();
 }
 
 QSpacerItem* HorizontalSpacer() { return new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum); }
@@ -141,6 +160,7 @@ ConnectionDialog::ConnectionDialog(QWidget* parent) : QDialog(parent, Qt::Window
     connect(m_retrieveLogsButton2, &QPushButton::clicked, this, [this] { _OnRetrieveLogs(); });
     connect(m_systemLogButton, &QPushButton::clicked, this, [this] { _OnSystemLog(); });
     m_managementViewLayout->addWidget(m_managementView);
+    _SetUpPlaybackBrowser();
 }
 
 ConnectionDialog::~ConnectionDialog()
@@ -200,6 +220,8 @@ void ConnectionDialog::_BuildForm()
     m_incompatibleFWLayout->addWidget(m_connectAnywayButton);
     verticalLayout3->addLayout(m_incompatibleFWLayout);
     m_tabWidget->addTab(m_tabConnectionState, Tr("Connection State"));
+
+    _BuildPlaybackTab();
 
     // Sonar log.
     m_tabKestroLog = MakeTab("tabKestroLog");
@@ -261,6 +283,58 @@ void ConnectionDialog::_BuildForm()
     m_verticalLayout->addLayout(closeButtonLayout);
 
     m_tabWidget->setCurrentIndex(0);
+}
+
+void ConnectionDialog::_BuildPlaybackTab()
+{
+    m_tabPlaybackBrowser = MakeTab("tabPlaybackBrowser");
+    auto* verticalLayout5 = new QVBoxLayout(m_tabPlaybackBrowser);
+    verticalLayout5->setObjectName(QStringLiteral("verticalLayout_5"));
+    auto* frame = new QFrame(m_tabPlaybackBrowser);
+    frame->setObjectName(QStringLiteral("playbackListFrame"));
+    frame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    frame->setFrameShape(QFrame::StyledPanel);
+    frame->setFrameShadow(QFrame::Raised);
+    auto* verticalLayout7 = new QVBoxLayout(frame);
+    verticalLayout7->setObjectName(QStringLiteral("verticalLayout_7"));
+    verticalLayout7->setContentsMargins(0, 0, 0, 0);
+    m_playbackListLayout = MakeBox("playbackListLayout");
+    m_playbackListLayout->setSpacing(7);
+    m_selectRecordingLabel = new QLabel(frame);
+    m_selectRecordingLabel->setObjectName(QStringLiteral("selectRecordingLabel"));
+    m_selectRecordingLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_selectRecordingLabel->setWordWrap(false);
+    m_selectRecordingLabel->setText(Tr("Double click to open a record or select many and press enter/return.\n"
+                                       "Alternatively, use the browse button below."));
+    m_playbackListLayout->addWidget(m_selectRecordingLabel, 0, Qt::AlignTop);
+    verticalLayout7->addLayout(m_playbackListLayout);
+    verticalLayout5->addWidget(frame);
+    auto* buttons = new QHBoxLayout;
+    buttons->setObjectName(QStringLiteral("playbackButtonsLayout"));
+    buttons->addItem(HorizontalSpacer());
+    m_playbackOpenButton = MakeButton(m_tabPlaybackBrowser, "playbackOpenButton", "Browse...");
+    m_playbackOpenButton->setDefault(true);
+    buttons->addWidget(m_playbackOpenButton);
+    verticalLayout5->addLayout(buttons);
+    m_tabWidget->addTab(m_tabPlaybackBrowser, Tr("Playback"));
+}
+
+void ConnectionDialog::_SetUpPlaybackBrowser()
+{
+    m_sessionsModel = new RecordedSessionsModel(PlaybackArea(), this);
+    m_sessionsView = new QListView(this);
+    m_sessionsView->setObjectName(QStringLiteral("playbackSessionsView"));
+    m_sessionsView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_sessionsView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_sessionsView->setModel(m_sessionsModel);
+    m_sessionsFilter = new EventFilter([this](QObject*, QEvent* event) { return _OnPlaybackListEvent(event); },
+                                       m_sessionsView);
+    m_sessionsView->installEventFilter(m_sessionsFilter);
+    connect(m_sessionsView, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& index) { _OpenPlaybackSession(index); });
+    connect(m_playbackOpenButton, &QPushButton::clicked, this, [this] { _BrowsePlaybackFiles(); });
+    m_sessionsSelection = m_sessionsView->selectionModel();
+    m_playbackListLayout->addWidget(m_sessionsView);
 }
 
 void ConnectionDialog::SetVeduru(const std::shared_ptr<Veduru>& veduru)
@@ -547,7 +621,18 @@ void ConnectionDialog::_OnClose()
     accept();
 }
 
-void ConnectionDialog::_OnTabBarClicked(int index) { _UpdateDetection(m_tabWidget->widget(index)); }
+void ConnectionDialog::_OnTabBarClicked(int index)
+{
+    QWidget* tab = m_tabWidget->widget(index);
+    if (tab && tab == m_tabPlaybackBrowser && m_sessionsSelection && m_sessionsSelection->model()) {
+        try {
+            m_sessionsSelection->model()->revert();
+        } catch (const std::exception& e) {
+            Log().error("The recorded sessions could not be listed: %s", e.what());
+        }
+    }
+    _UpdateDetection(tab);
+}
 
 void ConnectionDialog::_OnFinished() { _UpdateDetection(nullptr); }
 
@@ -590,6 +675,70 @@ void ConnectionDialog::_OnShowRequested()
         return;
     }
     _ShowConnectionTab();
+}
+
+// ---- the playback tab
+
+bool ConnectionDialog::_OpenRecording(Veduru& veduru, const QString& path)
+{
+    try {
+        return veduru.OpenRecording(path);
+    } catch (const std::exception& e) {
+        const QString reason = QString::fromLocal8Bit(e.what());
+        Log().error("Could not open the recording %s: %s", path.toStdString().c_str(), e.what());
+        QMessageBox box(QMessageBox::Warning, Tr("Error opening file"),
+                        Tr("The recording %1 could not be opened: %2").arg(path, reason), QMessageBox::Ok, this);
+        box.setObjectName(QStringLiteral("OpenRecordingError"));
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+        return false;
+    }
+}
+
+void ConnectionDialog::_OpenPlaybackSession(const QModelIndex& index)
+{
+    const auto veduru = m_veduru.lock();
+    if (!veduru) return;
+    const QString path = index.data(Qt::UserRole).toString();
+    if (path.isEmpty()) return;
+    if (_OpenRecording(*veduru, path)) accept();
+}
+
+bool ConnectionDialog::_OnPlaybackListEvent(QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress) return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+    const auto veduru = m_veduru.lock();
+    if (!veduru || !m_sessionsSelection) return true;
+    const QModelIndexList rows = m_sessionsSelection->selectedRows(0);
+    bool opened = true;
+    for (const QModelIndex& row : rows) {
+        const QString path = row.data(Qt::UserRole).toString();
+        // Every session is tried, also after a failure.
+        opened = !path.isEmpty() && _OpenRecording(*veduru, path) && opened;
+    }
+    if (!rows.isEmpty() && opened) accept();
+    return true;
+}
+
+void ConnectionDialog::_BrowsePlaybackFiles()
+{
+    if (!m_veduru.lock()) return;
+    const QStringList files = QFileDialog::getOpenFileNames(this, Tr("Select one or more files to open"), PlaybackArea(),
+                                                            QStringLiteral("ZELK (*.zqm)"));
+    // The dialog may have lost its facade while the chooser ran.
+    const auto veduru = m_veduru.lock();
+    if (!veduru) return;
+    bool opened = true;
+    for (const QString& file : files) {
+        // A recording file lies in a numbered run folder inside its session folder.
+        const QString run = QFileInfo(file).absolutePath();
+        const QString session = QFileInfo(run).absolutePath();
+        opened = _OpenRecording(*veduru, session) && opened;
+    }
+    // A cancelled chooser opened nothing: the dialog stays.
+    if (!files.isEmpty() && opened) accept();
 }
 
 // ---- moving the window

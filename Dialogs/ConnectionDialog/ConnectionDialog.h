@@ -1,7 +1,8 @@
 #pragma once
 // The connection dialog: the road from the user, or from the automatic connector, to connected
-// heads. Tabs: the sonar list (management view), the connection state of every head, the
-// head's log, its info text and the versions. It follows every connection status of the
+// heads and to recordings. Tabs: the sonar list (management view), the connection state of every
+// head, the recorded sessions of the playback area, the head's log, its info text and the
+// versions. It follows every connection status of the
 // facade, asks what to do about mismatching firmware, updates heads one by one and closes once
 // a connection it started is up cleanly. A window without title bar, moved by dragging.
 // GUI thread only; it reaches the heads only through the facade. Log category
@@ -23,12 +24,18 @@
 
 class AutoConnector;
 class ConnectionStatus;
+class EventFilter;
+class QEvent;
 class QHBoxLayout;
+class QItemSelectionModel;
 class QLabel;
+class QListView;
+class QModelIndex;
 class QPushButton;
 class QShortcut;
 class QTabWidget;
 class QVBoxLayout;
+class RecordedSessionsModel;
 
 namespace zelk_gui_facade {
 
@@ -76,6 +83,8 @@ public:
     const std::vector<std::shared_ptr<Widgets>>& GetRows() const { return m_rows; }
     ConnectionManagementView* GetManagementView() const { return m_managementView; }
     FirmwareUpdater* GetFirmwareUpdater() const { return m_firmwareUpdater; }
+    // The playback tab's session list.
+    QListView* GetSessionsView() const { return m_sessionsView; }
 
 public slots:
     void _ConnectSonars(std::shared_ptr<ConnectionRequest> request);
@@ -111,6 +120,14 @@ private:
     void _ShowConnectionTab();
     void _BringToFront();
     void _OnShowRequested();
+    // The playback tab.
+    void _BuildPlaybackTab();
+    void _SetUpPlaybackBrowser();
+    void _OpenPlaybackSession(const QModelIndex& index);
+    bool _OnPlaybackListEvent(QEvent* event);
+    void _BrowsePlaybackFiles();
+    // Veduru::OpenRecording; an exception counts as a failure and is shown in a warning box.
+    bool _OpenRecording(Veduru& veduru, const QString& path);
 
     int m_mode = ModeAsk;
     std::weak_ptr<Veduru> m_veduru;
@@ -134,6 +151,14 @@ private:
     QHBoxLayout* m_incompatibleFWLayout = nullptr;
     QPushButton* m_performUpdateButton = nullptr;
     QPushButton* m_connectAnywayButton = nullptr;
+    QWidget* m_tabPlaybackBrowser = nullptr;
+    QVBoxLayout* m_playbackListLayout = nullptr;
+    QLabel* m_selectRecordingLabel = nullptr;
+    QPushButton* m_playbackOpenButton = nullptr;
+    RecordedSessionsModel* m_sessionsModel = nullptr;
+    QListView* m_sessionsView = nullptr;
+    QPointer<QItemSelectionModel> m_sessionsSelection;
+    EventFilter* m_sessionsFilter = nullptr;
     QWidget* m_tabKestroLog = nullptr;
     QVBoxLayout* m_logLayout = nullptr;
     QPushButton* m_retrieveLogsButton1 = nullptr;

@@ -9,9 +9,10 @@
 class QLabel;
 class QPushButton;
 class RotatorTerminal;
-class IFWDVeduru;
 
 namespace zelk_gui_facade {
+
+class IFWDVeduru;
 
 inline constexpr char peripheralPanelKey[] = "peripheral_controls";
 inline constexpr char peripheralPanelTitle[] = "Peripheral Controls";

@@ -198,8 +198,10 @@ TEST(ConnectionDialogForm, AsBuiltWithoutProteges)
     QStringList names;
     for (int i = 0; i < tabs->count(); ++i) names << tabs->widget(i)->objectName() + "=" + tabs->tabText(i);
     EXPECT_EQ(names.join(","), QStringLiteral("tabConnectionDialog=Connection Dialog,tabConnectionState=Connection "
-                                              "State,tabKestroLog=Log,tabInfoLog=Info,tabVersion=Version"));
-    for (int i = 1; i < tabs->count(); ++i) EXPECT_FALSE(tabs->isTabEnabled(i)) << i;
+                                              "State,tabPlaybackBrowser=Playback,tabKestroLog=Log,tabInfoLog=Info,"
+                                              "tabVersion=Version"));
+    // Recordings open without a head: the playback tab stays enabled.
+    for (int i = 1; i < tabs->count(); ++i) EXPECT_EQ(tabs->isTabEnabled(i), i == 2) << i;
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Sonar Connection"));
     EXPECT_TRUE(dialog.windowFlags().testFlag(Qt::CustomizeWindowHint));
     EXPECT_FALSE(dialog.windowFlags().testFlag(Qt::WindowTitleHint));
@@ -220,7 +222,7 @@ TEST(ConnectionDialogForm, WithoutFacadeTheLogRequestIsLogged)
 TEST(ConnectionDialogForm, SystemLogButtonRunsTheLogModally)
 {
     ConnectionDialog dialog;
-    dialog.findChild<QTabWidget*>("tabWidget")->setTabEnabled(2, true);
+    dialog.findChild<QTabWidget*>("tabWidget")->setTabEnabled(3, true);
     QString seen;
     QTimer::singleShot(0, [&] {
         if (auto* log = dynamic_cast<SystemLog*>(QApplication::activeModalWidget())) {

@@ -2,6 +2,7 @@
 // virlo answers for, Connect connects it, Q starts the pings and the frame shows the wedge, X and
 // C record a session that zqm_tool reads, and a restart with -OpenRecording plays it back.
 #include "facade/live/BathyFixture.h"
+#include "machines/playback/PlaybackFixtures.h"
 #include "remote/griddb/PgServer.h"
 
 #include "BottomPanelControls/BottomPanel.h"
@@ -11,6 +12,10 @@
 #include "Dialogs/ConnectionDialog/ConnectionManagementView.h"
 #include "app/MainWindow.h"
 #include "app/MultiSonarView.h"
+#include "app/playback/PlaybackManagementControls.h"
+#include "CustomControls/PanelItem.h"
+#include "SettingsPanelControls/SettingsPanel.h"
+#include "SettingsPanelControls/SidePanel.h"
 #include "views/ImageAndInfoView.h"
 #include "views/NotificationWidget.h"
 #include "views/ScalingGraphicsView.h"
@@ -26,7 +31,10 @@
 #include <QDir>
 #include <QLabel>
 #include <QGuiApplication>
+#include <QListView>
 #include <QMessageBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
@@ -434,4 +442,102 @@ TEST(MainWindowOnScreen, EveryStartShowsTheWholeWindowWithItsBottomBar)
         QMetaObject::invokeMethod(&window, "_OnAboutToQuit");
         QCoreApplication::processEvents();
     }
+}
+
+// A recorded session chosen in the connection dialog's "Playback" tab: Ctrl+O, the tab, a double
+// click; the window plays it with the side panel's "Playback Controls" and the frame shows it.
+TEST(MainWindowOnScreen, SessionOpenedFromThePlaybackTabPlays)
+{
+    if (!std::getenv("DISPLAY") || QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "no X display (xvfb-run)";
+    REQUIRE_PRIVATE_NETWORK();
+    QTemporaryDir area;
+    ASSERT_TRUE(area.isValid());
+    SetRecordingArea(area.path());
+    WriteLastUsedSonars({});
+    const QString session = area.filePath("2024-05-01-12_30_45");
+    {
+        std::vector<double> stamps;
+        for (int i = 0; i < 600; ++i)
+            stamps.push_back(100.0 + 0.1 * i);
+        std::vector<playtest::Ping> pings = playtest::Pings(stamps);
+        for (playtest::Ping& p : pings) {
+            p.beams = 128;
+            p.samples = 200;
+            p.scanSampleRate = 20000.0f;
+        }
+        playtest::SessionFolder folder;
+        folder.Write(pings);
+        ASSERT_TRUE(QDir().rename(folder.Path(), session));
+    }
+
+    MainWindow window(nullptr, {"zelkgui"});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* dialog = qobject_cast<ConnectionDialog*>(window.GetConnectionDialog());
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return dialog->isVisible(); }, 10000));
+    dialog->reject();
+    ASSERT_TRUE(WaitUntil([&] { return !dialog->isVisible(); }, 5000));
+    window.activateWindow();
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_TRUE(WaitUntil([&] { return dialog->isVisible(); }, 10000));
+
+    auto* tabs = dialog->findChild<QTabWidget*>("tabWidget");
+    ASSERT_NE(tabs, nullptr);
+    const int tab = tabs->indexOf(dialog->findChild<QWidget*>("tabPlaybackBrowser"));
+    ASSERT_EQ(tab, 2);
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(tab).center());
+    QListView* list = dialog->GetSessionsView();
+    ASSERT_EQ(list->model()->rowCount(), 1);
+    ASSERT_TRUE(WaitUntil([&] { return list->isVisible(); }, 5000));
+    if (const char* png = std::getenv("ZELK_PLAYBACK_TAB_PNG"))
+        dialog->grab().save(QString::fromLocal8Bit(png));
+    const QPoint at = list->visualRect(list->model()->index(0, 0)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(WaitUntil([&] { return !dialog->isVisible(); }, 10000));
+    EXPECT_EQ(window.windowTitle(), "Kavden ZELK GUI - Playback: " + QDir::toNativeSeparators(session));
+
+    // The side panel shows the playback page with its "Playback Controls".
+    SidePanel* side = window.GetSidePanel();
+    ASSERT_TRUE(WaitUntil([&] { return side->GetPage(PlaybackPanelGroup) != nullptr; }, 5000));
+    SettingsPanel* page = side->GetPage(PlaybackPanelGroup);
+    EXPECT_EQ(side->GetStack()->currentWidget(), page);
+    EXPECT_TRUE(window.GetSettingsDock()->isVisible());
+    PanelItem* controls = nullptr;
+    for (const QPointer<PanelItem>& item : page->GetItems())
+        if (item && item->GetTitle() == "Playback Controls")
+            controls = item;
+    ASSERT_NE(controls, nullptr);
+    EXPECT_TRUE(controls->isVisible());
+    ASSERT_NE(controls->findChild<PlaybackManagementControls*>(), nullptr);
+
+    // Play: the frames advance and the frame is not blank.
+    auto* item = qobject_cast<SonarLayoutItem*>(window.GetSonarViewLayout()->GetSplitter()->widget(0));
+    ASSERT_NE(item, nullptr);
+    auto* stack = window.GetBottomPanel()->findChild<QStackedWidget*>();
+    ASSERT_NE(stack, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return qobject_cast<PlaybackControlsView*>(stack->currentWidget()) != nullptr; }, 5000));
+    QPushButton* play = nullptr;
+    for (QPushButton* b : stack->currentWidget()->findChildren<QPushButton*>())
+        if (b->toolTip() == "Play")
+            play = b;
+    ASSERT_NE(play, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return play->isEnabled(); }, 20000));
+    const auto playback = window.GetVeduru()->GetPlayback();
+    const int firstFrame = playback->GetDisplaySettings().currentFrame;
+    QTest::mouseClick(play, Qt::LeftButton);
+    FrameLook look;
+    EXPECT_TRUE(WaitUntil([&] {
+        look = Look(item->GetLayoutFrame());
+        return playback->GetPlaybackInfo().playing && playback->GetDisplaySettings().currentFrame > firstFrame &&
+               look.lit >= 0.01 && look.spread > 0.25;
+    }, 20000)) << look.lit << " lit, spread " << look.spread;
+    if (const char* png = std::getenv("ZELK_PLAYBACK_WINDOW_PNG"))
+        window.grab().save(QString::fromLocal8Bit(png));
+    playback->SetPlaying(false);
+    EXPECT_TRUE(window.close());
+    QMetaObject::invokeMethod(&window, "_OnAboutToQuit");
+    QCoreApplication::processEvents();
 }

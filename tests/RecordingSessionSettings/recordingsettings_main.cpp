@@ -1,0 +1,12 @@
+// GoogleTest main of the recording-session panel tests: one QApplication (offscreen).
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
