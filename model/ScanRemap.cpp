@@ -9,57 +9,104 @@ namespace {
 
 // std::lround for 0 <= v < 2^23 (always so here: weighted means of 16-bit samples), without the
 // library call: v - trunc(v) is exact in that range, so the half-way test is the library's.
-inline long RoundNonNegative(float v) {
-    const long r = long(v);
+inline int RoundNonNegative(float v) {
+    const int r = int(v);
     return v - float(r) >= 0.5f ? r + 1 : r;
 }
 
-struct Column {
-    int x0, x1;       // the two source beams
-    float fx, wx0;    // their weights: fx and 1 - fx
-    size_t nearest;   // the nearest source beam
-    size_t offset;    // the destination beam
+// The destination beams inside the source, in order: the two source beams of each, their
+// weights fx and 1 - fx, the nearest source beam and the destination beam.
+struct Columns {
+    std::vector<int> x0, x1;
+    std::vector<float> fx, wx0;
+    std::vector<size_t> nearest, offset;
+    bool contiguous = true;  // offset[k] == offset[0] + k
+
+    void Make(const std::vector<float>& beamMap, int srcBeams) {
+        x0.clear(), x1.clear(), fx.clear(), wx0.clear(), nearest.clear(), offset.clear();
+        const float maxX = float(srcBeams - 1);
+        for (size_t j = 0; j < beamMap.size(); ++j) {
+            const float x = beamMap[j];
+            if (!(x >= 0.0f && x <= maxX)) continue;
+            const int b = int(x);
+            x0.push_back(b);
+            x1.push_back(std::min(b + 1, srcBeams - 1));
+            fx.push_back(x - float(b));
+            wx0.push_back(1.0f - fx.back());
+            nearest.push_back(size_t(std::lround(x)));
+            offset.push_back(j);
+        }
+        contiguous = offset.empty() || offset.back() - offset.front() + 1 == offset.size();
+    }
+    size_t size() const { return offset.size(); }
 };
+
+// One source row interpolated across the beams (r[x0] * (1 - fx) + r[x1] * fx for each column),
+// kept for the next destination row that reads the same source row.
+class RowCache {
+public:
+    // keep: a row got before, which must stay valid.
+    const float* Get(const uint16_t* src, int srcBeams, int row, const Columns& c, const float* keep = nullptr) {
+        for (Slot& s : slots_)
+            if (s.row == row) return s.values.data();
+        int fill = next_;
+        if (keep && slots_[fill].row >= 0 && slots_[fill].values.data() == keep) fill ^= 1;
+        next_ = fill ^ 1;
+        Slot& s = slots_[fill];
+        s.row = row;
+        s.values.resize(c.size());
+        const uint16_t* r = src + size_t(row) * size_t(srcBeams);
+        for (size_t k = 0; k < c.size(); ++k)
+            s.values[k] = float(r[c.x0[k]]) * c.wx0[k] + float(r[c.x1[k]]) * c.fx[k];
+        return s.values.data();
+    }
+    void Clear() {
+        for (Slot& s : slots_) s.row = -1;
+    }
+
+private:
+    struct Slot {
+        int row = -1;
+        std::vector<float> values;
+    };
+    Slot slots_[2];
+    int next_ = 0;
+};
+
+inline uint16_t Clamped(float v) { return uint16_t(std::min(RoundNonNegative(v), 65535)); }
 
 bool Remap(const uint16_t* src, uint16_t* dst, int srcBeams, int srcSamples, int dstBeams, int dstSamples,
            ScanRemapWorkspace& ws, bool nearest) {
     if (srcBeams <= 0 || srcSamples <= 0 || dstBeams <= 0 || dstSamples <= 0) return false;
     if (ws.beam_map.size() != size_t(dstBeams) || ws.sample_map.size() != size_t(dstSamples)) return false;
     // Own loops rather than cv::remap: its transparent border also skips the last row and column.
-    const float maxX = float(srcBeams - 1), maxY = float(srcSamples - 1);
+    const float maxY = float(srcSamples - 1);
     // The beam map is the same for every row: the columns inside the source, worked out once.
-    std::vector<Column> columns;
-    columns.reserve(size_t(dstBeams));
-    for (int j = 0; j < dstBeams; ++j) {
-        const float x = ws.beam_map[size_t(j)];
-        if (!(x >= 0.0f && x <= maxX)) continue;
-        Column c;
-        c.x0 = int(x);
-        c.x1 = std::min(c.x0 + 1, srcBeams - 1);
-        c.fx = x - float(c.x0);
-        c.wx0 = 1.0f - c.fx;
-        c.nearest = size_t(std::lround(x));
-        c.offset = size_t(j);
-        columns.push_back(c);
-    }
+    thread_local Columns columns;
+    thread_local RowCache cache;
+    columns.Make(ws.beam_map, srcBeams);
+    cache.Clear();
+    const size_t n = columns.size();
     for (int i = 0; i < dstSamples; ++i) {
         const float y = ws.sample_map[size_t(i)];
         if (!(y >= 0.0f && y <= maxY)) continue;
         uint16_t* row = dst + size_t(i) * size_t(dstBeams);
         if (nearest) {
             const uint16_t* from = src + size_t(std::lround(y)) * size_t(srcBeams);
-            for (const Column& c : columns) row[c.offset] = from[c.nearest];
+            for (size_t k = 0; k < n; ++k) row[columns.offset[k]] = from[columns.nearest[k]];
             continue;
         }
         const int y0 = int(y);
         const int y1 = std::min(y0 + 1, srcSamples - 1);
         const float fy = y - float(y0), wy0 = 1.0f - fy;
-        const uint16_t* r0 = src + size_t(y0) * size_t(srcBeams);
-        const uint16_t* r1 = src + size_t(y1) * size_t(srcBeams);
-        for (const Column& c : columns) {
-            const float v = (float(r0[c.x0]) * c.wx0 + float(r0[c.x1]) * c.fx) * wy0 +
-                            (float(r1[c.x0]) * c.wx0 + float(r1[c.x1]) * c.fx) * fy;
-            row[c.offset] = uint16_t(std::min(RoundNonNegative(v), 65535L));
+        // The same products and sums as interpolating each point on its own.
+        const float* h0 = cache.Get(src, srcBeams, y0, columns);
+        const float* h1 = cache.Get(src, srcBeams, y1, columns, h0);
+        if (columns.contiguous) {
+            uint16_t* out = row + (n ? columns.offset[0] : 0);
+            for (size_t k = 0; k < n; ++k) out[k] = Clamped(h0[k] * wy0 + h1[k] * fy);
+        } else {
+            for (size_t k = 0; k < n; ++k) row[columns.offset[k]] = Clamped(h0[k] * wy0 + h1[k] * fy);
         }
     }
     return true;
