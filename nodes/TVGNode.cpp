@@ -232,10 +232,11 @@ void CompensateSNTVG::_Prepare(const PingHeader& h, const std::vector<uint16_t>&
         return;
     }
     m_table.resize(size_t(B * N));
-    for (int64_t b = 0; b < B; ++b) {
-        const float* row = m_curve.data() + starts[size_t(b)];
-        for (int64_t i = 0; i < N; ++i) m_table[size_t(i * B + b)] = row[i];
-    }
+    // Row by row: the table is written in order, each beam reading its curve from its start.
+    const float* curve = m_curve.data();
+    float* out = m_table.data();
+    for (int64_t i = 0; i < N; ++i, out += B)
+        for (int64_t b = 0; b < B; ++b) out[b] = curve[starts[size_t(b)] + i];
 }
 
 void CompensateSNTVG::ApplyFloat(float* data, const PingHeader& h, const std::vector<uint16_t>& starts) {
