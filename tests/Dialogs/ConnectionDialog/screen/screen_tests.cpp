@@ -116,15 +116,29 @@ TEST_F(DialogOnScreen, ConnectedHeadShowsThreeGreenSquares)
     ASSERT_TRUE(WaitFor([&] { return lines->findChild<QLabel*>("kestroLogLabel")->text() == "Sonar Log"; }, 30000));
     dialog->show();
     ASSERT_TRUE(WaitFor([&] { return dialog->isVisible(); }, 5000));
-    WaitFor([] { return false; }, 200);  // let the window paint
-
-    const QImage shot = dialog->grab().toImage();
+    // The control and firmware steps may still settle after the log did (a loaded machine):
+    // grab until the three squares are green, or the time is up.
+    const auto centreOf = [&](const char* name) {
+        auto* indicator = lines->findChild<LinkStateWidget*>(name);
+        return indicator->mapTo(dialog.get(), indicator->rect().center());
+    };
+    QImage shot;
+    WaitFor([&] {
+        shot = dialog->grab().toImage();
+        for (const char* name : {"controlState", "fwState", "logState"})
+            if (!Greenish(shot.pixel(centreOf(name))))
+                return false;
+        return true;
+    }, 30000);
     const char* keep = std::getenv("TEST_TMPDIR");  // the run's own folder, for a look afterwards
     shot.save(QDir(keep ? QString::fromLocal8Bit(keep) : QDir::tempPath()).filePath("connectiondialog_state.png"));
     for (const char* name : {"controlState", "fwState", "logState"}) {
-        auto* indicator = lines->findChild<LinkStateWidget*>(name);
-        const QPoint centre = indicator->mapTo(dialog.get(), indicator->rect().center());
-        EXPECT_TRUE(Greenish(shot.pixel(centre))) << name << " " << std::hex << shot.pixel(centre);
+        const QPoint centre = centreOf(name);
+        EXPECT_TRUE(Greenish(shot.pixel(centre)))
+            << name << " " << std::hex << shot.pixel(centre) << ": "
+            << lines->findChild<QLabel*>("labelConnectionState")->text().toStdString() << " (rows "
+            << dialog->GetRows().size() << ", shown " << lines->isVisible() << ", indicator shown "
+            << lines->findChild<LinkStateWidget*>(name)->isVisible() << ")";
     }
     // The message: light text on the dark background.
     auto* message = lines->findChild<QLabel*>("labelConnectionState");
