@@ -138,8 +138,7 @@ TEST_F(DialogOnScreen, ConnectedHeadShowsThreeGreenSquares)
             << name << " " << std::hex << shot.pixel(centre) << ": "
             << lines->findChild<QLabel*>("labelConnectionState")->text().toStdString() << " (rows "
             << dialog->GetRows().size() << ", shown " << lines->isVisible() << ", indicator shown "
-            << lines->findChild<LinkStateWidget*>(name)->isVisible() << ", lines in the dialog "
-            << dialog->findChildren<ConnectionStateLines*>().size() << ")";
+            << lines->findChild<LinkStateWidget*>(name)->isVisible() << ")";
     }
     // The message: light text on the dark background.
     auto* message = lines->findChild<QLabel*>("labelConnectionState");
