@@ -304,6 +304,8 @@ void ConnectionDialog::_BuildPlaybackTab()
     m_selectRecordingLabel->setObjectName(QStringLiteral("selectRecordingLabel"));
     m_selectRecordingLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_selectRecordingLabel->setWordWrap(false);
+    // Light on the dialog's dark panel, as the state page's texts.
+    m_selectRecordingLabel->setStyleSheet(QStringLiteral(" .QLabel{color:white;} "));
     m_selectRecordingLabel->setText(Tr("Double click to open a record or select many and press enter/return.\n"
                                        "Alternatively, use the browse button below."));
     m_playbackListLayout->addWidget(m_selectRecordingLabel, 0, Qt::AlignTop);
