@@ -9,6 +9,7 @@
 #include "RecordedSession/RecordingInfo.h"
 #include "RecordedSession/SystemComponentsInfo.h"
 #include "machines/PlaybackBuilder.h"
+#include "machines/PlaybackSnapshot.h"
 #include "machines/RecordedDataMachine.h"
 #include "model/BathyPoints.h"
 #include "model/NodePackets.h"
@@ -126,41 +127,11 @@ SoftwareVersion ParseSoftwareVersion(const std::string& text) {
     }
 }
 
-namespace {
-// What the exporter takes from the playback, read on the machine thread.
-struct PlaybackView {
-    bool open = false;
-    QString folder;
-    int privilege = 0;
-    float orientationOverride = 0.0f;
-    std::shared_ptr<SystemState> state;
-};
-
-PlaybackView ReadPlayback(const std::shared_ptr<RecordedDataMachine>& machine) {
-    PlaybackView view;
-    if (!machine)
-        return view;
-    std::function<void()> work = [&] {
-        RecordedSession* session = machine->GetRecordedSession();
-        PlaybackStateManager* state = machine->GetPlaybackStateManager();
-        if (!session || !state)
-            return;
-        view.folder = session->CurrentFolderPath();
-        view.privilege = session->GetPrivilege();
-        view.orientationOverride = session->GetOrientationAngleOverride();
-        view.state = state->SnapshotSystemState();
-        view.open = true;
-    };
-    machine->_RunOnMachineThread("S7kExporter::ReadPlayback", work);
-    return view;
-}
-}  // namespace
-
 S7kExporter::S7kExporter(std::shared_ptr<RecordedDataMachine> machine, QObject* parent)
     : QObject(parent), builder(std::make_unique<S7kExportBuilder>()), dataMachine(machine) {
     builder->CreateNodes();
     builder->ConnectNodes();
-    const PlaybackView playback = ReadPlayback(machine);
+    const PlaybackSnapshot playback = ReadPlaybackSnapshot(machine, "S7kExporter::S7kExporter");
     if (playback.open) {
         auto session = std::make_unique<RecordedSession>();
         session->SetPrivilege(playback.privilege);
@@ -232,7 +203,7 @@ void S7kExporter::StartExport(QString file, int firstPing, int lastPing, bool fo
     S7kExportNode* node = builder->GetS7kExportNode();
     try {
         // The playback's state as it is now, read on its thread; the crop flag stays here.
-        const PlaybackView playback = ReadPlayback(dm);
+        const PlaybackSnapshot playback = ReadPlaybackSnapshot(dm, "S7kExporter::StartExport");
         if (!playback.open || !playback.state)
             throw std::runtime_error("The playback has no recording open");
         PlaybackStateManager state;

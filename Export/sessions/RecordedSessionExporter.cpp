@@ -7,6 +7,7 @@
 #include "imaging/ImagePresenter.h"
 #include "imaging/ProcessedData.h"
 #include "machines/PlaybackBuilder.h"
+#include "machines/PlaybackSnapshot.h"
 #include "machines/RecordedDataMachine.h"
 #include "model/BathyPoints.h"
 #include "model/ISonarSetup.h"
@@ -45,36 +46,6 @@ void RegisterTypes()
     (void)registered;
 }
 
-// What the exporter takes from the playback, read on the machine thread.
-struct PlaybackView {
-    bool open = false;
-    QString folder;
-    int privilege = 0;
-    float orientationOverride = 0.0f;
-    std::shared_ptr<ISonarSetup> setup;
-    std::shared_ptr<SystemState> state;
-};
-
-PlaybackView ReadPlayback(const std::shared_ptr<RecordedDataMachine>& machine)
-{
-    PlaybackView view;
-    if (!machine)
-        return view;
-    std::function<void()> work = [&] {
-        RecordedSession* session = machine->GetRecordedSession();
-        PlaybackStateManager* state = machine->GetPlaybackStateManager();
-        if (!session || !state)
-            return;
-        view.folder = session->CurrentFolderPath();
-        view.privilege = session->GetPrivilege();
-        view.orientationOverride = session->GetOrientationAngleOverride();
-        view.setup = state->SnapshotSonarSetup();
-        view.state = state->SnapshotSystemState();
-        view.open = true;
-    };
-    machine->_RunOnMachineThread("RecordedSessionExporter::RecordedSessionExporter", work);
-    return view;
-}
 
 }  // namespace
 
@@ -83,7 +54,7 @@ PlaybackView ReadPlayback(const std::shared_ptr<RecordedDataMachine>& machine)
 RecordedSessionExporter::RecordedSessionExporter(std::shared_ptr<RecordedDataMachine> machine)
 {
     RegisterTypes();
-    const PlaybackView playback = ReadPlayback(machine);
+    const PlaybackSnapshot playback = ReadPlaybackSnapshot(machine, "RecordedSessionExporter::RecordedSessionExporter");
     if (playback.open) {
         auto session = std::make_unique<RecordedSession>();
         session->SetPrivilege(playback.privilege);
