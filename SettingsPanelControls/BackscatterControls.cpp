@@ -1,4 +1,5 @@
 #include "SettingsPanelControls/BackscatterControls.h"
+#include "SettingsPanelControls/TVGSliders.h"
 
 #include "ui_BackscatterControls.h"
 
@@ -17,7 +18,6 @@ namespace {
 
 log4cpp::Category& Log() { return log4cpp::Category::getInstance("BackscatterControls"); }
 
-constexpr double kMaximumAbsorption = 200;  // dB/km
 
 QMessageBox::StandardButton AskWithWarningBox(QWidget* parent, const QString& title, const QString& text,
                                               QMessageBox::StandardButtons buttons,
@@ -68,30 +68,10 @@ void BackscatterControls::_Setup()
 {
     connect(ui->useTvgDisplay, &QCheckBox::toggled, this, [this](bool) { _ApplyTVG(); });
 
-    EditableDoubleSlider* gain = ui->staticGain;
-    gain->SetName(QString());
-    gain->SetUnit(QStringLiteral("dB"));
-    gain->SetRange(-300, 300);
-    gain->SetDecimals(1);
-    gain->SetSingleStep(1);
-    gain->SetPageStepFactor(3);
-    connect(gain, &EditableDoubleSlider::AlwaysValueChanged, this, &BackscatterControls::_OnStaticGainChanged);
-
-    EditableDoubleSlider* spreading = ui->spreadingSlider;
-    spreading->SetName(QString());
-    spreading->SetUnit(QString());
-    spreading->SetRange(0, 80);
-    spreading->SetDecimals(0);
-    spreading->SetInputMethod(false);
-    connect(spreading, &EditableDoubleSlider::AlwaysValueChanged, this, [this](double) { _ApplyTVG(); });
-
-    EditableDoubleSlider* absorption = ui->absorptionSlider;
-    absorption->SetName(QString());
-    absorption->SetUnit(QStringLiteral("dB/km"));
-    absorption->SetRange(0, kMaximumAbsorption);
-    absorption->SetDecimals(0);
-    absorption->SetInputMethod(false);
-    connect(absorption, &EditableDoubleSlider::AlwaysValueChanged, this, [this](double) { _ApplyTVG(); });
+    ConfigureTVGSliders(ui->staticGain, ui->spreadingSlider, ui->absorptionSlider);
+    connect(ui->staticGain, &EditableDoubleSlider::AlwaysValueChanged, this, &BackscatterControls::_OnStaticGainChanged);
+    connect(ui->spreadingSlider, &EditableDoubleSlider::AlwaysValueChanged, this, [this](double) { _ApplyTVG(); });
+    connect(ui->absorptionSlider, &EditableDoubleSlider::AlwaysValueChanged, this, [this](double) { _ApplyTVG(); });
 
     connect(ui->streamModeComboBox, &CancellableComboBox::currentIndexChanged, this,
             &BackscatterControls::_StreamingModeChanged);

@@ -1,4 +1,5 @@
 #include "SettingsPanelControls/TVGControlPanel.h"
+#include "SettingsPanelControls/TVGSliders.h"
 
 #include "ui_TVGControlPanel.h"
 
@@ -8,12 +9,6 @@
 #include <QSignalBlocker>
 
 namespace zelk_gui_facade {
-
-namespace {
-
-constexpr double kMaximumAbsorption = 200;  // dB/km
-
-}  // namespace
 
 TVGControlPanel::TVGControlPanel(QWidget* parent) : QWidget(parent), ui(new Ui::TVGControlPanel)
 {
@@ -40,30 +35,10 @@ void TVGControlPanel::_Setup()
 {
     connect(ui->useTvgDisplay, &QCheckBox::toggled, this, &TVGControlPanel::_UseTVGChanged);
 
-    EditableDoubleSlider* gain = ui->staticGain;
-    gain->SetName(QString());
-    gain->SetUnit(QStringLiteral("dB"));
-    gain->SetRange(-300, 300);
-    gain->SetDecimals(1);
-    gain->SetSingleStep(1);
-    gain->SetPageStepFactor(3);
-    connect(gain, &EditableDoubleSlider::AlwaysValueChanged, this, &TVGControlPanel::_GainChanged);
-
-    EditableDoubleSlider* spreading = ui->spreadingSlider;
-    spreading->SetName(QString());
-    spreading->SetUnit(QString());
-    spreading->SetRange(0, 80);
-    spreading->SetDecimals(0);
-    spreading->SetInputMethod(false);
-    connect(spreading, &EditableDoubleSlider::AlwaysValueChanged, this, &TVGControlPanel::_SpreadingChanged);
-
-    EditableDoubleSlider* absorption = ui->absorptionSlider;
-    absorption->SetName(QString());
-    absorption->SetUnit(QStringLiteral("dB/km"));
-    absorption->SetRange(0, kMaximumAbsorption);
-    absorption->SetDecimals(0);
-    absorption->SetInputMethod(false);
-    connect(absorption, &EditableDoubleSlider::AlwaysValueChanged, this, &TVGControlPanel::_AborptionChanged);
+    ConfigureTVGSliders(ui->staticGain, ui->spreadingSlider, ui->absorptionSlider);
+    connect(ui->staticGain, &EditableDoubleSlider::AlwaysValueChanged, this, &TVGControlPanel::_GainChanged);
+    connect(ui->spreadingSlider, &EditableDoubleSlider::AlwaysValueChanged, this, &TVGControlPanel::_SpreadingChanged);
+    connect(ui->absorptionSlider, &EditableDoubleSlider::AlwaysValueChanged, this, &TVGControlPanel::_AborptionChanged);
 }
 
 void TVGControlPanel::_ApplyTVG()
