@@ -1,4 +1,4 @@
-// A recorded ping of fixed content for the benchmarks that write sessions.
+// A recorded ping of fixed content, and a session of them, for the benchmarks that write sessions.
 #pragma once
 
 #include "model/SonarScan.h"
@@ -28,4 +28,33 @@ inline std::shared_ptr<SonarScan> SyntheticScan(int beams, int samples, int ping
     for (int b = 0; b < beams; ++b)
         angles[std::size_t(b)] = -1.1f + 2.2f * float(b) / float(beams - 1);
     return std::make_shared<SonarScan>(h, std::move(s), std::move(angles));
+}
+
+#include "RecordedSession/ZelkFile_V7.h"
+#include "model/SonarSetup.h"
+
+#include <QDir>
+#include <QString>
+
+// A one-run session in `path` ("<path>/0/sonarFile.zqm"): `frames` synthetic pings numbered from
+// firstPing, 0.1 s apart, one segment and a 0.5–30 m, ±60° set-up.
+inline void WriteSyntheticSession(const QString& path, int beams, int samples, int frames, int firstPing)
+{
+    QDir().mkpath(path + "/0");
+    ZelkFile_V7 f;
+    f.Create((path + "/0/sonarFile.zqm").toStdString());
+    for (int i = 0; i < frames; ++i)
+        f.WriteScan(*SyntheticScan(beams, samples, firstPing + i, 1700000000.0 + 0.1 * i));
+    SegmentInfo s;
+    s.absoluteStartScan = 0;
+    s.absoluteStopScan = frames - 1;
+    f.WriteSegment(0, s);
+    SonarSetup setup;
+    setup.SetSoundVelocity(1500.0f);
+    setup.SetStartRange(0.5);
+    setup.SetStopRange(30.0);
+    setup.GetSetupData().start_angle = 60.0f;
+    setup.GetSetupData().end_angle = -60.0f;
+    f.WriteSonarSetup(0, &setup);
+    f.Close();
 }

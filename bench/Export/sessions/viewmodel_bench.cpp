@@ -46,23 +46,7 @@ QString Session()
     static QString path;
     if (path.isEmpty()) {
         path = Area().filePath("session");
-        QDir().mkpath(path + "/0");
-        ZelkFile_V7 f;
-        f.Create((path + "/0/sonarFile.zqm").toStdString());
-        for (int i = 0; i < kFrames; ++i)
-            f.WriteScan(*SyntheticScan(kBeams, kSamples, kFirstPing + i, 1700000000.0 + 0.1 * i));
-        SegmentInfo s;
-        s.absoluteStartScan = 0;
-        s.absoluteStopScan = kFrames - 1;
-        f.WriteSegment(0, s);
-        SonarSetup setup;
-        setup.SetSoundVelocity(1500.0f);
-        setup.SetStartRange(0.5);
-        setup.SetStopRange(30.0);
-        setup.GetSetupData().start_angle = 60.0f;
-        setup.GetSetupData().end_angle = -60.0f;
-        f.WriteSonarSetup(0, &setup);
-        f.Close();
+        WriteSyntheticSession(path, kBeams, kSamples, kFrames, kFirstPing);
     }
     return path;
 }
