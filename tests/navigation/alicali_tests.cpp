@@ -1,6 +1,7 @@
 // Heading alignment manager and convergence monitor: the transitions of a whole run, the
 // time-outs, cancel and restore, with an injected clock and short timer intervals.
 
+#include "navigation/AliCaliFeed.h"
 #include "navigation/AliCaliMan.h"
 #include "navigation/INSSetup.h"
 #include "navigation/records/INSStatus.h"
@@ -17,9 +18,6 @@
 
 namespace {
 
-constexpr uint64_t kGroup10 = 0x40;
-constexpr uint64_t kGroup2 = 0x400;
-constexpr uint64_t kMessage21 = 0x2;
 
 bool WaitUntil(const std::function<bool()>& done, int ms = 5000)
 {
@@ -91,27 +89,9 @@ struct Fixture {
         i.settleMs = 10;
         return i;
     }
-    void Rms(double x)
-    {
-        auto s = std::make_shared<INSStatus>();
-        s->headingRms = x;
-        man->OnINSStatusChanged(s, kGroup2);
-    }
-    void Gams(uint16_t w)
-    {
-        auto s = std::make_shared<INSStatus>();
-        s->gamsStatus = w;
-        man->OnINSStatusChanged(s, kGroup10);
-    }
-    void Setup(const OffsetsVector& v, float separation)
-    {
-        auto setup = std::make_shared<INSSetup>();
-        setup->SetGamsBaselineVector({v.x, v.y, v.z});
-        auto params = setup->GetGAMSInstallationParams();
-        params.antennaSeparation = separation;
-        setup->SetGAMSInstallationParams(params);
-        man->OnINSSetupChanged(setup, kMessage21);
-    }
+    void Rms(double x) { FeedHeadingRms(*man, x); }
+    void Gams(uint16_t w) { FeedGamsStatus(*man, w); }
+    void Setup(const OffsetsVector& v, float separation) { FeedGamsInstallation(*man, v, separation); }
     // Initiated and converged: state 6.
     void ToReady()
     {

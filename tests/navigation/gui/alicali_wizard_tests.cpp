@@ -2,6 +2,7 @@
 // for its convergence monitor: the pages of a whole run, Commit, Cancel on each page, Escape, the
 // restore outcomes; and a table of state records against the page and labels shown.
 
+#include "navigation/AliCaliFeed.h"
 #include "navigation/AliCaliMan.h"
 #include "navigation/INSSetup.h"
 #include "navigation/gui/ApplanixAliCaliWizard.h"
@@ -30,9 +31,6 @@
 
 namespace {
 
-constexpr uint64_t kGeneralStatus = 0x40;
-constexpr uint64_t kRmsErrors = 0x400;
-constexpr uint64_t kGamsInstallation = 0x2;
 
 // Runs the event loop until done() holds or the time is up.
 bool SpinUntil(const std::function<bool()>& done, int ms = 5000)
@@ -74,27 +72,9 @@ struct WizardRig {
     QString Text(const char* label) { return Get<QLabel>(label)->text(); }
     void Click(const char* button) { QTest::mouseClick(Get<QPushButton>(button), Qt::LeftButton); }
 
-    void Rms(double x)
-    {
-        auto s = std::make_shared<INSStatus>();
-        s->headingRms = x;
-        man->OnINSStatusChanged(s, kRmsErrors);
-    }
-    void Gams(uint16_t w)
-    {
-        auto s = std::make_shared<INSStatus>();
-        s->gamsStatus = w;
-        man->OnINSStatusChanged(s, kGeneralStatus);
-    }
-    void Setup(const OffsetsVector& v, float separation)
-    {
-        auto setup = std::make_shared<INSSetup>();
-        setup->SetGamsBaselineVector({v.x, v.y, v.z});
-        auto params = setup->GetGAMSInstallationParams();
-        params.antennaSeparation = separation;
-        setup->SetGAMSInstallationParams(params);
-        man->OnINSSetupChanged(setup, kGamsInstallation);
-    }
+    void Rms(double x) { FeedHeadingRms(*man, x); }
+    void Gams(uint16_t w) { FeedGamsStatus(*man, w); }
+    void Setup(const OffsetsVector& v, float separation) { FeedGamsInstallation(*man, v, separation); }
     // Started, initiated: the pre-alignment page.
     void ToPreAlignment()
     {
