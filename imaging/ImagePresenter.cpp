@@ -216,6 +216,7 @@ void ImagePresenter::_MakeWaterColumn(const SonarScan& scan) {
     }
     record->beam_angles = std::make_shared<std::vector<float>>(scan.beam_angles);
     record->time = h.ping_time;
+    record->receive_time = scan.header.receive_time;
     record->ping_number = h.ping_number;
     for (int i = 0; i < 3; ++i) record->header_values[i] = scan.header.sonar_orientation[i];
     record->ping_rate = h.ping_rate;

@@ -14,6 +14,7 @@ struct ProcessedWaterColData {
     QImage image;                                    // coloured wedge image, owns its pixels
     std::shared_ptr<std::vector<float>> beam_angles; // radians
     double time = 0.0;                               // sonar time of the ping
+    double receive_time = 0.0;                       // PC time the ping was decoded, s since 1970 UTC
     int32_t ping_number = -1;
     float header_values[3] = {1000.0f, 1000.0f, 1000.0f};  // scan header floats at 168, 172 (pitch), 176
     double ping_rate = 0.0;

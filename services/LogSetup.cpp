@@ -1,8 +1,8 @@
 #include "services/LogSetup.h"
 
 #include "services/CrashLogger.h"
+#include "services/FilePath.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -34,8 +34,7 @@ LogLocations LogLocations::Default()
     const QSettings store(QSettings::IniFormat, QSettings::UserScope, "Kavden", "Dont care");
     l.settingsFolder = QFileInfo(store.fileName()).absolutePath() + "/";
     l.logsFolder = l.settingsFolder + "Logs/";
-    const QString appDir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
-    l.configFolder = appDir + "/config/";
+    l.configFolder = GetConfigFolder();
     return l;
 }
 

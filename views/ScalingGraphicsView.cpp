@@ -92,3 +92,10 @@ void ScalingGraphicsView::resizeEvent(QResizeEvent* event)
 {
     scaleSceneToDimensions(event->size().width(), event->size().height());
 }
+
+void ScalingGraphicsView::paintEvent(QPaintEvent* event)
+{
+    QGraphicsView::paintEvent(event);
+    if (m_reportsPaints)
+        emit Painted();
+}

@@ -24,6 +24,7 @@ public:
     std::array<int, 4> margins() const { return m_margins; }
     void scaleSceneToDimensions(int width, int height);
     bool isMouseInside() const { return m_mouseInside; }
+    void setReportsPaints(bool on) { m_reportsPaints = on; }
 
     QSize minimumSizeHint() const override;
 
@@ -31,6 +32,8 @@ signals:
     void MouseMoved(QMouseEvent* event);
     void MouseLeft(QEvent* event);
     void MousePress(QMouseEvent* event);
+    // After each paint of the view, when its owner asked for it.
+    void Painted();
 
 public slots:
     void scaleSceneToCurrentDimensions();
@@ -41,9 +44,11 @@ protected:
     void enterEvent(QEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     QRectF m_preTransformRect;
     std::array<int, 4> m_margins{{0, 0, 0, 0}};
     bool m_mouseInside = false;
+    bool m_reportsPaints = false;
 };

@@ -42,6 +42,9 @@ namespace zelk_gui_facade {
 namespace {
 
 log4cpp::Category& Log() { return log4cpp::Category::getInstance("WedgeWidget"); }
+// At debug priority: each water-column ping when it is first painted, with the time it was
+// decoded and the time its paint ended (seconds since 1970 UTC).
+log4cpp::Category& PaintLog() { return log4cpp::Category::getInstance("WedgeWidget.Paint"); }
 
 constexpr double kPi = 3.141592653589793;
 constexpr int kSnapshotWidth = 1024;
@@ -156,6 +159,10 @@ void WedgeWidget::_SetupScene(bool bathymetric, bool noDepthLabels, bool labelAt
     m_view->setRenderHints(m_view->renderHints() | QPainter::SmoothPixmapTransform);
     connect(m_view.data(), &ScalingGraphicsView::MouseMoved, this, &WedgeWidget::_OnMouseMove);
     connect(m_view.data(), &ScalingGraphicsView::MouseLeft, this, &WedgeWidget::_OnMouseLeft);
+    if (PaintLog().isDebugEnabled()) {
+        m_view->setReportsPaints(true);
+        connect(m_view.data(), &ScalingGraphicsView::Painted, this, &WedgeWidget::_OnViewPainted);
+    }
 
     m_waterColumnItem = new QGraphicsPixmapItem;
     m_waterColumnItem->setTransformationMode(Qt::SmoothTransformation);
@@ -335,6 +342,15 @@ void WedgeWidget::_OnWaterColumnReady()
         return;
     ShowImage(r->image, r->beam_angles);
     m_currentImage = r;
+}
+
+void WedgeWidget::_OnViewPainted()
+{
+    if (!m_currentImage || m_currentImage->ping_number == m_paintedPing)
+        return;
+    m_paintedPing = m_currentImage->ping_number;
+    const double now = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+    PaintLog().debug("ping %d received %.3f painted %.3f", m_paintedPing, m_currentImage->receive_time, now);
 }
 
 void WedgeWidget::ShowImage(const QImage& image, std::shared_ptr<std::vector<float>> beamAngles)

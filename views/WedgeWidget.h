@@ -93,6 +93,7 @@ public:
 public slots:
     void _OnMouseMove(QMouseEvent* event);
     void _OnMouseLeft(QEvent* event);
+    void _OnViewPainted();
     void _OnSimulateMouseMove();
     virtual void FitView();
     virtual void SetGraphicalZoom(bool on);
@@ -152,6 +153,7 @@ protected:
     bool m_automaticZoom = false;
     std::shared_ptr<std::vector<float>> m_beamAngles;
     std::shared_ptr<ProcessedWaterColData> m_currentImage;
+    int32_t m_paintedPing = -1;  // the last ping written to the paint log
     std::unique_ptr<WedgeState> m_state;
     QPointer<QLabel> m_privilegeLabel;
     QPointer<SubWedgeSelector> m_subWedgeSelector;

@@ -23,6 +23,7 @@
 #include "bench/support/ThreadTimes.h"
 
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -32,6 +33,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -86,6 +88,65 @@ public:
     QTemporaryDir dir;
     QProcessEnvironment env;
 };
+
+// A program folder for zelkgui beside this one: every file of it linked, but a logger.conf that
+// also writes the wedge's paint log (one line per ping when first painted) to paint.log.
+QString PaintLoggingFolder(Home& home)
+{
+    const QDir bin(QCoreApplication::applicationDirPath());
+    const QString folder = home.dir.filePath("program");
+    QDir(folder).mkpath("config");
+    for (const QFileInfo& f : bin.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        if (f.fileName() != "config")
+            QFile::link(f.absoluteFilePath(), folder + "/" + f.fileName());
+    for (const QFileInfo& f : QDir(bin.filePath("config")).entryInfoList(QDir::Files))
+        if (f.fileName() != "logger.conf")
+            QFile::link(f.absoluteFilePath(), folder + "/config/" + f.fileName());
+    QFile conf(folder + "/config/logger.conf");
+    QFile shipped(bin.filePath("config/logger.conf"));
+    if (!shipped.open(QIODevice::ReadOnly) || !conf.open(QIODevice::WriteOnly))
+        return QString();
+    conf.write(shipped.readAll());
+    conf.write(QString("\nlog4cpp.category.WedgeWidget.Paint=DEBUG, PaintLog\n"
+                       "log4cpp.additivity.WedgeWidget.Paint=false\n"
+                       "log4cpp.appender.PaintLog=FileAppender\n"
+                       "log4cpp.appender.PaintLog.fileName=%1\n"
+                       "log4cpp.appender.PaintLog.layout=PatternLayout\n"
+                       "log4cpp.appender.PaintLog.layout.ConversionPattern=%m%n\n")
+                   .arg(home.dir.filePath("paint.log"))
+                   .toUtf8());
+    home.env.insert("ZELK_APPLICATION_FOLDER", folder);
+    return home.dir.filePath("paint.log");
+}
+
+// Ping-to-paint latencies (s) of the pings whose paint ended within [from, to] (s since 1970):
+// from the paint log's "ping N received T painted U" lines.
+std::vector<double> PaintLatencies(const QString& log, double from, double to)
+{
+    std::vector<double> out;
+    QFile f(log);
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    while (!f.atEnd()) {
+        int ping = 0;
+        double received = 0.0, painted = 0.0;
+        const QByteArray line = f.readLine();
+        if (std::sscanf(line.constData(), "ping %d received %lf painted %lf", &ping, &received, &painted) == 3 &&
+            painted >= from && painted <= to && received > 0.0)
+            out.push_back(painted - received);
+    }
+    return out;
+}
+
+double Percentile(std::vector<double> v, double q)
+{
+    if (v.empty())
+        return 0.0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(q * double(v.size() - 1) + 0.5))];
+}
+
+double WallNow() { return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count(); }
 
 void Stop(QProcess& p)
 {
@@ -502,6 +563,7 @@ void BM_WholeProgram60(benchmark::State& state)
     setup.waitForFinished();
     const QString sonarId = QString::fromLatin1(setup.readAllStandardOutput()).trimmed();
     SwitchEveryChainOn(home, sonarId);
+    const QString paintLog = PaintLoggingFolder(home);
     for (auto _ : state) {
         QProcess p;
         p.setProcessEnvironment(home.env);
@@ -529,7 +591,9 @@ void BM_WholeProgram60(benchmark::State& state)
         const std::map<long, ThreadTime> threads0 = ThreadTimes(pid);
         const double kestro0 = CpuSeconds(kestro.processId());
         const auto from = std::chrono::steady_clock::now();
+        const double wallFrom = WallNow();
         QThread::msleep(static_cast<unsigned long>(measureSeconds * 1000));
+        const double wallTo = WallNow();
         const std::map<long, ThreadTime> threads1 = ThreadTimes(pid);
         const double wall = Seconds(from, std::chrono::steady_clock::now());
         const double kestroUsed = CpuSeconds(kestro.processId()) - kestro0;
@@ -565,6 +629,10 @@ void BM_WholeProgram60(benchmark::State& state)
         state.counters["cores"] = all / wall;
         state.counters["gui_thread_core_share"] = gui / wall;
         state.counters["kestro_cpu_ms_per_ping"] = pings > 0 ? kestroUsed / double(pings) * 1e3 : 0.0;
+        const std::vector<double> latencies = PaintLatencies(paintLog, wallFrom, wallTo);
+        state.counters["painted_pings"] = double(latencies.size());
+        state.counters["paint_p50_ms"] = Percentile(latencies, 0.50) * 1e3;
+        state.counters["paint_p99_ms"] = Percentile(latencies, 0.99) * 1e3;
     }
     kestro.kill();
     kestro.waitForFinished();
@@ -684,12 +752,22 @@ int main(int argc, char** argv)
                           "a bare window drawing a whole-window image %.2f ms per frame, ratio %.1f; idle bare "
                           "window %.1f us per ping period",
                           painting, guiPerPing / painting, idle * 1e3);
+        // Goal: one ping period and one frame interval of a 60 Hz display.
+        const double period = rate > 0 ? 1e3 / rate : 0.0, frame = 1e3 / 60.0;
+        const double painted = reporter.Counter("BM_WholeProgram60", "painted_pings");
+        const double p99 = reporter.Counter("BM_WholeProgram60", "paint_p99_ms");
+        char paint[200] = "no ping painted";
+        if (painted > 0)
+            std::snprintf(paint, sizeof paint,
+                          "ping-to-paint p50 %.1f ms, p99 %.1f ms (goal %.1f ms: a ping period and a 60 Hz frame; "
+                          "ratio %.2f), %.0f pings painted",
+                          reporter.Counter("BM_WholeProgram60", "paint_p50_ms"), p99, period + frame,
+                          p99 / (period + frame), painted);
         std::printf("whole program at %.1f pings/s, every chain on, recording, one 7k client: zelkgui %.2f ms CPU per "
                     "ping over all threads (%.2f cores; goal 8 ms), the head (kestro) producing the pings %.3f ms, "
-                    "ratio %.1f; GUI thread %.1f %% of a core (goal 25 %%), %.2f ms per ping, %s; "
-                    "ping-to-paint latency not observable from outside the program\n",
+                    "ratio %.1f; GUI thread %.1f %% of a core (goal 25 %%), %.2f ms per ping, %s; %s\n",
                     rate, perPing, reporter.Counter("BM_WholeProgram60", "cores"), kestroPerPing,
-                    kestroPerPing > 0 ? perPing / kestroPerPing : 0.0, gui * 100.0, guiPerPing, bare);
+                    kestroPerPing > 0 ? perPing / kestroPerPing : 0.0, gui * 100.0, guiPerPing, bare, paint);
     }
     benchmark::Shutdown();
     return 0;

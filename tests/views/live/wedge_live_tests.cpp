@@ -5,6 +5,10 @@
 
 #include "views/DualWedge.h"
 
+#include "support/LogCapture.h"
+
+#include <QDateTime>
+
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -13,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 using namespace zelk_gui_facade;
 
@@ -78,6 +83,35 @@ bool Shell(const QString& command, QByteArray* out = nullptr)
     if (out)
         *out = p.readAllStandardOutput();
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// With its paint log on, the wedge writes each ping once, when it is first painted, with the time
+// the ping was decoded, before the time its paint ended.
+TEST_F(WedgeOnKestro, PaintLogHasEachPaintedPingOnceWithItsDecodeTime)
+{
+    LogCapture paints("WedgeWidget.Paint");
+    LiveWedge wedge;
+    ConnectWedge(wedge);
+    wedge.resize(800, 600);
+    wedge.show();
+    ASSERT_TRUE(PlayPings(wedge, 4));
+    ASSERT_TRUE(WaitUntil([&] { return paints.Lines().size() >= 3; }, 30000));
+    veduru->SetPlaying(false);
+    FlushAll();
+    const double now = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+    int last = -1;
+    for (const LogCapture::Line& line : paints.Lines()) {
+        int ping = 0;
+        double received = 0.0, painted = 0.0;
+        ASSERT_EQ(std::sscanf(line.message.c_str(), "ping %d received %lf painted %lf", &ping, &received, &painted), 3)
+            << line.message;
+        EXPECT_GT(ping, last) << line.message;
+        last = ping;
+        // Millisecond stamps of one clock: decoded first, painted within the run.
+        EXPECT_LE(received, painted + 0.001) << line.message;
+        EXPECT_GT(received, now - 60.0) << line.message;
+        EXPECT_LE(painted, now + 0.001) << line.message;
+    }
 }
 
 TEST(WedgeSnapshot, HandsEachClientOneJpegOfTheViewOnLoopbackOnly)
