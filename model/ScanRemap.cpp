@@ -114,6 +114,16 @@ bool Remap(const uint16_t* src, uint16_t* dst, int srcBeams, int srcSamples, int
 
 }  // namespace
 
+bool RemapCoversDestination(int srcBeams, int srcSamples, int dstBeams, int dstSamples, const ScanRemapWorkspace& ws) {
+    if (srcBeams <= 0 || srcSamples <= 0 || dstBeams <= 0 || dstSamples <= 0) return false;
+    if (ws.beam_map.size() != size_t(dstBeams) || ws.sample_map.size() != size_t(dstSamples)) return false;
+    const auto inside = [](const std::vector<float>& map, int size) {
+        const float last = float(size - 1);
+        return std::all_of(map.begin(), map.end(), [last](float v) { return v >= 0.0f && v <= last; });
+    };
+    return inside(ws.beam_map, srcBeams) && inside(ws.sample_map, srcSamples);
+}
+
 bool RemapScanLinear(const uint16_t* src, uint16_t* dst, int srcBeams, int srcSamples, int dstBeams,
                      int dstSamples, ScanRemapWorkspace& ws) {
     return Remap(src, dst, srcBeams, srcSamples, dstBeams, dstSamples, ws, false);

@@ -204,7 +204,13 @@ void AdaptWCNode::_AdaptScan(const SCAN_PACKET& packet, const std::vector<float>
 
     SonarScan& own = *_GetOwnScan()->GetData();
     std::vector<uint8_t> samples = own.TakeSamples();
-    samples.assign(size_t(M) * size_t(count) * 2, 0);
+    // The points the remap does not write are zero; when it writes them all, the last ping's
+    // buffer is taken as it is.
+    const size_t bytes = size_t(M) * size_t(count) * 2;
+    if (RemapCoversDestination(N, n, M, count, m_wcRemap))
+        samples.resize(bytes);
+    else
+        samples.assign(bytes, 0);
     if (count > 0 && n > 0)
         RemapScanLinear(reinterpret_cast<const uint16_t*>(s.samples.data()), reinterpret_cast<uint16_t*>(samples.data()),
                         N, n, M, count, m_wcRemap);
@@ -263,21 +269,28 @@ void AdaptWCNode::_AdaptSnippet(const SNIPPET_PACKET& packet, const std::vector<
 
     SnippetScan& own = *m_ownSnippet->GetData();
     std::vector<uint8_t> samples = own.TakeSamples();
-    samples.assign(size_t(M) * size_t(S) * size_t(bps), 0);
+    const size_t bytes = size_t(M) * size_t(S) * size_t(bps);
     if (S > 0) {
         if (bps == 2) {
             m_snippetRemap.beam_map.assign(m_snippetBeams.begin(), m_snippetBeams.end());
             m_snippetRemap.sample_map.resize(size_t(S));
             for (int i = 0; i < S; ++i) m_snippetRemap.sample_map[size_t(i)] = float(i);
+            if (RemapCoversDestination(N, S, M, S, m_snippetRemap))
+                samples.resize(bytes);
+            else
+                samples.assign(bytes, 0);
             RemapScanNearest(reinterpret_cast<const uint16_t*>(t.samples.data()),
                              reinterpret_cast<uint16_t*>(samples.data()), N, S, M, S, m_snippetRemap);
         } else {
+            samples.resize(bytes);  // every point is copied below
             for (int i = 0; i < S; ++i)
                 for (int j = 0; j < M; ++j)
                     std::memcpy(samples.data() + (size_t(i) * size_t(M) + size_t(j)) * size_t(bps),
                                 t.samples.data() + (size_t(i) * size_t(N) + size_t(m_snippetBeams[size_t(j)])) * size_t(bps),
                                 size_t(bps));
         }
+    } else {
+        samples.clear();
     }
     std::vector<uint16_t> ws = own.TakeWindowStart(), bs = own.TakeBottomSample();
     _RemapBeamVectors(t, ws, bs);

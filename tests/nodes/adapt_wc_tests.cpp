@@ -183,6 +183,32 @@ TEST(AdaptWC, WaterColumnAdaptationTable) {
     }
 }
 
+// The node's water-column buffer is reused from ping to ping: a ping that leaves points without a
+// source shows them zero, not what the last ping wrote there.
+TEST(AdaptWC, PointsWithoutSourceAreZeroAfterAFullyCoveredPing) {
+    const float fine = 78125.0f / 2;
+    AdaptWCNode node;
+    node.SetRequirements(Demands(1, 1, 1, 0));
+    Sink sink;
+    node.AddOutput(&sink);
+    const auto adapted = [&](int ping, int sourceSamples) {
+        node.ProcessPacket(Scan(ping, 8, sourceSamples, fine));
+        node.ProcessPacket(SideScanOf(ping, 0, 60, fine));
+        node.ProcessPacket(Bathy(ping, {-0.5f, 0.5f}));
+        std::vector<int> values;
+        for (const auto& p : sink.Packets())
+            if (p->GetType() == SonarScanType) values = ScanValues(*std::static_pointer_cast<SonarScanPacket>(p)->GetData());
+        return values;
+    };
+    const std::vector<int> full = adapted(1, 60);
+    ASSERT_EQ(full.size(), 120u);
+    EXPECT_EQ(full[size_t(59) * 2 + 1], 759);  // beam 7, sample 59
+    const std::vector<int> padded = adapted(2, 40);
+    ASSERT_EQ(padded.size(), 120u);
+    EXPECT_EQ(padded[size_t(39) * 2 + 1], 739);
+    for (size_t i = 40 * 2; i < padded.size(); ++i) EXPECT_EQ(padded[i], 0) << "point " << i;
+}
+
 TEST(AdaptWC, RefusesBadScansAndHandlesEqualEndAngles) {
     LogCapture log("AdaptWCNode");
     AdaptWCNode node;
