@@ -114,14 +114,31 @@ bool Remap(const uint16_t* src, uint16_t* dst, int srcBeams, int srcSamples, int
 
 }  // namespace
 
-bool RemapCoversDestination(int srcBeams, int srcSamples, int dstBeams, int dstSamples, const ScanRemapWorkspace& ws) {
-    if (srcBeams <= 0 || srcSamples <= 0 || dstBeams <= 0 || dstSamples <= 0) return false;
-    if (ws.beam_map.size() != size_t(dstBeams) || ws.sample_map.size() != size_t(dstSamples)) return false;
-    const auto inside = [](const std::vector<float>& map, int size) {
-        const float last = float(size - 1);
-        return std::all_of(map.begin(), map.end(), [last](float v) { return v >= 0.0f && v <= last; });
-    };
-    return inside(ws.beam_map, srcBeams) && inside(ws.sample_map, srcSamples);
+void ZeroUnmappedPoints(uint16_t* dst, int srcBeams, int srcSamples, int dstBeams, int dstSamples,
+                        const ScanRemapWorkspace& ws) {
+    if (dstBeams <= 0 || dstSamples <= 0) return;
+    const size_t width = size_t(dstBeams);
+    if (srcBeams <= 0 || srcSamples <= 0 || ws.beam_map.size() != width || ws.sample_map.size() != size_t(dstSamples)) {
+        std::fill(dst, dst + width * size_t(dstSamples), uint16_t(0));
+        return;
+    }
+    // The same tests as the remap's.
+    const float maxX = float(srcBeams - 1), maxY = float(srcSamples - 1);
+    thread_local std::vector<size_t> outside;
+    outside.clear();
+    for (size_t j = 0; j < width; ++j) {
+        const float x = ws.beam_map[j];
+        if (!(x >= 0.0f && x <= maxX)) outside.push_back(j);
+    }
+    for (size_t i = 0; i < size_t(dstSamples); ++i) {
+        uint16_t* row = dst + i * width;
+        const float y = ws.sample_map[i];
+        if (!(y >= 0.0f && y <= maxY)) {
+            std::fill(row, row + width, uint16_t(0));
+            continue;
+        }
+        for (const size_t j : outside) row[j] = 0;
+    }
 }
 
 bool RemapScanLinear(const uint16_t* src, uint16_t* dst, int srcBeams, int srcSamples, int dstBeams,

@@ -14,9 +14,10 @@ struct ScanRemapWorkspace {
 // points outside the source keep their value. Returns false on sizes that do not fit the maps.
 bool RemapScanLinear(const uint16_t* src, uint16_t* dst, int srcBeams, int srcSamples, int dstBeams,
                      int dstSamples, ScanRemapWorkspace& ws);
-// True when either remap writes every destination point: the sizes fit the maps and both maps
-// lie inside the source.
-bool RemapCoversDestination(int srcBeams, int srcSamples, int dstBeams, int dstSamples, const ScanRemapWorkspace& ws);
+// Zeroes the dstBeams x dstSamples points that either remap leaves as they are: rows and columns
+// whose map lies outside the source, every point when the sizes do not fit the maps.
+void ZeroUnmappedPoints(uint16_t* dst, int srcBeams, int srcSamples, int dstBeams, int dstSamples,
+                        const ScanRemapWorkspace& ws);
 // The same with nearest-neighbour lookup (integer beam map, sample map 0 .. K-1 for a plain copy).
 bool RemapScanNearest(const uint16_t* src, uint16_t* dst, int srcBeams, int srcSamples, int dstBeams,
                       int dstSamples, ScanRemapWorkspace& ws);

@@ -204,13 +204,9 @@ void AdaptWCNode::_AdaptScan(const SCAN_PACKET& packet, const std::vector<float>
 
     SonarScan& own = *_GetOwnScan()->GetData();
     std::vector<uint8_t> samples = own.TakeSamples();
-    // The points the remap does not write are zero; when it writes them all, the last ping's
-    // buffer is taken as it is.
-    const size_t bytes = size_t(M) * size_t(count) * 2;
-    if (RemapCoversDestination(N, n, M, count, m_wcRemap))
-        samples.resize(bytes);
-    else
-        samples.assign(bytes, 0);
+    // The last ping's buffer: the points the remap does not write are zeroed, the rest written.
+    samples.resize(size_t(M) * size_t(count) * 2);
+    ZeroUnmappedPoints(reinterpret_cast<uint16_t*>(samples.data()), N, n, M, count, m_wcRemap);
     if (count > 0 && n > 0)
         RemapScanLinear(reinterpret_cast<const uint16_t*>(s.samples.data()), reinterpret_cast<uint16_t*>(samples.data()),
                         N, n, M, count, m_wcRemap);
@@ -275,10 +271,8 @@ void AdaptWCNode::_AdaptSnippet(const SNIPPET_PACKET& packet, const std::vector<
             m_snippetRemap.beam_map.assign(m_snippetBeams.begin(), m_snippetBeams.end());
             m_snippetRemap.sample_map.resize(size_t(S));
             for (int i = 0; i < S; ++i) m_snippetRemap.sample_map[size_t(i)] = float(i);
-            if (RemapCoversDestination(N, S, M, S, m_snippetRemap))
-                samples.resize(bytes);
-            else
-                samples.assign(bytes, 0);
+            samples.resize(bytes);
+            ZeroUnmappedPoints(reinterpret_cast<uint16_t*>(samples.data()), N, S, M, S, m_snippetRemap);
             RemapScanNearest(reinterpret_cast<const uint16_t*>(t.samples.data()),
                              reinterpret_cast<uint16_t*>(samples.data()), N, S, M, S, m_snippetRemap);
         } else {

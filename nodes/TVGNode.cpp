@@ -95,6 +95,21 @@ void CompensateTVG::_UpdateRanges(double start, double end) {
     Recompute();
 }
 
+void CompensateTVG::_UpdateRangesAndCounts(double start, double end, int64_t rows, int64_t columns) {
+    bool changed = false;
+    if (std::isfinite(start) && std::isfinite(end) && !(start == m_startRange.load() && end == m_endRange.load())) {
+        m_startRange.store(start);
+        m_endRange.store(end);
+        changed = true;
+    }
+    if (rows != m_rows.load() || columns != m_columns.load()) {
+        m_rows.store(int32_t(rows));
+        m_columns.store(int32_t(columns));
+        changed = true;
+    }
+    if (changed) Recompute();
+}
+
 void CompensateTVG::_MultiplyLocked(float* data, size_t n) {
     std::lock_guard<std::mutex> lock(m_lock);
     if (m_table.size() == n && n > 0) kernels::Multiply(data, m_table.data(), n);
@@ -129,9 +144,25 @@ void CompensateWCTVG::Recompute() {
     if (!m_enabled.load()) return;
     std::lock_guard<std::mutex> lock(m_lock);
     const int64_t rows = m_rows.load(), cols = m_columns.load();
-    if (rows < 2 || cols < 2 || !_BuildCurve(size_t(rows), false)) {
-        m_rowsBuffer.clear();
-        return;
+    const double start = m_startRange.load(), end = m_endRange.load();
+    const float k = m_spreading.load(), alpha = m_absorption.load(), G = m_gain.load();
+    const auto same = [&](const Built& b) {
+        return b.rows == rows && b.start == start && b.end == end && b.spreading == k && b.absorption == alpha &&
+               b.gain == G;
+    };
+    const auto found = cols >= 2 ? std::find_if(m_built.begin(), m_built.end(), same) : m_built.end();
+    if (found != m_built.end()) {
+        std::rotate(m_built.begin(), found, found + 1);
+        m_curve = m_built.front().curve;
+    } else {
+        if (rows < 2 || cols < 2 || !_BuildCurve(size_t(rows), false)) {
+            m_rowsBuffer.clear();
+            return;
+        }
+        constexpr size_t kKept = 16;
+        if (m_built.size() < kKept) m_built.emplace_back();
+        std::rotate(m_built.begin(), m_built.end() - 1, m_built.end());
+        m_built.front() = Built{rows, start, end, k, alpha, G, m_curve};
     }
     // Every beam of a sample row has the same factor: the table is one value per row.
     m_rowsBuffer.assign(m_curve.begin(), m_curve.end());
@@ -146,14 +177,16 @@ void CompensateWCTVG::_Multiply(float* data, int64_t rows, int64_t columns) {
 
 void CompensateWCTVG::ApplyFloat(float* data, int64_t beams, int64_t samplesPerBeam, double startRange,
                                  double endRange) {
-    _UpdateRanges(startRange, endRange);
-    if (IsActive()) _ApplyFloat(data, samplesPerBeam, beams);
+    if (!IsActive()) return _UpdateRanges(startRange, endRange);
+    _UpdateRangesAndCounts(startRange, endRange, samplesPerBeam, beams);
+    _ApplyFloat(data, samplesPerBeam, beams);
 }
 
 void CompensateWCTVG::ApplyInteger(uint8_t* samples, int bytesPerSample, int64_t beams, int64_t samplesPerBeam,
                                    double startRange, double endRange) {
-    _UpdateRanges(startRange, endRange);
-    if (IsActive()) _ApplyInteger(samples, bytesPerSample, samplesPerBeam, beams);
+    if (!IsActive()) return _UpdateRanges(startRange, endRange);
+    _UpdateRangesAndCounts(startRange, endRange, samplesPerBeam, beams);
+    _ApplyInteger(samples, bytesPerSample, samplesPerBeam, beams);
 }
 
 // Assembled sidescan ---------------------------------------------------------------------------

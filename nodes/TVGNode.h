@@ -43,6 +43,8 @@ protected:
     bool _BuildCurve(size_t n, bool fromZero);
     // Stores new ranges and recomputes when they differ; non-finite ranges are ignored.
     void _UpdateRanges(double start, double end);
+    // The same for ranges and counts together: one rebuild when either differs.
+    void _UpdateRangesAndCounts(double start, double end, int64_t rows, int64_t columns);
     // Stores new counts and recomputes when they differ, then multiplies the data by the table
     // when the table matches it. Caller checks IsActive.
     void _ApplyFloat(float* data, int64_t rows, int64_t columns);
@@ -78,6 +80,17 @@ public:
 protected:
     // The table holds one factor per sample row, applied to every beam.
     void _Multiply(float* data, int64_t rows, int64_t columns) override;
+
+private:
+    // Curves recently built, most recent first: records of two lengths through one node, or a
+    // range that moves among a few values, find theirs again instead of a rebuild.
+    struct Built {
+        int64_t rows;
+        double start, end;
+        float spreading, absorption, gain;
+        std::vector<float> curve;
+    };
+    std::vector<Built> m_built;
 };
 
 // Assembled sidescan pictures: each line is the curve reversed (port) then the curve (starboard).

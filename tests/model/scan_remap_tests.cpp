@@ -94,6 +94,47 @@ TEST(ScanRemap, MatchesThePointDefinitionOnRandomMaps)
     }
 }
 
+// A buffer holding anything, its unmapped points zeroed, then remapped: what the remap gives a
+// zeroed buffer.
+TEST(ScanRemap, ZeroingTheUnmappedPointsIsZeroingAllFirst)
+{
+    std::mt19937 random(7);
+    const int beams = 11, samples = 13;
+    std::vector<uint16_t> src(size_t(beams) * size_t(samples));
+    for (uint16_t& v : src)
+        v = uint16_t(1 + random() % 65535);
+    std::uniform_real_distribution<float> beam(-1.5f, float(beams) + 0.5f), sample(-1.5f, float(samples) + 0.5f);
+    struct Case {
+        const char* what;
+        bool beamsOutside, samplesOutside;
+    } cases[] = {{"inside", false, false}, {"samples outside", false, true}, {"beams outside", true, false},
+                 {"both outside", true, true}};
+    for (const Case& c : cases) {
+        ScanRemapWorkspace ws;
+        for (int j = 0; j < 9; ++j)
+            ws.beam_map.push_back(c.beamsOutside && j % 3 == 0 ? beam(random) : float(j % beams) + 0.25f);
+        for (int i = 0; i < 15; ++i)
+            ws.sample_map.push_back(c.samplesOutside && i % 4 == 0 ? sample(random) : float(i % samples) * 0.75f);
+        for (const bool nearest : {false, true}) {
+            const std::vector<uint16_t> zeroed = RemapInto(src, beams, samples, ws, nearest, 0);
+            std::vector<uint16_t> reused(zeroed.size(), 0xBEEF);
+            ZeroUnmappedPoints(reused.data(), beams, samples, 9, 15, ws);
+            if (nearest)
+                RemapScanNearest(src.data(), reused.data(), beams, samples, 9, 15, ws);
+            else
+                RemapScanLinear(src.data(), reused.data(), beams, samples, 9, 15, ws);
+            EXPECT_EQ(reused, zeroed) << c.what << (nearest ? ", nearest" : ", linear");
+        }
+    }
+    // Sizes that do not fit the maps: everything zero.
+    ScanRemapWorkspace ws;
+    ws.beam_map = {0.0f, 1.0f};
+    ws.sample_map = {0.0f};
+    std::vector<uint16_t> dst(4, 0xBEEF);
+    ZeroUnmappedPoints(dst.data(), 2, 2, 2, 2, ws);
+    EXPECT_EQ(dst, std::vector<uint16_t>(4, 0));
+}
+
 TEST(ScanRemap, RefusesMapsThatDoNotFit)
 {
     const std::vector<uint16_t> src(4, 1);

@@ -375,6 +375,38 @@ TEST(TVGNode, CurveAgainstHandTable) {
     }
 }
 
+// A node that meets records of other lengths and ranges in turn, and new parameters between
+// them, gives each record what a node that meets only that record gives it.
+TEST(TVGNode, RecordsInTurnGetTheirOwnCurve) {
+    struct Record {
+        int samples, t0;
+        float fs;
+    };
+    const Record records[] = {{3, 1, 750.0f}, {5, 2, 750.0f}, {3, 1, 750.0f}, {5, 2, 750.0f}, {3, 1, 500.0f},
+                              {3, 1, 750.0f}, {7, 0, 750.0f}, {5, 2, 750.0f}};
+    const auto scan = [](const Record& r) {
+        PingHeader h = TestPing(2, r.samples);
+        h.sample_rate = r.fs;
+        h.sound_velocity = 1500.0f;
+        h.t0 = r.t0;
+        std::vector<float> values(size_t(2 * r.samples));
+        for (size_t i = 0; i < values.size(); ++i) values[i] = 3.0f + float(i);
+        return std::make_shared<SonarScan32fPacket>(
+            std::make_shared<SonarScan32f>(MakeScan(h, std::vector<int>(values.size(), 0)), std::move(values)));
+    };
+    const float parameters[][3] = {{20.0f, 10.0f, 3.0f}, {30.0f, 10.0f, 3.0f}, {30.0f, 40.0f, -2.0f}};
+    TVGNode node;
+    for (const auto& p : parameters) {
+        node.SetTVGParameters(true, p[0], p[1], p[2]);
+        for (const Record& r : records) {
+            TVGNode alone;
+            alone.SetTVGParameters(true, p[0], p[1], p[2]);
+            EXPECT_EQ(FloatsOf(RunOne(node, scan(r))), FloatsOf(RunOne(alone, scan(r))))
+                << r.samples << " samples from " << r.t0 << " at " << r.fs << " Hz, k " << p[0];
+        }
+    }
+}
+
 TEST(TVGNode, OffOrZeroLeavesSamplesButSetsHeaderGain) {
     TVGNode zero;
     zero.SetTVGParameters(true, 0.0f, 0.0f, 0.0f);
