@@ -260,21 +260,24 @@ void CompensateSNTVG::_Prepare(const PingHeader& h, const std::vector<uint16_t>&
         m_endRange.store(end);
         if (!_BuildCurve(size_t(n), true)) m_curve.clear();
     }
-    if (int64_t(m_curve.size()) < n) {
-        m_table.clear();
+    m_starts.assign(starts.begin(), starts.end());
+    m_prepared = int64_t(m_curve.size()) >= n;
+}
+
+void CompensateSNTVG::_Multiply(float* data, int64_t rows, int64_t columns) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (!m_prepared || rows != m_rows.load() || columns != m_columns.load() || size_t(columns) != m_starts.size())
         return;
-    }
-    m_table.resize(size_t(B * N));
-    // Row by row: the table is written in order, each beam reading its curve from its start.
+    // Row by row, each beam reading its curve from its start.
     const float* curve = m_curve.data();
-    float* out = m_table.data();
-    for (int64_t i = 0; i < N; ++i, out += B)
-        for (int64_t b = 0; b < B; ++b) out[b] = curve[starts[size_t(b)] + i];
+    const uint16_t* starts = m_starts.data();
+    for (int64_t i = 0; i < rows; ++i, data += columns)
+        for (int64_t b = 0; b < columns; ++b) data[b] *= curve[starts[b] + i];
 }
 
 void CompensateSNTVG::ApplyFloat(float* data, const PingHeader& h, const std::vector<uint16_t>& starts) {
     _Prepare(h, starts);
-    if (IsActive()) _MultiplyLocked(data, size_t(int64_t(h.beam_count) * h.sample_count));
+    if (IsActive()) _Multiply(data, h.sample_count, h.beam_count);
 }
 
 void CompensateSNTVG::ApplyInteger(uint8_t* samples, int bytesPerSample, const PingHeader& h,

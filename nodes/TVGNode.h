@@ -112,13 +112,20 @@ private:
 class CompensateSNTVG : public CompensateTVG {
 public:
     void Recompute() override;
-    // Builds the curve and the per-beam table for this record and multiplies (when active).
+    // Builds the curve for this record and multiplies (when active) each beam's samples by the
+    // curve from its window start on.
     void ApplyFloat(float* data, const PingHeader& header, const std::vector<uint16_t>& starts);
     void ApplyInteger(uint8_t* samples, int bytesPerSample, const PingHeader& header,
                       const std::vector<uint16_t>& starts);
 
+protected:
+    void _Multiply(float* data, int64_t rows, int64_t columns) override;
+
 private:
     void _Prepare(const PingHeader& header, const std::vector<uint16_t>& starts);
+
+    std::vector<uint16_t> m_starts;  // the window starts of the record prepared
+    bool m_prepared = false;         // the curve reaches every window of that record
 };
 
 // Bathymetry: the curve indexed by each detection's sample index.
