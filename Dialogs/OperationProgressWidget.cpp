@@ -5,6 +5,7 @@
 #include "navigation/DeviceOperation.h"
 #include "services/static/Branding.h"
 
+#include <QAbstractTransition>
 #include <QFinalState>
 #include <QIcon>
 #include <QState>
@@ -87,6 +88,18 @@ void OperationProgressWidget::_BuildStateMachine()
     showOnEntry(failed, ui->failedStatePage, false);
 
     m_stateMachine->setInitialState(pending);
+    // An operation deleted before the machine's start has run on its thread would leave the
+    // start registering transitions from a deleted sender: they go with the operation. Its
+    // destruction runs on that thread, as the machine does.
+    QStateMachine* machine = m_stateMachine;
+    connect(operation, &QObject::destroyed, machine, [machine] {
+        for (QAbstractState* state : machine->findChildren<QAbstractState*>())
+            if (auto* s = qobject_cast<QState*>(state))
+                for (QAbstractTransition* transition : s->transitions()) {
+                    s->removeTransition(transition);
+                    delete transition;
+                }
+    }, Qt::DirectConnection);
     m_stateMachine->moveToThread(operation->thread());
     // start() posts its work to the machine's thread.
     m_stateMachine->start();

@@ -10,6 +10,7 @@
 #include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -199,4 +200,28 @@ TEST_F(ProgressTest, OperationsEndWhileTheirWidgetsStay)
     Settle();
     kept.clear();
     Settle();
+}
+
+// The operation deleted on its thread before the state machine's start has run there.
+TEST_F(ProgressTest, OperationGoneBeforeTheMachineStarts)
+{
+    auto* flush = new QObject;
+    flush->moveToThread(&worker);
+    const auto flushWorker = [flush] { QMetaObject::invokeMethod(flush, [] {}, Qt::BlockingQueuedConnection); };
+    QSemaphore bound;
+    TestOperation* op = operation.data();
+    QMetaObject::invokeMethod(op, [op, &bound] {
+        bound.acquire();
+        delete op;
+    }, Qt::QueuedConnection);
+    widget = std::make_unique<OperationProgressWidget>();
+    widget->SetOperation(op);  // the machine's start is queued behind the deletion
+    bound.release();
+    for (int i = 0; i < 3; ++i) {
+        flushWorker();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(Page(), "pendingStatePage");
+    widget.reset();
+    QMetaObject::invokeMethod(flush, [flush] { delete flush; }, Qt::BlockingQueuedConnection);
 }
