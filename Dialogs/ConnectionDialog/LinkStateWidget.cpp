@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPixmap>
+#include <QStyle>
 #include <QTimer>
 #include <QTransform>
 
@@ -66,13 +67,24 @@ void LinkStateWidget::_SetSettled(const QString& style)
 {
     m_label->hide();
     _StopAnimation();
+    _SetSquareStyle(style);
+}
+
+void LinkStateWidget::_SetSquareStyle(const QString& style)
+{
+    if (m_widget->styleSheet() == style) return;
     m_widget->setStyleSheet(style);
+    // Qt can go on painting the square by the rules of its old sheet (seen on a loaded machine:
+    // a grey square under a green sheet, for good): polished again, it paints by the new one.
+    m_widget->style()->unpolish(m_widget);
+    m_widget->style()->polish(m_widget);
+    m_widget->update();
 }
 
 void LinkStateWidget::_StartAnimation(const QString& first, const QString& second)
 {
     _StopAnimation();
-    m_widget->setStyleSheet(QString::fromLatin1(kTransparentStyle));
+    _SetSquareStyle(QString::fromLatin1(kTransparentStyle));
     m_label->show();
     m_angle = 0;
     m_first = first;

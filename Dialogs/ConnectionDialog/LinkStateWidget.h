@@ -32,6 +32,7 @@ public:
 
 private:
     void _SetSettled(const QString& style);
+    void _SetSquareStyle(const QString& style);
     void _StartAnimation(const QString& first, const QString& second);
     void _StopAnimation();
     void _AnimationStep();
