@@ -1,6 +1,7 @@
 #include "Export/S7kExport/ExportForm.h"
 
 #include "CustomControls/EditableDoubleSlider.h"
+#include "facade/api/IVeduruSignals.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -16,6 +17,15 @@
 #include <QVBoxLayout>
 
 namespace zelk_gui_facade {
+
+void RefreshOnPlaybackChange(QDialog* dialog, IVeduruSignals& playback, uint64_t part, std::function<void()> refresh)
+{
+    QObject::connect(&playback, &IVeduruSignals::PlaybackChanged, dialog,
+                     [part, refresh = std::move(refresh)](PlaybackHint hint) {
+                         if (hint.Has(part))
+                             refresh();
+                     });
+}
 
 ExportForm BuildExportForm(QDialog* dialog, const char* context, const char* labelText)
 {

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 
 class EditableDoubleSlider;
@@ -18,6 +20,8 @@ class QProgressBar;
 class QPushButton;
 
 namespace zelk_gui_facade {
+
+class IVeduruSignals;
 
 struct ExportForm {
     QLabel* label = nullptr;
@@ -33,6 +37,9 @@ struct ExportForm {
     QPushButton* exportButton = nullptr;
     QBoxLayout* inner = nullptr;  // the rows, from the label to the buttons
 };
+
+// Calls refresh, in the dialog's context, on each playback change that has a bit of part.
+void RefreshOnPlaybackChange(QDialog* dialog, IVeduruSignals& playback, uint64_t part, std::function<void()> refresh);
 
 // Builds the form into the dialog; texts are translated in the context.
 ExportForm BuildExportForm(QDialog* dialog, const char* context, const char* labelText);

@@ -61,10 +61,7 @@ void ImageExportDialog::SetVeduru(std::shared_ptr<SelectedPlaybackVeduru> v)
     veduru = v;
     if (!v)
         return;
-    connect(v.get(), &IVeduruSignals::PlaybackChanged, this, [this](PlaybackHint hint) {
-        if (hint.Has(PlaybackHint::ImageExportChanged))
-            _Refresh();
-    });
+    RefreshOnPlaybackChange(this, *v, PlaybackHint::ImageExportChanged, [this] { _Refresh(); });
     v->InitializeImageExport();
 }
 
@@ -183,10 +180,7 @@ void ExportCurrentPingDialog::SetVeduru(std::shared_ptr<SelectedPlaybackVeduru> 
     veduru = v;
     if (!v)
         return;
-    connect(v.get(), &IVeduruSignals::PlaybackChanged, this, [this](PlaybackHint hint) {
-        if (hint.Has(PlaybackHint::ImageExportChanged))
-            _Refresh();
-    });
+    RefreshOnPlaybackChange(this, *v, PlaybackHint::ImageExportChanged, [this] { _Refresh(); });
     v->InitializeImageExport();
 }
 

@@ -62,10 +62,7 @@ void VideoExportDialog::SetVeduru(std::shared_ptr<SelectedPlaybackVeduru> v)
     veduru = v;
     if (!v)
         return;
-    connect(v.get(), &IVeduruSignals::PlaybackChanged, this, [this](PlaybackHint hint) {
-        if (hint.Has(PlaybackHint::VideoExportChanged))
-            _Refresh();
-    });
+    RefreshOnPlaybackChange(this, *v, PlaybackHint::VideoExportChanged, [this] { _Refresh(); });
     v->InitializeVideoExport();
 }
 
