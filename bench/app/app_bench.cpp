@@ -89,22 +89,15 @@ public:
     QProcessEnvironment env;
 };
 
-// A program folder for zelkgui beside this one: every file of it linked, but a logger.conf that
-// also writes the wedge's paint log (one line per ping when first painted) to paint.log.
+// A logger.conf in this program's own application folder (the test isolation's copy, which the
+// zelkgui it starts inherits) that also writes the wedge's paint log (one line per ping when first
+// painted) to paint.log.
 QString PaintLoggingFolder(Home& home)
 {
-    const QDir bin(QCoreApplication::applicationDirPath());
-    const QString folder = home.dir.filePath("program");
-    QDir(folder).mkpath("config");
-    for (const QFileInfo& f : bin.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot))
-        if (f.fileName() != "config")
-            QFile::link(f.absoluteFilePath(), folder + "/" + f.fileName());
-    for (const QFileInfo& f : QDir(bin.filePath("config")).entryInfoList(QDir::Files))
-        if (f.fileName() != "logger.conf")
-            QFile::link(f.absoluteFilePath(), folder + "/config/" + f.fileName());
+    const QString folder = qEnvironmentVariable("ZELK_APPLICATION_FOLDER");
+    QFile shipped(QDir(QCoreApplication::applicationDirPath()).filePath("config/logger.conf"));
     QFile conf(folder + "/config/logger.conf");
-    QFile shipped(bin.filePath("config/logger.conf"));
-    if (!shipped.open(QIODevice::ReadOnly) || !conf.open(QIODevice::WriteOnly))
+    if (folder.isEmpty() || !shipped.open(QIODevice::ReadOnly) || !conf.open(QIODevice::WriteOnly))
         return QString();
     conf.write(shipped.readAll());
     conf.write(QString("\nlog4cpp.category.WedgeWidget.Paint=DEBUG, PaintLog\n"
@@ -115,7 +108,6 @@ QString PaintLoggingFolder(Home& home)
                        "log4cpp.appender.PaintLog.layout.ConversionPattern=%m%n\n")
                    .arg(home.dir.filePath("paint.log"))
                    .toUtf8());
-    home.env.insert("ZELK_APPLICATION_FOLDER", folder);
     return home.dir.filePath("paint.log");
 }
 
