@@ -5,6 +5,9 @@
 #include "facade/api/VeduruHints.h"
 #include "services/SettingsKeys.h"
 
+#include <QEvent>
+#include <QFrame>
+#include <QLayout>
 #include <QResizeEvent>
 #include <QStackedWidget>
 
@@ -19,6 +22,29 @@ namespace {
 log4cpp::Category& Log() { return log4cpp::Category::getInstance("SidePanel"); }
 
 constexpr int kStackMinimumHeight = 2160;
+
+int HorizontalMargins(const QWidget& widget)
+{
+    const QLayout* layout = widget.layout();
+    return layout ? layout->contentsMargins().left() + layout->contentsMargins().right() : 0;
+}
+
+int HintWidth(const QWidget& widget) { return std::max(widget.sizeHint().width(), widget.minimumSizeHint().width()); }
+
+// The width a page needs with every item open: a closed item's body still gives its hint.
+int FullWidth(const SettingsPanel& page)
+{
+    int width = HintWidth(page);
+    for (const QPointer<PanelItem>& item : page.GetItems()) {
+        if (!item)
+            continue;
+        int itemWidth = HintWidth(*item);
+        if (const auto* body = item->findChild<QFrame*>(QStringLiteral("panelFrame"), Qt::FindDirectChildrenOnly))
+            itemWidth = std::max(itemWidth, HintWidth(*body) + HorizontalMargins(*item));
+        width = std::max(width, itemWidth + HorizontalMargins(page));
+    }
+    return width;
+}
 
 }  // namespace
 
@@ -54,14 +80,50 @@ SettingsPanel* SidePanel::GetPage(PanelItemGroup group) const
     return nullptr;
 }
 
-QSize SidePanel::sizeHint() const { return stack ? stack->sizeHint() : QWidget::sizeHint(); }
+QSize SidePanel::sizeHint() const
+{
+    if (!stack)
+        return QWidget::sizeHint();
+    const auto* page = qobject_cast<const SettingsPanel*>(stack->currentWidget());
+    if (!page)
+        return stack->sizeHint();
+    const int width = FullWidth(*page);
+    const int height = page->hasHeightForWidth() ? page->heightForWidth(width) : page->sizeHint().height();
+    return {width, std::max(height, page->minimumSizeHint().height())};
+}
+
+void SidePanel::FitToPage()
+{
+    if (!stack)
+        return;
+    if (!qobject_cast<SettingsPanel*>(stack->currentWidget())) {
+        adjustSize();
+        return;
+    }
+    const QSize size = sizeHint();
+    if (this->size() != size)
+        resize(size);
+    if (size.width() != fittedWidth) {
+        fittedWidth = size.width();
+        emit PageWidthChanged(fittedWidth);
+    }
+}
 
 void SidePanel::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    // The stack keeps to the panel's width; its height stays its own.
+    // The stack keeps to the panel's width; below its minimum height the panel shows its top,
+    // where the page's items are.
     if (stack)
-        stack->resize(event->size().width(), std::max(stack->height(), stack->minimumHeight()));
+        stack->resize(event->size().width(), std::max(event->size().height(), stack->minimumHeight()));
+}
+
+bool SidePanel::eventFilter(QObject* watched, QEvent* event)
+{
+    // An item of the page in focus opened or closed, or its content changed: the panel follows.
+    if (event->type() == QEvent::LayoutRequest && stack && watched == stack->currentWidget())
+        FitToPage();
+    return QWidget::eventFilter(watched, event);
 }
 
 void SidePanel::_OnVeduruChanged()
@@ -105,6 +167,7 @@ void SidePanel::_ShowPanel(int kind)
     } else if (chosen) {
         chosen->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     }
+    FitToPage();
 }
 
 QPointer<SettingsPanel> SidePanel::_CreateSettingsPanel(PanelItemGroup group)
@@ -119,6 +182,7 @@ QPointer<SettingsPanel> SidePanel::_CreateSettingsPanel(PanelItemGroup group)
         return {};
     }
     stack->addWidget(page);
+    page->installEventFilter(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->adjustSize();
     if (stack->width() < width())

@@ -29,10 +29,19 @@ public:
     QStackedWidget* GetStack() const { return stack; }
     // The page of a kind; null until it is first shown.
     SettingsPanel* GetPage(PanelItemGroup group) const;
+    // The size the page in focus needs: the width of all its items as if every one were open
+    // (so opening one never widens it) and the height of the page as it stands.
     QSize sizeHint() const override;
+    // Takes that size; the dock's scroll area then reaches every open item.
+    void FitToPage();
+
+signals:
+    // The page in focus needs another width (another page, or its content changed).
+    void PageWidthChanged(int width);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend struct SidePanelProbe;  // tests drive the kind switch
@@ -48,6 +57,7 @@ private:
     QPointer<SettingsPanel> bathyPage;
     QPointer<SettingsPanel> fwdPage;
     QPointer<SettingsPanel> playbackPage;
+    int fittedWidth = 0;
 };
 
 }  // namespace zelk_gui_facade

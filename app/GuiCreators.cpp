@@ -12,6 +12,8 @@
 #include "facade/SelectedPlaybackVeduru.h"
 #include "facade/Veduru.h"
 #include "facade/api/ExportViewModels.h"
+#include "navigation/gui/ConnectionPanel.h"
+#include "navigation/gui/PositionConnectionPanel.h"
 #include "navigation/gui/ToolsPanel.h"
 
 namespace zelk_gui_facade {
@@ -59,6 +61,18 @@ void RegisterGuiCreators()
         panel->SetVeduru(p.veduru);
         return panel;
     });
+    SettingsPanelItemFactory::SetCreator(QStringLiteral("ins_connection"),
+                                         [](const Param& p) -> std::unique_ptr<QWidget> {
+                                             auto panel = std::make_unique<ConnectionPanel>();
+                                             panel->SetVeduru(p.veduru);
+                                             return panel;
+                                         });
+    SettingsPanelItemFactory::SetCreator(QStringLiteral("position_connection_panel"),
+                                         [](const Param& p) -> std::unique_ptr<QWidget> {
+                                             auto panel = std::make_unique<PositionConnectionPanel>();
+                                             panel->SetVeduru(std::shared_ptr<IBathyVeduru>(p.veduru));
+                                             return panel;
+                                         });
     // The playback facade makes its image and video export view models for the primary machine.
     SetExportViewModelFactories(
         [](std::shared_ptr<RecordedDataMachine> machine) -> std::unique_ptr<IImageExportViewModel> {

@@ -100,6 +100,8 @@ void MainWindow::_CreateDocks()
 {
     auto* side = new SidePanel(this);
     m_sidePanel = side;
+    // The dock's width follows the page in focus; its height scrolls.
+    connect(side, &SidePanel::PageWidthChanged, this, [this] { _FitSettingsDock(); });
     side->setContentsMargins(0, 0, 0, 0);
     QDockWidget* settings = CreateDockWidget(QStringLiteral("Sonar Settings"), this, kSettingsDockWidth);
     m_settingsDock = settings;
@@ -304,7 +306,7 @@ void MainWindow::_FitSettingsDock()
     int bar = 0;
     if (auto* scroll = qobject_cast<QScrollArea*>(m_settingsDock->widget()))
         bar = scroll->verticalScrollBar()->sizeHint().width();
-    m_sidePanel->adjustSize();
+    m_sidePanel->FitToPage();
     const int width = m_sidePanel->width() + bar;
     m_settingsDock->setMinimumWidth(width);
     m_settingsDock->setMaximumWidth(width);

@@ -33,6 +33,7 @@
 #include <QTcpServer>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QTest>
 #include <QTimer>
@@ -436,10 +437,65 @@ TEST(MainWindowAlone, TheSettingsDockHoldsTheSidePanelWithTheBathymetricPage)
     ASSERT_NE(side->GetPage(BathyPanelGroup), nullptr);
     EXPECT_EQ(side->GetStack()->currentWidget(), side->GetPage(BathyPanelGroup));
     EXPECT_FALSE(side->GetPage(BathyPanelGroup)->GetItems().empty()) << "the shipped bathymetric list";
-    // The dock follows the page's width, scroll bar beside it, so nothing is cut at the right.
-    EXPECT_EQ(side->width(), side->GetPage(BathyPanelGroup)->sizeHint().width());
+    // The dock follows the page's width (every item as if open), scroll bar beside it, so nothing
+    // is cut at the right.
+    EXPECT_GE(side->width(), side->GetPage(BathyPanelGroup)->sizeHint().width());
     EXPECT_EQ(dock->minimumWidth(), dock->maximumWidth());
     EXPECT_GE(dock->maximumWidth(), side->width());
+}
+
+// Each item of the shipped bathymetric page opened by its header scrolls fully into the dock,
+// and the dock keeps its width while items open and close.
+TEST(MainWindowAlone, EveryOpenedSettingsItemScrollsIntoViewAndTheDockKeepsItsWidth)
+{
+    MainWindow window(nullptr, {"zelkgui"});
+    window.resize(1600, 1000);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    emit window.GetVeduru()->VeduruChanged(VeduruHint(1));
+    QCoreApplication::processEvents();
+    QDockWidget* dock = window.GetSettingsDock();
+    auto* scroll = qobject_cast<QScrollArea*>(dock->widget());
+    ASSERT_NE(scroll, nullptr);
+    SidePanel* side = window.GetSidePanel();
+    SettingsPanel* page = side->GetPage(BathyPanelGroup);
+    ASSERT_NE(page, nullptr);
+    ASSERT_GE(page->GetItems().size(), 6u);
+    const int dockWidth = dock->width();
+    const int sideWidth = side->width();
+    auto settle = [] {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    };
+    auto covered = [](QWidget* w) { return (QRegion(w->rect()) - w->visibleRegion()).isEmpty(); };
+    for (int pass = 0; pass < 2; ++pass) {
+        // First every item opens in turn, the others left as they are; then each one alone.
+        for (const QPointer<PanelItem>& item : page->GetItems()) {
+            ASSERT_TRUE(item);
+            auto* header = item->findChild<QPushButton*>("expanderButton");
+            auto* body = item->findChild<QFrame*>("panelFrame");
+            if (pass == 1)
+                for (const QPointer<PanelItem>& other : page->GetItems())
+                    other->SetExpanded(false);
+            settle();
+            scroll->ensureWidgetVisible(header, 0, 0);
+            settle();
+            ASSERT_TRUE(covered(header)) << item->GetKey().toStdString();
+            if (!item->IsExpanded())
+                QTest::mouseClick(header, Qt::LeftButton);
+            settle();
+            ASSERT_TRUE(item->IsExpanded()) << item->GetKey().toStdString();
+            scroll->ensureWidgetVisible(body, 0, 0);
+            settle();
+            EXPECT_GT(body->height(), 0) << item->GetKey().toStdString();
+            EXPECT_TRUE(covered(body)) << item->GetKey().toStdString() << " pass " << pass << ": "
+                                       << body->visibleRegion().boundingRect().height() << " of "
+                                       << body->height() << " px shown";
+            EXPECT_EQ(side->height(), page->sizeHint().height());
+            EXPECT_EQ(dock->width(), dockWidth) << item->GetKey().toStdString();
+            EXPECT_EQ(side->width(), sideWidth) << item->GetKey().toStdString();
+        }
+    }
 }
 
 TEST_F(MainWindowOnKestro, TheSettingsDockFollowsTheFocusAndF2F5)

@@ -1,4 +1,4 @@
-// The bathymetric page of the side panel as a person sees it: a real 320 x 900 window under Xvfb
+// The bathymetric page of the side panel as a person sees it: a real window 900 pixels high under Xvfb
 // on a real facade without a sonar, with the shipped list; the X screen is grabbed and the items'
 // headers and bodies are checked by a python3 PIL reader.
 
@@ -32,7 +32,8 @@ TEST(SidePanelOnScreen, HeadersAndBodiesOfTheBathymetricPage)
     side.resize(320, 900);
     side.SetVeduru(veduru);
     emit veduru->VeduruChanged(VeduruHint(1));
-    side.resize(320, side.height());
+    // The panel takes the width its page needs; the window follows it.
+    window.resize(side.width(), 900);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     SettingsPanel* page = side.GetPage(BathyPanelGroup);
@@ -61,7 +62,7 @@ TEST(SidePanelOnScreen, HeadersAndBodiesOfTheBathymetricPage)
 
     QDir().mkpath(ZELK_TEST_OUTPUT_DIR);
     const QString png = QStringLiteral(ZELK_TEST_OUTPUT_DIR "/bathy_page.png");
-    ASSERT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0, 0, 0, 320, 900).save(png));
+    ASSERT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0, 0, 0, window.width(), 900).save(png));
     QProcess reader;
     reader.start("/usr/bin/python3", {QStringLiteral(ZELK_PANELS_SCREEN_DIR "/side_panel_pixels.py"), png,
                                       items.join(';')});
