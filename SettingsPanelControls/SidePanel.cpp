@@ -22,6 +22,7 @@ namespace {
 log4cpp::Category& Log() { return log4cpp::Category::getInstance("SidePanel"); }
 
 constexpr int kStackMinimumHeight = 2160;
+const char kWidthProperty[] = "zelkFittedWidth";
 
 int HorizontalMargins(const QWidget& widget)
 {
@@ -39,8 +40,11 @@ int FullWidth(const SettingsPanel& page)
         if (!item)
             continue;
         int itemWidth = HintWidth(*item);
-        if (const auto* body = item->findChild<QFrame*>(QStringLiteral("panelFrame"), Qt::FindDirectChildrenOnly))
+        if (const auto* body = item->findChild<QFrame*>(QStringLiteral("panelFrame"), Qt::FindDirectChildrenOnly)) {
+            // A body never shown has no style sheet applied yet: its hint would not be the one it shows.
+            body->ensurePolished();
             itemWidth = std::max(itemWidth, HintWidth(*body) + HorizontalMargins(*item));
+        }
         width = std::max(width, itemWidth + HorizontalMargins(page));
     }
     return width;
@@ -87,7 +91,9 @@ QSize SidePanel::sizeHint() const
     const auto* page = qobject_cast<const SettingsPanel*>(stack->currentWidget());
     if (!page)
         return stack->sizeHint();
-    const int width = FullWidth(*page);
+    // The widest the page has been: a panel that shows fewer controls for a sonar's state does
+    // not make the dock move either.
+    const int width = std::max(FullWidth(*page), page->property(kWidthProperty).toInt());
     const int height = page->hasHeightForWidth() ? page->heightForWidth(width) : page->sizeHint().height();
     return {width, std::max(height, page->minimumSizeHint().height())};
 }
@@ -101,6 +107,7 @@ void SidePanel::FitToPage()
         return;
     }
     const QSize size = sizeHint();
+    stack->currentWidget()->setProperty(kWidthProperty, size.width());
     if (this->size() != size)
         resize(size);
     if (size.width() != fittedWidth) {

@@ -30,7 +30,8 @@ public:
     // The page of a kind; null until it is first shown.
     SettingsPanel* GetPage(PanelItemGroup group) const;
     // The size the page in focus needs: the width of all its items as if every one were open
-    // (so opening one never widens it) and the height of the page as it stands.
+    // (so opening one never widens it; it never narrows either) and the height of the page as
+    // it stands.
     QSize sizeHint() const override;
     // Takes that size; the dock's scroll area then reaches every open item.
     void FitToPage();
