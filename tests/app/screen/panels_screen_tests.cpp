@@ -15,11 +15,17 @@
 #include "app/MainWindow.h"
 #include "facade/SelectedBathyVeduru.h"
 #include "facade/Veduru.h"
+#include "navigation/INSSetup.h"
+#include "navigation/gui/NavigationDialogs.h"
+#include "views/SubWedgeSelector.h"
+#include "views/ScalingGraphicsView.h"
+#include "views/WedgeWidget.h"
 #include "services/FilePath.h"
 #include "services/SettingsKeys.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QGuiApplication>
@@ -36,11 +42,14 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QWizard>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 
 using namespace zelk_gui_facade;
@@ -116,6 +125,35 @@ QRegion Seen(QWidget* w)
             seen += child->visibleRegion().translated(child->mapTo(w, QPoint(0, 0)));
     return seen;
 }
+
+// A shown window with that title.
+QWidget* WindowTitled(const QString& title)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == title)
+            return w;
+    return nullptr;
+}
+
+// The files and questions of the navigation dialogs, answered as a user would.
+struct NavDialogAnswers {
+    NavDialogAnswers()
+    {
+        using namespace zelk_gui_facade::nav_dialogs;
+        auto file = [this](QWidget*, const QString&, const QString&, const QString&) { return path; };
+        SetOpenFileAsker(file);
+        SetSaveFileAsker(file);
+        SetMessageAsker([](const Question&) { return QMessageBox::Yes; });
+    }
+    ~NavDialogAnswers()
+    {
+        using namespace zelk_gui_facade::nav_dialogs;
+        SetOpenFileAsker({});
+        SetSaveFileAsker({});
+        SetMessageAsker({});
+    }
+    QString path;
+};
 
 bool Covered(QWidget* w) { return w->isVisible() && (QRegion(w->rect()) - Seen(w)).isEmpty(); }
 
@@ -304,6 +342,18 @@ TEST_F(PanelsOnScreen, BathymetricPageItemsAndWhatTheyOpen)
     SettingsPanel* page = WaitForPage(BathyPanelGroup);
     ASSERT_NO_FATAL_FAILURE(CheckPage(page, 11, "ZELK_PANELS_BATHY_PNG"));
 
+    // Connection: the messages window.
+    PanelItem* connection = Item(page, "s7k_server_controls");
+    ASSERT_NE(connection, nullptr);
+    OpenItem(scroll, connection);
+    QPushButton* messages = connection->findChild<QPushButton*>("OpenMessageWindowButton");
+    ASSERT_NE(messages, nullptr);
+    QTest::mouseClick(messages, Qt::LeftButton);
+    QWidget* messageWindow = nullptr;
+    EXPECT_TRUE(WaitUntil([&] { return (messageWindow = WindowOpenedFrom(connection)) != nullptr; }, 5000));
+    if (messageWindow)
+        messageWindow->close();
+
     // Developer Tools: the terminal talks to the head.
     PanelItem* developer = Item(page, "developer_tools");
     ASSERT_NE(developer, nullptr);
@@ -387,6 +437,82 @@ TEST_F(PanelsOnScreen, BathymetricPageItemsAndWhatTheyOpen)
         ASSERT_NE(b, nullptr) << name;
         EXPECT_TRUE(WaitUntil([&] { return b->isEnabled(); }, 10000)) << name;
     }
+    // The POS's whole set-up, as the setup wizard wants it.
+    const uint64_t needed = 0x223 | INSSetup::BaseGps1 | INSSetup::NmeaPorts | INSSetup::BinaryPorts;
+    for (int i = 0; i < 20 && (bathy->GetChanges() & needed) != needed; ++i) {
+        ports.Command("setup", "setup");
+        WaitUntil([&] { return (bathy->GetChanges() & needed) == needed; }, 500);
+    }
+    ASSERT_EQ(bathy->GetChanges() & needed, needed);
+    // Setup Wizard: Save writes the POS's settings to the file, Load sends them back to the POS
+    // under the progress dialog, and both antenna views open.
+    {
+        NavDialogAnswers answers;
+        QTemporaryDir files;
+        answers.path = files.filePath("pos.nvm");
+        QTest::mouseClick(setupButton, Qt::LeftButton);
+        QWizard* wizard = nullptr;
+        ASSERT_TRUE(WaitUntil([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* z = qobject_cast<QWizard*>(w); z && z->isVisible())
+                    wizard = z;
+            return wizard != nullptr;
+        }, 5000));
+        QTest::mouseClick(wizard->button(QWizard::CustomButton2), Qt::LeftButton);  // Save
+        QFile saved(answers.path);
+        ASSERT_TRUE(WaitUntil([&] { return saved.exists() && saved.size() > 8; }, 5000));
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        const QByteArray bytes = saved.readAll();
+        uint16_t first = 0;
+        std::memcpy(&first, bytes.constData() + 4, 2);
+        EXPECT_EQ(first, 20) << "the file begins with the POS's general parameters";
+        const size_t before = control.All().size();
+        QTest::mouseClick(wizard->button(QWizard::CustomButton3), Qt::LeftButton);  // Load
+        bool progress = false;
+        EXPECT_TRUE(WaitUntil([&] {
+            progress = progress || WindowTitled("Operation progress");
+            const auto& all = control.All();
+            for (size_t i = before; i + 1 < all.size(); ++i)
+                if (all[i].first == 50 && all[i + 1].first == 20)
+                    return progress;
+            return false;
+        }, 30000)) << "progress dialog seen: " << progress;
+        WaitUntil([&] { return !WindowTitled("Operation progress"); }, 30000);
+        for (const char* name : {"planViewButton", "profileViewButton"}) {
+            auto* view = wizard->findChild<QPushButton*>(name);
+            ASSERT_NE(view, nullptr) << name;
+            view->click();
+            QWidget* shown = nullptr;
+            EXPECT_TRUE(WaitUntil([&] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (w->isVisible() && w->objectName() == "AntennasPerspectiveViewDialog")
+                        shown = w;
+                return shown != nullptr;
+            }, 5000)) << name;
+            if (shown)
+                shown->close();
+        }
+        wizard->reject();
+        Settle();
+    }
+    // Alignment Wizard and NTRIP Client open.
+    for (const char* name : {"alignmentWizardButton", "ntripClientButton"}) {
+        QWidgetList shown;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                shown << w;
+        QTest::mouseClick(tools->findChild<QPushButton*>(name), Qt::LeftButton);
+        QWidget* opened = nullptr;
+        EXPECT_TRUE(WaitUntil([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible() && !shown.contains(w) && qobject_cast<QDialog*>(w))
+                    opened = w;
+            return opened != nullptr;
+        }, 5000)) << name;
+        if (opened)
+            qobject_cast<QDialog*>(opened)->reject();
+        Settle();
+    }
     // Sky Plot: two GPS satellites reported.
     QTest::mouseClick(tools->findChild<QPushButton*>("skyPlotButton"), Qt::LeftButton);
     QLabel* gps = nullptr;
@@ -436,6 +562,21 @@ TEST_F(PanelsOnScreen, ForwardLookingPageItemsAndWhatTheyOpen)
     ASSERT_TRUE(query.Open("127.0.0.1"));
     EXPECT_TRUE(WaitUntil([&] { return query.Line("set_time_source").startsWith("set_time_source 1 "); }, 20000))
         << query.Line("set_time_source").toStdString();
+
+    // Motion Detection > Sub-Wedge: the selector on the sonar's wedge.
+    PanelItem* detection = Item(page, "motion_detection");
+    ASSERT_NE(detection, nullptr);
+    OpenItem(scroll, detection);
+    QList<WedgeWidget*> wedges = window->findChildren<WedgeWidget*>();
+    ASSERT_EQ(wedges.size(), 1);
+    EXPECT_EQ(wedges.first()->GetSubWedgeSelector(), nullptr);
+    QList<QCheckBox*> boxes3 = detection->findChildren<QCheckBox*>();
+    ASSERT_EQ(boxes3.size(), 3);
+    QCheckBox* subWedge = boxes3.at(2);
+    QTest::mouseClick(subWedge, Qt::LeftButton, {}, QPoint(subWedge->width() / 2, subWedge->height() / 2));
+    EXPECT_TRUE(WaitUntil([&] { return wedges.first()->GetSubWedgeSelector() != nullptr; }, 10000));
+    if (SubWedgeSelector* selector = wedges.first()->GetSubWedgeSelector())
+        EXPECT_NE(selector->scene(), nullptr);
 
     // Peripheral Controls and Motion Detection open their windows.
     const std::pair<const char*, const char*> openers[] = {{"peripheral_controls", "Open Rotator Controller"},
