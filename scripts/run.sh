@@ -1,5 +1,6 @@
 #!/bin/sh
-# Runs zelkgui on the simulated head: installs what is missing, builds, then starts the head's
+# Runs zelkgui on the simulated head: installs what the run needs and is missing, builds the
+# run's targets (zelk_run: no tests or benchmarks), then starts the head's
 # discovery responder (virlo) and server (kestro) and zelkgui together in one private network
 # namespace, so the head's ports and the discovery broadcast stay on this machine. The head's
 # connection data are stored beforehand, so zelkgui connects at once and starts pinging.
@@ -30,8 +31,8 @@ if [ "${ZELK_RUN_INSIDE:-}" != 1 ]; then
         exit 1
     fi
     if [ "$skip_build" -eq 0 ]; then
-        "$root/scripts/deps.sh"
-        "$root/scripts/build.sh"
+        "$root/scripts/deps.sh" --run
+        "$root/scripts/build.sh" zelk_run
     fi
     for program in zelkgui kestro virlo simhead_setup; do
         if [ ! -x "$bin/$program" ]; then
