@@ -508,6 +508,13 @@ void* stream_bath_data_thread_func(void*) {
                     bathy_mode_packets(bath_params.bath_mode2, packet, packet2, rec, fpgaregs, rate);
             }
             pthread_mutex_unlock(&bundle_data_mutex);
+        } else {
+            // No bathymetry packet numbers this ping: count it here, so that the ping's
+            // water-column, snippet and sidescan packets still carry a number of their own (a
+            // forward-looking head's only client reads the water column).
+            pthread_mutex_lock(&bundle_data_mutex);
+            get_demo_ping_number(1);
+            pthread_mutex_unlock(&bundle_data_mutex);
         }
         // 5. Flush at most about 20 times a second.
         ++count;

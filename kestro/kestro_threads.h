@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 // Sound-velocity probe state.
 extern float snd_velocity;
@@ -15,6 +16,11 @@ int pwr_ctrl_has_svp();
 int pwr_ctrl_wet();
 // Probe status code: 3 fixed mode, else 2 wet, 1 dry, 0 no probe.
 uint8_t svp_status_code();
+// Parses one NMEA text from its first '$': a ZDA sentence sets the time correction (a sentence
+// the ZDA parser refuses changes nothing); "$PVPTU,SV" with more than 27 characters after the '$'
+// sets the fixed sound velocity from the characters at offsets 20-27 when it lies strictly
+// between 1300 and 2100 m/s.
+void nmea_interface(const char* text);
 
 // Peak values collected by the bathymetry thread (reported and cleared by peak_signal).
 extern uint16_t peak_signal_adc, peak_signal_bf, peak_signal_bp, peak_signal_mf;
@@ -64,6 +70,19 @@ void sidescan_packet_heap_timetag_and_crc(double time);
 // for the merged modes) and appends them to the heap; returns the number appended.
 int bathy_mode_packets(int mode, uint8_t* packet, uint8_t* packet2, const uint8_t* record, const uint16_t* regs,
                        float rate);
+
+// Readers of files of data packets. From the current position they look for the preamble at
+// every byte offset, wrapping once to the start of the file. 0: found without wrapping, 1: found
+// after wrapping, -1: none within one file length (or the file cannot be read).
+// seek_next_header leaves the file at the preamble. The fetch readers read the packet there into
+// packet and leave the file after it; a preamble whose size is below the header and the kind's
+// fixed part, above the kind's buffer (41072 bytes bathymetry, 64 MiB + 192 water column, 131264
+// sidescan, 135360 snippet) or past the end of the file is passed over.
+int seek_next_header(FILE* file);
+int fetch_next_bath_packet_from_file(uint8_t* packet, FILE* file);
+int fetch_next_watercol_packet_from_file(uint8_t* packet, FILE* file);
+int fetch_next_sidescan_packet_from_file(uint8_t* packet, FILE* file);
+int fetch_next_snippet_packet_from_file(uint8_t* packet, FILE* file);
 
 // Starts the streaming threads and the periodic task; the termination signals stay with the
 // calling thread.

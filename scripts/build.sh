@@ -1,5 +1,11 @@
 #!/bin/sh
 # Configures and builds into build/ (ccache when present).
+#
+#   scripts/build.sh [target ...]
+#
+# Without targets everything is built (the programs, the tests and the benchmarks); a build
+# configured when the test packages were missing is configured again first, so that it takes
+# the tests and benchmarks in once scripts/deps.sh has installed what they need.
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${ZELK_BUILD_DIR:-$root/build}"
@@ -10,6 +16,12 @@ export CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:+$CCACHE_SLOPPINESS,}pch_defines,time_macros"
 jobs="${ZELK_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 if [ ! -f "$build/build.ninja" ]; then
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+elif [ $# -eq 0 ] && grep -q '^ZELK_TESTS_LEFT_OUT:INTERNAL=ON$' "$build/CMakeCache.txt" 2>/dev/null; then
+    cmake -S "$root" -B "$build"
 fi
-cmake --build "$build" -j "$jobs"
+if [ $# -eq 0 ]; then
+    cmake --build "$build" -j "$jobs"
+else
+    cmake --build "$build" -j "$jobs" --target "$@"
+fi

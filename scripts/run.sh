@@ -1,14 +1,17 @@
 #!/bin/sh
-# Runs zelkgui on the simulated head: installs what is missing, builds, then starts the head's
+# Runs zelkgui on the simulated head: installs what the run needs and is missing, builds the
+# run's targets (zelk_run: no tests or benchmarks), then starts the head's
 # discovery responder (virlo) and server (kestro) and zelkgui together in one private network
 # namespace, so the head's ports and the discovery broadcast stay on this machine. The head's
 # connection data are stored beforehand, so zelkgui connects at once and starts pinging.
 # Without a display that the namespace can reach, zelkgui runs headless against the same head.
 # Ctrl-C stops everything; when zelkgui ends, the head stops too.
 #
-#   scripts/run.sh [--skip-build] [zelkgui arguments ...]
+#   scripts/run.sh [--skip-build] [--forward-looking | --head <part number>] [zelkgui arguments ...]
 #
 # --skip-build: do not run scripts/deps.sh and scripts/build.sh (the build must exist).
+# --head <part number>: the simulated head's model, any of the model table (default 62810-x,
+#   bathymetric); --forward-looking is --head 62801-1-b.
 # ZELK_BUILD_DIR: the build folder (default build/ of the checkout).
 # ZELK_SIMULATED_HEAD_DIR: the head's files, logs and settings home (default build/simulated-head).
 set -e
@@ -19,9 +22,37 @@ work="${ZELK_SIMULATED_HEAD_DIR:-$build/simulated-head}"
 
 if [ "${ZELK_RUN_INSIDE:-}" != 1 ]; then
     skip_build=0
-    if [ "${1:-}" = "--skip-build" ]; then
-        skip_build=1
+    head_partno="62810-x"
+    while [ $# -gt 0 ]; do
+        case "$1" in
+            --skip-build) skip_build=1 ;;
+            --forward-looking) head_partno="62801-1-b" ;;
+            --head)
+                if [ $# -lt 2 ]; then
+                    echo "run.sh: --head needs a part number (for example 62801-1-b)." >&2
+                    exit 2
+                fi
+                head_partno=$2
+                shift
+                ;;
+            *) break ;;
+        esac
         shift
+    done
+    # Five digits of a model, then its revision and option letters.
+    case "$head_partno" in
+        [0-9][0-9][0-9][0-9][0-9] | [0-9][0-9][0-9][0-9][0-9]-*)
+            case "$head_partno" in
+                *[!0-9A-Za-z-]*) bad_partno=1 ;;
+                *) bad_partno=0 ;;
+            esac
+            ;;
+        *) bad_partno=1 ;;
+    esac
+    if [ "$bad_partno" -eq 1 ]; then
+        echo "run.sh: '$head_partno' is not a part number (five digits, then revision and options," \
+             "for example 62801-1-b)." >&2
+        exit 2
     fi
     if ! unshare -rn true >/dev/null 2>&1; then
         echo "run.sh: cannot make a private network namespace (unshare -rn failed)." >&2
@@ -30,8 +61,8 @@ if [ "${ZELK_RUN_INSIDE:-}" != 1 ]; then
         exit 1
     fi
     if [ "$skip_build" -eq 0 ]; then
-        "$root/scripts/deps.sh"
-        "$root/scripts/build.sh"
+        "$root/scripts/deps.sh" --run
+        "$root/scripts/build.sh" zelk_run
     fi
     for program in zelkgui kestro virlo simhead_setup; do
         if [ ! -x "$bin/$program" ]; then
@@ -39,7 +70,7 @@ if [ "${ZELK_RUN_INSIDE:-}" != 1 ]; then
             exit 1
         fi
     done
-    ZELK_RUN_INSIDE=1 exec unshare -rn sh "$0" "$@"
+    ZELK_RUN_INSIDE=1 ZELK_RUN_HEAD="$head_partno" exec unshare -rn sh "$0" "$@"
 fi
 
 # ---- inside the private network namespace
@@ -84,9 +115,20 @@ trap 'stop_head' EXIT
 trap 'forward INT' INT
 trap 'forward TERM' TERM
 
-# The bathymetric head of the model table, as the simulator reports it.
-partno="62810-x"
+# The head of the model table that was asked for (default the bathymetric 62810-x), as the
+# simulator reports it. Its connection data are stored first: a part number outside the table
+# stops the run before any head starts.
+partno="${ZELK_RUN_HEAD:-62810-x}"
 serial="Simulator"
+# A recording opened at start-up keeps the focus: the head is then not connected by itself (the
+# connection dialog lists it).
+remember=
+for argument in "$@"; do
+    [ "$argument" = "-OpenRecording" ] && remember=--not-remembered
+done
+# The firmware of the release the simulator stands for (its welcome text names none).
+sonar_id=$("$bin/simhead_setup" $remember 127.0.0.1 "$partno" "$serial" 5.5.93 7141-master-1187-3f2c9e1)
+
 "$bin/virlo" -R 0 -r "<zelk><partno>$partno</partno><serial>$serial</serial></zelk>" >"$work/virlo.out" 2>&1 &
 virlo_pid=$!
 echo "virlo $virlo_pid" >>"$pids"
@@ -97,7 +139,7 @@ for register in SYSCR SWRST; do
     [ -f "$registers/$register" ] || echo 0 >"$registers/$register"
 done
 # Time source 8 ("Free run") follows the host clock: a PC has no IRIG-B signal.
-"$bin/kestro" -B 127.0.0.1 -D "$work/sim" -L "$work/kestro.log" -t 8 >"$work/kestro.out" 2>&1 &
+"$bin/kestro" -B 127.0.0.1 -N "$partno" -D "$work/sim" -L "$work/kestro.log" -t 8 >"$work/kestro.out" 2>&1 &
 kestro_pid=$!
 echo "kestro $kestro_pid" >>"$pids"
 
@@ -116,14 +158,6 @@ until grep -q "Starting periodic household process" "$work/kestro.out" 2>/dev/nu
     sleep 0.1
 done
 
-# A recording opened at start-up keeps the focus: the head is then not connected by itself (the
-# connection dialog lists it).
-remember=
-for argument in "$@"; do
-    [ "$argument" = "-OpenRecording" ] && remember=--not-remembered
-done
-# The firmware of the release the simulator stands for (its welcome text names none).
-sonar_id=$("$bin/simhead_setup" $remember 127.0.0.1 "$partno" "$serial" 5.5.93 7141-master-1187-3f2c9e1)
 echo "Simulated head $sonar_id: kestro on 127.0.0.1 ports 2209-2213, virlo on UDP 7000 (logs in $work)."
 
 # A display counts only when this namespace reaches it (an ssh -X display on TCP does not).

@@ -21,6 +21,7 @@ if [ -x "$1" ] && [ -d "$bin/config" ] && [ -z "${ZELK_APPLICATION_FOLDER:-}" ];
             ln -s "$entry" "$dir/app/$name"
         fi
     done
+    : >"$dir/app/.zelk-isolated-copy"
     export ZELK_APPLICATION_FOLDER="$dir/app"
 fi
 HOME="$dir/home" XDG_CONFIG_HOME="$dir/config" TEST_TMPDIR="$dir/tmp/" QT_QPA_PLATFORM=offscreen "$@"

@@ -15,6 +15,7 @@
 
 #include "Engine/SonarStateManager.h"
 #include "model/ISonarSetup.h"
+#include "protocol/SonarModels.h"
 #include "services/SonarSettingsSets.h"
 
 #include <QCoreApplication>
@@ -42,6 +43,14 @@ int main(int argc, char** argv)
     QHostAddress address;
     if (!address.setAddress(args.at(1))) {
         std::fprintf(stderr, "simhead_setup: not an IP address: %s\n", args.at(1).toLocal8Bit().constData());
+        return 1;
+    }
+    // A model of the table: five digits, then its revision and options ("62810-x", "62801-1-b").
+    const QString partNumber = args.at(2);
+    const QByteArray model = partNumber.section(QLatin1Char('-'), 0, 0).toLatin1();
+    if (!sonar_models::FindModel(model.constData())) {
+        std::fprintf(stderr, "simhead_setup: %s is no part number of the model table\n",
+                     partNumber.toLocal8Bit().constData());
         return 1;
     }
     auto head = std::make_shared<SonarInfo>(address.toString());

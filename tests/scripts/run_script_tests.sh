@@ -16,7 +16,7 @@ setup() {
     mkdir -p "$dir/tree/scripts" "$dir/tree/build/bin" "$dir/path" "$dir/ran"
     cp "$run_sh" "$dir/tree/scripts/run.sh"
     for stub in deps.sh build.sh; do
-        printf '#!/bin/sh\nexit 0\n' >"$dir/tree/scripts/$stub"
+        printf '#!/bin/sh\necho "$@" >"%s/%s"\nexit 0\n' "$dir/ran" "$stub" >"$dir/tree/scripts/$stub"
         chmod +x "$dir/tree/scripts/$stub"
     done
     printf '#!/bin/sh\ntouch "%s/ctest"\nexit 0\n' "$dir/ran" >"$dir/path/ctest"
@@ -29,8 +29,8 @@ program() {
 }
 # A stand-in server: says it is up, records its process id, and runs until it is stopped.
 server() {
-    printf '#!/bin/sh\necho $$ >"%s/%s"\necho "Starting periodic household process"\nexec sleep 60\n' \
-        "$dir/ran" "$1" >"$dir/tree/build/bin/$1"
+    printf '#!/bin/sh\necho "$@" >"%s/%s.args"\necho $$ >"%s/%s"\necho "Starting periodic household process"\nexec sleep 60\n' \
+        "$dir/ran" "$1" "$dir/ran" "$1" >"$dir/tree/build/bin/$1"
     chmod +x "$dir/tree/build/bin/$1"
 }
 all_programs() {
@@ -109,6 +109,65 @@ case "$(cat "$dir/ran/simhead_setup" 2>/dev/null)" in
 --not-remembered\ 127.0.0.1*) ;;
 *) fail "-OpenRecording: the head's data were stored with: $(cat "$dir/ran/simhead_setup" 2>/dev/null)" ;;
 esac
+
+# A build by run.sh: the run's packages and the run's targets only.
+setup
+all_programs
+DISPLAY= WAYLAND_DISPLAY= run
+[ "$status" -eq 0 ] || fail "with build: exit status $status: $(cat "$dir/err")"
+[ "$(cat "$dir/ran/deps.sh" 2>/dev/null)" = "--run" ] ||
+    fail "deps.sh ran with: '$(cat "$dir/ran/deps.sh" 2>/dev/null)'"
+[ "$(cat "$dir/ran/build.sh" 2>/dev/null)" = "zelk_run" ] ||
+    fail "build.sh ran with: '$(cat "$dir/ran/build.sh" 2>/dev/null)'"
+
+# The head's model: --forward-looking and --head reach virlo, kestro and the stored data alike;
+# run.sh's own options come in any order before zelkgui's.
+for case in "--forward-looking --skip-build|62801-1-b|" "--skip-build --head 62820-1-c -extra|62820-1-c|-extra" \
+    "--skip-build|62810-x|"; do
+    options=${case%%|*}
+    rest=${case#*|}
+    partno=${rest%%|*}
+    extra=${rest#*|}
+    setup
+    all_programs
+    # shellcheck disable=SC2086
+    DISPLAY= WAYLAND_DISPLAY= run $options
+    [ "$status" -eq 0 ] || fail "$options: exit status $status: $(cat "$dir/err")"
+    case " $(cat "$dir/ran/kestro.args" 2>/dev/null) " in
+    *" -N $partno "*) ;;
+    *) fail "$options: kestro ran with: $(cat "$dir/ran/kestro.args" 2>/dev/null)" ;;
+    esac
+    grep -q "<partno>$partno</partno>" "$dir/ran/virlo.args" 2>/dev/null ||
+        fail "$options: virlo ran with: $(cat "$dir/ran/virlo.args" 2>/dev/null)"
+    case "$(cat "$dir/ran/simhead_setup" 2>/dev/null)" in
+    "127.0.0.1 $partno Simulator"*) ;;
+    *) fail "$options: the head's data were stored with: $(cat "$dir/ran/simhead_setup" 2>/dev/null)" ;;
+    esac
+    [ "$(cat "$dir/ran/zelkgui" 2>/dev/null)" = "-headless settings_sonarid_62810-x_Simulator.ini${extra:+ $extra}" ] ||
+        fail "$options: zelkgui ran with: $(cat "$dir/ran/zelkgui" 2>/dev/null)"
+done
+
+# A part number that is none, or --head without one: said so, exit 2, nothing built or started.
+for options in "--head" "--head 6280" "--head 62801-1;b" "--head ../62801" "--forward-looking --head x62801"; do
+    setup
+    all_programs
+    # shellcheck disable=SC2086
+    DISPLAY= WAYLAND_DISPLAY= run $options
+    [ "$status" -eq 2 ] || fail "$options: exit status $status"
+    grep -q "part number" "$dir/err" || fail "$options: no message: $(cat "$dir/err")"
+    [ -z "$(ls "$dir/ran")" ] || fail "$options: ran: $(ls "$dir/ran")"
+done
+
+# A part number outside the model table (simhead_setup refuses it): no head is started.
+setup
+all_programs
+printf '#!/bin/sh\necho "simhead_setup: 99999 is no part number of the model table" >&2\nexit 1\n' \
+    >"$dir/tree/build/bin/simhead_setup"
+DISPLAY= WAYLAND_DISPLAY= run --skip-build --head 99999
+[ "$status" -ne 0 ] || fail "unknown model: exit status 0"
+grep -q "model table" "$dir/err" || fail "unknown model: no message: $(cat "$dir/err")"
+[ ! -e "$dir/ran/kestro" ] && [ ! -e "$dir/ran/virlo" ] && [ ! -e "$dir/ran/zelkgui" ] ||
+    fail "unknown model: a program ran: $(ls "$dir/ran")"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures failure(s)"

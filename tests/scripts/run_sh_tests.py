@@ -11,6 +11,9 @@
                                             headless start leaves the stored head settings as
                                             they were, and the second window shows the wedge
                                             the head pings, as the first did
+  run_sh_tests.py forward <build folder>    under xvfb-run, run.sh --forward-looking: the window on
+                                            the simulated forward-looking head shows echoes in its
+                                            wedge that change from ping to ping within 30 s
   run_sh_tests.py remote <build folder>     headless without a session bus (no credential store):
                                             ten WebSocket design_template requests naming new
                                             databases each get their error, and zelkgui stays up
@@ -56,7 +59,7 @@ def alive(pid):
         return False
 
 
-def start(build, work, env_changes, inside=False):
+def start(build, work, env_changes, inside=False, options=()):
     env = dict(os.environ)
     for key, value in env_changes.items():
         if value is None:
@@ -66,7 +69,8 @@ def start(build, work, env_changes, inside=False):
     env["ZELK_BUILD_DIR"] = build
     env["ZELK_SIMULATED_HEAD_DIR"] = work
     # Inside a namespace already, run.sh neither builds nor makes one.
-    return subprocess.Popen(["sh", RUN_SH] + ([] if inside else ["--skip-build"]), env=env, stdout=subprocess.PIPE,
+    return subprocess.Popen(["sh", RUN_SH] + ([] if inside else ["--skip-build"]) + list(options), env=env,
+                            stdout=subprocess.PIPE,
                             stderr=subprocess.STDOUT, text=True, bufsize=1)
 
 
@@ -256,6 +260,57 @@ def display(build):
     return 0
 
 
+def warm_pixels(box):
+    """The grab of box and the set of its pixels in the colour map's warm echo colours (the
+    overlay's texts, grid and detections are white, grey or green)."""
+    from PIL import ImageGrab
+    image = ImageGrab.grab(bbox=box, xdisplay=os.environ["DISPLAY"]).convert("RGB")
+    pixels = image.load()
+    warm = set()
+    for py in range(image.height):
+        for px in range(image.width):
+            r, g, b = pixels[px, py]
+            if r > 90 and r - b > 60 and r >= g:
+                warm.add((px, py))
+    return image, warm
+
+
+def forward(build):
+    if not os.environ.get("DISPLAY"):
+        print("no X display (run under xvfb-run)")
+        return 77
+    with tempfile.TemporaryDirectory() as work:
+        output = []
+        proc = start(build, work, {"WAYLAND_DISPLAY": None, "QT_QPA_PLATFORM": None}, options=["--forward-looking"])
+        m = read_until(proc, output, r"^Simulated head (\S+):", 60)
+        check(m is not None and m.group(1) == "62801-1-b_Simulator", "run.sh starts the forward-looking head")
+        found = xdotool("search", "--sync", "--name", "Kavden ZELK GUI", timeout=90)
+        wids = found.stdout.split()
+        if not check(bool(wids), "the main window appears"):
+            stop_and_check(proc, work, output)
+            return 0
+        geometry = xdotool("getwindowgeometry", "--shell", wids[0]).stdout
+        g = dict(line.split("=", 1) for line in geometry.split())
+        x, y, w, h = int(g["X"]), int(g["Y"]), int(g["WIDTH"]), int(g["HEIGHT"])
+        box = (x + 2, y + 2, x + w - 2, y + int(h * 0.92))
+        # Echo pixels that a grab has and the one a second before has not, in three grabs in a
+        # row: a live sector (what is painted once, such as the colour bar, counts once only).
+        changes, image = [], None
+        _, before = warm_pixels(box)
+        deadline = time.time() + 30
+        while time.time() < deadline and not (len(changes) >= 3 and min(changes[-3:]) >= 50):
+            time.sleep(1.0)
+            image, now = warm_pixels(box)
+            changes.append(len(now - before))
+            before = now
+        if os.environ.get("ZELK_RUN_SH_PNG") and image is not None:
+            image.save(os.environ["ZELK_RUN_SH_PNG"])
+        check(len(changes) >= 3 and min(changes[-3:]) >= 50,
+              f"the forward-looking wedge shows echoes that change from ping to ping: new echo pixels {changes}")
+        stop_and_check(proc, work, output)
+    return 0
+
+
 def stored_head(work):
     path = os.path.join(work, "config", "Kavden", "settings_sonarid_62810-x_Simulator.ini")
     try:
@@ -325,7 +380,7 @@ def remote(build):
 
 
 def main():
-    if len(sys.argv) != 3 or sys.argv[1] not in ("headless", "display", "restart", "remote"):
+    if len(sys.argv) != 3 or sys.argv[1] not in ("headless", "display", "restart", "remote", "forward"):
         print(__doc__)
         return 2
     if subprocess.run(["unshare", "-rn", "true"], capture_output=True).returncode != 0:
@@ -334,7 +389,8 @@ def main():
     build = os.path.abspath(sys.argv[2])
     if sys.argv[1] == "remote" and os.environ.get("ZELK_RUN_INSIDE") != "1":
         return remote(build)  # the run inside the namespace gives the result
-    result = {"headless": headless, "display": display, "restart": restart, "remote": remote}[sys.argv[1]](build)
+    result = {"headless": headless, "display": display, "restart": restart, "remote": remote,
+              "forward": forward}[sys.argv[1]](build)
     if result == 77:
         return 77
     return 1 if failures else 0

@@ -409,3 +409,65 @@ TEST(TestProgramIsolation, RunByHandKeepsTheUsersSettingsFolderUntouched)
     EXPECT_TRUE(QDir(fakeHome).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
     QDir(fakeHome).removeRecursively();
 }
+
+// A program folder given to a test program (ZELK_APPLICATION_FOLDER) is copied before the test
+// writes its factory files; only a copy the isolation made (its stamp file) is used as it is.
+TEST(TestProgramIsolation, GivenProgramFolderIsCopiedNotWritten)
+{
+    if (qEnvironmentVariableIsSet("ZELK_ISOLATION_APP_CHILD")) {
+        std::printf("APP=%s\n", qgetenv("ZELK_APPLICATION_FOLDER").constData());
+        SettingsPtr factory = OpenSonarKindFactorySettings(0, false);
+        factory->setValue("Firmware/expected_version", "5.5.93");
+        factory->sync();
+        return;
+    }
+    const QString self = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QByteArray factoryText = "[SettingsPanel]\nbasic_settings_widgets=view_field\n";
+    auto makeFolder = [&](const QString& name, bool stamped) {
+        const QString folder = temp.path() + "/" + name;
+        EXPECT_TRUE(QDir().mkpath(folder + "/config"));
+        QFile ini(folder + "/config/bathy_sonar_factorysettings.ini");
+        EXPECT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(factoryText);
+        ini.close();
+        QFile program(folder + "/zelkgui");
+        EXPECT_TRUE(program.open(QIODevice::WriteOnly));
+        if (stamped) {
+            QFile stamp(folder + "/.zelk-isolated-copy");
+            EXPECT_TRUE(stamp.open(QIODevice::WriteOnly));
+        }
+        return folder;
+    };
+    auto runChild = [&](const QString& folder) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ZELK_APPLICATION_FOLDER", folder);
+        env.insert("ZELK_ISOLATION_APP_CHILD", "1");
+        env.remove("ZELK_TEST_APP_OWNER");
+        child.setProcessEnvironment(env);
+        child.start(self, {"--gtest_filter=TestProgramIsolation.GivenProgramFolderIsCopiedNotWritten"});
+        EXPECT_TRUE(child.waitForFinished(60000));
+        const QString out = QString::fromLocal8Bit(child.readAllStandardOutput());
+        EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+        return out.section("APP=", 1).section('\n', 0, 0);
+    };
+    auto factoryOf = [](const QString& folder) {
+        QFile f(folder + "/config/bathy_sonar_factorysettings.ini");
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+
+    // The program's own folder, given as the application folder (it lies in the temporary folder).
+    const QString program = makeFolder("bin", false);
+    const QString used = runChild(program);
+    EXPECT_FALSE(used.isEmpty());
+    EXPECT_NE(QFileInfo(used).canonicalFilePath(), QFileInfo(program).canonicalFilePath());
+    EXPECT_EQ(factoryOf(program), factoryText) << "the given program folder was written";
+    EXPECT_FALSE(QFileInfo::exists(program + "/.zelk-isolated-copy"));
+
+    // A parent's copy is shared by its children.
+    const QString copy = makeFolder("copy", true);
+    EXPECT_EQ(QFileInfo(runChild(copy)).canonicalFilePath(), QFileInfo(copy).canonicalFilePath());
+    EXPECT_TRUE(factoryOf(copy).contains("expected_version=5.5.93"));
+}

@@ -5,13 +5,15 @@
 // process id).
 //
 // The program also gets an application folder of its own (ZELK_APPLICATION_FOLDER): the entries
-// of its real folder linked, its "config" folder (the factory stores) copied, so that no test
-// writes into the factory files zelkgui reads, and programs running at the same time never share
-// them. Child processes inherit it.
+// of its real folder (or of the folder its caller gives) linked, its "config" folder (the factory
+// stores) copied, so that no test writes into the factory files zelkgui reads, and programs
+// running at the same time never share them. A folder given by the caller is used as it is only
+// when it is such a copy (it holds the stamp file); child processes inherit it.
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -23,6 +25,8 @@ const char* const kOwnerVariable = "ZELK_TEST_HOME_OWNER";
 const char* const kFolderVariable = "ZELK_TEST_HOME_FOLDER";
 const char* const kAppVariable = "ZELK_APPLICATION_FOLDER";
 const char* const kAppOwnerVariable = "ZELK_TEST_APP_OWNER";
+// Marks an application folder made as a copy (here or by tests/run_isolated.sh).
+const char* const kCopyStamp = ".zelk-isolated-copy";
 
 std::string TemporaryRoot() {
     const char* t = std::getenv("TMPDIR");
@@ -64,10 +68,17 @@ void IsolateApplicationFolder() {
         std::atexit(RemoveOwnAppFolder);
         return;
     }
-    const char* given = std::getenv(kAppVariable);
-    if (given && *given && InTemporaryFolder(kAppVariable, TemporaryRoot())) return;  // a parent's
     std::error_code ec;
-    const std::filesystem::path real = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+    const char* given = std::getenv(kAppVariable);
+    std::filesystem::path real;
+    if (given && *given) {
+        // A copy made for a parent is this test's too; any other folder (the program's own
+        // among them) is copied, never written.
+        std::error_code stampError;
+        if (std::filesystem::is_regular_file(std::filesystem::path(given) / kCopyStamp, stampError)) return;
+        if (std::filesystem::is_directory(given, ec)) real = std::filesystem::canonical(given, ec);
+    }
+    if (real.empty()) real = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
     if (ec || real.empty()) return;
     // Beside a temporary HOME (tests/run_isolated.sh removes its whole folder, also after a
     // program that ended in an exec of a wrapper such as xvfb-run), else a folder of its own.
@@ -89,11 +100,13 @@ void IsolateApplicationFolder() {
     for (const auto& entry : std::filesystem::directory_iterator(real, ec)) {
         const std::filesystem::path name = entry.path().filename();
         std::error_code entryError;
+        if (name == kCopyStamp) continue;
         if (name == "config")
             std::filesystem::copy(entry.path(), app / name, std::filesystem::copy_options::recursive, entryError);
         else
             std::filesystem::create_symlink(entry.path(), app / name, entryError);
     }
+    if (FILE* stamp = std::fopen((app / kCopyStamp).c_str(), "w")) std::fclose(stamp);
     setenv(kAppVariable, pattern.c_str(), 1);
     if (!own) return;
     setenv(kAppOwnerVariable, std::to_string(getpid()).c_str(), 1);
