@@ -22,6 +22,7 @@
 #include "views/WedgeWidget.h"
 #include "services/FilePath.h"
 #include "services/SettingsKeys.h"
+#include "Engine/SonarInfoManager.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -242,6 +243,11 @@ protected:
             virlo.waitForFinished();
         }
         WritePositionProviderSettings({});
+        // Later tests of this program start with no remembered or stored head.
+        WriteLastUsedSonars({});
+        for (const QString& id : storedHeads)
+            SonarInfoManager::RemoveSonarInfo(id);
+        storedHeads.clear();
     }
     // The head stored as the run command stores it (remembered: the window connects it at start).
     void StoreHead(const QString& address, const QString& part, const QString& serial)
@@ -251,6 +257,7 @@ protected:
                     {address, part, serial, "5.5.93", "7141-master-1187-3f2c9e1"});
         ASSERT_TRUE(setup.waitForFinished(30000));
         ASSERT_EQ(setup.exitCode(), 0) << setup.readAllStandardError().toStdString();
+        storedHeads << QString::fromLocal8Bit(setup.readAllStandardOutput()).trimmed();
         virlo.setProcessChannelMode(QProcess::MergedChannels);
         virlo.start(QDir(QCoreApplication::applicationDirPath()).filePath("virlo"),
                     {"-R", "0", "-r",
@@ -319,6 +326,7 @@ protected:
 
     KestroAt head;
     QProcess virlo;
+    QStringList storedHeads;
     std::unique_ptr<MainWindow> window;
     QDockWidget* dock = nullptr;
     QScrollArea* scroll = nullptr;
