@@ -285,7 +285,7 @@ TEST(RotatorTerminal, HistoryKeepsTheNewestHundredLines)
     EXPECT_EQ(history.last(), "line 101");
 }
 
-// A burst of reply lines (a megabyte of short garbage lines, then the real reply) reaches the
+// A burst of reply lines (a megabyte of short garbage lines, then a reply) reaches the
 // history in batches: far fewer updates than lines, the newest hundred rows kept, in order.
 TEST(RotatorTerminal, ABurstOfReplyLinesReachesTheHistoryInBatches)
 {
@@ -310,7 +310,7 @@ TEST(RotatorTerminal, ABurstOfReplyLinesReachesTheHistoryInBatches)
         while (!command.endsWith("\r\n") && ::read(fd, &c, 1) == 1) command += c;
         QByteArray burst;
         for (int i = 0; i < kLines; ++i) burst += QByteArray("g") + QByteArray::number(100000 + i).right(5) + "\r\n";
-        burst += command;  // the unit's echo ends the wait
+        burst += "$AMRL4095W\r\n";  // a tilt reading ends the wait
         for (qint64 done = 0; done < burst.size();) {
             const ssize_t n = ::write(fd, burst.constData() + done, size_t(burst.size() - done));
             if (n <= 0) break;
@@ -322,14 +322,14 @@ TEST(RotatorTerminal, ABurstOfReplyLinesReachesTheHistoryInBatches)
     const auto receivedRow = [&] {
         const QStringList rows = bench.History();
         for (int i = rows.size() - 1; i >= 0; --i)
-            if (rows[i].startsWith("Received ") && rows[i].contains("$AMMF0000W")) return i;
+            if (rows[i].startsWith("Received ") && rows[i].contains("$AMRL4095W")) return i;
         return -1;
     };
     QTest::mouseClick(Find<QPushButton>(t, "upIncrementButton"), Qt::LeftButton);
     const bool parsed = QTest::qWaitFor([&] { return receivedRow() >= 0; }, 60000);
     unit.join();
     ASSERT_TRUE(written);
-    ASSERT_TRUE(parsed);
+    ASSERT_TRUE(parsed) << bench.History().mid(bench.History().size() - 6).join(" | ").toStdString();
     const QStringList history = bench.History();
     ASSERT_EQ(history.size(), 100);
     EXPECT_TRUE(history.last().startsWith("Parsed to mean: "));
