@@ -1,6 +1,7 @@
 #pragma once
 // Stores the settings of the sonar in focus under a new name, through the predefined-settings
-// part of a facade (held weakly). Modal; it ends by hiding itself.
+// part of a facade (held weakly). Modal; it ends by hiding itself once the configuration is
+// written. A refused name or a failed write is said in a box, and the dialog stays.
 
 #include <QDialog>
 #include <QString>
@@ -28,8 +29,14 @@ private slots:
     void _OnSave();
 
 private:
+    // Hides when the save of m_saving is written; otherwise says why and stays.
+    void _OnSaveOutcome();
+    void _ShowRefusal(const QString& name, const QString& reason);
+
     Ui::SaveConfigDialog* ui;
     std::weak_ptr<PredefinedVeduru> m_veduru;
+    QString m_saving;  // the name whose save runs
+    QMetaObject::Connection m_outcome;
 };
 
 }  // namespace zelk_gui_facade

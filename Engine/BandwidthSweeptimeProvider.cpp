@@ -1,6 +1,7 @@
 #include "Engine/BandwidthSweeptimeProvider.h"
 
 #include "services/FilePath.h"
+#include "services/SettingRange.h"
 #include "services/SettingsStore.h"
 
 #include <QFileInfo>
@@ -11,13 +12,19 @@
 
 log4cpp::Category& BandwidthSweeptimeProvider::s_log = log4cpp::Category::getInstance("BandwidthSweeptimeProvider");
 
+namespace {
+// A head has a handful of frequencies and a few ranges each: far more is a damaged file.
+constexpr int kMaxFrequencies = 256;
+constexpr int kMaxRangesPerFrequency = 1024;
+}  // namespace
+
 void BandwidthSweeptimeProvider::ReadTable(SettingsStore& store) {
     std::vector<FrequencyEntry> table;
-    const int frequencies = store.beginReadArray(QStringLiteral("freq2rangebwst"));
+    const int frequencies = BeginBoundedReadArray(store, QStringLiteral("freq2rangebwst"), kMaxFrequencies);
     for (int i = 0; i < frequencies; ++i) {
         store.setArrayIndex(i);
         FrequencyEntry f{store.value(QStringLiteral("frequency")).toDouble(), {}};
-        const int ranges = store.beginReadArray(QStringLiteral("range2bwst"));
+        const int ranges = BeginBoundedReadArray(store, QStringLiteral("range2bwst"), kMaxRangesPerFrequency);
         for (int j = 0; j < ranges; ++j) {
             store.setArrayIndex(j);
             f.ranges.push_back({store.value(QStringLiteral("range")).toDouble(),

@@ -289,7 +289,41 @@ void ZelkFileThread::_CloseFileLocked()
 {
     if (!m_file) return;
     auto file = std::move(m_file);
+    bool pinged = false;
+    for (const bool secondary : {false, true})
+        pinged = pinged || file->GetScanCount(secondary) > 0 || file->GetBathyCount(secondary) > 0 ||
+                 file->GetSideScanCount(secondary) > 0 || file->GetSnippetCount(secondary) > 0;
     file->Close();
+    if (!pinged) _RemovePinglessRecording();
+}
+
+// A recording that got no ping (a head that never pinged) opens in no reader: its file goes, and
+// with it its run folder and session folder when they hold nothing else (but the session's
+// description and empty files).
+void ZelkFileThread::_RemovePinglessRecording() const
+{
+    namespace fs = std::filesystem;
+    const fs::path file = m_fileName.toStdString();
+    std::error_code error;
+    if (!fs::remove(file, error) && error) {
+        logger.error("The recording file " + file.string() + " holds no ping but could not be removed: " +
+                     error.message());
+        return;
+    }
+    logger.warn("The recording file " + file.string() + " holds no ping: it is removed");
+    const fs::path run = file.parent_path();
+    if (!fs::is_empty(run, error) || error || !fs::remove(run, error)) return;
+    const fs::path session = run.parent_path();
+    std::vector<fs::path> leftovers;
+    for (const fs::directory_entry& entry : fs::directory_iterator(session, error)) {
+        const bool description = entry.path().filename() == "SessionInfo.ini";
+        if (!entry.is_regular_file(error) || (!description && entry.file_size(error) != 0)) return;
+        leftovers.push_back(entry.path());
+    }
+    if (error) return;
+    for (const fs::path& p : leftovers) fs::remove(p, error);
+    if (fs::remove(session, error))
+        logger.warn("The session " + session.string() + " got no ping: it is removed");
 }
 
 void ZelkFileThread::WaitUntilWritten()

@@ -84,6 +84,7 @@ private:
     void _StartNewSegment(int head);
     void _RegisterSonarDataEndLocked(int head);
     void _CloseFileLocked();
+    void _RemovePinglessRecording() const;
     void _RemoveAppender();
     void _LogSegment(int head, int count) const;
     double _LastTime(int head) const { return head == 1 ? m_lastSecondaryTime.load() : m_lastPrimaryTime.load(); }

@@ -30,7 +30,9 @@
 
 #include <log4cpp/Category.hh>
 
+#include <iterator>
 #include <map>
+#include <set>
 
 namespace zelk_gui_facade {
 
@@ -242,17 +244,32 @@ std::vector<std::unique_ptr<PanelItem>> SettingsPanelItemFactory::GetPanelItems(
     PanelItemGroup group, const std::shared_ptr<Veduru>& veduru) const
 {
     std::vector<std::unique_ptr<PanelItem>> items;
-    for (const PanelListEntry& entry : ReadPanelList(group)) {
+    // A damaged list may name a panel many times or hold thousands of entries: each key counts
+    // once, and no more entries than there are panels.
+    const size_t limit = std::size(kTable);
+    std::set<QString> seen;
+    size_t leftOut = 0;
+    const std::vector<PanelListEntry> entries = ReadPanelList(group);
+    for (const PanelListEntry& entry : entries) {
+        const QString key = QString::fromUtf8(entry.key);
+        if (seen.size() >= limit || !seen.insert(key).second) {
+            ++leftOut;
+            continue;
+        }
         if (!entry.shown)
             continue;
         _PANEL_PARAM param;
-        param.key = QString::fromUtf8(entry.key);
+        param.key = key;
         param.expanded = entry.expanded;
         param.veduru = veduru;
         param.group = group;
         if (auto item = _GetPanelItemFromName(param, group))
             items.push_back(std::move(item));
     }
+    if (leftOut > 0 && Log().isWarnEnabled())
+        Log().warn("Panel list in %s: %zu of %zu entries left out (a panel named more than once, or more entries "
+                   "than the %zu panels there are)",
+                   OpenPanelListSettings(group)->fileName().toLocal8Bit().constData(), leftOut, entries.size(), limit);
     return items;
 }
 

@@ -123,8 +123,8 @@ void InstallGuiNoticeHandler()
             shown->activateWindow();
             return;
         }
-        auto* box = new QMessageBox(QMessageBox::Information, notice.title.isEmpty() ? Branding::GetApplicationName()
-                                                                                     : notice.title,
+        auto* box = new QMessageBox(notice.error ? QMessageBox::Warning : QMessageBox::Information,
+                                    notice.title.isEmpty() ? Branding::GetApplicationName() : notice.title,
                                     notice.text, QMessageBox::Ok, parent);
         open.insert(notice.text, box);
         QObject::connect(box, &QObject::destroyed, [text = notice.text] {

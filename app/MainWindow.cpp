@@ -204,20 +204,7 @@ void MainWindow::_HandleOpenRecordingArgument(const QStringList& arguments)
 
 QString MainWindow::_OpenRecording(const QString& path)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return tr("The recording %1 does not exist.").arg(path);
-    if (info.isDir() && QDir(path).isEmpty())
-        return tr("The recording %1 is empty.").arg(path);
-    try {
-        if (!m_veduru->OpenRecording(path))
-            return tr("The recording %1 could not be opened: it is incomplete or damaged (the system log has "
-                      "the details).")
-                .arg(path);
-    } catch (const std::exception& e) {
-        return QString::fromLocal8Bit(e.what());
-    }
-    return QString();
+    return m_veduru->OpenRecordingOrSayWhy(path);
 }
 
 void MainWindow::_ShowOpenRecordingError(const QString& reason)

@@ -11,6 +11,7 @@
 #include "facade/NovatelVeduru.h"
 #include "facade/WedgeVeduru.h"
 #include "facade/api/GUIProtege.h"
+#include "facade/api/UserNotice.h"
 #include "imaging/ProcessedData.h"
 #include "machines/MultiMachine.h"
 #include "machines/SonarDataMachine.h"
@@ -314,6 +315,8 @@ void BathyVeduru::_CreateMultiMachine()
     connect(mm, &MultiMachine::RecordingStopped, this,
             [this](std::shared_ptr<RecordedSession>, QString) { _OnRecordingStopped(); });
     connect(mm, &MultiMachine::TimeTraceReady, this, &IVeduruSignals::TimeTraceReady);
+    connect(mm, &MultiMachine::RecordingError, this,
+            [](QString error, QString) { PostRecordingFailure(QStringLiteral("Recording failed: %1").arg(error)); });
     _WireHead(m_heads.front());
     for (size_t i = 1; i < m_heads.size(); ++i) {
         SonarDataMachine* m = m_heads[i].machine.get();
@@ -332,7 +335,10 @@ void BathyVeduru::_CreateMultiMachine()
 
 void BathyVeduru::_WirePrimary(SonarDataMachine* m)
 {
-    connect(m, &SonarDataMachine::PredefinedCreated, this, [this] { ReloadPredefined(kModelKindBathy); });
+    connect(m, &SonarDataMachine::PredefinedCreated, this, [this](QString name, bool written, QString error) {
+        ReloadPredefined(kModelKindBathy);
+        EndSave(name, written, error);
+    });
     connect(m, &DataMachine::BathyReady, this, &BathyVeduru::_OnMasterBathyData);
     connect(m, &SonarDataMachine::SendS7kMessage, this, &BathyVeduru::S7kMessage);
     StateManager* state = m->GetStateManager();
@@ -362,6 +368,7 @@ void BathyVeduru::_WireHead(Head& head)
         _OnConnectionStatusChanged(*info, status);
     });
     connect(m, &SonarDataMachine::SonarStatusChanged, this, &BathyVeduru::_OnSonarStatusChanged);
+    connect(m, &SonarDataMachine::RecordingFailed, this, [](QString text) { PostRecordingFailure(text); });
     // Copies of what the position configuration check reads of each head.
     const int index = int(&head - m_heads.data());
     StateManager* state = m->GetStateManager();
@@ -1595,8 +1602,12 @@ void BathyVeduru::SetPitchStabilization(bool on)
 
 void BathyVeduru::CreatePredefined(QString name)
 {
-    if (!CheckPredefinedName(name))
+    if (!BeginSave(name))
         return;
+    if (!m_control) {
+        EndSave(name, false, QStringLiteral("no sonar is connected"));
+        return;
+    }
     // Written on the machine's thread; the list reloads when it has run (PredefinedCreated).
     _Control("CreatePredefined", [&](ISonarControls& c) { c.CreatePredefined(name); });
 }

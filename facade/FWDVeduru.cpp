@@ -8,6 +8,7 @@
 #include "RecordedSession/SystemComponentsInfo.h"
 #include "facade/WedgeVeduru.h"
 #include "facade/api/GUIProtege.h"
+#include "facade/api/UserNotice.h"
 #include "imaging/ProcessedData.h"
 #include "machines/SonarDataMachine.h"
 #include "model/ISonarSetup.h"
@@ -176,8 +177,13 @@ void FWDVeduru::_CreateMachine(const std::shared_ptr<ConnectionRequest>& request
         m_wedge->SetMachine(m_machine);
 
         connect(m, &DataMachine::TimeTraceReady, this, &IVeduruSignals::TimeTraceReady);
-        connect(m, &SonarDataMachine::PredefinedCreated, this, [this] { ReloadPredefined(kModelKindFWD); });
+        connect(m, &SonarDataMachine::PredefinedCreated, this,
+                [this](QString name, bool written, QString error) {
+                    ReloadPredefined(kModelKindFWD);
+                    EndSave(name, written, error);
+                });
         connect(m, &DataMachine::WCReady, this, [this] { _OnWCReady(); });
+        connect(m, &SonarDataMachine::RecordingFailed, this, [](QString text) { PostRecordingFailure(text); });
         connect(m, &DataMachine::HeatMapReady, this,
                 [this](QImage heatMap, QString text) { _OnHeatMapReady(heatMap, text); });
         StateManager* state = m->GetSonarStateManager();
@@ -884,8 +890,12 @@ void FWDVeduru::SetCommandServiceParams(int commandPort, int imagePort)
 
 void FWDVeduru::CreatePredefined(QString name)
 {
-    if (!CheckPredefinedName(name))
+    if (!BeginSave(name))
         return;
+    if (!m_machine) {
+        EndSave(name, false, QStringLiteral("no sonar is connected"));
+        return;
+    }
     // Written on the machine's thread; the list reloads when it has run (PredefinedCreated).
     _Machine("CreatePredefined", [&](SonarDataMachine& m) { m.CreatePredefined(name); });
 }

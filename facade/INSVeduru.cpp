@@ -116,6 +116,7 @@ void INSVeduru::_WriteNtrip()
     const ::NtripSettings current = ToStore(m_ntrip, m_rtkListenAddress);
     if (!SameNtripSettings(current, m_storedNtrip->settings))
         WriteNtripSettings(current, &m_storedNtrip->settings);
+    m_ntrip.passwordNotRemembered = m_storedNtrip->settings.passwordNotStored;
 }
 
 void INSVeduru::_EmitINS(uint64_t hint)
@@ -640,6 +641,7 @@ void INSVeduru::ResetNtripClient()
         fresh.latitude = m_ntrip.latitude;
         fresh.longitude = m_ntrip.longitude;
     }
+    fresh.passwordNotRemembered = m_ntrip.passwordNotRemembered;
     m_ntrip = fresh;
     _EmitNTRIP(ntrip_hint::kReset);
     _InitializeNTRIPClient();

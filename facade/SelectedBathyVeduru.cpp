@@ -147,6 +147,13 @@ PredefinedSettings SelectedBathyVeduru::GetPredefined()
     return PredefinedSettings();
 }
 
+PredefinedSave SelectedBathyVeduru::GetLastSave()
+{
+    if (auto v = m_veduru.lock())
+        return v->GetLastSave();
+    return m_lastSave;
+}
+
 OptionsSettings SelectedBathyVeduru::GetOptions()
 {
     if (auto v = m_veduru.lock())
@@ -597,6 +604,8 @@ void SelectedBathyVeduru::CreatePredefined(QString name)
 {
     if (auto v = m_veduru.lock())
         v->CreatePredefined(name);
+    else
+        EndSave(name, false, QStringLiteral("no sonar is connected"));
 }
 
 void SelectedBathyVeduru::RemovePredefined(QString name)

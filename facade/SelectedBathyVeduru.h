@@ -68,6 +68,7 @@ public:
     TXState GetTXState() override;
     DeveloperSettings GetDeveloperSettings() override;
     PredefinedSettings GetPredefined() override;
+    PredefinedSave GetLastSave() override;
     OptionsSettings GetOptions() override;
     TimeTraceSettings GetTimeTraceSettings() override;
     void SetBathyAmpPhase(int32_t value) override;

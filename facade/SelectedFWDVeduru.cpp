@@ -153,6 +153,12 @@ PredefinedSettings SelectedFWDVeduru::GetPredefined()
         PredefinedSettings());
 }
 
+PredefinedSave SelectedFWDVeduru::GetLastSave()
+{
+    return ForwardToSelected(
+        m_veduru, [&](FWDVeduru& v) { return static_cast<PredefinedVeduru&>(v).GetLastSave(); }, m_lastSave);
+}
+
 TimeTraceSettings SelectedFWDVeduru::GetTimeTraceSettings()
 {
     return ForwardToSelected(
@@ -480,7 +486,10 @@ void SelectedFWDVeduru::SetPositionProviderAddress(uint32_t address)
 
 void SelectedFWDVeduru::CreatePredefined(QString name)
 {
-    ForwardToSelected(m_veduru, [&](FWDVeduru& v) { static_cast<PredefinedVeduru&>(v).CreatePredefined(name); });
+    if (auto v = m_veduru.lock())
+        static_cast<PredefinedVeduru&>(*v).CreatePredefined(name);
+    else
+        EndSave(name, false, QStringLiteral("no sonar is connected"));
 }
 
 void SelectedFWDVeduru::RemovePredefined(QString name)

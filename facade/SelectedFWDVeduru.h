@@ -147,6 +147,7 @@ public:
     void SetPositionProviderAddress(uint32_t address) override;
     // ---- PredefinedVeduru (the dialog request is the forwarder's own)
     PredefinedSettings GetPredefined() override;
+    PredefinedSave GetLastSave() override;
     void CreatePredefined(QString name) override;
     void RemovePredefined(QString name) override;
     void ApplyFactory() override;

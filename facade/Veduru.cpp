@@ -27,6 +27,9 @@
 #include "remote/WebService.h"
 #endif
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <log4cpp/Category.hh>
 
 #include <climits>
@@ -259,6 +262,24 @@ bool Veduru::OpenRecording(QString path)
     Log().error("OpenRecording: this build has no playback sub-facade (%s)", path.toStdString().c_str());
     return false;
 #endif
+}
+
+QString Veduru::OpenRecordingOrSayWhy(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return tr("The recording %1 does not exist.").arg(path);
+    if (info.isDir() && QDir(path).isEmpty())
+        return tr("The recording %1 is empty.").arg(path);
+    try {
+        if (!OpenRecording(path))
+            return tr("The recording %1 could not be opened: it is incomplete or damaged (the system log has "
+                      "the details).")
+                .arg(path);
+    } catch (const std::exception& e) {
+        return tr("The recording %1 could not be opened: %2").arg(path, QString::fromLocal8Bit(e.what()));
+    }
+    return QString();
 }
 
 void Veduru::Select(int protegeId)

@@ -52,6 +52,9 @@ public:
     int Connect(std::shared_ptr<ConnectionRequest> request);
     // Opens a recording into a new playback protege and selects it. A failure still uses an id.
     bool OpenRecording(QString path);
+    // OpenRecording, saying to the user why a recording did not open (missing, empty, damaged,
+    // or the error raised); empty when it opened.
+    QString OpenRecordingOrSayWhy(const QString& path);
     void Select(int protegeId);
     void Close(int protegeId);
     void CloseAll();

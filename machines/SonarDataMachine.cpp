@@ -241,11 +241,13 @@ void SonarDataMachine::CreatePredefined(QString settingsName) {
         return;
     }
     const QString file = GetPredefinedSettingsFile(m_sonarInfo->GetModelKind(), settingsName);
-    const bool written =
-        SavePredefinedSettings(file, m_stateManager->GetSonarSetup().get(), m_stateManager->GetSystemState().get());
+    QString error;
+    const bool written = SavePredefinedSettings(file, m_stateManager->GetSonarSetup().get(),
+                                                m_stateManager->GetSystemState().get(), &error);
     if (!written)
-        Log().error("CreatePredefined: could not write %s", file.toLocal8Bit().constData());
-    emit PredefinedCreated(settingsName, written);
+        Log().error("CreatePredefined: could not write %s: %s", file.toLocal8Bit().constData(),
+                    error.toLocal8Bit().constData());
+    emit PredefinedCreated(settingsName, written, error);
 }
 
 // ---- start-up, connection and clean-up
@@ -584,7 +586,9 @@ void SonarDataMachine::_Reconnected() {
         _RejectConnection();
         return;
     }
-    if (!passive)
+    // A restarted head comes up silent: it gets back the pinging it had before the drop. A passive
+    // connection only switches pinging back on, never off under another controller.
+    if (!passive || manager->IsPlaying())
         m_communication->SetPower(manager->IsPlaying());
     manager->BeginSetupUpdate();
     manager->EndSetupUpdate();

@@ -125,7 +125,10 @@ signals:
     void RequestedFrequencyChanged(double freq);
     void PingRateSet(float ping);
     void PredefinedApplied();
-    void PredefinedCreated(QString settingsName, bool written);
+    // error: why it was not written (empty when written).
+    void PredefinedCreated(QString settingsName, bool written, QString error);
+    // A recording (or its 7k file) that failed and ended: the text names the file and the cause.
+    void RecordingFailed(QString text);
 
 public slots:
     // The data controls of every data machine are DataMachine's; these are the live head's own.

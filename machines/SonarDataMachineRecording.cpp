@@ -18,6 +18,8 @@
 #include <QThread>
 #include <log4cpp/Category.hh>
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
 
 using live_machine::Log;
@@ -56,9 +58,13 @@ void SonarDataMachine::StartS7kRecording(RecordingInfo info, std::string filePre
         }
         const std::string path = info.GetS7kFilePath(filePrefix).string();
         if (!exporter->OpenFile(path)) {
-            const QString text = QStringLiteral("The 7k file could not be opened: %1").arg(QString::fromStdString(path));
+            const int cause = errno;  // left by the failed open
+            QString text = QStringLiteral("The 7k file could not be opened: %1").arg(QString::fromStdString(path));
+            if (cause != 0)
+                text += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(cause)));
             Log().error("%s", text.toLocal8Bit().constData());
             emit Error(text);
+            emit RecordingFailed(text);
             return;
         }
         live->SetS7kRealTimeExport(true);
@@ -111,6 +117,7 @@ void SonarDataMachine::_OnRecordingError(QString error) {
     if (recorder && !recorder->IsRecording())
         _StopS7kFile();
     emit Error(text);
+    emit RecordingFailed(text);
 }
 
 void SonarDataMachine::UpdateCurrentSessionInfo(std::shared_ptr<SessionInfo> pSessionInfo) {

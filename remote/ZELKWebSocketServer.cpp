@@ -2,6 +2,7 @@
 
 #include "services/SettingsKeys.h"
 
+#include <QAbstractSocket>
 #include <QHostAddress>
 #include <QTimer>
 #include <QWebSocket>
@@ -87,6 +88,14 @@ QWebSocket* ZELKWebSocketServer::_AddClient()
     socket->setMaxAllowedIncomingMessageSize(quint64(m_maxMessageBytes));
     m_clients.emplace_back(socket);
     if (!m_stallTimer->isActive()) m_stallTimer->start();
+    // The socket answers pings by itself, past any cap of ours: its queue is looked at after each
+    // read, so a client that pings and never reads is closed before its pongs pile up.
+    if (auto* tcp = socket->findChild<QAbstractSocket*>()) {
+        const QPointer<QWebSocket> watched(socket);
+        connect(tcp, &QIODevice::readyRead, this, [this, watched] {
+            if (watched) _CloseIfOverfull(watched);
+        });
+    }
     Log().info("%s accepted the client %s:%d", m_serverName.toStdString().c_str(), peer.c_str(),
                int(socket->peerPort()));
     return socket;
@@ -130,11 +139,25 @@ bool ZELKWebSocketServer::_Send(QWebSocket* socket, const QByteArray& bytes)
     return true;
 }
 
+bool ZELKWebSocketServer::_CloseIfOverfull(QWebSocket* socket)
+{
+    const qint64 queued = socket->bytesToWrite();
+    if (queued <= 2 * m_maxQueuedBytes || socket->state() == QAbstractSocket::UnconnectedState) return false;
+    Log().warn("%s closes the client %s:%d: %lld bytes wait to be written to it, more than twice the cap of %lld "
+               "(its own pongs included)",
+               m_serverName.toStdString().c_str(), socket->peerAddress().toString().toStdString().c_str(),
+               int(socket->peerPort()), static_cast<long long>(queued), static_cast<long long>(m_maxQueuedBytes));
+    // A peer that reads nothing would not read a close frame either.
+    socket->abort();
+    return true;
+}
+
 void ZELKWebSocketServer::_CheckStalledClients()
 {
     const qint64 now = m_clock.elapsed();
     const std::vector<QPointer<QWebSocket>> clients = m_clients;
     for (const QPointer<QWebSocket>& client : clients) {
+        if (client && _CloseIfOverfull(client)) continue;
         if (!client || !_Stalled(client)) continue;
         const auto it = m_stalledSince.find(client.data());
         if (it == m_stalledSince.end() || it->second < 0 || now - it->second < m_stalledCloseMs) continue;

@@ -55,11 +55,15 @@ protected:
 
 private slots:
     // A client that stays above the queue cap (its own pongs included) for the stall time
-    // ("remote_services"/"stalled_client_close_ms", 10 s by default) is closed with 1008.
+    // ("remote_services"/"stalled_client_close_ms", 10 s by default) is closed with 1008; one
+    // above twice the cap is aborted at once.
     void _CheckStalledClients();
 
 private:
     void _RemoveClient(QWebSocket* socket);
+    // Aborts (logged with its address) a client with more than twice the queue cap still to be
+    // written: its sends stop at the cap, so only its pongs grow the queue that far.
+    bool _CloseIfOverfull(QWebSocket* socket);
     // Whether the client is stalled: above the cap, until it is back under half of it. The start
     // of a stall is logged.
     bool _Stalled(QWebSocket* socket);

@@ -119,6 +119,7 @@ bool Run(JobKind kind, const QString& key, const QString& secret, const char* wh
     if (!QCoreApplication::instance()) {
         if (Log().isErrorEnabled())
             Log().error("Credential store: cannot %s \"%s\" before the application exists", what, keyText.constData());
+        result.errorText = QStringLiteral("the credential store is not started yet");
         return false;
     }
     QThread* thread = CredentialThread::Get();
@@ -126,11 +127,13 @@ bool Run(JobKind kind, const QString& key, const QString& secret, const char* wh
     if (!thread || !context) {
         if (Log().isErrorEnabled())
             Log().error("Credential store: cannot %s \"%s\": the application is ending", what, keyText.constData());
+        result.errorText = QStringLiteral("the application is ending");
         return false;
     }
     if (QThread::currentThread() == thread) {
         if (Log().isErrorEnabled())
             Log().error("Credential store: cannot %s \"%s\" from inside a credential job", what, keyText.constData());
+        result.errorText = QStringLiteral("the credential store was called from inside one of its jobs");
         return false;
     }
 
@@ -160,6 +163,7 @@ bool Run(JobKind kind, const QString& key, const QString& secret, const char* wh
     if (!posted) {
         if (Log().isErrorEnabled())
             Log().error("Credential store: cannot %s \"%s\": the credential thread is gone", what, keyText.constData());
+        result.errorText = QStringLiteral("the credential store is gone");
         return false;
     }
 
@@ -168,6 +172,7 @@ bool Run(JobKind kind, const QString& key, const QString& secret, const char* wh
         if (Log().isErrorEnabled())
             Log().error("Credential store: no answer within %lld ms to %s \"%s\"; giving up",
                         static_cast<long long>(bound.count()), what, keyText.constData());
+        result.errorText = QStringLiteral("the credential store gave no answer within %1 s").arg(bound.count() / 1000.0);
         return false;
     }
     result.error = answer->error;
@@ -186,10 +191,28 @@ std::shared_ptr<ICredentialStore> g_store;
 
 }  // namespace
 
+bool ICredentialStore::StoreSecret(const QString& key, const QString& secret, QString* reason)
+{
+    if (WriteSecret(key, secret))
+        return true;
+    if (reason)
+        *reason = QStringLiteral("the credential store refused it");
+    return false;
+}
+
 bool KeychainCredentialStore::WriteSecret(const QString& key, const QString& secret)
 {
+    return StoreSecret(key, secret, nullptr);
+}
+
+bool KeychainCredentialStore::StoreSecret(const QString& key, const QString& secret, QString* reason)
+{
     Answer answer;
-    return Run(JobKind::Write, key, secret, "store the secret", true, m_bound, answer);
+    if (Run(JobKind::Write, key, secret, "store the secret", true, m_bound, answer))
+        return true;
+    if (reason)
+        *reason = answer.errorText.isEmpty() ? QStringLiteral("the credential store refused it") : answer.errorText;
+    return false;
 }
 
 std::optional<QString> KeychainCredentialStore::ReadSecret(const QString& key)

@@ -14,6 +14,9 @@ public:
     virtual ~ICredentialStore() = default;
     // False (logged) when the secret could not be stored.
     virtual bool WriteSecret(const QString& key, const QString& secret) = 0;
+    // WriteSecret, with *reason (when given) saying why a refused secret was not stored. The
+    // reason never holds the secret.
+    virtual bool StoreSecret(const QString& key, const QString& secret, QString* reason);
     // nullopt when there is no such entry or the store cannot be reached (logged).
     virtual std::optional<QString> ReadSecret(const QString& key) = 0;
     // True when the entry is gone afterwards (also when there was none).
@@ -32,6 +35,7 @@ public:
     explicit KeychainCredentialStore(std::chrono::milliseconds bound = kDefaultBound) : m_bound(bound) {}
 
     bool WriteSecret(const QString& key, const QString& secret) override;
+    bool StoreSecret(const QString& key, const QString& secret, QString* reason) override;
     std::optional<QString> ReadSecret(const QString& key) override;
     bool DeleteSecret(const QString& key) override;
 

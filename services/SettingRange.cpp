@@ -81,12 +81,30 @@ int64_t ReadBoundedGuiInteger(const QString& group, const QString& key, int64_t 
     return BoundedInteger(*s, key, defaultValue, low, high);
 }
 
-int BoundedArraySize(const SettingsStore& store, int size, int high)
+int BeginBoundedReadArray(SettingsStore& store, const QString& prefix, int high)
 {
-    if (size >= 0 && size <= high)
-        return size;
-    // Called inside the array, whose prefix is then the current group.
-    WarnOutOfRange(store, QStringLiteral("size"), QString::number(size), QStringLiteral("0"),
-                   QString::number(high), QStringLiteral("0"));
-    return 0;
+    store.beginReadArray(prefix);
+    // Inside the array at no index: the current group is the array's, and "size" its size key.
+    const QVariant raw = store.value(QStringLiteral("size"));
+    bool number = true;
+    const qlonglong n = raw.isValid() ? raw.toString().trimmed().toLongLong(&number) : 0;
+    if (!number || n < 0 || n > high) {
+        WarnOutOfRange(store, QStringLiteral("size"), Text(raw), QStringLiteral("0"), QString::number(high),
+                       QStringLiteral("0"));
+        return 0;
+    }
+    const int size = int(n);
+    // Entries are the groups "1" to size; a size beyond the last one present reads no further.
+    int last = 0;
+    for (const QString& g : store.childGroups()) {
+        bool ok = false;
+        const int index = g.toInt(&ok);
+        if (ok && index >= 1 && index <= size && index > last)
+            last = index;
+    }
+    if (last < size)
+        Log().warn("%s: \"%s\" = %d, but the file holds entries up to %d only; %d are read",
+                   store.fileName().toStdString().c_str(), KeyName(store, QStringLiteral("size")).toStdString().c_str(),
+                   size, last, last);
+    return last;
 }

@@ -16,5 +16,8 @@ double BoundedReal(const SettingsStore& store, const QString& key, double defaul
 // A key of a group of the GUI store.
 int64_t ReadBoundedGuiInteger(const QString& group, const QString& key, int64_t defaultValue, int64_t low,
                               int64_t high);
-// The size beginReadArray just returned, or 0 with a warning when it is negative or exceeds high.
-int BoundedArraySize(const SettingsStore& store, int size, int high);
+// store.beginReadArray(prefix) with its size checked before anything is read: a size that is no
+// number, is negative or exceeds high is logged (file, array, value) and gives 0; a size beyond
+// the entries the file holds gives the last entry present (logged too). endArray() follows as
+// after beginReadArray.
+int BeginBoundedReadArray(SettingsStore& store, const QString& prefix, int high);

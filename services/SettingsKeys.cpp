@@ -236,7 +236,7 @@ std::vector<LastUsedSonar> ReadLastUsedSonars()
 {
     SettingsPtr s = OpenGuiSettings();
     std::vector<LastUsedSonar> sonars;
-    const int n = BoundedArraySize(*s, s->beginReadArray(QStringLiteral("last_used_sonars")), kMaxLastUsedSonars);
+    const int n = BeginBoundedReadArray(*s, QStringLiteral("last_used_sonars"), kMaxLastUsedSonars);
     for (int i = 0; i < n; ++i) {
         s->setArrayIndex(i);
         // A privilege outside primary, secondary and unlinked leaves the head out of an
@@ -326,7 +326,7 @@ std::vector<double> ReadLeakagePitchIntervals()
     std::vector<double> bounds;
     {
         SettingsPtr s = OpenSettings(QStringLiteral("Leakage"));
-        const int n = BoundedArraySize(*s, s->beginReadArray(QStringLiteral("pitch_intervals")), kMaxPitchBounds);
+        const int n = BeginBoundedReadArray(*s, QStringLiteral("pitch_intervals"), kMaxPitchBounds);
         bool valid = true;
         for (int i = 0; i < n && valid; ++i) {
             s->setArrayIndex(i);
@@ -454,19 +454,26 @@ void WriteNtripSettings(const NtripSettings& n, NtripSettings* previous)
 {
     const std::shared_ptr<ICredentialStore> store = GetCredentialStore();
     bool keepOldEntry = false;
+    // An unchanged password keeps what was found out about it.
+    QString notStored = previous && n.password == previous->password ? previous->passwordNotStored : QString();
     if (!previous) {
         if (n.password.isEmpty())
             store->DeleteSecret(kNtripSecretKey);
-        else
-            store->WriteSecret(kNtripSecretKey, n.password);
+        else if (!store->StoreSecret(kNtripSecretKey, n.password, &notStored) && notStored.isEmpty())
+            notStored = QStringLiteral("the credential store refused it");
     } else if (n.password != previous->password || previous->passwordOnlyInOldEntry) {
         bool stored = false;
+        QString reason;
         if (!n.password.isEmpty())
-            stored = store->WriteSecret(kNtripSecretKey, n.password);
+            stored = store->StoreSecret(kNtripSecretKey, n.password, &reason);
         else if (previous->passwordRead)
             store->DeleteSecret(kNtripSecretKey);  // the user cleared a password that was read
         // An unchanged password the store still refuses stays where it was.
         keepOldEntry = previous->passwordOnlyInOldEntry && !stored && n.password == previous->password;
+        if (stored || n.password.isEmpty() || keepOldEntry)
+            notStored.clear();
+        else
+            notStored = reason.isEmpty() ? QStringLiteral("the credential store refused it") : reason;
     }
     SettingsPtr s = OpenNtripSettings();
     s->beginGroup(QStringLiteral("ntrip"));
@@ -491,6 +498,7 @@ void WriteNtripSettings(const NtripSettings& n, NtripSettings* previous)
         *previous = n;
         previous->passwordRead = wasRead || !n.password.isEmpty();
         previous->passwordOnlyInOldEntry = keepOldEntry;
+        previous->passwordNotStored = notStored;
     }
 }
 

@@ -142,6 +142,9 @@ struct NtripSettings
     // entry); and it is still only in that old entry (the store refused it).
     bool passwordRead = false;
     bool passwordOnlyInOldEntry = false;
+    // Set by the writer: why the password is kept for this run only (the credential store
+    // refused it); empty when it is stored or there is none.
+    QString passwordNotStored;
 };
 // Fills the record; latitude and longitude are read only while positionFromPOS is false.
 // An old entry whose `user` still carries a password has it moved into the credential

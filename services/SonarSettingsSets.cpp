@@ -9,11 +9,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 
 #include <log4cpp/Category.hh>
 
 const char* const kFactoryPreset = "FACTORY";
+const int kMaxFileNameBytes = 255;
 
 namespace {
 
@@ -30,6 +33,29 @@ void LoadFactorySettings(const HeadSettingsKey& head, ISonarSetup* setup, System
         ConfigurationFiles::_ReadSettings(store.get(), setup, state, head.dualHead);
     }
     ApplyModelDefaults(head.partNumber, setup, state);
+}
+
+// Why a settings file could not be written: the store says only that it failed, so the folder is
+// tried with a scratch file of its own, whose error names the cause (a full disk, no permission).
+QString WriteFailureCause(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.fileName().toLocal8Bit().size() > kMaxFileNameBytes)
+        return QStringLiteral("the file name is too long");
+    const QString folder = info.absolutePath();
+    if (!QFileInfo(folder).isDir())
+        return QStringLiteral("the folder %1 does not exist").arg(QDir::toNativeSeparators(folder));
+    if (info.exists() && !info.isFile())
+        return QStringLiteral("something that is no file (a folder?) stands at that name");
+    if (info.exists() && !info.isWritable())
+        return QStringLiteral("the file cannot be written (no permission)");
+    QTemporaryFile probe(folder + QStringLiteral("/.write_probe_XXXXXX"));
+    if (!probe.open())
+        return QStringLiteral("the folder cannot be written: %1").arg(probe.errorString());
+    const QByteArray block(64 * 1024, '\0');
+    if (probe.write(block) != block.size() || !probe.flush())
+        return QStringLiteral("the file could not be written: %1").arg(probe.errorString());
+    return QStringLiteral("the file could not be written");
 }
 
 }  // namespace
@@ -76,18 +102,29 @@ void LoadPredefinedSettings(const QString& name, const HeadSettingsKey& head, IS
     ConfigurationFiles::_ReadSettings(store.get(), setup, state, head.dualHead);
 }
 
-bool SavePredefinedSettings(const QString& filePath, const ISonarSetup* setup, const SystemState* state)
+bool SavePredefinedSettings(const QString& filePath, const ISonarSetup* setup, const SystemState* state,
+                            QString* error)
 {
-    if (filePath.isEmpty()) {
+    const auto fail = [error](const QString& path, const QString& cause) {
         if (Log().isErrorEnabled())
-            Log().error("Preset not saved: no file name");
+            Log().error("Preset not saved to %s: %s", QDir::toNativeSeparators(path).toLocal8Bit().constData(),
+                        cause.toLocal8Bit().constData());
+        if (error)
+            *error = cause;
         return false;
-    }
+    };
+    if (filePath.isEmpty())
+        return fail(filePath, QStringLiteral("the name is no file name"));
     QString path = filePath;
     if (!path.endsWith(QLatin1String(".ini")))
         path += QStringLiteral(".ini");
+    if (QFileInfo(path).fileName().toLocal8Bit().size() > kMaxFileNameBytes)
+        return fail(path, QStringLiteral("the file name is too long"));
     SettingsPtr store = OpenIniFile(path);
     ConfigurationFiles::_WriteSettings(store.get(), setup, state);
+    store->sync();
+    if (store->status() != QSettings::NoError || !QFileInfo(path).isFile())
+        return fail(path, WriteFailureCause(path));
     return true;
 }
 

@@ -28,6 +28,7 @@ HeadSettingsKey HeadSettingsKeyOf(const Head& head)
 }
 
 extern const char* const kFactoryPreset;  // "FACTORY"
+extern const int kMaxFileNameBytes;       // of one file name, in the local 8-bit encoding
 
 void LoadLastSonarSettings(const HeadSettingsKey& head, ISonarSetup* setup, SystemState* state);
 template <class Head>
@@ -46,8 +47,10 @@ void LoadPredefinedSettings(const QString& name, const Head& head, ISonarSetup* 
 {
     LoadPredefinedSettings(name, HeadSettingsKeyOf(head), setup, state);
 }
-// ".ini" is appended unless the path ends with it; false (logged) for an empty path.
-bool SavePredefinedSettings(const QString& filePath, const ISonarSetup* setup, const SystemState* state);
+// ".ini" is appended unless the path ends with it. False (logged, *error says why) for an empty
+// path, a file name longer than kMaxFileNameBytes or a file that could not be written.
+bool SavePredefinedSettings(const QString& filePath, const ISonarSetup* setup, const SystemState* state,
+                            QString* error = nullptr);
 QStringList ListPredefinedSettings(int sonarKind);
 // A missing file is no error; false only for a refused name or a file that stays.
 bool RemovePredefinedSettingsFile(int sonarKind, const QString& name);

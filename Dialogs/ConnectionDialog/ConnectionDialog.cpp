@@ -683,18 +683,14 @@ void ConnectionDialog::_OnShowRequested()
 
 bool ConnectionDialog::_OpenRecording(Veduru& veduru, const QString& path)
 {
-    try {
-        return veduru.OpenRecording(path);
-    } catch (const std::exception& e) {
-        const QString reason = QString::fromLocal8Bit(e.what());
-        Log().error("Could not open the recording %s: %s", path.toStdString().c_str(), e.what());
-        QMessageBox box(QMessageBox::Warning, Tr("Error opening file"),
-                        Tr("The recording %1 could not be opened: %2").arg(path, reason), QMessageBox::Ok, this);
-        box.setObjectName(QStringLiteral("OpenRecordingError"));
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
-        return false;
-    }
+    const QString reason = veduru.OpenRecordingOrSayWhy(path);
+    if (reason.isEmpty()) return true;
+    Log().error("Could not open the recording %s: %s", path.toStdString().c_str(), reason.toStdString().c_str());
+    QMessageBox box(QMessageBox::Warning, Tr("Error opening file"), reason, QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("OpenRecordingError"));
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+    return false;
 }
 
 void ConnectionDialog::_OpenPlaybackSession(const QModelIndex& index)

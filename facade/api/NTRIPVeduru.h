@@ -30,6 +30,9 @@ struct NtripSettings {
     uint16_t inputType = 0;  // correction format code of the POS input; 0 none
     bool showHistory = true;
     // Runtime.
+    // Why the password is used for this run only and not remembered (the credential store
+    // refused it); empty when it is stored or there is none.
+    QString passwordNotRemembered;
     bool clientInitialized = false;
     NtripSourceList sources;  // the last source table
     QStringList messages;  // notices of the client, oldest first

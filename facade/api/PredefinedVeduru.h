@@ -15,13 +15,23 @@ struct PredefinedSettings {
     QString folder;
 };
 
+// The outcome of the last CreatePredefined: pending until the file is written or has failed,
+// then PredefinedChanged(SaveFinished).
+struct PredefinedSave {
+    QString name;
+    bool pending = false;
+    bool written = false;
+    QString error;  // why it was not written
+};
+
 class PredefinedVeduru : public VeduruSignals {
 public:
     explicit PredefinedVeduru(IVeduruSignals* emitter) : VeduruSignals(emitter) {}
     ~PredefinedVeduru() override = default;
 
     virtual PredefinedSettings GetPredefined();
-    // Implementations check the name with CheckPredefinedName before anything is written.
+    virtual PredefinedSave GetLastSave();
+    // Implementations check the name with CheckNewPredefinedName before anything is written.
     virtual void CreatePredefined(QString name) = 0;
     virtual void RemovePredefined(QString name) = 0;
     virtual void ApplyFactory() = 0;
@@ -30,7 +40,8 @@ public:
     // Asks for the predefined-settings dialog: PredefinedChanged(DialogRequested).
     virtual void RequestPredefinedDialog();
 
-    // Re-reads names, visible buttons and folder of the kind; emits.
+    // Re-reads names, visible buttons (those of existing names, each once) and folder of the
+    // kind; emits.
     void ReloadPredefined(int modelKind);
     // Deletes the kind's settings file of that name and re-reads the names; emits. A refused name
     // deletes nothing.
@@ -40,10 +51,18 @@ public:
 
     // A name that can be one file name inside the kind's folder: not empty, no leading dot, no
     // path separator, no control character. A refusal is logged at ERROR.
-    static bool CheckPredefinedName(const QString& name);
+    static bool CheckPredefinedName(const QString& name, QString* reason = nullptr);
+    // CheckPredefinedName, and not a name the program keeps for itself ("FACTORY", the
+    // "PrePipeModeSettings_" ones) nor one too long for a file name.
+    static bool CheckNewPredefinedName(const QString& name, QString* reason = nullptr);
 
 protected:
+    // The save of name has started; a refused name ends it at once (false).
+    bool BeginSave(const QString& name);
+    void EndSave(const QString& name, bool written, const QString& error);
+
     PredefinedSettings m_predefined;
+    PredefinedSave m_lastSave;
 };
 
 }  // namespace zelk_gui_facade

@@ -23,8 +23,18 @@ void PostUserNotice(const UserNotice& notice)
         Handler()(notice);
         return;
     }
-    log4cpp::Category::getInstance("UserNotice")
-        .warnStream() << notice.title.toStdString() << ": " << notice.text.toStdString();
+    log4cpp::Category& log = log4cpp::Category::getInstance("UserNotice");
+    (notice.error ? log.errorStream() : log.warnStream()) << notice.title.toStdString() << ": "
+                                                          << notice.text.toStdString();
+}
+
+void PostRecordingFailure(const QString& text)
+{
+    UserNotice notice;
+    notice.title = QStringLiteral("Recording error");
+    notice.text = text;
+    notice.error = true;
+    PostUserNotice(notice);
 }
 
 }  // namespace zelk_gui_facade

@@ -74,6 +74,7 @@ struct DeveloperHint : HintWord {
 struct PredefinedHint : HintWord {
     using HintWord::HintWord;
     static constexpr uint64_t DialogRequested = 0x2;
+    static constexpr uint64_t SaveFinished = 0x4;  // GetLastSave holds the outcome
 };
 struct INSHint : HintWord {
     using HintWord::HintWord;

@@ -7,6 +7,7 @@
 #include "navigation/INSSetup.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <log4cpp/Category.hh>
@@ -49,6 +50,12 @@ void ApplanixConfigImportExport::_Fail(const QString& text)
 
 QByteArray ApplanixConfigImportExport::_Read(const QString& file, qint64 limit)
 {
+    // A FIFO or a device would block the window in open or read: only a regular file is opened.
+    const QFileInfo info(file);
+    if (info.exists() && !info.isFile()) {
+        _Fail(QString("The file %1 is not a regular file (a folder, FIFO or device): it is not read").arg(file));
+        return {};
+    }
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) {
         _Fail(QString("Failed to open file %1 for reading").arg(file));
@@ -105,6 +112,11 @@ QObject* ApplanixConfigImportExport::Load()
 
 bool ApplanixConfigImportExport::_Write(const QString& file, const QByteArray& bytes, const QString& writeError)
 {
+    const QFileInfo info(file);
+    if (info.exists() && !info.isFile()) {
+        _Fail(QString("The file %1 is not a regular file (a folder, FIFO or device): it is not written").arg(file));
+        return false;
+    }
     QSaveFile f(file);
     if (!f.open(QIODevice::WriteOnly)) {
         _Fail(QString("Failed to open file %1 for writing").arg(file));

@@ -10,6 +10,7 @@
 #include <QAbstractItemView>
 #include <QFontMetrics>
 #include <QLCDNumber>
+#include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -75,6 +76,14 @@ NtripClientDialog::NtripClientDialog(std::shared_ptr<NTRIPVeduru> v, QWidget* pa
     form->positionWarning->setStyleSheet(QStringLiteral("QFrame { border: 3px solid red; }"));
     form->positionWarning->installEventFilter(this);
     _UpdatePositionWarning();
+    // Said when the credential store refused the password: it is used until the program ends.
+    passwordNotice = new QLabel(this);
+    passwordNotice->setObjectName(QStringLiteral("passwordNotice"));
+    passwordNotice->setTextFormat(Qt::PlainText);
+    passwordNotice->setWordWrap(true);
+    passwordNotice->setStyleSheet(QStringLiteral("QLabel { border: 2px solid #c08000; padding: 3px; }"));
+    passwordNotice->hide();
+    form->verticalLayout->insertWidget(1, passwordNotice);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     connectButton = form->buttonBox->addButton(tr("Connect"), QDialogButtonBox::ActionRole);
     connectButton->setObjectName(QStringLiteral("connectButton"));
@@ -174,6 +183,12 @@ void NtripClientDialog::_LoadSettings()
     if (!s.messages.isEmpty())
         form->historyLineEdit->setText(s.messages.last());
     ShowByteCount(form->bytesReceivedLcd, s.bytesReceived);
+    passwordNotice->setText(s.passwordNotRemembered.isEmpty()
+                                ? QString()
+                                : tr("The password will not be remembered when the program ends: %1. It is used "
+                                     "until then; enter it again at the next start.")
+                                      .arg(s.passwordNotRemembered));
+    passwordNotice->setVisible(!s.passwordNotRemembered.isEmpty());
     _UpdateButtons();
 }
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 
+class QLabel;
 class QLCDNumber;
 class QPushButton;
 struct NtripSource;
@@ -84,6 +85,7 @@ private:
     QPushButton* connectButton = nullptr;
     QPushButton* disconnectButton = nullptr;
     QPushButton* fetchButton = nullptr;
+    QLabel* passwordNotice = nullptr;  // shown while the password is not remembered
 };
 
 }  // namespace zelk_gui_facade

@@ -10,8 +10,11 @@
 #include "facade/api/PredefinedVeduru.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -40,6 +43,28 @@ public:
     void ApplyPredefined(QString name) override { calls << "apply " + name; }
     void SetVisibleButtons(QStringList names) override { calls << "buttons " + names.join(','); }
     QStringList calls;
+};
+
+// Answers every message box that opens while it lives, keeping object name and text.
+class BoxAnswer {
+public:
+    BoxAnswer()
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || box->isHidden())
+                return;
+            names << box->objectName();
+            texts << box->text();
+            box->accept();
+        });
+        m_timer.start();
+    }
+    QStringList names, texts;
+
+private:
+    QTimer m_timer;
 };
 
 template <typename T>
@@ -117,6 +142,36 @@ TEST(SaveConfigDialog, WithoutItsPartSavesNothingAndStillHides)
     part.reset();
     QTest::mouseClick(Child<QPushButton>(&dialog, "saveButton"), Qt::LeftButton);
     EXPECT_FALSE(dialog.isVisible());
+}
+
+// Names the program keeps for itself or that make no file are refused in the dialog, which stays.
+TEST(SaveConfigDialog, ReservedAndTooLongNamesAreRefusedWithAMessage)
+{
+    auto part = std::make_shared<RecordingPredefined>();
+    SaveConfigDialog dialog;
+    dialog.SetVeduru(part);
+    dialog.show();
+    auto* name = Child<QLineEdit>(&dialog, "lineEdit");
+    const struct {
+        QString typed;
+        const char* said;
+    } cases[] = {
+        {"FACTORY", "kept for the factory settings"},
+        {"PrePipeModeSettings_3", "kept for the program's own settings"},
+        {QString(300, 'n'), "too long"},
+        {"Harbour/Deep", "path separator"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        BoxAnswer answer;
+        name->setText(c.typed);
+        QTest::mouseClick(Child<QPushButton>(&dialog, "saveButton"), Qt::LeftButton);
+        ASSERT_EQ(answer.texts.size(), 1);
+        EXPECT_EQ(answer.names.first(), "SaveConfigError");
+        EXPECT_TRUE(answer.texts.first().contains(c.said)) << answer.texts.first().toStdString();
+        EXPECT_TRUE(dialog.isVisible());
+    }
+    EXPECT_TRUE(part->calls.isEmpty());
 }
 
 TEST_F(LoadDialogTest, TableShowsNamesAndQuickButtons)
@@ -223,4 +278,34 @@ TEST_F(ConfigurationsOnKestro, SaveWritesAndDeleteRemovesTheFile)
     QTest::mouseClick(Child<QPushButton>(&load, "deleteButton"), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(folder + "Harbour 1.ini"); }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return table->rowCount() == rows - 1; }, 5000));
+}
+
+// A write that fails on the machine's thread reaches the dialog with its cause; the dialog stays
+// and no file is left. A name that can be written afterwards closes it.
+TEST_F(ConfigurationsOnKestro, FailedSaveIsSaidInTheDialogWithItsCause)
+{
+    ConnectSingle();
+    std::shared_ptr<PredefinedVeduru> part = veduru;
+    const QString folder = part->GetPredefined().folder;
+    ASSERT_TRUE(QDir().mkpath(folder + "Blocked.ini"));
+
+    SaveConfigDialog save;
+    save.SetVeduru(part);
+    save.show();
+    auto* saveButton = Child<QPushButton>(&save, "saveButton");
+    {
+        BoxAnswer answer;
+        Child<QLineEdit>(&save, "lineEdit")->setText("Blocked");
+        QTest::mouseClick(saveButton, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !answer.texts.isEmpty(); }, 5000));
+        EXPECT_TRUE(answer.texts.first().contains("\"Blocked\" was not saved")) << answer.texts.first().toStdString();
+        EXPECT_TRUE(answer.texts.first().contains("no file")) << answer.texts.first().toStdString();
+        EXPECT_TRUE(save.isVisible());
+        EXPECT_TRUE(saveButton->isEnabled());
+        EXPECT_FALSE(part->GetPredefined().names.contains("Blocked"));
+    }
+    Child<QLineEdit>(&save, "lineEdit")->setText("Written");
+    QTest::mouseClick(saveButton, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !save.isVisible(); }, 5000));
+    EXPECT_TRUE(QFile::exists(folder + "Written.ini"));
 }

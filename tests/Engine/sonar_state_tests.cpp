@@ -218,6 +218,47 @@ TEST_F(SonarStateTest, BandwidthTableFromFileAndFallBack) {
     EXPECT_EQ(empty.Lookup(1, 1), std::make_pair(0.0, 500.0));
 }
 
+// Sizes of a damaged table are checked before anything is read: a huge, negative or non-numeric
+// size reads as empty (logged), one beyond the entries present reads those entries.
+TEST_F(SonarStateTest, BandwidthTableSizesAreBounded) {
+    QTemporaryDir dir;
+    const QByteArray entry = "1\\frequency=500\n1\\range2bwst\\1\\range=40\n1\\range2bwst\\1\\bandwidth=25\n"
+                             "1\\range2bwst\\1\\sweeptime=300\n";
+    const struct {
+        const char* what;
+        QByteArray frequencies, ranges;
+        size_t entries, ranged;
+        const char* warning;
+    } cases[] = {
+        {"valid", "1", "1", 1, 1, ""},
+        {"huge", "2000000000", "1", 0, 0, "\"freq2rangebwst/size\" = \"2000000000\" is not a number from 0 to 256"},
+        {"huge inner", "1", "2000000000", 1, 0, "\"freq2rangebwst/1/range2bwst/size\" = \"2000000000\""},
+        {"negative", "-3", "1", 0, 0, "\"freq2rangebwst/size\" = \"-3\""},
+        {"negative inner", "1", "-1", 1, 0, "\"freq2rangebwst/1/range2bwst/size\" = \"-1\""},
+        {"no number", "lots", "1", 0, 0, "\"freq2rangebwst/size\" = \"lots\""},
+        {"no number inner", "1", "0x10", 1, 0, "\"freq2rangebwst/1/range2bwst/size\" = \"0x10\""},
+        {"beyond the entries", "200", "90", 1, 1, "\"freq2rangebwst/size\" = 200, but the file holds entries up to 1 only"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath(QString("%1.ini").arg(c.what));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[freq2rangebwst]\n" + entry + "1\\range2bwst\\size=" + c.ranges + "\nsize=" + c.frequencies + "\n");
+        file.close();
+        LogCapture log("Settings");
+        BandwidthSweeptimeProvider table;
+        table.ReadTable(*OpenIniFile(path));
+        ASSERT_EQ(table.GetTable().size(), c.entries);
+        if (c.entries)
+            EXPECT_EQ(table.GetTable()[0].ranges.size(), c.ranged);
+        if (*c.warning)
+            EXPECT_EQ(log.Count(c.warning), 1u);
+        else
+            EXPECT_EQ(log.Count("size"), 0u);
+    }
+}
+
 TEST_F(SonarStateTest, SurveyTypeTableFromTheConfigurationFolder) {
     QTemporaryDir app;
     OverrideApplicationFolder(app.path());

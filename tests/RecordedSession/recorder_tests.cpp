@@ -3,6 +3,7 @@
 #include "RecTestSupport.h"
 
 #include "RecordedSession/ImageRecorder.h"
+#include "RecordedSession/RecordedSession.h"
 #include "RecordedSession/ZelkFileThread.h"
 #include "RecordedSession/ZelkFile_V7.h"
 #include "model/SonarSetup.h"
@@ -11,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <csignal>
@@ -203,6 +205,39 @@ TEST(ImageRecorder, ApplanixDescriptionAndRefusedStarts)
     EXPECT_THROW(recorder.StartRecording({}, bad), std::invalid_argument);
     EXPECT_FALSE(recorder.IsRecording());
     recorder.Shutdown();
+}
+
+// A recording that got no ping would open in no reader: its file, run folder and session folder
+// go; a session that holds something else keeps it, and a recording with a ping stays whole.
+TEST(ImageRecorder, ARecordingWithoutAPingLeavesNoUnreadableSession)
+{
+    QTemporaryDir area;
+    struct Case {
+        const char* session;
+        bool ping;
+        const char* other;  // a further file of the session, with content
+    } cases[] = {{"none", false, nullptr}, {"nav", false, "ins.log"}, {"pinged", true, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.session);
+        const QString folder = area.filePath(c.session);
+        ImageRecorder recorder;
+        recorder.StartRecording({HeadSetup(0, 1)}, RecordingInfo(fs::path(folder.toStdString())));
+        if (c.other) {
+            QFile other(folder + "/" + c.other);
+            ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+            other.write("recorded");
+        }
+        if (c.ping) recorder.ProcessPacket(Scan(1, 1.0));
+        recorder.StopRecording(true);
+        recorder.Shutdown();
+        EXPECT_EQ(QFileInfo::exists(folder + "/0/sonarFile.zqm"), c.ping);
+        EXPECT_EQ(QFileInfo::exists(folder), c.ping || c.other);
+        if (c.other) EXPECT_TRUE(QFileInfo::exists(folder + "/" + c.other));
+        if (c.ping) {
+            RecordedSession session;
+            EXPECT_TRUE(session.OpenRecording(folder));
+        }
+    }
 }
 
 TEST(ImageRecorder, SwitchedOffRecordingFile)

@@ -133,6 +133,31 @@ TEST_F(SidePanelTest, ListEntriesGiveItemsInKeyOrderWithTheirStates)
     EXPECT_EQ(log.Count("SettingsPanelFactory cannot recognize ins_tools"), 1u);
 }
 
+// A damaged list of thousands of entries: each key makes one item at most, and the list is read
+// no further than there are panels.
+TEST_F(SidePanelTest, LongOrRepeatedListsGiveEachPanelOnce)
+{
+    QByteArray text = "[basic_settings_widgets]\n";
+    for (int i = 0; i < 2000; ++i)
+        text += QByteArray("k") + QByteArray::number(100000 + i) + "=" +
+                (i % 2 ? QByteArray("gain_controls") : QByteArray("tvg_control")) + ",true\n";
+    WriteList("bathy_sonar_factorysettings.ini", text);
+    LogCapture log("SettingsPanelItemFactory");
+    SettingsPanel page(BathyPanelGroup, veduru, false);
+    EXPECT_EQ(Titles(page), QStringList({"TVG Controls", "Gain Controls"}));
+    EXPECT_EQ(log.Count("entries left out"), 1u);
+    EXPECT_EQ(log.Count("1998 of 2000 entries left out"), 1u);
+
+    text = "[basic_settings_widgets]\n";
+    const size_t panels = SettingsPanelItemFactory::GetKeys().size();
+    for (size_t i = 0; i < panels; ++i)
+        text += QByteArray("k") + QByteArray::number(100000 + int(i)) + "=unknown_" + QByteArray::number(int(i)) + ",true\n";
+    text += "z=gain_controls,true\n";
+    WriteList("bathy_sonar_factorysettings.ini", text);
+    SettingsPanel bounded(BathyPanelGroup, veduru, false);
+    EXPECT_TRUE(Titles(bounded).isEmpty()) << "the entry after as many entries as there are panels";
+}
+
 TEST_F(SidePanelTest, UserModeChoosesTheListAndPlaybackReadsTheForwardLookingFile)
 {
     const QByteArray lists = "[basic_settings_widgets]\n1=gain_controls,true\n"

@@ -258,6 +258,34 @@ TEST_F(ConfigurationFilesTest, PresetsAreSavedListedLoadedAndRemoved)
     EXPECT_EQ(ListPredefinedSettings(0), (QStringList{"CAPS", "notes.txt", "Upper"}));
 }
 
+// A preset that cannot be written is reported with its cause, and no file is left in its place.
+TEST_F(ConfigurationFilesTest, PresetThatCannotBeWrittenIsAFailureWithItsCause)
+{
+    SonarSetup setup;
+    SystemState state;
+    const QString folder = GetPredefinedSettingsFolder(0);
+    ASSERT_TRUE(QDir().mkpath(folder + "Taken.ini"));
+    WriteFile(dir.path() + "/blocker", "");
+    const struct {
+        QString path;
+        const char* cause;
+    } cases[] = {
+        {QString(), "no file name"},
+        {folder + QString(300, 'x'), "too long"},
+        {folder + "Taken", "no file"},
+        {dir.path() + "/blocker/Inside", "does not exist"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        QString error;
+        EXPECT_FALSE(SavePredefinedSettings(c.path, &setup, &state, &error));
+        EXPECT_TRUE(error.contains(c.cause)) << error.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(folder + "Taken.ini").isDir());
+    const QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_TRUE(left.filter(".write_probe").isEmpty() && left.filter("xxx").isEmpty()) << left.join(", ").toStdString();
+}
+
 TEST_F(ConfigurationFilesTest, SystemStateCopyTakesLimit7042FromTheFactoryStore)
 {
     WriteFile(dir.path() + "/app/config/factory_zelkgui.ini", "[S7kSettings]\nlimit_7042=true\n");

@@ -159,16 +159,21 @@ TEST_F(SettingsKeysTest, SizesAndValuesOutOfRangeGiveTheDefaults)
         QByteArray leakageText;
         size_t sonars;
         std::vector<double> bounds;
-        bool warned;
+        const char* warning;  // a text of the warning; none when empty
     } cases[] = {
         {"valid", "[last_used_sonars]\n1\\sonar_id=A\n1\\privilege=2\nsize=1\n",
-         "[pitch_intervals]\n1\\pitch=-45\n2\\pitch=45\nsize=2\n", 1, {-45, 45}, false},
+         "[pitch_intervals]\n1\\pitch=-45\n2\\pitch=45\nsize=2\n", 1, {-45, 45}, ""},
         {"huge sizes", "[last_used_sonars]\n1\\sonar_id=A\nsize=2000000000\n", "[pitch_intervals]\nsize=2000000000\n", 0,
-         defaultBounds, true},
-        {"negative sizes", "[last_used_sonars]\nsize=-4\n", "[pitch_intervals]\nsize=-1\n", 0, defaultBounds, true},
+         defaultBounds, "\"pitch_intervals/size\" = \"2000000000\" is not a number from 0 to 64"},
+        {"negative sizes", "[last_used_sonars]\nsize=-4\n", "[pitch_intervals]\nsize=-1\n", 0, defaultBounds,
+         "is not a number from"},
+        {"sizes that are no number", "[last_used_sonars]\n1\\sonar_id=A\nsize=many\n",
+         "[pitch_intervals]\n1\\pitch=5\nsize=1e400\n", 0, defaultBounds, "\"last_used_sonars/size\" = \"many\""},
+        {"sizes beyond the entries", "[last_used_sonars]\n1\\sonar_id=A\n1\\privilege=7\nsize=200\n",
+         "[pitch_intervals]\n1\\pitch=-45\n2\\pitch=45\nsize=60\n", 1, {-45, 45}, "holds entries up to 2 only"},
         {"values outside", "[last_used_sonars]\n1\\sonar_id=A\n1\\privilege=7\nsize=1\n",
-         "[pitch_intervals]\n1\\pitch=-10\n2\\pitch=500\nsize=2\n", 1, defaultBounds, true},
-        {"not a number", "", "[pitch_intervals]\n1\\pitch=x\nsize=1\n", 0, defaultBounds, true},
+         "[pitch_intervals]\n1\\pitch=-10\n2\\pitch=500\nsize=2\n", 1, defaultBounds, "is not a number from"},
+        {"not a number", "", "[pitch_intervals]\n1\\pitch=x\nsize=1\n", 0, defaultBounds, "is not a number from"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -182,7 +187,10 @@ TEST_F(SettingsKeysTest, SizesAndValuesOutOfRangeGiveTheDefaults)
             EXPECT_EQ(sonars[0].privilege, std::string(c.what) == "valid" ? 2 : kNoPrivilege);
         }
         EXPECT_EQ(ReadLeakagePitchIntervals(), c.bounds);
-        EXPECT_EQ(log.Has("is not a number from"), c.warned);
+        if (*c.warning)
+            EXPECT_TRUE(log.Has(c.warning));
+        else
+            EXPECT_FALSE(log.Has("is not a number from") || log.Has("holds entries up to"));
     }
 }
 

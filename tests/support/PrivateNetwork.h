@@ -15,9 +15,12 @@ inline bool InPrivateNetwork() {
 }
 
 // setup: shell commands run inside the namespace before the program (loopback up by default).
-inline void EnterPrivateNetwork(int argc, char** argv, const char* setup = "ip link set lo up") {
+// flags: unshare's namespaces; "-rnm" adds a mount namespace of the program's own, where setup may
+// mount a small tmpfs (a full disk for a test).
+inline void EnterPrivateNetwork(int argc, char** argv, const char* setup = "ip link set lo up",
+                                const char* flags = "-rn") {
     if (std::getenv("ZELK_TEST_NETNS")) return;  // already inside (or known to be unavailable)
-    if (std::system("unshare -rn true >/dev/null 2>&1") != 0) {
+    if (std::system((std::string("unshare ") + flags + " true >/dev/null 2>&1").c_str()) != 0) {
         setenv("ZELK_TEST_NETNS", "0", 1);
         return;
     }
@@ -30,7 +33,7 @@ inline void EnterPrivateNetwork(int argc, char** argv, const char* setup = "ip l
     self[n] = 0;
     setenv("ZELK_TEST_NETNS", "1", 1);
     const std::string script = std::string(setup) + " && exec \"$0\" \"$@\"";
-    std::vector<char*> args = {const_cast<char*>("unshare"), const_cast<char*>("-rn"), const_cast<char*>("sh"),
+    std::vector<char*> args = {const_cast<char*>("unshare"), const_cast<char*>(flags), const_cast<char*>("sh"),
                                const_cast<char*>("-c"), const_cast<char*>(script.c_str()), self};
     for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
     args.push_back(nullptr);

@@ -4,6 +4,7 @@
 #include "SettingsPanelControls/PeripheralControl/SidusCommandFormatter.h"
 #include "SettingsPanelControls/PeripheralControl/SidusCommandHelper.h"
 #include "SettingsPanelControls/PeripheralControl/SidusParsers.h"
+#include "services/SettingRange.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,6 +29,7 @@
 #include <log4cpp/Category.hh>
 
 #include <cmath>
+#include <deque>
 #include <mutex>
 
 namespace {
@@ -432,8 +434,10 @@ RotatorTerminal::RotatorTerminal(QWidget* parent, Qt::WindowFlags flags)
       m_alternatingTimer(new QTimer(this)),
       m_steppingTimer(new QTimer(this)),
       m_helper(std::make_shared<SidusCommandHelper>()),
-      m_formatter(std::make_unique<SidusSS109CommandFormatter>(m_helper))
+      m_formatter(std::make_unique<SidusSS109CommandFormatter>(m_helper)),
+      m_replies(std::make_shared<ReplyBatch>())
 {
+    m_replies->owner = this;
     m_ui->SetupUi(this);
     LoadSettings();
     ConnectSignals();
@@ -442,6 +446,11 @@ RotatorTerminal::RotatorTerminal(QWidget* parent, Qt::WindowFlags flags)
 
 RotatorTerminal::~RotatorTerminal()
 {
+    {
+        // The serial thread posts no more flushes to this window.
+        std::lock_guard<std::mutex> lock(m_replies->mutex);
+        m_replies->owner = nullptr;
+    }
     // Saved first, so the modes' boxes are stored as the user left them.
     SaveSettings();
     _DisableAllAuto();
@@ -585,12 +594,25 @@ void RotatorTerminal::SetUpSerial()
         m_formatter = std::make_unique<SidusSS109CommandFormatter>(m_helper);
     }
     ICommunicationParser* parser = m_serial->GetParser().get();
-    connect(parser, &ICommunicationParser::SuccessfulParse, this, &RotatorTerminal::_OnSuccessfulParse,
-            Qt::QueuedConnection);
-    connect(parser, &ICommunicationParser::UnSuccessFulParse, this, &RotatorTerminal::_OnUnSuccessfulParse,
-            Qt::QueuedConnection);
-    connect(parser, &ICommunicationParser::UnfinishedParse, this, &RotatorTerminal::_OnUnfinishedParse,
-            Qt::QueuedConnection);
+    // Reply lines come from the serial thread, one signal each: they are gathered there and reach
+    // the history in batches, one queued flush at a time, so a burst cannot flood the window.
+    const std::shared_ptr<ReplyBatch> batch = m_replies;
+    connect(parser, &ICommunicationParser::SuccessfulParse, this,
+            [batch](QString context, QString data, QString message) {
+                batch->Add({QStringLiteral("Sent: ") + context, QStringLiteral("Received ") + data,
+                            QStringLiteral("Parsed to mean: ") + message});
+            },
+            Qt::DirectConnection);
+    connect(parser, &ICommunicationParser::UnSuccessFulParse, this,
+            [batch](QString context, QString data) {
+                batch->Add({QStringLiteral("Sent: ") + context, QStringLiteral("Could not parse: ") + data});
+            },
+            Qt::DirectConnection);
+    connect(parser, &ICommunicationParser::UnfinishedParse, this,
+            [batch](QString context, QString data) {
+                batch->Add({QStringLiteral("Sent: ") + context, QStringLiteral("Could not split: ") + data});
+            },
+            Qt::DirectConnection);
     connect(parser, &ICommunicationParser::ParsedValue, this, &RotatorTerminal::_OnParsedValue, Qt::QueuedConnection);
 
     connect(ui.debugLoggingCheck, &QCheckBox::stateChanged, this, [this](int) {
@@ -600,9 +622,11 @@ void RotatorTerminal::SetUpSerial()
     });
 
     SettingsPtr s = OpenTerminalSettings();
-    const int timeout = s->value(QStringLiteral("communication/read_timeout"), 70).toInt();
-    const int retries = s->value(QStringLiteral("communication/send_retries"), 30).toInt();
-    const int maxQueue = s->value(QStringLiteral("communication/max_queue"), 15).toInt();
+    // A refused value (logged) gives the default: no time-out shorter than one read wait, no
+    // command re-sent for ever, no queue without end.
+    const int timeout = int(BoundedInteger(*s, QStringLiteral("communication/read_timeout"), 70, 10, 60000));
+    const int retries = int(BoundedInteger(*s, QStringLiteral("communication/send_retries"), 30, 0, 100));
+    const int maxQueue = int(BoundedInteger(*s, QStringLiteral("communication/max_queue"), 15, 1, 1000));
     s->setValue(QStringLiteral("communication/read_timeout"), timeout);
     s->setValue(QStringLiteral("communication/send_retries"), retries);
     s->setValue(QStringLiteral("communication/max_queue"), maxQueue);
@@ -773,27 +797,37 @@ void RotatorTerminal::_OnParsedValue(QString hint, QVariant value)
     emit _NewAngles();
 }
 
-void RotatorTerminal::_OnSuccessfulParse(QString context, QString data, QString message)
+void RotatorTerminal::ReplyBatch::Add(std::initializer_list<QString> rows)
 {
-    _AppendCommandHistory(QStringLiteral("Sent: ") + context);
-    _AppendCommandHistory(QStringLiteral("Received ") + data);
-    _AppendCommandHistory(QStringLiteral("Parsed to mean: ") + message);
+    std::lock_guard<std::mutex> lock(mutex);
+    for (const QString& row : rows) lines.push_back(row);
+    // The history keeps no more rows than this: older ones would be dropped at once.
+    while (lines.size() > size_t(kListLimit)) lines.pop_front();
+    if (flushQueued || !owner) return;
+    flushQueued = true;
+    RotatorTerminal* terminal = owner;
+    QMetaObject::invokeMethod(terminal, [terminal] { terminal->_FlushReplies(); }, Qt::QueuedConnection);
 }
 
-void RotatorTerminal::_OnUnSuccessfulParse(QString context, QString data)
+void RotatorTerminal::_FlushReplies()
 {
-    _AppendCommandHistory(QStringLiteral("Sent: ") + context);
-    _AppendCommandHistory(QStringLiteral("Could not parse: ") + data);
-}
-
-void RotatorTerminal::_OnUnfinishedParse(QString context, QString data)
-{
-    _AppendCommandHistory(QStringLiteral("Sent: ") + context);
-    _AppendCommandHistory(QStringLiteral("Could not split: ") + data);
+    std::deque<QString> lines;
+    {
+        std::lock_guard<std::mutex> lock(m_replies->mutex);
+        lines.swap(m_replies->lines);
+        m_replies->flushQueued = false;
+    }
+    if (lines.empty()) return;
+    QStringList rows = m_history->stringList();
+    for (QString& line : lines) rows.append(std::move(line));
+    if (rows.size() > kListLimit) rows.erase(rows.begin(), rows.end() - kListLimit);
+    m_history->setStringList(rows);
+    m_ui->repliesListView->scrollToBottom();
 }
 
 void RotatorTerminal::_AppendCommandHistory(QString cmd)
 {
+    _FlushReplies();  // the replies gathered so far come first
     const int row = m_history->rowCount();
     m_history->insertRows(row, 1);
     m_history->setData(m_history->index(row), cmd);

@@ -10,8 +10,11 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <deque>
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <mutex>
 
 #include "services/SettingsStore.h"
 
@@ -47,9 +50,6 @@ private slots:
     void _OnParsedValue(QString hint, QVariant value);
     void _AppendSentCommands(QString cmd);
     void _AppendCommandHistory(QString cmd);
-    void _OnSuccessfulParse(QString context, QString data, QString message);
-    void _OnUnSuccessfulParse(QString context, QString data);
-    void _OnUnfinishedParse(QString context, QString data);
     void _OnReloadPorts();
     void _OnPortsReady(QStringList ports);
     void _SendCommand();
@@ -129,4 +129,15 @@ private:
     bool m_headingToAngle2 = false;
     // Wait cursors set by ReloadPorts and not yet restored.
     int m_waitCursors = 0;
+
+    // Reply rows gathered on the serial thread until the window takes them (_FlushReplies).
+    struct ReplyBatch {
+        void Add(std::initializer_list<QString> rows);
+        std::mutex mutex;
+        RotatorTerminal* owner = nullptr;  // cleared by the window's destructor
+        std::deque<QString> lines;         // at most the history's length
+        bool flushQueued = false;
+    };
+    void _FlushReplies();
+    std::shared_ptr<ReplyBatch> m_replies;
 };

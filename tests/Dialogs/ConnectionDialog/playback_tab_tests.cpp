@@ -151,7 +151,7 @@ TEST_F(PlaybackTab, FormSitsThirdAndStaysUsableWithoutHeads)
 TEST_F(PlaybackTab, DoubleClickOpensTheSessionAndCloses)
 {
     const QString session = WriteSession("2024-05-01-12_30_45");
-    WriteSession("2024-05-02-12_30_45", true);
+    const QString damaged = WriteSession("2024-05-02-12_30_45", true);
     Make();
     ClickPlaybackTab();
     ASSERT_EQ(Rows(), 2);
@@ -160,8 +160,17 @@ TEST_F(PlaybackTab, DoubleClickOpensTheSessionAndCloses)
         QTest::mouseClick(View()->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(View()->viewport(), Qt::LeftButton, {}, at);
     };
-    // The damaged session does not open: the dialog stays.
-    doubleClick(1);
+    // The damaged session does not open: the dialog says so, as every other road does, and stays.
+    {
+        BoxWatcher boxes;
+        doubleClick(1);
+        ASSERT_EQ(boxes.seen.size(), 1u);
+        EXPECT_EQ(boxes.seen[0].title, "Error opening file");
+        EXPECT_TRUE(boxes.seen[0].text.startsWith("The recording ")) << boxes.seen[0].text.toStdString();
+        EXPECT_TRUE(boxes.seen[0].text.contains(QDir(damaged).dirName() + " could not be opened: it is incomplete or "
+                                                                          "damaged"))
+            << boxes.seen[0].text.toStdString();
+    }
     EXPECT_EQ(PlaybackProteges(), 0);
     EXPECT_TRUE(dialog->isVisible());
     doubleClick(0);
@@ -181,7 +190,12 @@ TEST_F(PlaybackTab, ReturnTriesEverySelectedSessionAndStaysOpenAfterAFailure)
     ClickPlaybackTab();
     ASSERT_EQ(Rows(), 3);
     View()->selectAll();
-    QTest::keyClick(View(), Qt::Key_Return);
+    {
+        BoxWatcher boxes;
+        QTest::keyClick(View(), Qt::Key_Return);
+        ASSERT_EQ(boxes.seen.size(), 1u);
+        EXPECT_TRUE(boxes.seen[0].text.contains("could not be opened: it is incomplete or damaged"));
+    }
     EXPECT_EQ(PlaybackProteges(), 2) << "the first and the third open";
     EXPECT_TRUE(dialog->isVisible());
 

@@ -4,6 +4,7 @@
 #include "Components.h"
 
 #include "services/FilePath.h"
+#include "services/SettingsKeys.h"
 
 #include "support/LogCapture.h"
 
@@ -98,4 +99,18 @@ TEST_F(PredefinedFixture, TheDialogRequestIsItsOwnBit)
     predefined.RequestPredefinedDialog();
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(uint64_t(spy.at(0).at(0).value<PredefinedHint>()), PredefinedHint::DialogRequested);
+}
+
+// A damaged quick-button list keeps only the names of existing configurations, each once.
+TEST_F(PredefinedFixture, QuickButtonsAreAtMostTheConfigurationsThatExist)
+{
+    QStringList stored;
+    for (int i = 0; i < 40000; ++i)
+        stored << (i % 3 == 0 ? QString("Harbour") : QString("gone %1").arg(i));
+    stored.insert(100, "Deep water");
+    WritePresetVisibleButtons(stored, kKind);
+    LogCapture log("PredefinedVeduru");
+    predefined.ReloadPredefined(kKind);
+    EXPECT_EQ(predefined.GetPredefined().visibleButtons, (QStringList{"Harbour", "Deep water"}));
+    EXPECT_EQ(log.Count("Quick buttons of model kind 0: 39999 of 40001 stored names left out"), 1u);
 }

@@ -7,10 +7,13 @@
 #include "RecordedSession/RecordedSession.h"
 #include "RecordedSession/RecordingInfo.h"
 #include "RecordedSession/SystemComponentsInfo.h"
+#include "facade/api/UserNotice.h"
 #include "imaging/ProcessedData.h"
 #include "model/SonarStatus.h"
 #include "services/BuildRevision.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -118,6 +121,47 @@ TEST_F(BathyOnKestro, RecordsWithTheComponentTextsAndGuardsTheSecondStart)
     EXPECT_EQ(texts.Get(2).size(), 1u);
     EXPECT_TRUE(texts.Get(3).empty());
     EXPECT_TRUE(texts.Get(4).empty());
+}
+
+// A disk that fills while recording: the recording ends and the facade tells the user, naming the
+// file and the cause (an error notice; logged as an error without a window). What was written
+// before stays readable.
+TEST_F(BathyOnKestro, AFullDiskWhileRecordingIsAnErrorNoticeNamingTheFile)
+{
+    const QString disk = qEnvironmentVariable("ZELK_TEST_SMALL_DISK");
+    if (disk.isEmpty())
+        GTEST_SKIP() << "no small tmpfs of the test's own (unshare -rnm)";
+    std::vector<UserNotice> notices;
+    SetUserNoticeHandler([&](const UserNotice& n) { notices.push_back(n); });
+    ConnectSingle();
+    veduru->SetPlaying(true);
+    FlushAll();
+    const QString session = disk + "/full_session";
+    ASSERT_TRUE(veduru->SetRecording(true, RecordingInfo(fs::path(session.toStdString()))));
+    const auto machine = veduru->GetHeads().front().machine;
+    ASSERT_TRUE(WaitUntil([&] { return machine->GetCurrentPingTime().second > 0; }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return veduru->GetBathyState().recording; }, 20000));
+    // The rest of the disk taken, but a little.
+    {
+        QFile filler(disk + "/filler");
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(64 * 1024, 'f');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    QFile::resize(disk + "/filler", QFileInfo(disk + "/filler").size() - 128 * 1024);
+    ASSERT_TRUE(WaitUntil([&] { return !notices.empty(); }, 60000)) << errors.join(" | ").toStdString();
+    SetUserNoticeHandler(nullptr);
+    EXPECT_TRUE(notices.front().error);
+    EXPECT_EQ(notices.front().title, "Recording error");
+    EXPECT_TRUE(notices.front().text.contains(session + "/0/sonarFile.zqm")) << notices.front().text.toStdString();
+    EXPECT_TRUE(notices.front().text.contains("No space left on device")) << notices.front().text.toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return !veduru->GetBathyState().recording; }, 20000));
+    veduru->Disconnect();
+    QFile::remove(disk + "/filler");
+    RecordedSession recorded;
+    ASSERT_TRUE(recorded.OpenRecording(session));
+    EXPECT_GT(recorded.GetNumberOfFrames(), 0u);
 }
 
 // Each setter's head commands, as the machine writes them.

@@ -12,8 +12,13 @@
 
 int main(int argc, char** argv)
 {
-    // 10.77.0.2: the POS stand-in, an address the RTK relay may announce.
-    EnterPrivateNetwork(argc, argv, "ip link set lo up && ip addr add 10.77.0.2/32 dev lo");
+    // 10.77.0.2: the POS stand-in, an address the RTK relay may announce. ZELK_TEST_SMALL_DISK: a
+    // 3 MiB tmpfs of the program's own mount namespace, a disk that fills while recording.
+    EnterPrivateNetwork(argc, argv,
+                        "ip link set lo up && ip addr add 10.77.0.2/32 dev lo && "
+                        "ZELK_TEST_SMALL_DISK=$(mktemp -d) && mount -t tmpfs -o size=3m zelk_small "
+                        "\"$ZELK_TEST_SMALL_DISK\" && export ZELK_TEST_SMALL_DISK",
+                        "-rnm");
     QCoreApplication app(argc, argv);
     RegisterMetaTypes();
     RegisterSonarControlMetaTypes();

@@ -287,6 +287,38 @@ TEST_F(RecordingOnKestro, AHeadLostMidRecordingRecordsOnInANewSessionWithTheSame
     }
 }
 
+// The console mode's passive connection: a restarted head comes up silent and gets its pinging
+// back, so the recording resumed in a new session gets pings and reads back.
+TEST_F(RecordingOnKestro, APassiveHeadRestartedMidRecordingPingsIntoTheNewSession) {
+    {
+        SettingsPtr sonar = OpenSonarSettings(QStringLiteral("62810-1-b_1234"), true);
+        sonar->setValue("Gui/use_passive_connection", true);
+    }
+    Play();
+    ASSERT_TRUE(State()->GetSystemState()->GetUsePassiveConnection());
+    machine->StartRecording(RecordingInfo(fs::path(Session().toStdString())));
+    ASSERT_TRUE(WaitUntil([&] { return started == 1; })) << errors.join(" | ").toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return machine->GetCurrentPingTime().second > 0; }, 20000));
+
+    kestro.Stop();
+    ASSERT_TRUE(WaitUntil([&] { return !machine->IsConnected(); }, 20000));
+    const double before = machine->GetCurrentPingTime().first;
+    ASSERT_TRUE(kestro.Start(kKestroPartNumber));
+    ASSERT_TRUE(WaitUntil([&] { return connected == 2; }, 30000)) << sent.join(", ").toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return started == 2; }, 20000)) << errors.join(" | ").toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return machine->GetCurrentPingTime().first > before; }, 20000))
+        << "no ping after the reconnection; sent: " << sent.join(", ").toStdString();
+    Stop();
+
+    const QStringList sessions = QDir(area.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    ASSERT_EQ(sessions.size(), 2) << sessions.join(", ").toStdString();
+    for (const QString& name : sessions) {
+        RecordedSession session;
+        ASSERT_TRUE(session.OpenRecording(area.filePath(name))) << name.toStdString();
+        EXPECT_GT(session.GetNumberOfFrames(), 0u) << name.toStdString();
+    }
+}
+
 TEST_F(RecordingOnKestro, WithoutRealTimeExportThereIsNoSevenKFile) {
     Play();
     Sends([](SonarDataMachine* m) { m->SetS7kRealTimeExport(false); });

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QErrorMessage>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstring>
@@ -177,6 +179,26 @@ TEST_F(ImportExport, AFailedWriteKeepsTheOldFile)
     EXPECT_FALSE(QFile::exists(Path("keep.dat")));
 }
 
+// A target that is no regular file is refused before it is opened, and stays what it was.
+TEST_F(ImportExport, ASaveOntoAFifoOrFolderIsRefused)
+{
+    ASSERT_EQ(::mkfifo(Path("fifo.nvm").toLocal8Bit().constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkpath(Path("folder.dat")));
+    const struct {
+        const char* path;
+        const char* refused;
+    } cases[] = {{"fifo.nvm", "fifo.nvm"}, {"folder.nvm", "folder.dat"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ApplanixConfigImportExport worker(Path(c.path), nullptr, PortSetup());
+        EXPECT_FALSE(worker.Save());
+        EXPECT_EQ(worker.GetLastError(), "The file " + Path(c.refused) +
+                                             " is not a regular file (a folder, FIFO or device): it is not written");
+    }
+    EXPECT_TRUE(QFileInfo(Path("fifo.nvm")).exists() && !QFileInfo(Path("fifo.nvm")).isFile());
+    EXPECT_TRUE(QFileInfo(Path("folder.dat")).isDir());
+}
+
 TEST_F(ImportExport, LoadHandsBothFilesToTheFacadeAndReportsTheEnd)
 {
     ApplanixConfigImportExport saver(Path("b.nvm"), nullptr, PortSetup());
@@ -235,11 +257,16 @@ TEST_F(ImportExport, RefusedSettingsFilesStartNothingAndSayWhy)
     WriteFile(Path("big.nvm"), big);
     WriteFile(Path("empty.nvm"), {});
     WriteFile(Path("junk.nvm"), "$MSG this is no frame at all");
+    // Opening these for reading would block the window (the FIFO until a writer comes).
+    ASSERT_EQ(::mkfifo(Path("fifo.nvm").toLocal8Bit().constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkpath(Path("folder.nvm")));
     const struct {
         const char* file;
         const char* error;
     } cases[] = {
         {"none.nvm", "Failed to open file %1 for reading"},
+        {"fifo.nvm", "The file %1 is not a regular file (a folder, FIFO or device): it is not read"},
+        {"folder.nvm", "The file %1 is not a regular file (a folder, FIFO or device): it is not read"},
         {"empty.nvm", "The file %1 is empty"},
         {"big.nvm", "The file %1 holds 1048577 bytes, more than the 1048576 a settings file can hold"},
         {"junk.nvm", "The file %1 holds no POS MV settings: "},

@@ -2,17 +2,24 @@
 // the sources list's placeholders, the command buttons, what is saved on Fetch Sources and
 // Connect, the Cancel/Close swap, the RTK check before connecting, and the masked password.
 
+#include "facade/INSVeduru.h"
 #include "facade/api/NTRIPVeduru.h"
 #include "navigation/DeviceOperation.h"
 #include "navigation/gui/NtripClientDialog.h"
+#include "services/CredentialStore.h"
+#include "services/SettingsStore.h"
+#include "support/LogCapture.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDirIterator>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QLCDNumber>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -452,4 +459,57 @@ TEST(NtripClientDialogTest, RefreshAllAndAGoneFacade)
     rig.dialog->reject();
     EXPECT_EQ(rig.Server()->text(), "other.example");
     EXPECT_EQ(rig.Sources()->currentText(), "MP1 - RTCM 3.2 - Id1, NOR");
+}
+
+// With no Secret Service the password the user types is used for the run, and the dialog says
+// plainly that it will not be remembered and why; it reaches no settings file and no log line.
+TEST(NtripClientDialogTest, APasswordTheCredentialStoreRefusesIsSaidToBeKeptForThisRunOnly)
+{
+    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zelk-test-bus");
+    SetCredentialStore(std::make_shared<KeychainCredentialStore>(std::chrono::milliseconds(5000)));
+    LogCapture log("");  // every category
+    {
+        IVeduruSignals emitter;
+        auto ins = std::make_shared<INSVeduru>(&emitter);
+        std::shared_ptr<NTRIPVeduru> ntrip = ins;
+        NtripClientDialog dialog(ntrip);
+        dialog.show();
+        auto* notice = dialog.findChild<QLabel*>("passwordNotice");
+        ASSERT_NE(notice, nullptr);
+        EXPECT_FALSE(notice->isVisibleTo(&dialog)) << "nothing to say before a password is given";
+        dialog.findChild<QLineEdit*>("serverLineEdit")->setText("127.0.0.1");  // never a name to look up
+        dialog.findChild<QLineEdit*>("userLineEdit")->setText("user");
+        QLineEdit* password = dialog.findChild<QLineEdit*>("passwordLineEdit");
+        QTest::keyClicks(password, "s3cr3t-Pw");
+        QTest::mouseClick(dialog.findChild<QPushButton*>("fetchButton"), Qt::LeftButton);
+        EXPECT_EQ(ins->GetNtripSettings().password, "s3cr3t-Pw") << "usable for this run";
+        ASSERT_TRUE(notice->isVisibleTo(&dialog));
+        EXPECT_TRUE(notice->text().startsWith("The password will not be remembered when the program ends: "))
+            << notice->text().toStdString();
+        EXPECT_GT(notice->text().size(), 90) << "the store's reason follows: " << notice->text().toStdString();
+        EXPECT_FALSE(notice->text().contains("s3cr3t"));
+        EXPECT_EQ(password->text(), "s3cr3t-Pw");
+    }
+    SetCredentialStore(nullptr);
+    if (bus.isEmpty())
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    else
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+    for (const LogCapture::Line& line : log.Lines())
+        EXPECT_EQ(line.message.find("s3cr3t"), std::string::npos) << line.message;
+    const QString file = GetSettingsFileName("ntrip");
+    ASSERT_TRUE(QFile::exists(file));
+    for (const QString& folder : {qEnvironmentVariable("HOME"), qEnvironmentVariable("XDG_CONFIG_HOME")}) {
+        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (!folder.isEmpty() && it.hasNext()) {
+            QFile f(it.next());
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray bytes = f.readAll();
+            EXPECT_FALSE(bytes.contains("s3cr3t") || bytes.contains(QByteArray("s3cr3t-Pw").toBase64()) ||
+                         bytes.contains(QByteArray("user:s3cr3t-Pw").toBase64()))
+                << f.fileName().toStdString();
+        }
+    }
 }

@@ -81,7 +81,8 @@ TEST_F(ServicesTest, ClientsThatDoNotReadAreBoundedAndClosed)
         EXPECT_LT(read, 16.0 * (1 << 20)) << "bytes queued for the client";
         EXPECT_LT(MaxResidentMiB() - before, kGrowthBoundMiB);
         if (c.closed) {
-            EXPECT_EQ(log.Count("does not read"), 1u);
+            // A ping flood may pass twice the cap before the stall is seen: then it is closed at once.
+            EXPECT_LE(log.Count("does not read"), 1u);
             EXPECT_EQ(log.Count("closes the client"), 1u);
         } else {
             EXPECT_EQ(result.value("frames").toInt(), c.count);
@@ -90,4 +91,35 @@ TEST_F(ServicesTest, ClientsThatDoNotReadAreBoundedAndClosed)
         }
         StopServices();
     }
+}
+
+// A websockets client that pings and never reads is closed once its pongs pass the cap, long
+// before the stall time; the program's memory stays bounded and a second client is answered.
+TEST_F(ServicesTest, APingingClientThatNeverReadsIsClosedAndOthersAreServed)
+{
+    REQUIRE_PRIVATE_NETWORK();
+    WriteSetting("remote_services", "max_queued_bytes", 1 << 20);
+    WriteSetting("remote_services", "stalled_client_close_ms", 600000);
+    LogCapture log("ZELKWebSocketServer");
+    StartServices();
+    const long before = MaxResidentMiB();
+    QProcess pinger;
+    pinger.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral(ZELK_WS_TEST_DIR "/silent_pinger.py"), QStringLiteral("40804"), QStringLiteral("4000000")});
+    ASSERT_TRUE(pinger.waitForStarted());
+    ASSERT_TRUE(ReadLine(pinger).value("ready").toBool()) << pinger.readAllStandardError().toStdString();
+
+    // Served while the flood runs.
+    const std::vector<ClientEvent> events =
+        RunClient(40804, R"({"steps": [{"text": "not json", "expect": 1}]})");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_TRUE(events[0].data.contains("Parse error")) << events[0].data.toStdString();
+
+    const QJsonObject result = ReadLine(pinger);
+    EXPECT_TRUE(pinger.waitForFinished(60000));
+    ASSERT_FALSE(result.isEmpty()) << pinger.readAllStandardError().toStdString();
+    EXPECT_FALSE(result.value("error").isNull()) << "the server never dropped the client";
+    EXPECT_LT(result.value("pings").toDouble(), 4000000.0);
+    EXPECT_EQ(log.Count("closes the client 127.0.0.1:"), 1u);
+    EXPECT_LT(MaxResidentMiB() - before, 64);
 }

@@ -10,7 +10,16 @@
 #include <QLineEdit>
 #include <QSpinBox>
 
+#include "support/LogCapture.h"
+#include "support/PtyPair.h"
+
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 using terminaltest::Bench;
 using terminaltest::Find;
@@ -274,6 +283,90 @@ TEST(RotatorTerminal, HistoryKeepsTheNewestHundredLines)
     ASSERT_EQ(history.size(), 100);
     EXPECT_EQ(history.first(), "line 2");
     EXPECT_EQ(history.last(), "line 101");
+}
+
+// A burst of reply lines (a megabyte of short garbage lines, then a reply) reaches the
+// history in batches: far fewer updates than lines, the newest hundred rows kept, in order.
+TEST(RotatorTerminal, ABurstOfReplyLinesReachesTheHistoryInBatches)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok);
+    Bench bench("SS109", {}, {pty.a});
+    OpenSettings("rotor_terminal")->setValue("communication/read_timeout", 20000);
+    RotatorTerminal* t = bench.Make();
+    ASSERT_TRUE(bench.Connect());
+    auto* model = static_cast<QStringListModel*>(Find<QListView>(t, "repliesListView")->model());
+    int updates = 0;
+    QObject::connect(model, &QAbstractItemModel::modelReset, [&] { ++updates; });
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, [&] { ++updates; });
+
+    constexpr int kLines = 131072;  // 8 bytes each
+    std::atomic<bool> written{false};
+    std::thread unit([&] {
+        const int fd = ::open(pty.b.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+        if (fd < 0) return;
+        QByteArray command;
+        char c = 0;
+        while (!command.endsWith("\r\n") && ::read(fd, &c, 1) == 1) command += c;
+        QByteArray burst;
+        for (int i = 0; i < kLines; ++i) burst += QByteArray("g") + QByteArray::number(100000 + i).right(5) + "\r\n";
+        burst += "$AMRL4095W\r\n";  // a tilt reading ends the wait
+        for (qint64 done = 0; done < burst.size();) {
+            const ssize_t n = ::write(fd, burst.constData() + done, size_t(burst.size() - done));
+            if (n <= 0) break;
+            done += n;
+        }
+        written = true;
+        ::close(fd);
+    });
+    const auto receivedRow = [&] {
+        const QStringList rows = bench.History();
+        for (int i = rows.size() - 1; i >= 0; --i)
+            if (rows[i].startsWith("Received ") && rows[i].contains("$AMRL4095W")) return i;
+        return -1;
+    };
+    QTest::mouseClick(Find<QPushButton>(t, "upIncrementButton"), Qt::LeftButton);
+    const bool parsed = QTest::qWaitFor([&] { return receivedRow() >= 0; }, 60000);
+    unit.join();
+    ASSERT_TRUE(written);
+    ASSERT_TRUE(parsed) << bench.History().mid(bench.History().size() - 6).join(" | ").toStdString();
+    const QStringList history = bench.History();
+    ASSERT_EQ(history.size(), 100);
+    EXPECT_TRUE(history.last().startsWith("Parsed to mean: "));
+    const int received = receivedRow();
+    ASSERT_GE(received, 2);
+    EXPECT_TRUE(history[received - 1].startsWith(R"(Sent: $AMMF0000W)"));
+    EXPECT_TRUE(history[received - 2].startsWith("Could not parse: g31071")) << history[received - 2].toStdString();
+    EXPECT_LT(updates, kLines / 10) << "one history update per batch, not per line";
+}
+
+// Communication settings that would make the link spin or grow without end are refused (logged)
+// and their defaults used and stored.
+TEST(RotatorTerminal, CommunicationSettingsOutOfRangeTakeTheirDefaults)
+{
+    Bench bench("SS109", {}, {"ttyX"});
+    const struct {
+        const char* key;
+        const char* value;
+        int used;
+    } cases[] = {
+        {"communication/read_timeout", "0", 70},
+        {"communication/send_retries", "2147483647", 30},
+        {"communication/max_queue", "-1", 15},
+    };
+    {
+        SettingsPtr s = OpenSettings("rotor_terminal");
+        for (const auto& c : cases) s->setValue(c.key, c.value);
+    }
+    LogCapture log("Settings");
+    bench.Make();
+    bench.terminal.reset();
+    SettingsPtr s = OpenSettings("rotor_terminal");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(log.Count(std::string("\"") + c.key + "\" = \"" + c.value + "\" is not a number from"), 1u);
+        EXPECT_EQ(s->value(c.key).toInt(), c.used);
+    }
 }
 
 TEST(RotatorTerminal, StoredPortIsSelectedWhenListed)
