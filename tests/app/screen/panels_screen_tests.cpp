@@ -9,6 +9,7 @@
 #include "navigation/PosRig.h"
 
 #include "CustomControls/PanelItem.h"
+#include "Engine/SonarInfoManager.h"
 #include "Dialogs/OptionsDialog.h"
 #include "SettingsPanelControls/SettingsPanel.h"
 #include "SettingsPanelControls/SidePanel.h"
@@ -241,7 +242,10 @@ protected:
             virlo.kill();
             virlo.waitForFinished();
         }
+        // The next test of the program starts with no head stored.
         WritePositionProviderSettings({});
+        SonarInfoManager::ReplaceAllSonarInfos({});
+        WriteLastUsedSonars({});
     }
     // The head stored as the run command stores it (remembered: the window connects it at start).
     void StoreHead(const QString& address, const QString& part, const QString& serial)
