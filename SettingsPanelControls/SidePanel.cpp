@@ -164,9 +164,14 @@ void SidePanel::_WatchValueControls(QWidget* page)
 {
     if (!page)
         return;
-    for (QWidget* child : page->findChildren<QWidget*>())
-        if (IsValueControl(child))
-            child->installEventFilter(this);
+    for (QWidget* child : page->findChildren<QWidget*>()) {
+        if (!IsValueControl(child))
+            continue;
+        child->installEventFilter(this);
+        // The wheel alone never chooses a control (it would then take the wheel).
+        if ((child->focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus)
+            child->setFocusPolicy(Qt::StrongFocus);
+    }
 }
 
 void SidePanel::_OnVeduruChanged()

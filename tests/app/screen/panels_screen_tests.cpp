@@ -346,6 +346,35 @@ TEST_F(PanelsOnScreen, BathymetricPageItemsAndWhatTheyOpen)
     SettingsPanel* page = WaitForPage(BathyPanelGroup);
     ASSERT_NO_FATAL_FAILURE(CheckPage(page, 11, "ZELK_PANELS_BATHY_PNG"));
 
+    // The real wheel over a combo box the user has not chosen scrolls the dock; the box keeps
+    // its value and gets no focus.
+    {
+        scroll->verticalScrollBar()->setValue(0);
+        Settle();
+        QComboBox* box = nullptr;
+        for (QComboBox* b : page->findChildren<QComboBox*>())
+            if (!box && b->isEnabled() && b->count() > 1 && Covered(b) && b->currentIndex() + 1 < b->count())
+                box = b;
+        ASSERT_NE(box, nullptr);
+        const int index = box->currentIndex();
+        // A click on a label first, as a user's click makes the window the active one.
+        QLabel* label = nullptr;
+        for (QLabel* l : page->findChildren<QLabel*>())
+            if (!label && Covered(l) && !l->text().isEmpty())
+                label = l;
+        ASSERT_NE(label, nullptr);
+        const QPoint on = label->mapToGlobal(label->rect().center());
+        QProcess::execute("xdotool", {"mousemove", QString::number(on.x()), QString::number(on.y()), "click", "1"});
+        WaitUntil([&] { return window->isActiveWindow(); }, 5000);
+        const QPoint at = box->mapToGlobal(box->rect().center());
+        QProcess::execute("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "5"});
+        EXPECT_TRUE(WaitUntil([&] { return scroll->verticalScrollBar()->value() > 0; }, 5000));
+        Settle();
+        EXPECT_EQ(box->currentIndex(), index) << box->objectName().toStdString();
+        EXPECT_FALSE(box->hasFocus());
+        scroll->verticalScrollBar()->setValue(0);
+    }
+
     // Connection: the messages window.
     PanelItem* connection = Item(page, "s7k_server_controls");
     ASSERT_NE(connection, nullptr);
