@@ -5,11 +5,17 @@
 #include "facade/api/VeduruHints.h"
 #include "services/SettingsKeys.h"
 
+#include <QAbstractScrollArea>
+#include <QCoreApplication>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QEvent>
 #include <QFrame>
 #include <QLayout>
 #include <QResizeEvent>
 #include <QStackedWidget>
+#include <QWheelEvent>
 
 #include <log4cpp/Category.hh>
 
@@ -23,6 +29,12 @@ log4cpp::Category& Log() { return log4cpp::Category::getInstance("SidePanel"); }
 
 constexpr int kStackMinimumHeight = 2160;
 const char kWidthProperty[] = "zelkFittedWidth";
+
+bool IsValueControl(const QObject* object)
+{
+    return qobject_cast<const QComboBox*>(object) || qobject_cast<const QAbstractSpinBox*>(object) ||
+           qobject_cast<const QAbstractSlider*>(object);
+}
 
 int HorizontalMargins(const QWidget& widget)
 {
@@ -128,9 +140,38 @@ void SidePanel::resizeEvent(QResizeEvent* event)
 bool SidePanel::eventFilter(QObject* watched, QEvent* event)
 {
     // An item of the page in focus opened or closed, or its content changed: the panel follows.
-    if (event->type() == QEvent::LayoutRequest && stack && watched == stack->currentWidget())
+    if (event->type() == QEvent::LayoutRequest && stack && watched == stack->currentWidget()) {
+        _WatchValueControls(stack->currentWidget());
         FitToPage();
+    }
+    // The wheel over a control the user has not chosen scrolls the dock: it never changes a
+    // setting of the sonar on the way.
+    if (event->type() == QEvent::Wheel && IsValueControl(watched) && !static_cast<QWidget*>(watched)->hasFocus()) {
+        QWidget* viewport = parentWidget();
+        if (viewport && qobject_cast<QAbstractScrollArea*>(viewport->parentWidget())) {
+            const auto* wheel = static_cast<QWheelEvent*>(event);
+            QWheelEvent scroll(viewport->mapFromGlobal(wheel->globalPosition().toPoint()), wheel->globalPosition(),
+                               wheel->pixelDelta(), wheel->angleDelta(), wheel->buttons(), wheel->modifiers(),
+                               wheel->phase(), wheel->inverted(), wheel->source());
+            QCoreApplication::sendEvent(viewport, &scroll);
+        }
+        return true;
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+void SidePanel::_WatchValueControls(QWidget* page)
+{
+    if (!page)
+        return;
+    for (QWidget* child : page->findChildren<QWidget*>()) {
+        if (!IsValueControl(child))
+            continue;
+        child->installEventFilter(this);
+        // The wheel alone never chooses a control (it would then take the wheel).
+        if ((child->focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus)
+            child->setFocusPolicy(Qt::StrongFocus);
+    }
 }
 
 void SidePanel::_OnVeduruChanged()
@@ -190,6 +231,7 @@ QPointer<SettingsPanel> SidePanel::_CreateSettingsPanel(PanelItemGroup group)
     }
     stack->addWidget(page);
     page->installEventFilter(this);
+    _WatchValueControls(page);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->adjustSize();
     if (stack->width() < width())

@@ -52,6 +52,8 @@ private:
     void _CreateBathyPanel();
     void _CreateFWDPanel();
     void _CreatePlaybackPanel();
+    // Combo boxes, spin boxes and sliders of a page: the wheel over one without focus scrolls.
+    void _WatchValueControls(QWidget* page);
 
     std::weak_ptr<Veduru> veduru;
     QPointer<QStackedWidget> stack;

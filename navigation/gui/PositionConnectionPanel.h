@@ -27,6 +27,7 @@ struct PositionConnectionPanelUi {
 };
 
 class PositionConnectionPanel : public QWidget {
+    Q_OBJECT
 public:
     explicit PositionConnectionPanel(QWidget* parent = nullptr);
     ~PositionConnectionPanel() override;

@@ -163,8 +163,9 @@ TEST(ShippedPanelLists, TheBathymetricPageHoldsBothBoundPosConnectionPanels)
     auto* ins = page.findChild<ConnectionPanel*>();
     ASSERT_NE(ins, nullptr);
     EXPECT_EQ(ins->GetVeduru(), veduru->GetBathy());
-    auto* position = page.findChild<QWidget*>("PositionConnectionPanel");
+    auto* position = page.findChild<PositionConnectionPanel*>();
     ASSERT_NE(position, nullptr);
+    EXPECT_EQ(position->objectName(), "PositionConnectionPanel");
     auto* provider = position->findChild<QComboBox*>("providerComboBox");
     auto* address = position->findChild<QLineEdit*>("ipAddressLineEdit");
     auto* connectButton = position->findChild<QPushButton*>("connectButton");

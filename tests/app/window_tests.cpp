@@ -34,6 +34,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <QComboBox>
 #include <QSplitter>
 #include <QTest>
 #include <QTimer>
@@ -496,6 +499,50 @@ TEST(MainWindowAlone, EveryOpenedSettingsItemScrollsIntoViewAndTheDockKeepsItsWi
             EXPECT_EQ(side->width(), sideWidth) << item->GetKey().toStdString();
         }
     }
+}
+
+// The wheel over a combo box of the page that the user has not chosen scrolls the dock and
+// leaves the box's value; once chosen, the box takes the wheel.
+TEST(MainWindowAlone, TheWheelOverAnUnchosenControlScrollsTheSettingsDock)
+{
+    MainWindow window(nullptr, {"zelkgui"});
+    window.resize(1600, 1000);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    emit window.GetVeduru()->VeduruChanged(VeduruHint(1));
+    QCoreApplication::processEvents();
+    auto* scroll = qobject_cast<QScrollArea*>(window.GetSettingsDock()->widget());
+    ASSERT_NE(scroll, nullptr);
+    SettingsPanel* page = window.GetSidePanel()->GetPage(BathyPanelGroup);
+    ASSERT_NE(page, nullptr);
+    for (const QPointer<PanelItem>& item : page->GetItems())
+        item->SetExpanded(true);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    QComboBox* box = nullptr;
+    for (QComboBox* b : page->findChildren<QComboBox*>())
+        if (b->isVisible() && b->isEnabled() && b->count() > 1 && !box)
+            box = b;
+    ASSERT_NE(box, nullptr);
+    scroll->ensureWidgetVisible(box);
+    QCoreApplication::processEvents();
+    box->setCurrentIndex(0);
+    auto wheel = [&] {
+        const QPoint at = box->rect().center();
+        QWheelEvent event(at, box->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(box, &event);
+    };
+    const int before = scroll->verticalScrollBar()->value();
+    wheel();
+    EXPECT_EQ(box->currentIndex(), 0);
+    EXPECT_GT(scroll->verticalScrollBar()->value(), before);
+    QApplication::setActiveWindow(&window);
+    box->setFocus();
+    ASSERT_TRUE(box->hasFocus());
+    wheel();
+    EXPECT_EQ(box->currentIndex(), 1);
 }
 
 TEST_F(MainWindowOnKestro, TheSettingsDockFollowsTheFocusAndF2F5)

@@ -9,6 +9,7 @@
 #include "navigation/PosRig.h"
 
 #include "CustomControls/PanelItem.h"
+#include "Engine/SonarInfoManager.h"
 #include "Dialogs/OptionsDialog.h"
 #include "SettingsPanelControls/SettingsPanel.h"
 #include "SettingsPanelControls/SidePanel.h"
@@ -22,7 +23,6 @@
 #include "views/WedgeWidget.h"
 #include "services/FilePath.h"
 #include "services/SettingsKeys.h"
-#include "Engine/SonarInfoManager.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -242,12 +242,10 @@ protected:
             virlo.kill();
             virlo.waitForFinished();
         }
+        // The next test of the program starts with no head stored.
         WritePositionProviderSettings({});
-        // Later tests of this program start with no remembered or stored head.
+        SonarInfoManager::ReplaceAllSonarInfos({});
         WriteLastUsedSonars({});
-        for (const QString& id : storedHeads)
-            SonarInfoManager::RemoveSonarInfo(id);
-        storedHeads.clear();
     }
     // The head stored as the run command stores it (remembered: the window connects it at start).
     void StoreHead(const QString& address, const QString& part, const QString& serial)
@@ -257,7 +255,6 @@ protected:
                     {address, part, serial, "5.5.93", "7141-master-1187-3f2c9e1"});
         ASSERT_TRUE(setup.waitForFinished(30000));
         ASSERT_EQ(setup.exitCode(), 0) << setup.readAllStandardError().toStdString();
-        storedHeads << QString::fromLocal8Bit(setup.readAllStandardOutput()).trimmed();
         virlo.setProcessChannelMode(QProcess::MergedChannels);
         virlo.start(QDir(QCoreApplication::applicationDirPath()).filePath("virlo"),
                     {"-R", "0", "-r",
@@ -326,7 +323,6 @@ protected:
 
     KestroAt head;
     QProcess virlo;
-    QStringList storedHeads;
     std::unique_ptr<MainWindow> window;
     QDockWidget* dock = nullptr;
     QScrollArea* scroll = nullptr;
@@ -349,6 +345,35 @@ TEST_F(PanelsOnScreen, BathymetricPageItemsAndWhatTheyOpen)
         << boxes.texts.join("|").toStdString();
     SettingsPanel* page = WaitForPage(BathyPanelGroup);
     ASSERT_NO_FATAL_FAILURE(CheckPage(page, 11, "ZELK_PANELS_BATHY_PNG"));
+
+    // The real wheel over a combo box the user has not chosen scrolls the dock; the box keeps
+    // its value and gets no focus.
+    {
+        scroll->verticalScrollBar()->setValue(0);
+        Settle();
+        QComboBox* box = nullptr;
+        for (QComboBox* b : page->findChildren<QComboBox*>())
+            if (!box && b->isEnabled() && b->count() > 1 && Covered(b) && b->currentIndex() + 1 < b->count())
+                box = b;
+        ASSERT_NE(box, nullptr);
+        const int index = box->currentIndex();
+        // A click on a label first, as a user's click makes the window the active one.
+        QLabel* label = nullptr;
+        for (QLabel* l : page->findChildren<QLabel*>())
+            if (!label && Covered(l) && !l->text().isEmpty())
+                label = l;
+        ASSERT_NE(label, nullptr);
+        const QPoint on = label->mapToGlobal(label->rect().center());
+        QProcess::execute("xdotool", {"mousemove", QString::number(on.x()), QString::number(on.y()), "click", "1"});
+        WaitUntil([&] { return window->isActiveWindow(); }, 5000);
+        const QPoint at = box->mapToGlobal(box->rect().center());
+        QProcess::execute("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "5"});
+        EXPECT_TRUE(WaitUntil([&] { return scroll->verticalScrollBar()->value() > 0; }, 5000));
+        Settle();
+        EXPECT_EQ(box->currentIndex(), index) << box->objectName().toStdString();
+        EXPECT_FALSE(box->hasFocus());
+        scroll->verticalScrollBar()->setValue(0);
+    }
 
     // Connection: the messages window.
     PanelItem* connection = Item(page, "s7k_server_controls");
