@@ -137,4 +137,4 @@ if [ -n "${ZELK_FIRST_WINDOW_COMPARE:-}" ]; then
 else
     echo "full build: $full_build s"
 fi
-awk -v r="$run_build" -v f="$full_build" 'BEGIN { printf "ratio: %.0f %% (run build / full build)\n", f > 0 ? 100 * r / f : 0 }'
+awk -v r="$run_build" -v f="$full_build" 'BEGIN { printf "ratio: %.0f %% (run build / full build)\n", (f > 0 ? 100 * r / f : 0) }'
