@@ -1,5 +1,7 @@
 #!/bin/sh
-# Installs what is missing, checks the library order, builds and runs every test.
+# Installs what is missing (the run's and the tests' packages), checks the library order, builds
+# every target and runs every test, each benchmark once among them (ctest label bench); a build
+# folder made by scripts/run.sh without the test packages is configured again with them.
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh"
