@@ -11,6 +11,7 @@
 #include "facade/NovatelVeduru.h"
 #include "facade/WedgeVeduru.h"
 #include "facade/api/GUIProtege.h"
+#include "facade/api/UserNotice.h"
 #include "imaging/ProcessedData.h"
 #include "machines/MultiMachine.h"
 #include "machines/SonarDataMachine.h"
@@ -335,6 +336,12 @@ void BathyVeduru::_WirePrimary(SonarDataMachine* m)
     connect(m, &SonarDataMachine::PredefinedCreated, this, [this] { ReloadPredefined(kModelKindBathy); });
     connect(m, &DataMachine::BathyReady, this, &BathyVeduru::_OnMasterBathyData);
     connect(m, &SonarDataMachine::SendS7kMessage, this, &BathyVeduru::S7kMessage);
+    connect(m, &SonarDataMachine::OperationRefused, this, [](QString text) {
+        UserNotice notice;
+        notice.title = QStringLiteral("Operating mode");
+        notice.text = text;
+        PostUserNotice(notice);
+    });
     StateManager* state = m->GetStateManager();
     connect(state, &StateManager::SonarSetupChanged, this,
             [this](std::shared_ptr<ISonarSetup> setup, SonarSetupHint::EnumType hint) {

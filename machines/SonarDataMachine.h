@@ -126,6 +126,8 @@ signals:
     void PingRateSet(float ping);
     void PredefinedApplied();
     void PredefinedCreated(QString settingsName, bool written);
+    // The head answered another operating mode than asked for; the text says which was refused.
+    void OperationRefused(QString text);
 
 public slots:
     // The data controls of every data machine are DataMachine's; these are the live head's own.

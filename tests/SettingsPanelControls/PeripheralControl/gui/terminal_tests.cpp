@@ -59,6 +59,28 @@ TEST(RotatorTerminal, JogButtonsStopOnReleaseAndEStopActsOnRelease)
                            R"($AMRL0000R\r\n)"}));
 }
 
+// The Sent Commands List holds what the link queued: a command dropped while it is down is shown
+// as not sent and not listed.
+TEST(RotatorTerminal, CommandsDroppedWhileDisconnectedAreNotListed)
+{
+    Bench bench("SS109");
+    RotatorTerminal* t = bench.Make();
+    const QStringList before = terminaltest::Rows(t, "sentCommandsListView");
+    auto* edit = Find<QLineEdit>(t, "commandEdit");
+    ASSERT_TRUE(edit->isEnabled());
+    edit->setText("#AMRL0000R");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_TRUE(bench.Sent().isEmpty());
+    EXPECT_EQ(terminaltest::Rows(t, "sentCommandsListView"), before);
+    EXPECT_TRUE(bench.History().contains("Not sent: #AMRL0000R")) << bench.History().join(" | ").toStdString();
+
+    ASSERT_TRUE(bench.Connect());
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(bench.Sent(), QStringList{"#AMRL0000R"});
+    EXPECT_TRUE(terminaltest::Rows(t, "sentCommandsListView").contains("#AMRL0000R"))
+        << terminaltest::Rows(t, "sentCommandsListView").join(" | ").toStdString();
+}
+
 TEST(RotatorTerminal, UnsupportedOperationsAreShownNotSent)
 {
     {
