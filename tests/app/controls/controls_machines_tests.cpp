@@ -160,20 +160,26 @@ TEST_F(BathyControlsOnKestro, MixFlyerFilterRateAndModeHoldWhatIsShown)
          },
          [&] { return ShownColinearity(); }, "20", [&] { return HeldFlyerFilter(); }, "20 20 8"},
         {"Research", "apmpPhaseControl", "type 76, Enter",
-         [&] {
-             TypeValue(Slider(research.get(), "apmpPhaseControl"), "76");
-             TypeValue(Slider(research.get(), "colinearityControl"), "30");
-         },
-         [&] { return ShownMix() + " " + ShownColinearity(); }, "76 30",
-         [&] { return HeldMix() + " / " + HeldFlyerFilter(); }, "49807 / 20 30 8"},
+         [&] { TypeValue(Slider(research.get(), "apmpPhaseControl"), "76"); }, [&] { return ShownMix(); }, "76",
+         [&] { return HeldMix(); }, "49807"},
+        {"Research", "colinearityControl", "type 30, Enter",
+         [&] { TypeValue(Slider(research.get(), "colinearityControl"), "30"); }, [&] { return ShownColinearity(); },
+         "30", [&] { return HeldFlyerFilter(); }, "20 30 8"},
         {"Research", "apmpPhaseControl", "load preset", [&] { presets->ApplyPredefined("Survey"); },
          [&] { return ShownMix() + " " + ShownColinearity(); }, "90 20",
          [&] { return HeldMix() + " / " + HeldFlyerFilter(); }, "58982 / 20 20 8"},
-        // Rates from 1 Hz are held as chosen.
+        // Rates from 1 Hz are sent as chosen; the head holds its slowest rate at or above it
+        // (kestro's slowest period at its sample rate is 1.2 Hz).
         {"Tx Pulse", "pingRateControl", "menu Fixed > 1 Hz",
          [&] { ASSERT_TRUE(ChooseFromMenu(PingRateButton(), {"Fixed", "1 Hz"})); },
-         [&] { return PingRateButton()->text(); }, "Fixed: 1 Hz", [&] { return Numbers(query.Ask("set_rate")); },
-         "1"},
+         [&] { return PingRateButton()->text(); }, "Fixed: 1 Hz",
+         [&] { return commands.filter("set_rate ").value(commands.filter("set_rate ").size() - 1) + ", head " +
+                      Numbers(query.Ask("set_rate")); },
+         "set_rate 1, head 1.2"},
+        {"Tx Pulse", "pingRateControl", "menu Fixed > 2 Hz",
+         [&] { ASSERT_TRUE(ChooseFromMenu(PingRateButton(), {"Fixed", "2 Hz"})); },
+         [&] { return PingRateButton()->text(); }, "Fixed: 2 Hz", [&] { return Numbers(query.Ask("set_rate")); },
+         "2"},
         // kestro runs no Multidetect: the box stays unticked, the head keeps bathymetry and the
         // user is told which mode was refused.
         {"Algorithm", "multiDetectCheckBox", "click", [&] { QTest::mouseClick(multidetect, Qt::LeftButton); },

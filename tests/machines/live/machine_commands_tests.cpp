@@ -136,6 +136,9 @@ TEST_F(CommandsOnKestro, EachCommandSendsItsHeadCommandsAndStoresTheConfirmedVal
              return !s.auto_start && s.force_push && s.md_enable_upper && !s.md_enable_lower && !s.real_time_export &&
                     s.port == 7100;
          }},
+        // The head's usual rate again: the stored setup is the next test's.
+        {"ChangePingRate(10)", [](SonarDataMachine* m) { m->ChangePingRate(10.0f); }, {"set_rate 10"},
+         [](const ConnectedKestro& t) { return t.State()->GetPingRate() == 10.0f; }},
     };
     for (const CommandCase& c : cases) {
         errors.clear();

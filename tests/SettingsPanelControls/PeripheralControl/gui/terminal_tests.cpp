@@ -324,12 +324,13 @@ TEST(RotatorTerminal, ReloadListsThePortsAgainUnderAWaitCursor)
 
 TEST(RotatorTerminal, SentCommandsAndModesSurviveTheWindow)
 {
-    Bench bench("SS350", {}, {"ttyX"});
+    Bench bench("SS350");
     OpenSettings("rotor_terminal")->setValue("auto_angle_poll/poll_for_angles", true);
     const QStringList commands{R"(/1A4095R\r\n)", R"(#amml4095w\r\n)", R"(#AMML4095W\r\n)", R"(a\b=c,d "e")"};
     {
         RotatorTerminal* t = bench.Make();
         EXPECT_TRUE(Find<QCheckBox>(t, "pollForAnglesCheckBox")->isChecked());
+        ASSERT_TRUE(bench.Connect());  // only commands the link queued are listed
         auto* edit = Find<QLineEdit>(t, "commandEdit");
         for (const QString& c : commands) {
             edit->setText(c);
