@@ -42,10 +42,22 @@ struct ControlRow {
     QString expectHeld;
 };
 
+// Waits until the machine thread has run what is queued, then delivers its announcements, so
+// that no refresh of an earlier change lands while the next row types.
+void Flush(SonarDataMachine* machine)
+{
+    for (int round = 0; round < 3; ++round) {
+        QMetaObject::invokeMethod(machine, [] {}, Qt::BlockingQueuedConnection);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
 // Runs the rows in order; a row that fails prints its fields.
-void RunRows(const std::vector<ControlRow>& rows)
+void RunRows(const std::vector<ControlRow>& rows, SonarDataMachine* machine)
 {
     for (const ControlRow& row : rows) {
+        Flush(machine);
         row.act();
         QString shown, held;
         const bool settled = WaitUntil([&] {
@@ -156,6 +168,7 @@ TEST_F(BathyControlsOnKestro, MixFlyerFilterRateAndModeHoldWhatIsShown)
          [&] {
              TypeValue(Slider(research.get(), "colinearityControl"), "20");
              WaitUntil([&] { return HeldFlyerFilter() == "20 20 8"; }, 20000);
+             Flush(bathy->GetHeads().front().machine.get());
              presets->CreatePredefined("Survey");
          },
          [&] { return ShownColinearity(); }, "20", [&] { return HeldFlyerFilter(); }, "20 20 8"},
@@ -190,7 +203,7 @@ TEST_F(BathyControlsOnKestro, MixFlyerFilterRateAndModeHoldWhatIsShown)
          },
          "1, refusal told"},
     };
-    RunRows(rows);
+    RunRows(rows, bathy->GetHeads().front().machine.get());
 }
 
 // ---- a forward-looking head, stored with the factory's depth gating
@@ -275,7 +288,7 @@ TEST_F(FWDControlsOnKestro, RangesHoldWhatIsShownWithADepthGateThatDoesNotCutThe
          [&] { veduru->GetFWD()->RestoreSectorParameters(1.0, 50.0, 0.0, 120.0); }, [&] { return ShownStop(); },
          "50", [&] { return HeldRange(); }, "50, depth gate uncut"},
     };
-    RunRows(rows);
+    RunRows(rows, fwd->GetMachine().get());
 }
 
 }  // namespace
