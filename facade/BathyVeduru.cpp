@@ -341,6 +341,12 @@ void BathyVeduru::_WirePrimary(SonarDataMachine* m)
     });
     connect(m, &DataMachine::BathyReady, this, &BathyVeduru::_OnMasterBathyData);
     connect(m, &SonarDataMachine::SendS7kMessage, this, &BathyVeduru::S7kMessage);
+    connect(m, &SonarDataMachine::OperationRefused, this, [](QString text) {
+        UserNotice notice;
+        notice.title = QStringLiteral("Operating mode");
+        notice.text = text;
+        PostUserNotice(notice);
+    });
     StateManager* state = m->GetStateManager();
     connect(state, &StateManager::SonarSetupChanged, this,
             [this](std::shared_ptr<ISonarSetup> setup, SonarSetupHint::EnumType hint) {

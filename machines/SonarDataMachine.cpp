@@ -923,6 +923,22 @@ bool SonarDataMachine::_ApplySetupToSonar(SonarSetupData& record, const std::sha
     if (!answered && stopWhenSilent)
         return false;
     record.resampling = resample;
+    // "default" put the head back to its boot values: what it reset and the record shows is sent again.
+    if (m_sonarInfo->GetModelKind() != 1) {
+        int mix = record.amp_phase;
+        if (link.SetMix(mix))
+            record.amp_phase = mix;
+        int group = record.group_size, colin = record.colin_limit, intensity = record.intensity_limit;
+        if (link.SetStatThreshold(group, colin, intensity)) {
+            record.group_size = group;
+            record.colin_limit = colin;
+            record.intensity_limit = intensity;
+        }
+    } else if (record.focus > 0.0f) {
+        float focus = record.focus;
+        if (link.SetFocus(focus))
+            record.focus = focus;
+    }
     setup->SetViewingSector(_SendOpeningAngle(setup->GetViewingSector(), setup->GetDirection(),
                                               record.roll_compensation > 0, type));
     double direction = setup->GetDirection();
@@ -935,6 +951,14 @@ bool SonarDataMachine::_ApplySetupToSonar(SonarSetupData& record, const std::sha
     else
         link.GetGain(gain);
     record.gain = int32_t(gain);
+    if (m_sonarInfo->GetModelKind() == 1 && setup->GetGuiGateMode() != 0) {
+        // A forward-looking head is set by range: a stored depth gating gives way to the range
+        // window it stood for.
+        const double start = setup->GetStartRange(), stop = setup->GetStopRange();
+        setup->SetGuiGateMode(0);
+        setup->SetStartRange(start);
+        setup->SetStopRange(stop);
+    }
     _SetGateMode(2);
     if (m_sonarInfo->GetModelKind() != 1) {
         ChangeOperation(record.mode);
@@ -1223,6 +1247,12 @@ void SonarDataMachine::_PollSonarSetup() {
 }
 
 void SonarDataMachine::_SendRange(double* startRange, double* stopRange, double* startDepth, double* stopDepth) {
+    if (m_sonarInfo->GetModelKind() == 1) {
+        // A forward-looking head is gated by range: its depth gate spans the whole range window
+        // (a stop depth is reached at or beyond the same slant range in every beam).
+        *startDepth = 0.0;
+        *stopDepth = *stopRange;
+    }
     const double padding = m_rangePadding > 0 ? m_rangePadding : 0.0;
     *stopRange += padding;
     *stopDepth += padding;
@@ -1690,10 +1720,27 @@ void SonarDataMachine::SetCommandServiceParams(int commandPort, int imagePort) {
 void SonarDataMachine::ChangeOperation(int mode) {
     QUEUED("ChangeOperation", Q_ARG(int, mode));
     _Guarded("ChangeOperation", [&] {
+        SonarStateManager* m = GetSonarStateManager();
+        const int former = m->GetSonarSetup()->GetSetupData().mode;
         int value = mode;
-        _Settle("set_mode", m_communication->SetMode(value),
-                [&] { return m_communication->GetMode(value); },
-                [&] { GetSonarStateManager()->SetOperation(value); });
+        const bool confirmed = _Settle("set_mode", m_communication->SetMode(value),
+                                       [&] { return m_communication->GetMode(value); },
+                                       [&] { m->SetOperation(value); });
+        if (confirmed && value != mode) {
+            // The head runs another mode than asked for: the one before is sent again.
+            const int fallback = former != mode ? former : (m_sonarInfo->GetModelKind() == 1 ? 0 : 1);
+            int again = fallback;
+            _Settle("set_mode", m_communication->SetMode(again), [&] { return m_communication->GetMode(again); },
+                    [&] { m->SetOperation(again); });
+            const QString text = QStringLiteral("The head refused operating mode %1 (it answered mode %2); mode %3 is in use")
+                                     .arg(mode)
+                                     .arg(value)
+                                     .arg(m->GetSonarSetup()->GetSetupData().mode);
+            Log().error("%s", text.toLocal8Bit().constData());
+            emit Error(text);
+            emit OperationRefused(text);
+            return;
+        }
         if (mode == 7)
             _SendStatThresholdMd();
     });
@@ -1739,7 +1786,7 @@ void SonarDataMachine::ChangePingRate(float frequency) {
     _Guarded("ChangePingRate", [&] {
         ChangeMaxPingRate(frequency);
         float rate = frequency;
-        if (frequency >= 0 && frequency < 2) {
+        if (frequency >= 0 && frequency < 1) {
             // The head's own rate is sent back; without it nothing is sent.
             if (!m_communication->GetPingRate(rate)) {
                 _ReportUnconfirmed("set_rate");

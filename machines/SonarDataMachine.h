@@ -129,6 +129,8 @@ signals:
     void PredefinedCreated(QString settingsName, bool written, QString error);
     // A recording (or its 7k file) that failed and ended: the text names the file and the cause.
     void RecordingFailed(QString text);
+    // The head answered another operating mode than asked for; the text says which was refused.
+    void OperationRefused(QString text);
 
 public slots:
     // The data controls of every data machine are DataMachine's; these are the live head's own.

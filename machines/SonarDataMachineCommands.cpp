@@ -395,7 +395,9 @@ void SonarDataMachine::SetGateTilt(double orientation) {
 void SonarDataMachine::ChangeUpperFilter(double start) {
     QUEUED("ChangeUpperFilter", Q_ARG(double, start));
     _Guarded("ChangeUpperFilter", [&] {
-        switch (GetSonarStateManager()->GetGuiGateMode()) {
+        // A forward-looking head shows ranges only: they are set whatever gate mode is stored.
+        const int gateMode = m_sonarInfo->GetModelKind() == 1 ? 0 : GetSonarStateManager()->GetGuiGateMode();
+        switch (gateMode) {
         case 0:
             _SetStartRange(start);
             break;
@@ -412,7 +414,8 @@ void SonarDataMachine::ChangeUpperFilter(double start) {
 void SonarDataMachine::ChangeLowerFilter(double start) {
     QUEUED("ChangeLowerFilter", Q_ARG(double, start));
     _Guarded("ChangeLowerFilter", [&] {
-        switch (GetSonarStateManager()->GetGuiGateMode()) {
+        const int gateMode = m_sonarInfo->GetModelKind() == 1 ? 0 : GetSonarStateManager()->GetGuiGateMode();
+        switch (gateMode) {
         case 0:
         case 2:
             _SetStopRangeAndDepth(start);

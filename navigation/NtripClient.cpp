@@ -6,6 +6,7 @@
 #include "services/static/Branding.h"
 
 #include <QHostAddress>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -429,7 +430,7 @@ void NtripClient::_OnConnected()
         hint |= NtripStatusHint::Error;
     }
     Emit(hint);
-    StatusLine(log4cpp::Priority::INFO, "Connected.");
+    // "Connected." waits for the caster to accept the data request (_ReadData).
 }
 
 void NtripClient::_OnDisconnected()
@@ -635,6 +636,17 @@ int ReplyHeaderEnd(const QByteArray& buffer)
     return icy.size();
 }
 
+// The caster's status line accepts the data request: "HTTP/1.x 200" (version 2) or "ICY 200 OK"
+// (version 1).
+bool CasterAcceptedLogin(const QByteArray& header)
+{
+    const QByteArray status = header.left(header.indexOf("\r\n"));
+    if (status.startsWith("ICY 200 OK"))
+        return true;
+    static const QRegularExpression http(QStringLiteral("^HTTP/\\d(\\.\\d)? 200( |$)"));
+    return http.match(QString::fromLatin1(status)).hasMatch();
+}
+
 }  // namespace
 
 void NtripClient::_ReadData()
@@ -680,6 +692,8 @@ void NtripClient::_ReadData()
             return;
         }
         DetectVersion(header);
+        if (CasterAcceptedLogin(header))
+            StatusLine(log4cpp::Priority::INFO, "Connected.");
         const int te = header.indexOf("Transfer-Encoding:");
         if (m_ntripVersion == 2 && te >= 0) {
             const int teEnd = header.indexOf("\r\n", te);

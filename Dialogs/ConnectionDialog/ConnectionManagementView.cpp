@@ -8,6 +8,7 @@
 #include "Dialogs/ConnectionDialog/SonarDetector.h"
 #include "Dialogs/ConnectionDialog/VersionWidget.h"
 #include "Engine/qttelnet.h"
+#include "facade/SimulatedHead.h"
 #include "facade/Veduru.h"
 #include "model/ThreadedObject.h"
 #include "protocol/SonarModels.h"
@@ -535,12 +536,21 @@ bool ConnectionManagementView::_RebootSonar(const QString& ipAddress)
     return sent;
 }
 
+namespace {
+
+QString SimulatorPartNumber()
+{
+    return QString::fromLatin1(sonar_models::PartNumberText(sonar_models::DefaultBathyModel())) + QStringLiteral("-x");
+}
+
+const QString kSimulatorSerial = QStringLiteral("Bathy Simulator");
+
+}  // namespace
+
 QString ConnectionManagementView::SimulatorReply()
 {
-    const QString part = QString::fromLatin1(sonar_models::PartNumberText(sonar_models::DefaultBathyModel())) +
-                         QStringLiteral("-x");
-    return QStringLiteral("<zelk><partno>") + part + QStringLiteral("</partno><serial>Bathy Simulator</serial>") +
-           QStringLiteral("</zelk>");
+    return QStringLiteral("<zelk><partno>") + SimulatorPartNumber() + QStringLiteral("</partno><serial>") +
+           kSimulatorSerial + QStringLiteral("</serial></zelk>");
 }
 
 void ConnectionManagementView::_ToggleSimulator()
@@ -567,6 +577,10 @@ bool ConnectionManagementView::_StartSimulator()
         ReadSetting(QStringLiteral("Simulator"), QStringLiteral("bind_address"), QStringLiteral("127.0.0.1")).toString();
     const QString device = EnsureFolder(folder + QStringLiteral("device/"));
     _SeedSimulatorRegisters(device);
+    // The head's first settings, as a first connection takes them, with the host clock's time.
+    if (!zelk_gui_facade::SeedSimulatedHead(SimulatorPartNumber(), kSimulatorSerial))
+        Log().error("Simulator: the first settings of %s_%s could not be stored",
+                    SimulatorPartNumber().toUtf8().constData(), kSimulatorSerial.toUtf8().constData());
     m_kestroProcess = new QProcess;
     m_kestroProcess->setWorkingDirectory(folder);
     m_kestroProcess->setProgram(folder + QStringLiteral("kestro"));

@@ -28,12 +28,10 @@ const QString kDisconnect = QStringLiteral("Disconnect");
 const QString kStart = QStringLiteral("Start");
 const QString kStop = QStringLiteral("Stop");
 
-// Selects the entry whose text is exactly text; without one the box keeps its selection.
+// Selects the entry whose text is exactly text; without one nothing is current.
 void SelectText(QComboBox* box, const QString& text)
 {
-    const int index = box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (index >= 0)
-        box->setCurrentIndex(index);
+    box->setCurrentIndex(text.isEmpty() ? -1 : box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
 }
 
 }  // namespace
@@ -107,6 +105,13 @@ void LeakageDetectionControl::_Initialize()
         }
     for (const int rate : Serial2::GetStandardBaudRates())
         m_ui->chooseBaudRateComboBox->addItem(QString::number(rate), rate);
+    // Nothing is current until the facade reports a port and a rate, or the user picks them.
+    m_ui->choosePortComboBox->setCurrentIndex(-1);
+    m_ui->chooseBaudRateComboBox->setCurrentIndex(-1);
+    auto pick = QOverload<int>::of(&QComboBox::currentIndexChanged);
+    connect(m_ui->choosePortComboBox, pick, this, &LeakageDetectionControl::_UpdateSerialConnect);
+    connect(m_ui->chooseBaudRateComboBox, pick, this, &LeakageDetectionControl::_UpdateSerialConnect);
+    _SetLinked(false);
 
     connect(m_ui->serialConnectPushButton, &QPushButton::clicked, this,
             &LeakageDetectionControl::_OnSerialConnectClicked);
@@ -121,8 +126,11 @@ void LeakageDetectionControl::_Initialize()
 void LeakageDetectionControl::SetDetectionVeduru(const std::shared_ptr<DetectionVeduru>& detection)
 {
     m_detection = detection;
-    if (!detection)
+    m_closed = false;
+    if (!detection) {
+        _SetLinked(false);
         return;
+    }
     _Refresh();
     detection->ShowLeakageHeatMap(true);
     if (detection->signalEmitter)
@@ -143,15 +151,43 @@ bool LeakageDetectionControl::ParsePort(const QString& text, int* port)
 
 void LeakageDetectionControl::_OnDetectionChanged(DetectionHint hint)
 {
-    if (hint.Has(DetectionHint::AllChanged))
+    if (hint.Has(DetectionHint::Closed)) {
+        // The sonar behind the detection part is gone: nothing here acts any more.
+        m_closed = true;
+        _SetLinked(false);
+    } else if (hint.Has(DetectionHint::AllChanged)) {
         _Refresh();
+    }
+}
+
+void LeakageDetectionControl::_SetLinked(bool linked)
+{
+    m_linked = linked;
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             m_ui->enableCheckBox, m_ui->kernelSizeControl, m_ui->heatThresholdControl, m_ui->areaThresholdControl,
+             m_ui->heatingFactorControl, m_ui->coolingFactorControl, m_ui->choosePortComboBox,
+             m_ui->chooseBaudRateComboBox, m_ui->ipAddressLineEdit, m_ui->portNumberLineEdit,
+             m_ui->ethernetConnectPushButton, m_ui->commandServiceSetupGroupBox})
+        w->setEnabled(linked);
+    _UpdateSerialConnect();
+}
+
+void LeakageDetectionControl::_UpdateSerialConnect()
+{
+    // Connect needs a port and a rate; Disconnect is always offered while connected.
+    const bool chosen =
+        m_ui->choosePortComboBox->currentIndex() >= 0 && m_ui->chooseBaudRateComboBox->currentIndex() >= 0;
+    m_ui->serialConnectPushButton->setEnabled(
+        m_linked && (m_ui->serialConnectPushButton->text() == kDisconnect || chosen));
 }
 
 void LeakageDetectionControl::_Refresh()
 {
     const auto detection = m_detection.lock();
-    if (!detection)
+    if (!detection || m_closed) {
+        _SetLinked(false);
         return;
+    }
     const DetectionSettings d = detection->GetDetectionSettings();
     // No action runs while the controls are set.
     std::vector<std::unique_ptr<QSignalBlocker>> blocked;
@@ -175,12 +211,14 @@ void LeakageDetectionControl::_Refresh()
     m_ui->ipAddressLineEdit->setText(QHostAddress(quint32(d.ethernetAddress)).toString());
     m_ui->portNumberLineEdit->setText(QString::number(d.ethernetPort));
     m_ui->ethernetConnectPushButton->setText(d.ethernetMessenger != 0 ? kDisconnect : kConnect);
-    m_ui->commandServiceSetupGroupBox->setEnabled(d.machineCreated);
     m_ui->commandPortLineEdit->setText(QString::number(d.commandPort));
     m_ui->imagePortLineEdit->setText(QString::number(d.imagePort));
     m_ui->commandPortLineEdit->setEnabled(!d.commandService);
     m_ui->imagePortLineEdit->setEnabled(!d.commandService);
     m_ui->commandServiceStartPushButton->setText(d.commandService ? kStop : kStart);
+    _SetLinked(true);
+    // The command service needs a live head.
+    m_ui->commandServiceSetupGroupBox->setEnabled(d.machineCreated);
 }
 
 void LeakageDetectionControl::_OnEnableToggled(bool checked)
@@ -212,7 +250,7 @@ void LeakageDetectionControl::_OnSerialConnectClicked()
     if (text == kConnect) {
         bool ok = false;
         const int baud = m_ui->chooseBaudRateComboBox->currentText().toInt(&ok, 10);
-        if (!ok)
+        if (!ok || m_ui->choosePortComboBox->currentIndex() < 0)
             return;
         detection->SetSerialParams(m_ui->choosePortComboBox->currentText().toStdString(), baud);
         detection->EnableSerialMessenger(true);

@@ -39,14 +39,19 @@ private slots:
     void _OnSerialConnectClicked();
     void _OnEthernetConnectClicked();
     void _OnCommandServiceClicked();
+    void _UpdateSerialConnect();
 
 private:
     void _Initialize();
     void _Refresh();
     void _OnDetectionChanged(DetectionHint hint);
+    // Enables the controls while the detection part has a sonar behind it.
+    void _SetLinked(bool linked);
 
     std::unique_ptr<Ui::LeakageDetectionControl> m_ui;
     std::weak_ptr<DetectionVeduru> m_detection;
+    bool m_linked = false;
+    bool m_closed = false;
 };
 
 }  // namespace zelk_gui_facade

@@ -13,20 +13,14 @@
 #include "Engine/SonarInfoManager.h"
 #include "services/SettingsKeys.h"
 
-#include "Engine/SonarStateManager.h"
-#include "model/ISonarSetup.h"
 #include "protocol/SonarModels.h"
-#include "services/SonarSettingsSets.h"
+#include "Engine/SimulatedHeadSettings.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
 
 #include <cstdio>
 #include <memory>
-
-namespace {
-constexpr int kFreeRunTimeSource = 8;
-}
 
 int main(int argc, char** argv)
 {
@@ -67,22 +61,12 @@ int main(int argc, char** argv)
         return 1;
     }
     SonarInfoManager::StoreSonarInfos({head});
-    // The head's first settings are the factory's, as a first connection would take them, with
-    // one change: the simulated head has no IRIG-B signal, its time follows the host clock
-    // ("Free run"). Stored settings (the user's) stay as they are.
-    if (!SonarSettingsHaveConfig(id)) {
-        SonarStateManager state(id);
-        state.LoadSonarSettings(*head);
-        TimingSource timing;
-        state.GetSonarSetup()->GetTimingSource(timing);
-        timing.source = kFreeRunTimeSource;
-        state.GetSonarSetup()->SetTimingSource(timing);
-        state.SaveSonarSettings(id);
-        if (!SonarSettingsHaveConfig(id)) {
-            std::fprintf(stderr, "simhead_setup: the head's first settings could not be stored for %s\n",
-                         id.toLocal8Bit().constData());
-            return 1;
-        }
+    // The head's first settings are the factory's with the time following the host clock;
+    // stored settings (the user's) stay as they are.
+    if (!SeedSimulatedHeadSettings(*head)) {
+        std::fprintf(stderr, "simhead_setup: the head's first settings could not be stored for %s\n",
+                     id.toLocal8Bit().constData());
+        return 1;
     }
     SonarInfo check;
     if (!SonarInfoManager::ReadSonarInfo(id, &check) || check.GetIpAddress() != head->GetIpAddress()) {

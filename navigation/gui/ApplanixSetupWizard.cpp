@@ -33,6 +33,7 @@
 #include <log4cpp/Category.hh>
 
 #include <cstring>
+#include <optional>
 
 namespace zelk_gui_facade {
 
@@ -395,19 +396,28 @@ void ApplanixSetupWizard::_OnSystemCombobBoxSelectionChanged(int)
     _ShowValues(custom ? setup->GetImuMountingAngles() : ToVector(system.GetLeverArm2()), ui->imuMountingAnglesEdit);
 }
 
+namespace {
+
+// The bottom-to-phase-centre height of an antenna type in metres; the custom type (1) has none.
+std::optional<double> AntennaTypeHeight(int type)
+{
+    switch (type) {
+    case 2: return 0.066;
+    case 3: return 0.058;
+    case 4: return 0.0885;
+    case 1: return std::nullopt;
+    default: return 0.0;
+    }
+}
+
+}  // namespace
+
 void ApplanixSetupWizard::_OnAntennaCombobBoxSelectionChanged(int)
 {
     const int type = CurrentData(ui->antennaComboBox);
     ui->antennaHeightLabel->setEnabled(type == 1);
     ui->antennaHeightSpinBox->setEnabled(type == 1);
-    double height = 0.0;
-    switch (type) {
-    case 1: height = -setup->GetAntennaOffset()[2]; break;
-    case 2: height = 0.066; break;
-    case 3: height = 0.058; break;
-    case 4: height = 0.0885; break;
-    default: break;
-    }
+    const double height = AntennaTypeHeight(type).value_or(-setup->GetAntennaOffset()[2]);
     ui->antennaHeightSpinBox->setValue(ToDisplayLength(height));
 }
 
@@ -692,9 +702,12 @@ void ApplanixSetupWizard::_LoadFromSetup()
     SelectData(ui->gnssInputComboBox, s.GetAuxGnssType());
     _ShowLengths(s.GetAuxGnssLeverArm(), ui->auxAntennaEdit);
     // 16: NMEA output.
+    // The output shown is what COM3 is set to output, whether or not an NMEA definition came with it.
+    const auto com3Output = s.GetCOMPortParameters(3);
+    ui->outputValueLabel->setText(QString::fromLatin1(
+        PortOutputTypeName(com3Output ? com3Output->outputSelect : uint16_t(COMPortParameters::OutputNone))));
     const auto nmea = s.GetCom3NmeaDefinition();
     if (nmea) {
-        ui->outputValueLabel->setText(QString::fromLatin1(PortOutputTypeName(COMPortParameters::OutputNmea)));
         _SetNmeaMask(nmea->sentenceMask);
         SelectData(ui->updateRateComboBox, nmea->updateRate);
         if (nmea->talker == 0)
@@ -706,7 +719,6 @@ void ApplanixSetupWizard::_LoadFromSetup()
         (nmea->pitchSense == 0 ? ui->pitchBowUpRadio : ui->pitchSternUpRadio)->setChecked(true);
         (nmea->heaveSense == 0 ? ui->heaveUpRadio : ui->heaveDownRadio)->setChecked(true);
     } else {
-        ui->outputValueLabel->setText(QString::fromLatin1(PortOutputTypeName(COMPortParameters::OutputNone)));
         _SetNmeaMask(2);
         SelectData(ui->updateRateComboBox, 25);
         ui->talkerGpRadio->setChecked(true);
@@ -741,8 +753,11 @@ void ApplanixSetupWizard::_UpdateSetup(INSSetup& s)
     // 4 to 6.
     s.SetAntennaType(uint8_t(CurrentData(ui->antennaComboBox)));
     s.SetCustomMeasurePoint(ui->measurePointComboBox->currentIndex() == 1);
+    // A fixed type's height is applied as the type has it, not as rounded for the display.
+    const double antennaHeight = AntennaTypeHeight(CurrentData(ui->antennaComboBox))
+                                     .value_or(FromDisplayLength(ui->antennaHeightSpinBox->value()));
     s.SetPrimaryAntennaPosition(_ToMetres(ui->measurePointEdit), _ToMetres(ui->antennaBottomEdit),
-                                float(FromDisplayLength(ui->antennaHeightSpinBox->value())));
+                                float(antennaHeight));
     // 7 and 8.
     s.SetDefaultHeadingThreshold(ui->headingThresholdComboBox->currentIndex() == 0);
     s.SetHeadingThreshold(ui->headingThresholdSpinBox->value());

@@ -145,7 +145,7 @@ void ApplanixSetupWizardUi::setupUi(QWizard* wizard)
         antennaHeightLabel = Label("Ant. Bottom to Phase Center", frame, "antennaHeightLabel");
         antennaHeightLabel->setMinimumWidth(140);
         antennaHeightSpinBox = Named(new QDoubleSpinBox(frame), "antennaHeightSpinBox");
-        antennaHeightSpinBox->setDecimals(3);
+        antennaHeightSpinBox->setDecimals(4);  // 0.1 mm, and finer in feet
         antennaHeightSpinBox->setSingleStep(0.001);
         antennaHeightSpinBox->setRange(-100, 100);
         antennaHeightSpinBox->setSuffix(QStringLiteral(" m"));

@@ -175,10 +175,10 @@ public:
             return false;
         }, ms);
     }
-    bool HasMessage(const std::string& text) const
+    bool HasMessage(const std::string& text, std::size_t from = 0) const
     {
-        for (const Emission& e : emissions)
-            if (e.status.statusMessage.find(" - " + text) != std::string::npos)
+        for (std::size_t i = from; i < emissions.size(); ++i)
+            if (emissions[i].status.statusMessage.find(" - " + text) != std::string::npos)
                 return true;
         return false;
     }
@@ -346,14 +346,18 @@ TEST(NtripClientTest, CasterRepliesGiveTheirTexts)
         EXPECT_EQ(rig.FindError(from, c.text)->hint, uint32_t(NtripStatusHint::Error));
         ASSERT_TRUE(rig.WaitDisconnected());
         EXPECT_TRUE(rig.data.isEmpty());
+        // A refused login shows its error only, never "Connected.".
+        EXPECT_FALSE(rig.HasMessage("Connected.", from));
     }
     EXPECT_EQ(rig.lost, 0);  // a rejected reply is not retried
 
     // 302 passes the check: the stream stays open until it is ended.
     const std::size_t firstData = log.Count("first data after connection");
+    const std::size_t firstData302 = rig.emissions.size();
     rig.client->QuickConnect(kHost, 2101, Source("R302"), "u", "p", true, 59.9, 10.75);
     ASSERT_TRUE(WaitUntil([&] { return log.Count("first data after connection") > firstData; }));
     EXPECT_TRUE(rig.WaitStatus([](const NtripStatus& s) { return s.connectionState == 2 && s.errorText.empty(); }));
+    EXPECT_FALSE(rig.HasMessage("Connected.", firstData302));  // a redirection is no accepted login
 
     const std::vector<std::pair<NtripSource, std::string>> refused = {
         {Source("MP1"), "NTRIP error: Trying to connect to NTRIP caster when not disconnected! Please try again."},
@@ -413,10 +417,13 @@ void RunStream(bool v1)
     ASSERT_TRUE(rig.WaitDisconnected());
     if (!v1)
         rig.client->UpdateNmeaGGA(std::make_shared<NmeaGGA>(kPosGga));
+    const std::size_t beforeLogin = rig.emissions.size();
     rig.client->QuickConnect(kHost, 2101, Source("MP1"), "u", QString::fromStdString(password), false, 0, 0);
 
     ASSERT_TRUE(pos.WaitFor("RTK DONE " + QByteArray::number(total), 30000)) << pos.Output().toStdString();
     EXPECT_TRUE(rig.client->IsReceivingCorrections());
+    // "Connected." follows the caster's "ICY 200 OK" or "HTTP/1.1 200 OK", after the version is known.
+    EXPECT_TRUE(rig.HasMessage("Connected.", beforeLogin));
     const QByteArray sent = ReadFile(sentPath);
     ASSERT_EQ(sent.size(), total);
     const QByteArray relayed = ReadFile(posPath);

@@ -715,7 +715,11 @@ void RotatorTerminal::_Queue(const QString& command)
         _AppendCommandHistory(QStringLiteral("Not sent: ") + command);
         return;
     }
-    m_serial->Send(command);
+    // A command the link does not queue (it is down) is not listed as sent.
+    if (m_serial->Send(command) <= 0) {
+        _AppendCommandHistory(QStringLiteral("Not sent: ") + command);
+        return;
+    }
     emit SendCmd(command);
 }
 

@@ -8,6 +8,7 @@
 #include "Engine/SonarInfoManager.h"
 #include "services/FilePath.h"
 #include "services/SettingsStore.h"
+#include "services/SonarSettingsSets.h"
 
 #include "Support.h"
 #include "facade/live/HeadQuery.h"
@@ -528,6 +529,11 @@ TEST_F(Simulator, StartFindStopLeavesNoChild)
         return view->Model()->rowCount() == 1 && view->Model()->index(0, 5).data().toString() == "Bathy Simulator";
     }));
     EXPECT_EQ(view->Model()->GetSonar(view->Model()->index(0, 0))->GetPartNumber(), ConnectionManagementView::SimulatorReply().mid(14, 7));
+    // The head's first settings are stored as simhead_setup stores them: the factory's, with
+    // the host clock's time, so that the first connection does not push another time source.
+    const QString id = view->Model()->GetSonar(view->Model()->index(0, 0))->GetSonarId();
+    EXPECT_TRUE(SonarSettingsHaveConfig(id)) << id.toStdString();
+    EXPECT_EQ(OpenSonarSettings(id, false)->value("Advanced/timing_source").toInt(), 8);
     EXPECT_TRUE(WaitFor([] {
         QTcpSocket control;
         control.connectToHost("127.0.0.1", 2209);
@@ -549,9 +555,16 @@ TEST_F(Simulator, StartFindStopLeavesNoChild)
     EXPECT_EQ(button->text(), QStringLiteral("Start Simulator"));
     EXPECT_TRUE(ChildProcesses().empty());
 
-    // A view destroyed while the simulator runs ends it.
+    // A view destroyed while the simulator runs ends it. Settings stored meanwhile (the user's)
+    // are kept by the next start.
+    {
+        SettingsPtr stored = OpenSonarSettings(id, false);
+        stored->setValue("Advanced/timing_source", 2);
+        stored->sync();
+    }
     QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_EQ(ChildProcesses().size(), 2u);
+    EXPECT_EQ(OpenSonarSettings(id, false)->value("Advanced/timing_source").toInt(), 2);
     view.reset();
     EXPECT_TRUE(ChildProcesses().empty());
 }

@@ -362,10 +362,10 @@ TEST_F(ControlFixture, ARefreshShowsEveryValueAndSendsNothing)
     EXPECT_EQ(C<QLineEdit>("commandPortLineEdit")->text(), "9201");
     EXPECT_EQ(C<QLineEdit>("imagePortLineEdit")->text(), "9202");
 
-    // A baud rate no entry shows keeps the selection.
+    // A baud rate no entry shows leaves nothing current: the box never shows a rate not held.
     d.serialBaud = 12345;
     part->Report(1);
-    EXPECT_EQ(C<QComboBox>("chooseBaudRateComboBox")->currentText(), "19200");
+    EXPECT_EQ(C<QComboBox>("chooseBaudRateComboBox")->currentIndex(), -1);
 
     // The disconnect buttons act on their text.
     QTest::mouseClick(C<QPushButton>("serialConnectPushButton"), Qt::LeftButton);
@@ -389,11 +389,23 @@ TEST_F(ControlFixture, MovingOneControlSendsAllFiveValues)
 TEST_F(ControlFixture, SerialConnectWaitsForTheFacadeAndRefusesABaudThatIsNoNumber)
 {
     auto* rates = C<QComboBox>("chooseBaudRateComboBox");
+    auto* ports = C<QComboBox>("choosePortComboBox");
     auto* connectButton = C<QPushButton>("serialConnectPushButton");
     ASSERT_GT(rates->count(), 0);
-    rates->setCurrentIndex(rates->findText("9600"));
+    // Without a stored port and rate nothing is current, and Connect has nothing to send.
+    EXPECT_EQ(ports->currentIndex(), -1);
+    EXPECT_EQ(rates->currentIndex(), -1);
+    EXPECT_FALSE(connectButton->isEnabled());
     QTest::mouseClick(connectButton, Qt::LeftButton);
-    const QString port = C<QComboBox>("choosePortComboBox")->currentText();
+    EXPECT_TRUE(part->calls.isEmpty()) << part->calls.join(", ").toStdString();
+    if (ports->count() == 0)
+        ports->addItem("ttyUSB7", "ttyUSB7");  // a host without serial ports
+    ports->setCurrentIndex(0);
+    EXPECT_FALSE(connectButton->isEnabled()) << "a port without a rate";
+    rates->setCurrentIndex(rates->findText("9600"));
+    EXPECT_TRUE(connectButton->isEnabled());
+    QTest::mouseClick(connectButton, Qt::LeftButton);
+    const QString port = ports->currentText();
     EXPECT_EQ(part->calls, QStringList({QString("SetSerialParams(%1,9600)").arg(port), "EnableSerialMessenger(1)"}));
     EXPECT_EQ(connectButton->text(), "Connect");
     part->Settings().serialMessenger = 1;
@@ -489,6 +501,52 @@ TEST_F(ControlFixture, CommandServiceFollowsTheFacade)
     part->calls.clear();
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(part->calls, QStringList({"StartCommandService(0)"}));
+}
+
+// The stored port is shown when the host has it; otherwise nothing is current.
+TEST_F(ControlFixture, TheStoredPortIsCurrentOnlyWhenListed)
+{
+    auto* ports = C<QComboBox>("choosePortComboBox");
+    if (ports->count() == 0)
+        ports->addItem("ttyUSB7", "ttyUSB7");
+    const QString listed = ports->itemText(ports->count() - 1);
+    part->Settings().serialPort = listed.toStdString();
+    part->Settings().serialBaud = 9600;
+    part->Report(1);
+    EXPECT_EQ(ports->currentText(), listed);
+    EXPECT_TRUE(C<QPushButton>("serialConnectPushButton")->isEnabled());
+    part->Settings().serialPort = "ttyGONE9";
+    part->Report(1);
+    EXPECT_EQ(ports->currentIndex(), -1);
+    EXPECT_FALSE(C<QPushButton>("serialConnectPushButton")->isEnabled());
+}
+
+// A closed detection part (its sonar disconnected) leaves every control disabled, and nothing
+// is sent; a new part enables them again.
+TEST_F(ControlFixture, AClosedPartDisablesTheControls)
+{
+    part->Settings().machineCreated = true;
+    part->Settings().serialMessenger = 1;
+    part->Report(1);
+    EXPECT_TRUE(C<QCheckBox>("enableCheckBox")->isEnabled());
+    part->Report(DetectionHint::Closed);
+    for (const char* name : {"enableCheckBox", "kernelSizeControl", "choosePortComboBox", "chooseBaudRateComboBox",
+                             "serialConnectPushButton", "ethernetConnectPushButton", "commandServiceSetupGroupBox"})
+        EXPECT_FALSE(C<QWidget>(name)->isEnabled()) << name;
+    part->calls.clear();
+    for (QPushButton* b : panel->findChildren<QPushButton*>())
+        QTest::mouseClick(b, Qt::LeftButton);
+    QTest::mouseClick(C<QCheckBox>("enableCheckBox"), Qt::LeftButton);
+    EXPECT_TRUE(part->calls.isEmpty()) << part->calls.join(", ").toStdString();
+    // A later refresh of the closed part does not bring them back.
+    part->Report(1);
+    EXPECT_FALSE(C<QCheckBox>("enableCheckBox")->isEnabled());
+
+    auto other = std::make_shared<FakeDetection>(4);
+    other->Settings().machineCreated = true;
+    panel->SetDetectionVeduru(other);
+    EXPECT_TRUE(C<QCheckBox>("enableCheckBox")->isEnabled());
+    EXPECT_TRUE(C<QGroupBox>("commandServiceSetupGroupBox")->isEnabled());
 }
 
 TEST(LeakageDetectionControlParse, ParsePortTable)

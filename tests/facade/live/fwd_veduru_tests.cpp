@@ -161,6 +161,38 @@ TEST_F(FWDOnKestro, ConnectsWithItsStartUpActionsAndShowsTheNewestScan)
     EXPECT_EQ(info.frameRate, wc->ping_rate);
 }
 
+// A head stored with the factory's depth gating, zoomed acoustically beyond its stored stop: the
+// range sent keeps a depth gate that does not cut it, so every scan of the zoomed sector is kept
+// (a gate starting after the next ping would be dropped as unrealistic).
+TEST_F(FWDOnKestro, AZoomBeyondTheStoredStopKeepsEveryScan)
+{
+    {
+        SettingsPtr sonar = OpenSonarSettings(kFWDPartNumber + "_1234", true);
+        sonar->setValue("Config/gui_gate_mode", 1);
+        sonar->setValue("Config/stop_scan", 50);
+        sonar->sync();
+    }
+    Connect();
+    LogCapture decoder("ZELKDataParser");
+    int scans = 0;
+    QObject::connect(veduru.get(), &IVeduruSignals::FWDChanged, &context, [&](FWDHint h) {
+        if (h.bits == FWDHint::ImageInfoChanged)
+            ++scans;
+    });
+    BathyClient clock("127.0.0.1");
+    ASSERT_TRUE(PowerOn(veduru->GetMachine().get()));
+    const QStringList zoom = Through([&] { veduru->SetSectorParameters(118.9, 188.9, 0.0, 60.0); });
+    const int range = IndexOfWord(zoom, "range");
+    ASSERT_GE(range, 0) << zoom.join(" | ").toStdString();
+    const QList<double> v = CommandValues(zoom[range]);
+    ASSERT_EQ(v.size(), 4) << zoom[range].toStdString();
+    EXPECT_EQ(v[2], 0.0) << zoom[range].toStdString();
+    EXPECT_GE(v[3], v[1]) << zoom[range].toStdString();
+    const int before = scans;
+    ASSERT_TRUE(WaitUntil([&] { return scans >= before + 5; }, 20000)) << "scans after the zoom: " << scans - before;
+    EXPECT_EQ(decoder.Count("Unrealistic WC Data"), 0u);
+}
+
 // Every connection makes the machine note the firmware its head reports, on its own thread,
 // while the GUI thread reads the head's description: the machine keeps what it read to itself
 // and the sub-facade's copy takes it from the connection status.

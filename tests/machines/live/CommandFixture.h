@@ -16,9 +16,9 @@
 
 inline const QString kKestroPartNumber = QStringLiteral("62810-1-b");
 
-inline std::shared_ptr<SonarInfo> KestroHeadInfo(int privilege = 0) {
+inline std::shared_ptr<SonarInfo> KestroHeadInfo(int privilege = 0, const QString& partNumber = kKestroPartNumber) {
     auto head = std::make_shared<SonarInfo>(QStringLiteral("127.0.0.1"));
-    head->SetValue(SonarInfo::PartNumber, kKestroPartNumber);
+    head->SetValue(SonarInfo::PartNumber, partNumber);
     head->SetValue(SonarInfo::Serial, QStringLiteral("1234"));
     head->SetValue(SonarInfo::FwDsp, QStringLiteral("5.5.93"));
     head->SetValue(SonarInfo::FwFpga, QStringLiteral("7141-master-1187-3f2c9e1"));
@@ -32,19 +32,23 @@ public:
     const SonarSetupData& Setup() const { return State()->GetSonarSetup()->GetSetupData(); }
 
 protected:
+    // The head's part number; kestro runs that model.
+    virtual QString PartNumber() const { return kKestroPartNumber; }
+    QString SonarId() const { return PartNumber() + QStringLiteral("_1234"); }
+
     void SetUp() override {
         REQUIRE_PRIVATE_NETWORK();
         if (!QFile::exists(KestroProcess::Program())) GTEST_SKIP() << "kestro is not built beside the test binary";
         SetSonarBuilderFactory(nullptr);  // the live graph
-        SettingsPtr factory = OpenSonarKindFactorySettings(KestroHeadInfo()->GetModelKind(), false);
+        SettingsPtr factory = OpenSonarKindFactorySettings(KestroHeadInfo(0, PartNumber())->GetModelKind(), false);
         factory->setValue("Firmware/expected_version", "5.5.93");
         factory->setValue("Firmware/expected_fpga", "7141-master");
         factory->sync();
-        SettingsPtr sonar = OpenSonarSettings(QStringLiteral("62810-1-b_1234"), true);
+        SettingsPtr sonar = OpenSonarSettings(SonarId(), true);
         sonar->setValue("Config/trigger_mode", 0);
         sonar->setValue("Gui/use_passive_connection", false);  // a passive test before may have stored it
         sonar->sync();
-        ASSERT_TRUE(kestro.Start(kKestroPartNumber));
+        ASSERT_TRUE(kestro.Start(PartNumber()));
     }
     void TearDown() override {
         if (machine) machine->Cleanup();
@@ -56,7 +60,7 @@ protected:
         SonarDataMachine::Parameters p;
         p.link.firstRetryMs = 50;
         p.link.retryMs = 100;
-        machine = std::make_shared<SonarDataMachine>(KestroHeadInfo(privilege), nullptr, p);
+        machine = std::make_shared<SonarDataMachine>(KestroHeadInfo(privilege, PartNumber()), nullptr, p);
         QObject::connect(machine.get(), &SonarDataMachine::SendingCommand, &context, [this](QString c) { sent << c; });
         QObject::connect(machine.get(), &SonarDataMachine::MachineConnected, &context,
                          [this](std::shared_ptr<SonarDataMachine>) { ++connected; });

@@ -87,8 +87,13 @@ TEST_F(CommandsOnKestro, EachCommandSendsItsHeadCommandsAndStoresTheConfirmedVal
          {"set_trigger_mode 0"}, [](const ConnectedKestro& t) { return t.Setup().trigger_mode == 0; }},
         {"SetTriggerEdge outside external mode", [](SonarDataMachine* m) { m->SetTriggerEdge(TriggerEdgeRising); }, {},
          [](const ConnectedKestro& t) { return t.State()->GetTriggerEdge() == 0; }},
-        {"ChangePingRate(1.5)", [](SonarDataMachine* m) { m->ChangePingRate(1.5f); }, {"set_rate", "set_rate"},
-         [](const ConnectedKestro& t) { return t.State()->GetMaxPingRate() == 1.5f && t.State()->GetPingRate() > 0; }},
+        // Rates from 1 Hz are sent as chosen; below 1 Hz the head's own rate is sent back.
+        {"ChangePingRate(1)", [](SonarDataMachine* m) { m->ChangePingRate(1.0f); }, {"set_rate 1"},
+         [](const ConnectedKestro& t) { return t.State()->GetMaxPingRate() == 1.0f && t.State()->GetPingRate() >= 1.0f; }},
+        {"ChangePingRate(1.5)", [](SonarDataMachine* m) { m->ChangePingRate(1.5f); }, {"set_rate 1.5"},
+         [](const ConnectedKestro& t) { return t.State()->GetMaxPingRate() == 1.5f && t.State()->GetPingRate() == 1.5f; }},
+        {"ChangePingRate(0.5)", [](SonarDataMachine* m) { m->ChangePingRate(0.5f); }, {"set_rate", "set_rate 1.5"},
+         [](const ConnectedKestro& t) { return t.State()->GetMaxPingRate() == 0.5f && t.State()->GetPingRate() == 1.5f; }},
         {"ChangeDirection", [](SonarDataMachine* m) { m->ChangeDirection(10.0); }, {"direction 10", "range"},
          [](const ConnectedKestro& t) { return t.State()->GetDirection() == 10.0; }},
         {"ChangeOpeningAngle(0.5)", [](SonarDataMachine* m) { m->ChangeOpeningAngle(0.5); },
@@ -131,6 +136,9 @@ TEST_F(CommandsOnKestro, EachCommandSendsItsHeadCommandsAndStoresTheConfirmedVal
              return !s.auto_start && s.force_push && s.md_enable_upper && !s.md_enable_lower && !s.real_time_export &&
                     s.port == 7100;
          }},
+        // The head's usual rate again: the stored setup is the next test's.
+        {"ChangePingRate(10)", [](SonarDataMachine* m) { m->ChangePingRate(10.0f); }, {"set_rate 10"},
+         [](const ConnectedKestro& t) { return t.State()->GetPingRate() == 10.0f; }},
     };
     for (const CommandCase& c : cases) {
         errors.clear();
@@ -199,7 +207,7 @@ TEST_F(CommandsOnKestro, TransmitSettingsWithinATenthAreSentOnce) {
 // refused mode 4 falls back to the recorded mode, which is 4 itself, so it changes nothing; the
 // sidescan display replayed next switches to mode 0.
 TEST_F(CommandsOnKestro, StoredModeFourWithSidescanDisplayedIsReplayedOnce) {
-    SettingsPtr sonar = OpenSonarSettings(QStringLiteral("62810-1-b_1234"), true);
+    SettingsPtr sonar = OpenSonarSettings(SonarId(), true);
     sonar->setValue("Gui/streaming_mode", 4);
     sonar->setValue("Gui/display_sidescan", true);
     sonar->sync();

@@ -124,8 +124,15 @@ TEST_F(LiveHead, MatchingFirmwareGetsTheActiveSetUpInItsOrder) {
     const int end = words.indexOf("set_time_source");
     ASSERT_GE(begin, 0) << words.join(", ").toStdString();
     ASSERT_GT(end, begin);
-    QStringList expected = {"default", "set_resample", "set_gate_opening_angle", "opening_angle", "direction",
-                            "autogain", "set_gain", "set_gate_mode"};
+    // What "default" resets is sent again after it: the bottom-detection mix and the flyer filter
+    // of a bathymetric head, the receive focus of a forward-looking one.
+    QStringList expected = {"default", "set_resample"};
+    if (m->GetSonarInfo()->GetModelKind() != 1)
+        expected << "set_mix" << "stat_threshold";
+    else
+        expected << "set_focus";
+    expected << "set_gate_opening_angle" << "opening_angle" << "direction" << "autogain" << "set_gain"
+             << "set_gate_mode";
     // "set_mode" goes out through the link's long-wait path, which raises no SendingCommand.
     if (m->GetSonarInfo()->GetModelKind() != 1) expected << "set_gate_tilt" << "set_sidescan_split";
     expected << "set_sidescan_mode" << "sound_velocity" << "set_mf_decimation" << "set_tx" << "set_msb2"

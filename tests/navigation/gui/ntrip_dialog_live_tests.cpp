@@ -207,6 +207,8 @@ TEST(NtripDialogLive, AWrongPasswordIsReportedInTheHistory)
         [&] { return live.History().contains("NTRIP error: Login failed! Wrong username or password."); }, 20000))
         << live.History().toStdString();
     EXPECT_DOUBLE_EQ(live.Get<QLCDNumber>("bytesReceivedLcd")->value(), 0.0);
+    // The refusal shows only its error: the caster never accepted the login.
+    EXPECT_FALSE(live.History().contains("Connected.")) << live.History().toStdString();
 }
 
 TEST(NtripDialogLive, ARefusedRtkSetupConnectsNothing)

@@ -131,6 +131,34 @@ TEST_F(WizardOnPos, FinishSendsTheEditsAndClosesOnceThePosTookThem)
     EXPECT_EQ(lever[2], -2.25f);
 }
 
+// A fixed antenna type reaches the POS with its exact phase-centre height: message 20's primary
+// GNSS lever arm, with measure point and antenna bottom at zero, is the height below the reference.
+TEST_F(WizardOnPos, AFixedAntennaReachesThePosWithItsExactHeight)
+{
+    ASSERT_NO_FATAL_FAILURE(ConnectPos());
+    Open();
+    auto* antenna = wizard->findChild<QComboBox*>("antennaComboBox");
+    antenna->setCurrentIndex(antenna->findData(4));
+    ASSERT_EQ(antenna->currentText(), "Trimble GA830 (88mm)");
+    SetOffsets("measurePointEdit", 0.0, 0.0, 0.0);
+    SetOffsets("antennaBottomEdit", 0.0, 0.0, 0.0);
+    QSignalSpy accepted(wizard.get(), &QDialog::accepted);
+    const size_t before = control.All().size();
+    wizard->accept();
+    ASSERT_TRUE(WaitUntil([&] { return accepted.count() == 1; }, 30000)) << control.All().size() - before;
+    const auto& all = control.All();
+    QByteArray general;
+    for (size_t i = before; i < all.size(); ++i)
+        if (all[i].first == 20)
+            general = all[i].second;
+    ASSERT_EQ(general.size(), 92);
+    float primary[3];
+    std::memcpy(primary, general.constData() + 25, sizeof primary);
+    EXPECT_EQ(primary[0], 0.0f);
+    EXPECT_EQ(primary[1], 0.0f);
+    EXPECT_EQ(primary[2], -0.0885f);
+}
+
 TEST_F(WizardOnPos, ASavedFileLoadsBackIntoThePosAndTheForm)
 {
     ASSERT_NO_FATAL_FAILURE(ConnectPos());

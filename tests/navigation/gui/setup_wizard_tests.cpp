@@ -409,8 +409,8 @@ TEST_F(Wizard, TheFieldsFollowTheirChoices)
     antenna->setCurrentIndex(antenna->findData(4));
     EXPECT_EQ(antenna->currentText(), "Trimble GA830 (88mm)");
     EXPECT_FALSE(height->isEnabled());
-    // 0.0885 m shown with the box's three decimals.
-    EXPECT_NEAR(height->value(), 0.0885, 0.0006);
+    // 0.0885 m shown to the tenth of a millimetre.
+    EXPECT_EQ(height->text(), "0.0885 m");
     GoTo(1);
     EXPECT_FALSE(height->isEnabled());
     EXPECT_EQ(Find<QDoubleSpinBox>("headingThresholdSpinBox")->value(), 0.5);
@@ -434,6 +434,47 @@ TEST_F(Wizard, TheFieldsFollowTheirChoices)
     Find<QRadioButton>("mode2")->click();
     EXPECT_TRUE(Find<QLineEdit>("commandLineEdit")->isVisible());
     EXPECT_FALSE(Find<QLineEdit>("phoneLineEdit")->isVisible());
+}
+
+// A fixed antenna type's height is applied as the type has it, whatever the box shows; a custom
+// height is applied as shown, to the tenth of a millimetre.
+TEST_F(Wizard, AntennaHeightsAreAppliedAsTheTypeHasThem)
+{
+    struct Case {
+        int type;
+        double typed;  // typed into the box while it is enabled (custom type only)
+        double applied;
+    } cases[] = {{2, 0, 0.066}, {3, 0, 0.058}, {4, 0, 0.0885}, {1, 0.1234, 0.1234}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        auto setup = PosSetup();
+        setup->SetAntennaType(1);
+        setup->SetAntennaHeight(0.2f);
+        Open(setup);
+        auto* antenna = Find<QComboBox>("antennaComboBox");
+        antenna->setCurrentIndex(antenna->findData(c.type));
+        if (c.type == 1)
+            Find<QDoubleSpinBox>("antennaHeightSpinBox")->setValue(c.typed);
+        const INSSetup written = Written();
+        EXPECT_EQ(written.GetAntennaOffset()[2], -double(float(c.applied)));
+        wizard.reset();
+    }
+}
+
+// COM3's output reads what the port is set to output, with or without an NMEA definition.
+TEST_F(Wizard, ComThreeOutputShowsWhatThePortOutputs)
+{
+    for (const uint16_t output : {uint16_t(COMPortParameters::OutputNmea), uint16_t(COMPortParameters::OutputNone)}) {
+        SCOPED_TRACE(output);
+        auto setup = PosSetup();
+        COMPortParameters com3 = *setup->GetCOMPortParameters(3);
+        com3.outputSelect = output;
+        setup->SetCOMPortParameters(3, com3);
+        ASSERT_FALSE(setup->GetCom3NmeaDefinition());
+        Open(setup);
+        EXPECT_EQ(Find<QLabel>("outputValueLabel")->text(), output == COMPortParameters::OutputNmea ? "NMEA" : "None");
+        wizard.reset();
+    }
 }
 
 // A set-up without COM3 and COM7 entries hides the correction and output groups.

@@ -68,6 +68,28 @@ TEST(RotatorTerminal, JogButtonsStopOnReleaseAndEStopActsOnRelease)
                            R"($AMRL0000R\r\n)"}));
 }
 
+// The Sent Commands List holds what the link queued: a command dropped while it is down is shown
+// as not sent and not listed.
+TEST(RotatorTerminal, CommandsDroppedWhileDisconnectedAreNotListed)
+{
+    Bench bench("SS109");
+    RotatorTerminal* t = bench.Make();
+    const QStringList before = terminaltest::Rows(t, "sentCommandsListView");
+    auto* edit = Find<QLineEdit>(t, "commandEdit");
+    ASSERT_TRUE(edit->isEnabled());
+    edit->setText("#AMRL0000R");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_TRUE(bench.Sent().isEmpty());
+    EXPECT_EQ(terminaltest::Rows(t, "sentCommandsListView"), before);
+    EXPECT_TRUE(bench.History().contains("Not sent: #AMRL0000R")) << bench.History().join(" | ").toStdString();
+
+    ASSERT_TRUE(bench.Connect());
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(bench.Sent(), QStringList{"#AMRL0000R"});
+    EXPECT_TRUE(terminaltest::Rows(t, "sentCommandsListView").contains("#AMRL0000R"))
+        << terminaltest::Rows(t, "sentCommandsListView").join(" | ").toStdString();
+}
+
 TEST(RotatorTerminal, UnsupportedOperationsAreShownNotSent)
 {
     {
@@ -395,12 +417,13 @@ TEST(RotatorTerminal, ReloadListsThePortsAgainUnderAWaitCursor)
 
 TEST(RotatorTerminal, SentCommandsAndModesSurviveTheWindow)
 {
-    Bench bench("SS350", {}, {"ttyX"});
+    Bench bench("SS350");
     OpenSettings("rotor_terminal")->setValue("auto_angle_poll/poll_for_angles", true);
     const QStringList commands{R"(/1A4095R\r\n)", R"(#amml4095w\r\n)", R"(#AMML4095W\r\n)", R"(a\b=c,d "e")"};
     {
         RotatorTerminal* t = bench.Make();
         EXPECT_TRUE(Find<QCheckBox>(t, "pollForAnglesCheckBox")->isChecked());
+        ASSERT_TRUE(bench.Connect());  // only commands the link queued are listed
         auto* edit = Find<QLineEdit>(t, "commandEdit");
         for (const QString& c : commands) {
             edit->setText(c);
