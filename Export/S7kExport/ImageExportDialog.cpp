@@ -70,23 +70,46 @@ void ImageExportDialog::_Refresh()
     const std::shared_ptr<SelectedPlaybackVeduru> v = veduru.lock();
     if (!v)
         return;
-    const MediaExportStatus s = v->GetMediaExportStatus();
+    const MediaExportStatus s = v->GetImageExportStatus();
     OnExportStatus(s.exporting);
     OnUpdateProgress(s.progress);
     OnImageFileFolder(s.imageFolder);
+    failed = failed || !s.error.isEmpty();
     OnExportError(s.error);
     OnStartPingNumber(uint32_t(s.startPing));
     OnStopPingNumber(uint32_t(s.stopPing));
+    _ShowOutcome();
+}
+
+void ImageExportDialog::_ShowOutcome()
+{
+    if (canceled)
+        ShowOutcome(ui.progressBar, Tr("Export canceled"));
+    else if (failed)
+        ShowOutcome(ui.progressBar, Tr("Export failed"));
+    else
+        ShowOutcome(ui.progressBar, QString());
 }
 
 void ImageExportDialog::OnCancel()
 {
     try {
-        if (const auto v = veduru.lock())
+        if (const auto v = veduru.lock()) {
+            canceled = canceled || v->GetImageExportStatus().exporting;
             v->CancelImageExport();
+        }
+        _ShowOutcome();
     } catch (const std::exception& e) {
         ShowHandlerError(this, Q_FUNC_INFO, e.what());
     }
+}
+
+void ImageExportDialog::reject()
+{
+    const std::shared_ptr<SelectedPlaybackVeduru> v = veduru.lock();
+    if (v && v->GetImageExportStatus().exporting && ConfirmCancel(this))
+        OnCancel();
+    QDialog::reject();
 }
 
 void ImageExportDialog::OnExport()
@@ -103,6 +126,10 @@ void ImageExportDialog::OnExport()
         const unsigned from = unsigned(ui.spinFrom->GetValue());
         const unsigned to = unsigned(ui.spinTo->GetValue());
         errors.Forget();
+        canceled = false;
+        failed = false;
+        ui.progressBar->setValue(ui.progressBar->minimum());
+        _ShowOutcome();
         if (const auto v = veduru.lock())
             v->ExportImages(folder, format, from, to, size);
     } catch (const std::exception& e) {
@@ -138,7 +165,7 @@ void ImageExportDialog::OnStartPingNumber(uint32_t start) { pings.Start(ui, int(
 
 void ImageExportDialog::OnStopPingNumber(uint32_t stop) { pings.Stop(ui, int(stop)); }
 
-void ImageExportDialog::OnImageFileFolder(QString imageFile) { ui.lineEdit->setText(imageFile); }
+void ImageExportDialog::OnImageFileFolder(QString imageFile) { proposedFolder.Apply(ui.lineEdit, imageFile); }
 
 void ImageExportDialog::OnExportError(QString message)
 {
@@ -198,7 +225,7 @@ void ExportCurrentPingDialog::_Refresh()
     const std::shared_ptr<SelectedPlaybackVeduru> v = veduru.lock();
     if (!v)
         return;
-    const MediaExportStatus s = v->GetMediaExportStatus();
+    const MediaExportStatus s = v->GetImageExportStatus();
     OnExportStatus(s.exporting);
     OnUpdateProgress(s.progress);
     OnExportError(s.error);

@@ -129,15 +129,25 @@ TEST(VideoExportViewModel, AnnouncesRangeAndCodecsAndNamesTheFileAfterTheCodec)
     EXPECT_TRUE(files.isEmpty());
     EXPECT_TRUE(formats.isEmpty());
 
+    // Each codec its own default name, never one of a file that is there.
     struct Case {
         int codec;
         const char* extension;
-    } cases[] = {{28, "mkv"}, {145, "webm"}, {34, "mkv"}, {99, ""}};
+        const char* name;
+    } cases[] = {{28, "mkv", "export_1200_x264.mkv"},
+                 {145, "webm", "export_1200_vp8.webm"},
+                 {34, "mkv", "export_1200_ffv1.mkv"},
+                 {99, "", "export_1200."}};
     for (const Case& c : cases) {
         model.SelectCodec(c.codec);
         EXPECT_EQ(formats.last().at(0).toString(), c.extension) << c.codec;
-        EXPECT_EQ(files.last().at(0).toString(), r.folder.Path() + "/export_1200." + c.extension) << c.codec;
+        EXPECT_EQ(files.last().at(0).toString(), r.folder.Path() + "/" + c.name) << c.codec;
     }
+    QFile taken(r.folder.Path() + "/export_1200_x264.mkv");
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.close();
+    model.SelectCodec(28);
+    EXPECT_EQ(files.last().at(0).toString(), r.folder.Path() + "/export_1200_x264_2.mkv");
 }
 
 TEST(VideoExportViewModel, ExportsTheRangeAndReportsWhatCannotRunOnce)
