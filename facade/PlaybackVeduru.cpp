@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 
 #include <log4cpp/Category.hh>
 
@@ -33,7 +34,8 @@ log4cpp::Category& Log() { return log4cpp::Category::getInstance("PlaybackVeduru
 
 constexpr uint32_t kUniquePingBits = 0x1FFFFFFF;
 // Refreshes of the frame the playback stands on after it stopped by itself.
-constexpr int kStandingFrameTries = 3;
+constexpr int kStandingFrameTries = 8;
+constexpr int kStandingFrameRetryMs = 250;
 
 }  // namespace
 
@@ -119,11 +121,12 @@ void PlaybackVeduru::_ForEachState(const char* name, std::function<void(StateMan
     }
 }
 
-void PlaybackVeduru::_ShowStandingFrame(int tries)
+void PlaybackVeduru::_ShowStandingFrame()
 {
-    m_standingFrameTries = 0;
-    if (!m_primary || m_info.playing)
+    if (m_standingFrameTries <= 0 || !m_primary || m_info.playing) {
+        m_standingFrameTries = 0;
         return;
+    }
     int frame = -1;
     uint32_t ping = 0;
     _Primary("_ShowStandingFrame", [&](RecordedDataMachine& m) {
@@ -131,18 +134,19 @@ void PlaybackVeduru::_ShowStandingFrame(int tries)
         if (frame >= 0)
             ping = m.AbsalouteFrame2UniquePing(frame) & kUniquePingBits;
     });
-    if (frame < 0)
-        return;
     const std::shared_ptr<ProcessedWaterColData> wc = m_primary->GetWC();
-    if (wc && uint32_t(wc->ping_number) == ping)
+    if (frame < 0 || (wc && uint32_t(wc->ping_number) == ping)) {
+        m_standingFrameTries = 0;
         return;
-    if (tries <= 0) {
+    }
+    if (--m_standingFrameTries == 0) {
         Log().warn("PlaybackVeduru: the views do not show the current frame %d", frame);
         return;
     }
-    // Sent again once the frames before it have passed; checked again at the next picture.
-    m_standingFrameTries = tries;
+    // The presenters limit their picture rate and drop a picture that comes too soon after the
+    // one before, also the last one: it is sent again after a pause, and checked again then.
     _Refresh();
+    QTimer::singleShot(kStandingFrameRetryMs, this, [this] { _ShowStandingFrame(); });
 }
 
 void PlaybackVeduru::_Refresh()
@@ -185,8 +189,6 @@ void PlaybackVeduru::_ConnectPrimary()
     connect(m, &DataMachine::WCReady, this, [this] {
         _UpdateFrame();
         _UpdateWaterColumn();
-        if (m_standingFrameTries > 0)
-            _ShowStandingFrame(m_standingFrameTries - 1);
     });
     connect(m, &DataMachine::BathyReady, this, [this] {
         _UpdateFrame();
@@ -324,8 +326,10 @@ void PlaybackVeduru::_OnSystemStateChanged(const std::shared_ptr<SystemState>& s
     i.playing = s.GetPlaying() || (m_held && i.playing);
     // The machines stopped by themselves (the end of the recording): the frame they stand on
     // may have been dropped behind the last one on its way to the views.
-    if (wasPlaying && !i.playing)
-        _ShowStandingFrame(kStandingFrameTries);
+    if (wasPlaying && !i.playing) {
+        m_standingFrameTries = kStandingFrameTries;
+        _ShowStandingFrame();
+    }
     i.noiseThreshold = s.GetNoiseThreshold();
     i.brightnessDb = 20.0 * double(std::log10(s.GetBrightness()));
     i.contrastPercent = double(s.GetContrast()) * 100.0;

@@ -166,9 +166,9 @@ private:
     // Runs a write into every machine's state manager on that machine's thread.
     void _ForEachState(const char* name, std::function<void(StateManager&)> write);
     void _Refresh();
-    // Refreshes the current frame until the water-column picture is that frame's (at most tries
-    // times, each checked at the next picture).
-    void _ShowStandingFrame(int tries);
+    // After the playback stopped by itself: refreshes the current frame until the water-column
+    // picture is that frame's, at most m_standingFrameTries times.
+    void _ShowStandingFrame();
     // The primary machine's operation; nothing (logged) without one or when it throws.
     void _Primary(const char* name, const std::function<void(RecordedDataMachine&)>& call) const;
     void _Guard(const char* name, const std::function<void()>& body) const;

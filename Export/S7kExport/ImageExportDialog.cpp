@@ -176,7 +176,9 @@ void ImageExportDialog::OnExportError(QString message)
 void ImageExportDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    ui.cancelButton->setEnabled(false);
+    // Stop starts disabled, unless the dialog shows a running export.
+    const auto running = veduru.lock();
+    OnExportStatus(running && running->GetImageExportStatus().exporting);
 }
 
 // ---- ExportCurrentPingDialog

@@ -209,7 +209,9 @@ void S7kExportDialog::OnExportInfo(QString info) { infoLabel->setText(info); }
 void S7kExportDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    ui.cancelButton->setEnabled(false);
+    // Stop starts disabled, unless the dialog shows a running export.
+    const auto running = playback.lock();
+    OnExportStatus(running && running->GetS7kExportStatus().exporting);
 }
 
 }  // namespace zelk_gui_facade

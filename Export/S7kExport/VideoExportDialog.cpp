@@ -222,7 +222,9 @@ void VideoExportDialog::OnSelectedFormat(QString f) { format = f; }
 void VideoExportDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    ui.cancelButton->setEnabled(false);
+    // Stop starts disabled, unless the dialog shows a running export.
+    const auto running = veduru.lock();
+    OnExportStatus(running && running->GetVideoExportStatus().exporting);
 }
 
 }  // namespace zelk_gui_facade

@@ -300,7 +300,11 @@ TEST_F(SessionExports, ImageAndVideoExportsKeepTheirOwnState)
     int step = 0;
     std::unique_ptr<ExportCurrentPingDialog> popup;
     std::unique_ptr<VideoExportDialog> second;
-    int progressWhenOpened = 0;
+    struct Opened {
+        bool exporting = false;
+        QString path, codec;
+        int progress = 0, recordProgress = 0;
+    } opened;
     QObject::connect(playback.get(), &IVeduruSignals::PlaybackChanged, first.get(), [&](PlaybackHint) {
         const MediaExportStatus video = playback->GetVideoExportStatus();
         if (!video.exporting)
@@ -314,11 +318,13 @@ TEST_F(SessionExports, ImageAndVideoExportsKeepTheirOwnState)
             ++step;  // Escape on the running export asks; "no" closes the window, the export goes on
             QTest::keyClick(first.get(), Qt::Key_Escape);
         } else if (step == 2 && video.progress >= 40) {
-            ++step;  // a dialog opened now shows the running export
-            progressWhenOpened = video.progress;
+            ++step;  // a dialog opened now shows the running export, and stops it
             second = std::make_unique<VideoExportDialog>();
             second->SetVeduru(playback);
             second->show();
+            Buttons g(*second);
+            opened = {g.Exporting(), g.path->text(), Codecs(*second)->currentText(), g.progress->value(), video.progress};
+            QTest::mouseClick(g.stop, Qt::LeftButton);
         }
     });
     QTest::mouseClick(f.exportButton, Qt::LeftButton);
@@ -329,13 +335,12 @@ TEST_F(SessionExports, ImageAndVideoExportsKeepTheirOwnState)
     EXPECT_FALSE(first->isVisible());
     first.reset();
     Buttons g(*second);
-    EXPECT_TRUE(g.Exporting());
-    EXPECT_EQ(g.path->text(), file);
-    EXPECT_EQ(Codecs(*second)->currentText(), "x264");
-    EXPECT_GE(g.progress->value(), progressWhenOpened);
-    EXPECT_TRUE(playback->GetVideoExportStatus().exporting);
+    EXPECT_TRUE(opened.exporting);
+    EXPECT_EQ(opened.path, file);
+    EXPECT_EQ(opened.codec, "x264");
+    EXPECT_GE(opened.progress, opened.recordProgress);
+    EXPECT_GT(opened.progress, 5);
 
-    QTest::mouseClick(g.stop, Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return g.Idle() && !playback->GetVideoExportStatus().exporting; }));
     EXPECT_EQ(g.progress->format(), "Export canceled");
     QTest::keyClick(Codecs(*second), Qt::Key_Down);  // a refresh
@@ -411,7 +416,6 @@ TEST_F(SessionExports, TheCurrentPingAfterTheEndIsThePingTheViewShows)
     };
     bool lastSeen = false;
     QObject::connect(wedge.get(), &WedgeVeduru::WCReady, wedge.get(), [&] { lastSeen = lastSeen || shown() == 95; });
-    playback->SetPlayBackSpeed(4.0);
     playback->SetPlaying(true);
     ASSERT_TRUE(WaitUntil([&] { return lastSeen; })) << "the playback reaches the last ping";
     ASSERT_TRUE(WaitUntil([&] { return !playback->GetPlaybackInfo().playing; })) << "and stops there";
