@@ -134,13 +134,16 @@ void PlaybackVeduru::_ShowStandingFrame()
         if (frame >= 0)
             ping = m.AbsalouteFrame2UniquePing(frame) & kUniquePingBits;
     });
+    // The water-column picture shows the frame; a recording without one, its bathymetry.
     const std::shared_ptr<ProcessedWaterColData> wc = m_primary->GetWC();
-    if (frame < 0 || (wc && uint32_t(wc->ping_number) == ping)) {
+    const std::shared_ptr<ProcessedBathyData> bathy = wc ? nullptr : m_primary->GetBathy();
+    const bool shown = wc ? uint32_t(wc->ping_number) == ping : (!bathy || uint32_t(bathy->ping_number) == ping);
+    if (frame < 0 || shown) {
         m_standingFrameTries = 0;
         return;
     }
     if (--m_standingFrameTries == 0) {
-        Log().warn("PlaybackVeduru: the views do not show the current frame %d", frame);
+        Log().info("PlaybackVeduru: the views do not show the current frame %d", frame);
         return;
     }
     // The presenters limit their picture rate and drop a picture that comes too soon after the
