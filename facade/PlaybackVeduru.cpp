@@ -1,6 +1,7 @@
 #include "facade/PlaybackVeduru.h"
 
 #include "Engine/PlaybackStateManager.h"
+#include "RecordedSession/SessionFiles.h"
 #include "facade/PardoExportVeduru.h"
 #include "facade/WedgeVeduru.h"
 #include "facade/api/ExportViewModels.h"
@@ -8,7 +9,6 @@
 #include "imaging/ProcessedData.h"
 #include "machines/RecordedDataMachine.h"
 #include "machines/S7kExporter.h"
-#include "RecordedSession/SessionFiles.h"
 #include "model/ISonarSetup.h"
 #include "model/SystemState.h"
 #include "services/SettingsKeys.h"

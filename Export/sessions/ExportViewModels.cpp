@@ -3,8 +3,8 @@
 #include "Engine/PlaybackStateManager.h"
 #include "Export/sessions/FFMpegWrapper.h"
 #include "Export/sessions/RecordedSessionExporter.h"
-#include "machines/RecordedDataMachine.h"
 #include "RecordedSession/SessionFiles.h"
+#include "machines/RecordedDataMachine.h"
 
 #include <QDir>
 #include <QFileInfo>
