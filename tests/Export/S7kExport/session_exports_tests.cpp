@@ -131,7 +131,7 @@ TEST_F(SessionExports, DefaultsAreNewFilesAndTheRecordingStaysByteForByte)
         ExpectRecordedKept("7k export");
     }
 
-    // Video with both lossless-capable codecs, each with its default: two new files.
+    // Video with the two codecs that write .mkv, each with its default: two new files.
     for (const char* codec : {"x264", "FFV1"}) {
         SCOPED_TRACE(codec);
         VideoExportDialog dialog;
