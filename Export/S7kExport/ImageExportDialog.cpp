@@ -5,7 +5,9 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +25,32 @@ namespace zelk_gui_facade {
 namespace {
 log4cpp::Category& Log() { return log4cpp::Category::getInstance("ImageExportDialog"); }
 QString Tr(const char* text) { return QCoreApplication::translate("ImageExportDialog", text); }
+
+constexpr int kListedImages = 10;
+
+// The files in the folder that an export of the pings would write: "%05d.<format>", or
+// "<ping>-<ping>.PGM".
+QStringList ExistingImages(const QString& folder, const QString& format, unsigned from, unsigned to)
+{
+    QStringList out;
+    const QDir dir(folder);
+    if (from > to || !dir.exists())
+        return out;
+    const QStringList entries = dir.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& name : entries) {
+        const QString stem = QFileInfo(name).completeBaseName();
+        if (QFileInfo(name).suffix() != format)
+            continue;
+        bool ok = false;
+        const unsigned ping = format == QLatin1String("PGM") ? stem.section('-', 0, 0).toUInt(&ok) : stem.toUInt(&ok);
+        const QString expected = format == QLatin1String("PGM")
+                                     ? QStringLiteral("%1-%1.%2").arg(ping).arg(format)
+                                     : QStringLiteral("%1.%2").arg(ping, 5, 10, QLatin1Char('0')).arg(format);
+        if (ok && ping >= from && ping <= to && name == expected)
+            out << dir.filePath(name);
+    }
+    return out;
+}
 }  // namespace
 
 ImageExportDialog::ImageExportDialog(QWidget* parent) : QDialog(parent)
@@ -125,6 +153,16 @@ void ImageExportDialog::OnExport()
                         .toStdString());
         const unsigned from = unsigned(ui.spinFrom->GetValue());
         const unsigned to = unsigned(ui.spinTo->GetValue());
+        // Images of earlier exports that this one would write again are replaced only when the
+        // user says so.
+        const QStringList existing = ExistingImages(folder, format, from, to);
+        if (!existing.isEmpty()) {
+            QStringList shown = existing.mid(0, kListedImages);
+            if (existing.size() > kListedImages)
+                shown << Tr("and %1 more").arg(existing.size() - kListedImages);
+            if (!ConfirmReplace(this, shown))
+                return;
+        }
         errors.Forget();
         canceled = false;
         failed = false;

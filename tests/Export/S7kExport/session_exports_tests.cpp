@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QDirIterator>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -278,6 +279,29 @@ TEST_F(SessionExports, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo)
     ASSERT_TRUE(WaitUntil([&] { return info->text() == "Done!"; }));
     EXPECT_EQ(Ints(ReadS7k(file)["7000"]), Range(80, 83));
     EXPECT_EQ(closer.boxes.size(), 2);
+
+    // Images of an earlier export in the folder: the same question, naming them.
+    const QString folder = out.filePath("images");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    WriteFile(folder + "/00081.PNG", "an earlier image");
+    WriteFile(folder + "/00090.PNG", "outside the range");
+    ImageExportDialog images;
+    images.SetVeduru(playback);
+    images.show();
+    Buttons i(images);
+    i.path->setText(folder);
+    closer.yes = false;
+    closer.boxes.clear();
+    QTest::mouseClick(i.exportButton, Qt::LeftButton);
+    ASSERT_EQ(closer.boxes.size(), 1);
+    EXPECT_EQ(closer.boxes[0], "Replace File|This file exists already:\n\n" + folder + "/00081.PNG\n\nReplace with the export?");
+    EXPECT_EQ(Text(folder + "/00081.PNG"), "an earlier image");
+    EXPECT_FALSE(playback->GetImageExportStatus().exporting);
+    closer.yes = true;
+    QTest::mouseClick(i.exportButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return i.Idle() && !playback->GetImageExportStatus().exporting; }));
+    EXPECT_EQ(QImage(folder + "/00081.PNG").size(), QSize(1280, 720));
+    EXPECT_EQ(Text(folder + "/00090.PNG"), "outside the range");
     ExpectRecordedKept("replaced export");
 }
 
