@@ -1,6 +1,7 @@
 #include "facade/PlaybackVeduru.h"
 
 #include "Engine/PlaybackStateManager.h"
+#include "RecordedSession/SessionFiles.h"
 #include "facade/PardoExportVeduru.h"
 #include "facade/WedgeVeduru.h"
 #include "facade/api/ExportViewModels.h"
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 
 #include <log4cpp/Category.hh>
 
@@ -31,6 +33,9 @@ namespace {
 log4cpp::Category& Log() { return log4cpp::Category::getInstance("PlaybackVeduru"); }
 
 constexpr uint32_t kUniquePingBits = 0x1FFFFFFF;
+// Refreshes of the frame the playback stands on after it stopped by itself.
+constexpr int kStandingFrameTries = 8;
+constexpr int kStandingFrameRetryMs = 250;
 
 }  // namespace
 
@@ -114,6 +119,37 @@ void PlaybackVeduru::_ForEachState(const char* name, std::function<void(StateMan
                 }
         });
     }
+}
+
+void PlaybackVeduru::_ShowStandingFrame()
+{
+    if (m_standingFrameTries <= 0 || !m_primary || m_info.playing) {
+        m_standingFrameTries = 0;
+        return;
+    }
+    int frame = -1;
+    uint32_t ping = 0;
+    _Primary("_ShowStandingFrame", [&](RecordedDataMachine& m) {
+        frame = m.GetCurrentFramenumber();
+        if (frame >= 0)
+            ping = m.AbsalouteFrame2UniquePing(frame) & kUniquePingBits;
+    });
+    // The water-column picture shows the frame; a recording without one, its bathymetry.
+    const std::shared_ptr<ProcessedWaterColData> wc = m_primary->GetWC();
+    const std::shared_ptr<ProcessedBathyData> bathy = wc ? nullptr : m_primary->GetBathy();
+    const bool shown = wc ? uint32_t(wc->ping_number) == ping : (!bathy || uint32_t(bathy->ping_number) == ping);
+    if (frame < 0 || shown) {
+        m_standingFrameTries = 0;
+        return;
+    }
+    if (--m_standingFrameTries == 0) {
+        Log().info("PlaybackVeduru: the views do not show the current frame %d", frame);
+        return;
+    }
+    // The presenters limit their picture rate and drop a picture that comes too soon after the
+    // one before, also the last one: it is sent again after a pause, and checked again then.
+    _Refresh();
+    QTimer::singleShot(kStandingFrameRetryMs, this, [this] { _ShowStandingFrame(); });
 }
 
 void PlaybackVeduru::_Refresh()
@@ -289,7 +325,14 @@ void PlaybackVeduru::_OnSystemStateChanged(const std::shared_ptr<SystemState>& s
     i.gainCompensate = s.GetGainCompensate();
     i.orientationOverride = s.GetOrientationOverride();
     // A hold pauses the machines without ending the playback.
+    const bool wasPlaying = i.playing;
     i.playing = s.GetPlaying() || (m_held && i.playing);
+    // The machines stopped by themselves (the end of the recording): the frame they stand on
+    // may have been dropped behind the last one on its way to the views.
+    if (wasPlaying && !i.playing) {
+        m_standingFrameTries = kStandingFrameTries;
+        _ShowStandingFrame();
+    }
     i.noiseThreshold = s.GetNoiseThreshold();
     i.brightnessDb = 20.0 * double(std::log10(s.GetBrightness()));
     i.contrastPercent = double(s.GetContrast()) * 100.0;
@@ -459,7 +502,10 @@ void PlaybackVeduru::SetBrightnessContrast(double brightnessDb, double contrastP
     _Refresh();
 }
 
-bool PlaybackVeduru::_ExportRunning() const { return m_s7kStatus.exporting || m_mediaStatus.exporting; }
+bool PlaybackVeduru::_ExportRunning() const
+{
+    return m_s7kStatus.exporting || m_imageStatus.exporting || m_videoStatus.exporting;
+}
 
 void PlaybackVeduru::SetPlaying(bool play)
 {
@@ -618,12 +664,13 @@ void PlaybackVeduru::InitializeS7kExport()
 {
     if (!m_primary)
         return;
-    m_s7kStatus.error.clear();
     // A dialog opened while an export runs follows it: the exporters stay.
     if (m_s7kStatus.exporting) {
         emit PlaybackChanged(PlaybackHint(PlaybackHint::S7kExportChanged));
         return;
     }
+    // A new dialog shows no earlier export's outcome or progress.
+    m_s7kStatus = S7kExportStatus();
     _Guard("InitializeS7kExport", [&] {
         m_s7kRunning[0] = m_s7kRunning[1] = false;
         m_s7kProgress.assign(m_secondary ? 2 : 1, 0);
@@ -704,24 +751,47 @@ void PlaybackVeduru::CancelS7kExport()
             e->CancelExport();
 }
 
+QStringList PlaybackVeduru::GetS7kExportFiles(QString path) const
+{
+    if (!m_secondary)
+        return {path};
+    const QString name = QFileInfo(path).fileName();
+    const int at = path.lastIndexOf(name);
+    QString masterPath = path, slavePath = path;
+    masterPath.insert(at, "M_");
+    slavePath.insert(at, "S_");
+    return {masterPath, slavePath};
+}
+
+QString PlaybackVeduru::GetRecordedFileAt(QString path) const
+{
+    if (m_info.folderPath.isEmpty() || path.isEmpty())
+        return QString();
+    const SessionFiles files(m_info.folderPath.toLocal8Bit().toStdString());
+    return QString::fromLocal8Bit(files.Find(path.toLocal8Bit().toStdString()).c_str());
+}
+
 // ---- image and video export
 
 void PlaybackVeduru::InitializeImageExport()
 {
     if (!m_primary)
         return;
-    const auto changed = [this] { emit PlaybackChanged(PlaybackHint(PlaybackHint::ImageExportChanged)); };
-    m_mediaStatus.error.clear();
+    const auto changed = [this] {
+        m_lastMediaIsVideo = false;
+        emit PlaybackChanged(PlaybackHint(PlaybackHint::ImageExportChanged));
+    };
     // A dialog opened while an export runs follows it: the view model stays.
-    if (m_mediaStatus.exporting && m_imageExport) {
+    if (m_imageStatus.exporting && m_imageExport) {
         changed();
         return;
     }
     m_imageExport.reset();
+    m_imageStatus = MediaExportStatus();
     const ImageExportViewModelFactory& factory = GetImageExportViewModelFactory();
     if (!factory) {
         Log().error("PlaybackVeduru::InitializeImageExport: no image export view model is installed");
-        m_mediaStatus.error = "export not available";
+        m_imageStatus.error = "export not available";
         changed();
         return;
     }
@@ -729,35 +799,36 @@ void PlaybackVeduru::InitializeImageExport()
         m_imageExport = factory(m_primary);
     } catch (const std::exception& e) {
         Log().error("PlaybackVeduru::InitializeImageExport: %s", e.what());
-        m_mediaStatus.error = QString::fromStdString(e.what());
+        m_imageStatus.error = QString::fromStdString(e.what());
         changed();
         return;
     }
     if (!m_imageExport)
         return;
     IImageExportViewModel* v = m_imageExport.get();
-    connect(v, &IImageExportViewModel::ExportStatus, this, [this, changed](bool on) {
-        m_mediaStatus.exporting = on;
+    MediaExportStatus& r = m_imageStatus;
+    connect(v, &IImageExportViewModel::ExportStatus, this, [&r, changed](bool on) {
+        r.exporting = on;
         changed();
     });
-    connect(v, &IImageExportViewModel::UpdateProgress, this, [this, changed](int p) {
-        m_mediaStatus.progress = p;
+    connect(v, &IImageExportViewModel::UpdateProgress, this, [&r, changed](int p) {
+        r.progress = p;
         changed();
     });
-    connect(v, &IImageExportViewModel::ImageFileFolder, this, [this, changed](QString folder) {
-        m_mediaStatus.imageFolder = folder;
+    connect(v, &IImageExportViewModel::ImageFileFolder, this, [&r, changed](QString folder) {
+        r.imageFolder = folder;
         changed();
     });
-    connect(v, &IImageExportViewModel::ExportError, this, [this, changed](QString text) {
-        m_mediaStatus.error = text;
+    connect(v, &IImageExportViewModel::ExportError, this, [&r, changed](QString text) {
+        r.error = text;
         changed();
     });
-    connect(v, &IImageExportViewModel::StartPingNumber, this, [this, changed](int ping) {
-        m_mediaStatus.startPing = ping;
+    connect(v, &IImageExportViewModel::StartPingNumber, this, [&r, changed](int ping) {
+        r.startPing = ping;
         changed();
     });
-    connect(v, &IImageExportViewModel::StopPingNumber, this, [this, changed](int ping) {
-        m_mediaStatus.stopPing = ping;
+    connect(v, &IImageExportViewModel::StopPingNumber, this, [&r, changed](int ping) {
+        r.stopPing = ping;
         changed();
     });
     _Guard("InitializeImageExport", [&] { v->Initialize(); });
@@ -773,7 +844,8 @@ void PlaybackVeduru::ExportImages(QString folder, QString format, unsigned first
 {
     if (!m_imageExport)
         return;
-    m_mediaStatus.error.clear();
+    m_imageStatus.error.clear();
+    m_imageStatus.progress = 0;
     _StopPlaybackForExport();
     _Guard("ExportImages", [&] { m_imageExport->Export(folder, format, firstPing, lastPing, size); });
 }
@@ -782,7 +854,8 @@ void PlaybackVeduru::ExportCurrentPing()
 {
     if (!m_imageExport)
         return;
-    m_mediaStatus.error.clear();
+    m_imageStatus.error.clear();
+    m_imageStatus.progress = 0;
     _Guard("ExportCurrentPing", [&] { m_imageExport->ExportCurrentPing(); });
 }
 
@@ -790,17 +863,21 @@ void PlaybackVeduru::InitializeVideoExport()
 {
     if (!m_primary)
         return;
-    const auto changed = [this] { emit PlaybackChanged(PlaybackHint(PlaybackHint::VideoExportChanged)); };
-    m_mediaStatus.error.clear();
-    if (m_mediaStatus.exporting && m_videoExport) {
+    const auto changed = [this] {
+        m_lastMediaIsVideo = true;
+        emit PlaybackChanged(PlaybackHint(PlaybackHint::VideoExportChanged));
+    };
+    // A dialog opened while the export runs follows it: the view model, its file and codec stay.
+    if (m_videoStatus.exporting && m_videoExport) {
         changed();
         return;
     }
     m_videoExport.reset();
+    m_videoStatus = MediaExportStatus();
     const VideoExportViewModelFactory& factory = GetVideoExportViewModelFactory();
     if (!factory) {
         Log().error("PlaybackVeduru::InitializeVideoExport: no video export view model is installed");
-        m_mediaStatus.error = "export not available";
+        m_videoStatus.error = "export not available";
         changed();
         return;
     }
@@ -808,43 +885,46 @@ void PlaybackVeduru::InitializeVideoExport()
         m_videoExport = factory(m_primary);
     } catch (const std::exception& e) {
         Log().error("PlaybackVeduru::InitializeVideoExport: %s", e.what());
-        m_mediaStatus.error = QString::fromStdString(e.what());
+        m_videoStatus.error = QString::fromStdString(e.what());
         changed();
         return;
     }
     if (!m_videoExport)
         return;
     IVideoExportViewModel* v = m_videoExport.get();
-    connect(v, &IVideoExportViewModel::ExportStatus, this, [this, changed](bool on) {
-        m_mediaStatus.exporting = on;
+    MediaExportStatus& r = m_videoStatus;
+    connect(v, &IVideoExportViewModel::ExportStatus, this, [&r, changed](bool on) {
+        r.exporting = on;
         changed();
     });
-    connect(v, &IVideoExportViewModel::UpdateProgress, this, [this, changed](int p) {
-        m_mediaStatus.progress = p;
+    connect(v, &IVideoExportViewModel::UpdateProgress, this, [&r, changed](int p) {
+        r.progress = p;
         changed();
     });
-    connect(v, &IVideoExportViewModel::VideoFile, this, [this, changed](QString file) {
-        m_mediaStatus.videoFile = file;
+    connect(v, &IVideoExportViewModel::VideoFile, this, [&r, changed](QString file) {
+        r.videoFile = file;
         changed();
     });
-    connect(v, &IVideoExportViewModel::ExportError, this, [this, changed](QString text) {
-        m_mediaStatus.error = text;
+    connect(v, &IVideoExportViewModel::ExportError, this, [&r, changed](QString text) {
+        r.error = text;
         changed();
     });
-    connect(v, &IVideoExportViewModel::StartPingNumber, this, [this, changed](int ping) {
-        m_mediaStatus.startPing = ping;
+    connect(v, &IVideoExportViewModel::StartPingNumber, this, [&r, changed](int ping) {
+        r.startPing = ping;
         changed();
     });
-    connect(v, &IVideoExportViewModel::StopPingNumber, this, [this, changed](int ping) {
-        m_mediaStatus.stopPing = ping;
+    connect(v, &IVideoExportViewModel::StopPingNumber, this, [&r, changed](int ping) {
+        r.stopPing = ping;
         changed();
     });
-    connect(v, &IVideoExportViewModel::AvailableCodecs, this, [this, changed](VideoCodecList codecs) {
-        m_mediaStatus.availableCodecs = codecs;
+    connect(v, &IVideoExportViewModel::AvailableCodecs, this, [&r, changed](VideoCodecList codecs) {
+        r.availableCodecs = codecs;
+        if (!codecs.isEmpty() && r.codec == 0)
+            r.codec = codecs.front().second;
         changed();
     });
-    connect(v, &IVideoExportViewModel::SelectedFormat, this, [this, changed](QString name) {
-        m_mediaStatus.selectedFormat = name;
+    connect(v, &IVideoExportViewModel::SelectedFormat, this, [&r, changed](QString name) {
+        r.selectedFormat = name;
         changed();
     });
     _Guard("InitializeVideoExport", [&] { v->Initialize(); });
@@ -860,21 +940,32 @@ void PlaybackVeduru::ExportVideo(QString file, int firstPing, int lastPing, QSiz
 {
     if (!m_videoExport)
         return;
-    m_mediaStatus.error.clear();
+    if (m_videoStatus.exporting) {
+        Log().error("PlaybackVeduru::ExportVideo: refused while the video export runs");
+        return;
+    }
+    m_videoStatus.error.clear();
+    m_videoStatus.progress = 0;
+    // The record names what is written: a dialog opened meanwhile shows this file and codec.
+    m_videoStatus.videoFile = file;
+    m_videoStatus.codec = format;
     _StopPlaybackForExport();
     _Guard("ExportVideo", [&] { m_videoExport->Export(file, firstPing, lastPing, size, format); });
 }
 
 void PlaybackVeduru::SetVideoStartPing(int ping)
 {
-    if (m_videoExport)
+    if (m_videoExport && !m_videoStatus.exporting)
         _Guard("SetVideoStartPing", [&] { m_videoExport->SetStartPing(ping); });
 }
 
 void PlaybackVeduru::SelectVideoCodec(int identifier)
 {
-    if (m_videoExport)
-        _Guard("SelectVideoCodec", [&] { m_videoExport->SelectCodec(identifier); });
+    // The running export's codec stays in the record until it ends.
+    if (!m_videoExport || m_videoStatus.exporting)
+        return;
+    m_videoStatus.codec = identifier;
+    _Guard("SelectVideoCodec", [&] { m_videoExport->SelectCodec(identifier); });
 }
 
 // ---- tags

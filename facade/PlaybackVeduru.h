@@ -94,7 +94,11 @@ public:
     void ExportToS7k(QString path, int firstPing, int lastPing, bool option) override;
     void CancelS7kExport() override;
     void InitializeImageExport() override;
-    MediaExportStatus GetMediaExportStatus() const override { return m_mediaStatus; }
+    MediaExportStatus GetMediaExportStatus() const override { return m_lastMediaIsVideo ? m_videoStatus : m_imageStatus; }
+    MediaExportStatus GetImageExportStatus() const override { return m_imageStatus; }
+    MediaExportStatus GetVideoExportStatus() const override { return m_videoStatus; }
+    QStringList GetS7kExportFiles(QString path) const override;
+    QString GetRecordedFileAt(QString path) const override;
     void CancelImageExport() override;
     void ExportImages(QString folder, QString format, unsigned firstPing, unsigned lastPing, QSize size) override;
     void ExportCurrentPing() override;
@@ -162,6 +166,9 @@ private:
     // Runs a write into every machine's state manager on that machine's thread.
     void _ForEachState(const char* name, std::function<void(StateManager&)> write);
     void _Refresh();
+    // After the playback stopped by itself: refreshes the current frame until the water-column
+    // picture is that frame's, at most m_standingFrameTries times.
+    void _ShowStandingFrame();
     // The primary machine's operation; nothing (logged) without one or when it throws.
     void _Primary(const char* name, const std::function<void(RecordedDataMachine&)>& call) const;
     void _Guard(const char* name, const std::function<void()>& body) const;
@@ -176,7 +183,10 @@ private:
     PlaybackInfo m_info;
     PlaybackDisplaySettings m_display;
     S7kExportStatus m_s7kStatus;
-    MediaExportStatus m_mediaStatus;
+    // Each media export keeps its own record; GetMediaExportStatus gives the one changed last.
+    MediaExportStatus m_imageStatus;
+    MediaExportStatus m_videoStatus;
+    bool m_lastMediaIsVideo = false;
     std::map<QString, std::shared_ptr<WedgeVeduru>> m_wedges;
     std::shared_ptr<RecordedDataMachine> m_primary;
     std::shared_ptr<RecordedDataMachine> m_secondary;
@@ -193,6 +203,7 @@ private:
     // Playback paused by HoldPlayback(true): the release resumes it, and the paused machines'
     // state does not clear the playing flag meanwhile.
     bool m_held = false;
+    int m_standingFrameTries = 0;
 };
 
 }  // namespace zelk_gui_facade

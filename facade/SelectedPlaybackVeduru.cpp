@@ -213,6 +213,34 @@ MediaExportStatus SelectedPlaybackVeduru::GetMediaExportStatus() const
     return MediaExportStatus();
 }
 
+MediaExportStatus SelectedPlaybackVeduru::GetImageExportStatus() const
+{
+    if (auto v = m_veduru.lock())
+        return v->GetImageExportStatus();
+    return MediaExportStatus();
+}
+
+MediaExportStatus SelectedPlaybackVeduru::GetVideoExportStatus() const
+{
+    if (auto v = m_veduru.lock())
+        return v->GetVideoExportStatus();
+    return MediaExportStatus();
+}
+
+QStringList SelectedPlaybackVeduru::GetS7kExportFiles(QString path) const
+{
+    if (auto v = m_veduru.lock())
+        return v->GetS7kExportFiles(path);
+    return {path};
+}
+
+QString SelectedPlaybackVeduru::GetRecordedFileAt(QString path) const
+{
+    if (auto v = m_veduru.lock())
+        return v->GetRecordedFileAt(path);
+    return QString();
+}
+
 void SelectedPlaybackVeduru::CancelImageExport()
 {
     if (auto v = m_veduru.lock())

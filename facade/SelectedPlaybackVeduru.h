@@ -76,6 +76,10 @@ public:
     void CancelS7kExport() override;
     void InitializeImageExport() override;
     MediaExportStatus GetMediaExportStatus() const override;
+    MediaExportStatus GetImageExportStatus() const override;
+    MediaExportStatus GetVideoExportStatus() const override;
+    QStringList GetS7kExportFiles(QString path) const override;
+    QString GetRecordedFileAt(QString path) const override;
     void CancelImageExport() override;
     void ExportImages(QString folder, QString format, unsigned firstPing, unsigned lastPing, QSize size) override;
     void ExportCurrentPing() override;

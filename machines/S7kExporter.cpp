@@ -7,6 +7,7 @@
 #include "Export/S7kNavigationRecords.h"
 #include "RecordedSession/RecordedSession.h"
 #include "RecordedSession/RecordingInfo.h"
+#include "RecordedSession/SessionFiles.h"
 #include "RecordedSession/SystemComponentsInfo.h"
 #include "machines/PlaybackBuilder.h"
 #include "machines/PlaybackSnapshot.h"
@@ -23,6 +24,8 @@
 
 #include <log4cpp/Category.hh>
 
+#include <QFileInfo>
+
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -31,25 +34,6 @@
 #include <stdexcept>
 
 namespace {
-// The file of the recorded session (in its folder) that target is, or links to; empty when none.
-// The session's 7k files are exports, which a new export may replace.
-std::string SessionFileNamedBy(const std::filesystem::path& target, const std::filesystem::path& sessionFolder) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (!fs::exists(target, ec) || sessionFolder.empty())
-        return std::string();
-    for (fs::recursive_directory_iterator it(sessionFolder, fs::directory_options::skip_permission_denied, ec), end;
-         !ec && it != end; it.increment(ec)) {
-        std::error_code typeError;
-        if (!it->is_regular_file(typeError) || it->path().extension() == ".s7k")
-            continue;
-        std::error_code same;
-        if (fs::equivalent(target, it->path(), same))
-            return it->path().string();
-    }
-    return std::string();
-}
-
 // "<folder>/<stem>.partial<extension>" beside the target.
 std::string PartialPathOf(const std::string& target) {
     const std::filesystem::path t(target);
@@ -171,14 +155,22 @@ QString S7kExporter::DefaultFilePath() {
     const std::shared_ptr<RecordedDataMachine> dm = dataMachine.lock();
     if (!dm)
         return QString();
-    const QString folder = dm->CurrentFolderPath();
-    try {
-        const RecordingInfo info(folder.toStdString());
-        return QString::fromStdString(info.GetS7kFilePath("").string());
-    } catch (const std::exception& ex) {
-        // A folder whose name is no session name has no default 7k file.
-        Log().warnStream() << "No default 7k file for " << folder.toStdString() << ": " << ex.what();
+    return DefaultExportPath(dm->CurrentFolderPath());
+}
+
+QString S7kExporter::DefaultExportPath(const QString& sessionFolder) {
+    if (sessionFolder.isEmpty())
         return QString();
+    const QFileInfo folder(sessionFolder);
+    const QString stem = folder.absoluteFilePath() + QLatin1Char('/') + folder.fileName() + QStringLiteral("_export");
+    // A name no file has: neither the single-head file nor the files of a head pair.
+    for (int n = 1;; ++n) {
+        const QString candidate = stem + QString::number(n) + QStringLiteral(".s7k");
+        const QString name = QFileInfo(candidate).fileName();
+        const QString dir = folder.absoluteFilePath() + QLatin1Char('/');
+        if (!QFileInfo::exists(candidate) && !QFileInfo::exists(dir + "M_" + name) &&
+            !QFileInfo::exists(dir + "S_" + name) && !QFileInfo::exists(stem + QString::number(n) + "_1.s7k"))
+            return candidate;
     }
 }
 
@@ -210,17 +202,36 @@ void S7kExporter::StartExport(QString file, int firstPing, int lastPing, bool fo
         state.ViewRecords(nullptr, playback.state);
         m_crop = followBDA;
 
-        // The recording itself is never the output: opening it for writing would empty it.
+        // No file the recording wrote is ever the output, nor what is not a regular file.
         m_target = file.toLocal8Bit().toStdString();
         m_partial.clear();
-        const std::string own =
-            SessionFileNamedBy(m_target, m_session->CurrentFolderPath().toLocal8Bit().toStdString());
-        if (!own.empty()) {
-            _Fail(ErrorText(Q_FUNC_INFO, QStringLiteral("The 7k file %1 is the recording's own file %2: choose another file")
-                                             .arg(file, QString::fromLocal8Bit(own.c_str()))));
+        if (firstPing > lastPing) {
+            _Fail(ErrorText(Q_FUNC_INFO, QStringLiteral("The first ping %1 is after the last ping %2: nothing to export")
+                                             .arg(firstPing)
+                                             .arg(lastPing)));
             return;
         }
-        m_partial = PartialPathOf(m_target);
+        m_sessionFiles = SessionFiles(m_session->CurrentFolderPath().toLocal8Bit().toStdString());
+        const std::string partial = PartialPathOf(m_target);
+        for (const std::string& path : {m_target, partial}) {
+            const std::string problem = m_sessionFiles.TargetProblem(path);
+            if (!problem.empty()) {
+                _Fail(ErrorText(Q_FUNC_INFO, QStringLiteral("The 7k file %1 cannot be written: %2")
+                                                 .arg(file, QString::fromLocal8Bit(problem.c_str()))));
+                return;
+            }
+        }
+        {
+            const int first = m_session->FindNextAbsoluteFrameUp(unsigned(firstPing));
+            const int last = m_session->FindNextAbsoluteFrameDown(unsigned(lastPing));
+            if (first < 0 || last < 0 || first > last) {
+                _Fail(ErrorText(Q_FUNC_INFO, QStringLiteral("No ping of the recording lies in %1..%2: nothing to export")
+                                                 .arg(firstPing)
+                                                 .arg(lastPing)));
+                return;
+            }
+        }
+        m_partial = partial;
         if (!node->OpenFile(m_partial)) {
             _Fail(ErrorText(Q_FUNC_INFO, QStringLiteral("Can't open file ") + file));
             return;
@@ -265,7 +276,6 @@ void S7kExporter::StartExport(QString file, int firstPing, int lastPing, bool fo
 
         emit StartPingNumber(uint32_t(firstPing));
         emit StopPingNumber(uint32_t(lastPing));
-        emit S7KFile(DefaultFilePath());
         emit FollowBDA(followBDA);
         QMetaObject::invokeMethod(this, "_ExportScan", Qt::QueuedConnection, Q_ARG(int, firstFrame),
                                   Q_ARG(int, firstFrame), Q_ARG(int, lastFrame));
@@ -294,6 +304,12 @@ bool S7kExporter::_CommitOutput(QString& error) {
     for (int part = 1; part <= parts; ++part) {
         const std::string from = parts == 1 ? m_partial : S7kExportNode::PartName(m_partial, part);
         const std::string to = parts == 1 ? m_target : S7kExportNode::PartName(m_target, part);
+        const std::string own = m_sessionFiles.Find(to);
+        if (!own.empty()) {
+            error = QStringLiteral("The 7k file %1 is the recorded file %2 of the session: it is left as it was")
+                        .arg(QString::fromLocal8Bit(to.c_str()), QString::fromLocal8Bit(own.c_str()));
+            return false;
+        }
         // rename replaces the target in one step: readers see the old file or the new one.
         fs::rename(from, to, ec);
         if (ec) {

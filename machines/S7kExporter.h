@@ -7,6 +7,7 @@
 // Log category "S7kExporter".
 
 #include "Engine/StateManager.h"
+#include "RecordedSession/SessionFiles.h"
 
 #include <QObject>
 #include <QString>
@@ -50,9 +51,10 @@ public:
 
     // Announces the recording's ping range and default file.
     void Initialize();
-    // The recording's own 7k file path, the null device when 7k output is disabled; empty when
-    // the machine is gone or the folder's name is no session name.
+    // "<session folder>/<session name>_export<n>.s7k" with the smallest n for which neither that
+    // file nor the files of a head pair exist; empty when the machine is gone.
     QString DefaultFilePath();
+    static QString DefaultExportPath(const QString& sessionFolder);
 
 signals:
     void StartPingNumber(uint32_t start);
@@ -105,4 +107,5 @@ private:
     bool m_crop = false;  // limit_7042 of the running export
     std::string m_target;  // the file the user chose
     std::string m_partial; // what is written meanwhile
+    SessionFiles m_sessionFiles;  // the recording's own files, read at each start
 };

@@ -145,6 +145,44 @@ bool ErrorOnce::Take(const QString& message)
     return true;
 }
 
+void PathFollower::Apply(QLineEdit* edit, const QString& proposed)
+{
+    if (m_last == proposed)
+        return;
+    if (!m_last || edit->text() == *m_last || edit->text().isEmpty())
+        edit->setText(proposed);
+    m_last = proposed;
+}
+
+bool ConfirmReplace(QDialog* dialog, const QStringList& existing)
+{
+    const QString text = (existing.size() == 1 ? QCoreApplication::translate("ExportForm", "This file exists already:")
+                                               : QCoreApplication::translate("ExportForm", "These files exist already:")) +
+                         QStringLiteral("\n\n") + existing.join(QLatin1Char('\n')) + QStringLiteral("\n\n") +
+                         QCoreApplication::translate("ExportForm", "Replace with the export?");
+    QMessageBox box(QMessageBox::Question, QCoreApplication::translate("ExportForm", "Replace File"), text,
+                    QMessageBox::Yes | QMessageBox::No, dialog);
+    box.setDefaultButton(QMessageBox::No);
+    box.setTextFormat(Qt::PlainText);
+    return box.exec() == QMessageBox::Yes;
+}
+
+bool ConfirmCancel(QDialog* dialog)
+{
+    QMessageBox box(QMessageBox::Question, QCoreApplication::translate("ExportForm", "Export Running"),
+                    QCoreApplication::translate("ExportForm", "The export is still running. Cancel it?\n\n"
+                                                              "No closes the window and the export goes on."),
+                    QMessageBox::Yes | QMessageBox::No, dialog);
+    box.setDefaultButton(QMessageBox::No);
+    box.setTextFormat(Qt::PlainText);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void ShowOutcome(QProgressBar* bar, const QString& outcome)
+{
+    bar->setFormat(outcome.isEmpty() ? QStringLiteral("%p%") : outcome);
+}
+
 void ShowMessage(QDialog* dialog, bool critical, const QString& title, const QString& text)
 {
     QMessageBox box(critical ? QMessageBox::Critical : QMessageBox::Warning, title, text, QMessageBox::Ok, dialog);

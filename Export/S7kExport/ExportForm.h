@@ -5,6 +5,7 @@
 // record's range, and each error text shown once.
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -67,6 +68,24 @@ public:
 private:
     QString m_shown;
 };
+
+// A path the record proposes goes into the line edit when it changed, unless the user has typed
+// another path since the last one proposed: the field keeps what the user typed.
+class PathFollower {
+public:
+    void Apply(QLineEdit* edit, const QString& proposed);
+
+private:
+    std::optional<QString> m_last;
+};
+
+// Asks whether the existing files may be replaced; true for yes.
+bool ConfirmReplace(QDialog* dialog, const QStringList& existing);
+// Asks whether the running export is to be cancelled; true for yes.
+bool ConfirmCancel(QDialog* dialog);
+// The outcome of the last export (cancelled, failed) as the progress bar's text; empty: the
+// percentage again.
+void ShowOutcome(QProgressBar* bar, const QString& outcome);
 
 // A modal box of that kind with an OK button; the text is shown as plain text.
 void ShowMessage(QDialog* dialog, bool critical, const QString& title, const QString& text);

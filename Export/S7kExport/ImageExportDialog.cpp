@@ -5,7 +5,9 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +25,32 @@ namespace zelk_gui_facade {
 namespace {
 log4cpp::Category& Log() { return log4cpp::Category::getInstance("ImageExportDialog"); }
 QString Tr(const char* text) { return QCoreApplication::translate("ImageExportDialog", text); }
+
+constexpr int kListedImages = 10;
+
+// The files in the folder that an export of the pings would write: "%05d.<format>", or
+// "<ping>-<ping>.PGM".
+QStringList ExistingImages(const QString& folder, const QString& format, unsigned from, unsigned to)
+{
+    QStringList out;
+    const QDir dir(folder);
+    if (from > to || !dir.exists())
+        return out;
+    const QStringList entries = dir.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& name : entries) {
+        const QString stem = QFileInfo(name).completeBaseName();
+        if (QFileInfo(name).suffix() != format)
+            continue;
+        bool ok = false;
+        const unsigned ping = format == QLatin1String("PGM") ? stem.section('-', 0, 0).toUInt(&ok) : stem.toUInt(&ok);
+        const QString expected = format == QLatin1String("PGM")
+                                     ? QStringLiteral("%1-%1.%2").arg(ping).arg(format)
+                                     : QStringLiteral("%1.%2").arg(ping, 5, 10, QLatin1Char('0')).arg(format);
+        if (ok && ping >= from && ping <= to && name == expected)
+            out << dir.filePath(name);
+    }
+    return out;
+}
 }  // namespace
 
 ImageExportDialog::ImageExportDialog(QWidget* parent) : QDialog(parent)
@@ -70,23 +98,46 @@ void ImageExportDialog::_Refresh()
     const std::shared_ptr<SelectedPlaybackVeduru> v = veduru.lock();
     if (!v)
         return;
-    const MediaExportStatus s = v->GetMediaExportStatus();
+    const MediaExportStatus s = v->GetImageExportStatus();
     OnExportStatus(s.exporting);
     OnUpdateProgress(s.progress);
     OnImageFileFolder(s.imageFolder);
+    failed = failed || !s.error.isEmpty();
     OnExportError(s.error);
     OnStartPingNumber(uint32_t(s.startPing));
     OnStopPingNumber(uint32_t(s.stopPing));
+    _ShowOutcome();
+}
+
+void ImageExportDialog::_ShowOutcome()
+{
+    if (canceled)
+        ShowOutcome(ui.progressBar, Tr("Export canceled"));
+    else if (failed)
+        ShowOutcome(ui.progressBar, Tr("Export failed"));
+    else
+        ShowOutcome(ui.progressBar, QString());
 }
 
 void ImageExportDialog::OnCancel()
 {
     try {
-        if (const auto v = veduru.lock())
+        if (const auto v = veduru.lock()) {
+            canceled = canceled || v->GetImageExportStatus().exporting;
             v->CancelImageExport();
+        }
+        _ShowOutcome();
     } catch (const std::exception& e) {
         ShowHandlerError(this, Q_FUNC_INFO, e.what());
     }
+}
+
+void ImageExportDialog::reject()
+{
+    const std::shared_ptr<SelectedPlaybackVeduru> v = veduru.lock();
+    if (v && v->GetImageExportStatus().exporting && ConfirmCancel(this))
+        OnCancel();
+    QDialog::reject();
 }
 
 void ImageExportDialog::OnExport()
@@ -102,7 +153,21 @@ void ImageExportDialog::OnExport()
                         .toStdString());
         const unsigned from = unsigned(ui.spinFrom->GetValue());
         const unsigned to = unsigned(ui.spinTo->GetValue());
+        // Images of earlier exports that this one would write again are replaced only when the
+        // user says so.
+        const QStringList existing = ExistingImages(folder, format, from, to);
+        if (!existing.isEmpty()) {
+            QStringList shown = existing.mid(0, kListedImages);
+            if (existing.size() > kListedImages)
+                shown << Tr("and %1 more").arg(existing.size() - kListedImages);
+            if (!ConfirmReplace(this, shown))
+                return;
+        }
         errors.Forget();
+        canceled = false;
+        failed = false;
+        ui.progressBar->setValue(ui.progressBar->minimum());
+        _ShowOutcome();
         if (const auto v = veduru.lock())
             v->ExportImages(folder, format, from, to, size);
     } catch (const std::exception& e) {
@@ -138,7 +203,7 @@ void ImageExportDialog::OnStartPingNumber(uint32_t start) { pings.Start(ui, int(
 
 void ImageExportDialog::OnStopPingNumber(uint32_t stop) { pings.Stop(ui, int(stop)); }
 
-void ImageExportDialog::OnImageFileFolder(QString imageFile) { ui.lineEdit->setText(imageFile); }
+void ImageExportDialog::OnImageFileFolder(QString imageFile) { proposedFolder.Apply(ui.lineEdit, imageFile); }
 
 void ImageExportDialog::OnExportError(QString message)
 {
@@ -149,7 +214,9 @@ void ImageExportDialog::OnExportError(QString message)
 void ImageExportDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    ui.cancelButton->setEnabled(false);
+    // Stop starts disabled, unless the dialog shows a running export.
+    const auto running = veduru.lock();
+    OnExportStatus(running && running->GetImageExportStatus().exporting);
 }
 
 // ---- ExportCurrentPingDialog
@@ -198,7 +265,7 @@ void ExportCurrentPingDialog::_Refresh()
     const std::shared_ptr<SelectedPlaybackVeduru> v = veduru.lock();
     if (!v)
         return;
-    const MediaExportStatus s = v->GetMediaExportStatus();
+    const MediaExportStatus s = v->GetImageExportStatus();
     OnExportStatus(s.exporting);
     OnUpdateProgress(s.progress);
     OnExportError(s.error);

@@ -41,14 +41,22 @@ public slots:
     void OnImageFileFolder(QString imageFile);
     void OnExportError(QString message);
 
+    // Escape and the window's close: on a running export, asks whether to cancel it.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void _Refresh();
+    void _ShowOutcome();
 
     std::weak_ptr<SelectedPlaybackVeduru> veduru;
     ExportForm ui;
+    PathFollower proposedFolder;
+    // The outcome of this dialog's last export, kept until the next one starts.
+    bool canceled = false;
+    bool failed = false;
     QComboBox* resolution = nullptr;
     QComboBox* imageFormat = nullptr;
     PingRangeFollower pings;

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -81,21 +82,37 @@ void S7kExportDialog::UpdateFromExportInfo()
     OnExportStatus(s.exporting);
     OnUpdateProgress(uint32_t(s.progress));
     OnS7KFile(s.s7kFile);
+    failed = failed || !s.error.isEmpty();
     OnExportError(s.error);
     OnStartPingNumber(uint32_t(s.startPing));
     OnStopPingNumber(uint32_t(s.stopPing));
     OnFollowBDA(s.followBda);
-    if (s.primaryDone && s.secondaryDone)
+    // A cancelled or failed export says so until the next export starts.
+    if (canceled)
+        OnExportInfo(Tr("Export canceled"));
+    else if (failed)
+        OnExportInfo(Tr("Export failed"));
+    else if (s.primaryDone && s.secondaryDone)
         OnDone();
     else
         OnExportInfo(s.statusText);
 }
 
+void S7kExportDialog::reject()
+{
+    const std::shared_ptr<SelectedPlaybackVeduru> p = playback.lock();
+    if (p && p->GetS7kExportStatus().exporting && ConfirmCancel(this))
+        OnCancel();
+    QDialog::reject();
+}
+
 void S7kExportDialog::OnCancel()
 {
     try {
-        if (const auto p = playback.lock())
+        if (const auto p = playback.lock()) {
+            canceled = canceled || p->GetS7kExportStatus().exporting;
             p->CancelS7kExport();
+        }
         infoLabel->setText(Tr("Export canceled"));
         ui.progressBar->setValue(1);
     } catch (const std::exception& e) {
@@ -106,15 +123,35 @@ void S7kExportDialog::OnCancel()
 void S7kExportDialog::OnExport()
 {
     try {
-        infoLabel->clear();
         const QString path = ui.lineEdit->text();
         const unsigned first = unsigned(ui.spinFrom->GetValue());
         const unsigned last = unsigned(ui.spinTo->GetValue());
         const bool crop = checkBoxFollowBDA->isChecked();
         Log().debug(std::string(Q_FUNC_INFO) + ": " + path.toStdString());
+        const auto p = playback.lock();
+        if (!p)
+            return;
+        // No file the session recorded is replaced, another existing one only when the user says so.
+        QStringList existing;
+        for (const QString& target : p->GetS7kExportFiles(path)) {
+            const QString own = p->GetRecordedFileAt(target);
+            if (!own.isEmpty()) {
+                ShowMessage(this, true, Tr("Export Error"),
+                            Tr("The 7k file %1 is the recorded file %2 of the session: choose another file")
+                                .arg(target, own));
+                return;
+            }
+            if (QFileInfo::exists(target))
+                existing << target;
+        }
+        if (!existing.isEmpty() && !ConfirmReplace(this, existing))
+            return;
         errors.Forget();
-        if (const auto p = playback.lock())
-            p->ExportToS7k(path, int(first), int(last), crop);
+        canceled = false;
+        failed = false;
+        infoLabel->clear();
+        ui.progressBar->setValue(1);
+        p->ExportToS7k(path, int(first), int(last), crop);
     } catch (const std::exception& e) {
         ShowHandlerError(this, Q_FUNC_INFO, e.what());
     }
@@ -143,11 +180,7 @@ void S7kExportDialog::OnFollowBDA(bool followBDA)
     checkBoxFollowBDA->setChecked(followBDA);
 }
 
-void S7kExportDialog::OnS7KFile(QString s7kFile)
-{
-    if (ui.lineEdit->text() != s7kFile)
-        ui.lineEdit->setText(s7kFile);
-}
+void S7kExportDialog::OnS7KFile(QString s7kFile) { proposedPath.Apply(ui.lineEdit, s7kFile); }
 
 void S7kExportDialog::OnChooseFileLocation()
 {
@@ -176,7 +209,9 @@ void S7kExportDialog::OnExportInfo(QString info) { infoLabel->setText(info); }
 void S7kExportDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    ui.cancelButton->setEnabled(false);
+    // Stop starts disabled, unless the dialog shows a running export.
+    const auto running = playback.lock();
+    OnExportStatus(running && running->GetS7kExportStatus().exporting);
 }
 
 }  // namespace zelk_gui_facade

@@ -44,6 +44,9 @@ public slots:
     void OnDone();
     void OnExportInfo(QString info);
 
+    // Escape and the window's close: on a running export, asks whether to cancel it.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -55,7 +58,11 @@ private:
     QLabel* infoLabel = nullptr;
     PingRangeFollower pings;
     ErrorOnce errors;
+    PathFollower proposedPath;
     QMetaObject::Connection connection;
+    // The outcome of this dialog's last export, kept until the next one starts.
+    bool canceled = false;
+    bool failed = false;
 };
 
 }  // namespace zelk_gui_facade

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QSpacerItem>
 
 #include <log4cpp/Category.hh>
@@ -72,10 +74,11 @@ void VideoExportDialog::_Refresh()
     if (!v)
         return;
     const int generation = ++refreshes;
-    const MediaExportStatus s = v->GetMediaExportStatus();
+    const MediaExportStatus s = v->GetVideoExportStatus();
     OnExportStatus(s.exporting);
     OnUpdateProgress(s.progress);
     OnVideoFile(s.videoFile);
+    failed = failed || !s.error.isEmpty();
     OnExportError(s.error);
     OnStartPingNumber(uint32_t(s.startPing));
     OnStopPingNumber(uint32_t(s.stopPing));
@@ -84,16 +87,46 @@ void VideoExportDialog::_Refresh()
     if (generation != refreshes)
         return;
     OnSelectedFormat(s.selectedFormat);
+    // The running export's codec, whatever the list selected.
+    if (s.exporting) {
+        const int index = compression->findData(s.codec);
+        if (index >= 0 && index != compression->currentIndex()) {
+            const QSignalBlocker blocker(compression);
+            compression->setCurrentIndex(index);
+        }
+    }
+    _ShowOutcome();
+}
+
+void VideoExportDialog::_ShowOutcome()
+{
+    if (canceled)
+        ShowOutcome(ui.progressBar, Tr("Export canceled"));
+    else if (failed)
+        ShowOutcome(ui.progressBar, Tr("Export failed"));
+    else
+        ShowOutcome(ui.progressBar, QString());
 }
 
 void VideoExportDialog::OnCancel()
 {
     try {
-        if (const auto v = veduru.lock())
+        if (const auto v = veduru.lock()) {
+            canceled = canceled || v->GetVideoExportStatus().exporting;
             v->CancelVideoExport();
+        }
+        _ShowOutcome();
     } catch (const std::exception& e) {
         ShowHandlerError(this, Q_FUNC_INFO, e.what());
     }
+}
+
+void VideoExportDialog::reject()
+{
+    const std::shared_ptr<SelectedPlaybackVeduru> v = veduru.lock();
+    if (v && v->GetVideoExportStatus().exporting && ConfirmCancel(this))
+        OnCancel();
+    QDialog::reject();
 }
 
 void VideoExportDialog::OnExport()
@@ -109,9 +142,24 @@ void VideoExportDialog::OnExport()
                         .toStdString());
         const unsigned from = unsigned(ui.spinFrom->GetValue());
         const unsigned to = unsigned(ui.spinTo->GetValue());
+        const auto v = veduru.lock();
+        if (!v)
+            return;
+        // No file the session recorded is replaced, another existing one only when the user says so.
+        const QString own = v->GetRecordedFileAt(file);
+        if (!own.isEmpty()) {
+            ShowMessage(this, true, Tr("Export Error"),
+                        Tr("The video file %1 is the recorded file %2 of the session: choose another file").arg(file, own));
+            return;
+        }
+        if (QFileInfo(file).isFile() && !ConfirmReplace(this, {file}))
+            return;
         errors.Forget();  // this export's error shows even when the last one had its text
-        if (const auto v = veduru.lock())
-            v->ExportVideo(file, int(from), int(to), size, codec);
+        canceled = false;
+        failed = false;
+        ui.progressBar->setValue(ui.progressBar->minimum());
+        _ShowOutcome();
+        v->ExportVideo(file, int(from), int(to), size, codec);
     } catch (const std::exception& e) {
         ShowHandlerError(this, Q_FUNC_INFO, e.what());
     }
@@ -143,7 +191,7 @@ void VideoExportDialog::OnStartPingNumber(uint32_t start) { pings.Start(ui, int(
 
 void VideoExportDialog::OnStopPingNumber(uint32_t stop) { pings.Stop(ui, int(stop)); }
 
-void VideoExportDialog::OnVideoFile(QString videoFile) { ui.lineEdit->setText(videoFile); }
+void VideoExportDialog::OnVideoFile(QString videoFile) { proposedPath.Apply(ui.lineEdit, videoFile); }
 
 void VideoExportDialog::OnExportError(QString message)
 {
@@ -174,7 +222,9 @@ void VideoExportDialog::OnSelectedFormat(QString f) { format = f; }
 void VideoExportDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    ui.cancelButton->setEnabled(false);
+    // Stop starts disabled, unless the dialog shows a running export.
+    const auto running = veduru.lock();
+    OnExportStatus(running && running->GetVideoExportStatus().exporting);
 }
 
 }  // namespace zelk_gui_facade

@@ -43,11 +43,15 @@ public slots:
     void OnCurrentIndexChanged(QString codec);
     void OnSelectedFormat(QString format);
 
+    // Escape and the window's close: on a running export, asks whether to cancel it.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void _Refresh();
+    void _ShowOutcome();
 
     std::weak_ptr<SelectedPlaybackVeduru> veduru;
     ExportForm ui;
@@ -56,7 +60,11 @@ private:
     QComboBox* compression = nullptr;
     PingRangeFollower pings;
     ErrorOnce errors;
+    PathFollower proposedPath;
     int refreshes = 0;
+    // The outcome of this dialog's last export, kept until the next one starts.
+    bool canceled = false;
+    bool failed = false;
 };
 
 }  // namespace zelk_gui_facade

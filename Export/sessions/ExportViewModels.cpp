@@ -3,14 +3,19 @@
 #include "Engine/PlaybackStateManager.h"
 #include "Export/sessions/FFMpegWrapper.h"
 #include "Export/sessions/RecordedSessionExporter.h"
+#include "RecordedSession/SessionFiles.h"
 #include "machines/RecordedDataMachine.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
 
+#include <unistd.h>
+
 #include <log4cpp/Category.hh>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <sstream>
 #include <stdexcept>
@@ -99,7 +104,17 @@ QString VideoExportViewModel::_DefaultFile(const QString& extension) const
 {
     const std::shared_ptr<RecordedDataMachine> m = machine.lock();
     const QString folder = m ? m->CurrentFolderPath() : QString();
-    return folder + QStringLiteral("/export_") + QString::number(startPing) + QLatin1Char('.') + extension;
+    QString codec;
+    for (const VideoCodecInfo& c : exporter->GetCodecs())
+        if (c.codec == codecId)
+            codec = c.name.toLower();
+    // Each codec its own name, and never a file that is there already.
+    const QString stem = folder + QStringLiteral("/export_") + QString::number(startPing) +
+                         (codec.isEmpty() ? QString() : QLatin1Char('_') + codec);
+    QString file = stem + QLatin1Char('.') + extension;
+    for (int n = 2; QFileInfo::exists(file) || QFileInfo(file).isSymLink(); ++n)
+        file = stem + QLatin1Char('_') + QString::number(n) + QLatin1Char('.') + extension;
+    return file;
 }
 
 void VideoExportViewModel::SelectCodec(int id)
@@ -138,17 +153,38 @@ void VideoExportViewModel::Export(QString file, int firstPing, int lastPing, QSi
         emit ExportError(ErrorText(Q_FUNC_INFO, QStringLiteral("An export is already running.")));
         return;
     }
-    emit ExportStatus(true);
-    // A file that cannot be opened is reported by the exporter (OnExportError).
-    if (!exporter->Initialize(file, size, codec))
-        return;
     const std::shared_ptr<RecordedDataMachine> m = machine.lock();
     if (!m) {
-        emit ExportStatus(false);
         emit ExportError(ErrorText(Q_FUNC_INFO, kInvalidMachine));
         return;
     }
+    if (firstPing > lastPing) {
+        emit ExportError(ErrorText(Q_FUNC_INFO, QStringLiteral("The first ping %1 is after the last ping %2: nothing to export.")
+                                                    .arg(firstPing)
+                                                    .arg(lastPing)));
+        return;
+    }
     const auto frames = Frames(*m, unsigned(firstPing), unsigned(lastPing));
+    if (frames.first > frames.second) {
+        emit ExportError(ErrorText(Q_FUNC_INFO, QStringLiteral("No ping of the recording lies in %1..%2: nothing to export.")
+                                                    .arg(firstPing)
+                                                    .arg(lastPing)));
+        return;
+    }
+    // Checked before anything opens it: a pipe or a device would block the window, and no file
+    // the recording wrote is ever replaced.
+    const QString target = QFileInfo(file).absoluteFilePath();
+    const SessionFiles own(m->CurrentFolderPath().toLocal8Bit().toStdString());
+    const std::string problem = own.TargetProblem(QFile::encodeName(target).toStdString());
+    if (!problem.empty()) {
+        emit ExportError(ErrorText(Q_FUNC_INFO, QStringLiteral("The video file %1 cannot be written: %2")
+                                                    .arg(file, QString::fromLocal8Bit(problem.c_str()))));
+        return;
+    }
+    emit ExportStatus(true);
+    // A file that cannot be opened is reported by the exporter (OnExportError).
+    if (!exporter->Initialize(target, size, codec))
+        return;
     exporter->StartExport(frames.first, frames.second);
 }
 
@@ -210,6 +246,16 @@ bool MakeFolder(const QString& folder)
     QDir().mkdir(folder);
     return QFileInfo(folder).isDir();
 }
+
+// Why the folder cannot take the image files; empty when it can.
+QString FolderProblem(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    if (::access(path.constData(), W_OK | X_OK) != 0)
+        return QStringLiteral("The folder %1 cannot take the image files: %2")
+            .arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+    return QString();
+}
 }  // namespace
 
 void ImageExportViewModel::Export(QString folder, QString format, unsigned firstPing, unsigned lastPing, QSize size)
@@ -223,19 +269,35 @@ void ImageExportViewModel::Export(QString folder, QString format, unsigned first
         emit ExportError(ErrorText(Q_FUNC_INFO, QStringLiteral("An export is already running.")));
         return;
     }
+    const std::shared_ptr<RecordedDataMachine> m = machine.lock();
+    if (!m) {
+        emit ExportError(ErrorText(Q_FUNC_INFO, kInvalidMachine));
+        return;
+    }
+    if (firstPing > lastPing) {
+        emit ExportError(ErrorText(Q_FUNC_INFO, QStringLiteral("The first ping %1 is after the last ping %2: nothing to export.")
+                                                    .arg(firstPing)
+                                                    .arg(lastPing)));
+        return;
+    }
+    const auto frames = Frames(*m, firstPing, lastPing);
+    if (frames.first > frames.second) {
+        emit ExportError(ErrorText(Q_FUNC_INFO, QStringLiteral("No ping of the recording lies in %1..%2: nothing to export.")
+                                                    .arg(firstPing)
+                                                    .arg(lastPing)));
+        return;
+    }
     if (!MakeFolder(folder)) {
         emit ExportError(ErrorText(Q_FUNC_INFO, QStringLiteral("The folder %1 cannot be created.").arg(folder)));
         return;
     }
-    emit ExportStatus(true);
-    exporter->Initialize(folder, format, size);
-    const std::shared_ptr<RecordedDataMachine> m = machine.lock();
-    if (!m) {
-        emit ExportStatus(false);
-        emit ExportError(ErrorText(Q_FUNC_INFO, kInvalidMachine));
+    const QString problem = FolderProblem(folder);
+    if (!problem.isEmpty()) {
+        emit ExportError(ErrorText(Q_FUNC_INFO, problem));
         return;
     }
-    const auto frames = Frames(*m, firstPing, lastPing);
+    emit ExportStatus(true);
+    exporter->Initialize(folder, format, size);
     exporter->StartExport(frames.first, frames.second);
 }
 
@@ -253,6 +315,11 @@ void ImageExportViewModel::ExportCurrentPing()
     const QString folder = _DefaultFolder();
     if (!MakeFolder(folder)) {
         emit ExportError(ErrorText(Q_FUNC_INFO, QStringLiteral("The folder %1 cannot be created.").arg(folder)));
+        return;
+    }
+    const QString problem = FolderProblem(folder);
+    if (!problem.isEmpty()) {
+        emit ExportError(ErrorText(Q_FUNC_INFO, problem));
         return;
     }
     exporter->Initialize(folder, QStringLiteral("PNG"), QSize(1920, 1080));

@@ -186,7 +186,9 @@ bool FFMpegWrapper::Open(const std::string& file, int width, int height, int fra
 
     if (!(m_outputFormat->flags & AVFMT_NOFILE)) {
         // Write-only truncates: read-write would leave the tail of a longer file it replaces.
-        result = avio_open(&m_formatContext->pb, file.c_str(), AVIO_FLAG_WRITE);
+        // Through the file protocol alone: a name such as "pipe:1" or "tcp://..." stays a file name.
+        const std::string url = "file:" + file;
+        result = avio_open(&m_formatContext->pb, url.c_str(), AVIO_FLAG_WRITE);
         std::cout << "avio_open: " << result << std::endl;
         if (result < 0) {
             std::cout << "Cannot open " << file << ": " << ErrorText(result) << std::endl;

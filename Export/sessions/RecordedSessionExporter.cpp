@@ -20,6 +20,7 @@
 #include "nodes/ThresholdNode.h"
 
 #include <QFile>
+#include <QImageWriter>
 #include <QMetaObject>
 #include <QThread>
 
@@ -250,10 +251,13 @@ void RecordedSessionExporter::_SendPositionData(double time)
     m_positionTime = until;
 }
 
-void RecordedSessionExporter::_FrameError(const char* operation, int ping)
+void RecordedSessionExporter::_FrameError(const char* operation, int ping, const QString& file, const QString& reason)
 {
     m_stop = true;
-    emit exportImageError(QStringLiteral("Error in %1\nPing: %2").arg(QString::fromLatin1(operation)).arg(ping));
+    QString text = QStringLiteral("Error in %1\nPing: %2").arg(QString::fromLatin1(operation)).arg(ping);
+    if (!file.isEmpty())
+        text += QStringLiteral("\nThe file %1 cannot be written: %2").arg(file, reason);
+    emit exportImageError(text);
 }
 
 // ---- ImageRecordedSessionExporter
@@ -273,6 +277,7 @@ bool ImageRecordedSessionExporter::Initialize(QString folder, QString format, QS
     }
     m_format = format;
     m_folder = folder;
+    m_sessionFiles = SessionFiles(GetSession() ? GetSession()->CurrentFolderPath().toLocal8Bit().toStdString() : std::string());
     OnSonarSetupChanged(_CurrentSetup());
     GetExportView()->SetExportSize(size);
     return true;
@@ -282,12 +287,45 @@ void ImageRecordedSessionExporter::OnWaterColumnDataReady(std::shared_ptr<Proces
 {
     if (!dta)
         return;
-    const QString file = QStringLiteral("%1/%2.%3")
+    static const char* const kOperation = "ImageRecordedSessionExporter::OnWaterColumnDataReady";
+    const QString name = QStringLiteral("%1/%2.%3")
                              .arg(m_folder)
                              .arg(dta->ping_number, 5, 10, QLatin1Char('0'))
                              .arg(m_format);
-    if (!dta->image.save(file))
-        _FrameError("ImageRecordedSessionExporter::OnWaterColumnDataReady", dta->ping_number);
+    QFile file(name);
+    if (!_OpenTarget(file, kOperation, dta->ping_number))
+        return;
+    QImageWriter writer(&file, m_format.toLatin1());
+    if (!writer.write(dta->image)) {
+        const QString reason = writer.errorString();
+        file.close();
+        file.remove();
+        _FrameError(kOperation, dta->ping_number, name, reason);
+        return;
+    }
+    if (!file.flush()) {
+        const QString reason = file.errorString();
+        file.close();
+        _FrameError(kOperation, dta->ping_number, name, reason);
+        return;
+    }
+    file.close();
+}
+
+bool ImageRecordedSessionExporter::_OpenTarget(QFile& file, const char* operation, int ping)
+{
+    const std::string problem = m_sessionFiles.TargetProblem(QFile::encodeName(file.fileName()).toStdString());
+    if (!problem.empty()) {
+        Log().error("Cannot write " + file.fileName().toStdString() + ": " + problem);
+        _FrameError(operation, ping, file.fileName(), QString::fromLocal8Bit(problem.c_str()));
+        return false;
+    }
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        Log().error("Cannot write " + file.fileName().toStdString() + ": " + file.errorString().toStdString());
+        _FrameError(operation, ping, file.fileName(), file.errorString());
+        return false;
+    }
+    return true;
 }
 
 void ImageRecordedSessionExporter::_ExportFrame(uint32_t frame)
@@ -341,10 +379,13 @@ void ImageRecordedSessionExporter::_WritePGM(uint32_t frame)
 
     const QString name = QStringLiteral("%1/%2-%3.%4").arg(m_folder).arg(ping).arg(ping).arg(m_format);
     QFile file(name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(out) != out.size() || !file.flush()) {
-        Log().error("Cannot write " + name.toStdString() + ": " + file.errorString().toStdString());
+    if (!_OpenTarget(file, kOperation, ping))
+        return;
+    if (file.write(out) != out.size() || !file.flush()) {
+        const QString reason = file.errorString();
+        Log().error("Cannot write " + name.toStdString() + ": " + reason.toStdString());
         file.close();
-        _FrameError(kOperation, ping);
+        _FrameError(kOperation, ping, name, reason);
         return;
     }
     file.close();

@@ -6,6 +6,8 @@
 // what the off-screen export view renders. The playback and its position are left alone.
 // GUI thread only. Log category "RecordedSessionExporter".
 
+#include "RecordedSession/SessionFiles.h"
+
 #include <QObject>
 #include <QSize>
 #include <QString>
@@ -15,6 +17,7 @@
 #include <vector>
 
 class ExportBuilder;
+class QFile;
 class FFMpegWrapper;
 class ISonarSetup;
 class PlaybackStateManager;
@@ -70,8 +73,9 @@ protected:
     void _SendPositionData(double time);
     // The session, or std::logic_error.
     RecordedSession& _Session() const;
-    // A frame that could not be written: the export stops at its next step.
-    void _FrameError(const char* operation, int ping);
+    // A frame that could not be written: the export stops at its next step. With a file, the
+    // message names it and the reason.
+    void _FrameError(const char* operation, int ping, const QString& file = QString(), const QString& reason = QString());
     // The setup the session reports now (null without a session).
     std::shared_ptr<ISonarSetup> _CurrentSetup() const;
 
@@ -108,9 +112,12 @@ protected:
 
 private:
     void _WritePGM(uint32_t frame);
+    // Opens the file for writing; false (the error reported) when it cannot take the frame.
+    bool _OpenTarget(QFile& file, const char* operation, int ping);
 
     QString m_format;
     QString m_folder;
+    SessionFiles m_sessionFiles;
 };
 
 // One video file; frames are spaced at 1 / frame rate, the rate being the recording's ping rate.

@@ -6,6 +6,7 @@
 
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -36,7 +37,15 @@ public:
     virtual void ExportToS7k(QString path, int firstPing, int lastPing, bool option) = 0;
     virtual void CancelS7kExport() = 0;
     virtual void InitializeImageExport() = 0;
+    // The record of the image or video export that changed last.
     virtual MediaExportStatus GetMediaExportStatus() const = 0;
+    // Each export's own record: one never changes the other's.
+    virtual MediaExportStatus GetImageExportStatus() const = 0;
+    virtual MediaExportStatus GetVideoExportStatus() const = 0;
+    // The files a 7k export to path writes: path itself, or the M_ and S_ files of a head pair.
+    virtual QStringList GetS7kExportFiles(QString path) const = 0;
+    // The file the played session recorded that path names or links to; empty when none.
+    virtual QString GetRecordedFileAt(QString path) const = 0;
     virtual void CancelImageExport() = 0;
     virtual void ExportImages(QString folder, QString format, unsigned firstPing, unsigned lastPing, QSize size) = 0;
     virtual void ExportCurrentPing() = 0;

@@ -63,7 +63,8 @@ struct S7kExportStatus {
 // (name, codec identifier) of every video codec the video writer offers.
 using VideoCodecList = QVector<QPair<QString, int>>;
 
-// Shared by the image and the video export; PlaybackChanged's bit tells which changed it.
+// The state of an image or a video export; each keeps its own, PlaybackChanged's bit tells
+// which changed.
 struct MediaExportStatus {
     bool exporting = false;
     int32_t progress = 0;
@@ -74,6 +75,7 @@ struct MediaExportStatus {
     QString selectedFormat;
     QString error;
     VideoCodecList availableCodecs;
+    int32_t codec = 0;  // the video codec chosen, or that of the running export
 };
 
 }  // namespace zelk_gui_facade

@@ -38,6 +38,10 @@ public:
     void CancelS7kExport() override {}
     void InitializeImageExport() override {}
     zelk_gui_facade::MediaExportStatus GetMediaExportStatus() const override { return {}; }
+    zelk_gui_facade::MediaExportStatus GetImageExportStatus() const override { return {}; }
+    zelk_gui_facade::MediaExportStatus GetVideoExportStatus() const override { return {}; }
+    QStringList GetS7kExportFiles(QString path) const override { return {path}; }
+    QString GetRecordedFileAt(QString) const override { return {}; }
     void CancelImageExport() override {}
     void ExportImages(QString, QString, unsigned, unsigned, QSize) override {}
     void ExportCurrentPing() override {}

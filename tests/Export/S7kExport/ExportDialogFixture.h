@@ -50,12 +50,13 @@ inline bool WaitUntil(const std::function<bool()>& done, int ms = 60000)
     return true;
 }
 
-// Closes each message box ("title|text" kept) and each file chooser (cancelled) the moment it is
-// the active modal window.
+// Closes each message box ("title|text" kept; a question answered with yes) and each file
+// chooser (cancelled) the moment it is the active modal window.
 struct ModalCloser {
     QTimer timer;
     QStringList boxes;
     int choosers = 0;
+    bool yes = false;
     ModalCloser()
     {
         timer.setInterval(5);
@@ -63,7 +64,10 @@ struct ModalCloser {
             QWidget* w = QApplication::activeModalWidget();
             if (auto* box = qobject_cast<QMessageBox*>(w)) {
                 boxes << box->windowTitle() + "|" + box->text();
-                box->done(QMessageBox::Ok);
+                if (box->button(QMessageBox::Yes))
+                    box->done(yes ? QMessageBox::Yes : QMessageBox::No);
+                else
+                    box->done(QMessageBox::Ok);
             } else if (auto* chooser = qobject_cast<QFileDialog*>(w)) {
                 ++choosers;
                 chooser->reject();

@@ -67,7 +67,7 @@ TEST_F(ExportDialogs, VideoDialogOffersTheCodecsKeepsTheRangeAndExportsX264)
     EXPECT_EQ(f.Items(), (QStringList{"VP8", "x264", "FFV1"}));
     EXPECT_EQ(f.choice->currentText(), "VP8");
     EXPECT_EQ(f.resolution->currentText(), "720p");
-    EXPECT_EQ(f.path->text(), path + "/export_1200.webm");
+    EXPECT_EQ(f.path->text(), path + "/export_1200_vp8.webm");
     EXPECT_EQ(f.from->GetValue(), 1200.0);
     EXPECT_EQ(f.to->GetValue(), 1207.0);
     for (EditableDoubleSlider* s : {f.from, f.to}) {
@@ -82,7 +82,7 @@ TEST_F(ExportDialogs, VideoDialogOffersTheCodecsKeepsTheRangeAndExportsX264)
     f.choice->setFocus();
     QTest::keyClick(f.choice, Qt::Key_Down);
     EXPECT_EQ(f.choice->currentText(), "x264");
-    EXPECT_EQ(f.path->text(), path + "/export_1200.mkv");
+    EXPECT_EQ(f.path->text(), path + "/export_1200_x264.mkv");
     EXPECT_EQ(f.from->GetValue(), 1202.0);
     EXPECT_EQ(f.to->GetValue(), 1205.0);
 

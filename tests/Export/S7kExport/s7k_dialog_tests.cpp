@@ -68,7 +68,7 @@ TEST_F(ExportDialogs, S7kDialogShowsTheRecordingAndExportsEveryPingOnceWhileTheP
     dialog.show();
     S7kForm f(dialog);
     EXPECT_EQ(dialog.windowTitle(), "Export s7k Session");
-    EXPECT_EQ(f.path->text(), path + "/20230901_110349.s7k");
+    EXPECT_EQ(f.path->text(), path + "/2023-09-01_11-03-49_export1.s7k");
     EXPECT_EQ(f.from->GetValue(), 20.0);
     EXPECT_EQ(f.to->GetValue(), 33.0);
     EXPECT_EQ(f.from->GetMinimum(), 20.0);
@@ -78,7 +78,7 @@ TEST_F(ExportDialogs, S7kDialogShowsTheRecordingAndExportsEveryPingOnceWhileTheP
     // No file chosen: the path stays.
     QTest::mouseClick(f.choose, Qt::LeftButton);
     EXPECT_EQ(closer.choosers, 1);
-    EXPECT_EQ(f.path->text(), path + "/20230901_110349.s7k");
+    EXPECT_EQ(f.path->text(), path + "/2023-09-01_11-03-49_export1.s7k");
 
     // Seeks and steps on every report of the export.
     int turns = 0;
@@ -97,7 +97,7 @@ TEST_F(ExportDialogs, S7kDialogShowsTheRecordingAndExportsEveryPingOnceWhileTheP
     f.to->SetValue(32);
     QTest::mouseClick(f.exportButton, Qt::LeftButton);
     EXPECT_TRUE(f.Exporting());
-    EXPECT_EQ(f.path->text(), path + "/20230901_110349.s7k") << "the exporter announces the default file";
+    EXPECT_EQ(f.path->text(), file) << "the field keeps the file typed";
     ASSERT_TRUE(WaitUntil([&] { return f.info->text() == "Done!"; }));
     EXPECT_TRUE(f.Idle());
     EXPECT_GT(turns, 10);

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -129,15 +130,25 @@ TEST(VideoExportViewModel, AnnouncesRangeAndCodecsAndNamesTheFileAfterTheCodec)
     EXPECT_TRUE(files.isEmpty());
     EXPECT_TRUE(formats.isEmpty());
 
+    // Each codec its own default name, never one of a file that is there.
     struct Case {
         int codec;
         const char* extension;
-    } cases[] = {{28, "mkv"}, {145, "webm"}, {34, "mkv"}, {99, ""}};
+        const char* name;
+    } cases[] = {{28, "mkv", "export_1200_x264.mkv"},
+                 {145, "webm", "export_1200_vp8.webm"},
+                 {34, "mkv", "export_1200_ffv1.mkv"},
+                 {99, "", "export_1200."}};
     for (const Case& c : cases) {
         model.SelectCodec(c.codec);
         EXPECT_EQ(formats.last().at(0).toString(), c.extension) << c.codec;
-        EXPECT_EQ(files.last().at(0).toString(), r.folder.Path() + "/export_1200." + c.extension) << c.codec;
+        EXPECT_EQ(files.last().at(0).toString(), r.folder.Path() + "/" + c.name) << c.codec;
     }
+    QFile taken(r.folder.Path() + "/export_1200_x264.mkv");
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.close();
+    model.SelectCodec(28);
+    EXPECT_EQ(files.last().at(0).toString(), r.folder.Path() + "/export_1200_x264_2.mkv");
 }
 
 TEST(VideoExportViewModel, ExportsTheRangeAndReportsWhatCannotRunOnce)
@@ -158,14 +169,20 @@ TEST(VideoExportViewModel, ExportsTheRangeAndReportsWhatCannotRunOnce)
         ASSERT_TRUE(p.ok) << p.error.toStdString();
         EXPECT_EQ(QString("%1,%2,%3,%4").arg(p.codec).arg(p.width).arg(p.height).arg(p.readFrames), "h264,1280,720,4");
     }
-    {  // from after to: done at once, the file finished without frames
-        VideoExportViewModel model(r.machine);
-        Trace<VideoExportViewModel> trace(model);
-        const QString file = out.filePath("empty.mkv");
-        model.Export(file, 44, 41, QSize(1280, 720), 34);
-        trace.WaitFinished();
-        EXPECT_EQ(trace.events, (QStringList{"status:1", "status:0"}));
-        EXPECT_TRUE(exporttest::IsFinishedEmptyMatroska(file, "V_MS/VFW/FOURCC"));
+    {  // from after to, and a range between two pings: refused with a message, no file
+        struct Case {
+            int first, last;
+            const char* text;
+        } cases[] = {{44, 41, "The first ping 44 is after the last ping 41"}, {30, 39, "No ping of the recording lies in 30..39"}};
+        for (const Case& c : cases) {
+            VideoExportViewModel model(r.machine);
+            Trace<VideoExportViewModel> trace(model);
+            const QString file = out.filePath("empty.mkv");
+            model.Export(file, c.first, c.last, QSize(1280, 720), 34);
+            ASSERT_EQ(trace.events.size(), 1) << trace.events.join("|").toStdString();
+            EXPECT_TRUE(trace.events[0].contains(c.text)) << trace.events[0].toStdString();
+            EXPECT_FALSE(QFileInfo::exists(file));
+        }
     }
     {  // an empty path: an error, no export
         VideoExportViewModel model(r.machine);
@@ -176,15 +193,16 @@ TEST(VideoExportViewModel, ExportsTheRangeAndReportsWhatCannotRunOnce)
             << trace.events[0].toStdString();
         EXPECT_FALSE(model.GetExporter()->IsExporting());
     }
-    {  // a file that cannot be opened: idle again, then the error
+    {  // a file in a missing folder: refused before anything is opened
         VideoExportViewModel model(r.machine);
         Trace<VideoExportViewModel> trace(model);
         model.Export(out.filePath("no/such/folder/v.webm"), 40, 45, QSize(1280, 720), 145);
-        ASSERT_EQ(trace.events.size(), 3) << trace.events.join("|").toStdString();
-        EXPECT_EQ(trace.events.mid(0, 2), (QStringList{"status:1", "status:0"}));
-        EXPECT_TRUE(trace.events[2].contains("Cannot open the video file")) << trace.events[2].toStdString();
+        ASSERT_EQ(trace.events.size(), 1) << trace.events.join("|").toStdString();
+        EXPECT_TRUE(trace.events[0].contains("v.webm cannot be written: The folder " + out.filePath("no/such/folder") +
+                                             " does not exist"))
+            << trace.events[0].toStdString();
     }
-    {  // the machine gone: idle before the error, so the status never stays "exporting"
+    {  // the machine gone: an error, the status never "exporting"
         VideoExportViewModel model(r.machine);
         Trace<VideoExportViewModel> trace(model);
         r.DropMachine();
@@ -192,7 +210,6 @@ TEST(VideoExportViewModel, ExportsTheRangeAndReportsWhatCannotRunOnce)
         model.Export(out.filePath("gone.webm"), 40, 45, QSize(1280, 720), 145);
         EXPECT_EQ(trace.events,
                   (QStringList{"error:Error in virtual void VideoExportViewModel::Initialize():\n\nInvalid DataMachine!",
-                               "status:1", "status:0",
                                "error:Error in virtual void VideoExportViewModel::Export(QString, int, int, QSize, "
                                "int):\n\nInvalid DataMachine!"}));
     }
@@ -256,13 +273,12 @@ TEST(ImageExportViewModel, ImagesIntoAFolderItMakesAndTheCurrentPingAtFullHD)
     }
     EXPECT_FALSE(QDir(out.filePath("two")).exists());
 
-    // The machine gone: idle before the error; the current ping reports it too.
+    // The machine gone: an error, the status never "exporting"; the current ping reports it too.
     r.DropMachine();
     trace.events.clear();
     model.Export(folder, "PNG", 40, 45, QSize(1280, 720));
     model.ExportCurrentPing();
-    ASSERT_EQ(trace.events.size(), 4) << trace.events.join("|").toStdString();
-    EXPECT_EQ(trace.events.mid(0, 2), (QStringList{"status:1", "status:0"}));
-    EXPECT_TRUE(trace.events[2].endsWith(":\n\nInvalid DataMachine!"));
-    EXPECT_EQ(trace.events[3], "error:Error in virtual void ImageExportViewModel::ExportCurrentPing():\n\nInvalid DataMachine!");
+    ASSERT_EQ(trace.events.size(), 2) << trace.events.join("|").toStdString();
+    EXPECT_TRUE(trace.events[0].endsWith(":\n\nInvalid DataMachine!"));
+    EXPECT_EQ(trace.events[1], "error:Error in virtual void ImageExportViewModel::ExportCurrentPing():\n\nInvalid DataMachine!");
 }

@@ -215,7 +215,7 @@ TEST(PlaybackFixture, ImageAndVideoExportThroughTheInstalledViewModels)
     EXPECT_EQ(o.playback->GetMediaExportStatus().error, "Cannot export without playing back");
     EXPECT_EQ(o.hints, std::vector<uint64_t>{64});
 
-    // Real bases: one shared status, the flag word tells which export changed it.
+    // Real bases: each export keeps its own record; the flag word tells which one changed.
     FakeVideo* video = nullptr;
     std::shared_ptr<RecordedDataMachine> givenMachine;
     SetExportViewModelFactories(
@@ -234,10 +234,17 @@ TEST(PlaybackFixture, ImageAndVideoExportThroughTheInstalledViewModels)
     o.playback->SetVideoStartPing(7);
     o.playback->SelectVideoCodec(28);
     o.playback->CancelVideoExport();
-    const MediaExportStatus s = o.playback->GetMediaExportStatus();
-    EXPECT_EQ(s.startPing, 3);
-    EXPECT_EQ(s.imageFolder, "/img");
+    const MediaExportStatus image = o.playback->GetImageExportStatus();
+    EXPECT_EQ(image.startPing, 3);
+    EXPECT_EQ(image.imageFolder, "/img");
+    EXPECT_TRUE(image.videoFile.isEmpty());
+    EXPECT_TRUE(image.availableCodecs.isEmpty());
+    const MediaExportStatus s = o.playback->GetVideoExportStatus();
+    EXPECT_EQ(s.startPing, 0);
+    EXPECT_TRUE(s.imageFolder.isEmpty());
     EXPECT_EQ(s.videoFile, "/v/export_7.webm");
+    EXPECT_EQ(s.codec, 28);
+    EXPECT_EQ(o.playback->GetMediaExportStatus().videoFile, s.videoFile) << "the one changed last";
     EXPECT_EQ(s.availableCodecs, (VideoCodecList{{"VP8", 145}, {"x264", 28}}));
     ASSERT_TRUE(video);
     EXPECT_EQ(video->selected, 28);
@@ -246,7 +253,8 @@ TEST(PlaybackFixture, ImageAndVideoExportThroughTheInstalledViewModels)
 
     // While the video export runs, playing is refused.
     o.playback->ExportVideo("/v/x.webm", 1, 2, QSize(64, 64), 145);
-    EXPECT_TRUE(o.playback->GetMediaExportStatus().exporting);
+    EXPECT_TRUE(o.playback->GetVideoExportStatus().exporting);
+    EXPECT_FALSE(o.playback->GetImageExportStatus().exporting);
     o.playback->SetPlaying(true);
     EXPECT_FALSE(o.playback->GetPlaybackInfo().playing);
     SetExportViewModelFactories({}, {});

@@ -210,7 +210,7 @@ TEST(S7kExporter, RecordingWithNavigationIsReadBackPingByPingInOrder) {
         p.scanSampleRate = 10000.0f;
     folder.Write(pings, false,
                  [&](ZelkFile_V7& f) { WriteSideRecords(f, stamps.front() - 12.0, stamps.back()); });
-    // A folder named as the recorder names sessions has a default 7k file.
+    // The default names no file yet: the session's name, "_export" and a number.
     const QString sessionPath = folder.dir.filePath("2023-09-01_11-03-49");
     ASSERT_TRUE(QDir().rename(folder.Path(), sessionPath));
     Export e(sessionPath);
@@ -226,7 +226,7 @@ TEST(S7kExporter, RecordingWithNavigationIsReadBackPingByPingInOrder) {
     EXPECT_EQ(first.at(0).at(0).value<uint32_t>(), 20u);
     ASSERT_EQ(file.size(), 1);
     const QString defaultPath = file.at(0).at(0).toString();
-    EXPECT_EQ(defaultPath, sessionPath + "/20230901_110349.s7k");
+    EXPECT_EQ(defaultPath, sessionPath + "/2023-09-01_11-03-49_export1.s7k");
 
     const QString out = folder.dir.filePath("all.s7k");
     e.Run(out, 20, 31, !cropBefore);
@@ -293,13 +293,21 @@ TEST(S7kExporter, EmptyOneFrameCancelledAndUnwritableExports) {
         stamps.push_back(1700000100.0 + 0.5 * i);
     folder.Write(Pings(stamps, 1), false, [&](ZelkFile_V7& f) { WriteSideRecords(f, stamps.front() - 1, stamps.back()); });
 
-    {  // first ping after the last: done at once, only the file's opening records
-        Export e(folder.Path());
-        const QString out = folder.dir.filePath("empty.s7k");
-        e.Run(out, 6, 3);
-        EXPECT_EQ(e.done->size(), 1);
-        EXPECT_TRUE(e.progress->isEmpty());
-        EXPECT_EQ(Ints(Summary(out)["types"]), (std::vector<int>{7200, 1009, 7030}));
+    {  // first ping after the last, and a range between two pings: refused, no file
+        struct Case {
+            int first, last;
+            const char* text;
+        } cases[] = {{6, 3, "is after the last ping"}, {9, 20, "No ping of the recording lies in"}};
+        for (const Case& c : cases) {
+            Export e(folder.Path());
+            const QString out = folder.dir.filePath("empty.s7k");
+            e.Run(out, c.first, c.last);
+            ASSERT_EQ(e.error->size(), 1) << c.text;
+            EXPECT_TRUE(e.error->at(0).at(0).toString().contains(c.text)) << e.error->at(0).at(0).toString().toStdString();
+            EXPECT_TRUE(e.done->isEmpty());
+            EXPECT_TRUE(e.progress->isEmpty());
+            EXPECT_FALSE(QFileInfo::exists(out));
+        }
     }
     {  // one frame: its only step reports 100
         Export e(folder.Path());
@@ -381,7 +389,7 @@ TEST(S7kExporter, TheRecordingItselfIsNeverTheOutput) {
         Export e(folder.Path());
         e.Run(out, 1, 3);
         ASSERT_EQ(e.error->size(), 1) << out.toStdString();
-        EXPECT_TRUE(e.error->at(0).at(0).toString().contains("is the recording's own file"))
+        EXPECT_TRUE(e.error->at(0).at(0).toString().contains("is the recorded file"))
             << e.error->at(0).at(0).toString().toStdString();
         EXPECT_TRUE(e.done->isEmpty());
         EXPECT_EQ(checksum(), before) << out.toStdString();
