@@ -115,9 +115,9 @@ public:
 
     // ---- TVGVeduru
     void ApplyTVG(bool display, bool data, double spreading, double absorption, double gain) override;
-    // ---- SideLobeVeduru
-    SideLobeSettings GetSideLobeSettings() override { return SideLobeSettings{true, false}; }
-    void EnableSideLobeSuppression(bool) override {}
+    // ---- SideLobeVeduru: the machines' switch; the primary state's flag is reported
+    SideLobeSettings GetSideLobeSettings() override { return SideLobeSettings{true, m_sideLobeActive}; }
+    void EnableSideLobeSuppression(bool enable) override;
     // ---- DetectionVeduru
     void EnableMotionDetection(bool enable) override;
     void EnableSubWedge(bool enable) override;
@@ -193,6 +193,7 @@ private:
     // Playback paused by HoldPlayback(true): the release resumes it, and the paused machines'
     // state does not clear the playing flag meanwhile.
     bool m_held = false;
+    bool m_sideLobeActive = false;  // the primary machine's suppression switch
 };
 
 }  // namespace zelk_gui_facade
