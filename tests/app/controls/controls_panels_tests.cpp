@@ -103,6 +103,7 @@ TEST_F(ControlsTable, ForwardLookingItems)
     EditableDoubleSlider* start = Slider(settings, "offsetControl");
     EditableDoubleSlider* focus = Slider(settings, "focusDistanceControl");
     EditableDoubleSlider* speed = Slider(settings, "soundVelocityControl");
+    EditableDoubleSlider* opening = Slider(settings, "openingAngleControl");
     EditableDoubleSlider* absorption = Slider(tvg, "absorptionSlider");
     ASSERT_TRUE(WaitUntil([&] { return gain->isEnabled() && stop->isEnabled(); }, 20000));
 
@@ -121,6 +122,14 @@ TEST_F(ControlsTable, ForwardLookingItems)
                  [=] { return HeldNumber("set_focus", 0, 0, perMetre); }),
             Same(advanced, "soundVelocityControl", when, [=] { return Shown(speed); },
                  [=] { return SoundSpeedHeld(perMetre); }),
+            Same(advanced, "openingAngleControl", when, [=] { return Shown(opening); },
+                 [=] { return HeldNumber("set_opening_angle", 0, 1); }),
+            // The absorption is the processing's, per kilometre or per mile.
+            Same(QStringLiteral("TVG Controls"), "absorptionSlider", when, [=] { return Shown(absorption); },
+                 [=] {
+                     const double perKm = veduru->GetFWD()->GetTVGSettings().absorption;
+                     return QString::number(metric ? perKm : perKm * 1.609344, 'f', 0);
+                 }),
         });
     };
     compareAll(QStringLiteral("after the connection"), true);
