@@ -136,6 +136,9 @@ TEST_F(ControlsTable, ForwardLookingItems)
     // The head's own speed is automatic after the factory settings: shown as AUTO.
     RunRow({advanced, "soundVelocityControl", "after the connection", {}, [=] { return Shown(speed); }, "AUTO",
          [=] { return SoundSpeedHeld(); }, "AUTO"});
+    // A speed typed over AUTO is the head's from then on.
+    RunRow({advanced, "soundVelocityControl", "type 1490 over AUTO, Enter", [=] { Type(speed, "1490"); },
+            [=] { return Shown(speed); }, "1490.0", [=] { return SoundSpeedHeld(); }, "1490.0"});
 
     Run({
         {"Gain Controls", "gainSlider", "type 90, Enter", [=] { Type(gain, "90"); }, [=] { return Shown(gain); }, "80",
