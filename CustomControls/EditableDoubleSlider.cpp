@@ -37,6 +37,23 @@ int DigitCount(double x)
     return count;
 }
 
+// A limit that lies between two steps of the shown decimals moves inward to the step beside it,
+// so that the limit shown is one the setting can hold (a maximum of 321.87 shown without
+// decimals is 321, not 322). Limits on a step, up to rounding noise, stay where they are.
+double InwardLimit(double limit, int decimals, bool upper)
+{
+    if (!std::isfinite(limit))
+        return limit;
+    const double scale = std::pow(10.0, decimals);
+    const double scaled = limit * scale;
+    if (!std::isfinite(scaled))
+        return limit;
+    const double nearest = std::round(scaled);
+    if (std::fabs(scaled - nearest) <= 1e-6 * std::max(1.0, std::fabs(scaled)))
+        return nearest / scale;
+    return (upper ? std::floor(scaled) : std::ceil(scaled)) / scale;
+}
+
 }  // namespace
 
 EditableDoubleSlider::EditableDoubleSlider(QWidget* parent) : QWidget(parent), ui(new Ui::EditableDoubleSlider)
@@ -116,15 +133,31 @@ double EditableDoubleSlider::GetMaximum() const { return ui->pSpinBox->maximum()
 
 void EditableDoubleSlider::SetRange(double minimum, double maximum)
 {
+    requestedMinimum = minimum;
+    requestedMaximum = maximum;
+    ApplyLimits();
+    integerWidth = std::max(DigitCount(minimum), DigitCount(maximum));
+    RefreshValueLabel();
+}
+
+void EditableDoubleSlider::ApplyLimits()
+{
+    double minimum = InwardLimit(requestedMinimum, decimals, false);
+    double maximum = InwardLimit(requestedMaximum, decimals, true);
+    if (minimum > maximum) {
+        // No step lies between them: the spin box rounds both to the nearest step.
+        minimum = requestedMinimum;
+        maximum = requestedMaximum;
+    }
     {
         const QSignalBlocker blocker(ui->pSpinBox);
         ui->pSpinBox->setRange(minimum, maximum);
         if (specialTextShown)
             ui->pSpinBox->setValue(ui->pSpinBox->minimum());  // keeps the special text in view
     }
-    sliderDecorator->SetRange(minimum, maximum);
-    integerWidth = std::max(DigitCount(minimum), DigitCount(maximum));
-    RefreshValueLabel();
+    sliderDecorator->SetRange(ui->pSpinBox->minimum(), ui->pSpinBox->maximum());
+    // The new limits may have clamped the spin box's value: the slider keeps the same one.
+    sliderDecorator->SetValue(specialTextShown ? storedValue : ui->pSpinBox->value());
 }
 
 void EditableDoubleSlider::SetMinimum(double minimum) { SetRange(minimum, GetMaximum()); }
@@ -140,6 +173,8 @@ void EditableDoubleSlider::SetDecimals(int decimals_)
     // The spin box bounds the count; the label and the slider scale follow the same one.
     decimals = ui->pSpinBox->decimals();
     sliderDecorator->SetDecimals(decimals);
+    // The limits on the steps of the new decimals.
+    ApplyLimits();
 }
 
 void EditableDoubleSlider::SetSingleStep(double step)

@@ -5,6 +5,8 @@
 // text such as "AUTO" in place of the value, and reports a user change twice: at once
 // (AlwaysValueChanged) and, 70 ms after the last change and once mouse and keys are released,
 // as the settled value (ValueChanged with IntValueChanged). Setters never emit these signals.
+// The spin box takes any number while it is typed; Enter or the loss of the focus holds it to
+// the limits as shown, and that value is shown and reported.
 // GUI thread only.
 
 #include <QString>
@@ -35,6 +37,7 @@ public:
     double GetMinimum() const;
     double GetMaximum() const;
 
+    // A limit between two steps of the shown decimals moves inward to the step beside it.
     void SetRange(double minimum, double maximum);
     void SetMinimum(double minimum);
     void SetMaximum(double maximum);
@@ -92,6 +95,8 @@ private:
     void _StepToLowerAllowed();
     // The label refresh of the setters: the special text while it is shown, else the spin box.
     void RefreshValueLabel();
+    // Puts the requested limits, moved inward onto the shown steps, into spin box and slider.
+    void ApplyLimits();
     bool HasAllowedValues() const;
     // Half of the last shown decimal: values closer than that show alike.
     double HalfDecimalUnit() const;
@@ -112,6 +117,8 @@ private:
     double editedValue = 0.0;  // the last edit, reported when the pause ends
     int decimals = 0;
     double storedValue = 0.0;
+    double requestedMinimum = 0.0;  // the limits as the owner gave them
+    double requestedMaximum = 100.0;
     bool specialTextShown = false;
     int pageStepFactor = 5;
     bool inverted = false;

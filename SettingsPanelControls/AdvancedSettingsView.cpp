@@ -164,7 +164,13 @@ void AdvancedSettingsView::_UpdateRanges()
     ui->focusDistanceControl->SetRange(0, ToDisplayLength(kMaximumDistance));
     ui->focusDistanceControl->SetValue(ToDisplayLength(s.focus));
     ui->soundVelocityControl->SetRange(ToDisplayLength(kMinimumSoundSpeed), ToDisplayLength(kMaximumSoundSpeed));
-    ui->soundVelocityControl->SetValue(ToDisplayLength(s.soundVelocity));
+    // A speed below 0 is the head's own (measured) one: shown as AUTO, never as a clamped value.
+    if (s.soundVelocity < 0.0) {
+        ui->soundVelocityControl->SetSpecialText(QStringLiteral("AUTO"));
+    } else {
+        ui->soundVelocityControl->SetSpecialText(QString());
+        ui->soundVelocityControl->SetValue(ToDisplayLength(s.soundVelocity));
+    }
 }
 
 void AdvancedSettingsView::_UpdateFromState()

@@ -252,6 +252,8 @@ void AlgorithmView::_UpdateUnits()
     SetUnitSystem(bathy->GetOptions().metric);
     ui->soundVelocityControl->SetUnit(SpeedUnit());
     ui->soundVelocityControl->SetRange(ToDisplayLength(kMinSoundSpeed), ToDisplayLength(kMaxSoundSpeed));
+    // The new range has clamped the shown speed: the state's speed, converted, is shown again.
+    _UpdateFromState();
 }
 
 void AlgorithmView::_AdaptiveGatingChanged(int index)

@@ -30,10 +30,12 @@ TxPulseView::TxPulseView(PanelItemGroup group, QWidget* parent, Qt::WindowFlags 
     setEnabled(false);
     _SetPulseAmplitudeVisible(false);
     _SetMatchFilterVisible(false);
-    if (group != BathyPanelGroup) {
-        _SetAutoBandwidthVisible(false);
+    if (group != BathyPanelGroup)
         _SetPulseAmplitudeVisible(true);
-    }
+    // A forward-looking head keeps AUTO: while automatic bandwidth is on, it is the only way back
+    // to a band mode and a resolution of one's own.
+    if (group == PlaybackPanelGroup)
+        _SetAutoBandwidthVisible(false);
     m_vexa = std::make_unique<VexaControlsPanel>(ui);
 }
 

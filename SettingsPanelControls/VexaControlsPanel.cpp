@@ -16,6 +16,24 @@ namespace {
 
 const QString kDegrees = QStringLiteral("°");
 
+// A pattern held to the sector of the module (degrees; not above 0 when unknown): the opening
+// within the sector, the direction within what the opening leaves of it, the display angle
+// within the pattern.
+VexaScanSettings WithinModule(VexaScanSettings p, double sector)
+{
+    if (!(sector > 0.0))
+        return p;
+    const double opening = std::clamp(double(p.openingAngle), -sector, sector);
+    const double side = std::max(0.0, (sector - std::fabs(opening)) * 0.5);
+    const double direction = std::clamp(double(p.direction), -side, side);
+    p.openingAngle = float(opening);
+    p.direction = float(direction);
+    const double a = direction - opening / 2.0;
+    const double b = direction + opening / 2.0;
+    p.displayAngle = std::clamp(p.displayAngle, std::min(a, b), std::max(a, b));
+    return p;
+}
+
 }  // namespace
 
 VexaControlsPanel::VexaControlsPanel(std::shared_ptr<Ui::TxPulseView> form) : ui(std::move(form))
@@ -185,9 +203,11 @@ void VexaControlsPanel::_OnVexaScanningChanged(bool on)
     const std::shared_ptr<TXVeduru> tx = m_tx.lock();
     if (!tx)
         return;
+    const double sector = tx->GetTXState().modelOptionValue;
     if (on) {
         if (!m_scanSettings)
             m_scanSettings = std::make_unique<VexaScanSettings>();
+        *m_scanSettings = WithinModule(*m_scanSettings, sector);
         tx->SetVexaBeamNumber(m_scanSettings->steps);
         tx->SetVexaDirection(m_scanSettings->direction);
         tx->SetVexaOpeningAngle(m_scanSettings->openingAngle);
@@ -199,6 +219,7 @@ void VexaControlsPanel::_OnVexaScanningChanged(bool on)
     shown->direction = float(ui->directionDoubleSlider->GetValue());
     shown->openingAngle = float(ui->openingAngleDoubleSlider->GetValue());
     shown->displayAngle = ui->displayAngleDoubleSlider->GetValue();
+    *shown = WithinModule(*shown, sector);
     m_scanSettings = std::move(shown);
     tx->StopVexaScanning();
 }

@@ -441,6 +441,11 @@ void FWDVeduru::_OnSystemStateChanged(const std::shared_ptr<SystemState>& stateP
             m_settings.passive = f.passiveConnection;
             emit FWDChanged(FWDHint(FWDHint::AllChanged));
             emit DetectionChanged(DetectionHint(DetectionHint::AllChanged));
+            const bool sideLobe = s.GetSLSEnabled();
+            if (sideLobe != m_sideLobeActive || AllOnes(hint)) {
+                m_sideLobeActive = sideLobe;
+                emit SideLobeChanged(SideLobeHint(SideLobeHint::AllChanged));
+            }
         }
         const bool attitude = (hint & kCompensationSwitchBit) != 0;
         if (attitude)
@@ -660,6 +665,11 @@ void FWDVeduru::SetMedianFilterMaskSize(double size)
 {
     const int pixels = int(std::trunc(size));
     _Machine("SetMedianFilterMaskSize", [&](SonarDataMachine& m) { m.SetMedianFilterMaskSize(pixels); });
+}
+
+void FWDVeduru::EnableSideLobeSuppression(bool enable)
+{
+    _Machine("EnableSideLobeSuppression", [&](SonarDataMachine& m) { m.EnableSLS(enable); });
 }
 
 void FWDVeduru::SetTemporalMedian(bool on)

@@ -152,9 +152,9 @@ public:
     void SetVexaDisplayAllAngles(bool all) override;
     void SetVexaDisplayAngle(double degrees) override;
     void SetTxAperture(ApertureWidth width) override;
-    // ---- SideLobeVeduru: not offered on this sonar
-    SideLobeSettings GetSideLobeSettings() override { return SideLobeSettings{true, false}; }
-    void EnableSideLobeSuppression(bool) override {}
+    // ---- SideLobeVeduru: the machine's switch; the state's flag is reported
+    SideLobeSettings GetSideLobeSettings() override { return SideLobeSettings{true, m_sideLobeActive}; }
+    void EnableSideLobeSuppression(bool enable) override;
     // ---- DetectionVeduru
     void EnableMotionDetection(bool enable) override;
     void EnableSubWedge(bool enable) override;
@@ -236,6 +236,7 @@ private:
 
     std::shared_ptr<ISonarSetup> m_lastSetup;
     std::function<int64_t()> m_steadyNs;
+    bool m_sideLobeActive = false;  // the processing state's suppression switch
 };
 
 }  // namespace zelk_gui_facade

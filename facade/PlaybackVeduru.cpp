@@ -359,6 +359,11 @@ void PlaybackVeduru::_OnSystemStateChanged(const std::shared_ptr<SystemState>& s
     d.ethernetPort = ethernet.port;
     emit PlaybackChanged(PlaybackHint(PlaybackHint::AllChanged));
     emit DetectionChanged(DetectionHint(DetectionHint::AllChanged));
+    const bool sideLobe = s.GetSLSEnabled();
+    if (sideLobe != m_sideLobeActive || mask == ~uint64_t(0)) {
+        m_sideLobeActive = sideLobe;
+        emit SideLobeChanged(SideLobeHint(SideLobeHint::AllChanged));
+    }
 }
 
 void PlaybackVeduru::_OnSonarSetupChanged(const std::shared_ptr<ISonarSetup>& setup)
@@ -575,6 +580,12 @@ void PlaybackVeduru::HoldPlayback(bool hold)
 void PlaybackVeduru::SetRepeatPlay(bool repeat)
 {
     _ForEach("SetRepeatPlay", [repeat](RecordedDataMachine& m) { m.SetRepeatPlay(repeat); });
+}
+
+void PlaybackVeduru::EnableSideLobeSuppression(bool enable)
+{
+    _ForEach("EnableSideLobeSuppression", [enable](RecordedDataMachine& m) { m.EnableSLS(enable); });
+    _Refresh();
 }
 
 void PlaybackVeduru::SetMedianFilterMaskSize(double size)

@@ -119,9 +119,9 @@ public:
 
     // ---- TVGVeduru
     void ApplyTVG(bool display, bool data, double spreading, double absorption, double gain) override;
-    // ---- SideLobeVeduru
-    SideLobeSettings GetSideLobeSettings() override { return SideLobeSettings{true, false}; }
-    void EnableSideLobeSuppression(bool) override {}
+    // ---- SideLobeVeduru: the machines' switch; the primary state's flag is reported
+    SideLobeSettings GetSideLobeSettings() override { return SideLobeSettings{true, m_sideLobeActive}; }
+    void EnableSideLobeSuppression(bool enable) override;
     // ---- DetectionVeduru
     void EnableMotionDetection(bool enable) override;
     void EnableSubWedge(bool enable) override;
@@ -204,6 +204,7 @@ private:
     // state does not clear the playing flag meanwhile.
     bool m_held = false;
     int m_standingFrameTries = 0;
+    bool m_sideLobeActive = false;  // the primary machine's suppression switch
 };
 
 }  // namespace zelk_gui_facade

@@ -552,6 +552,85 @@ TEST_F(SliderTest, FocusLossEndsAHold)
     EXPECT_EQ(settled->at(0).at(0).toDouble(), 60.0);
 }
 
+TEST_F(SliderTest, TypedNumberBeyondALimitIsHeldToTheLimitAsShown)
+{
+    control->SetRange(-10, 80);
+    control->SetUnit(QStringLiteral("dB"));
+    control->SetValue(20);
+    // Enter or focus loss ends the typing; what is shown then is what is reported.
+    const struct {
+        const char* typed;
+        bool enter;
+        int decimals;
+        double shown;
+    } cases[] = {
+        {"90", true, 0, 80},   {"-20", true, 0, -10},  {"35", true, 0, 35},    {"800000", true, 0, 80},
+        {"90", false, 0, 80}, {"-20", false, 0, -10}, {"79.96", true, 1, 80}, {"12.345", true, 1, 12.3},
+    };
+    for (const auto& c : cases) {
+        control->SetDecimals(c.decimals);
+        control->SetValue(c.shown == 20 ? 21 : 20);
+        spin->setFocus();
+        spin->selectAll();
+        QTest::keyClicks(spin, QString::fromLatin1(c.typed));
+        ClearSpies();
+        if (c.enter)
+            QTest::keyClick(spin, Qt::Key_Return);
+        else
+            spin->clearFocus();
+        EXPECT_EQ(control->GetValue(), c.shown) << c.typed;
+        EXPECT_EQ(spin->text(), QString::number(c.shown, 'f', c.decimals) + QStringLiteral(" dB")) << c.typed;
+        EXPECT_EQ(Values(*always), std::vector<double>{c.shown}) << c.typed;
+        ASSERT_TRUE(Eventually([&] { return settled->count() == 1; })) << c.typed;
+        EXPECT_EQ(settled->at(0).at(0).toDouble(), c.shown) << c.typed;
+    }
+    // Text that is no number changes nothing.
+    control->SetDecimals(0);
+    control->SetValue(20);
+    spin->setFocus();
+    spin->selectAll();
+    QTest::keyClicks(spin, QStringLiteral("x-"));
+    ClearSpies();
+    QTest::keyClick(spin, Qt::Key_Return);
+    EXPECT_EQ(control->GetValue(), 20);
+    EXPECT_EQ(always->count(), 0);
+}
+
+TEST_F(SliderTest, LimitsBetweenTwoShownStepsMoveInward)
+{
+    const struct {
+        double minimum, maximum;
+        int decimals;
+        double heldMinimum, heldMaximum;
+    } cases[] = {
+        {0, 321.8688, 0, 0, 321},         // 200 dB/km per mile
+        {0, 1968.503937, 0, 0, 1968},     // 600 m in feet
+        {-4.35, 4.35, 1, -4.3, 4.3},      // inward on both sides
+        {1300, 1700, 1, 1300, 1700},      // on a step
+        {0.1, 600, 1, 0.1, 600},          // on a step, up to rounding noise
+        {4265.091863, 5577.427822, 1, 4265.1, 5577.4},
+        {0.3, 0.7, 0, 0, 1},              // no step between them: the nearest ones
+    };
+    for (const auto& c : cases) {
+        control->SetDecimals(c.decimals);
+        control->SetRange(c.minimum, c.maximum);
+        EXPECT_DOUBLE_EQ(control->GetMinimum(), c.heldMinimum) << c.maximum;
+        EXPECT_DOUBLE_EQ(control->GetMaximum(), c.heldMaximum) << c.maximum;
+    }
+    // Decimals given after the range put the limits on the new steps.
+    control->SetDecimals(2);
+    control->SetRange(0, 321.8688);
+    EXPECT_DOUBLE_EQ(control->GetMaximum(), 321.86);
+    control->SetDecimals(0);
+    EXPECT_DOUBLE_EQ(control->GetMaximum(), 321);
+    // The slider's far end is the held limit.
+    control->SetInputMethod(false);
+    control->SetValue(0);
+    ClearSpies();
+    QTest::keyClick(slider, Qt::Key_End);
+    EXPECT_EQ(Values(*always), std::vector<double>{321});
+}
+
 TEST_F(SliderTest, CtrlAltSTogglesTheFace)
 {
     ASSERT_TRUE(control->IsSpinBoxShown());

@@ -108,7 +108,7 @@ TEST_F(AdvancedSettingsTest, ImperialLengthsAndSingleSpeedPrecision)
     EXPECT_EQ(SpinOf(Slider("sonarOrientationControl"))->suffix(), " °");
     EXPECT_EQ(focus->GetValue(), 98);  // 30 m, no decimals
     EXPECT_DOUBLE_EQ(Slider("soundVelocityControl")->GetValue(), 4921.3);  // 1500 m/s, beyond 1700
-    EXPECT_NEAR(focus->GetMaximum(), 600 / 0.3048, 0.5);  // at the control's decimals
+    EXPECT_EQ(focus->GetMaximum(), 1968);  // 1968.5 ft: the last whole foot within 600 m
     TypeValue(focus, QStringLiteral("100"));
     EXPECT_EQ(SentOnce(1), "ChangeFocusDistance(30.48)");
 
@@ -116,6 +116,22 @@ TEST_F(AdvancedSettingsTest, ImperialLengthsAndSingleSpeedPrecision)
     TypeValue(Slider("soundVelocityControl"), QStringLiteral("1500.1"));
     EXPECT_EQ(SentOnce(1), "ChangeSoundVelocity(1500.099976)");
     EXPECT_EQ(facade->fwd->soundVelocity, 1500.0999755859375);
+}
+
+TEST_F(AdvancedSettingsTest, AutomaticSoundSpeedShowsAuto)
+{
+    FWDState s = Connected();
+    s.soundVelocity = -1;  // the head's own, measured speed
+    Show(s);
+    EditableDoubleSlider* speed = Slider("soundVelocityControl");
+    EXPECT_EQ(SpinOf(speed)->text(), "AUTO");
+    facade->fwd->AnnounceOptions(false);
+    EXPECT_EQ(SpinOf(speed)->text(), "AUTO");
+    facade->fwd->AnnounceOptions(true);
+    s.soundVelocity = 1490;
+    Show(s);
+    EXPECT_EQ(SpinOf(speed)->text(), "1490.0 m/s");
+    EXPECT_EQ(Sent(), "");
 }
 
 TEST_F(AdvancedSettingsTest, ChoicesSendTheirLevelsAndAnInvalidResolutionShowsNone)

@@ -126,6 +126,28 @@ TEST_F(AlgorithmViewTest, AdaptiveGatingAndSoundSpeed)
     EXPECT_EQ(SentOnce(1), "ChangeSoundVelocity(1524)");
 }
 
+TEST_F(AlgorithmViewTest, UnitSwitchShowsTheStatesSpeedConverted)
+{
+    BathyState s = Connected();
+    s.soundVelocity = 1524;
+    Show(s);
+    EditableDoubleSlider* speed = Slider("soundVelocityControl");
+    // Each switch shows the state's speed in the new unit (not the old number clamped to the new
+    // range), and sends nothing.
+    facade->bathy->AnnounceOptions(false);
+    EXPECT_EQ(SpinOf(speed)->text(), "5000.0 ft/s");
+    facade->bathy->AnnounceOptions(true);
+    EXPECT_EQ(SpinOf(speed)->text(), "1524.0 m/s");
+    EXPECT_EQ(Sent(), "");
+    // One step down from there is one m/s down.
+    QPushButton* down = nullptr;
+    for (QPushButton* b : speed->findChildren<QPushButton*>())
+        if (!down || b->x() < down->x())
+            down = b;
+    QTest::mouseClick(down, Qt::LeftButton);
+    EXPECT_EQ(SentOnce(1), "ChangeSoundVelocity(1523)");
+}
+
 TEST_F(AlgorithmViewTest, TiltAndRollStabilisationHoldEachOther)
 {
     const struct {

@@ -56,11 +56,11 @@ TEST_F(GainPanelTest, TypedGainGoesToTheHeadWithinItsLimits)
 {
     Show(Connected());
     EditableDoubleSlider* gain = Slider("gainSlider");
-    // A keystroke that would leave the limits is refused: what is shown is what is sent.
+    // A number beyond a limit is held to it on Enter: what is shown is what is sent.
     const struct {
         const char* typed;
         double sent;
-    } cases[] = {{"35", 35}, {"90", 9}, {"-20", -2}};
+    } cases[] = {{"35", 35}, {"90", 80}, {"-20", -10}};
     for (const auto& c : cases) {
         TypeValue(gain, QString::fromLatin1(c.typed));
         EXPECT_EQ(SentOnce(1), "SetHeadGain(" + QString::number(c.sent).toStdString() + ")") << c.typed;

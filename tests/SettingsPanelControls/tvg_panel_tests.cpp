@@ -88,7 +88,7 @@ TEST_F(TVGPanelTest, ImperialAbsorptionIsShownPerMileAndSentPerKilometre)
     EditableDoubleSlider* absorption = Slider("absorptionSlider");
     EXPECT_EQ(SpinOf(absorption)->suffix(), " dB/mi");
     EXPECT_EQ(absorption->GetValue(), 97);  // 60 * 1.609344, no decimals
-    EXPECT_NEAR(absorption->GetMaximum(), 321.8688, 0.5);  // at the control's decimals
+    EXPECT_EQ(absorption->GetMaximum(), 321);  // 321.87 dB/mi: the last whole one within 200 dB/km
 
     // A value beyond the per-kilometre limit is not clamped to it.
     TVGSettings high = State(true, true, false);

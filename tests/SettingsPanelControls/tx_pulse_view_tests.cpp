@@ -50,7 +50,7 @@ TEST_F(TxPulseViewTest, RowsFollowThePanelList)
         PanelItemGroup group;
         bool autoButton;
         bool amplitude;
-    } cases[] = {{BathyPanelGroup, true, false}, {FwdPanelGroup, false, true}, {PlaybackPanelGroup, false, true}};
+    } cases[] = {{BathyPanelGroup, true, false}, {FwdPanelGroup, true, true}, {PlaybackPanelGroup, false, true}};
     for (const auto& c : cases) {
         Make(c.group);
         Show(Connected());

@@ -165,6 +165,38 @@ TEST_F(VexaControlsTest, FirstSwitchOnSendsTheDefaultPattern)
     EXPECT_EQ(Sent(), "SetVexaBeamNumber(20) | SetVexaDirection(0) | SetVexaOpeningAngle(20) | SetVexaDisplayAngle(0)");
 }
 
+TEST_F(VexaControlsTest, PatternSentAtSwitchOnStaysWithinTheModule)
+{
+    // A 5° module: the default 20° opening is held to 5°, also when kept over a switch-off.
+    TXState s = Connected();
+    s.modelOptionValue = 5;
+    s.vexaActive = false;
+    Show(s);
+    auto* scanning = Get<QCheckBox>("scanningCheckBox");
+    scanning->click();
+    EXPECT_EQ(Sent(), "SetVexaBeamNumber(20) | SetVexaDirection(0) | SetVexaOpeningAngle(5) | SetVexaDisplayAngle(0)");
+    s.vexaActive = true;
+    s.vexaBeamNumber = 20;
+    s.vexaOpeningAngle = 5;
+    s.vexaDirection = 0;
+    Show(s);
+    scanning->click();
+    EXPECT_EQ(Sent(), "StopVexaScanning()");
+    scanning->click();
+    // The display angle kept is the one shown: beam 2 of 20 across the 5°.
+    EXPECT_EQ(Sent(),
+              "SetVexaBeamNumber(20) | SetVexaDirection(0) | SetVexaOpeningAngle(5) | SetVexaDisplayAngle(-1.97)");
+
+    // A wider module keeps the pattern as it was.
+    s.modelOptionValue = 10;
+    s.vexaActive = false;
+    Show(s);
+    Sent();
+    Get<QCheckBox>("scanningCheckBox")->click();  // the kept 5° pattern fits
+    EXPECT_EQ(Sent(),
+              "SetVexaBeamNumber(20) | SetVexaDirection(0) | SetVexaOpeningAngle(5) | SetVexaDisplayAngle(-1.97)");
+}
+
 TEST_F(VexaControlsTest, PatternControlsAndBeamWidthSendTheirValues)
 {
     Show(Connected());

@@ -115,12 +115,12 @@ TEST_F(ViewFieldTest, GatesLimitEachOtherAndTheModelsRange)
         EXPECT_EQ(SentOnce(1), sent);
     }
 
-    // An upper gate typed past the lower gate is refused key by key: "95" stops at 9, and what is
-    // sent is what shows.
+    // An upper gate typed past the lower gate is held to it on Enter, and what is sent is what
+    // shows.
     Show(Connected());
     TypeValue(Upper(), "95");
-    EXPECT_EQ(SentOnce(1), "ChangeUpperFilter(9)");
-    EXPECT_EQ(Upper()->GetValue(), 9);
+    EXPECT_EQ(SentOnce(1), "ChangeUpperFilter(80)");
+    EXPECT_EQ(Upper()->GetValue(), 80);
 }
 
 TEST_F(ViewFieldTest, ImperialUnitsShowFeetAndSendMetres)

@@ -310,7 +310,9 @@ TEST_F(FWDOnKestro, SettersReachTheHeadOrTouchNothing)
         EXPECT_EQ(words, c.expected) << c.name << ": " << lines.join(" | ").toStdString();
     }
     EXPECT_EQ(log.Count("MSB mode is not allowed in an FLS sonar!"), 1u);
-    EXPECT_EQ(veduru->GetSideLobeSettings().active, false);
+    // The side-lobe switch sends no head command; it switches the processing, whose state the
+    // sub-facade reports.
+    EXPECT_EQ(veduru->GetSideLobeSettings().active, true);
     EXPECT_EQ(veduru->GetDeveloperSettings().providerAddress, 0u);
 
     // Ping mode 1 goes with trigger 0; the TX panel's ping rate is IFWD's.

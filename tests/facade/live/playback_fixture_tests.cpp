@@ -6,6 +6,7 @@
 #include "machines/live/LiveFixture.h"
 #include "machines/playback/PlaybackFixtures.h"
 
+#include "Engine/PlaybackStateManager.h"
 #include "facade/PlaybackVeduru.h"
 #include "facade/api/ExportViewModels.h"
 #include "facade/api/GUIProtege.h"
@@ -165,6 +166,31 @@ TEST(PlaybackFixture, SystemStateFillsTheRecordsOnlyForAWholeOrForeignChange)
     o.playback->_OnSystemStateChanged(state, OptionsVeduru::kOptionsChangeMask);
     EXPECT_DOUBLE_EQ(o.playback->GetPlaybackInfo().contrastPercent, 75.0);
     EXPECT_TRUE(o.hints.empty());
+}
+
+TEST(PlaybackFixture, SideLobeSwitchReachesTheMachinesAndIsReportedFromTheirState)
+{
+    SessionFolder folder;
+    folder.Write(Pings({100.0, 100.1, 100.2}));
+    Opened o;
+    ASSERT_TRUE(o.playback->OpenRecording(folder.Path()));
+    o.Settle();
+    int announced = 0;
+    QObject context;
+    QObject::connect(o.playback.get(), &IVeduruSignals::SideLobeChanged, &context, [&](SideLobeHint) { ++announced; });
+    for (bool on : {true, false}) {
+        o.playback->EnableSideLobeSuppression(on);
+        o.Settle();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(o.playback->GetSideLobeSettings().active, on);
+        bool held = !on;
+        const auto machine = o.playback->GetMachines().front();
+        QMetaObject::invokeMethod(
+            machine.get(), [&] { held = machine->GetPlaybackStateManager()->IsSLSEnabled(); },
+            Qt::BlockingQueuedConnection);
+        EXPECT_EQ(held, on);
+    }
+    EXPECT_EQ(announced, 2);
 }
 
 // A view model that records what the facade asked of it.
