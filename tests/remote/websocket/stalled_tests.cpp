@@ -121,5 +121,10 @@ TEST_F(ServicesTest, APingingClientThatNeverReadsIsClosedAndOthersAreServed)
     EXPECT_FALSE(result.value("error").isNull()) << "the server never dropped the client";
     EXPECT_LT(result.value("pings").toDouble(), 4000000.0);
     EXPECT_EQ(log.Count("closes the client 127.0.0.1:"), 1u);
+#ifndef __SANITIZE_ADDRESS__
+    // The address sanitizer's shadow and quarantine make the resident size no measure of the queue.
     EXPECT_LT(MaxResidentMiB() - before, 64);
+#else
+    (void)before;
+#endif
 }
