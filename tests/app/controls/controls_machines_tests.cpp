@@ -224,6 +224,11 @@ protected:
         if (veduru)
             veduru->CloseAll();
         veduru.reset();
+        // Later tests store this head afresh, as the run command does.
+        if (SettingsPtr sonar = OpenSonarSettings(kFWDPartNumber + "_1234", false)) {
+            sonar->clear();
+            sonar->sync();
+        }
     }
     void Connect()
     {
