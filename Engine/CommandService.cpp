@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -28,6 +29,11 @@ void Error(const QString& text) {
     if (s_log.isErrorEnabled()) s_log.error("%s", text.toStdString().c_str());
 }
 QString Peer(const QTcpSocket* s) { return s->peerAddress().toString() + QStringLiteral(":") + QString::number(s->peerPort()); }
+
+// A socket that closed meanwhile (its peer left while a command ran) takes nothing: false then.
+bool IsWritable(const QTcpSocket* s) {
+    return s && s->isWritable() && s->state() == QAbstractSocket::ConnectedState;
+}
 
 const QStringList kListenerLines{"+++AT@ZU0\n", "+++ATZ4\n", "+++AT!RC5\n", "+++AT!RT500\n"};
 const QStringList kImageLines{"+++AT@ZU0\n", "+++ATZ4\n", "+++AT@ZL100000\n", "+++AT!RC5\n", "+++AT!RT500\n"};
@@ -106,6 +112,10 @@ void CommandService::_RunModemLines(QTcpSocket* socket, QStringList lines, std::
         return;
     }
     const QString line = lines.takeFirst();
+    if (!IsWritable(socket)) {
+        Warn(QStringLiteral("Modem link closed before the line ") + line.trimmed() + QStringLiteral(" was sent"));
+        return;
+    }
     socket->write(line.toLatin1());
     socket->flush();
     // The modem's answer (or the wait) leads to the next line; its content plays no part.
@@ -285,8 +295,13 @@ bool CommandService::_ProcessCommand(QTcpSocket* socket, const QByteArray& bytes
         _SendWholeImage();
         return true;
     }
+    const QPointer<QTcpSocket> guard(socket);
     const QString reply = m_executor ? m_executor->ExecuteCommand(QString::fromUtf8(bytes))
                                      : QStringLiteral("Unknown command: ") + word;
+    if (!guard || !IsWritable(socket)) {
+        Info(QStringLiteral("Command client left before the reply to ") + word);
+        return false;
+    }
     socket->write((reply + QStringLiteral("\r\n")).toLocal8Bit());
     return true;
 }
@@ -338,7 +353,10 @@ void CommandService::_OnSendImageConnection() {
         Error(QStringLiteral("Failed to save image"));
         bytes = "Failed to save image";
     }
-    link->write(bytes);
+    if (IsWritable(link))
+        link->write(bytes);
+    else
+        Error(QStringLiteral("Image host link closed before the image was sent"));
     _ForgetImageLink(link);
 }
 
@@ -394,6 +412,7 @@ void CommandService::_ForwardWholeImage(const QByteArray& image) {
             }
             if (m_stalledImageClients.remove(client))
                 Info(QStringLiteral("Image client ") + Peer(client) + QStringLiteral(" takes images again"));
+            if (!IsWritable(client)) continue;
             if (client->write(image) != image.size()) Error(QStringLiteral("Image client ") + Peer(client) + " failed");
             client->flush();
         }
@@ -403,7 +422,10 @@ void CommandService::_ForwardWholeImage(const QByteArray& image) {
     QTcpSocket* link = _NewImageLink();
     connect(link, &QTcpSocket::connected, this, [this, link, image] {
         _RunModemLines(link, kImageLines, [this, link, image] {
-            link->write(image);
+            if (IsWritable(link))
+                link->write(image);
+            else
+                Error(QStringLiteral("Image host link closed before the image was sent"));
             _ForgetImageLink(link);
         });
     });

@@ -40,7 +40,12 @@ unsigned StdS7kStream::Write(const char* data, unsigned size)
 
 unsigned QS7kStream::Write(const char* data, unsigned size)
 {
-    const qint64 n = m_device ? m_device->write(data, qint64(size)) : -1;
+    // A device that closed (a socket after its peer left) takes nothing; Qt would warn on the console.
+    if (!m_device || !m_device->isWritable()) {
+        qLogger.error("Error writing to S7K: the device is not open for writing");
+        return 0;
+    }
+    const qint64 n = m_device->write(data, qint64(size));
     if (n == qint64(size))
         return size;
     qLogger.error("Error writing to S7K. Wrote %lld instead of %u", static_cast<long long>(n), size);

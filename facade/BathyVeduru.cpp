@@ -987,11 +987,33 @@ void BathyVeduru::_OnSonarStatusChanged(std::shared_ptr<SonarStatus> status, uin
     });
 }
 
+namespace {
+bool SameStream(const S7kStreamEntry& a, const S7kStreamEntry& b)
+{
+    return a.streaming == b.streaming && a.saturated == b.saturated && a.text == b.text && a.colour == b.colour;
+}
+}  // namespace
+
 void BathyVeduru::_OnS7kStateChanged(const SystemState& state)
 {
     Log().debug("S7K state");
+    // The server repeats its state many times a second: listeners hear of it only when what they
+    // read changed.
+    const S7kInfo before = m_s7kInfo;
+    const BathyState& b = m_bathyState;
+    const bool flagsBefore[4] = {b.s7kWaterColumnActive, b.s7kSidescanActive, b.displayWaterColumn,
+                                 b.displaySidescan};
     m_s7kInfo.settings = state.GetS7kSettings();
     _UpdateS7kInfo(state);
+    const bool flagsAfter[4] = {b.s7kWaterColumnActive, b.s7kSidescanActive, b.displayWaterColumn,
+                                b.displaySidescan};
+    bool same = before.settings == m_s7kInfo.settings && before.failureText == m_s7kInfo.failureText &&
+                std::equal(flagsBefore, flagsBefore + 4, flagsAfter) && m_s7kRelayed;
+    for (int i = 0; i < 4; ++i)
+        same = same && SameStream(before.streams[i], m_s7kInfo.streams[i]);
+    if (same)
+        return;
+    m_s7kRelayed = true;
     emit BathyChanged(BathyHint(BathyHint::S7kChanged));
 }
 

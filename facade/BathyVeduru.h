@@ -299,6 +299,7 @@ protected:
     DisplaySettings m_displaySettings;
     SonarStatusInfo m_statusInfo;
     S7kInfo m_s7kInfo;
+    bool m_s7kRelayed = false;  // S7kChanged went out once: later ones only on a change
     int m_soundVelocitySource = NormalSource;
     // The parser node the INS sub-facade handed out last (alive until it hands out null).
     IProcessPacketNode* m_posParser = nullptr;

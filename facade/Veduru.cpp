@@ -151,7 +151,7 @@ void Veduru::_ConnectBathy(const std::shared_ptr<ConnectionRequest>& request)
 
     connect(veduru.get(), &IVeduruSignals::BathyChanged, this, [this](BathyHint hint) {
         if (hint.Has(3))
-            _ProtegesChanged();
+            _RelayIfProtegesDiffer(hint.Has(BathyHint::ConnectionChanged));
     });
 #if ZELK_FACADE_HAS_WEBSERVICE
     m_liveEntries->Insert(veduru->GetLiveEntry());
@@ -228,7 +228,7 @@ void Veduru::_WatchFWD(const std::shared_ptr<FWDVeduru>& veduru)
 #if ZELK_FACADE_HAS_FWD
     connect(veduru.get(), &IVeduruSignals::FWDChanged, this, [this](FWDHint hint) {
         if (hint.Has(3))
-            _ProtegesChanged();
+            _RelayIfProtegesDiffer(hint.Has(FWDHint::ConnectionChanged));
     });
 #else
     (void)veduru;
@@ -426,7 +426,42 @@ void Veduru::RequestOpenRecording() { emit VeduruChanged(VeduruHint::OpenRecordi
 
 void Veduru::ShowConnectionDialog() { emit VeduruChanged(VeduruHint::ConnectionDialogRequested); }
 
-void Veduru::_ProtegesChanged() { emit VeduruChanged(VeduruHint::ProtegesChanged); }
+void Veduru::_ProtegesChanged()
+{
+    m_relayed = _RelayedRecord();
+    m_relayedCurrent = m_registry.currentId;
+    emit VeduruChanged(VeduruHint::ProtegesChanged);
+}
+
+void Veduru::_RelayIfProtegesDiffer(bool connectionChanged)
+{
+    if (!connectionChanged && m_registry.currentId == m_relayedCurrent && _RelayedRecord() == m_relayed)
+        return;
+    _ProtegesChanged();
+}
+
+std::vector<Veduru::RelayedProtege> Veduru::_RelayedRecord() const
+{
+    std::vector<RelayedProtege> out;
+    out.reserve(m_registry.proteges.size());
+    for (const auto& protege : m_registry.proteges) {
+        if (!protege)
+            continue;
+        RelayedProtege r;
+        r.id = protege->id;
+        r.mode = int(protege->mode);
+        r.showSettingsDock = protege->showSettingsDock;
+        r.showTimeTraceDock = protege->showTimeTraceDock;
+        r.systemStateFlag = protege->systemStateFlag;
+        r.poppedOut = protege->poppedOut;
+        for (const auto& entry : protege->sonars) {
+            r.sonars.push_back(entry.first.get());
+            r.sonars.push_back(entry.second.get());
+        }
+        out.push_back(std::move(r));
+    }
+    return out;
+}
 
 void Veduru::_SaveLastUsedSonars() const
 {

@@ -114,8 +114,31 @@ private:
     void _CloseMaps(bool playbackToo);
     void _SaveLastUsedSonars() const;
     void _ProtegesChanged();
+    // Relays a sub-facade's change as ProtegesChanged only when it changed the connections or
+    // what the proteges list holds since the last relay (system-state changes come at ping rate).
+    void _RelayIfProtegesDiffer(bool connectionChanged);
+
+    // What listeners of ProtegesChanged read from the registry, as last relayed.
+    struct RelayedProtege {
+        int id = 0;
+        int mode = 0;
+        bool showSettingsDock = false;
+        bool showTimeTraceDock = false;
+        bool systemStateFlag = false;
+        bool poppedOut = false;
+        std::vector<const void*> sonars;
+        bool operator==(const RelayedProtege& o) const
+        {
+            return id == o.id && mode == o.mode && showSettingsDock == o.showSettingsDock &&
+                   showTimeTraceDock == o.showTimeTraceDock && systemStateFlag == o.systemStateFlag &&
+                   poppedOut == o.poppedOut && sonars == o.sonars;
+        }
+    };
+    std::vector<RelayedProtege> _RelayedRecord() const;
 
     GUIProtegeRegistry m_registry;
+    std::vector<RelayedProtege> m_relayed;
+    int m_relayedCurrent = -2;
     bool m_remembersLastUsed = true;
     std::map<int, std::shared_ptr<BathyVeduru>> m_bathy;
     std::map<int, std::shared_ptr<FWDVeduru>> m_fwd;

@@ -65,7 +65,11 @@ void WedgeVeduru::SetDisplay(const std::weak_ptr<DisplayVeduru>& display)
         return;
     connect(bound.get(), &IVeduruSignals::TimeTraceChanged, this, [this](TimeTraceHint) {
         if (const auto current = m_display.lock()) {
-            m_wedgeSettings.timeTrace = current->GetTimeTraceSettings().enabled;
+            const bool enabled = current->GetTimeTraceSettings().enabled;
+            if (m_timeTraceRelayed && enabled == m_wedgeSettings.timeTrace)
+                return;
+            m_timeTraceRelayed = true;
+            m_wedgeSettings.timeTrace = enabled;
             emit WedgeChanged(WedgeHint::AllChanged);
         }
     });
@@ -161,6 +165,7 @@ void WedgeVeduru::_OnStateChanged(std::shared_ptr<SystemState> state, uint64_t)
         return;
     try {
         WedgeSettings& w = m_wedgeSettings;
+        const WedgeSettings before = w;
         w.followingBottom = state->GetFollowingBottom();
         w.metric = state->GetUnitSystem() == 0;
         w.graphicalZoom = state->GetGraphicalZoom();
@@ -172,6 +177,19 @@ void WedgeVeduru::_OnStateChanged(std::shared_ptr<SystemState> state, uint64_t)
         w.wedgeDisplayPreference = state->GetWedgeDisplayPreference();
         w.motionDisplay = state->GetMotionParameters().sub_wedge;
         m_displaySettings.followingBottom = w.followingBottom;
+        // The state changes many times a second (the 7k server's saturation flags among others):
+        // the views hear of it only when what this part takes from it changed.
+        const BathyPointsColor &c0 = before.bathyPointColors, &c1 = w.bathyPointColors;
+        const bool same = m_stateRelayed && before.followingBottom == w.followingBottom && before.metric == w.metric &&
+                          before.graphicalZoom == w.graphicalZoom && before.acousticZoom == w.acousticZoom &&
+                          before.displayTextSize == w.displayTextSize && c0.good == c1.good &&
+                          c0.low_snr == c1.low_snr && c0.flyer == c1.flyer && c0.bad == c1.bad && c0.md == c1.md &&
+                          before.bottomPointSize == w.bottomPointSize && before.showGridMode == w.showGridMode &&
+                          before.wedgeDisplayPreference == w.wedgeDisplayPreference &&
+                          before.motionDisplay == w.motionDisplay;
+        if (same)
+            return;
+        m_stateRelayed = true;
         emit WedgeChanged(WedgeHint(WedgeHint::AllChanged));
     } catch (const std::exception& e) {
         Log().error("WedgeVeduru::_OnStateChanged: %s", e.what());
@@ -182,9 +200,13 @@ void WedgeVeduru::_OnTotalRangeChanged(std::shared_ptr<SystemState> state, uint6
 {
     if (!state)
         return;
+    const double before = m_displaySettings.totalRange;
     m_displaySettings.totalRange = state->GetTotalRange();
-    if (m_displaySettings.rangeSpan > 0.0)
+    // Every state change comes here: a relay only when the total range changed (or was never relayed).
+    if (m_displaySettings.rangeSpan > 0.0 && (!m_totalRangeRelayed || !(before == m_displaySettings.totalRange))) {
+        m_totalRangeRelayed = true;
         emit WedgeChanged(WedgeHint(WedgeHint::DisplayChanged));
+    }
 }
 
 void WedgeVeduru::_OnDisplaySetupChanged(std::shared_ptr<ISonarSetup> setup, SonarSetupHint::EnumType)

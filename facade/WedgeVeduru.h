@@ -70,6 +70,9 @@ private:
 
     WedgeSettings m_wedgeSettings;
     DisplaySettings m_displaySettings;
+    bool m_stateRelayed = false;       // a state change was relayed: later ones only when they differ
+    bool m_totalRangeRelayed = false;  // the same for the total range
+    bool m_timeTraceRelayed = false;   // and for the time trace switch
     std::weak_ptr<DataMachine> m_machine;
     std::weak_ptr<DisplayVeduru> m_display;
 };

@@ -17,7 +17,17 @@ S7KStatusNode::S7KStatusNode() = default;
 
 bool S7KStatusNode::_IsSaturated(const std::vector<float>& samples) const {
     const float t = m_threshold;
-    return std::any_of(samples.begin(), samples.end(), [t](float v) { return v > t; });
+    // In runs without an early exit inside, which the compiler turns into vector compares.
+    constexpr size_t kRun = 256;
+    const float* p = samples.data();
+    const size_t n = samples.size();
+    size_t i = 0;
+    for (; i + kRun <= n; i += kRun) {
+        bool above = false;
+        for (size_t k = 0; k < kRun; ++k) above |= p[i + k] > t;
+        if (above) return true;
+    }
+    return std::any_of(p + i, p + n, [t](float v) { return v > t; });
 }
 
 void S7KStatusNode::_Check(bool& flag, bool saturated) {

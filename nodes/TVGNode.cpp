@@ -110,9 +110,18 @@ void CompensateTVG::_UpdateRangesAndCounts(double start, double end, int64_t row
     if (changed) Recompute();
 }
 
-void CompensateTVG::_MultiplyLocked(float* data, size_t n) {
+bool CompensateTVG::_Fits(int64_t rows, int64_t columns) const {
+    const int64_t n = rows * columns;
+    return n > 0 && int64_t(m_table.size()) == n;
+}
+
+void CompensateTVG::_MultiplyRows(float* data, int64_t first, int64_t rows, int64_t columns) {
+    kernels::Multiply(data, m_table.data() + first * columns, size_t(rows * columns));
+}
+
+void CompensateTVG::_Multiply(float* data, int64_t rows, int64_t columns) {
     std::lock_guard<std::mutex> lock(m_lock);
-    if (m_table.size() == n && n > 0) kernels::Multiply(data, m_table.data(), n);
+    if (_Fits(rows, columns)) _MultiplyRows(data, 0, rows, columns);
 }
 
 void CompensateTVG::_ApplyFloat(float* data, int64_t rows, int64_t columns) {
@@ -125,17 +134,34 @@ void CompensateTVG::_ApplyFloat(float* data, int64_t rows, int64_t columns) {
 }
 
 void CompensateTVG::_ApplyInteger(uint8_t* samples, int bytesPerSample, int64_t rows, int64_t columns) {
-    const size_t n = size_t(rows * columns);
-    m_work.resize(n);
-    if (bytesPerSample == 1)
-        kernels::U8ToFloat(samples, n, m_work.data());
-    else
-        kernels::U16ToFloat(reinterpret_cast<const uint16_t*>(samples), n, m_work.data());
-    _ApplyFloat(m_work.data(), rows, columns);
-    if (bytesPerSample == 1)
-        kernels::FloatToU8(m_work.data(), n, samples);
-    else
-        kernels::FloatToU16(m_work.data(), n, reinterpret_cast<uint16_t*>(samples));
+    if (rows != m_rows.load() || columns != m_columns.load()) {
+        m_rows.store(int32_t(rows));
+        m_columns.store(int32_t(columns));
+        Recompute();
+    }
+    std::lock_guard<std::mutex> lock(m_lock);
+    // Without a fitting table the samples stay as they are (integers go through floats exactly).
+    if (!_Fits(rows, columns)) return;
+    // In blocks of whole rows small enough for the floats to stay in the first-level cache between
+    // the conversion, the multiplication and the conversion back.
+    constexpr int64_t kBlockSamples = 4096;
+    const int64_t block = std::max<int64_t>(1, kBlockSamples / std::max<int64_t>(columns, 1));
+    m_work.resize(size_t(std::min(rows, block) * columns));
+    const size_t bps = bytesPerSample == 1 ? 1 : 2;
+    for (int64_t first = 0; first < rows; first += block) {
+        const int64_t k = std::min(block, rows - first);
+        const size_t n = size_t(k * columns);
+        uint8_t* const in = samples + size_t(first * columns) * bps;
+        if (bps == 1)
+            kernels::U8ToFloat(in, n, m_work.data());
+        else
+            kernels::U16ToFloat(reinterpret_cast<const uint16_t*>(in), n, m_work.data());
+        _MultiplyRows(m_work.data(), first, k, columns);
+        if (bps == 1)
+            kernels::FloatToU8(m_work.data(), n, in);
+        else
+            kernels::FloatToU16(m_work.data(), n, reinterpret_cast<uint16_t*>(in));
+    }
 }
 
 // Water column and sidescan ------------------------------------------------------------------------
@@ -169,10 +195,12 @@ void CompensateWCTVG::Recompute() {
     m_table.clear();
 }
 
-void CompensateWCTVG::_Multiply(float* data, int64_t rows, int64_t columns) {
-    std::lock_guard<std::mutex> lock(m_lock);
-    if (int64_t(m_rowsBuffer.size()) == rows && columns == m_columns.load() && rows * columns > 0)
-        kernels::MultiplyRows(data, m_rowsBuffer.data(), size_t(rows), size_t(columns));
+bool CompensateWCTVG::_Fits(int64_t rows, int64_t columns) const {
+    return int64_t(m_rowsBuffer.size()) == rows && columns == m_columns.load() && rows * columns > 0;
+}
+
+void CompensateWCTVG::_MultiplyRows(float* data, int64_t first, int64_t rows, int64_t columns) {
+    kernels::MultiplyRows(data, m_rowsBuffer.data() + first, size_t(rows), size_t(columns));
 }
 
 void CompensateWCTVG::ApplyFloat(float* data, int64_t beams, int64_t samplesPerBeam, double startRange,
@@ -211,9 +239,11 @@ void CompensateSSTVG::Recompute() {
     m_lines = H;
 }
 
-void CompensateSSTVG::_Multiply(float* data, int64_t rows, int64_t columns) {
-    std::lock_guard<std::mutex> lock(m_lock);
-    if (rows != m_lines || int64_t(m_rowsBuffer.size()) != columns || rows * columns <= 0) return;
+bool CompensateSSTVG::_Fits(int64_t rows, int64_t columns) const {
+    return rows == m_lines && int64_t(m_rowsBuffer.size()) == columns && rows * columns > 0;
+}
+
+void CompensateSSTVG::_MultiplyRows(float* data, int64_t, int64_t rows, int64_t columns) {
     for (int64_t line = 0; line < rows; ++line)
         kernels::Multiply(data + line * columns, m_rowsBuffer.data(), size_t(columns));
 }
@@ -264,12 +294,13 @@ void CompensateSNTVG::_Prepare(const PingHeader& h, const std::vector<uint16_t>&
     m_prepared = int64_t(m_curve.size()) >= n;
 }
 
-void CompensateSNTVG::_Multiply(float* data, int64_t rows, int64_t columns) {
-    std::lock_guard<std::mutex> lock(m_lock);
-    if (!m_prepared || rows != m_rows.load() || columns != m_columns.load() || size_t(columns) != m_starts.size())
-        return;
+bool CompensateSNTVG::_Fits(int64_t rows, int64_t columns) const {
+    return m_prepared && rows == m_rows.load() && columns == m_columns.load() && size_t(columns) == m_starts.size();
+}
+
+void CompensateSNTVG::_MultiplyRows(float* data, int64_t first, int64_t rows, int64_t columns) {
     // Row by row, each beam reading its curve from its start.
-    const float* curve = m_curve.data();
+    const float* curve = m_curve.data() + first;
     const uint16_t* starts = m_starts.data();
     for (int64_t i = 0; i < rows; ++i, data += columns)
         for (int64_t b = 0; b < columns; ++b) data[b] *= curve[starts[b] + i];

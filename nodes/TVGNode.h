@@ -49,9 +49,13 @@ protected:
     // when the table matches it. Caller checks IsActive.
     void _ApplyFloat(float* data, int64_t rows, int64_t columns);
     void _ApplyInteger(uint8_t* samples, int bytesPerSample, int64_t rows, int64_t columns);
-    void _MultiplyLocked(float* data, size_t n);
-    // Multiplies a rows × columns image by the table (under the lock).
-    virtual void _Multiply(float* data, int64_t rows, int64_t columns) { _MultiplyLocked(data, size_t(rows * columns)); }
+    // Multiplies a rows × columns image by the table when the table fits it (takes the lock).
+    void _Multiply(float* data, int64_t rows, int64_t columns);
+    // Under the lock: the table fits a rows × columns image.
+    virtual bool _Fits(int64_t rows, int64_t columns) const;
+    // Under the lock, the table fitting: multiplies the rows [first, first + rows) of the image,
+    // data pointing at row `first`.
+    virtual void _MultiplyRows(float* data, int64_t first, int64_t rows, int64_t columns);
 
     std::atomic<bool> m_enabled{false};
     std::atomic<float> m_spreading{0.0f};
@@ -79,7 +83,8 @@ public:
 
 protected:
     // The table holds one factor per sample row, applied to every beam.
-    void _Multiply(float* data, int64_t rows, int64_t columns) override;
+    bool _Fits(int64_t rows, int64_t columns) const override;
+    void _MultiplyRows(float* data, int64_t first, int64_t rows, int64_t columns) override;
 
 private:
     // Curves recently built, most recent first: records of two lengths through one node, or a
@@ -102,7 +107,8 @@ public:
 
 protected:
     // The table holds one line of factors, applied to every line of the picture.
-    void _Multiply(float* data, int64_t rows, int64_t columns) override;
+    bool _Fits(int64_t rows, int64_t columns) const override;
+    void _MultiplyRows(float* data, int64_t first, int64_t rows, int64_t columns) override;
 
 private:
     int64_t m_lines = 0;  // lines of the picture the table was made for
@@ -119,7 +125,8 @@ public:
                       const std::vector<uint16_t>& starts);
 
 protected:
-    void _Multiply(float* data, int64_t rows, int64_t columns) override;
+    bool _Fits(int64_t rows, int64_t columns) const override;
+    void _MultiplyRows(float* data, int64_t first, int64_t rows, int64_t columns) override;
 
 private:
     void _Prepare(const PingHeader& header, const std::vector<uint16_t>& starts);

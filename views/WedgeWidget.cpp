@@ -49,6 +49,10 @@ log4cpp::Category& PaintLog() { return log4cpp::Category::getInstance("WedgeWidg
 constexpr double kPi = 3.141592653589793;
 constexpr int kSnapshotWidth = 1024;
 constexpr int kSnapshotHeight = 768;
+// Images count as coming while the last one is at most this old (100-ns ticks): 250 ms.
+constexpr int64_t kImagesComeTicks = 2'500'000;
+// How long a ping's other parts wait for its image at most.
+constexpr int kPartsWaitMs = 70;
 
 int64_t SystemTicks() { return QDateTime::currentMSecsSinceEpoch() * 10000; }
 
@@ -156,6 +160,9 @@ void WedgeWidget::_SetupScene(bool bathymetric, bool noDepthLabels, bool labelAt
     auto* viewport = new QWidget;
     viewport->setMouseTracking(true);
     m_view->setViewport(viewport);
+    // The cached scene background (an opaque brush) covers every pixel the viewport paints: no
+    // fill of its own underneath.
+    viewport->setAttribute(Qt::WA_OpaquePaintEvent);
     m_view->setRenderHints(m_view->renderHints() | QPainter::SmoothPixmapTransform);
     connect(m_view.data(), &ScalingGraphicsView::MouseMoved, this, &WedgeWidget::_OnMouseMove);
     connect(m_view.data(), &ScalingGraphicsView::MouseLeft, this, &WedgeWidget::_OnMouseLeft);
@@ -301,9 +308,46 @@ void WedgeWidget::_OnBathyReady()
     const auto v = m_veduru.lock();
     if (!v)
         return;
-    const auto d = v->GetBathy();
+    _TakeBathy(v->GetBathy());
+}
+
+void WedgeWidget::_TakeBathy(const std::shared_ptr<ProcessedBathyData>& d)
+{
     if (d)
-        _ShowBathy(*d);
+        _ApplyWithNextImage([this, d] { _ShowBathy(*d); });
+}
+
+void WedgeWidget::_ApplyWithNextImage(std::function<void()> apply, bool motion)
+{
+    const bool imagesCome = m_lastImageTicks && m_clock() - *m_lastImageTicks <= kImagesComeTicks;
+    if (!imagesCome) {
+        _ApplyPendingParts();
+        apply();
+        return;
+    }
+    // A motion overlay sets the whole overlay: one still waiting is replaced, not shown.
+    if (motion)
+        m_pendingParts.erase(std::remove_if(m_pendingParts.begin(), m_pendingParts.end(),
+                                            [](const PendingPart& p) { return p.motion; }),
+                             m_pendingParts.end());
+    m_pendingParts.push_back({std::move(apply), motion});
+    if (!m_partsTimer) {
+        m_partsTimer = new QTimer(this);
+        m_partsTimer->setSingleShot(true);
+        connect(m_partsTimer, &QTimer::timeout, this, &WedgeWidget::_ApplyPendingParts);
+    }
+    if (!m_partsTimer->isActive())
+        m_partsTimer->start(kPartsWaitMs);
+}
+
+void WedgeWidget::_ApplyPendingParts()
+{
+    if (m_partsTimer)
+        m_partsTimer->stop();
+    std::vector<PendingPart> parts;
+    parts.swap(m_pendingParts);
+    for (const PendingPart& part : parts)
+        part.apply();
 }
 
 void WedgeWidget::_ShowBathy(const ProcessedBathyData& d)
@@ -337,11 +381,17 @@ void WedgeWidget::_OnWaterColumnReady()
     const auto v = m_veduru.lock();
     if (!v)
         return;
-    const auto r = v->GetWC();
+    _TakeWaterColumn(v->GetWC());
+}
+
+void WedgeWidget::_TakeWaterColumn(const std::shared_ptr<ProcessedWaterColData>& r)
+{
     if (!r)
         return;
+    _ApplyPendingParts();
     ShowImage(r->image, r->beam_angles);
     m_currentImage = r;
+    m_lastImageTicks = m_clock();
 }
 
 void WedgeWidget::_OnViewPainted()
@@ -418,6 +468,12 @@ bool ShowsNothing(const QImage& image)
 
 void WedgeWidget::_OnMotionDataReady(const QImage& image)
 {
+    if (m_motionItem)
+        _ApplyWithNextImage([this, image] { _ShowMotion(image); }, true);
+}
+
+void WedgeWidget::_ShowMotion(const QImage& image)
+{
     if (!m_motionItem)
         return;
     const QPixmap current = m_waterColumnItem ? m_waterColumnItem->pixmap() : QPixmap();
@@ -456,6 +512,13 @@ void WedgeWidget::_OnTimeTraceReady(std::shared_ptr<TimeTraceData> t)
         const int r = c - t->windowFirstBeam;
         c = r < 0 ? -1 : std::min(r, n);
     }
+    _ApplyWithNextImage([this, c, n] { _ShowTracedBeam(c, n); });
+}
+
+void WedgeWidget::_ShowTracedBeam(int c, int n)
+{
+    if (!m_channelIndicator)
+        return;
     if (c < 0) {
         m_channelIndicator->SetBeamIndex(c);
         return;

@@ -114,10 +114,20 @@ protected:
     void _OnWedgeChanged(WedgeHint hint);
 
     void _OnBathyReady();
+    void _TakeBathy(const std::shared_ptr<ProcessedBathyData>& d);
     void _ShowBathy(const ProcessedBathyData& d);
     void _OnWaterColumnReady();
+    void _TakeWaterColumn(const std::shared_ptr<ProcessedWaterColData>& r);
     void _OnMotionDataReady(const QImage& image);
+    void _ShowMotion(const QImage& image);
+    // While water-column images come, the other parts of a ping (bottom line, motion overlay)
+    // wait for the next image and change the scene together with it, so that the view repaints
+    // once for them all; without images, or when no image follows in time, they apply at once.
+    void _ApplyWithNextImage(std::function<void()> apply, bool motion = false);
+    void _ApplyPendingParts();
     void _OnTimeTraceReady(std::shared_ptr<TimeTraceData> trace);
+    // The channel indicator on beam c of n (c < 0: no beam).
+    void _ShowTracedBeam(int c, int n);
     void _DisplayImage(const QImage& image);
     void _RequestRepaint();
 
@@ -149,6 +159,13 @@ protected:
     BottomLineItem* m_bottomLine = nullptr;
     Clock m_clock;
     int64_t m_nextForcedRepaint = 0;
+    struct PendingPart {
+        std::function<void()> apply;
+        bool motion = false;
+    };
+    std::vector<PendingPart> m_pendingParts;  // in the order they arrived
+    QTimer* m_partsTimer = nullptr;
+    std::optional<int64_t> m_lastImageTicks;  // when the last water-column image arrived
     QTimer* m_cursorRefreshTimer = nullptr;
     bool m_automaticZoom = false;
     std::shared_ptr<std::vector<float>> m_beamAngles;

@@ -457,6 +457,20 @@ void S7kListener::_WriteRecord(const DataRecordFrame& record)
 {
     // No socket (not adopted or already gone): nothing can be written.
     if (!m_sink) return;
+    if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState || !m_socket->isWritable()) {
+        // The peer left between two records: close as after a disconnection, without a write.
+        if (!m_closing.exchange(true)) {
+            const QString m = QString("TCP Socket no longer connected: %1").arg(m_descriptor);
+            logger.info("%s", m.toStdString().c_str());
+            _PostMessage(m);
+        }
+        {
+            std::lock_guard<std::recursive_mutex> g(m_queueMutex);
+            m_queue.clear();
+        }
+        _Close();
+        return;
+    }
     m_filter->AddMessage(QString("Writing record (%1) to client.").arg(record.GetRecordType()));
     ++m_transmission;
     if (!record.WriteFragmented(*m_sink, m_transmission))

@@ -1,9 +1,16 @@
 // Pings of 512 beams × 1024 16-bit samples through the display chain's float stages
 // (convert, gain, TVG, clamp, brightness/contrast, convert back, gamma) on one core, beside
-// OpenCV doing the same arithmetic on the same matrix in the same run. Prints pings/s and the
-// ratio of the two.
+// OpenCV doing the same arithmetic on the same matrix in the same run; and through the 7k
+// chain's float stages (convert, gain, TVG, saturation check, convert back) beside one memcpy
+// of the ping's samples. Prints pings/s and the ratios.
 
 #include "model/SonarScan.h"
+#include "nodes/ConvertFrom32f.h"
+#include "nodes/ConvertTo32f.h"
+#include "nodes/GainCompensation.h"
+#include "Engine/StateManager.h"
+#include "nodes/S7KStatusNode.h"
+#include "nodes/TVGNode.h"
 #include "tests/support/FloatDisplayChain.h"
 
 #include "bench/support/CounterReporter.h"
@@ -106,8 +113,48 @@ void BM_OpenCvBaseline(benchmark::State& state) {
     state.counters["pings/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// The 7k server's float stages in their order, gain and TVG on.
+void BM_S7kChain(benchmark::State& state) {
+    const std::vector<uint8_t> samples = RandomSamples();
+    S7kConvertTo32f to;
+    S7KGain gain;
+    TVGNode tvg;
+    S7KStatusNode status;
+    ConvertFrom32f from;
+    to.AddOutput(&gain);
+    gain.AddOutput(&tvg);
+    tvg.AddOutput(&status);
+    status.AddOutput(&from);
+    gain.SetEnabled(true);
+    tvg.SetTVGParameters(true, 20.0f, 60.0f, 3.0f);
+    auto scan = MakePing(samples);
+    auto packet = std::make_shared<SonarScanPacket>(scan);
+    for (auto _ : state) {
+        state.PauseTiming();
+        scan->samples = samples;
+        scan->header.ping.gain = 2.0f;
+        state.ResumeTiming();
+        to.ProcessPacket(packet);
+    }
+    state.counters["pings/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// One pass that reads and writes the ping's samples once.
+void BM_MemcpyPing(benchmark::State& state) {
+    const std::vector<uint8_t> samples = RandomSamples();
+    std::vector<uint8_t> copy(samples.size());
+    for (auto _ : state) {
+        std::memcpy(copy.data(), samples.data(), samples.size());
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["pings/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 BENCHMARK(BM_OpenCvBaseline)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_NodeChain)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_MemcpyPing)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_S7kChain)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
 
@@ -120,5 +167,11 @@ int main(int argc, char** argv) {
     if (chain > 0 && base > 0)
         std::printf("node chain %.1f pings/s, OpenCV %.1f pings/s: the chain takes %.2fx the OpenCV time\n", chain, base,
                     base / chain);
+    const double s7k = g_pingsPerSecond["BM_S7kChain/min_time:1.000"];
+    const double copy = g_pingsPerSecond["BM_MemcpyPing/min_time:1.000"];
+    if (s7k > 0 && copy > 0)
+        std::printf("7k chain %.1f pings/s, memcpy of the ping's samples %.1f pings/s: the chain takes %.2fx the memcpy "
+                    "time\n",
+                    s7k, copy, copy / s7k);
     return 0;
 }

@@ -4,6 +4,8 @@
 #include "support/LogCapture.h"
 
 #include <QBuffer>
+#include <QStringList>
+#include <QtGlobal>
 
 #include <gtest/gtest.h>
 
@@ -110,6 +112,31 @@ TEST(S7kSinks, QtDeviceShortAndFailedWrites)
     TestRecord r(0, {500});
     EXPECT_EQ(WriteRecord(s, r), 30u);
     EXPECT_FALSE(r.WriteFragmented(s, 3));
+}
+
+namespace {
+QStringList g_qtMessages;
+void KeepQtMessage(QtMsgType, const QMessageLogContext&, const QString& text) { g_qtMessages << text; }
+}  // namespace
+
+// A device that closed (a socket whose peer left) takes nothing, reported as a failed write, and Qt
+// prints nothing on the console.
+TEST(S7kSinks, ClosedDeviceTakesNothingAndQtStaysQuiet)
+{
+    QBuffer closed;
+    QBuffer readOnly;
+    ASSERT_TRUE(readOnly.open(QIODevice::ReadOnly));
+    for (QIODevice* dev : {static_cast<QIODevice*>(&closed), static_cast<QIODevice*>(&readOnly)}) {
+        LogCapture log("QS7kStream");
+        g_qtMessages.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(KeepQtMessage);
+        QS7kStream s(dev);
+        TestRecord r(0, {500});
+        EXPECT_FALSE(r.WriteFragmented(s, 1));
+        qInstallMessageHandler(previous);
+        EXPECT_TRUE(g_qtMessages.isEmpty()) << g_qtMessages.join("; ").toStdString();
+        EXPECT_GE(log.Count("Error writing to S7K: the device is not open for writing"), 1u);
+    }
 }
 
 TEST(S7kSinks, FragmentedRecordsCrossALoopbackSocket)

@@ -21,7 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -481,6 +483,82 @@ TEST(TVGNode, SidescanPictureLines) {
     auto out16 = std::static_pointer_cast<MassSideScan16uPacket>(RunOne(tvg, wide));
     ASSERT_TRUE(out16);
     EXPECT_EQ(*out16->image, std::vector<unsigned short>(expected.begin(), expected.end()));
+}
+
+// Records longer than the node's work blocks (64 rows of 64 beams, 16 of 256 beams) and of odd
+// row counts: the 8- and 16-bit forms give what the float form gives, rounded and clamped.
+TEST(TVGNode, LongIntegerRecordsMatchTheFloatFormRounded) {
+    struct Case {
+        const char* what;
+        int beams, samples, format;
+    };
+    const Case cases[] = {
+        {"16-bit scan", 64, 203, 2}, {"8-bit scan", 64, 203, 0}, {"wide 16-bit scan", 256, 37, 2},
+        {"16-bit snippets", 64, 203, 2}, {"8-bit snippets", 48, 95, 0}, {"picture", 70, 131, 2},
+    };
+    const auto clampRound = [](float v, int format) {
+        return int(std::nearbyint(std::clamp(v, 0.0f, format == 0 ? 255.0f : 65535.0f)));
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.what;
+        PingHeader h = TestPing(c.beams, c.samples, c.format);
+        h.sample_rate = 750.0f;
+        h.t0 = 3;
+        const int top = c.format == 0 ? 256 : 65536;
+        std::vector<int> in(size_t(c.beams) * size_t(c.samples));
+        for (size_t i = 0; i < in.size(); ++i) in[i] = int((i * 7919) % size_t(top / 8));
+        const std::vector<float> floats(in.begin(), in.end());
+        TVGNode integer, reference;
+        for (TVGNode* node : {&integer, &reference}) node->SetTVGParameters(true, 20.0f, 30.0f, 2.0f);
+        std::vector<int> got;
+        std::vector<float> expected;
+        if (what.find("scan") != std::string::npos) {
+            got = ScanValues(ScanOf(RunOne(integer, ScanPacket(MakeScan(h, in)))));
+            expected = FloatsOf(RunOne(reference, std::make_shared<SonarScan32fPacket>(
+                                                      std::make_shared<SonarScan32f>(MakeScan(h, in), std::vector<float>(floats)))));
+        } else if (what.find("snippets") != std::string::npos) {
+            const auto snippet = [&] {
+                auto s = std::make_shared<SnippetScan>();
+                s->header.ping = h;
+                s->samples = MakeScan(h, in)->samples;
+                for (int b = 0; b < c.beams; ++b) s->window_start.push_back(uint16_t(5 + (b * 37) % 300));
+                return s;
+            };
+            auto out = std::static_pointer_cast<SnippetScanPacket>(
+                RunOne(integer, std::make_shared<SnippetScanPacket>(snippet())));
+            ASSERT_TRUE(out) << what;
+            for (size_t i = 0; i < in.size(); ++i) {
+                uint16_t v = 0;
+                if (c.format == 0)
+                    v = out->GetData()->samples[i];
+                else
+                    std::memcpy(&v, out->GetData()->samples.data() + 2 * i, 2);
+                got.push_back(v);
+            }
+            auto ref = std::static_pointer_cast<SnippetScan32fPacket>(RunOne(
+                reference, std::make_shared<SnippetScan32fPacket>(std::make_shared<SnippetScan32f>(snippet(), std::vector<float>(floats)))));
+            ASSERT_TRUE(ref) << what;
+            expected = ref->GetData()->samples;
+        } else {
+            auto wide = std::make_shared<MassSideScan16uPacket>();
+            wide->width = c.beams;
+            wide->height = c.samples;
+            wide->max_range = 40.0;
+            wide->image = std::make_shared<std::vector<unsigned short>>(in.begin(), in.end());
+            auto out = std::static_pointer_cast<MassSideScan16uPacket>(RunOne(integer, wide));
+            ASSERT_TRUE(out) << what;
+            got.assign(out->image->begin(), out->image->end());
+            auto picture = Picture(c.beams, c.samples, floats);
+            picture->max_range = 40.0;
+            auto ref = std::static_pointer_cast<MassSideScan32fPacket>(RunOne(reference, picture));
+            ASSERT_TRUE(ref) << what;
+            expected = *ref->image;
+        }
+        ASSERT_EQ(got.size(), expected.size()) << what;
+        ASSERT_NE(expected, floats) << what << ": the TVG changed nothing";
+        for (size_t i = 0; i < got.size(); ++i)
+            ASSERT_EQ(got[i], clampRound(expected[i], c.format)) << what << ", sample " << i;
+    }
 }
 
 TEST(TVGNode, SnippetsAndBackscatterMember) {

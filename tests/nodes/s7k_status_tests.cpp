@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 SCAN32F_PACKET WaterColumn(std::vector<float> v) { return FloatScanPacket(1, int(v.size()), v); }
@@ -67,4 +69,29 @@ TEST(S7KStatus, WithoutStateManagerWarnsOnceAndForwards) {
     node.ProcessPacket(WaterColumn({1.0f}));
     EXPECT_EQ(log.Count("no state manager"), 1u);
     EXPECT_EQ(sink.Packets().size(), 2u);
+}
+
+// Records longer than the check's runs: one sample above the threshold is found wherever it lies
+// (first run, a later run, its last place, the tail after the last whole run); NaN and the
+// threshold itself are not above it.
+TEST(S7KStatus, TheSaturationCheckFindsASampleAnywhereInALongRecord) {
+    const size_t n = 256 * 7 + 100;
+    const struct {
+        long at;  // -1: none
+        float value;
+        int state;
+    } cases[] = {{-1, 0.0f, 1},        {0, 65536.0f, 2},   {255, 65536.0f, 2},    {1000, 65535.5f, 2},
+                 {256 * 7 - 1, 7e4f, 2}, {long(n) - 1, 7e4f, 2}, {1000, 65535.0f, 1}, {1000, std::nanf(""), 1}};
+    for (const auto& c : cases) {
+        StateManager manager;
+        S7KStatusNode node;
+        node.SetStateManager(&manager);
+        // Saturated first, so that each case's answer is a change the manager records.
+        node.ProcessPacket(WaterColumn({1e6f}));
+        node.ProcessPacket(WaterColumn({0.0f}));
+        std::vector<float> v(n, 100.0f);
+        if (c.at >= 0) v[size_t(c.at)] = c.value;
+        node.ProcessPacket(WaterColumn(v));
+        EXPECT_EQ(States(manager)[1], c.state) << c.at << " " << c.value;
+    }
 }

@@ -77,6 +77,35 @@ TEST_F(BathyOnKestro, ConnectsAHeadAndShowsItsPingsUntilDisconnected)
         << ThreadNames().join(", ").toStdString();
 }
 
+// The state changes many times a second (the 7k server's saturation flags): the wedge hears of it
+// only when what it shows from the state changed.
+TEST_F(BathyOnKestro, TheWedgeHearsOfAStateChangeOnlyWhenItsSettingsDiffer)
+{
+    ConnectSingle();
+    auto wedge = veduru->GetWedgeVeduru("62810-1-b_1234");
+    ASSERT_TRUE(wedge);
+    StateManager* state = veduru->GetHeads().front().machine->GetStateManager();
+    ASSERT_TRUE(state);
+    FlushAll();
+    std::vector<int> gridModes;
+    QObject::connect(wedge.get(), &IVeduruSignals::WedgeChanged, &receiver, [&](WedgeHint h) {
+        if (h.Has(WedgeHint::AllChanged))
+            gridModes.push_back(wedge->GetWedgeSettings().showGridMode);
+    });
+    const int mode = state->GetShowGridMode() == 1 ? 2 : 1;
+    QMetaObject::invokeMethod(state, [state, mode] {
+        for (int flip = 0; flip < 4; ++flip) {
+            S7kSettings s = state->GetS7kSettings();
+            s.values[7] = s.values[7] == 2 ? 1 : 2;
+            state->SetS7kSettings(s);
+        }
+        state->SetShowGridMode(mode);
+    });
+    ASSERT_TRUE(WaitUntil([&] { return !gridModes.empty(); }, 10000));
+    FlushAll();
+    EXPECT_EQ(gridModes, std::vector<int>{mode});
+}
+
 TEST_F(BathyOnKestro, RecordsWithTheComponentTextsAndGuardsTheSecondStart)
 {
     ConnectSingle();

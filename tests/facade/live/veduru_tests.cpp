@@ -369,6 +369,58 @@ TEST_F(VeduruTest, RotatorStateReachesThePrimaryHeadsFlag)
     veduru->CloseAll();
 }
 
+// State changes at ping rate (recording, the 7k server's state) leave the proteges as they are:
+// the listeners of ProtegesChanged (connection dialog, layout, side panel) hear only real changes,
+// neither the pings of a recording nor a whole-state change that leaves the protege's record.
+TEST_F(VeduruTest, RecordingPingsRelayNoProtegesChangeWhileAProtegeChangeOrAConnectionChangeDoes)
+{
+    if (!KestroBuilt())
+        GTEST_SKIP() << "kestro is not built beside the test binary";
+    PrepareHeadSettings(kKestroPartNumber, 0, {"1234"});
+    KestroAt head;
+    ASSERT_TRUE(head.Start("127.0.0.1", "1234"));
+    Make();
+    auto request = std::make_shared<ConnectionRequest>();
+    request->SetPrimary(RequestHead("127.0.0.1", "1234", 0));
+    veduru->Connect(request);
+    const std::shared_ptr<BathyVeduru> bathy = veduru->GetBathyVeduru(1);
+    ASSERT_TRUE(bathy);
+    ASSERT_TRUE(WaitUntil([&] { return bathy->GetBathyState().controlsEnabled; }, 30000));
+    const auto relays = [&] {
+        return std::count_if(hints.begin(), hints.end(), [](uint64_t h) { return h & VeduruHint::ProtegesChanged; });
+    };
+
+    QTemporaryDir area;
+    bathy->SetPlaying(true);
+    ASSERT_TRUE(bathy->SetRecording(true, RecordingInfo(fs::path(area.filePath("relay").toStdString()))));
+    ASSERT_TRUE(WaitUntil([&] { return bathy->GetBathyState().recording; }, 20000));
+    const auto pingSeen = [&] { return bathy->GetHeads().front().machine->GetCurrentPingTime().second; };
+    for (int newer = 0; newer < 2; ++newer) {
+        const auto seen = pingSeen();
+        ASSERT_TRUE(WaitUntil([&] { return pingSeen() > seen; }, 20000)) << newer;
+    }
+    hints.clear();
+    for (int newer = 0; newer < 10; ++newer) {
+        const auto seen = pingSeen();
+        ASSERT_TRUE(WaitUntil([&] { return pingSeen() > seen; }, 20000)) << newer;
+    }
+    // A system-state change as they come per ping: the whole bathymetric state, the protege unchanged.
+    emit bathy->BathyChanged(BathyHint(BathyHint::AllChanged));
+    EXPECT_EQ(relays(), 0);
+
+    // A change of the protege's record, and a connection change, are relayed once each.
+    bathy->SetProtegeFlag(true);
+    EXPECT_EQ(relays(), 1);
+    EXPECT_TRUE(veduru->GetProtege(1)->poppedOut);
+    emit bathy->BathyChanged(BathyHint(BathyHint::AllChanged | BathyHint::ConnectionChanged));
+    EXPECT_EQ(relays(), 2);
+
+    bathy->SetRecording(false, RecordingInfo());
+    ASSERT_TRUE(WaitUntil([&] { return !bathy->GetBathyState().recording; }, 20000));
+    veduru->CloseAll();
+    EXPECT_TRUE(WaitUntil([] { return MachineThreads() == 0; }, 20000)) << ThreadNames().join(",").toStdString();
+}
+
 #if ZELK_FACADE_HAS_WEBSERVICE || ZELK_FACADE_HAS_PLAYBACK
 // One head recorded through the top object: a WebSocket status client on the web service's
 // loopback port sees it connected and then recording; the recording then opens as a playback

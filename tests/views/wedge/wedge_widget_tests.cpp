@@ -16,6 +16,7 @@
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QLabel>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -40,6 +41,9 @@ public:
     using WedgeWidget::_OnMotionDataReady;
     using WedgeWidget::_RequestRepaint;
     using WedgeWidget::_ShowBathy;
+    using WedgeWidget::_ShowMotion;
+    using WedgeWidget::_TakeBathy;
+    using WedgeWidget::_TakeWaterColumn;
     DragableGateLineItem* StartGate() const { return m_startGateLine; }
     DragableGateLineItem* StopGate() const { return m_stopGateLine; }
     BathyGridItem* DepthGrid() const { return m_depthGrid; }
@@ -351,6 +355,90 @@ TEST(WedgeWidget, ForcesAFullRepaintAtMostOnceASecond)
     now = next + 1;
     wedge._RequestRepaint();
     EXPECT_EQ(wedge.NextForcedRepaint(), now + 10'000'000);
+}
+
+// While images come, a ping's bottom line and motion overlay wait for its image: the view paints
+// once for them all, and what it shows is what applying each part on arrival shows.
+TEST(WedgeWidget, ThePartsOfAPingChangeTheSceneWithItsImageAndThePaintOnce)
+{
+    const auto settle = [] {
+        for (int i = 0; i < 4; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    };
+    const auto waterColumn = [](int ping) {
+        auto r = std::make_shared<ProcessedWaterColData>();
+        r->image = QImage(64, 48, QImage::Format_ARGB32_Premultiplied);
+        r->image.fill(qRgb(20 + 40 * ping, 90, 160));
+        r->ping_number = ping;
+        return r;
+    };
+    const auto bathy = [](double depth) {
+        auto d = std::make_shared<ProcessedBathyData>();
+        d->points = {Vector2D(-3, depth), Vector2D(0, depth + 1), Vector2D(3, depth)};
+        d->classes = {3, 3, 2};
+        return d;
+    };
+    QVector<QRgb> colours(256, 0u);
+    colours[255] = 0xFFFF0000u;
+    QImage motion(64, 48, QImage::Format_Indexed8);
+    motion.setColorTable(colours);
+    motion.fill(0);
+    motion.scanLine(20)[30] = 255;
+
+    int64_t now = 1'000'000'000;
+    const auto make = [&](TestWedge& wedge) {
+        wedge.SetClock([&] { return now; });
+        wedge._ApplyGeometry(Geometry());
+        wedge.resize(400, 300);
+        wedge.show();
+        wedge.GetView()->setReportsPaints(true);
+    };
+    TestWedge wedge, reference;
+    make(wedge);
+    make(reference);
+    int paints = 0;
+    QObject::connect(wedge.GetView(), &ScalingGraphicsView::Painted, [&] { ++paints; });
+
+    wedge._TakeWaterColumn(waterColumn(0));
+    reference.ShowImage(waterColumn(0)->image, nullptr);
+    settle();
+    paints = 0;
+    // The parts of ping 1 arrive one event after the other, then its image.
+    const auto depth12 = bathy(12.0);
+    wedge._TakeBathy(depth12);
+    settle();
+    wedge._OnMotionDataReady(motion);
+    settle();
+    EXPECT_EQ(paints, 0);
+    EXPECT_TRUE(wedge.Bottom()->GetQualities().empty());
+    wedge._TakeWaterColumn(waterColumn(1));
+    settle();
+    EXPECT_EQ(paints, 1);
+    reference._ShowBathy(*depth12);
+    reference._ShowMotion(motion);
+    reference.ShowImage(waterColumn(1)->image, nullptr);
+    settle();
+    EXPECT_EQ(wedge.Bottom()->GetQualities(), (std::vector<int32_t>{3, 3, 2}));
+    EXPECT_TRUE(wedge.GetView()->grab().toImage() == reference.GetView()->grab().toImage());
+
+    // A part whose image does not follow is shown after a short wait.
+    wedge._TakeBathy(bathy(20.0));
+    reference._ShowBathy(*bathy(20.0));
+    EXPECT_FALSE(wedge.GetView()->grab().toImage() == reference.GetView()->grab().toImage());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return wedge.GetView()->grab().toImage() == reference.GetView()->grab().toImage(); },
+                                5000));
+    // Once images stopped coming, parts apply at once.
+    now += 2'500'001;
+    wedge._TakeBathy(bathy(30.0));
+    reference._ShowBathy(*bathy(30.0));
+    const QImage shown = wedge.GetView()->grab().toImage();
+    EXPECT_TRUE(shown == reference.GetView()->grab().toImage());
+    // The viewport paints without a fill of its own: the same pixels as with one.
+    ASSERT_TRUE(wedge.GetView()->viewport()->testAttribute(Qt::WA_OpaquePaintEvent));
+    wedge.GetView()->viewport()->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    EXPECT_TRUE(wedge.GetView()->grab().toImage() == shown);
 }
 
 TEST(DualWedge, BindsEachSideToItsSonarAndMeetsInTheMiddle)
