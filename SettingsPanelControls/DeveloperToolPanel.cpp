@@ -26,7 +26,8 @@ QLabel* MakeLabel(const char* name, const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QLatin1String(name));
-    label->setFixedSize(100, 20);
+    // At least the form's 100 x 20, and as wide as the text in the font it gets.
+    label->setMinimumSize(100, 20);
     return label;
 }
 

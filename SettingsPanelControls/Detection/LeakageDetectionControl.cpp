@@ -14,6 +14,7 @@
 #include <log4cpp/Category.hh>
 
 #include <exception>
+#include <algorithm>
 #include <initializer_list>
 #include <vector>
 
@@ -41,9 +42,9 @@ void SelectText(QComboBox* box, const QString& text)
 LeakageDetectionControl::LeakageDetectionControl(QWidget* parent)
     : QWidget(parent), m_ui(std::make_unique<Ui::LeakageDetectionControl>())
 {
-    setStyleSheet(QStringLiteral("QLabel { color:black}"));
     m_ui->setupUi(this);
-    setMinimumWidth(230);
+    // 230 at least, and wide enough for its labels in the font they get.
+    setMinimumWidth(std::max(230, minimumSizeHint().width()));
     // Compact rows, so that the four groups fit beside the heat map in its 550 pixels high window.
     for (QGroupBox* box : {m_ui->serialSetupGroupBox, m_ui->ethernetSetupGroupBox, m_ui->commandServiceSetupGroupBox})
         for (QWidget* field : box->findChildren<QWidget*>())

@@ -1,0 +1,454 @@
+// Every window as a person sees it under Xvfb at 1600 x 1000, with the program's style sheet: at
+// its opening size, on each tab, and at its smallest. A text over a text, a cut text or too little
+// contrast on the grab is a finding; every finding fails. ZELK_LOOK_DIR receives the grabs,
+// texts.tsv and findings.tsv.
+#include "LookCheck.h"
+
+#include "facade/live/BathyFixture.h"
+
+#include "CustomControls/ExitDialog.h"
+#include "CustomControls/OpenRecordingDialog.h"
+#include "CustomControls/PersistentNeverShowAgainDialog.h"
+#include "Dialogs/CommandTerminal.h"
+#include "Dialogs/ConnectionDialog/ConnectManuallyDialog.h"
+#include "Dialogs/ConnectionDialog/ConnectionDialog.h"
+#include "Dialogs/ConnectionDialog/SystemLog.h"
+#include "Dialogs/LoadConfigDialog.h"
+#include "Dialogs/OptionsDialog.h"
+#include "Dialogs/SaveConfigDialog.h"
+#include "Export/S7kExport/GridDbExportDialog.h"
+#include "Export/S7kExport/ImageExportDialog.h"
+#include "Export/S7kExport/S7kExportDialog.h"
+#include "Export/S7kExport/VideoExportDialog.h"
+#include "SettingsPanelControls/Detection/HeatMapViewer.h"
+#include "SettingsPanelControls/Detection/SerialPortSetupDialog.h"
+#include "SettingsPanelControls/PeripheralControl/gui/RotatorTerminal.h"
+#include "SettingsPanelControls/S7kServer/S7kServerMessageWindow.h"
+#include "Tags/FrameTagDialog.h"
+#include "imaging/Serial2.h"
+#include "navigation/gui/AntennasPerspectiveView.h"
+#include "navigation/gui/ApplanixFaultDetectionDialog.h"
+#include "navigation/gui/NtripClientDialog.h"
+#include "navigation/gui/SkyPlotDialog.h"
+#include "navigation/gui/Tss1SetupDialog.h"
+#include "views/ScalingGraphicsView.h"
+#include "views/TextOverlay.h"
+#include "views/WedgeWidget.h"
+#include "views/ZoomViewWidget.h"
+
+#include "BottomPanelControls/BottomPanel.h"
+#include "BottomPanelControls/PlaybackControlsView.h"
+#include "CustomControls/PanelItem.h"
+#include "Dialogs/ConnectionDialog/AvailableSonarsModel.h"
+#include "Dialogs/ConnectionDialog/ConnectionManagementView.h"
+#include "SettingsPanelControls/SettingsPanel.h"
+#include "SettingsPanelControls/SidePanel.h"
+#include "app/MainWindow.h"
+#include "app/MultiSonarView.h"
+#include "facade/SelectedPlaybackVeduru.h"
+#include "facade/Veduru.h"
+#include "machines/playback/PlaybackFixtures.h"
+#include "services/FilePath.h"
+#include "services/SettingsKeys.h"
+
+#include <QApplication>
+#include <QDockWidget>
+#include <QMessageBox>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTest>
+#include <QWizard>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace zelk_gui_facade;
+
+namespace {
+
+bool OnXcb() { return std::getenv("DISPLAY") && QGuiApplication::platformName() == "xcb"; }
+
+void Settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+QString TabName(const QString& text)
+{
+    QString name;
+    for (const QChar c : text)
+        if (c.isLetterOrNumber())
+            name += c;
+    return name;
+}
+
+// Looks at windows and fails on each finding.
+class Looker {
+public:
+    // scene: adds the texts the window's scenes paint, before each look.
+    using Scene = std::function<void(look::Look&)>;
+
+    void Once(QWidget* window, const QString& name, const Scene& scene = {})
+    {
+        Settle();
+        if (scene)
+            scene(m_look);
+        for (const look::Finding& f : m_look.Check(window, name))
+            ADD_FAILURE() << f.png.toStdString() << ": " << f.what.toStdString();
+        ++m_grabs;
+    }
+
+    // At the size it opens with and at its smallest, on every tab of its tab widgets.
+    void AtBothSizes(QWidget* window, const QString& name, const Scene& scene = {})
+    {
+        if (!window->isVisible()) {
+            window->show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(window)) << name.toStdString();
+        }
+        EachTab(window, name, scene);
+        QSize least = window->minimumSize();
+        if (least.isEmpty())
+            least = window->minimumSizeHint();
+        if (least.isValid() && !least.isEmpty() && least != window->size()) {
+            window->resize(least);
+            Settle();
+            EachTab(window, name, scene);
+        }
+    }
+
+    int Grabs() const { return m_grabs; }
+
+private:
+    void EachTab(QWidget* window, const QString& name, const Scene& scene)
+    {
+        Once(window, name, scene);
+        for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
+            if (!tabs->isVisible())
+                continue;
+            const int was = tabs->currentIndex();
+            for (int i = 0; i < tabs->count(); ++i) {
+                if (i == was || !tabs->isTabEnabled(i))
+                    continue;
+                tabs->setCurrentIndex(i);
+                Once(window, name + "-" + TabName(tabs->tabText(i)), scene);
+            }
+            tabs->setCurrentIndex(was);
+        }
+        if (auto* wizard = qobject_cast<QWizard*>(window)) {
+            for (int id : wizard->pageIds()) {
+                if (id == wizard->currentId())
+                    continue;
+                wizard->setStartId(id);
+                wizard->restart();
+                Once(window, name + "-page" + QString::number(id), scene);
+            }
+        }
+    }
+
+    look::Look m_look;
+    int m_grabs = 0;
+};
+
+struct WindowCase {
+    const char* name;
+    std::function<std::unique_ptr<QWidget>()> make;
+};
+
+TEST(LookOfWindows, DialogsAndToolWindows)
+{
+    if (!OnXcb())
+        GTEST_SKIP() << "no X display (xvfb-run)";
+    REQUIRE_PRIVATE_NETWORK();
+    Serial2 serial;
+    const std::vector<WindowCase> windows = {
+        {"ConnectionDialog", [] { return std::make_unique<ConnectionDialog>(); }},
+        {"OptionsDialog", [] { return std::make_unique<OptionsDialog>(); }},
+        {"LoadConfigDialog", [] { return std::make_unique<LoadConfigDialog>(); }},
+        {"SaveConfigDialog", [] { return std::make_unique<SaveConfigDialog>(); }},
+        {"ConnectManuallyDialog", [] { return std::make_unique<ConnectManuallyDialog>(); }},
+        {"SystemLog", [] { return std::make_unique<SystemLog>(nullptr, Qt::Dialog); }},
+        {"Tss1SetupDialog", [] { return std::make_unique<Tss1SetupDialog>(nullptr); }},
+        {"NtripClientDialog", [] { return std::make_unique<NtripClientDialog>(nullptr); }},
+        {"SkyPlotDialog", [] { return std::make_unique<SkyPlotDialog>(); }},
+        {"AntennasPerspectiveViewDialog", [] { return std::make_unique<AntennasPerspectiveViewDialog>(); }},
+        {"ApplanixFaultDetectionDialog", [] { return std::make_unique<ApplanixFaultDetectionDialog>(); }},
+        {"OpenRecordingDialog", [] { return std::make_unique<OpenRecordingDialog>(); }},
+        {"ExitDialog", [] { return std::make_unique<ExitDialog>(false, 100.0); }},
+        {"PersistentNeverShowAgainDialog",
+         [] {
+             return std::make_unique<PersistentNeverShowAgainDialog>(
+                 "lookCheck", "The head restarts after the update. Keep it powered until it answers again.", false);
+         }},
+        {"FrameTagDialog", [] { return std::make_unique<FrameTagDialog>(std::weak_ptr<ITagRecorder>()); }},
+        {"S7kExportDialog", [] { return std::make_unique<S7kExportDialog>(); }},
+        {"ImageExportDialog", [] { return std::make_unique<ImageExportDialog>(); }},
+        {"ExportCurrentPingDialog", [] { return std::make_unique<ExportCurrentPingDialog>(); }},
+        {"GridDbExportDialog", [] { return std::make_unique<GridDbExportDialog>(); }},
+        {"VideoExportDialog", [] { return std::make_unique<VideoExportDialog>(); }},
+        {"SerialPortSetupDialog", [&serial] { return std::make_unique<SerialPortSetupDialog>(&serial); }},
+        {"CommandTerminal", [] { return std::make_unique<CommandTerminal>(); }},
+        {"HeatMapViewer", [] { return std::make_unique<HeatMapViewer>(); }},
+        {"S7kServerMessageWindow", [] { return std::make_unique<S7kServerMessageWindow>(); }},
+        {"RotatorTerminal", [] { return std::make_unique<RotatorTerminal>(); }},
+        {"ZoomViewWidget",
+         [] {
+             auto zoom = std::make_unique<ZoomViewWidget>(nullptr, Qt::Dialog);
+             zoom->SetupZoomWedge();
+             zoom->setWindowTitle("Graphical Zoom View");
+             return zoom;
+         }},
+    };
+    Looker looker;
+    for (const WindowCase& c : windows) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QWidget> window = c.make();
+        looker.AtBothSizes(window.get(), c.name);
+        window->hide();
+        Settle();
+    }
+    EXPECT_GE(looker.Grabs(), int(2 * windows.size()));
+}
+
+// Answers every message box with Yes or Ok.
+class BoxAnswerer : public QObject {
+public:
+    BoxAnswerer()
+    {
+        m_timer.setInterval(50);
+        connect(&m_timer, &QTimer::timeout, this, [] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            QAbstractButton* b = box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes) : box->button(QMessageBox::Ok);
+            if (b)
+                b->click();
+        });
+        m_timer.start();
+    }
+
+private:
+    QTimer m_timer;
+};
+
+// The share of a frame's pixels that are neither the window background nor black.
+double Lit(QWidget* frame)
+{
+    const QImage image = frame->grab().toImage();
+    int lit = 0, total = 0;
+    for (int y = 2; y < image.height() - 2; y += 3)
+        for (int x = 2; x < image.width() - 2; x += 3) {
+            const QRgb c = image.pixel(x, y);
+            ++total;
+            const bool black = qRed(c) < 16 && qGreen(c) < 16 && qBlue(c) < 16;
+            const bool background = std::abs(qRed(c) - 0x33) < 6 && std::abs(qGreen(c) - 0x33) < 6 &&
+                                    std::abs(qBlue(c) - 0x33) < 6;
+            lit += !black && !background;
+        }
+    return total ? double(lit) / total : 0.0;
+}
+
+// The range labels the wedges of a window painted last.
+void WedgeTexts(QWidget* window, look::Look& look)
+{
+    for (WedgeWidget* wedge : window->findChildren<WedgeWidget*>()) {
+        if (!wedge->isVisible() || !wedge->GetView())
+            continue;
+        QWidget* viewport = wedge->GetView()->viewport();
+        viewport->repaint();
+        const QHash<QString, QRect> labels = wedge->GetDrawnRangeLabels();
+        for (auto it = labels.begin(); it != labels.end(); ++it)
+            look.AddSceneText(viewport, it.value(), it.key());
+    }
+}
+
+// The main window with its docks: as it opens, with each item of the side panel's page opened and
+// scrolled into view, with the time-trace dock, and at its smallest.
+void LookAtMainWindow(Looker& looker, MainWindow& window, const QString& name)
+{
+    const Looker::Scene scene = [&window](look::Look& look) { WedgeTexts(&window, look); };
+    looker.Once(&window, name, scene);
+    if (QDockWidget* dock = window.GetSettingsDock(); dock && dock->isVisible()) {
+        auto* scroll = dock->findChild<QScrollArea*>("SettingsScrollArea");
+        auto* page = qobject_cast<SettingsPanel*>(window.GetSidePanel()->GetStack()->currentWidget());
+        if (scroll && page) {
+            for (const QPointer<PanelItem>& item : page->GetItems()) {
+                if (!item || !item->isVisible())
+                    continue;
+                const bool was = item->IsExpanded();
+                item->SetExpanded(true);
+                Settle();
+                scroll->ensureWidgetVisible(item, 0, 0);
+                looker.Once(&window, name + "-" + item->GetKey(), scene);
+                item->SetExpanded(was);
+            }
+            scroll->verticalScrollBar()->setValue(0);
+        }
+    }
+    QDockWidget* trace = window.GetTimeTraceDock();
+    window.activateWindow();
+    QTest::keyClick(&window, Qt::Key_F1);
+    EXPECT_TRUE(WaitUntil([&] { return trace->isVisible(); }, 5000)) << "F1 shows the time trace";
+    Settle();
+    looker.Once(&window, name + "-timetrace", scene);
+    const QSize opened = window.size();
+    window.resize(window.minimumSize());
+    Settle();
+    looker.Once(&window, name + "-timetrace", scene);
+    QTest::keyClick(&window, Qt::Key_F1);
+    WaitUntil([&] { return !trace->isVisible(); }, 5000);
+    Settle();
+    looker.Once(&window, name, scene);
+    window.resize(opened);
+    Settle();
+}
+
+void CloseWindow(std::unique_ptr<MainWindow>& window)
+{
+    EXPECT_TRUE(window->close());
+    QMetaObject::invokeMethod(window.get(), "_OnAboutToQuit");
+    window.reset();
+    QCoreApplication::processEvents();
+}
+
+// A live head on kestro, found by discovery (virlo) and connected as a user connects it.
+class LiveHead : public ::testing::TestWithParam<std::pair<const char*, const char*>> {
+protected:
+    void SetUp() override
+    {
+        if (!OnXcb())
+            GTEST_SKIP() << "no X display (xvfb-run)";
+        REQUIRE_PRIVATE_NETWORK();
+        if (!QFile::exists(KestroProcess::Program()))
+            GTEST_SKIP() << "kestro is not built beside the test binary";
+        const QString part = QString::fromLatin1(GetParam().first);
+        SetSonarBuilderFactory(nullptr);
+        SonarInfo probe;
+        probe.SetValue(SonarInfo::PartNumber, part);
+        SettingsPtr factory = OpenSonarKindFactorySettings(probe.GetModelKind(), false);
+        factory->setValue("Firmware/expected_version", "5.5.93");
+        factory->setValue("Firmware/expected_fpga", "7141-master");
+        factory->sync();
+        SettingsPtr sonar = OpenSonarSettings(part + "_1234", true);
+        sonar->setValue("Config/trigger_mode", 0);
+        sonar->setValue("Gui/use_passive_connection", false);
+        sonar->sync();
+        WriteLastUsedSonars({});
+        ASSERT_TRUE(head.Start("127.0.0.1", "1234", part));
+        virlo.setProcessChannelMode(QProcess::MergedChannels);
+        virlo.start(QDir(QCoreApplication::applicationDirPath()).filePath("virlo"),
+                    {"-R", "0", "-r",
+                     "<zelk><partno>" + part + "</partno><serial>1234</serial><fw_dsp>5.5.93</fw_dsp>"
+                     "<fw_fpga>7141-master-1187-3f2c9e1</fw_fpga></zelk>"});
+        ASSERT_TRUE(virlo.waitForStarted());
+    }
+    void TearDown() override
+    {
+        if (virlo.state() != QProcess::NotRunning) {
+            virlo.kill();
+            virlo.waitForFinished();
+        }
+    }
+
+    KestroAt head;
+    QProcess virlo;
+};
+
+TEST_P(LiveHead, MainWindowWithItsDocks)
+{
+    BoxAnswerer boxes;
+    Looker looker;
+    auto window = std::make_unique<MainWindow>(nullptr, QStringList{"zelkgui"});
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    auto* dialog = qobject_cast<ConnectionDialog*>(window->GetConnectionDialog());
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return dialog->isVisible(); }, 10000));
+    ConnectionManagementView* view = dialog->GetManagementView();
+    ASSERT_TRUE(WaitUntil([&] { return view->Model()->rowCount() == 1; }, 20000));
+    looker.Once(dialog, "ConnectionDialog-found");
+    auto* table = view->findChild<QTableView*>("pSonarListView");
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualRect(view->Model()->index(0, AvailableSonarsModel::IpColumn)).center());
+    QTest::mouseClick(view->findChild<QPushButton*>("connectButton"), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return !dialog->isVisible(); }, 30000));
+    auto* item = qobject_cast<SonarLayoutItem*>(window->GetSonarViewLayout()->GetSplitter()->widget(0));
+    ASSERT_NE(item, nullptr);
+    window->activateWindow();
+    QTest::keyClick(window.get(), Qt::Key_Q);
+    // The pings run: the overlay shows their numbers.
+    ASSERT_TRUE(WaitUntil([&] {
+        const QLabel* line = item->GetTextOverlay()->GetLine(TextOverlay::PingNumber);
+        return line && line->isVisible() && Lit(item->GetLayoutFrame()) >= 0.02;
+    }, 20000));
+    LookAtMainWindow(looker, *window, QStringLiteral("MainWindow-") + GetParam().second);
+    QTest::keyClick(window.get(), Qt::Key_X);
+    if (WaitUntil([&] { return item->GetRecordingLabel() && item->GetRecordingLabel()->isVisible(); }, 20000)) {
+        looker.Once(window.get(), QStringLiteral("MainWindow-") + GetParam().second + "-recording",
+                    [&](look::Look& look) { WedgeTexts(window.get(), look); });
+        QTest::keyClick(window.get(), Qt::Key_C);
+        WaitUntil([&] { return item->GetRecordingLabel()->isHidden(); }, 20000);
+    }
+    CloseWindow(window);
+}
+
+INSTANTIATE_TEST_SUITE_P(Heads, LiveHead,
+                         ::testing::Values(std::make_pair("62810-1-b", "bathy"), std::make_pair("62801-1-b", "fwd")),
+                         [](const auto& info) { return std::string(info.param.second); });
+
+// A recorded session played back.
+TEST(LookOfWindows, MainWindowInPlayback)
+{
+    if (!OnXcb())
+        GTEST_SKIP() << "no X display (xvfb-run)";
+    REQUIRE_PRIVATE_NETWORK();
+    QTemporaryDir area;
+    ASSERT_TRUE(area.isValid());
+    SetRecordingArea(area.path());
+    WriteLastUsedSonars({});
+    const QString session = area.filePath("2024-05-01-12_30_45");
+    {
+        std::vector<double> stamps;
+        for (int i = 0; i < 600; ++i)
+            stamps.push_back(100.0 + 0.1 * i);
+        std::vector<playtest::Ping> pings = playtest::Pings(stamps);
+        for (playtest::Ping& p : pings) {
+            p.beams = 128;
+            p.samples = 200;
+            p.scanSampleRate = 20000.0f;
+        }
+        playtest::SessionFolder folder;
+        folder.Write(pings);
+        ASSERT_TRUE(QDir().rename(folder.Path(), session));
+    }
+    BoxAnswerer boxes;
+    Looker looker;
+    auto window = std::make_unique<MainWindow>(nullptr, QStringList{"zelkgui", "-OpenRecording", session});
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    auto* stack = window->GetBottomPanel()->findChild<QStackedWidget*>();
+    ASSERT_NE(stack, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return qobject_cast<PlaybackControlsView*>(stack->currentWidget()) != nullptr; }, 5000));
+    QPushButton* play = nullptr;
+    for (QPushButton* b : stack->currentWidget()->findChildren<QPushButton*>())
+        if (b->toolTip() == "Play")
+            play = b;
+    ASSERT_NE(play, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return play->isEnabled(); }, 20000));
+    auto* item = qobject_cast<SonarLayoutItem*>(window->GetSonarViewLayout()->GetSplitter()->widget(0));
+    ASSERT_NE(item, nullptr);
+    QTest::mouseClick(play, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return Lit(item->GetLayoutFrame()) >= 0.01; }, 20000));
+    window->GetVeduru()->GetPlayback()->SetPlaying(false);
+    LookAtMainWindow(looker, *window, QStringLiteral("MainWindow-playback"));
+    CloseWindow(window);
+}
+
+}  // namespace
