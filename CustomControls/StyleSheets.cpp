@@ -16,6 +16,8 @@ const char kDialogBackground[] = "#333333";
 const char kTextBackground[] = "#404040";
 const char kControlBackground[] = "#4D4D4D";
 const char kHoveredButton[] = "#545454";
+// A checked button: white bold text on it reads 5.7:1 (on gray it read 4:1).
+const char kCheckedButton[] = "#666666";
 // Disabled text: at least 3:1 on every dark background here (#4D4D4D included), and plainly
 // dimmer than the white of enabled text.
 const char kDisabledText[] = "#A0A0A0";
@@ -53,20 +55,20 @@ QString PushButtonStyle()
                           "BigButtonSpinBoxDecorator QPushButton{border: 1px solid gray; padding: 0px; "
                           "min-width: 0px;}"
                           "QPushButton:hover{border-width: 2px;}"
-                          "QPushButton:checked{background-color: gray; font-weight: bold;}"
+                          "QPushButton:checked{background-color: %4; font-weight: bold;}"
                           "QPushButton:pressed{color: %2;}"
                           "QPushButton:!enabled{color: %3;}")
-        .arg(kControlBackground, kPressedText, kDisabledText);
+        .arg(kControlBackground, kPressedText, kDisabledText, kCheckedButton);
 }
 
 QString ToolButtonStyle()
 {
     return QStringLiteral("QToolButton{border: 1px solid gray; background-color: %1;}"
                           "QToolButton:hover{border-width: 2px;}"
-                          "QToolButton:checked{background-color: gray; font-weight: bold;}"
+                          "QToolButton:checked{background-color: %4; font-weight: bold;}"
                           "QToolButton:pressed{color: %2;}"
                           "QToolButton:!enabled{color: %3;}")
-        .arg(kControlBackground, kPressedText, kDisabledText);
+        .arg(kControlBackground, kPressedText, kDisabledText, kCheckedButton);
 }
 
 QString ButtonStyle() { return PushButtonStyle() + ToolButtonStyle(); }

@@ -96,7 +96,8 @@ void SonarLayoutItem::_CreateRecordingLabels(QGridLayout* grid)
     font.setPointSize(10);
     m_fileLabel->setFont(font);
     m_fileLabel->setMargin(10);
-    m_fileLabel->setStyleSheet(QStringLiteral("QLabel{ color: gray; background-color: transparent; }"));
+    // Dimmer than the view's white texts, still 5.8:1 on the dark base.
+    m_fileLabel->setStyleSheet(QStringLiteral("QLabel{ color: #B0B0B0; background-color: transparent; }"));
     m_fileLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     // A long file name is cut at the left rather than widening the window.
     m_fileLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

@@ -35,10 +35,10 @@ struct BuilderCase {
 const std::vector<const char*> kPushButton{
     "QPushButton{", "border: 1px solid gray", "#4D4D4D", "min-width: 50px", "9pt", "QPushButton:enabled",
     "QPushButton#autoBandwidth", "9px", "min-width: 18px", "BigButtonSpinBoxDecorator QPushButton",
-    "QPushButton:hover", "QPushButton:checked", "gray", "QPushButton:pressed", "#CCCCCC", "QPushButton:!enabled",
+    "QPushButton:hover", "QPushButton:checked", "#666666", "QPushButton:pressed", "#CCCCCC", "QPushButton:!enabled",
     "#A0A0A0"};
 const std::vector<const char*> kToolButton{"QToolButton{",        "#4D4D4D", "QToolButton:hover",
-                                           "QToolButton:checked", "gray",    "QToolButton:pressed",
+                                           "QToolButton:checked", "#666666", "QToolButton:pressed",
                                            "#CCCCCC",             "QToolButton:!enabled", "#A0A0A0"};
 const std::vector<const char*> kLineEdit{"QLineEdit{", "#4D4D4D", "QLineEdit:hover", "#999999",
                                          "QLineEdit:!enabled", "#A0A0A0"};

@@ -91,7 +91,7 @@ TEST(MainWindowAlone, FirstStartIsMaximisedAndTheGeometryIsKeptAcrossARestart)
         EXPECT_TRUE(log.Has("Main Window Geometry for key: N7 is Invalid"));
         EXPECT_TRUE(window.windowState() & Qt::WindowMaximized);
         EXPECT_EQ(window.objectName(), "MainWindow");
-        EXPECT_EQ(window.minimumSize(), QSize(600, 350));
+        EXPECT_EQ(window.minimumSize(), QSize(MainWindow::kMinimumWidth, MainWindow::kMinimumHeight));
         // No sonar yet: the bathymetric title.
         EXPECT_EQ(window.windowTitle(), "Kavden ZELK GUI - Bathymetric Mode");
         EXPECT_EQ(window.GetSonarViewLayout()->GetSplitter()->count(), 0);

@@ -126,7 +126,8 @@ public:
             t.text = s.text;
             t.owner = s.on;
             const QRect visible = Visible(s.on);
-            if (!visible.contains(t.rect))
+            // A pixel or two of a glyph's bearing over the edge cuts nothing.
+            if (!visible.adjusted(-2, -2, 2, 2).contains(t.rect))
                 t.cut = QStringLiteral("outside the view it is drawn in");
             t.rect &= visible;
             if (!t.rect.isEmpty())
@@ -306,8 +307,13 @@ private:
                 QString cut = scrolls ? QStringLiteral("the tabs need scroll buttons") : QString();
                 if (!r.intersects(tabs->rect()))
                     continue;
+                const std::size_t before = m_texts.size();
                 Add(w, QStringLiteral("tab"), text,
                     Aligned(w, Qt::AlignCenter, QSize(fm.horizontalAdvance(text), fm.height()), r), cut);
+                if (m_texts.size() > before && !tabs->isTabEnabled(i)) {
+                    m_texts.back().enabled = false;
+                    m_texts.back().need = 3.0;
+                }
             }
         } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
             QStyleOptionComboBox option;
@@ -436,7 +442,10 @@ private:
                 else if (!scrollsX && cell.right() > area.right() && !tip)
                     cut = QStringLiteral("a cell wider than its view");
                 QRect textRect = inner.adjusted(icon, 0, 0, 0);
-                textRect = Aligned(view, Qt::AlignLeft | Qt::AlignVCenter, QSize(width, fm.height()), textRect);
+                const QVariant align = index.data(Qt::TextAlignmentRole);
+                const Qt::Alignment alignment =
+                    align.isValid() ? Qt::Alignment(align.toInt()) : Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter);
+                textRect = Aligned(view, alignment, QSize(width, fm.height()), textRect);
                 AddIn(port, QStringLiteral("cell"), text, textRect & area, cut, scrollsX);
                 if (index.flags() & Qt::ItemIsUserCheckable) {
                     Text t;

@@ -5,6 +5,7 @@
 #include "LookCheck.h"
 
 #include "facade/live/BathyFixture.h"
+#include "facade/live/FWDFixture.h"
 
 #include "CustomControls/ExitDialog.h"
 #include "CustomControls/OpenRecordingDialog.h"
@@ -32,6 +33,7 @@
 #include "navigation/gui/SkyPlotDialog.h"
 #include "navigation/gui/Tss1SetupDialog.h"
 #include "views/ScalingGraphicsView.h"
+#include "views/ImageAndInfoView.h"
 #include "views/TextOverlay.h"
 #include "views/WedgeWidget.h"
 #include "views/ZoomViewWidget.h"
@@ -302,7 +304,7 @@ void LookAtMainWindow(Looker& looker, MainWindow& window, const QString& name)
     window.resize(window.minimumSize());
     Settle();
     looker.Once(&window, name + "-timetrace", scene);
-    QTest::keyClick(&window, Qt::Key_F1);
+    QTest::keyClick(&window, Qt::Key_F4);
     WaitUntil([&] { return !trace->isVisible(); }, 5000);
     Settle();
     looker.Once(&window, name, scene);
@@ -332,20 +334,25 @@ protected:
         SetSonarBuilderFactory(nullptr);
         SonarInfo probe;
         probe.SetValue(SonarInfo::PartNumber, part);
-        SettingsPtr factory = OpenSonarKindFactorySettings(probe.GetModelKind(), false);
+        const bool fwd = QString::fromLatin1(GetParam().second) == "fwd";
+        SettingsPtr factory = OpenSonarKindFactorySettings(fwd ? 1 : probe.GetModelKind(), false);
         factory->setValue("Firmware/expected_version", "5.5.93");
         factory->setValue("Firmware/expected_fpga", "7141-master");
         factory->sync();
-        SettingsPtr sonar = OpenSonarSettings(part + "_1234", true);
+        SettingsPtr sonar = OpenSonarSettings(part + "_" + Serial(), true);
         sonar->setValue("Config/trigger_mode", 0);
         sonar->setValue("Gui/use_passive_connection", false);
+        if (fwd) {
+            sonar->setValue("Config/gui_gate_mode", 0);
+            sonar->setValue("Gui/display_watercol", true);
+        }
         sonar->sync();
         WriteLastUsedSonars({});
-        ASSERT_TRUE(head.Start("127.0.0.1", "1234", part));
+        ASSERT_TRUE(head.Start("127.0.0.1", Serial(), part));
         virlo.setProcessChannelMode(QProcess::MergedChannels);
         virlo.start(QDir(QCoreApplication::applicationDirPath()).filePath("virlo"),
                     {"-R", "0", "-r",
-                     "<zelk><partno>" + part + "</partno><serial>1234</serial><fw_dsp>5.5.93</fw_dsp>"
+                     "<zelk><partno>" + part + "</partno><serial>" + Serial() + "</serial><fw_dsp>5.5.93</fw_dsp>"
                      "<fw_fpga>7141-master-1187-3f2c9e1</fw_fpga></zelk>"});
         ASSERT_TRUE(virlo.waitForStarted());
     }
@@ -356,6 +363,9 @@ protected:
             virlo.waitForFinished();
         }
     }
+
+    // A serial of each head's own: the heads of earlier tests stay in the known list.
+    QString Serial() const { return QString::fromLatin1(GetParam().second) == "fwd" ? "5678" : "1234"; }
 
     KestroAt head;
     QProcess virlo;
@@ -372,22 +382,44 @@ TEST_P(LiveHead, MainWindowWithItsDocks)
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return dialog->isVisible(); }, 10000));
     ConnectionManagementView* view = dialog->GetManagementView();
-    ASSERT_TRUE(WaitUntil([&] { return view->Model()->rowCount() == 1; }, 20000));
+    int row = -1;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (int r = 0; r < view->Model()->rowCount(); ++r)
+            if (view->Model()->index(r, AvailableSonarsModel::SerialColumn).data().toString() == Serial() &&
+                view->Model()->index(r, AvailableSonarsModel::IpColumn).data().toString() == "127.0.0.1")
+                row = r;
+        return row >= 0;
+    }, 20000));
+    // Only this head is the primary: the heads of earlier tests stay known, unticked.
+    for (int r = 0; r < view->Model()->rowCount(); ++r)
+        if (r != row)
+            view->Model()->setData(view->Model()->index(r, AvailableSonarsModel::PrimaryColumn), Qt::Unchecked,
+                                   Qt::CheckStateRole);
+    Settle();
     looker.Once(dialog, "ConnectionDialog-found");
     auto* table = view->findChild<QTableView*>("pSonarListView");
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
-                      table->visualRect(view->Model()->index(0, AvailableSonarsModel::IpColumn)).center());
+                      table->visualRect(view->Model()->index(row, AvailableSonarsModel::IpColumn)).center());
     QTest::mouseClick(view->findChild<QPushButton*>("connectButton"), Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return !dialog->isVisible(); }, 30000));
     auto* item = qobject_cast<SonarLayoutItem*>(window->GetSonarViewLayout()->GetSplitter()->widget(0));
     ASSERT_NE(item, nullptr);
+    // kestro numbers a forward-looking head's scans only while a bathymetry client is connected.
+    std::unique_ptr<BathyClient> client;
+    if (QString::fromLatin1(GetParam().second) == "fwd")
+        client = std::make_unique<BathyClient>("127.0.0.1");
     window->activateWindow();
     QTest::keyClick(window.get(), Qt::Key_Q);
     // The pings run: the overlay shows their numbers.
     ASSERT_TRUE(WaitUntil([&] {
-        const QLabel* line = item->GetTextOverlay()->GetLine(TextOverlay::PingNumber);
+        const QLabel* line = item->GetView()->GetTextOverlay()->GetLine(TextOverlay::PingNumber);
         return line && line->isVisible() && Lit(item->GetLayoutFrame()) >= 0.02;
     }, 20000));
+    // The water column shown as well (the time trace follows it).
+    if (const auto bathy = window->GetVeduru()->GetBathyVeduru(item->GetProtegeId())) {
+        bathy->SetDisplayWaterColumn(true);
+        EXPECT_TRUE(WaitUntil([&] { return bathy->GetBathyState().waterColumnStreaming; }, 10000));
+    }
     LookAtMainWindow(looker, *window, QStringLiteral("MainWindow-") + GetParam().second);
     QTest::keyClick(window.get(), Qt::Key_X);
     if (WaitUntil([&] { return item->GetRecordingLabel() && item->GetRecordingLabel()->isVisible(); }, 20000)) {
@@ -442,6 +474,9 @@ TEST(LookOfWindows, MainWindowInPlayback)
             play = b;
     ASSERT_NE(play, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return play->isEnabled(); }, 20000));
+    // The connection dialog a start without a head opens goes: the playback is looked at.
+    if (QWidget* dialog = window->GetConnectionDialog(); dialog && dialog->isVisible())
+        qobject_cast<QDialog*>(dialog)->reject();
     auto* item = qobject_cast<SonarLayoutItem*>(window->GetSonarViewLayout()->GetSplitter()->widget(0));
     ASSERT_NE(item, nullptr);
     QTest::mouseClick(play, Qt::LeftButton);
