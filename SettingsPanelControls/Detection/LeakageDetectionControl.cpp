@@ -14,7 +14,6 @@
 #include <log4cpp/Category.hh>
 
 #include <exception>
-#include <algorithm>
 #include <initializer_list>
 #include <vector>
 
@@ -43,8 +42,10 @@ LeakageDetectionControl::LeakageDetectionControl(QWidget* parent)
     : QWidget(parent), m_ui(std::make_unique<Ui::LeakageDetectionControl>())
 {
     m_ui->setupUi(this);
-    // 230 at least, and wide enough for its labels in the font they get.
-    setMinimumWidth(std::max(230, minimumSizeHint().width()));
+    setMinimumWidth(230);
+    // In the 220 px of the serial box the longer labels wrap, as the threshold labels do.
+    for (QLabel* label : {m_ui->choosePortLabel, m_ui->chooseBaudRateLabel})
+        label->setWordWrap(true);
     // Compact rows, so that the four groups fit beside the heat map in its 550 pixels high window.
     for (QGroupBox* box : {m_ui->serialSetupGroupBox, m_ui->ethernetSetupGroupBox, m_ui->commandServiceSetupGroupBox})
         for (QWidget* field : box->findChildren<QWidget*>())

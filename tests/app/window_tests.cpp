@@ -487,10 +487,11 @@ TEST_F(MainWindowOnKestro, ClosingWhileRecordingAsksFirstAndNoKeepsRecording)
     // The two have a row of their own: nothing of the view (overlay, notification panel) lies
     // under them.
     QApplication::processEvents();
-    const QRect frame = item->GetLayoutFrame()->geometry();
-    EXPECT_FALSE(item->GetRecordingLabel()->geometry().intersects(frame));
-    EXPECT_FALSE(item->GetFileLabel()->geometry().intersects(frame));
-    EXPECT_FALSE(item->GetRecordingLabel()->geometry().intersects(item->GetFileLabel()->geometry()));
+    const auto inItem = [item](const QWidget* w) { return QRect(w->mapTo(item, QPoint(0, 0)), w->size()); };
+    const QRect frame = inItem(item->GetLayoutFrame());
+    EXPECT_FALSE(inItem(item->GetRecordingLabel()).intersects(frame));
+    EXPECT_FALSE(inItem(item->GetFileLabel()).intersects(frame));
+    EXPECT_FALSE(inItem(item->GetRecordingLabel()).intersects(inItem(item->GetFileLabel())));
 
     {
         ModalAnswerer no("StopRecordingQuestion", QMessageBox::No);

@@ -58,7 +58,7 @@ TEST(LeakageDetectionControlForm, NamesTextsSizesMasksAndFocusOrder)
 {
     QWidget viewer;
     auto* panel = new LeakageDetectionControl(&viewer);
-    EXPECT_GE(panel->minimumWidth(), 230);  // and wide enough for its labels
+    EXPECT_EQ(panel->minimumWidth(), 230);
     EXPECT_EQ(panel->windowTitle(), "Tune Detection");
     EXPECT_EQ(panel->styleSheet(), QString());  // labels keep the program's light text
     const struct {

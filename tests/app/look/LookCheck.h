@@ -111,14 +111,28 @@ public:
         const QImage grab = screen->grabWindow(0, origin.x(), origin.y(), window->width(), window->height())
                                 .toImage()
                                 .convertToFormat(QImage::Format_RGB32);
-        m_png = QStringLiteral("%1@%2x%3.png").arg(name).arg(window->width()).arg(window->height());
+        m_offscreen = false;
+        return Analyse(window, grab, origin, name);
+    }
+
+    // Checks an image a widget that is never shown rendered of itself (an exported frame).
+    std::vector<Finding> CheckRendered(QWidget* root, const QImage& image, const QString& name)
+    {
+        m_offscreen = true;
+        return Analyse(root, image.convertToFormat(QImage::Format_RGB32), root->mapToGlobal(QPoint(0, 0)), name);
+    }
+
+private:
+    std::vector<Finding> Analyse(QWidget* window, const QImage& grab, const QPoint& origin, const QString& name)
+    {
+        m_png = QStringLiteral("%1@%2x%3.png").arg(name).arg(grab.width()).arg(grab.height());
         m_texts.clear();
         m_findings.clear();
         m_window = window;
         m_origin = origin;
         Collect(window);
         for (const SceneText& s : m_scene) {
-            if (!s.on || !s.on->isVisible())
+            if (!s.on || !Shown(s.on))
                 continue;
             Text t;
             t.kind = QStringLiteral("scene");
@@ -157,9 +171,8 @@ public:
         return m_findings;
     }
 
-    const std::vector<Text>& Texts() const { return m_texts; }
+    bool Shown(const QWidget* w) const { return m_offscreen ? (w == m_window || w->isVisibleTo(m_window)) : w->isVisible(); }
 
-private:
     struct SceneText {
         const QWidget* on;
         QRect rect;
@@ -248,7 +261,7 @@ private:
 
     void Collect(QWidget* w)
     {
-        if (!w->isVisible())
+        if (!Shown(w))
             return;
         if (w != m_window && w->isWindow())
             return;
@@ -412,7 +425,7 @@ private:
     {
         QAbstractItemModel* model = view->model();
         QWidget* port = view->viewport();
-        if (!model || !port->isVisible())
+        if (!model || !Shown(port))
             return;
         const QFontMetrics fm = view->fontMetrics();
         const QRect area = port->rect();
@@ -511,6 +524,7 @@ private:
     }
 
     QWidget* m_window = nullptr;
+    bool m_offscreen = false;
     QPoint m_origin;
     QString m_png;
     std::vector<Text> m_texts;

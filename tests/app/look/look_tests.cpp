@@ -21,6 +21,9 @@
 #include "Export/S7kExport/ImageExportDialog.h"
 #include "Export/S7kExport/S7kExportDialog.h"
 #include "Export/S7kExport/VideoExportDialog.h"
+#include "Export/sessions/ExportImageAndInfoView.h"
+#include "imaging/ProcessedData.h"
+#include "model/SonarSetup.h"
 #include "SettingsPanelControls/Detection/HeatMapViewer.h"
 #include "SettingsPanelControls/Detection/SerialPortSetupDialog.h"
 #include "SettingsPanelControls/PeripheralControl/gui/RotatorTerminal.h"
@@ -69,6 +72,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <cmath>
+#include <cstring>
 #include <memory>
 
 using namespace zelk_gui_facade;
@@ -111,10 +116,9 @@ public:
     // At the size it opens with and at its smallest, on every tab of its tab widgets.
     void AtBothSizes(QWidget* window, const QString& name, const Scene& scene = {})
     {
-        if (!window->isVisible()) {
+        if (!window->isVisible())
             window->show();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(window)) << name.toStdString();
-        }
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window)) << name.toStdString();
         EachTab(window, name, scene);
         QSize least = window->minimumSize();
         if (least.isEmpty())
@@ -219,6 +223,58 @@ TEST(LookOfWindows, DialogsAndToolWindows)
     EXPECT_GE(looker.Grabs(), int(2 * windows.size()));
 }
 
+void WedgeTexts(QWidget* window, look::Look& look);
+
+// Frames of the image export engine at the video sizes: the wedge with its depth lines and
+// labels, the overlay beside them, nothing at an edge or corner.
+TEST(LookOfWindows, ExportedFrames)
+{
+    for (const auto& [name, size] : {std::make_pair("720p", QSize(1280, 720)), std::make_pair("1080p", QSize(1920, 1080))}) {
+        SCOPED_TRACE(name);
+        ExportImageAndInfoView view(true);
+        std::shared_ptr<ProcessedWaterColData> frame;
+        QObject::connect(&view, &ExportImageAndInfoView::ExportDataReady,
+                         [&frame](std::shared_ptr<ProcessedWaterColData> d) { frame = std::move(d); });
+        auto setup = std::make_shared<SonarSetup>();
+        setup->SetStartRange(1.0);
+        setup->SetStopRange(40.0);
+        setup->GetSetupData().start_angle = 70.0f;
+        setup->GetSetupData().end_angle = -70.0f;
+        setup->GetSetupData().focus = 12.5f;
+        std::strcpy(setup->GetSetupData().sonar_id, "62810-1-b_1234");
+        view.OnDisplaySetupChanged(setup, ~uint64_t(0));
+        view.SetExportSize(size);
+        auto data = std::make_shared<ProcessedWaterColData>();
+        // Sparse echoes on a dark water column, as a head sees it.
+        data->image = QImage(256, 400, QImage::Format_ARGB32);
+        data->image.fill(Qt::black);
+        for (int y = 0; y < data->image.height(); ++y)
+            for (int x = 0; x < data->image.width(); ++x)
+                if ((x * 31 + y * 17) % 97 == 0)
+                    data->image.setPixel(x, y, qRgb(220, 220, 220));
+        data->beam_angles = std::make_shared<std::vector<float>>();
+        for (int b = 0; b < 256; ++b)
+            data->beam_angles->push_back(float((-70.0 + 140.0 * b / 255.0) * M_PI / 180.0));
+        data->ping_number = 417;
+        data->time = 1700000000.0;
+        data->ping_rate = 12.5;
+        data->sound_velocity = 1490.0;
+        data->frequency = 400000.0f;
+        data->bandwidth = 80000.0f;
+        data->pulse_length = 0.0005f;
+        data->range_resolution = 2.5;
+        view.OnWaterColumnDataReady(data);
+        view.OnWaterColumnDataReady(data);
+        ASSERT_TRUE(frame);
+        ASSERT_EQ(frame->image.size(), size);
+        look::Look look;
+        WedgeTexts(&view, look);
+        EXPECT_GT(view.GetExportWedge()->GetDrawnRangeLabels().size(), 3) << "depth labels drawn";
+        for (const look::Finding& f : look.CheckRendered(&view, frame->image, QStringLiteral("ExportFrame-") + name))
+            ADD_FAILURE() << f.png.toStdString() << ": " << f.what.toStdString();
+    }
+}
+
 // Answers every message box with Yes or Ok.
 class BoxAnswerer : public QObject {
 public:
@@ -261,13 +317,16 @@ double Lit(QWidget* frame)
 void WedgeTexts(QWidget* window, look::Look& look)
 {
     for (WedgeWidget* wedge : window->findChildren<WedgeWidget*>()) {
-        if (!wedge->isVisible() || !wedge->GetView())
+        if (!wedge->isVisibleTo(window) || !wedge->GetView())
             continue;
         QWidget* viewport = wedge->GetView()->viewport();
-        viewport->repaint();
+        if (wedge->isVisible())
+            viewport->repaint();
         const QHash<QString, QRect> labels = wedge->GetDrawnRangeLabels();
         for (auto it = labels.begin(); it != labels.end(); ++it)
             look.AddSceneText(viewport, it.value(), it.key());
+        for (const auto& label : wedge->GetDrawnRulerLabels())
+            look.AddSceneText(viewport, label.second, label.first);
     }
 }
 
