@@ -22,6 +22,8 @@
 #include "Export/S7kExport/S7kExportDialog.h"
 #include "Export/S7kExport/VideoExportDialog.h"
 #include "Export/sessions/ExportImageAndInfoView.h"
+#include "Export/sessions/ExportViewModels.h"
+#include "machines/RecordedDataMachine.h"
 #include "imaging/ProcessedData.h"
 #include "model/SonarSetup.h"
 #include "SettingsPanelControls/Detection/HeatMapViewer.h"
@@ -65,6 +67,7 @@
 #include <QTableView>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QTest>
 #include <QWizard>
@@ -273,6 +276,54 @@ TEST(LookOfWindows, ExportedFrames)
         for (const look::Finding& f : look.CheckRendered(&view, frame->image, QStringLiteral("ExportFrame-") + name))
             ADD_FAILURE() << f.png.toStdString() << ": " << f.what.toStdString();
     }
+}
+
+// A recording exported as images by the program's export engine at the video sizes: the frame is
+// the wedge and its overlay on black, nothing drawn along its edges or into its corners.
+TEST(LookOfWindows, ExportedFramesOfARecording)
+{
+    playtest::SessionFolder folder;
+    std::vector<playtest::Ping> pings;
+    for (int i = 0; i < 4; ++i) {
+        playtest::Ping p{40 + i, 1000.0 + 0.2 * double(i)};
+        p.beams = 128;
+        p.samples = 200;
+        p.scanSampleRate = 20000.0f;
+        pings.push_back(p);
+    }
+    folder.Write(pings);
+    auto machine = std::make_shared<RecordedDataMachine>();
+    ASSERT_TRUE(machine->OpenRecording(folder.Path()));
+    {
+        ImageExportViewModel model(machine);
+        QSignalSpy status(&model, &ImageExportViewModel::ExportStatus);
+        model.Initialize();
+        for (const auto& [name, size] :
+             {std::make_pair("720p", QSize(1280, 720)), std::make_pair("1080p", QSize(1920, 1080))}) {
+            SCOPED_TRACE(name);
+            QTemporaryDir out;
+            status.clear();
+            model.Export(out.path(), "PNG", 41, 41, size);
+            while (status.isEmpty() || status.last().at(0).toBool())
+                ASSERT_TRUE(status.wait(60000)) << "the export did not end";
+            QImage frame(out.filePath("00041.PNG"));
+            ASSERT_EQ(frame.size(), size);
+            frame = frame.convertToFormat(QImage::Format_RGB32);
+            const QString png = QStringLiteral("ExportFrame-%1@%2x%3.png").arg(name).arg(size.width()).arg(size.height());
+            if (const QString dir = qEnvironmentVariable("ZELK_LOOK_DIR"); !dir.isEmpty())
+                frame.save(QDir(dir).filePath(png));
+            // Along the edges (a frame round the image) and in the corners (a line into one).
+            int edge = 0;
+            for (int x = 0; x < size.width(); ++x)
+                for (int y : {0, 1, size.height() - 2, size.height() - 1})
+                    edge += qGray(frame.pixel(x, y)) > 40;
+            for (int y = 0; y < size.height(); ++y)
+                for (int x : {0, 1, size.width() - 2, size.width() - 1})
+                    edge += qGray(frame.pixel(x, y)) > 40;
+            EXPECT_EQ(edge, 0) << png.toStdString() << ": pixels drawn along the edges";
+        }
+    }
+    machine->Cleanup();
 }
 
 // Answers every message box with Yes or Ok.
