@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -357,6 +358,10 @@ private:
             const QRect r = edit->contentsRect().adjusted(2, 0, -2, 0);
             Add(w, QStringLiteral("edit"), text,
                 Aligned(w, edit->alignment(), QSize(fm.horizontalAdvance(text), fm.height()), r));
+        } else if (auto* bar = qobject_cast<QProgressBar*>(w)) {
+            if (bar->isTextVisible())
+                Add(w, QStringLiteral("progress"), bar->text(),
+                    Aligned(w, Qt::AlignCenter, QSize(fm.horizontalAdvance(bar->text()), fm.height()), bar->rect()));
         } else if (auto* header = qobject_cast<QHeaderView*>(w)) {
             Header(header);
             return;

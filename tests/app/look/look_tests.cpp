@@ -202,6 +202,13 @@ TEST(LookOfWindows, DialogsAndToolWindows)
         {"ExportCurrentPingDialog", [] { return std::make_unique<ExportCurrentPingDialog>(); }},
         {"GridDbExportDialog", [] { return std::make_unique<GridDbExportDialog>(); }},
         {"VideoExportDialog", [] { return std::make_unique<VideoExportDialog>(); }},
+        {"VideoExportDialog-exporting",
+         [] {
+             // Half way through an export: the progress shows its percentage.
+             auto dialog = std::make_unique<VideoExportDialog>();
+             dialog->OnUpdateProgress(50);
+             return dialog;
+         }},
         {"SerialPortSetupDialog", [&serial] { return std::make_unique<SerialPortSetupDialog>(&serial); }},
         {"CommandTerminal", [] { return std::make_unique<CommandTerminal>(); }},
         {"HeatMapViewer", [] { return std::make_unique<HeatMapViewer>(); }},
