@@ -156,6 +156,11 @@ private:
                          .arg(t.ratio, 0, 'f', 2)
                          .arg(t.need, 0, 'f', 1)
                          .arg(t.kind, t.text));
+            // Disabled text is dimmed: drawn as bright as enabled text it reads as usable.
+            if (!t.enabled && t.kind != QLatin1String("indicator") && t.ratio >= 10.0)
+                Find(QStringLiteral("disabled but as bright as enabled text (%1): %2 \"%3\"")
+                         .arg(t.ratio, 0, 'f', 2)
+                         .arg(t.kind, t.text));
             if (!t.cut.isEmpty())
                 Find(QStringLiteral("cut (%1): %2 \"%3\"").arg(t.cut, t.kind, t.text));
         }

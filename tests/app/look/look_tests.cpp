@@ -180,6 +180,17 @@ TEST(LookOfWindows, DialogsAndToolWindows)
     const std::vector<WindowCase> windows = {
         {"ConnectionDialog", [] { return std::make_unique<ConnectionDialog>(); }},
         {"OptionsDialog", [] { return std::make_unique<OptionsDialog>(); }},
+        {"OptionsDialog-ppsTiming",
+         [] {
+             // With 1PPS+ZDA timing the NTP server's label and list are disabled: dimmed, still legible.
+             auto dialog = std::make_unique<OptionsDialog>();
+             for (QLabel* label : dialog->findChildren<QLabel*>())
+                 if (label->text() == "NTP Server:")
+                     label->setEnabled(false);
+             if (auto* tabs = dialog->findChild<QTabWidget*>())
+                 tabs->setCurrentIndex(1);
+             return dialog;
+         }},
         {"LoadConfigDialog", [] { return std::make_unique<LoadConfigDialog>(); }},
         {"SaveConfigDialog", [] { return std::make_unique<SaveConfigDialog>(); }},
         {"ConnectManuallyDialog", [] { return std::make_unique<ConnectManuallyDialog>(); }},
