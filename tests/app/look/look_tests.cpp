@@ -15,7 +15,9 @@
 #include "Dialogs/ConnectionDialog/ConnectionDialog.h"
 #include "Dialogs/ConnectionDialog/SystemLog.h"
 #include "Dialogs/LoadConfigDialog.h"
+#include "Dialogs/OperationProgressDialog.h"
 #include "Dialogs/OptionsDialog.h"
+#include "navigation/DeviceOperation.h"
 #include "Dialogs/SaveConfigDialog.h"
 #include "Export/S7kExport/GridDbExportDialog.h"
 #include "Export/S7kExport/ImageExportDialog.h"
@@ -166,6 +168,12 @@ private:
     int m_grabs = 0;
 };
 
+// An operation of a device, half done.
+class HalfDone : public DeviceOperationProgress {
+public:
+    QString GetName() const override { return QStringLiteral("Uploading the POS configuration"); }
+};
+
 struct WindowCase {
     const char* name;
     std::function<std::unique_ptr<QWidget>()> make;
@@ -177,7 +185,14 @@ TEST(LookOfWindows, DialogsAndToolWindows)
         GTEST_SKIP() << "no X display (xvfb-run)";
     REQUIRE_PRIVATE_NETWORK();
     Serial2 serial;
+    HalfDone operation;
     const std::vector<WindowCase> windows = {
+        {"OperationProgressDialog",
+         [&operation] {
+             auto dialog = std::make_unique<OperationProgressDialog>(&operation, 0);
+             emit operation.ProgressChanged(0.5f);
+             return dialog;
+         }},
         {"ConnectionDialog", [] { return std::make_unique<ConnectionDialog>(); }},
         {"OptionsDialog", [] { return std::make_unique<OptionsDialog>(); }},
         {"OptionsDialog-ppsTiming",
