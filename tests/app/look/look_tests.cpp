@@ -261,8 +261,8 @@ TEST(LookOfWindows, DialogsAndToolWindows)
 
 void WedgeTexts(QWidget* window, look::Look& look);
 
-// Frames of the image export engine at the video sizes: the wedge with its depth lines and
-// labels, the overlay beside them, nothing at an edge or corner.
+// The export view fed a product directly at the video sizes: its depth labels drawn, each clear
+// of the overlay and of the other texts, legible on the frame's pixels.
 TEST(LookOfWindows, ExportedFrames)
 {
     for (const auto& [name, size] : {std::make_pair("720p", QSize(1280, 720)), std::make_pair("1080p", QSize(1920, 1080))}) {
@@ -306,7 +306,7 @@ TEST(LookOfWindows, ExportedFrames)
         look::Look look;
         WedgeTexts(&view, look);
         EXPECT_GT(view.GetExportWedge()->GetDrawnRangeLabels().size(), 3) << "depth labels drawn";
-        for (const look::Finding& f : look.CheckRendered(&view, frame->image, QStringLiteral("ExportFrame-") + name))
+        for (const look::Finding& f : look.CheckRendered(&view, frame->image, QStringLiteral("ExportView-") + name))
             ADD_FAILURE() << f.png.toStdString() << ": " << f.what.toStdString();
     }
 }
