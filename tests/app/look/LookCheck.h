@@ -449,6 +449,8 @@ private:
                     continue;
                 ++shown;
                 const QString text = index.data(Qt::DisplayRole).toString();
+                if (index.flags() & Qt::ItemIsUserCheckable)
+                    CellIndicator(view, index, cell, text);
                 if (text.isEmpty())
                     continue;
                 int width = 0;
@@ -470,19 +472,34 @@ private:
                     align.isValid() ? Qt::Alignment(align.toInt()) : Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter);
                 textRect = Aligned(view, alignment, QSize(width, fm.height()), textRect);
                 AddIn(port, QStringLiteral("cell"), text, textRect & area, cut, scrollsX);
-                if (index.flags() & Qt::ItemIsUserCheckable) {
-                    Text t;
-                    t.kind = QStringLiteral("indicator");
-                    t.text = QStringLiteral("cell box ") + text;
-                    t.owner = port;
-                    t.enabled = view->isEnabled();
-                    t.need = 3.0;
-                    t.rect = ToGrab(port, QRect(inner.left(), cell.top(), icon + 2, cell.height()) & area) & Visible(port);
-                    if (!t.rect.isEmpty())
-                        m_texts.push_back(t);
-                }
             }
         }
+    }
+
+    // A cell's check box against what is around it, where the view's style puts it.
+    void CellIndicator(QAbstractItemView* view, const QModelIndex& index, const QRect& cell, const QString& text)
+    {
+        QStyleOptionViewItem option;
+        option.initFrom(view->viewport());
+        option.rect = cell;
+        option.features |= QStyleOptionViewItem::HasCheckIndicator;
+        option.checkState = Qt::CheckState(index.data(Qt::CheckStateRole).toInt());
+        option.text = text;
+        if (!text.isEmpty())
+            option.features |= QStyleOptionViewItem::HasDisplay;
+        const QVariant align = index.data(Qt::TextAlignmentRole);
+        option.displayAlignment =
+            align.isValid() ? Qt::Alignment(align.toInt()) : Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter);
+        const QRect box = view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view);
+        Text t;
+        t.kind = QStringLiteral("indicator");
+        t.text = QStringLiteral("cell box ") + (text.isEmpty() ? QString::number(index.row()) : text);
+        t.owner = view->viewport();
+        t.enabled = view->isEnabled();
+        t.need = 3.0;
+        t.rect = ToGrab(view->viewport(), box.adjusted(-2, -2, 2, 2) & view->viewport()->rect()) & Visible(view->viewport());
+        if (!t.rect.isEmpty())
+            m_texts.push_back(t);
     }
 
     void AddIn(const QWidget* port, const QString& kind, const QString& text, const QRect& local, const QString& cut,

@@ -15,6 +15,7 @@
 #include "Dialogs/ConnectionDialog/ConnectionDialog.h"
 #include "Dialogs/ConnectionDialog/SystemLog.h"
 #include "Dialogs/LoadConfigDialog.h"
+#include "facade/api/PredefinedVeduru.h"
 #include "Dialogs/OperationProgressDialog.h"
 #include "Dialogs/OptionsDialog.h"
 #include "navigation/DeviceOperation.h"
@@ -174,6 +175,22 @@ public:
     QString GetName() const override { return QStringLiteral("Uploading the POS configuration"); }
 };
 
+// Three stored presets, one of them on a quick button.
+class ThreePresets : public IVeduruSignals, public PredefinedVeduru {
+public:
+    ThreePresets() : PredefinedVeduru(this)
+    {
+        m_predefined.names = QStringList{"Deep", "Harbour", "Shallow"};
+        m_predefined.visibleButtons = QStringList{"Shallow"};
+        m_predefined.folder = QStringLiteral("/data/PredefinedSonarSettings/Bathy/");
+    }
+    void CreatePredefined(QString) override {}
+    void RemovePredefined(QString) override {}
+    void ApplyFactory() override {}
+    void ApplyPredefined(QString) override {}
+    void SetVisibleButtons(QStringList) override {}
+};
+
 struct WindowCase {
     const char* name;
     std::function<std::unique_ptr<QWidget>()> make;
@@ -186,6 +203,7 @@ TEST(LookOfWindows, DialogsAndToolWindows)
     REQUIRE_PRIVATE_NETWORK();
     Serial2 serial;
     HalfDone operation;
+    const auto presets = std::make_shared<ThreePresets>();
     const std::vector<WindowCase> windows = {
         {"OperationProgressDialog",
          [&operation] {
@@ -206,7 +224,12 @@ TEST(LookOfWindows, DialogsAndToolWindows)
                  tabs->setCurrentIndex(1);
              return dialog;
          }},
-        {"LoadConfigDialog", [] { return std::make_unique<LoadConfigDialog>(); }},
+        {"LoadConfigDialog",
+         [presets] {
+             auto dialog = std::make_unique<LoadConfigDialog>();
+             dialog->SetVeduru(presets);
+             return dialog;
+         }},
         {"SaveConfigDialog", [] { return std::make_unique<SaveConfigDialog>(); }},
         {"ConnectManuallyDialog", [] { return std::make_unique<ConnectManuallyDialog>(); }},
         {"SystemLog", [] { return std::make_unique<SystemLog>(nullptr, Qt::Dialog); }},
