@@ -262,7 +262,16 @@ TEST(LookOfWindows, DialogsAndToolWindows)
         {"CommandTerminal", [] { return std::make_unique<CommandTerminal>(); }},
         {"HeatMapViewer", [] { return std::make_unique<HeatMapViewer>(); }},
         {"S7kServerMessageWindow", [] { return std::make_unique<S7kServerMessageWindow>(); }},
-        {"RotatorTerminal", [] { return std::make_unique<RotatorTerminal>(); }},
+        {"RotatorTerminal",
+         [] {
+             // With a history: a command sent, its reply and what it was read to mean.
+             auto terminal = std::make_unique<RotatorTerminal>();
+             QMetaObject::invokeMethod(terminal.get(), "_AppendSentCommands", Q_ARG(QString, "$AMRL0905R\\r\\n"));
+             QMetaObject::invokeMethod(terminal.get(), "_OnSuccessfulParse", Q_ARG(QString, "$AMRL0905R"),
+                                       Q_ARG(QString, "$AMRL0905R,PAN,0905A,TILT,0000A"),
+                                       Q_ARG(QString, "PanAngle=90.022"));
+             return terminal;
+         }},
         {"ZoomViewWidget",
          [] {
              auto zoom = std::make_unique<ZoomViewWidget>(nullptr, Qt::Dialog);
