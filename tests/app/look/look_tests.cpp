@@ -36,6 +36,8 @@
 #include "Tags/FrameTagDialog.h"
 #include "imaging/Serial2.h"
 #include "navigation/gui/AntennasPerspectiveView.h"
+#include "navigation/gui/ApplanixSetupWizard.h"
+#include "navigation/gui/ScriptedSelected.h"
 #include "navigation/gui/ApplanixFaultDetectionDialog.h"
 #include "navigation/gui/NtripClientDialog.h"
 #include "navigation/gui/SkyPlotDialog.h"
@@ -203,8 +205,14 @@ TEST(LookOfWindows, DialogsAndToolWindows)
     REQUIRE_PRIVATE_NETWORK();
     Serial2 serial;
     HalfDone operation;
+    const auto insFacade = std::make_shared<ScriptedSelected>();
     const auto presets = std::make_shared<ThreePresets>();
     const std::vector<WindowCase> windows = {
+        {"ApplanixSetupWizard",
+         [insFacade] {
+             return std::make_unique<ApplanixSetupWizard>(INSSystem(), std::make_shared<INSSetup>(), insFacade,
+                                                          std::weak_ptr<NtripClientDialog>());
+         }},
         {"OperationProgressDialog",
          [&operation] {
              auto dialog = std::make_unique<OperationProgressDialog>(&operation, 0);
