@@ -16,7 +16,11 @@ const char kDialogBackground[] = "#333333";
 const char kTextBackground[] = "#404040";
 const char kControlBackground[] = "#4D4D4D";
 const char kHoveredButton[] = "#545454";
-const char kDisabledButtonText[] = "#666666";
+// A checked button: white bold text on it reads 5.7:1 (on gray it read 4:1).
+const char kCheckedButton[] = "#666666";
+// Disabled text: at least 3:1 on every dark background here (#4D4D4D included), and plainly
+// dimmer than the white of enabled text.
+const char kDisabledText[] = "#A0A0A0";
 const char kDisabledTabText[] = "#777777";
 const char kHoveredBorder[] = "#999999";
 const char kNotificationText[] = "#AAAAAA";
@@ -51,20 +55,20 @@ QString PushButtonStyle()
                           "BigButtonSpinBoxDecorator QPushButton{border: 1px solid gray; padding: 0px; "
                           "min-width: 0px;}"
                           "QPushButton:hover{border-width: 2px;}"
-                          "QPushButton:checked{background-color: gray; font-weight: bold;}"
+                          "QPushButton:checked{background-color: %4; font-weight: bold;}"
                           "QPushButton:pressed{color: %2;}"
                           "QPushButton:!enabled{color: %3;}")
-        .arg(kControlBackground, kPressedText, kDisabledButtonText);
+        .arg(kControlBackground, kPressedText, kDisabledText, kCheckedButton);
 }
 
 QString ToolButtonStyle()
 {
     return QStringLiteral("QToolButton{border: 1px solid gray; background-color: %1;}"
                           "QToolButton:hover{border-width: 2px;}"
-                          "QToolButton:checked{background-color: gray; font-weight: bold;}"
+                          "QToolButton:checked{background-color: %4; font-weight: bold;}"
                           "QToolButton:pressed{color: %2;}"
                           "QToolButton:!enabled{color: %3;}")
-        .arg(kControlBackground, kPressedText, kDisabledButtonText);
+        .arg(kControlBackground, kPressedText, kDisabledText, kCheckedButton);
 }
 
 QString ButtonStyle() { return PushButtonStyle() + ToolButtonStyle(); }
@@ -74,24 +78,24 @@ QString LineEditStyle()
     return QStringLiteral("QLineEdit{font-family: Segoe UI; color: white; background-color: %1; "
                           "border: 1px solid gray;}"
                           "QLineEdit:hover{border: 1px solid %2;}"
-                          "QLineEdit:!enabled{color: gray;}")
-        .arg(kControlBackground, kHoveredBorder);
+                          "QLineEdit:!enabled{color: %3;}")
+        .arg(kControlBackground, kHoveredBorder, kDisabledText);
 }
 
 QString TextEditStyle()
 {
     return QStringLiteral("QTextEdit{font-family: Segoe UI; background-color: %1; color: white; "
                           "border: 1px solid gray;}"
-                          "QTextEdit:!enabled{color: gray;}")
-        .arg(kTextBackground);
+                          "QTextEdit:!enabled{color: %2;}")
+        .arg(kTextBackground, kDisabledText);
 }
 
 QString PlainTextEditStyle()
 {
     return QStringLiteral("QPlainTextEdit{font-family: Segoe UI; background-color: %1; color: white; "
                           "border: 1px solid gray;}"
-                          "QPlainTextEdit:!enabled{color: gray;}")
-        .arg(kTextBackground);
+                          "QPlainTextEdit:!enabled{color: %2;}")
+        .arg(kTextBackground, kDisabledText);
 }
 
 QString ComboBoxStyle()
@@ -106,8 +110,8 @@ QString ComboBoxStyle()
                           "QComboBox::drop-down:hover, QComboBox::drop-down:on{background-color: %3; "
                           "border-width: 1px;}"
                           "QComboBox::down-arrow{image: url(:/spinbox_down_arrow);}"
-                          "QComboBox:!enabled{color: gray;}")
-        .arg(kControlBackground, kHoveredBorder, kHoveredButton);
+                          "QComboBox:!enabled{color: %4;}")
+        .arg(kControlBackground, kHoveredBorder, kHoveredButton, kDisabledText);
 }
 
 QString SpinBoxStyle()
@@ -121,18 +125,18 @@ QString SpinBoxStyle()
                           "background-color: %3; border-width: 1px;}"
                           "QAbstractSpinBox::down-arrow{image: url(:/spinbox_down_arrow);}"
                           "QAbstractSpinBox::up-arrow{image: url(:/spinbox_up_arrow);}"
-                          "QAbstractSpinBox:!enabled{color: gray;}")
-        .arg(kControlBackground, kHoveredBorder, kHoveredButton);
+                          "QAbstractSpinBox:!enabled{color: %4;}")
+        .arg(kControlBackground, kHoveredBorder, kHoveredButton, kDisabledText);
 }
 
 QString GroupBoxStyle()
 {
     return QStringLiteral("QGroupBox{color: white; border: 1px solid gray; margin-top: 6px; padding-top: 6px; "
                           "background-color: %1;}"
-                          "QGroupBox:!enabled{border: 1px solid gray; color: gray;}"
+                          "QGroupBox:!enabled{border: 1px solid gray; color: %2;}"
                           "QGroupBox::title{subcontrol-origin: border; subcontrol-position: left top; left: 9px; "
                           "bottom: 6px;}")
-        .arg(kDialogBackground);
+        .arg(kDialogBackground, kDisabledText);
 }
 
 QString FrameLineStyle()
@@ -149,19 +153,22 @@ QString ScrollAreaStyle()
 QString DialogStyle()
 {
     return DialogComponents() +
-           QStringLiteral("QDialog{font-family: Segoe UI; color: white; background: %1;}").arg(kDialogBackground);
+           QStringLiteral("QDialog{font-family: Segoe UI; color: white; background: %1;}"
+                          "QDialog QWidget:!enabled{color: %2;}")
+               .arg(kDialogBackground, kDisabledText);
 }
 
 QString TabDialogStyle()
 {
     return DialogComponents() +
            QStringLiteral("QDialog{font-family: Segoe UI; color: white; background: %1;}"
+                          "QDialog QWidget:!enabled{color: %6;}"
                           "QTabBar::tab{background: %2; color: %3;}"
                           "QTabBar::tab:!enabled{color: %4;}"
                           "QTabBar::tab:selected{background: %5; color: white;}"
                           "QTabWidget::pane{background: %5; color: white; border-top: 0px solid %2; "
                           "border-bottom: 0px solid %2; border-left: 0px solid %2; border-right: 0px solid %2;}")
-               .arg(kTabDialogBackground, kTab, kPressedText, kDisabledTabText, kDialogBackground);
+               .arg(kTabDialogBackground, kTab, kPressedText, kDisabledTabText, kDialogBackground, kDisabledText);
 }
 
 QString WizardStyle()

@@ -10,7 +10,7 @@ QString ConfigDialogStyle()
         "QPushButton { color: #CCCCCC; border-width: 1px; border-style: solid; border-radius: 3px;"
         " border-color: rgba(204,204,204,75%); min-width: 60px; min-height: 25px; }\n"
         "QPushButton:hover { color: white; border-width: 2px; }\n"
-        "QPushButton:!enabled { color: #777777; }\n"
+        "QPushButton:!enabled { color: #A0A0A0; }\n"
         "QLabel { color: white; }\n"
         "QLineEdit { background-color: rgb(76,76,76); color: white; border: 1px solid grey; }\n"
         "QLineEdit:hover { border: 1px solid rgb(152,152,152); }\n"
@@ -19,10 +19,10 @@ QString ConfigDialogStyle()
         "QSpinBox::down-arrow, QDoubleSpinBox::down-arrow, QComboBox::down-arrow {"
         " image: url(:/spinbox_down_arrow); }\n"
         "QSpinBox::up-arrow, QDoubleSpinBox::up-arrow { image: url(:/spinbox_up_arrow); }\n"
-        "QSpinBox:disabled, QDoubleSpinBox:disabled, QComboBox:disabled { color: grey; }\n"
+        "QSpinBox:disabled, QDoubleSpinBox:disabled, QComboBox:disabled { color: #A0A0A0; }\n"
         "QTabBar::tab { background-color: rgb(51,51,51); color: rgb(200,200,200); padding: 4px 10px; }\n"
         "QTabBar::tab:selected { background-color: rgb(64,64,64); color: white; }\n"
-        "QTabBar::tab:disabled { color: #777777; }\n"
+        "QTabBar::tab:disabled { color: #A0A0A0; }\n"
         "QTabWidget::pane { background-color: rgb(64,64,64); border: none; }\n");
 }
 

@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
+#include <algorithm>
+
 namespace zelk_gui_facade {
 
 namespace {
@@ -26,7 +28,8 @@ QLabel* MakeLabel(const char* name, const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QLatin1String(name));
-    label->setFixedSize(100, 20);
+    // At least the form's 100 x 20, and as wide as its text.
+    label->setMinimumSize(std::max(100, label->sizeHint().width()), 20);
     return label;
 }
 

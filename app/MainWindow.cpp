@@ -76,7 +76,9 @@ TimeTracePanel* MainWindow::GetTimeTracePanel() const { return m_timeTracePanel;
 void MainWindow::_SetupUi()
 {
     setObjectName(QStringLiteral("MainWindow"));
-    setMinimumSize(600, 350);
+    // The smallest window that still holds the settings dock, the time trace, the view with its
+    // overlay and notices, and the bottom bar side by side, every text whole.
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
 }
 
 void MainWindow::_CreateCentralWidget()

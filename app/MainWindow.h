@@ -35,6 +35,8 @@ public:
     // on (the reason went to stderr).
     int StartupExitCode() const { return m_startupExitCode; }
     static constexpr int kOpenRecordingFailedExitCode = 255;
+    static constexpr int kMinimumWidth = 1366;
+    static constexpr int kMinimumHeight = 768;
 
     // The settings group of the geometry and state.
     static constexpr const char* kSettingsGroup = "N7";

@@ -85,7 +85,12 @@ void SonarLayoutItem::_CreateRecordingLabels(QGridLayout* grid)
     m_recordingLabel->hide();
     // A row of their own under the view, shown while recording: nothing of the view lies under
     // them (the overlay's lines, the notification panel).
-    auto* row = new QHBoxLayout;
+    // The row lives in a widget of its own: an empty layout in the grid (no recording, both
+    // labels hidden) would cap the view's column at its size hint, and a forward-looking view,
+    // whose hint is narrow, would stand as a thin column amid the window.
+    auto* holder = new QWidget(this);
+    holder->setObjectName(QStringLiteral("RecordingRow"));
+    auto* row = new QHBoxLayout(holder);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(m_recordingLabel, 0, Qt::AlignLeft | Qt::AlignVCenter);
 
@@ -96,13 +101,14 @@ void SonarLayoutItem::_CreateRecordingLabels(QGridLayout* grid)
     font.setPointSize(10);
     m_fileLabel->setFont(font);
     m_fileLabel->setMargin(10);
-    m_fileLabel->setStyleSheet(QStringLiteral("QLabel{ color: gray; background-color: transparent; }"));
+    // Dimmer than the view's white texts, still 5.8:1 on the dark base.
+    m_fileLabel->setStyleSheet(QStringLiteral("QLabel{ color: #B0B0B0; background-color: transparent; }"));
     m_fileLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     // A long file name is cut at the left rather than widening the window.
     m_fileLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_fileLabel->hide();
     row->addWidget(m_fileLabel, 1);
-    grid->addLayout(row, 1, 1);
+    grid->addWidget(holder, 1, 1);
 }
 
 void SonarLayoutItem::_UpdateRecordingLabel(bool recording, const QString& text)

@@ -395,8 +395,15 @@ void FWDVeduru::_OnSystemStateChanged(const std::shared_ptr<SystemState>& stateP
         const bool options = OptionsVeduru::IsOptionsChange(hint);
         const bool tx = TXVeduru::IsSystemStateChange(hint);
         const bool tvg = TVGVeduru::IsTVGChange(hint);
-        if (options)
+        if (options) {
             OptionsVeduru::UpdateFromSystemState(s);
+            // The time trace's axis in the unit the rest of the program shows.
+            const bool metric = s.GetUnitSystem() == 0;
+            if (metric != m_timeTrace.metric) {
+                m_timeTrace.metric = metric;
+                emit TimeTraceChanged(TimeTraceHint(TimeTraceHint::AllChanged));
+            }
+        }
         if (tx)
             TXVeduru::UpdateFromSystemState(s);
         if (tvg)

@@ -8,6 +8,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -195,20 +196,48 @@ void GraphicsDistanceLineItem::paint(QPainter* painter, const QStyleOptionGraphi
     pen.setWidthF(pen.widthF() * m_textScale);
     painter->setPen(pen);
     painter->drawLine(ToQt(m_sceneRuler.start), ToQt(m_sceneRuler.end));
+    m_drawnLabels.clear();
+    const QFontMetricsF metrics(font);
     if (m_ticksVisible) {
         for (const LineSegment& t : m_sceneTicks)
             painter->drawLine(ToQt(t.start), ToQt(t.end));
         painter->setPen(m_textPen);
-        const QFontMetricsF metrics(font);
         for (const auto& [value, position] : m_labelPositions) {
             const QString text = TickText(value);
-            const QRectF bounds = metrics.boundingRect(text).translated(position);
-            if (zelk_gui_facade::LabelAllowed(widget, zelk_gui_facade::DeviceLabelRect(painter, bounds)))
-                painter->drawText(position, text);
+            const QRect device =
+                zelk_gui_facade::DeviceLabelRect(painter, metrics.boundingRect(text).translated(position));
+            if (!_LabelFree(widget, device))
+                continue;
+            painter->drawText(position, text);
+            m_drawnLabels.emplace_back(text, device);
         }
     }
     if (!m_label.isEmpty()) {
         painter->setPen(m_textPen);
-        painter->drawText(m_endLabelPosition, m_label);
+        const QRect device =
+            zelk_gui_facade::DeviceLabelRect(painter, metrics.boundingRect(m_label).translated(m_endLabelPosition));
+        if (_LabelFree(widget, device)) {
+            painter->drawText(m_endLabelPosition, m_label);
+            m_drawnLabels.emplace_back(m_label, device);
+        }
     }
+}
+
+bool GraphicsDistanceLineItem::_LabelFree(const QWidget* widget, const QRect& device) const
+{
+    if (!zelk_gui_facade::LabelAllowed(widget, device))
+        return false;
+    // A label the view's edge would cut is left out (a glyph's bearing of a pixel or two is no cut).
+    if (widget && !widget->rect().adjusted(-2, -2, 2, 2).contains(device))
+        return false;
+    // A gap of two pixels keeps neighbouring labels apart.
+    const QRect spaced = device.adjusted(-2, -2, 2, 2);
+    for (const auto& drawn : m_drawnLabels)
+        if (drawn.second.intersects(spaced))
+            return false;
+    if (m_labelPeer)
+        for (const auto& drawn : m_labelPeer->GetDrawnLabels())
+            if (drawn.second.intersects(spaced))
+                return false;
+    return true;
 }

@@ -8,11 +8,13 @@
 #include <QGraphicsItem>
 #include <QObject>
 #include <QPen>
+#include <QRect>
 #include <QString>
 
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CoordinateConverter;
@@ -49,6 +51,11 @@ public:
     // The label text drawn at a tick of the given value in metres.
     QString TickText(double value) const;
 
+    // The labels the last paint drew (tick labels and the end label), in the painted widget's
+    // coordinates. A label that would cover one drawn before it, here or on the peer, is left out.
+    const std::vector<std::pair<QString, QRect>>& GetDrawnLabels() const { return m_drawnLabels; }
+    void SetLabelPeer(const GraphicsDistanceLineItem* peer) { m_labelPeer = peer; }
+
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
@@ -81,4 +88,8 @@ private:
     std::vector<LineSegment> m_sceneTicks;
     std::map<double, QPointF> m_labelPositions;
     QPointF m_endLabelPosition;
+    std::vector<std::pair<QString, QRect>> m_drawnLabels;
+    const GraphicsDistanceLineItem* m_labelPeer = nullptr;
+
+    bool _LabelFree(const QWidget* widget, const QRect& device) const;
 };

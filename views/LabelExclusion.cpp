@@ -25,7 +25,10 @@ QRect LabelExclusion(const QWidget* viewport)
 
 QRect DeviceLabelRect(const QPainter* painter, const QRectF& itemRect)
 {
-    return painter ? painter->deviceTransform().mapRect(itemRect).toAlignedRect() : QRect();
+    // The combined transform ends in the painted widget's own coordinates. The device transform
+    // would add the offset of a redirected paint (the widget's place in its window's backing
+    // store, or in a pixmap it is rendered into), which the kept-clear area does not hold.
+    return painter ? painter->combinedTransform().mapRect(itemRect).toAlignedRect() : QRect();
 }
 
 bool LabelAllowed(const QWidget* viewport, const QRect& deviceLabelRect)

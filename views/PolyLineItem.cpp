@@ -212,7 +212,13 @@ void BathyGridItem::DrawPolyline(QPainter* painter, const QStyleOptionGraphicsIt
     if (!zelk_gui_facade::LabelAllowed(widget, device))
         return;
     m_drawnLabels.insert(text, device);
+    // The labels in a grey of their own at full strength (8:1 on black): with the grid's half
+    // opacity they would read 3.5:1; white is the overlay's.
+    painter->save();
+    painter->setOpacity(1.0);
+    painter->setPen(QColor(160, 160, 160));
     painter->drawText(QPoint(x, y), text);
+    painter->restore();
 }
 
 // ---- BottomLineItem

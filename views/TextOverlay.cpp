@@ -249,8 +249,11 @@ void TextOverlay::SetBandwidth(double hertz)
         return;
     m_lastBandwidth = hertz;
     Show(label, true);
-    label->setText(QStringLiteral("Bandwidth:       %1 kHz %2")
-                       .arg(G(std::fabs(hertz) / 1000.0), hertz > 0.0 ? QStringLiteral("up") : QStringLiteral("down")));
+    // A CW pulse has no sweep and so no direction.
+    const QString direction = hertz > 0.0   ? QStringLiteral(" up")
+                              : hertz < 0.0 ? QStringLiteral(" down")
+                                            : QString();
+    label->setText(QStringLiteral("Bandwidth:       %1 kHz%2").arg(G(std::fabs(hertz) / 1000.0), direction));
 }
 
 void TextOverlay::SetFrequencyRanges(const std::map<int32_t, double>& lowest, const std::map<int32_t, double>& highest)

@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -97,7 +98,8 @@ protected:
 private:
     std::array<QPointer<QLabel>, LineCount> m_lines;
     double m_lastSweepTime = 0.0;
-    double m_lastBandwidth = 0.0;
+    // NaN: nothing shown yet, so a first bandwidth of 0 (a CW pulse) is shown too.
+    double m_lastBandwidth = std::numeric_limits<double>::quiet_NaN();
     double m_lastRate = 0.0;
     int32_t m_lastPacketsLost = 0;
     int32_t m_lastPacketInterval = 0;

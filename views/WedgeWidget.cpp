@@ -191,6 +191,8 @@ void WedgeWidget::_SetupScene(bool bathymetric, bool noDepthLabels, bool labelAt
     m_scene->addItem(m_motionItem);
     m_motionItem->setZValue(0);
 
+    // The right ruler's labels keep clear of the left one's (they meet near the apex).
+    m_rightRuler->SetLabelPeer(m_leftRuler);
     m_channelIndicator->SetAngleMode(2);
     m_channelIndicator->SetName("channelIndicatorLine");
     m_channelIndicator->SetLabel(QString());
@@ -284,6 +286,15 @@ void WedgeWidget::_SetupScene(bool bathymetric, bool noDepthLabels, bool labelAt
 QHash<QString, QRect> WedgeWidget::GetDrawnRangeLabels() const
 {
     return m_depthGrid ? m_depthGrid->GetDrawnLabels() : QHash<QString, QRect>();
+}
+
+std::vector<std::pair<QString, QRect>> WedgeWidget::GetDrawnRulerLabels() const
+{
+    std::vector<std::pair<QString, QRect>> labels;
+    for (const GraphicsDistanceLineItem* ruler : {m_leftRuler, m_rightRuler})
+        if (ruler && ruler->isVisible())
+            labels.insert(labels.end(), ruler->GetDrawnLabels().begin(), ruler->GetDrawnLabels().end());
+    return labels;
 }
 
 void WedgeWidget::_BindConverter(bool bathymetric)

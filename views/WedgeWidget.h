@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class BathyGridItem;
@@ -76,6 +77,8 @@ public:
     QGraphicsScene* GetScene() const { return m_scene; }
     // The depth grid's labels drawn at its last paint, by text, in viewport coordinates.
     QHash<QString, QRect> GetDrawnRangeLabels() const;
+    // The tick labels and "L"/"R" the rulers drew last, in the viewport's coordinates.
+    std::vector<std::pair<QString, QRect>> GetDrawnRulerLabels() const;
     bool IsServingSnapshots() const;
     // The wedge tools, null while their setting is off.
     GraphicalZoomTool* GetGraphicalZoomTool() const { return m_graphicalZoomTool; }

@@ -26,6 +26,8 @@ void ZoomViewWidget::SetupZoomWedge()
     layout->setContentsMargins(1, 1, 1, 1);
     layout->addWidget(wedge, 0, 0);
     setStyleSheet(QStringLiteral("background-color:black;"));
+    // Opens large enough to read the zoomed image and its labels; smaller by hand.
+    resize(360, 280);
 }
 
 void ZoomViewWidget::ShowArea(QRectF area)

@@ -14,7 +14,7 @@ ConnectManuallyDialog::ConnectManuallyDialog(QWidget* parent)
     setWindowTitle(QStringLiteral("Manually enter IP address"));
     auto* layout = new QVBoxLayout(this);
     auto* fieldRow = new QHBoxLayout;
-    auto* label = new QLabel(QStringLiteral("<font color='black'>IP address:</font>"), this);
+    auto* label = new QLabel(QStringLiteral("IP address:"), this);  // the dialog's light text on its dark base
     m_field = new QLineEdit(this);
     m_field->setObjectName(QStringLiteral("ipAddressEdit"));
     m_field->setInputMask(QStringLiteral("000.000.000.000; "));

@@ -128,6 +128,12 @@ ConnectionDialog::ConnectionDialog(QWidget* parent) : QDialog(parent, Qt::Window
     m_managementView = new ConnectionManagementView;
     _BuildForm();
     setStyleSheet(StyleSheets::TabDialogStyle() + QStringLiteral("#closeButton { min-width: 100px; }"));
+    // Wide enough for every tab without scroll arrows, in the fonts the style sheet gives.
+    ensurePolished();
+    const QMargins margins = m_verticalLayout->contentsMargins();
+    const int tabsWidth = m_tabWidget->tabBar()->sizeHint().width() + margins.left() + margins.right() + 8;
+    setMinimumWidth(tabsWidth);
+    resize(std::max(width(), tabsWidth), height());
     m_performUpdateButton->hide();
     m_connectAnywayButton->hide();
 

@@ -6,6 +6,7 @@
 #include "model/ISonarSetup.h"
 #include "model/SystemState.h"
 
+#include <QGraphicsView>
 #include <QLayout>
 #include <QPainter>
 #include <QPalette>
@@ -63,6 +64,9 @@ ExportImageAndInfoView::ExportImageAndInfoView(bool bathymetryFrames)
     palette.setColor(QPalette::WindowText, Qt::white);
     m_textOverlay->setPalette(palette);
     _BuildLayout(m_wedge, false, false, bathymetryFrames, false);
+    // A frame is the image alone: no view frames drawn round it.
+    for (QGraphicsView* view : findChildren<QGraphicsView*>())
+        view->setFrameShape(QFrame::NoFrame);
     // Painted only into pixmaps: never on a screen.
     setAttribute(Qt::WA_DontShowOnScreen);
 }

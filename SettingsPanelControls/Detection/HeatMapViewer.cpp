@@ -29,7 +29,8 @@ HeatMapViewer::HeatMapViewer(QWidget* parent) : QWidget(parent, Qt::Window)
     font.setPointSize(9);
     m_caption->setFont(font);
     m_caption->setMargin(10);
-    m_caption->setStyleSheet(QStringLiteral("QLabel{ color: white; background-color: transparent; }"));
+    // A dark plate under the caption: white on the grey backdrop alone is too faint.
+    m_caption->setStyleSheet(QStringLiteral("QLabel{ color: white; background-color: rgba(0, 0, 0, 170); }"));
     auto* over = new QVBoxLayout(m_view);
     over->addWidget(m_caption, 0, Qt::AlignBottom);
 
@@ -40,6 +41,9 @@ HeatMapViewer::HeatMapViewer(QWidget* parent) : QWidget(parent, Qt::Window)
     layout->addWidget(m_view, 1);
 
     setWindowTitle(QStringLiteral("Leakage Detection Heat Map"));
+    // A window of its own: the program's dark base behind the light text of its controls.
+    setObjectName(QStringLiteral("HeatMapViewer"));
+    setStyleSheet(QStringLiteral("QWidget#HeatMapViewer { background-color: #333333; }"));
     resize(800, 550);
     show();
     setAttribute(Qt::WA_DeleteOnClose);

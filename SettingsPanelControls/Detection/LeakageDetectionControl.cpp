@@ -39,9 +39,11 @@ void SelectText(QComboBox* box, const QString& text)
 LeakageDetectionControl::LeakageDetectionControl(QWidget* parent)
     : QWidget(parent), m_ui(std::make_unique<Ui::LeakageDetectionControl>())
 {
-    setStyleSheet(QStringLiteral("QLabel { color:black}"));
     m_ui->setupUi(this);
     setMinimumWidth(230);
+    // In the 220 px of the serial box the longer labels wrap, as the threshold labels do.
+    for (QLabel* label : {m_ui->choosePortLabel, m_ui->chooseBaudRateLabel})
+        label->setWordWrap(true);
     // Compact rows, so that the four groups fit beside the heat map in its 550 pixels high window.
     for (QGroupBox* box : {m_ui->serialSetupGroupBox, m_ui->ethernetSetupGroupBox, m_ui->commandServiceSetupGroupBox})
         for (QWidget* field : box->findChildren<QWidget*>())

@@ -22,6 +22,8 @@
 #include <QWizard>
 #include <QWizardPage>
 
+#include <algorithm>
+
 namespace zelk_gui_facade {
 
 namespace {
@@ -143,7 +145,8 @@ void ApplanixSetupWizardUi::setupUi(QWizard* wizard)
         grid->addWidget(Label("Primary Antenna", frame, "antennaLabel"), 0, 0);
         grid->addWidget(antennaComboBox, 0, 1);
         antennaHeightLabel = Label("Ant. Bottom to Phase Center", frame, "antennaHeightLabel");
-        antennaHeightLabel->setMinimumWidth(140);
+        // 140 at least, and never narrower than its text.
+        antennaHeightLabel->setMinimumWidth(std::max(140, antennaHeightLabel->sizeHint().width()));
         antennaHeightSpinBox = Named(new QDoubleSpinBox(frame), "antennaHeightSpinBox");
         antennaHeightSpinBox->setDecimals(4);  // 0.1 mm, and finer in feet
         antennaHeightSpinBox->setSingleStep(0.001);

@@ -92,6 +92,12 @@ NtripClientDialog::NtripClientDialog(std::shared_ptr<NTRIPVeduru> v, QWidget* pa
     fetchButton = form->buttonBox->addButton(tr("Fetch Sources"), QDialogButtonBox::ActionRole);
     fetchButton->setObjectName(QStringLiteral("fetchButton"));
     _ShowCloseButton();
+    // The button row stays whole at the smallest width.
+    ensurePolished();
+    if (layout()) {
+        const QMargins m = layout()->contentsMargins();
+        setMinimumWidth(std::max(minimumWidth(), form->buttonBox->sizeHint().width() + m.left() + m.right()));
+    }
 
     _LoadSettings();
 

@@ -88,6 +88,10 @@ void SkyPlotDialog::_BuildForm()
     secondaryGrid->addWidget(secondaryTable, 1, 0);
     tabs->addTab(secondaryTab, QStringLiteral("Secondary"));
     tabs->setCurrentIndex(0);
+    // Both tab titles stay whole at the smallest size.
+    ensurePolished();
+    const QMargins m = grid->contentsMargins();
+    setMinimumWidth(tabs->tabBar()->sizeHint().width() + m.left() + m.right() + 8);
 }
 
 void SkyPlotDialog::_OnApplanixStatusChanged(const zelk_gui_facade::ApplanixStatusInfo& info)

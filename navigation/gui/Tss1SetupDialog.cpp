@@ -108,9 +108,16 @@ Tss1SetupDialog::Tss1SetupDialog(std::shared_ptr<IINSVeduru> i, QWidget* parent)
     connect(this, &QDialog::accepted, this, &Tss1SetupDialog::_Apply);
 
     useCheckBox->setChecked(inUse);
-    int portIndex = portComboBox->findText(QStringLiteral("COM%1").arg(state.tss1Port), Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (portIndex < 0)
-        portIndex = portComboBox->findText(QStringLiteral("ttyS%1").arg(state.tss1Port), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    // Nothing saved yet reads as port 0: that is no choice, not ttyS0.
+    const bool neverStarted = !inUse && state.tss1Port == 0 && state.tss1BaudRate == 0;
+    int portIndex = -1;
+    if (!neverStarted) {
+        portIndex = portComboBox->findText(QStringLiteral("COM%1").arg(state.tss1Port),
+                                           Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (portIndex < 0)
+            portIndex = portComboBox->findText(QStringLiteral("ttyS%1").arg(state.tss1Port),
+                                               Qt::MatchExactly | Qt::MatchCaseSensitive);
+    }
     portComboBox->setCurrentIndex(portIndex);
     baudRateComboBox->setCurrentIndex(
         baudRateComboBox->findText(QString::number(state.tss1BaudRate), Qt::MatchExactly | Qt::MatchCaseSensitive));

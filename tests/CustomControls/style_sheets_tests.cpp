@@ -18,6 +18,7 @@
 #include <QtGlobal>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -34,27 +35,27 @@ struct BuilderCase {
 const std::vector<const char*> kPushButton{
     "QPushButton{", "border: 1px solid gray", "#4D4D4D", "min-width: 50px", "9pt", "QPushButton:enabled",
     "QPushButton#autoBandwidth", "9px", "min-width: 18px", "BigButtonSpinBoxDecorator QPushButton",
-    "QPushButton:hover", "QPushButton:checked", "gray", "QPushButton:pressed", "#CCCCCC", "QPushButton:!enabled",
-    "#666666"};
+    "QPushButton:hover", "QPushButton:checked", "#666666", "QPushButton:pressed", "#CCCCCC", "QPushButton:!enabled",
+    "#A0A0A0"};
 const std::vector<const char*> kToolButton{"QToolButton{",        "#4D4D4D", "QToolButton:hover",
-                                           "QToolButton:checked", "gray",    "QToolButton:pressed",
-                                           "#CCCCCC",             "QToolButton:!enabled", "#666666"};
+                                           "QToolButton:checked", "#666666", "QToolButton:pressed",
+                                           "#CCCCCC",             "QToolButton:!enabled", "#A0A0A0"};
 const std::vector<const char*> kLineEdit{"QLineEdit{", "#4D4D4D", "QLineEdit:hover", "#999999",
-                                         "QLineEdit:!enabled", "gray"};
-const std::vector<const char*> kTextEdit{"QTextEdit{", "#404040", "QTextEdit:!enabled", "gray"};
-const std::vector<const char*> kPlainTextEdit{"QPlainTextEdit{", "#404040", "QPlainTextEdit:!enabled", "gray"};
+                                         "QLineEdit:!enabled", "#A0A0A0"};
+const std::vector<const char*> kTextEdit{"QTextEdit{", "#404040", "QTextEdit:!enabled", "#A0A0A0"};
+const std::vector<const char*> kPlainTextEdit{"QPlainTextEdit{", "#404040", "QPlainTextEdit:!enabled", "#A0A0A0"};
 const std::vector<const char*> kComboBox{
     "QComboBox QListView{", "9pt", "QComboBox QListView::item{", "#4D4D4D", "QComboBox QListView::item:selected",
     "gray", "QComboBox{", "padding-left: 5px", "#4D4D4D", "QComboBox:hover", "#999999", "QComboBox::drop-down{",
     "QComboBox::drop-down:hover", "QComboBox::drop-down:on", "#545454", "QComboBox::down-arrow",
-    ":/spinbox_down_arrow", "QComboBox:!enabled", "gray"};
+    ":/spinbox_down_arrow", "QComboBox:!enabled", "#A0A0A0"};
 const std::vector<const char*> kSpinBox{
     "QAbstractSpinBox{", "9pt", "#4D4D4D", "QAbstractSpinBox:hover", "#999999", "QAbstractSpinBox::down-button",
     "QAbstractSpinBox::up-button", "border-style: none", "QAbstractSpinBox::down-button:hover",
     "QAbstractSpinBox::up-button:hover", "#545454", "QAbstractSpinBox::down-arrow", ":/spinbox_down_arrow",
-    "QAbstractSpinBox::up-arrow", ":/spinbox_up_arrow", "QAbstractSpinBox:!enabled", "gray"};
+    "QAbstractSpinBox::up-arrow", ":/spinbox_up_arrow", "QAbstractSpinBox:!enabled", "#A0A0A0"};
 const std::vector<const char*> kGroupBox{"QGroupBox{", "margin-top: 6px", "#333333", "QGroupBox:!enabled",
-                                         "gray", "QGroupBox::title", "subcontrol-origin: border",
+                                         "gray", "#A0A0A0", "QGroupBox::title", "subcontrol-origin: border",
                                          "left: 9px", "bottom: 6px"};
 const std::vector<const char*> kFrameLines{"frameShape=\"4\"", "frameShape=\"5\"", "gray"};
 const std::vector<const char*> kScrollArea{"QWidget#scrollAreaWidgetContents", "#404040"};
@@ -174,7 +175,7 @@ QColor LightestTextPixel(QPushButton& button)
     return lightest;
 }
 
-TEST_F(StyleSheetBuilders, DisabledButtonOfADialogDrawsItsTextInDarkGray)
+TEST_F(StyleSheetBuilders, DisabledButtonOfADialogDrawsItsTextDimmedButReadable)
 {
     QDialog dialog;
     dialog.setStyleSheet(StyleSheets::DialogStyle());
@@ -188,9 +189,15 @@ TEST_F(StyleSheetBuilders, DisabledButtonOfADialogDrawsItsTextInDarkGray)
     dialog.show();
 
     const QColor off = LightestTextPixel(*disabled);
-    EXPECT_NEAR(off.red(), 0x66, 3) << qPrintable(off.name());
-    EXPECT_NEAR(off.green(), 0x66, 3);
-    EXPECT_NEAR(off.blue(), 0x66, 3);
+    EXPECT_NEAR(off.red(), 0xA0, 3) << qPrintable(off.name());
+    EXPECT_NEAR(off.green(), 0xA0, 3);
+    EXPECT_NEAR(off.blue(), 0xA0, 3);
+    // At least 3:1 on the button's #4D4D4D (relative luminances 0.352 and 0.074).
+    const auto luminance = [](double v) {
+        v /= 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    EXPECT_GE((luminance(off.red()) + 0.05) / (luminance(0x4D) + 0.05), 3.0);
     EXPECT_GT(LightestTextPixel(*enabled).lightness(), 0xF0) << "an enabled button writes white";
 }
 

@@ -95,7 +95,7 @@ TEST(MainWindowAlone, FirstStartIsMaximisedAndTheGeometryIsKeptAcrossARestart)
         EXPECT_TRUE(log.Has("Main Window Geometry for key: N7 is Invalid"));
         EXPECT_TRUE(window.windowState() & Qt::WindowMaximized);
         EXPECT_EQ(window.objectName(), "MainWindow");
-        EXPECT_EQ(window.minimumSize(), QSize(600, 350));
+        EXPECT_EQ(window.minimumSize(), QSize(MainWindow::kMinimumWidth, MainWindow::kMinimumHeight));
         // No sonar yet: the bathymetric title.
         EXPECT_EQ(window.windowTitle(), "Kavden ZELK GUI - Bathymetric Mode");
         EXPECT_EQ(window.GetSonarViewLayout()->GetSplitter()->count(), 0);
@@ -590,10 +590,11 @@ TEST_F(MainWindowOnKestro, ClosingWhileRecordingAsksFirstAndNoKeepsRecording)
     // The two have a row of their own: nothing of the view (overlay, notification panel) lies
     // under them.
     QApplication::processEvents();
-    const QRect frame = item->GetLayoutFrame()->geometry();
-    EXPECT_FALSE(item->GetRecordingLabel()->geometry().intersects(frame));
-    EXPECT_FALSE(item->GetFileLabel()->geometry().intersects(frame));
-    EXPECT_FALSE(item->GetRecordingLabel()->geometry().intersects(item->GetFileLabel()->geometry()));
+    const auto inItem = [item](const QWidget* w) { return QRect(w->mapTo(item, QPoint(0, 0)), w->size()); };
+    const QRect frame = inItem(item->GetLayoutFrame());
+    EXPECT_FALSE(inItem(item->GetRecordingLabel()).intersects(frame));
+    EXPECT_FALSE(inItem(item->GetFileLabel()).intersects(frame));
+    EXPECT_FALSE(inItem(item->GetRecordingLabel()).intersects(inItem(item->GetFileLabel())));
 
     {
         ModalAnswerer no("StopRecordingQuestion", QMessageBox::No);

@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QStringListModel>
 #include <QTabWidget>
 #include <QThreadPool>
@@ -28,6 +29,7 @@
 
 #include <log4cpp/Category.hh>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <mutex>
@@ -189,7 +191,8 @@ void RotatorTerminalForm::SetupUi(QWidget* w)
     w->resize(680, 720);
     w->setMinimumSize(680, 720);
     w->setStyleSheet(QStringLiteral("background-color: black;\ncolor: yellow;"));
-    const QString grey = QStringLiteral("background-color: grey;");
+    // Dark enough that the yellow text on the buttons and the port box reads (7.5:1).
+    const QString grey = QStringLiteral("background-color: #505050;");
 
     auto* top = new QVBoxLayout(w);
 
@@ -414,6 +417,19 @@ void RotatorTerminalForm::SetupUi(QWidget* w)
     for (QPushButton* b : {reloadButton, connectButton, sendButton, stopMotionButton, leftIncrementButton,
                            rightIncrementButton, upIncrementButton, downIncrementButton, homeButton})
         b->setStyleSheet(grey);
+
+    // The lists hold whole history lines such as "Parsed to mean: PanAngle=-179.999"; the window
+    // grows to hold them beside the tabs.
+    const int listWidth =
+        repliesListView->fontMetrics().horizontalAdvance(QStringLiteral("Parsed to mean: PanAngle=-179.999")) +
+        2 * repliesListView->frameWidth() + w->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8;
+    for (QListView* list : {sentCommandsListView, repliesListView}) {
+        list->setMinimumWidth(listWidth);
+        list->setStyleSheet(QStringLiteral("QListView { border: 1px solid grey; }"));
+    }
+    const QSize least = top->totalMinimumSize();
+    w->setMinimumSize(std::max(680, least.width()), std::max(720, least.height()));
+    w->resize(w->minimumSize());
 }
 
 // ---------------------------------------------------------------- construction

@@ -60,7 +60,7 @@ TEST(LeakageDetectionControlForm, NamesTextsSizesMasksAndFocusOrder)
     auto* panel = new LeakageDetectionControl(&viewer);
     EXPECT_EQ(panel->minimumWidth(), 230);
     EXPECT_EQ(panel->windowTitle(), "Tune Detection");
-    EXPECT_EQ(panel->styleSheet(), "QLabel { color:black}");
+    EXPECT_EQ(panel->styleSheet(), QString());  // labels keep the program's light text
     const struct {
         const char* name;
         const char* title;

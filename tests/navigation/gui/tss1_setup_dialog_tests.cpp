@@ -26,7 +26,8 @@ struct Tss1DialogTest : ::testing::Test {
         Tss1SetupDialog::SetPortLister([] {
             return Tss1SetupDialog::PortList{{"COM2", "Second port"}, {"ttyUSB0", "USB adapter"},
                                              {"COM10", "Tenth port"}, {"ttyS4", "Motherboard port"},
-                                             {"COM4", "Fourth port"},  {"COMX", "Not a port"}};
+                                             {"COM4", "Fourth port"},  {"COMX", "Not a port"},
+                                             {"ttyS0", ""}};
         });
     }
     ~Tss1DialogTest() override { Tss1SetupDialog::SetPortLister(nullptr); }
@@ -64,7 +65,7 @@ TEST_F(Tss1DialogTest, FirstUseShowsNothingChosenAndListsOpenablePortsInTextOrde
     QStringList ports;
     for (int i = 0; i < f.port->count(); ++i)
         ports << f.port->itemText(i);
-    EXPECT_EQ(ports, (QStringList{"COM10", "COM2", "COM4", "ttyS4"}));
+    EXPECT_EQ(ports, (QStringList{"COM10", "COM2", "COM4", "ttyS0", "ttyS4"}));
     QStringList rates;
     for (int i = 0; i < f.baud->count(); ++i)
         rates << f.baud->itemText(i);

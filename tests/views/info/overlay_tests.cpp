@@ -36,7 +36,9 @@ TEST(TextOverlayLines, ScanInformationTable)
     WedgeImageInfo info;
     info.sweepTime = 0.0;  // equals the zeroed cache
     overlay.SetScanInfo(info);
-    for (TextOverlay::Line l : {TextOverlay::SweepTime, TextOverlay::Bandwidth, TextOverlay::PingNumber,
+    // A CW pulse: its bandwidth 0 is shown from the first ping on, without a direction.
+    EXPECT_EQ(overlay.Line(TextOverlay::Bandwidth), QStringLiteral("Bandwidth:       0 kHz"));
+    for (TextOverlay::Line l : {TextOverlay::SweepTime, TextOverlay::PingNumber,
                                 TextOverlay::Rate, TextOverlay::PacketsLost, TextOverlay::BoatRollAndVexa})
         EXPECT_FALSE(overlay.Shown(l)) << l;
     EXPECT_TRUE(overlay.Shown(TextOverlay::SonarName));
@@ -97,7 +99,7 @@ TEST(TextOverlayLines, ScanInformationTable)
     EXPECT_EQ(overlay.Line(TextOverlay::FocusDistance), QStringLiteral("Focus Distance:  12.0 m"));
     EXPECT_FALSE(overlay.Shown(TextOverlay::BoatPitch));
 
-    // Next ping: 4 lost packets turn red, a known frame rate wins, bandwidth 0 reads "down",
+    // Next ping: 4 lost packets turn red, a known frame rate wins, bandwidth 0 has no direction,
     // invalid values hide their lines.
     info.lostPacketTotal = 4;
     info.frameRate = 7.5;
@@ -109,7 +111,7 @@ TEST(TextOverlayLines, ScanInformationTable)
     overlay.SetScanInfo(info);
     EXPECT_EQ(overlay.GetLine(TextOverlay::PacketsLost)->styleSheet(), QStringLiteral("QLabel { color : #FF6347; }"));
     EXPECT_EQ(overlay.Line(TextOverlay::Rate), QStringLiteral("Frame Rate:       7.5 fps"));
-    EXPECT_EQ(overlay.Line(TextOverlay::Bandwidth), QStringLiteral("Bandwidth:       0 kHz down"));
+    EXPECT_EQ(overlay.Line(TextOverlay::Bandwidth), QStringLiteral("Bandwidth:       0 kHz"));
     for (TextOverlay::Line l : {TextOverlay::BoatRollAndVexa, TextOverlay::Resolution, TextOverlay::FocusDistance})
         EXPECT_FALSE(overlay.Shown(l)) << l;
 

@@ -5,6 +5,7 @@
 
 #include "views/DragableLineItem.h"
 #include "views/GraphicsDistanceLineItem.h"
+#include "views/LabelExclusion.h"
 #include "views/PolyLineItem.h"
 #include "views/ScalingGraphicsView.h"
 
@@ -12,11 +13,13 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QImage>
 #include <QPainter>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <tuple>
 
 using zelk_gui_facade::BottomLineItem;
 
@@ -345,3 +348,76 @@ TEST(DragableLineItem, ADragKeepsTheHandlersOffsetAndEndsWithoutItsPreview)
 }
 
 }  // namespace
+
+// A label's rectangle is measured in the painted widget's own coordinates also when the paint is
+// redirected (into its window's backing store, or a pixmap its parent is grabbed into): there the
+// kept-clear area of the widget holds, and the overlay's place is known.
+TEST(LabelExclusion, LabelRectsAreInThePaintedWidgetsCoordinates)
+{
+    class Probe : public QWidget {
+    public:
+        using QWidget::QWidget;
+        QRect drawn;
+        bool allowed = true;
+    protected:
+        void paintEvent(QPaintEvent*) override
+        {
+            QPainter painter(this);
+            painter.translate(5, 5);
+            drawn = zelk_gui_facade::DeviceLabelRect(&painter, QRectF(10, 20, 30, 10));
+            allowed = zelk_gui_facade::LabelAllowed(this, drawn);
+        }
+    };
+    QWidget window;
+    window.resize(400, 300);
+    auto* probe = new Probe(&window);
+    probe->setGeometry(50, 40, 200, 100);
+    for (const QRect& area : {QRect(), QRect(0, 0, 12, 12), QRect(20, 30, 5, 5), QRect(60, 60, 40, 20)}) {
+        SCOPED_TRACE(area.x());
+        zelk_gui_facade::SetLabelExclusion(probe, area);
+        window.grab();
+        EXPECT_EQ(probe->drawn, QRect(15, 25, 30, 10));
+        // Only an area over the label itself keeps it out; the same area in the window's
+        // coordinates (60,60) does not.
+        EXPECT_EQ(probe->allowed, area != QRect(20, 30, 5, 5));
+    }
+}
+
+// A view too small for the ticks: the labels that would cover one drawn before them (on the
+// ruler or on its peer) or stand over the view's edge are left out, the others drawn.
+TEST(GraphicsDistanceLineItem, LeavesOutLabelsThatWouldCoverAnotherOrBeCut)
+{
+    auto converter = SectorConverter();
+    QGraphicsScene scene;
+    auto* left = new GraphicsDistanceLineItem;
+    auto* right = new GraphicsDistanceLineItem;
+    for (auto [ruler, mode, label] : {std::make_tuple(left, 0, "L"), std::make_tuple(right, 1, "R")}) {
+        ruler->SetCoordinateConverter(converter);
+        ruler->SetAngleMode(mode);
+        ruler->SetLabel(label);
+        ruler->SetTickMarks(true, 1);
+        ruler->Recompute();
+        scene.addItem(ruler);
+    }
+    right->SetLabelPeer(left);
+    for (const QSize size : {QSize(900, 700), QSize(200, 150)}) {
+        SCOPED_TRACE(size.width());
+        QGraphicsView view(&scene);
+        view.setFrameShape(QFrame::NoFrame);
+        view.resize(size);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        view.fitInView(scene.itemsBoundingRect(), Qt::KeepAspectRatio);
+        view.viewport()->grab();
+        std::vector<std::pair<QString, QRect>> all = left->GetDrawnLabels();
+        all.insert(all.end(), right->GetDrawnLabels().begin(), right->GetDrawnLabels().end());
+        EXPECT_GE(all.size(), 4u);
+        const QRect area = view.viewport()->rect().adjusted(-2, -2, 2, 2);
+        for (std::size_t a = 0; a < all.size(); ++a) {
+            EXPECT_TRUE(area.contains(all[a].second)) << all[a].first.toStdString();
+            for (std::size_t b = a + 1; b < all.size(); ++b)
+                EXPECT_FALSE(all[a].second.intersects(all[b].second))
+                    << all[a].first.toStdString() << " and " << all[b].first.toStdString();
+        }
+    }
+}

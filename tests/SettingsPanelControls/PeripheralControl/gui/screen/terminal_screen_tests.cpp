@@ -31,7 +31,8 @@ Shares Measure(const QImage& image)
             const QColor c = image.pixelColor(x, y);
             if (c.red() < 16 && c.green() < 16 && c.blue() < 16) s.black += 1;
             if (c.red() > 180 && c.green() > 180 && c.blue() < 90) s.yellow += 1;
-            if (std::abs(c.red() - 128) < 12 && std::abs(c.green() - 128) < 12 && std::abs(c.blue() - 128) < 12)
+            // The port box and the buttons: a mid grey, dark enough under their yellow text.
+            if (c.red() >= 0x40 && c.red() <= 0x8C && std::abs(c.green() - c.red()) < 6 && std::abs(c.blue() - c.red()) < 6)
                 s.grey += 1;
         }
     }

@@ -1,0 +1,672 @@
+// Every window as a person sees it under Xvfb at 1600 x 1000, with the program's style sheet: at
+// its opening size, on each tab, and at its smallest. A text over a text, a cut text or too little
+// contrast on the grab is a finding; every finding fails. ZELK_LOOK_DIR receives the grabs,
+// texts.tsv and findings.tsv.
+#include "LookCheck.h"
+
+#include "facade/live/BathyFixture.h"
+#include "facade/live/FWDFixture.h"
+
+#include "CustomControls/ExitDialog.h"
+#include "CustomControls/OpenRecordingDialog.h"
+#include "CustomControls/PersistentNeverShowAgainDialog.h"
+#include "Dialogs/CommandTerminal.h"
+#include "Dialogs/ConnectionDialog/ConnectManuallyDialog.h"
+#include "Dialogs/ConnectionDialog/ConnectionDialog.h"
+#include "Dialogs/ConnectionDialog/SystemLog.h"
+#include "Dialogs/LoadConfigDialog.h"
+#include "facade/api/PredefinedVeduru.h"
+#include "Dialogs/OperationProgressDialog.h"
+#include "Dialogs/OptionsDialog.h"
+#include "navigation/DeviceOperation.h"
+#include "Dialogs/SaveConfigDialog.h"
+#include "Export/S7kExport/GridDbExportDialog.h"
+#include "Export/S7kExport/ImageExportDialog.h"
+#include "Export/S7kExport/S7kExportDialog.h"
+#include "Export/S7kExport/VideoExportDialog.h"
+#include "Export/sessions/ExportImageAndInfoView.h"
+#include "Export/sessions/ExportViewModels.h"
+#include "machines/RecordedDataMachine.h"
+#include "imaging/ProcessedData.h"
+#include "model/SonarSetup.h"
+#include "SettingsPanelControls/Detection/HeatMapViewer.h"
+#include "SettingsPanelControls/Detection/SerialPortSetupDialog.h"
+#include "SettingsPanelControls/PeripheralControl/gui/RotatorTerminal.h"
+#include "SettingsPanelControls/S7kServer/S7kServerMessageWindow.h"
+#include "Tags/FrameTagDialog.h"
+#include "imaging/Serial2.h"
+#include "navigation/gui/AntennasPerspectiveView.h"
+#include "navigation/gui/ApplanixSetupWizard.h"
+#include "navigation/gui/ScriptedSelected.h"
+#include "navigation/gui/ApplanixFaultDetectionDialog.h"
+#include "navigation/gui/NtripClientDialog.h"
+#include "navigation/gui/SkyPlotDialog.h"
+#include "navigation/gui/Tss1SetupDialog.h"
+#include "views/ScalingGraphicsView.h"
+#include "views/ImageAndInfoView.h"
+#include "views/TextOverlay.h"
+#include "views/WedgeWidget.h"
+#include "views/ZoomViewWidget.h"
+
+#include "BottomPanelControls/BottomPanel.h"
+#include "BottomPanelControls/PlaybackControlsView.h"
+#include "CustomControls/PanelItem.h"
+#include "Dialogs/ConnectionDialog/AvailableSonarsModel.h"
+#include "Dialogs/ConnectionDialog/ConnectionManagementView.h"
+#include "SettingsPanelControls/SettingsPanel.h"
+#include "SettingsPanelControls/SidePanel.h"
+#include "app/MainWindow.h"
+#include "app/MultiSonarView.h"
+#include "facade/SelectedPlaybackVeduru.h"
+#include "facade/Veduru.h"
+#include "machines/playback/PlaybackFixtures.h"
+#include "services/FilePath.h"
+#include "services/SettingsKeys.h"
+
+#include <QApplication>
+#include <QDockWidget>
+#include <QMessageBox>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QTest>
+#include <QWizard>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+using namespace zelk_gui_facade;
+
+namespace {
+
+bool OnXcb() { return std::getenv("DISPLAY") && QGuiApplication::platformName() == "xcb"; }
+
+void Settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+QString TabName(const QString& text)
+{
+    QString name;
+    for (const QChar c : text)
+        if (c.isLetterOrNumber())
+            name += c;
+    return name;
+}
+
+// Looks at windows and fails on each finding.
+class Looker {
+public:
+    // scene: adds the texts the window's scenes paint, before each look.
+    using Scene = std::function<void(look::Look&)>;
+
+    void Once(QWidget* window, const QString& name, const Scene& scene = {})
+    {
+        Settle();
+        if (scene)
+            scene(m_look);
+        for (const look::Finding& f : m_look.Check(window, name))
+            ADD_FAILURE() << f.png.toStdString() << ": " << f.what.toStdString();
+        ++m_grabs;
+    }
+
+    // At the size it opens with and at its smallest, on every tab of its tab widgets.
+    void AtBothSizes(QWidget* window, const QString& name, const Scene& scene = {})
+    {
+        if (!window->isVisible())
+            window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window)) << name.toStdString();
+        EachTab(window, name, scene);
+        QSize least = window->minimumSize();
+        if (least.isEmpty())
+            least = window->minimumSizeHint();
+        if (least.isValid() && !least.isEmpty() && least != window->size()) {
+            window->resize(least);
+            Settle();
+            EachTab(window, name, scene);
+        }
+    }
+
+    int Grabs() const { return m_grabs; }
+
+private:
+    void EachTab(QWidget* window, const QString& name, const Scene& scene)
+    {
+        Once(window, name, scene);
+        for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
+            if (!tabs->isVisible())
+                continue;
+            const int was = tabs->currentIndex();
+            for (int i = 0; i < tabs->count(); ++i) {
+                if (i == was || !tabs->isTabEnabled(i))
+                    continue;
+                tabs->setCurrentIndex(i);
+                Once(window, name + "-" + TabName(tabs->tabText(i)), scene);
+            }
+            tabs->setCurrentIndex(was);
+        }
+        if (auto* wizard = qobject_cast<QWizard*>(window)) {
+            for (int id : wizard->pageIds()) {
+                if (id == wizard->currentId())
+                    continue;
+                wizard->setStartId(id);
+                wizard->restart();
+                Once(window, name + "-page" + QString::number(id), scene);
+            }
+        }
+    }
+
+    look::Look m_look;
+    int m_grabs = 0;
+};
+
+// An operation of a device, half done.
+class HalfDone : public DeviceOperationProgress {
+public:
+    QString GetName() const override { return QStringLiteral("Uploading the POS configuration"); }
+};
+
+// Three stored presets, one of them on a quick button.
+class ThreePresets : public IVeduruSignals, public PredefinedVeduru {
+public:
+    ThreePresets() : PredefinedVeduru(this)
+    {
+        m_predefined.names = QStringList{"Deep", "Harbour", "Shallow"};
+        m_predefined.visibleButtons = QStringList{"Shallow"};
+        m_predefined.folder = QStringLiteral("/data/PredefinedSonarSettings/Bathy/");
+    }
+    void CreatePredefined(QString) override {}
+    void RemovePredefined(QString) override {}
+    void ApplyFactory() override {}
+    void ApplyPredefined(QString) override {}
+    void SetVisibleButtons(QStringList) override {}
+};
+
+struct WindowCase {
+    const char* name;
+    std::function<std::unique_ptr<QWidget>()> make;
+};
+
+TEST(LookOfWindows, DialogsAndToolWindows)
+{
+    if (!OnXcb())
+        GTEST_SKIP() << "no X display (xvfb-run)";
+    REQUIRE_PRIVATE_NETWORK();
+    Serial2 serial;
+    HalfDone operation;
+    const auto insFacade = std::make_shared<ScriptedSelected>();
+    const auto presets = std::make_shared<ThreePresets>();
+    const std::vector<WindowCase> windows = {
+        {"ApplanixSetupWizard",
+         [insFacade] {
+             return std::make_unique<ApplanixSetupWizard>(INSSystem(), std::make_shared<INSSetup>(), insFacade,
+                                                          std::weak_ptr<NtripClientDialog>());
+         }},
+        {"OperationProgressDialog",
+         [&operation] {
+             auto dialog = std::make_unique<OperationProgressDialog>(&operation, 0);
+             emit operation.ProgressChanged(0.5f);
+             return dialog;
+         }},
+        {"ConnectionDialog", [] { return std::make_unique<ConnectionDialog>(); }},
+        {"OptionsDialog", [] { return std::make_unique<OptionsDialog>(); }},
+        {"OptionsDialog-ppsTiming",
+         [] {
+             // With 1PPS+ZDA timing the NTP server's label and list are disabled: dimmed, still legible.
+             auto dialog = std::make_unique<OptionsDialog>();
+             for (QLabel* label : dialog->findChildren<QLabel*>())
+                 if (label->text() == "NTP Server:")
+                     label->setEnabled(false);
+             if (auto* tabs = dialog->findChild<QTabWidget*>())
+                 tabs->setCurrentIndex(1);
+             return dialog;
+         }},
+        {"LoadConfigDialog",
+         [presets] {
+             auto dialog = std::make_unique<LoadConfigDialog>();
+             dialog->SetVeduru(presets);
+             return dialog;
+         }},
+        {"SaveConfigDialog", [] { return std::make_unique<SaveConfigDialog>(); }},
+        {"ConnectManuallyDialog", [] { return std::make_unique<ConnectManuallyDialog>(); }},
+        {"SystemLog", [] { return std::make_unique<SystemLog>(nullptr, Qt::Dialog); }},
+        {"Tss1SetupDialog", [] { return std::make_unique<Tss1SetupDialog>(nullptr); }},
+        {"NtripClientDialog", [] { return std::make_unique<NtripClientDialog>(nullptr); }},
+        {"SkyPlotDialog", [] { return std::make_unique<SkyPlotDialog>(); }},
+        {"AntennasPerspectiveViewDialog", [] { return std::make_unique<AntennasPerspectiveViewDialog>(); }},
+        {"ApplanixFaultDetectionDialog", [] { return std::make_unique<ApplanixFaultDetectionDialog>(); }},
+        {"OpenRecordingDialog", [] { return std::make_unique<OpenRecordingDialog>(); }},
+        {"ExitDialog", [] { return std::make_unique<ExitDialog>(false, 100.0); }},
+        {"PersistentNeverShowAgainDialog",
+         [] {
+             return std::make_unique<PersistentNeverShowAgainDialog>(
+                 "lookCheck", "The head restarts after the update. Keep it powered until it answers again.", false);
+         }},
+        {"FrameTagDialog", [] { return std::make_unique<FrameTagDialog>(std::weak_ptr<ITagRecorder>()); }},
+        {"S7kExportDialog", [] { return std::make_unique<S7kExportDialog>(); }},
+        {"ImageExportDialog", [] { return std::make_unique<ImageExportDialog>(); }},
+        {"ExportCurrentPingDialog", [] { return std::make_unique<ExportCurrentPingDialog>(); }},
+        {"GridDbExportDialog", [] { return std::make_unique<GridDbExportDialog>(); }},
+        {"VideoExportDialog", [] { return std::make_unique<VideoExportDialog>(); }},
+        {"VideoExportDialog-exporting",
+         [] {
+             // Half way through an export: the progress shows its percentage.
+             auto dialog = std::make_unique<VideoExportDialog>();
+             dialog->OnUpdateProgress(50);
+             return dialog;
+         }},
+        {"SerialPortSetupDialog", [&serial] { return std::make_unique<SerialPortSetupDialog>(&serial); }},
+        {"CommandTerminal", [] { return std::make_unique<CommandTerminal>(); }},
+        {"HeatMapViewer", [] { return std::make_unique<HeatMapViewer>(); }},
+        {"S7kServerMessageWindow", [] { return std::make_unique<S7kServerMessageWindow>(); }},
+        {"RotatorTerminal",
+         [] {
+             // With a history: a command sent, its reply and what it was read to mean.
+             auto terminal = std::make_unique<RotatorTerminal>();
+             QMetaObject::invokeMethod(terminal.get(), "_AppendSentCommands", Q_ARG(QString, "$AMRL0905R\\r\\n"));
+             QMetaObject::invokeMethod(terminal.get(), "_OnSuccessfulParse", Q_ARG(QString, "$AMRL0905R"),
+                                       Q_ARG(QString, "$AMRL0905R,PAN,0905A,TILT,0000A"),
+                                       Q_ARG(QString, "PanAngle=90.022"));
+             return terminal;
+         }},
+        {"ZoomViewWidget",
+         [] {
+             auto zoom = std::make_unique<ZoomViewWidget>(nullptr, Qt::Dialog);
+             zoom->SetupZoomWedge();
+             zoom->setWindowTitle("Graphical Zoom View");
+             return zoom;
+         }},
+    };
+    Looker looker;
+    for (const WindowCase& c : windows) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QWidget> window = c.make();
+        looker.AtBothSizes(window.get(), c.name);
+        window->hide();
+        Settle();
+    }
+    EXPECT_GE(looker.Grabs(), int(2 * windows.size()));
+}
+
+void WedgeTexts(QWidget* window, look::Look& look);
+
+// The export view fed a product directly at the video sizes: its depth labels drawn, each clear
+// of the overlay and of the other texts, legible on the frame's pixels.
+TEST(LookOfWindows, ExportedFrames)
+{
+    for (const auto& [name, size] : {std::make_pair("720p", QSize(1280, 720)), std::make_pair("1080p", QSize(1920, 1080))}) {
+        SCOPED_TRACE(name);
+        ExportImageAndInfoView view(true);
+        std::shared_ptr<ProcessedWaterColData> frame;
+        QObject::connect(&view, &ExportImageAndInfoView::ExportDataReady,
+                         [&frame](std::shared_ptr<ProcessedWaterColData> d) { frame = std::move(d); });
+        auto setup = std::make_shared<SonarSetup>();
+        setup->SetStartRange(1.0);
+        setup->SetStopRange(40.0);
+        setup->GetSetupData().start_angle = 70.0f;
+        setup->GetSetupData().end_angle = -70.0f;
+        setup->GetSetupData().focus = 12.5f;
+        std::strcpy(setup->GetSetupData().sonar_id, "62810-1-b_1234");
+        view.OnDisplaySetupChanged(setup, ~uint64_t(0));
+        view.SetExportSize(size);
+        auto data = std::make_shared<ProcessedWaterColData>();
+        // Sparse echoes on a dark water column, as a head sees it.
+        data->image = QImage(256, 400, QImage::Format_ARGB32);
+        data->image.fill(Qt::black);
+        for (int y = 0; y < data->image.height(); ++y)
+            for (int x = 0; x < data->image.width(); ++x)
+                if ((x * 31 + y * 17) % 97 == 0)
+                    data->image.setPixel(x, y, qRgb(220, 220, 220));
+        data->beam_angles = std::make_shared<std::vector<float>>();
+        for (int b = 0; b < 256; ++b)
+            data->beam_angles->push_back(float((-70.0 + 140.0 * b / 255.0) * M_PI / 180.0));
+        data->ping_number = 417;
+        data->time = 1700000000.0;
+        data->ping_rate = 12.5;
+        data->sound_velocity = 1490.0;
+        data->frequency = 400000.0f;
+        data->bandwidth = 80000.0f;
+        data->pulse_length = 0.0005f;
+        data->range_resolution = 2.5;
+        view.OnWaterColumnDataReady(data);
+        view.OnWaterColumnDataReady(data);
+        ASSERT_TRUE(frame);
+        ASSERT_EQ(frame->image.size(), size);
+        look::Look look;
+        WedgeTexts(&view, look);
+        EXPECT_GT(view.GetExportWedge()->GetDrawnRangeLabels().size(), 3) << "depth labels drawn";
+        for (const look::Finding& f : look.CheckRendered(&view, frame->image, QStringLiteral("ExportView-") + name))
+            ADD_FAILURE() << f.png.toStdString() << ": " << f.what.toStdString();
+    }
+}
+
+// A recording exported as images by the program's export engine at the video sizes: the frame is
+// the wedge and its overlay on black, nothing drawn along its edges or into its corners.
+TEST(LookOfWindows, ExportedFramesOfARecording)
+{
+    playtest::SessionFolder folder;
+    std::vector<playtest::Ping> pings;
+    for (int i = 0; i < 4; ++i) {
+        playtest::Ping p{40 + i, 1000.0 + 0.2 * double(i)};
+        p.beams = 128;
+        p.samples = 200;
+        p.scanSampleRate = 20000.0f;
+        pings.push_back(p);
+    }
+    folder.Write(pings);
+    auto machine = std::make_shared<RecordedDataMachine>();
+    ASSERT_TRUE(machine->OpenRecording(folder.Path()));
+    {
+        ImageExportViewModel model(machine);
+        QSignalSpy status(&model, &ImageExportViewModel::ExportStatus);
+        model.Initialize();
+        for (const auto& [name, size] :
+             {std::make_pair("720p", QSize(1280, 720)), std::make_pair("1080p", QSize(1920, 1080))}) {
+            SCOPED_TRACE(name);
+            QTemporaryDir out;
+            status.clear();
+            model.Export(out.path(), "PNG", 41, 41, size);
+            while (status.isEmpty() || status.last().at(0).toBool())
+                ASSERT_TRUE(status.wait(60000)) << "the export did not end";
+            QImage frame(out.filePath("00041.PNG"));
+            ASSERT_EQ(frame.size(), size);
+            frame = frame.convertToFormat(QImage::Format_RGB32);
+            const QString png = QStringLiteral("ExportFrame-%1@%2x%3.png").arg(name).arg(size.width()).arg(size.height());
+            if (const QString dir = qEnvironmentVariable("ZELK_LOOK_DIR"); !dir.isEmpty())
+                frame.save(QDir(dir).filePath(png));
+            // Along the edges (a frame round the image) and in the corners (a line into one).
+            int edge = 0;
+            for (int x = 0; x < size.width(); ++x)
+                for (int y : {0, 1, size.height() - 2, size.height() - 1})
+                    edge += qGray(frame.pixel(x, y)) > 40;
+            for (int y = 0; y < size.height(); ++y)
+                for (int x : {0, 1, size.width() - 2, size.width() - 1})
+                    edge += qGray(frame.pixel(x, y)) > 40;
+            EXPECT_EQ(edge, 0) << png.toStdString() << ": pixels drawn along the edges";
+        }
+    }
+    machine->Cleanup();
+}
+
+// Answers every message box with Yes or Ok.
+class BoxAnswerer : public QObject {
+public:
+    BoxAnswerer()
+    {
+        m_timer.setInterval(50);
+        connect(&m_timer, &QTimer::timeout, this, [] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            QAbstractButton* b = box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes) : box->button(QMessageBox::Ok);
+            if (b)
+                b->click();
+        });
+        m_timer.start();
+    }
+
+private:
+    QTimer m_timer;
+};
+
+// The share of a frame's pixels that are neither the window background nor black.
+double Lit(QWidget* frame)
+{
+    const QImage image = frame->grab().toImage();
+    int lit = 0, total = 0;
+    for (int y = 2; y < image.height() - 2; y += 3)
+        for (int x = 2; x < image.width() - 2; x += 3) {
+            const QRgb c = image.pixel(x, y);
+            ++total;
+            const bool black = qRed(c) < 16 && qGreen(c) < 16 && qBlue(c) < 16;
+            const bool background = std::abs(qRed(c) - 0x33) < 6 && std::abs(qGreen(c) - 0x33) < 6 &&
+                                    std::abs(qBlue(c) - 0x33) < 6;
+            lit += !black && !background;
+        }
+    return total ? double(lit) / total : 0.0;
+}
+
+// The range labels the wedges of a window painted last.
+void WedgeTexts(QWidget* window, look::Look& look)
+{
+    for (WedgeWidget* wedge : window->findChildren<WedgeWidget*>()) {
+        if (!wedge->isVisibleTo(window) || !wedge->GetView())
+            continue;
+        QWidget* viewport = wedge->GetView()->viewport();
+        if (wedge->isVisible())
+            viewport->repaint();
+        const QHash<QString, QRect> labels = wedge->GetDrawnRangeLabels();
+        for (auto it = labels.begin(); it != labels.end(); ++it)
+            look.AddSceneText(viewport, it.value(), it.key());
+        for (const auto& label : wedge->GetDrawnRulerLabels())
+            look.AddSceneText(viewport, label.second, label.first);
+    }
+}
+
+// The main window with its docks: as it opens, with each item of the side panel's page opened and
+// scrolled into view, with the time-trace dock, and at its smallest.
+void LookAtMainWindow(Looker& looker, MainWindow& window, const QString& name)
+{
+    const Looker::Scene scene = [&window](look::Look& look) { WedgeTexts(&window, look); };
+    looker.Once(&window, name, scene);
+    if (QDockWidget* dock = window.GetSettingsDock(); dock && dock->isVisible()) {
+        auto* scroll = dock->findChild<QScrollArea*>("SettingsScrollArea");
+        auto* page = qobject_cast<SettingsPanel*>(window.GetSidePanel()->GetStack()->currentWidget());
+        if (scroll && page) {
+            for (const QPointer<PanelItem>& item : page->GetItems()) {
+                if (!item || !item->isVisible())
+                    continue;
+                const bool was = item->IsExpanded();
+                item->SetExpanded(true);
+                Settle();
+                scroll->ensureWidgetVisible(item, 0, 0);
+                looker.Once(&window, name + "-" + item->GetKey(), scene);
+                item->SetExpanded(was);
+            }
+            scroll->verticalScrollBar()->setValue(0);
+        }
+    }
+    QDockWidget* trace = window.GetTimeTraceDock();
+    window.activateWindow();
+    QTest::keyClick(&window, Qt::Key_F1);
+    EXPECT_TRUE(WaitUntil([&] { return trace->isVisible(); }, 5000)) << "F1 shows the time trace";
+    Settle();
+    looker.Once(&window, name + "-timetrace", scene);
+    const QSize opened = window.size();
+    window.resize(window.minimumSize());
+    Settle();
+    looker.Once(&window, name + "-timetrace", scene);
+    QTest::keyClick(&window, Qt::Key_F4);
+    WaitUntil([&] { return !trace->isVisible(); }, 5000);
+    Settle();
+    looker.Once(&window, name, scene);
+    window.resize(opened);
+    Settle();
+}
+
+void CloseWindow(std::unique_ptr<MainWindow>& window)
+{
+    EXPECT_TRUE(window->close());
+    QMetaObject::invokeMethod(window.get(), "_OnAboutToQuit");
+    window.reset();
+    QCoreApplication::processEvents();
+}
+
+// A live head on kestro, found by discovery (virlo) and connected as a user connects it.
+class LiveHead : public ::testing::TestWithParam<std::pair<const char*, const char*>> {
+protected:
+    void SetUp() override
+    {
+        if (!OnXcb())
+            GTEST_SKIP() << "no X display (xvfb-run)";
+        REQUIRE_PRIVATE_NETWORK();
+        if (!QFile::exists(KestroProcess::Program()))
+            GTEST_SKIP() << "kestro is not built beside the test binary";
+        const QString part = QString::fromLatin1(GetParam().first);
+        SetSonarBuilderFactory(nullptr);
+        SonarInfo probe;
+        probe.SetValue(SonarInfo::PartNumber, part);
+        const bool fwd = QString::fromLatin1(GetParam().second) == "fwd";
+        SettingsPtr factory = OpenSonarKindFactorySettings(fwd ? 1 : probe.GetModelKind(), false);
+        factory->setValue("Firmware/expected_version", "5.5.93");
+        factory->setValue("Firmware/expected_fpga", "7141-master");
+        factory->sync();
+        SettingsPtr sonar = OpenSonarSettings(part + "_" + Serial(), true);
+        sonar->setValue("Config/trigger_mode", 0);
+        sonar->setValue("Gui/use_passive_connection", false);
+        if (fwd) {
+            sonar->setValue("Config/gui_gate_mode", 0);
+            sonar->setValue("Gui/display_watercol", true);
+        }
+        sonar->sync();
+        WriteLastUsedSonars({});
+        ASSERT_TRUE(head.Start("127.0.0.1", Serial(), part));
+        virlo.setProcessChannelMode(QProcess::MergedChannels);
+        virlo.start(QDir(QCoreApplication::applicationDirPath()).filePath("virlo"),
+                    {"-R", "0", "-r",
+                     "<zelk><partno>" + part + "</partno><serial>" + Serial() + "</serial><fw_dsp>5.5.93</fw_dsp>"
+                     "<fw_fpga>7141-master-1187-3f2c9e1</fw_fpga></zelk>"});
+        ASSERT_TRUE(virlo.waitForStarted());
+    }
+    void TearDown() override
+    {
+        if (virlo.state() != QProcess::NotRunning) {
+            virlo.kill();
+            virlo.waitForFinished();
+        }
+    }
+
+    // A serial of each head's own: the heads of earlier tests stay in the known list.
+    QString Serial() const { return QString::fromLatin1(GetParam().second) == "fwd" ? "5678" : "1234"; }
+
+    KestroAt head;
+    QProcess virlo;
+};
+
+TEST_P(LiveHead, MainWindowWithItsDocks)
+{
+    BoxAnswerer boxes;
+    Looker looker;
+    auto window = std::make_unique<MainWindow>(nullptr, QStringList{"zelkgui"});
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    auto* dialog = qobject_cast<ConnectionDialog*>(window->GetConnectionDialog());
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return dialog->isVisible(); }, 10000));
+    ConnectionManagementView* view = dialog->GetManagementView();
+    int row = -1;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (int r = 0; r < view->Model()->rowCount(); ++r)
+            if (view->Model()->index(r, AvailableSonarsModel::SerialColumn).data().toString() == Serial() &&
+                view->Model()->index(r, AvailableSonarsModel::IpColumn).data().toString() == "127.0.0.1")
+                row = r;
+        return row >= 0;
+    }, 20000));
+    // Only this head is the primary: the heads of earlier tests stay known, unticked.
+    for (int r = 0; r < view->Model()->rowCount(); ++r)
+        if (r != row)
+            view->Model()->setData(view->Model()->index(r, AvailableSonarsModel::PrimaryColumn), Qt::Unchecked,
+                                   Qt::CheckStateRole);
+    Settle();
+    looker.Once(dialog, "ConnectionDialog-found");
+    auto* table = view->findChild<QTableView*>("pSonarListView");
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualRect(view->Model()->index(row, AvailableSonarsModel::IpColumn)).center());
+    QTest::mouseClick(view->findChild<QPushButton*>("connectButton"), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return !dialog->isVisible(); }, 30000));
+    auto* item = qobject_cast<SonarLayoutItem*>(window->GetSonarViewLayout()->GetSplitter()->widget(0));
+    ASSERT_NE(item, nullptr);
+    // kestro numbers a forward-looking head's scans only while a bathymetry client is connected.
+    std::unique_ptr<BathyClient> client;
+    if (QString::fromLatin1(GetParam().second) == "fwd")
+        client = std::make_unique<BathyClient>("127.0.0.1");
+    window->activateWindow();
+    QTest::keyClick(window.get(), Qt::Key_Q);
+    // The pings run: the overlay shows their numbers.
+    ASSERT_TRUE(WaitUntil([&] {
+        const QLabel* line = item->GetView()->GetTextOverlay()->GetLine(TextOverlay::PingNumber);
+        return line && line->isVisible() && Lit(item->GetLayoutFrame()) >= 0.02;
+    }, 20000));
+    // The water column shown as well (the time trace follows it).
+    if (const auto bathy = window->GetVeduru()->GetBathyVeduru(item->GetProtegeId())) {
+        bathy->SetDisplayWaterColumn(true);
+        EXPECT_TRUE(WaitUntil([&] { return bathy->GetBathyState().waterColumnStreaming; }, 10000));
+    }
+    LookAtMainWindow(looker, *window, QStringLiteral("MainWindow-") + GetParam().second);
+    QTest::keyClick(window.get(), Qt::Key_X);
+    if (WaitUntil([&] { return item->GetRecordingLabel() && item->GetRecordingLabel()->isVisible(); }, 20000)) {
+        looker.Once(window.get(), QStringLiteral("MainWindow-") + GetParam().second + "-recording",
+                    [&](look::Look& look) { WedgeTexts(window.get(), look); });
+        QTest::keyClick(window.get(), Qt::Key_C);
+        WaitUntil([&] { return item->GetRecordingLabel()->isHidden(); }, 20000);
+    }
+    CloseWindow(window);
+}
+
+INSTANTIATE_TEST_SUITE_P(Heads, LiveHead,
+                         ::testing::Values(std::make_pair("62810-1-b", "bathy"), std::make_pair("62801-1-b", "fwd")),
+                         [](const auto& info) { return std::string(info.param.second); });
+
+// A recorded session played back.
+TEST(LookOfWindows, MainWindowInPlayback)
+{
+    if (!OnXcb())
+        GTEST_SKIP() << "no X display (xvfb-run)";
+    REQUIRE_PRIVATE_NETWORK();
+    QTemporaryDir area;
+    ASSERT_TRUE(area.isValid());
+    SetRecordingArea(area.path());
+    WriteLastUsedSonars({});
+    const QString session = area.filePath("2024-05-01-12_30_45");
+    {
+        std::vector<double> stamps;
+        for (int i = 0; i < 600; ++i)
+            stamps.push_back(100.0 + 0.1 * i);
+        std::vector<playtest::Ping> pings = playtest::Pings(stamps);
+        for (playtest::Ping& p : pings) {
+            p.beams = 128;
+            p.samples = 200;
+            p.scanSampleRate = 20000.0f;
+        }
+        playtest::SessionFolder folder;
+        folder.Write(pings);
+        ASSERT_TRUE(QDir().rename(folder.Path(), session));
+    }
+    BoxAnswerer boxes;
+    Looker looker;
+    auto window = std::make_unique<MainWindow>(nullptr, QStringList{"zelkgui", "-OpenRecording", session});
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    auto* stack = window->GetBottomPanel()->findChild<QStackedWidget*>();
+    ASSERT_NE(stack, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return qobject_cast<PlaybackControlsView*>(stack->currentWidget()) != nullptr; }, 5000));
+    QPushButton* play = nullptr;
+    for (QPushButton* b : stack->currentWidget()->findChildren<QPushButton*>())
+        if (b->toolTip() == "Play")
+            play = b;
+    ASSERT_NE(play, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return play->isEnabled(); }, 20000));
+    // The connection dialog a start without a head opens goes: the playback is looked at.
+    if (QWidget* dialog = window->GetConnectionDialog(); dialog && dialog->isVisible())
+        qobject_cast<QDialog*>(dialog)->reject();
+    auto* item = qobject_cast<SonarLayoutItem*>(window->GetSonarViewLayout()->GetSplitter()->widget(0));
+    ASSERT_NE(item, nullptr);
+    QTest::mouseClick(play, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return Lit(item->GetLayoutFrame()) >= 0.01; }, 20000));
+    window->GetVeduru()->GetPlayback()->SetPlaying(false);
+    LookAtMainWindow(looker, *window, QStringLiteral("MainWindow-playback"));
+    CloseWindow(window);
+}
+
+}  // namespace
