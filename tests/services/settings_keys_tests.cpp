@@ -172,7 +172,8 @@ TEST_F(SettingsKeysTest, SizesAndValuesOutOfRangeGiveTheDefaults)
         {"sizes beyond the entries", "[last_used_sonars]\n1\\sonar_id=A\n1\\privilege=7\nsize=200\n",
          "[pitch_intervals]\n1\\pitch=-45\n2\\pitch=45\nsize=60\n", 1, {-45, 45}, "holds entries up to 2 only"},
         {"values outside", "[last_used_sonars]\n1\\sonar_id=A\n1\\privilege=7\nsize=1\n",
-         "[pitch_intervals]\n1\\pitch=-10\n2\\pitch=500\nsize=2\n", 1, defaultBounds, "is not a number from"},
+         // One byte longer than the case before: Qt rereads a changed file only when its size or time differ.
+         "[pitch_intervals]\n1\\pitch=-10\n2\\pitch=500\nsize=2\n\n", 1, defaultBounds, "is not a number from"},
         {"not a number", "", "[pitch_intervals]\n1\\pitch=x\nsize=1\n", 0, defaultBounds, "is not a number from"},
     };
     for (const Case& c : cases) {
