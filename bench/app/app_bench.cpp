@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "bench/support/BenchSmoke.h"
 #include "bench/support/MedianReporter.h"
 #include "bench/support/ThreadTimes.h"
 
@@ -218,8 +219,11 @@ void BM_ZelkguiWindowMapped(benchmark::State& state)
         state.counters["ratio_to_bare"] = mean / g_bareStart;
 }
 
-// CPU seconds per minute of this binary run with the mode given, over ten seconds once it runs;
-// per thread from the scheduler's nanosecond counts (an idle window stays below the clock tick).
+// The bare windows' measurement window; the short run's is one second.
+const double kWindowCpuSeconds = SmokeOr(10.0, 1.0);
+
+// CPU seconds per minute of this binary run with the mode given, over kWindowCpuSeconds once it
+// runs; per thread from the scheduler's nanosecond counts (an idle window stays below the clock tick).
 double WindowCpuPerMinute(const QString& mode)
 {
     Home home;
@@ -227,10 +231,10 @@ double WindowCpuPerMinute(const QString& mode)
     p.setProcessEnvironment(home.env);
     p.start(QCoreApplication::applicationFilePath(), {mode});
     p.waitForStarted();
-    QThread::msleep(1000);
+    QThread::msleep(SmokeOr(1000UL, 300UL));
     const std::map<long, ThreadTime> before = ThreadTimes(long(p.processId()));
     const auto from = std::chrono::steady_clock::now();
-    QThread::msleep(10000);
+    QThread::msleep(static_cast<unsigned long>(kWindowCpuSeconds * 1000));
     const std::map<long, ThreadTime> after = ThreadTimes(long(p.processId()));
     double used = 0.0;
     for (const auto& [tid, t] : after) {
@@ -246,7 +250,7 @@ void BM_BareWindowCpu(benchmark::State& state)
 {
     for (auto _ : state) {
         g_bareCpu = WindowCpuPerMinute("--bare-window");
-        state.SetIterationTime(10.0);
+        state.SetIterationTime(kWindowCpuSeconds);
     }
     state.counters["cpu_s_per_min"] = g_bareCpu;
 }
@@ -257,7 +261,7 @@ void BM_PaintingWindowCpu(benchmark::State& state)
     double cpu = 0.0;
     for (auto _ : state) {
         cpu = WindowCpuPerMinute("--painting-window");
-        state.SetIterationTime(10.0);
+        state.SetIterationTime(kWindowCpuSeconds);
     }
     state.counters["cpu_s_per_min"] = cpu;
     state.counters["cpu_ms_per_frame"] = cpu / 60.0 * kPaintIntervalMs;
@@ -266,6 +270,7 @@ void BM_PaintingWindowCpu(benchmark::State& state)
 // kestro at 20 pings per second, its connection data stored, zelkgui connecting by itself.
 void BM_LiveWedgeCpu(benchmark::State& state)
 {
+    const double measureSeconds = SmokeOr(20.0, 2.0);
     Home home;
     QTemporaryDir headDir;
     QDir(headDir.path()).mkpath("sim");
@@ -289,14 +294,14 @@ void BM_LiveWedgeCpu(benchmark::State& state)
         p.start(Beside("zelkgui"), QStringList());
         p.waitForStarted();
         // Connected and pinging well before the measurement starts.
-        QThread::msleep(8000);
+        QThread::msleep(SmokeOr(8000UL, 3000UL));
         const double kestroBefore = CpuSeconds(kestro.processId());
         const auto from = std::chrono::steady_clock::now();
-        cpu = CpuPerMinute(p, 20.0);
+        cpu = CpuPerMinute(p, measureSeconds);
         kestroCpu = (CpuSeconds(kestro.processId()) - kestroBefore) /
                     Seconds(from, std::chrono::steady_clock::now()) * 60.0;
         Stop(p);
-        state.SetIterationTime(20.0);
+        state.SetIterationTime(measureSeconds);
     }
     kestro.kill();
     kestro.waitForFinished();
@@ -538,7 +543,7 @@ constexpr uint16_t kCommandPort = 9201;
 // zelkgui on kestro at 60 pings per second with every chain on, recording, one 7k client.
 void BM_WholeProgram60(benchmark::State& state)
 {
-    const double measureSeconds = 20.0;
+    const double measureSeconds = SmokeOr(20.0, 2.0);
     Home home;
     QTemporaryDir headDir;
     QDir(headDir.path()).mkpath("sim");
@@ -575,7 +580,7 @@ void BM_WholeProgram60(benchmark::State& state)
             std::fprintf(stderr, "app_bench: the command service answered \"%s\"\n", replies.simplified().constData());
         PressKey(window, "x");
         // Every chain connected, recording and pinging well before the measurement starts.
-        QThread::msleep(6000);
+        QThread::msleep(SmokeOr(6000UL, 3000UL));
         const qint64 recorded0 = FolderBytes(home.dir.filePath("home"));
         const long ping0 = reader.LastPing();
         const long pingRecords0 = reader.PingRecords();
@@ -630,8 +635,8 @@ void BM_WholeProgram60(benchmark::State& state)
     kestro.waitForFinished();
 }
 
-BENCHMARK(BM_BareWindowMapped)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZelkguiWindowMapped)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareWindowMapped)->UseManualTime()->Iterations(SmokeOr(3, 1))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZelkguiWindowMapped)->UseManualTime()->Iterations(SmokeOr(3, 1))->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareWindowCpu)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_PaintingWindowCpu)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_LiveWedgeCpu)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
