@@ -6,6 +6,7 @@
 #include "model/SonarScan.h"
 #include "tests/support/FloatDisplayChain.h"
 
+#include "bench/support/BenchSmoke.h"
 #include "bench/support/CounterReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -106,8 +107,8 @@ void BM_OpenCvBaseline(benchmark::State& state) {
     state.counters["pings/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_OpenCvBaseline)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_NodeChain)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_OpenCvBaseline)->Unit(benchmark::kMillisecond)->MinTime(SmokeOr(1.0, 0.001));
+BENCHMARK(BM_NodeChain)->Unit(benchmark::kMillisecond)->MinTime(SmokeOr(1.0, 0.001));
 
 }  // namespace
 
