@@ -152,7 +152,8 @@ void Stop(QProcess& p)
     }
 }
 
-// Seconds from start until a window of the name is mapped.
+// Seconds from start until a window of the name is mapped; -1 when the program ends first or
+// no window comes.
 double TimeToWindow(const Program& program, Home& home)
 {
     QProcess p;
@@ -160,18 +161,24 @@ double TimeToWindow(const Program& program, Home& home)
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const auto start = std::chrono::steady_clock::now();
     p.start(program.path, program.arguments);
+    bool mapped = false;
     // xdotool's own --sync polls every half second: poll more finely here.
-    for (int i = 0; i < 6000; ++i) {
+    for (int i = 0; i < 6000 && !mapped; ++i) {
+        if (p.waitForFinished(0)) {
+            std::fprintf(stderr, "app_bench: %s ended (exit code %d) before its window was mapped\n",
+                         qPrintable(program.path), p.exitCode());
+            break;
+        }
         QProcess search;
         search.start("xdotool", {"search", "--onlyvisible", "--name", program.windowName});
         search.waitForFinished(10000);
-        if (!search.readAllStandardOutput().trimmed().isEmpty())
-            break;
-        QThread::msleep(5);
+        mapped = !search.readAllStandardOutput().trimmed().isEmpty();
+        if (!mapped)
+            QThread::msleep(5);
     }
-    const auto mapped = std::chrono::steady_clock::now();
+    const auto at = std::chrono::steady_clock::now();
     Stop(p);
-    return Seconds(start, mapped);
+    return mapped ? Seconds(start, at) : -1.0;
 }
 
 // CPU seconds per minute of the program over the given time once it runs.
@@ -188,6 +195,7 @@ constexpr int kPaintIntervalMs = 16;  // the painting window's clock, about 60 H
 
 double g_bareStart = 0.0;
 double g_bareCpu = 0.0;
+bool g_failed = false;  // a program that should have shown a window did not
 
 void BM_BareWindowMapped(benchmark::State& state)
 {
@@ -196,6 +204,11 @@ void BM_BareWindowMapped(benchmark::State& state)
     double total = 0.0;
     for (auto _ : state) {
         const double s = TimeToWindow(bare, home);
+        if (s < 0) {
+            g_failed = true;
+            state.SkipWithError("no bare window mapped");
+            return;
+        }
         total += s;
         state.SetIterationTime(s);
     }
@@ -210,6 +223,11 @@ void BM_ZelkguiWindowMapped(benchmark::State& state)
     double total = 0.0;
     for (auto _ : state) {
         const double s = TimeToWindow(zelkgui, home);
+        if (s < 0) {
+            g_failed = true;
+            state.SkipWithError("no zelkgui window mapped");
+            return;
+        }
         total += s;
         state.SetIterationTime(s);
     }
@@ -571,6 +589,7 @@ void BM_WholeProgram60(benchmark::State& state)
         const QString window = WaitForWindow("Kavden ZELK GUI", 60000);
         S7kReader reader;
         if (window.isEmpty() || !reader.Start(kS7kPort, 30000)) {
+            g_failed = true;
             state.SkipWithError(window.isEmpty() ? "no zelkgui window" : "no 7k server");
             Stop(p);
             break;
@@ -719,6 +738,15 @@ int main(int argc, char** argv)
     ReRunUnder({"xvfb-run", "-a", "-s", "-screen 0 1600x1000x24"}, "ZELK_BENCH_XVFB", argc, argv);
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    // The X server answers before any window is timed (a loaded machine may start it late).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (QProcess::execute("xdotool", {"getdisplaygeometry"}) != 0) {
+        if (std::chrono::steady_clock::now() > until) {
+            std::fprintf(stderr, "app_bench: the X server on %s does not answer\n", qgetenv("DISPLAY").constData());
+            return 1;
+        }
+        QThread::msleep(100);
+    }
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double bareStart = reporter.RealSeconds("BM_BareWindowMapped");
@@ -767,5 +795,5 @@ int main(int argc, char** argv)
                     kestroPerPing > 0 ? perPing / kestroPerPing : 0.0, gui * 100.0, guiPerPing, bare, paint);
     }
     benchmark::Shutdown();
-    return 0;
+    return g_failed ? 1 : 0;
 }
