@@ -10,6 +10,7 @@
 
 #include "Engine/Communicator.h"
 #include "Engine/SonarCommunication.h"
+#include "bench/support/BenchSmoke.h"
 #include "bench/support/MedianReporter.h"
 
 #include <QCoreApplication>
@@ -48,8 +49,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kCommandIterations = 2000;
-constexpr int kStreamIterations = 8;
+const int kCommandIterations = SmokeOr(2000, 50);
+const int kStreamIterations = SmokeOr(8, 1);
 constexpr int kRunLimitSecs = 300;
 
 // ---- private network namespace
@@ -430,7 +431,7 @@ int main(int argc, char** argv) {
     const QString pingHz = qEnvironmentVariable("ZELK_BENCH_PING_HZ", QStringLiteral("200"));
     g_windowBytes = qEnvironmentVariableIntValue("ZELK_BENCH_WINDOW_MB") > 0
                         ? int64_t(qEnvironmentVariableIntValue("ZELK_BENCH_WINDOW_MB")) << 20
-                        : int64_t(16) << 20;
+                        : int64_t(SmokeOr(16, 1)) << 20;
 
     int rc = 0;
     {

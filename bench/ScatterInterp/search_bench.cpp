@@ -4,6 +4,7 @@
 // Prints ns/query, steps/query and the ratio once a sample of values agrees, and SciPy's
 // LinearNDInterpolator time on the same data.
 #include "ScatterInterp/ScatterInterp.h"
+#include "bench/support/BenchSmoke.h"
 #include "bench/support/MedianReporter.h"
 
 #include <CGAL/Delaunay_triangulation_2.h>
@@ -196,9 +197,9 @@ void BM_search_random(benchmark::State& s) { searchLoop(s, data().random, "rando
 void BM_cgal_random(benchmark::State& s) { cgalLoop(s, data().random); }
 void BM_pwl_random(benchmark::State& s) { pwlLoop(s, data().random); }
 
-BENCHMARK(BM_search_raster)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_cgal_raster)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_pwl_raster)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_search_raster)->Unit(benchmark::kMillisecond)->MinTime(SmokeOr(1.0, 0.001));
+BENCHMARK(BM_cgal_raster)->Unit(benchmark::kMillisecond)->MinTime(SmokeOr(1.0, 0.001));
+BENCHMARK(BM_pwl_raster)->Unit(benchmark::kMillisecond)->MinTime(SmokeOr(1.0, 0.001));
 BENCHMARK(BM_search_random)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_cgal_random)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_pwl_random)->Unit(benchmark::kMillisecond);

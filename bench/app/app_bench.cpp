@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "bench/support/BenchSmoke.h"
 #include "bench/support/MedianReporter.h"
 #include "bench/support/ThreadTimes.h"
 
@@ -151,7 +152,8 @@ void Stop(QProcess& p)
     }
 }
 
-// Seconds from start until a window of the name is mapped.
+// Seconds from start until a window of the name is mapped; -1 when the program ends first or
+// no window comes.
 double TimeToWindow(const Program& program, Home& home)
 {
     QProcess p;
@@ -159,18 +161,24 @@ double TimeToWindow(const Program& program, Home& home)
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const auto start = std::chrono::steady_clock::now();
     p.start(program.path, program.arguments);
+    bool mapped = false;
     // xdotool's own --sync polls every half second: poll more finely here.
-    for (int i = 0; i < 6000; ++i) {
+    for (int i = 0; i < 6000 && !mapped; ++i) {
+        if (p.waitForFinished(0)) {
+            std::fprintf(stderr, "app_bench: %s ended (exit code %d) before its window was mapped\n",
+                         qPrintable(program.path), p.exitCode());
+            break;
+        }
         QProcess search;
         search.start("xdotool", {"search", "--onlyvisible", "--name", program.windowName});
         search.waitForFinished(10000);
-        if (!search.readAllStandardOutput().trimmed().isEmpty())
-            break;
-        QThread::msleep(5);
+        mapped = !search.readAllStandardOutput().trimmed().isEmpty();
+        if (!mapped)
+            QThread::msleep(5);
     }
-    const auto mapped = std::chrono::steady_clock::now();
+    const auto at = std::chrono::steady_clock::now();
     Stop(p);
-    return Seconds(start, mapped);
+    return mapped ? Seconds(start, at) : -1.0;
 }
 
 // CPU seconds per minute of the program over the given time once it runs.
@@ -187,6 +195,7 @@ constexpr int kPaintIntervalMs = 16;  // the painting window's clock, about 60 H
 
 double g_bareStart = 0.0;
 double g_bareCpu = 0.0;
+bool g_failed = false;  // a program that should have shown a window did not
 
 void BM_BareWindowMapped(benchmark::State& state)
 {
@@ -195,6 +204,11 @@ void BM_BareWindowMapped(benchmark::State& state)
     double total = 0.0;
     for (auto _ : state) {
         const double s = TimeToWindow(bare, home);
+        if (s < 0) {
+            g_failed = true;
+            state.SkipWithError("no bare window mapped");
+            return;
+        }
         total += s;
         state.SetIterationTime(s);
     }
@@ -209,6 +223,11 @@ void BM_ZelkguiWindowMapped(benchmark::State& state)
     double total = 0.0;
     for (auto _ : state) {
         const double s = TimeToWindow(zelkgui, home);
+        if (s < 0) {
+            g_failed = true;
+            state.SkipWithError("no zelkgui window mapped");
+            return;
+        }
         total += s;
         state.SetIterationTime(s);
     }
@@ -218,8 +237,11 @@ void BM_ZelkguiWindowMapped(benchmark::State& state)
         state.counters["ratio_to_bare"] = mean / g_bareStart;
 }
 
-// CPU seconds per minute of this binary run with the mode given, over ten seconds once it runs;
-// per thread from the scheduler's nanosecond counts (an idle window stays below the clock tick).
+// The bare windows' measurement window; the short run's is one second.
+const double kWindowCpuSeconds = SmokeOr(10.0, 1.0);
+
+// CPU seconds per minute of this binary run with the mode given, over kWindowCpuSeconds once it
+// runs; per thread from the scheduler's nanosecond counts (an idle window stays below the clock tick).
 double WindowCpuPerMinute(const QString& mode)
 {
     Home home;
@@ -227,10 +249,10 @@ double WindowCpuPerMinute(const QString& mode)
     p.setProcessEnvironment(home.env);
     p.start(QCoreApplication::applicationFilePath(), {mode});
     p.waitForStarted();
-    QThread::msleep(1000);
+    QThread::msleep(SmokeOr(1000UL, 300UL));
     const std::map<long, ThreadTime> before = ThreadTimes(long(p.processId()));
     const auto from = std::chrono::steady_clock::now();
-    QThread::msleep(10000);
+    QThread::msleep(static_cast<unsigned long>(kWindowCpuSeconds * 1000));
     const std::map<long, ThreadTime> after = ThreadTimes(long(p.processId()));
     double used = 0.0;
     for (const auto& [tid, t] : after) {
@@ -246,7 +268,7 @@ void BM_BareWindowCpu(benchmark::State& state)
 {
     for (auto _ : state) {
         g_bareCpu = WindowCpuPerMinute("--bare-window");
-        state.SetIterationTime(10.0);
+        state.SetIterationTime(kWindowCpuSeconds);
     }
     state.counters["cpu_s_per_min"] = g_bareCpu;
 }
@@ -257,7 +279,7 @@ void BM_PaintingWindowCpu(benchmark::State& state)
     double cpu = 0.0;
     for (auto _ : state) {
         cpu = WindowCpuPerMinute("--painting-window");
-        state.SetIterationTime(10.0);
+        state.SetIterationTime(kWindowCpuSeconds);
     }
     state.counters["cpu_s_per_min"] = cpu;
     state.counters["cpu_ms_per_frame"] = cpu / 60.0 * kPaintIntervalMs;
@@ -266,6 +288,7 @@ void BM_PaintingWindowCpu(benchmark::State& state)
 // kestro at 20 pings per second, its connection data stored, zelkgui connecting by itself.
 void BM_LiveWedgeCpu(benchmark::State& state)
 {
+    const double measureSeconds = SmokeOr(20.0, 2.0);
     Home home;
     QTemporaryDir headDir;
     QDir(headDir.path()).mkpath("sim");
@@ -289,14 +312,14 @@ void BM_LiveWedgeCpu(benchmark::State& state)
         p.start(Beside("zelkgui"), QStringList());
         p.waitForStarted();
         // Connected and pinging well before the measurement starts.
-        QThread::msleep(8000);
+        QThread::msleep(SmokeOr(8000UL, 3000UL));
         const double kestroBefore = CpuSeconds(kestro.processId());
         const auto from = std::chrono::steady_clock::now();
-        cpu = CpuPerMinute(p, 20.0);
+        cpu = CpuPerMinute(p, measureSeconds);
         kestroCpu = (CpuSeconds(kestro.processId()) - kestroBefore) /
                     Seconds(from, std::chrono::steady_clock::now()) * 60.0;
         Stop(p);
-        state.SetIterationTime(20.0);
+        state.SetIterationTime(measureSeconds);
     }
     kestro.kill();
     kestro.waitForFinished();
@@ -538,7 +561,7 @@ constexpr uint16_t kCommandPort = 9201;
 // zelkgui on kestro at 60 pings per second with every chain on, recording, one 7k client.
 void BM_WholeProgram60(benchmark::State& state)
 {
-    const double measureSeconds = 20.0;
+    const double measureSeconds = SmokeOr(20.0, 2.0);
     Home home;
     QTemporaryDir headDir;
     QDir(headDir.path()).mkpath("sim");
@@ -566,6 +589,7 @@ void BM_WholeProgram60(benchmark::State& state)
         const QString window = WaitForWindow("Kavden ZELK GUI", 60000);
         S7kReader reader;
         if (window.isEmpty() || !reader.Start(kS7kPort, 30000)) {
+            g_failed = true;
             state.SkipWithError(window.isEmpty() ? "no zelkgui window" : "no 7k server");
             Stop(p);
             break;
@@ -575,7 +599,7 @@ void BM_WholeProgram60(benchmark::State& state)
             std::fprintf(stderr, "app_bench: the command service answered \"%s\"\n", replies.simplified().constData());
         PressKey(window, "x");
         // Every chain connected, recording and pinging well before the measurement starts.
-        QThread::msleep(6000);
+        QThread::msleep(SmokeOr(6000UL, 3000UL));
         const qint64 recorded0 = FolderBytes(home.dir.filePath("home"));
         const long ping0 = reader.LastPing();
         const long pingRecords0 = reader.PingRecords();
@@ -630,8 +654,8 @@ void BM_WholeProgram60(benchmark::State& state)
     kestro.waitForFinished();
 }
 
-BENCHMARK(BM_BareWindowMapped)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZelkguiWindowMapped)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareWindowMapped)->UseManualTime()->Iterations(SmokeOr(3, 1))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZelkguiWindowMapped)->UseManualTime()->Iterations(SmokeOr(3, 1))->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareWindowCpu)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_PaintingWindowCpu)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_LiveWedgeCpu)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
@@ -714,6 +738,15 @@ int main(int argc, char** argv)
     ReRunUnder({"xvfb-run", "-a", "-s", "-screen 0 1600x1000x24"}, "ZELK_BENCH_XVFB", argc, argv);
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    // The X server answers before any window is timed (a loaded machine may start it late).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (QProcess::execute("xdotool", {"getdisplaygeometry"}) != 0) {
+        if (std::chrono::steady_clock::now() > until) {
+            std::fprintf(stderr, "app_bench: the X server on %s does not answer\n", qgetenv("DISPLAY").constData());
+            return 1;
+        }
+        QThread::msleep(100);
+    }
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double bareStart = reporter.RealSeconds("BM_BareWindowMapped");
@@ -762,5 +795,5 @@ int main(int argc, char** argv)
                     kestroPerPing > 0 ? perPing / kestroPerPing : 0.0, gui * 100.0, guiPerPing, bare, paint);
     }
     benchmark::Shutdown();
-    return 0;
+    return g_failed ? 1 : 0;
 }

@@ -6,6 +6,7 @@
 
 #include "Engine/SonarInfo.h"
 #include "bench/support/BenchKestro.h"
+#include "bench/support/BenchSmoke.h"
 #include "bench/support/BenchTiming.h"
 #include "bench/support/MedianReporter.h"
 #include "facade/FWDVeduru.h"
@@ -47,7 +48,7 @@ using namespace zelk_gui_facade;
 namespace {
 
 const QString kPart = QStringLiteral("62801-1-b");
-constexpr int kPings = 300;
+const int kPings = SmokeOr(300, 20);
 QString g_kestro;
 std::map<std::string, double> g_values;
 QThread* g_emitter = nullptr;  // the thread that emits WCReady

@@ -5,6 +5,7 @@
 // (gridding into a branch that keeps the grids) beside the bare bathymetry read of the same file
 // (IZelkFile::ReadBathy over every record). Prints each pair and its ratio.
 
+#include "bench/support/BenchSmoke.h"
 #include "bench/support/BenchTiming.h"
 #include "machines/playback/PlaybackFixtures.h"
 
@@ -39,7 +40,7 @@ using namespace zelk_gui_facade;
 namespace {
 
 constexpr int kPings = 800;
-constexpr int kSeeks = 200;
+const int kSeeks = SmokeOr(200, 8);
 playtest::SessionFolder* g_session = nullptr;  // no positions: the seeks
 playtest::SessionFolder* g_gridSession = nullptr;  // the same pings with positions: the grid export
 
@@ -198,8 +199,8 @@ int main(int argc, char** argv)
 
     benchmark::RegisterBenchmark("PlaybackVeduru/seek_to_ping_values", BM_FacadeSeek)->Iterations(1)->UseManualTime();
     benchmark::RegisterBenchmark("RecordedDataMachine/seek_to_BathyReady", BM_MachineSeek)->Iterations(1)->UseManualTime();
-    benchmark::RegisterBenchmark("PardoExportVeduru/grid_export", BM_GridExport)->Iterations(3)->UseManualTime();
-    benchmark::RegisterBenchmark("IZelkFile/ReadBathy_loop", BM_BareBathyRead)->Iterations(3)->UseManualTime();
+    benchmark::RegisterBenchmark("PardoExportVeduru/grid_export", BM_GridExport)->Iterations(SmokeOr(3, 1))->UseManualTime();
+    benchmark::RegisterBenchmark("IZelkFile/ReadBathy_loop", BM_BareBathyRead)->Iterations(SmokeOr(3, 1))->UseManualTime();
     benchmark::Initialize(&argc, argv);
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

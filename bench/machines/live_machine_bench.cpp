@@ -14,6 +14,7 @@
 #include "Engine/SonarStateManager.h"
 #include "RecordedSession/ImageRecorder.h"
 #include "RecordedSession/RecordingInfo.h"
+#include "bench/support/BenchSmoke.h"
 #include "bench/support/BenchTiming.h"
 #include "imaging/ImagePresenter.h"
 #include "machines/Builder.h"
@@ -56,7 +57,7 @@ namespace {
 std::map<std::string, double> g_values;
 QString g_kestro;
 QByteArray g_waterBytes, g_bathyBytes;
-constexpr int kKeptWaterBytes = 64 * 1024 * 1024, kKeptBathyBytes = 16 * 1024 * 1024;
+const int kKeptWaterBytes = SmokeOr(64, 4) * 1024 * 1024, kKeptBathyBytes = SmokeOr(16, 1) * 1024 * 1024;
 
 double ProcessCpuSeconds() {
     rusage u{};
@@ -107,7 +108,7 @@ const char* RunName(Run run) {
 }
 
 void RunMachine(benchmark::State& state, Run run) {
-    const int seconds = 5;
+    const int seconds = SmokeOr(5, 1);
     for (auto _ : state) {
         QTemporaryDir dir;
         QDir(dir.path()).mkpath("sim/mnt");
@@ -189,7 +190,7 @@ void RunMachine(benchmark::State& state, Run run) {
         machine->StartPlaying();
         // The bytes for the bare decoder are kept while the machine warms up (the copy and the
         // growing buffer would otherwise count as the reading thread's time).
-        Spin(1000);
+        Spin(SmokeOr(1000, 200));
         Spin(4000, [&] {
             QMutexLocker lock(&mutex);
             return g_waterBytes.size() >= kKeptWaterBytes / 2;

@@ -20,6 +20,7 @@
 #include "services/MetaTypes.h"
 #include "support/PrivateNetwork.h"
 
+#include "bench/support/BenchSmoke.h"
 #include "bench/support/CounterReporter.h"
 #include "bench/support/ThreadTimes.h"
 
@@ -219,8 +220,8 @@ void BM_WholeGraph(benchmark::State& state) {
     builder.Stop();
 }
 
-BENCHMARK(BM_ParserAlone)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
-BENCHMARK(BM_WholeGraph)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_ParserAlone)->Unit(benchmark::kMillisecond)->MinTime(SmokeOr(1.0, 0.001))->UseRealTime();
+BENCHMARK(BM_WholeGraph)->Unit(benchmark::kMillisecond)->MinTime(SmokeOr(3.0, 0.001))->UseRealTime();
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include "navigation/NtripClient.h"
 
+#include "bench/support/BenchSmoke.h"
 #include "bench/support/CounterReporter.h"
 #include "support/PrivateNetwork.h"
 
@@ -120,10 +121,13 @@ struct Process {
     }
 };
 
+// How long the caster streams: ten seconds, one in the short run.
+QString CasterSeconds() { return SmokeOr(QStringLiteral("10"), QStringLiteral("1")); }
+
 void BM_NtripClientRelay(benchmark::State& state)
 {
     for (auto _ : state) {
-        Process caster(QStringLiteral("python3"), {kCaster, "--port", "2101", "--rate", "2000000", "--seconds", "10"});
+        Process caster(QStringLiteral("python3"), {kCaster, "--port", "2101", "--rate", "2000000", "--seconds", CasterSeconds()});
         if (!caster.WaitFor("READY")) {
             state.SkipWithError("caster did not start");
             return;
@@ -158,7 +162,7 @@ void BM_Str2strRelay(benchmark::State& state)
 {
     for (auto _ : state) {
         Process caster(QStringLiteral("python3"),
-                       {kCaster, "--port", "2102", "--raw", "--rate", "2000000", "--seconds", "10"});
+                       {kCaster, "--port", "2102", "--raw", "--rate", "2000000", "--seconds", CasterSeconds()});
         if (!caster.WaitFor("READY")) {
             state.SkipWithError("caster did not start");
             return;
@@ -195,8 +199,9 @@ int main(int argc, char** argv)
     EnterPrivateNetwork(argc, argv);
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RegisterBenchmark("NtripClientRelay/2MBps_10s", BM_NtripClientRelay)->Iterations(1)->UseManualTime();
-    benchmark::RegisterBenchmark("Str2strRelay/2MBps_10s", BM_Str2strRelay)->Iterations(1)->UseManualTime();
+    const std::string stream = "/2MBps_" + CasterSeconds().toStdString() + "s";
+    benchmark::RegisterBenchmark(("NtripClientRelay" + stream).c_str(), BM_NtripClientRelay)->Iterations(1)->UseManualTime();
+    benchmark::RegisterBenchmark(("Str2strRelay" + stream).c_str(), BM_Str2strRelay)->Iterations(1)->UseManualTime();
     CounterReporter reporter("relay_MB_per_s", g_values);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     // Medians over the repetitions.

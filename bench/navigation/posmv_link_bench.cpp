@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include "bench/support/BenchSmoke.h"
 #include "bench/support/MedianReporter.h"
 #include "bench/support/PrivateHome.h"
 
@@ -39,8 +40,8 @@
 
 namespace {
 
-constexpr double kSeconds = 10.0;
-constexpr int kMegabytes = 200;
+const double kSeconds = SmokeOr(10.0, 1.0);
+const int kMegabytes = SmokeOr(200, 8);
 
 double Now() {
     using namespace std::chrono;
@@ -243,8 +244,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RegisterBenchmark("CommunicatorDataPort", BM_CommunicatorDataPort)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
     benchmark::RegisterBenchmark("BareUdpSocket", BM_BareUdpSocket)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-    benchmark::RegisterBenchmark("ApplanixLogger/200MB", BM_ApplanixLogger)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-    benchmark::RegisterBenchmark("socat/200MB", BM_Socat)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+    const std::string size = "/" + std::to_string(kMegabytes) + "MB";
+    benchmark::RegisterBenchmark(("ApplanixLogger" + size).c_str(), BM_ApplanixLogger)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark(("socat" + size).c_str(), BM_Socat)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     // Medians over the repetitions.

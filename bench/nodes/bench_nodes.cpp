@@ -13,6 +13,7 @@
 #include "nodes/TVGNode.h"
 #include "tests/support/FloatDisplayChain.h"
 
+#include "bench/support/BenchSmoke.h"
 #include "bench/support/CounterReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -151,10 +152,10 @@ void BM_MemcpyPing(benchmark::State& state) {
     state.counters["pings/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_OpenCvBaseline)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_NodeChain)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_MemcpyPing)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_S7kChain)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_OpenCvBaseline)->Unit(benchmark::kMillisecond)->MinTime(SmokeOr(1.0, 0.001));
+BENCHMARK(BM_NodeChain)->Unit(benchmark::kMillisecond)->MinTime(SmokeOr(1.0, 0.001));
+BENCHMARK(BM_MemcpyPing)->Unit(benchmark::kMillisecond)->MinTime(SmokeOr(1.0, 0.001));
+BENCHMARK(BM_S7kChain)->Unit(benchmark::kMillisecond)->MinTime(SmokeOr(1.0, 0.001));
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "nodes/AdaptWCNode.h"
 #include "nodes/SideLobeSuppressionNode.h"
 
+#include "bench/support/BenchSmoke.h"
 #include "bench/support/CounterReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -149,10 +150,10 @@ void BM_OpenCvRemap(benchmark::State& state) {
     state.counters["runs/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_OpenCvSlsOperations)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_SideLobeSuppression)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_OpenCvRemap)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_AdaptWC)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_OpenCvSlsOperations)->Unit(benchmark::kMillisecond)->MinTime(SmokeOr(1.0, 0.001));
+BENCHMARK(BM_SideLobeSuppression)->Unit(benchmark::kMillisecond)->MinTime(SmokeOr(1.0, 0.001));
+BENCHMARK(BM_OpenCvRemap)->Unit(benchmark::kMillisecond)->MinTime(SmokeOr(1.0, 0.001));
+BENCHMARK(BM_AdaptWC)->Unit(benchmark::kMillisecond)->MinTime(SmokeOr(1.0, 0.001));
 
 void Ratio(const char* what, const std::string& mine, const std::string& base) {
     const double a = g_rate[mine + "/min_time:1.000"], b = g_rate[base + "/min_time:1.000"];

@@ -14,6 +14,7 @@
 #include "nodes/SmilingBottomCorrectorNode.h"
 #include "services/FeatureConstants.h"
 
+#include "bench/support/BenchSmoke.h"
 #include "bench/support/CounterReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -95,8 +96,8 @@ void BM_TrunkBathymetry(benchmark::State& state) {
     state.counters["pings/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_CopyBaseline)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
-BENCHMARK(BM_TrunkBathymetry)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_CopyBaseline)->Unit(benchmark::kMicrosecond)->MinTime(SmokeOr(1.0, 0.001));
+BENCHMARK(BM_TrunkBathymetry)->Unit(benchmark::kMicrosecond)->MinTime(SmokeOr(1.0, 0.001));
 
 }  // namespace
 

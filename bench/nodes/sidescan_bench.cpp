@@ -5,6 +5,7 @@
 #include "model/IppWorkspace.h"
 #include "nodes/ImageMerger.h"
 
+#include "bench/support/BenchSmoke.h"
 #include "bench/support/MedianReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -121,13 +122,13 @@ void BM_OpenCvInterAreaOneThread(benchmark::State& state) {
     cv::setNumThreads(threads);
 }
 
-BENCHMARK(BM_OpenCvInterArea)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_OpenCvInterAreaOneThread)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_ResizeFloat)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_RenderOnePing)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_ReadSource)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_MemcpyBaseline)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
-BENCHMARK(BM_DualMerge)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_OpenCvInterArea)->Unit(benchmark::kMillisecond)->MinTime(SmokeOr(1.0, 0.001));
+BENCHMARK(BM_OpenCvInterAreaOneThread)->Unit(benchmark::kMillisecond)->MinTime(SmokeOr(1.0, 0.001));
+BENCHMARK(BM_ResizeFloat)->Unit(benchmark::kMillisecond)->MinTime(SmokeOr(1.0, 0.001));
+BENCHMARK(BM_RenderOnePing)->Unit(benchmark::kMillisecond)->MinTime(SmokeOr(1.0, 0.001));
+BENCHMARK(BM_ReadSource)->Unit(benchmark::kMillisecond)->MinTime(SmokeOr(1.0, 0.001));
+BENCHMARK(BM_MemcpyBaseline)->Unit(benchmark::kMicrosecond)->MinTime(SmokeOr(1.0, 0.001));
+BENCHMARK(BM_DualMerge)->Unit(benchmark::kMicrosecond)->MinTime(SmokeOr(1.0, 0.001));
 
 // Keeps each run's time per iteration so the ratios can be printed at the end.
 }  // namespace

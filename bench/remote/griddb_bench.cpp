@@ -5,6 +5,7 @@
 #include "remote/PostgresWriter.h"
 #include "remote/branches/DesignTemplateReader.h"
 #include "services/CredentialStore.h"
+#include "bench/support/BenchSmoke.h"
 #include "bench/support/MedianReporter.h"
 
 #include <QCoreApplication>
@@ -32,8 +33,9 @@ public:
     bool DeleteSecret(const QString&) override { return true; }
 };
 
-constexpr int kGrids = 10;
-constexpr size_t kCells = 100000;
+// The short run writes two small grids.
+const int kGrids = SmokeOr(10, 2);
+const size_t kCells = SmokeOr<size_t>(100000, 2000);
 std::string g_dir;    // private folder of this run
 std::string g_state;  // the server's socket folder
 std::vector<std::shared_ptr<Grid>> g_grids;
@@ -146,16 +148,20 @@ void BM_BareCopy(benchmark::State& state) {
                                                       benchmark::Counter::kIsRate);
 }
 
-// About 10,000 points over 200 m x 200 m: 160,000 centres at 0.5 m.
+// About 10,000 points over 200 m x 200 m: 160,000 centres at 0.5 m (the short run: 500 points
+// over 20 m x 20 m).
 std::string TemplatePath() {
     const std::string path = g_dir + "/template.txt";
     std::ofstream f(path);
     f.precision(12);
     std::mt19937 rng(3);
     std::uniform_real_distribution<double> u(0.0, 1.0);
-    for (int i = 0; i < 10000; ++i) {
+    const int points = SmokeOr(10000, 500);
+    const double extent = SmokeOr(1.0, 0.1);
+    for (int i = 0; i < points; ++i) {
         const double a = u(rng), b = u(rng);
-        f << 59.9 + 0.0018 * a << " " << 10.7 + 0.0036 * b << " " << -15.0 - 4.0 * a + std::sin(5.0 * b) << "\n";
+        f << 59.9 + 0.0018 * extent * a << " " << 10.7 + 0.0036 * extent * b << " "
+          << -15.0 - 4.0 * a + std::sin(5.0 * b) << "\n";
     }
     return path;
 }
@@ -212,7 +218,7 @@ double ScipyCentresPerSecond() {
                              "c = np.loadtxt('" << g_dir << "/centres.txt')\n"
                              "f = LinearNDInterpolator(n[:, :2], n[:, 2])\n"
                              "best = 1e9\n"
-                             "for _ in range(5):\n"
+                             "for _ in range(" << SmokeOr(5, 1) << "):\n"
                              "    t = time.perf_counter(); f(c); best = min(best, time.perf_counter() - t)\n"
                              "print(len(c) / best)\n";
     const std::string out = Run("/usr/bin/python3 " + script);
@@ -221,8 +227,8 @@ double ScipyCentresPerSecond() {
 
 }  // namespace
 
-BENCHMARK(BM_WriterOnGridReady)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-BENCHMARK(BM_BareCopy)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_WriterOnGridReady)->Unit(benchmark::kMillisecond)->Iterations(SmokeOr(2, 1))->UseRealTime();
+BENCHMARK(BM_BareCopy)->Unit(benchmark::kMillisecond)->Iterations(SmokeOr(2, 1))->UseRealTime();
 BENCHMARK(BM_Interpolate)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {

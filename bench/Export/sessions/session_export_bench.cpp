@@ -12,6 +12,7 @@
 #include "services/MetaTypes.h"
 #include "support/PrivateNetwork.h"
 
+#include "bench/support/BenchSmoke.h"
 #include "bench/support/MedianReporter.h"
 #include "bench/support/SyntheticScan.h"
 #include "bench/support/PrivateHome.h"
@@ -37,7 +38,8 @@
 
 namespace {
 
-constexpr int kBeams = 256, kSamples = 400, kFrames = 30;
+constexpr int kBeams = 256, kSamples = 400;
+const int kFrames = SmokeOr(30, 5);
 constexpr int kWidth = 1280, kHeight = 720, kFps = 25;
 
 double g_pgmBytes = 0.0;

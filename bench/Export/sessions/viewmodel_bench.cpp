@@ -15,6 +15,7 @@
 #include "services/MetaTypes.h"
 #include "support/PrivateNetwork.h"
 
+#include "bench/support/BenchSmoke.h"
 #include "bench/support/MedianReporter.h"
 #include "bench/support/PrivateHome.h"
 #include "bench/support/SyntheticScan.h"
@@ -32,7 +33,8 @@
 
 namespace {
 
-constexpr int kBeams = 256, kSamples = 400, kFrames = 30, kFirstPing = 1;
+constexpr int kBeams = 256, kSamples = 400, kFirstPing = 1;
+const int kFrames = SmokeOr(30, 5);
 const QSize kSize(1280, 720);
 
 QTemporaryDir& Area()
