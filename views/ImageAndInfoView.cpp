@@ -273,11 +273,12 @@ void ImageAndInfoView::_KeepLabelsClearOfOverlay()
         views.push_back(single->GetView());
     for (WedgeWidget* w : m_wedge->findChildren<WedgeWidget*>())
         views.push_back(w->GetView());
-    // The overlay's text: its shown lines, not the whole widget.
+    // The overlay's text: its shown lines, not the whole widget. Shown relative to this view, so a
+    // view painted only into pixmaps (never on a screen) keeps its labels clear as well.
     QRect text;
-    if (m_textOverlay && m_textOverlay->isVisible())
+    if (m_textOverlay && m_textOverlay->isVisibleTo(this))
         for (const QLabel* line : m_textOverlay->findChildren<QLabel*>())
-            if (line->isVisible() && !line->text().isEmpty())
+            if (line->isVisibleTo(this) && !line->text().isEmpty())
                 text |= QRect(line->mapTo(this, QPoint(0, 0)), line->size());
     for (ScalingGraphicsView* view : views) {
         if (!view)

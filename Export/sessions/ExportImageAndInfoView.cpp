@@ -191,6 +191,7 @@ void ExportImageAndInfoView::_Render(const ProcessedWaterColData& data)
             l->activate();
     if (layout())
         layout()->activate();
+    _KeepLabelsClearOfOverlay();
 
     m_painter->begin(m_pixmap.get());
     const RenderFlags flags = QWidget::DrawWindowBackground | QWidget::DrawChildren;
@@ -198,6 +199,7 @@ void ExportImageAndInfoView::_Render(const ProcessedWaterColData& data)
     ++m_paintCount;
     if (m_renderTwice) {
         // The first pass lays the children out for the new size; the second paints them there.
+        _KeepLabelsClearOfOverlay();
         render(m_painter.get(), QPoint(0, 0), QRegion(rect()), flags);
         ++m_paintCount;
         m_renderTwice = false;

@@ -346,6 +346,21 @@ TEST(LookOfWindows, ExportedFrames)
         look::Look look;
         WedgeTexts(&view, look);
         EXPECT_GT(view.GetExportWedge()->GetDrawnRangeLabels().size(), 3) << "depth labels drawn";
+        // Each label a depth below the head, whole inside the frame, clear of the overlay's lines.
+        QWidget* viewport = view.GetExportWedge()->GetView()->viewport();
+        const QRect inside = QRect(QPoint(0, 0), size).adjusted(2, 2, -2, -2);
+        const QHash<QString, QRect> labels = view.GetExportWedge()->GetDrawnRangeLabels();
+        for (auto it = labels.begin(); it != labels.end(); ++it) {
+            const QRect r(viewport->mapTo(&view, it.value().topLeft()), it.value().size());
+            EXPECT_FALSE(it.key().startsWith('-')) << it.key().toStdString() << ": a negative depth";
+            EXPECT_TRUE(inside.contains(r)) << it.key().toStdString() << ": at the frame's edge";
+            for (const QLabel* line : view.GetTextOverlay()->findChildren<QLabel*>()) {
+                if (line->isVisibleTo(&view) && !line->text().isEmpty()) {
+                    EXPECT_FALSE(QRect(line->mapTo(&view, QPoint(0, 0)), line->size()).intersects(r))
+                        << it.key().toStdString() << " under " << line->text().toStdString();
+                }
+            }
+        }
         for (const look::Finding& f : look.CheckRendered(&view, frame->image, QStringLiteral("ExportView-") + name))
             ADD_FAILURE() << f.png.toStdString() << ": " << f.what.toStdString();
     }
