@@ -280,6 +280,11 @@ void ImageAndInfoView::_KeepLabelsClearOfOverlay()
         for (const QLabel* line : m_textOverlay->findChildren<QLabel*>())
             if (line->isVisibleTo(this) && !line->text().isEmpty())
                 text |= QRect(line->mapTo(this, QPoint(0, 0)), line->size());
+    // The legends lie over the view as well.
+    QRegion covered(text);
+    for (const QWidget* legend : {static_cast<QWidget*>(m_colourLegend), static_cast<QWidget*>(m_qualityLegend)})
+        if (legend && legend->isVisibleTo(this))
+            covered += QRect(legend->mapTo(this, QPoint(0, 0)), legend->size());
     for (ScalingGraphicsView* view : views) {
         if (!view)
             continue;
@@ -288,7 +293,7 @@ void ImageAndInfoView::_KeepLabelsClearOfOverlay()
             viewport->setProperty("zelkOverlayWatched", true);
             viewport->installEventFilter(this);
         }
-        SetLabelExclusion(viewport, text.isEmpty() ? QRect() : QRect(viewport->mapFrom(this, text.topLeft()), text.size()));
+        SetLabelExclusion(viewport, covered.translated(viewport->mapFrom(this, QPoint(0, 0))));
     }
 }
 

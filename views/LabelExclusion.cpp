@@ -10,17 +10,17 @@ namespace {
 constexpr const char* kProperty = "zelkLabelExclusion";
 }
 
-void SetLabelExclusion(QWidget* viewport, const QRect& area)
+void SetLabelExclusion(QWidget* viewport, const QRegion& area)
 {
     if (!viewport || LabelExclusion(viewport) == area)
         return;
-    viewport->setProperty(kProperty, area);
+    viewport->setProperty(kProperty, QVariant::fromValue(area));
     viewport->update();
 }
 
-QRect LabelExclusion(const QWidget* viewport)
+QRegion LabelExclusion(const QWidget* viewport)
 {
-    return viewport ? viewport->property(kProperty).toRect() : QRect();
+    return viewport ? viewport->property(kProperty).value<QRegion>() : QRegion();
 }
 
 QRect DeviceLabelRect(const QPainter* painter, const QRectF& itemRect)
@@ -33,7 +33,7 @@ QRect DeviceLabelRect(const QPainter* painter, const QRectF& itemRect)
 
 bool LabelAllowed(const QWidget* viewport, const QRect& deviceLabelRect)
 {
-    const QRect area = LabelExclusion(viewport);
+    const QRegion area = LabelExclusion(viewport);
     return area.isEmpty() || !area.intersects(deviceLabelRect);
 }
 

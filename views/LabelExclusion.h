@@ -1,19 +1,20 @@
 #pragma once
-// The area of a view's viewport that texts of its scene items keep clear of (a widget laid over
-// the view, such as the text overlay), in the viewport's own coordinates. Items ask before
+// The area of a view's viewport that texts of its scene items keep clear of (the widgets laid over
+// the view, such as the text overlay and the legends), in the viewport's own coordinates. Items ask before
 // drawing a label and leave it out when its rectangle would fall into that area.
 
 #include <QRect>
 #include <QRectF>
+#include <QRegion>
 
 class QPainter;
 class QWidget;
 
 namespace zelk_gui_facade {
 
-// Sets the kept-clear area of the viewport (an empty rectangle: none) and repaints it.
-void SetLabelExclusion(QWidget* viewport, const QRect& area);
-QRect LabelExclusion(const QWidget* viewport);
+// Sets the kept-clear area of the viewport (an empty region: none) and repaints it.
+void SetLabelExclusion(QWidget* viewport, const QRegion& area);
+QRegion LabelExclusion(const QWidget* viewport);
 // The label's rectangle (item coordinates of the painter) in the painter's device (viewport)
 // coordinates.
 QRect DeviceLabelRect(const QPainter* painter, const QRectF& itemRect);

@@ -42,6 +42,8 @@
 #include "navigation/gui/NtripClientDialog.h"
 #include "navigation/gui/SkyPlotDialog.h"
 #include "navigation/gui/Tss1SetupDialog.h"
+#include "views/BathBottomQualityLegend.h"
+#include "views/ColorMapLegendView.h"
 #include "views/ScalingGraphicsView.h"
 #include "views/ImageAndInfoView.h"
 #include "views/TextOverlay.h"
@@ -301,8 +303,9 @@ TEST(LookOfWindows, DialogsAndToolWindows)
 
 void WedgeTexts(QWidget* window, look::Look& look);
 
-// The export view fed a product directly at the video sizes: its depth labels drawn, each clear
-// of the overlay and of the other texts, legible on the frame's pixels.
+// The export view fed a product directly at the video sizes, a 140 degree swath down to 300 m: its
+// depth labels drawn, each clear of the overlay, the legends and the other texts, legible on the
+// frame's pixels.
 TEST(LookOfWindows, ExportedFrames)
 {
     for (const auto& [name, size] : {std::make_pair("720p", QSize(1280, 720)), std::make_pair("1080p", QSize(1920, 1080))}) {
@@ -313,9 +316,9 @@ TEST(LookOfWindows, ExportedFrames)
                          [&frame](std::shared_ptr<ProcessedWaterColData> d) { frame = std::move(d); });
         auto setup = std::make_shared<SonarSetup>();
         setup->SetStartRange(1.0);
-        setup->SetStopRange(40.0);
-        setup->GetSetupData().start_angle = 70.0f;
-        setup->GetSetupData().end_angle = -70.0f;
+        setup->SetStopRange(300.0);
+        setup->GetSetupData().start_angle = 20.0f;
+        setup->GetSetupData().end_angle = 160.0f;
         setup->GetSetupData().focus = 12.5f;
         std::strcpy(setup->GetSetupData().sonar_id, "62810-1-b_1234");
         view.OnDisplaySetupChanged(setup, ~uint64_t(0));
@@ -354,10 +357,15 @@ TEST(LookOfWindows, ExportedFrames)
             const QRect r(viewport->mapTo(&view, it.value().topLeft()), it.value().size());
             EXPECT_FALSE(it.key().startsWith('-')) << it.key().toStdString() << ": a negative depth";
             EXPECT_TRUE(inside.contains(r)) << it.key().toStdString() << ": at the frame's edge";
-            for (const QLabel* line : view.GetTextOverlay()->findChildren<QLabel*>()) {
-                if (line->isVisibleTo(&view) && !line->text().isEmpty()) {
-                    EXPECT_FALSE(QRect(line->mapTo(&view, QPoint(0, 0)), line->size()).intersects(r))
-                        << it.key().toStdString() << " under " << line->text().toStdString();
+            std::vector<const QWidget*> over{static_cast<const QWidget*>(view.GetColourLegend()),
+                                             static_cast<const QWidget*>(view.GetQualityLegend())};
+            for (const QLabel* line : view.GetTextOverlay()->findChildren<QLabel*>())
+                if (!line->text().isEmpty())
+                    over.push_back(line);
+            for (const QWidget* w : over) {
+                if (w && w->isVisibleTo(&view)) {
+                    EXPECT_FALSE(QRect(w->mapTo(&view, QPoint(0, 0)), w->size()).intersects(r))
+                        << it.key().toStdString() << " under " << w->metaObject()->className();
                 }
             }
         }
