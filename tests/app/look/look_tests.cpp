@@ -652,20 +652,7 @@ TEST(LookOfWindows, MainWindowInPlayback)
     SetRecordingArea(area.path());
     WriteLastUsedSonars({});
     const QString session = area.filePath("2024-05-01-12_30_45");
-    {
-        std::vector<double> stamps;
-        for (int i = 0; i < 600; ++i)
-            stamps.push_back(100.0 + 0.1 * i);
-        std::vector<playtest::Ping> pings = playtest::Pings(stamps);
-        for (playtest::Ping& p : pings) {
-            p.beams = 128;
-            p.samples = 200;
-            p.scanSampleRate = 20000.0f;
-        }
-        playtest::SessionFolder folder;
-        folder.Write(pings);
-        ASSERT_TRUE(QDir().rename(folder.Path(), session));
-    }
+    ASSERT_NO_FATAL_FAILURE(playtest::WriteSmallSession(session, 600));
     BoxAnswerer boxes;
     Looker looker;
     auto window = std::make_unique<MainWindow>(nullptr, QStringList{"zelkgui", "-OpenRecording", session});

@@ -637,20 +637,7 @@ TEST_F(PanelsOnScreen, PlaybackPageItems)
     SetRecordingArea(area.path());
     WriteLastUsedSonars({});
     const QString session = area.filePath("2024-05-01-12_30_45");
-    {
-        std::vector<double> stamps;
-        for (int i = 0; i < 200; ++i)
-            stamps.push_back(100.0 + 0.1 * i);
-        std::vector<playtest::Ping> pings = playtest::Pings(stamps);
-        for (playtest::Ping& p : pings) {
-            p.beams = 128;
-            p.samples = 200;
-            p.scanSampleRate = 20000.0f;
-        }
-        playtest::SessionFolder folder;
-        folder.Write(pings);
-        ASSERT_TRUE(QDir().rename(folder.Path(), session));
-    }
+    ASSERT_NO_FATAL_FAILURE(playtest::WriteSmallSession(session, 200));
     AnyBoxAnswerer boxes;
     ASSERT_NO_FATAL_FAILURE(Open({"zelkgui", "-OpenRecording", session}));
     SettingsPanel* page = WaitForPage(PlaybackPanelGroup);

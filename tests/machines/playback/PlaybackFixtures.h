@@ -163,4 +163,20 @@ private:
     std::vector<Arrival> m_arrivals;
 };
 
+// A session of `count` small pings, 10 a second, written to `path` (a folder not yet there).
+inline void WriteSmallSession(const QString& path, int count) {
+    std::vector<double> stamps;
+    for (int i = 0; i < count; ++i)
+        stamps.push_back(100.0 + 0.1 * i);
+    std::vector<Ping> pings = Pings(stamps);
+    for (Ping& p : pings) {
+        p.beams = 128;
+        p.samples = 200;
+        p.scanSampleRate = 20000.0f;
+    }
+    SessionFolder folder;
+    folder.Write(pings);
+    ASSERT_TRUE(QDir().rename(folder.Path(), path));
+}
+
 }  // namespace playtest
