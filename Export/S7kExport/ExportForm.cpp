@@ -178,9 +178,14 @@ bool ConfirmCancel(QDialog* dialog)
     return box.exec() == QMessageBox::Yes;
 }
 
-void ShowOutcome(QProgressBar* bar, const QString& outcome)
+void ShowOutcome(QProgressBar* bar, bool canceled, bool failed)
 {
-    bar->setFormat(outcome.isEmpty() ? QStringLiteral("%p%") : outcome);
+    if (canceled)
+        bar->setFormat(QCoreApplication::translate("ExportForm", "Export canceled"));
+    else if (failed)
+        bar->setFormat(QCoreApplication::translate("ExportForm", "Export failed"));
+    else
+        bar->setFormat(QStringLiteral("%p%"));
 }
 
 void ShowMessage(QDialog* dialog, bool critical, const QString& title, const QString& text)

@@ -83,9 +83,9 @@ private:
 bool ConfirmReplace(QDialog* dialog, const QStringList& existing);
 // Asks whether the running export is to be cancelled; true for yes.
 bool ConfirmCancel(QDialog* dialog);
-// The outcome of the last export (cancelled, failed) as the progress bar's text; empty: the
-// percentage again.
-void ShowOutcome(QProgressBar* bar, const QString& outcome);
+// The outcome of the last export as the progress bar's text: "Export canceled", "Export failed",
+// or the percentage again.
+void ShowOutcome(QProgressBar* bar, bool canceled, bool failed);
 
 // A modal box of that kind with an OK button; the text is shown as plain text.
 void ShowMessage(QDialog* dialog, bool critical, const QString& title, const QString& text);

@@ -111,12 +111,7 @@ void ImageExportDialog::_Refresh()
 
 void ImageExportDialog::_ShowOutcome()
 {
-    if (canceled)
-        ShowOutcome(ui.progressBar, Tr("Export canceled"));
-    else if (failed)
-        ShowOutcome(ui.progressBar, Tr("Export failed"));
-    else
-        ShowOutcome(ui.progressBar, QString());
+    ShowOutcome(ui.progressBar, canceled, failed);
 }
 
 void ImageExportDialog::OnCancel()

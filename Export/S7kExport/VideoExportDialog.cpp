@@ -100,12 +100,7 @@ void VideoExportDialog::_Refresh()
 
 void VideoExportDialog::_ShowOutcome()
 {
-    if (canceled)
-        ShowOutcome(ui.progressBar, Tr("Export canceled"));
-    else if (failed)
-        ShowOutcome(ui.progressBar, Tr("Export failed"));
-    else
-        ShowOutcome(ui.progressBar, QString());
+    ShowOutcome(ui.progressBar, canceled, failed);
 }
 
 void VideoExportDialog::OnCancel()
