@@ -1,5 +1,6 @@
 #include "Export/sessions/ExportImageAndInfoView.h"
 
+#include "facade/WedgeVeduru.h"
 #include "facade/api/DisplaySettings.h"
 #include "imaging/CoordinateConverter.h"
 #include "imaging/ProcessedData.h"
@@ -44,6 +45,22 @@ ExportWedgeWidget::ExportWedgeWidget(bool bathymetryItems) : WedgeWidget(nullptr
 }
 
 ExportWedgeWidget::~ExportWedgeWidget() = default;
+
+void ExportWedgeWidget::TakeSetup(const ISonarSetup& setup)
+{
+    DisplaySettings g;
+    WedgeVeduru::FillDisplaySetup(g, setup);
+    // Each frame in the setup's own sector: no roll turns it and no pointer read-out follows it.
+    g.rollCompensationSetting = 0;
+    // The depth grid and its labels are drawn in the view's frame, turned by the orientation.
+    const double orientation = setup.GetOrientationAngle();
+    const bool turned = m_converter->GetDisplayRotation() != orientation;
+    m_converter->SetDisplayRotation(orientation);
+    _ApplyGeometry(g);
+    // A turn alone leaves the sector as it was: the items are regenerated for it all the same.
+    if (turned && m_converter->GetImageSize() != 0)
+        m_converter->SetImageSize(m_converter->GetImageSize());
+}
 
 // ---- ExportTextOverlay
 
@@ -234,12 +251,7 @@ void ExportImageAndInfoView::OnDisplaySetupChanged(std::shared_ptr<ISonarSetup> 
     // The angles at bytes 16 and 20 of the record, in the order the live view passes them.
     _PlaceOverlay(d.end_angle, d.start_angle, setup->GetOrientationAngle() + setup->GetTiltAngle());
 
-    const std::shared_ptr<CoordinateConverter> converter = m_wedge->GetConverter();
-    converter->SetFromSonarSetup(*setup);
-    if (converter->GetImageSize() == 0)
-        converter->SetImageSize(768);
-    m_wedge->SetMaxRange(false, -1.0);
-    m_wedge->FitView();
+    m_wedge->TakeSetup(*setup);
     if (m_wedge->GetView())
         m_wedge->GetView()->viewport()->update();
 

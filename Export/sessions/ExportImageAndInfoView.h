@@ -35,6 +35,10 @@ public:
     explicit ExportWedgeWidget(bool bathymetryItems);
     ~ExportWedgeWidget() override;
 
+    // The setup's sector, gates and rotation, through the geometry step of the live wedge, with
+    // the view turned by the head's orientation as the live wedge's settings turn it.
+    void TakeSetup(const ISonarSetup& setup);
+
     using WedgeWidget::_ShowBathy;
 };
 

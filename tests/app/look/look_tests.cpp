@@ -6,6 +6,7 @@
 
 #include "facade/live/BathyFixture.h"
 #include "facade/live/FWDFixture.h"
+#include "RecordedSession/RecordingInfo.h"
 
 #include "CustomControls/ExitDialog.h"
 #include "CustomControls/OpenRecordingDialog.h"
@@ -26,6 +27,7 @@
 #include "Export/S7kExport/VideoExportDialog.h"
 #include "Export/sessions/ExportImageAndInfoView.h"
 #include "Export/sessions/ExportViewModels.h"
+#include "Export/sessions/RecordedSessionExporter.h"
 #include "machines/RecordedDataMachine.h"
 #include "imaging/ProcessedData.h"
 #include "model/SonarSetup.h"
@@ -81,6 +83,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <cmath>
 #include <cstring>
@@ -374,49 +377,139 @@ TEST(LookOfWindows, ExportedFrames)
     }
 }
 
-// A recording exported as images by the program's export engine at the video sizes: the frame is
-// the wedge and its overlay on black, nothing drawn along its edges or into its corners.
+// The share of a rectangle's pixels of a frame that are lit (brighter than the black water).
+double LitShare(const QImage& frame, const QRect& rect)
+{
+    const QRect r = rect & frame.rect();
+    int lit = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            lit += qGray(frame.pixel(x, y)) > 40;
+    return r.isEmpty() ? 0.0 : double(lit) / (double(r.width()) * r.height());
+}
+
+// Straight grey lines across a frame (a depth line drawn at half strength): rows of which a third
+// or more is mid grey; neighbouring rows count as one line.
+int GreyLines(const QImage& frame)
+{
+    int lines = 0;
+    bool previous = false;
+    for (int y = 0; y < frame.height(); ++y) {
+        int grey = 0;
+        for (int x = 0; x < frame.width(); ++x) {
+            const QRgb c = frame.pixel(x, y);
+            const int g = qGray(c);
+            grey += g >= 70 && g <= 140 && std::abs(qRed(c) - qGreen(c)) < 10 && std::abs(qGreen(c) - qBlue(c)) < 10;
+        }
+        const bool line = grey * 3 >= frame.width();
+        lines += line && !previous;
+        previous = line;
+    }
+    return lines;
+}
+
+// kestro's bathymetric head recorded through the facade, as the record key records it.
+class KestroRecording : public VeduruHarness {
+public:
+    // Records a few pings with the water column into the session folder.
+    void Record(const QString& session)
+    {
+        SetSonarBuilderFactory(nullptr);
+        SettingsPtr factory = OpenSonarKindFactorySettings(KestroHeadInfo()->GetModelKind(), false);
+        factory->setValue("Firmware/expected_version", "5.5.93");
+        factory->setValue("Firmware/expected_fpga", "7141-master");
+        factory->sync();
+        SettingsPtr sonar = OpenSonarSettings(kKestroPartNumber + "_1234", true);
+        sonar->setValue("Config/trigger_mode", 0);
+        sonar->setValue("Gui/use_passive_connection", false);
+        sonar->sync();
+        ASSERT_TRUE(m_head.Start("127.0.0.1", "1234"));
+        auto request = std::make_shared<ConnectionRequest>();
+        request->SetPrimary(RequestHead("127.0.0.1", "1234", 0));
+        ConnectRequest(request);
+        ASSERT_TRUE(veduru);
+        veduru->SetDisplayWaterColumn(true);
+        veduru->SetPlaying(true);
+        ASSERT_TRUE(WaitUntil([&] { return veduru->GetBathyState().waterColumnStreaming; }, 20000));
+        ASSERT_TRUE(veduru->SetRecording(true, RecordingInfo(std::filesystem::path(session.toStdString()))));
+        ASSERT_TRUE(WaitUntil([&] { return veduru->GetBathyState().recording; }, 20000));
+        const auto machine = veduru->GetHeads().front().machine;
+        const auto from = machine->GetCurrentPingTime().second;
+        ASSERT_TRUE(WaitUntil([&] { return machine->GetCurrentPingTime().second > from + 4; }, 20000));
+        ASSERT_TRUE(veduru->SetRecording(false, RecordingInfo()));
+        ASSERT_TRUE(WaitUntil([&] { return !veduru->GetBathyState().recording; }, 20000));
+        DropVeduru();
+    }
+
+private:
+    KestroAt m_head;
+};
+
+// A recording of kestro exported as images by the program's export engine at the video sizes, as
+// the Export dialog exports it.
 TEST(LookOfWindows, ExportedFramesOfARecording)
 {
-    playtest::SessionFolder folder;
-    std::vector<playtest::Ping> pings;
-    for (int i = 0; i < 4; ++i) {
-        playtest::Ping p{40 + i, 1000.0 + 0.2 * double(i)};
-        p.beams = 128;
-        p.samples = 200;
-        p.scanSampleRate = 20000.0f;
-        pings.push_back(p);
+    REQUIRE_PRIVATE_NETWORK();
+    if (!QFile::exists(KestroProcess::Program()))
+        GTEST_SKIP() << "kestro is not built beside the test binary";
+    QTemporaryDir area;
+    const QString session = area.filePath("2024-05-01-12_30_45");
+    {
+        KestroRecording recording;
+        ASSERT_NO_FATAL_FAILURE(recording.Record(session));
     }
-    folder.Write(pings);
     auto machine = std::make_shared<RecordedDataMachine>();
-    ASSERT_TRUE(machine->OpenRecording(folder.Path()));
+    ASSERT_TRUE(machine->OpenRecording(session));
     {
         ImageExportViewModel model(machine);
         QSignalSpy status(&model, &ImageExportViewModel::ExportStatus);
+        QSignalSpy first(&model, &ImageExportViewModel::StartPingNumber);
         model.Initialize();
+        ASSERT_FALSE(first.isEmpty());
+        const int ping = first.first().at(0).toInt() + 1;
         for (const auto& [name, size] :
              {std::make_pair("720p", QSize(1280, 720)), std::make_pair("1080p", QSize(1920, 1080))}) {
             SCOPED_TRACE(name);
             QTemporaryDir out;
             status.clear();
-            model.Export(out.path(), "PNG", 41, 41, size);
+            model.Export(out.path(), "PNG", ping, ping, size);
             while (status.isEmpty() || status.last().at(0).toBool())
                 ASSERT_TRUE(status.wait(60000)) << "the export did not end";
-            QImage frame(out.filePath("00041.PNG"));
-            ASSERT_EQ(frame.size(), size);
+            QImage frame(out.filePath(QStringLiteral("%1.PNG").arg(ping, 5, 10, QLatin1Char('0'))));
+            ASSERT_EQ(frame.size(), size) << QDir(out.path()).entryList().join(' ').toStdString();
             frame = frame.convertToFormat(QImage::Format_RGB32);
-            const QString png = QStringLiteral("ExportFrame-%1@%2x%3.png").arg(name).arg(size.width()).arg(size.height());
-            if (const QString dir = qEnvironmentVariable("ZELK_LOOK_DIR"); !dir.isEmpty())
-                frame.save(QDir(dir).filePath(png));
-            // Along the edges (a frame round the image) and in the corners (a line into one).
-            int edge = 0;
-            for (int x = 0; x < size.width(); ++x)
-                for (int y : {0, 1, size.height() - 2, size.height() - 1})
-                    edge += qGray(frame.pixel(x, y)) > 40;
-            for (int y = 0; y < size.height(); ++y)
-                for (int x : {0, 1, size.width() - 2, size.width() - 1})
-                    edge += qGray(frame.pixel(x, y)) > 40;
-            EXPECT_EQ(edge, 0) << png.toStdString() << ": pixels drawn along the edges";
+            const QString png = QStringLiteral("ExportFrame-") + name;
+            EXPECT_GE(GreyLines(frame), 5) << png.toStdString() << ": depth lines drawn across the wedge";
+            // No frame round the image: no row or column near an edge lit along much of its length.
+            for (int i = 0; i < 6; ++i) {
+                const int w = size.width(), h = size.height();
+                for (const QRect& line : {QRect(0, i, w, 1), QRect(0, h - 1 - i, w, 1), QRect(i, 0, 1, h), QRect(w - 1 - i, 0, 1, h)})
+                    EXPECT_LT(LitShare(frame, line), 0.2) << png.toStdString() << ": a line along the edge at "
+                                                          << line.x() << "," << line.y();
+            }
+            // Above the sector's edges, in the corner the overlay and the legends leave free,
+            // nothing is drawn: no line into the corner.
+            const int corner = size.height() / 10;
+            EXPECT_EQ(LitShare(frame, QRect(0, 0, corner, corner)), 0.0) << png.toStdString() << ": drawn into the corner";
+            // The depth labels: drawn, each a depth below the head, whole, legible and clear of the
+            // overlay's lines and the legends, measured on the frame's pixels.
+            ExportImageAndInfoView* view = model.GetExporter()->GetExportView();
+            const QHash<QString, QRect> labels = view->GetExportWedge()->GetDrawnRangeLabels();
+            EXPECT_GE(labels.size(), 4) << png.toStdString() << ": depth labels drawn";
+            QWidget* viewport = view->GetExportWedge()->GetView()->viewport();
+            for (auto it = labels.begin(); it != labels.end(); ++it) {
+                EXPECT_FALSE(it.key().startsWith('-')) << it.key().toStdString() << ": a negative depth";
+                const QRect r(viewport->mapTo(view, it.value().topLeft()), it.value().size());
+                for (const QWidget* legend : {static_cast<const QWidget*>(view->GetColourLegend()),
+                                              static_cast<const QWidget*>(view->GetQualityLegend())})
+                    if (legend && legend->isVisibleTo(view))
+                        EXPECT_FALSE(QRect(legend->mapTo(view, QPoint(0, 0)), legend->size()).intersects(r))
+                            << it.key().toStdString() << " under " << legend->metaObject()->className();
+            }
+            look::Look look;
+            WedgeTexts(view, look);
+            for (const look::Finding& f : look.CheckRendered(view, frame, png))
+                ADD_FAILURE() << f.png.toStdString() << ": " << f.what.toStdString();
         }
     }
     machine->Cleanup();
