@@ -7,7 +7,10 @@
 #include "imaging/ProcessedData.h"
 #include "model/SonarSetup.h"
 #include "model/SystemState.h"
+#include "views/DragableLineItem.h"
+#include "views/PolyLineItem.h"
 
+#include <QGraphicsScene>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -213,4 +216,61 @@ TEST(ExportImageAndInfoView, OverlayRecordsFromTheProducts)
     view.OnBathyDataReady(std::make_shared<ProcessedBathyData>(b));
     EXPECT_TRUE(view.GetExportTextOverlay()->GetLine(TextOverlay::PingNumber)->text().contains("9"));
     EXPECT_TRUE(view.GetExportTextOverlay()->GetLine(TextOverlay::NadirDepth)->text().contains("21.5"));
+}
+
+// A head turned to look down, as kestro's bathymetric head is (orientation 180 degrees), at 1080p:
+// the depth grid's lines run level across the sector and each label is a depth below the head,
+// inside the view; the gate lines take the setup's gate mode: level lines for depth gates, arcs
+// for range gates.
+TEST(ExportImageAndInfoView, DepthGridAndGatesOfAHeadLookingDown)
+{
+    for (const int gateMode : {0, 1}) {
+        SCOPED_TRACE(gateMode);
+        ExportImageAndInfoView view(true);
+        auto setup = std::make_shared<SonarSetup>();
+        setup->SetStartRange(1.0);
+        setup->SetStopRange(300.0);
+        setup->GetSetupData().end_angle = 170.0f;
+        setup->GetSetupData().start_angle = 10.0f;
+        setup->SetOrientationAngle(180.0f);
+        setup->SetGuiGateMode(gateMode);
+        setup->SetStopDepth(50.0);
+        view.OnDisplaySetupChanged(setup, ~uint64_t(0));
+        view.SetExportSize(QSize(1920, 1080));
+        view.OnWaterColumnDataReady(WaterColumn(256, 400, 1));
+
+        ExportWedgeWidget* wedge = view.GetExportWedge();
+        int depthLines = 0, gateLines = 0;
+        for (QGraphicsItem* item : wedge->GetScene()->items()) {
+            if (dynamic_cast<BathyGridItem*>(item)) {
+                for (const QPolygonF& line : static_cast<BathyGridItem*>(item)->GetSceneLines()) {
+                    ASSERT_EQ(line.size(), 2);
+                    if (line[0] == line[1])
+                        continue;  // the line at the apex
+                    ++depthLines;
+                    EXPECT_NEAR(line[0].y(), line[1].y(), 1e-6) << "a depth line not level";
+                    EXPECT_GT(std::fabs(line[1].x() - line[0].x()), 100.0);
+                }
+            } else if (auto* gate = dynamic_cast<DragableGateLineItem*>(item)) {
+                for (const QPolygonF& line : gate->GetSceneLines()) {
+                    ++gateLines;
+                    if (gateMode == 1) {
+                        ASSERT_EQ(line.size(), 2) << "a depth gate is a line";
+                        EXPECT_NEAR(line[0].y(), line[1].y(), 1e-6);
+                    } else {
+                        EXPECT_GT(line.size(), 2) << "a range gate is an arc";
+                    }
+                }
+            }
+        }
+        EXPECT_GE(depthLines, 5);
+        EXPECT_EQ(gateLines, 2);
+        const QHash<QString, QRect> labels = wedge->GetDrawnRangeLabels();
+        EXPECT_GE(labels.size(), 4);
+        const QRect viewport = wedge->GetView()->viewport()->rect();
+        for (auto it = labels.begin(); it != labels.end(); ++it) {
+            EXPECT_FALSE(it.key().startsWith('-')) << it.key().toStdString();
+            EXPECT_TRUE(viewport.contains(it.value())) << it.key().toStdString() << " outside the view";
+        }
+    }
 }
