@@ -463,20 +463,25 @@ TEST(LookOfWindows, ExportedFramesOfARecording)
     {
         ImageExportViewModel model(machine);
         QSignalSpy status(&model, &ImageExportViewModel::ExportStatus);
+        QSignalSpy errors(&model, &ImageExportViewModel::ExportError);
         QSignalSpy first(&model, &ImageExportViewModel::StartPingNumber);
         model.Initialize();
         ASSERT_FALSE(first.isEmpty());
-        const int ping = first.first().at(0).toInt() + 1;
+        // Two pings after the first; the frame looked at is the last one rendered.
+        const unsigned from = first.first().at(0).toUInt() + 1;
         for (const auto& [name, size] :
              {std::make_pair("720p", QSize(1280, 720)), std::make_pair("1080p", QSize(1920, 1080))}) {
             SCOPED_TRACE(name);
             QTemporaryDir out;
             status.clear();
-            model.Export(out.path(), "PNG", ping, ping, size);
-            while (status.isEmpty() || status.last().at(0).toBool())
+            model.Export(out.path(), "PNG", from, from + 1, size);
+            while ((status.isEmpty() || status.last().at(0).toBool()) && errors.isEmpty())
                 ASSERT_TRUE(status.wait(60000)) << "the export did not end";
-            QImage frame(out.filePath(QStringLiteral("%1.PNG").arg(ping, 5, 10, QLatin1Char('0'))));
-            ASSERT_EQ(frame.size(), size) << QDir(out.path()).entryList().join(' ').toStdString();
+            ASSERT_TRUE(errors.isEmpty()) << errors.first().at(0).toString().toStdString();
+            const QStringList files = QDir(out.path()).entryList({"*.PNG"}, QDir::Files, QDir::Name);
+            ASSERT_FALSE(files.isEmpty());
+            QImage frame(out.filePath(files.last()));
+            ASSERT_EQ(frame.size(), size) << files.last().toStdString();
             frame = frame.convertToFormat(QImage::Format_RGB32);
             const QString png = QStringLiteral("ExportFrame-") + name;
             EXPECT_GE(GreyLines(frame), 5) << png.toStdString() << ": depth lines drawn across the wedge";
