@@ -200,11 +200,14 @@ __attribute__((always_inline)) inline void BlocksBody(float* hot, float* cold, i
                 done[l] = first;
             }
         }
-        uint8_t out[L];
-        for (size_t l = 0; l < lanes; ++l)
-            out[l] = done[l] ? 0
-                             : Step(Pixel{w + l, mean + l, var + l, c + l, c + (K - 1) * L + l}, K, x[l], alpha,
-                                    prior);
+        int32_t all = 1;
+        for (int l = 0; l < L; ++l)
+            all &= done[l];
+        uint8_t out[L] = {};
+        if (!all)
+            for (size_t l = 0; l < lanes; ++l)
+                if (!done[l])
+                    out[l] = Step(Pixel{w + l, mean + l, var + l, c + l, c + (K - 1) * L + l}, K, x[l], alpha, prior);
         std::memcpy(mask + p0, out, lanes);
     }
 }
