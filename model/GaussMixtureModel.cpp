@@ -13,50 +13,62 @@ constexpr float kMatchThreshold = 6.25f;
 constexpr float kInitialWeight = 0.05f;
 constexpr int L = GaussMixtureModel::kLanes;
 
-// One pixel's step. w, mean and var point at its Gaussian 0 in the block; Gaussian k is k × L
-// further. Returns the mask byte.
-inline uint8_t Step(float* w, float* mean, float* var, int K, float x, float alpha, float prior)
+// One pixel's Gaussians: w, mean0 and var0 point at its Gaussian 0 in the hot block, mean1
+// and var1 at its Gaussian 1 in the cold block; Gaussian k is k × L (cold: (k - 1) × L) further.
+struct Pixel {
+    float* w;
+    float* mean0;
+    float* var0;
+    float* mean1;
+    float* var1;
+    float& W(int k) const { return w[k * L]; }
+    float& Mean(int k) const { return k ? mean1[(k - 1) * L] : *mean0; }
+    float& Var(int k) const { return k ? var1[(k - 1) * L] : *var0; }
+};
+
+// One pixel's step. Returns the mask byte.
+inline uint8_t Step(const Pixel& p, int K, float x, float alpha, float prior)
 {
     int hit = -1;
     float wsum = 0.0f;
     int k = 0;
     for (; k < K; ++k) {
-        const int ik = k * L;
-        if (w[ik] <= 0.0f)
+        if (p.W(k) <= 0.0f)
             break;
         if (hit < 0) {
-            const float d = x - mean[ik];
+            const float d = x - p.Mean(k);
             const float d2 = d * d;
-            if (d2 < kMatchThreshold * var[ik]) {
-                const float wk = w[ik] + alpha * (1.0f - w[ik]);
-                const float vk = std::max(var[ik] + alpha * (d2 - var[ik]), kMinVariance);
-                const float mk = mean[ik] + alpha * d;
+            const float vOld = p.Var(k);
+            if (d2 < kMatchThreshold * vOld) {
+                const float wk = p.W(k) + alpha * (1.0f - p.W(k));
+                const float vk = std::max(vOld + alpha * (d2 - vOld), kMinVariance);
+                const float mk = p.Mean(k) + alpha * d;
                 // Move the matched Gaussian up past those of a lower weight / sigma.
                 const float key = wk / std::sqrt(vk);
                 int j = k;
-                for (; j > 0 && key > w[(j - 1) * L] / std::sqrt(var[(j - 1) * L]); --j) {
-                    w[j * L] = w[(j - 1) * L];
-                    mean[j * L] = mean[(j - 1) * L];
-                    var[j * L] = var[(j - 1) * L];
+                for (; j > 0 && key > p.W(j - 1) / std::sqrt(p.Var(j - 1)); --j) {
+                    p.W(j) = p.W(j - 1);
+                    p.Mean(j) = p.Mean(j - 1);
+                    p.Var(j) = p.Var(j - 1);
                 }
-                w[j * L] = wk;
-                mean[j * L] = mk;
-                var[j * L] = vk;
+                p.W(j) = wk;
+                p.Mean(j) = mk;
+                p.Var(j) = vk;
                 hit = j;
             }
         }
         // After a move this adds the Gaussian moved down to k and leaves the moved one out (the
         // masks to reproduce were made so): the weights are normalised by this sum.
-        wsum += w[ik];
+        wsum += p.W(k);
     }
     if (hit < 0) {
         // Nothing matched: a new wide, light Gaussian in the first free place or the last one.
         hit = std::min(k, K - 1);
         if (k == K)
-            wsum -= w[hit * L];
-        w[hit * L] = kInitialWeight;
-        mean[hit * L] = x;
-        var[hit * L] = kInitialVariance;
+            wsum -= p.W(hit);
+        p.W(hit) = kInitialWeight;
+        p.Mean(hit) = x;
+        p.Var(hit) = kInitialVariance;
         wsum += kInitialWeight;
     }
     // Normalise; background: the first Gaussians whose cumulative weight exceeds the prior.
@@ -64,8 +76,8 @@ inline uint8_t Step(float* w, float* mean, float* var, int K, float x, float alp
     float s = 0.0f;
     int background = 0;
     for (int q = 0; q < K; ++q) {
-        w[q * L] *= scale;
-        s += w[q * L];
+        p.W(q) *= scale;
+        s += p.W(q);
         if (s > prior && !background)
             background = q + 1;
     }
@@ -79,11 +91,12 @@ GaussMixtureModel::GaussMixtureModel(int width, int height, int models, float pr
 {
     if (width <= 0 || height <= 0 || models <= 0)
         throw std::invalid_argument("GaussMixtureModel: size and models must be positive");
-    const size_t block = size_t(models) * 3 * L;
+    const size_t hot = (size_t(models) + 2) * L, cold = (size_t(models) - 1) * 2 * L;
     const size_t blocks = (size_t(width) * size_t(height) + L - 1) / L;
-    if (blocks > m_mixtures.max_size() / block)
+    if (blocks > m_hot.max_size() / hot || (cold && blocks > m_cold.max_size() / cold))
         throw std::bad_alloc();
-    m_mixtures.assign(blocks * block, 0.0f);
+    m_hot.assign(blocks * hot, 0.0f);
+    m_cold.assign(blocks * cold, 0.0f);
 }
 
 void GaussMixtureModel::Apply(const uint8_t* src, uint8_t* mask, float rate)
@@ -115,14 +128,15 @@ void GaussMixtureModel::StartBlocks(const uint8_t* src, uint8_t* mask)
 {
     const int K = KT > 0 ? KT : m_models;
     const size_t n = size_t(m_width) * size_t(m_height);
-    std::fill(m_mixtures.begin(), m_mixtures.end(), 0.0f);
-    float* b = m_mixtures.data();
-    for (size_t p0 = 0; p0 < n; p0 += L, b += 3 * K * L) {
+    std::fill(m_hot.begin(), m_hot.end(), 0.0f);
+    std::fill(m_cold.begin(), m_cold.end(), 0.0f);
+    float* b = m_hot.data();
+    for (size_t p0 = 0; p0 < n; p0 += L, b += (K + 2) * L) {
         const size_t lanes = std::min(n - p0, size_t(L));
         for (size_t l = 0; l < lanes; ++l) {
             b[l] = 1.0f;
             b[K * L + l] = float(src[p0 + l]);
-            b[2 * K * L + l] = kInitialVariance;
+            b[(K + 1) * L + l] = kInitialVariance;
         }
     }
     // One Gaussian of weight 1 a pixel: background unless the prior is 1 or more.
@@ -133,22 +147,23 @@ namespace {
 // The blocks' learning step, also built for AVX2 on x86-64 (no FMA, so every product, quotient
 // and sum rounds as in the plain build), picked at run time where the processor has it.
 template <int KT>
-__attribute__((always_inline)) inline void BlocksBody(float* mixtures, int models, float prior, size_t n,
+__attribute__((always_inline)) inline void BlocksBody(float* hot, float* cold, int models, float prior, size_t n,
                                                     const uint8_t* src, uint8_t* mask, float alpha)
 {
     const int K = KT > 0 ? KT : models;
     // Where the first Gaussian matches, the pixel is background whenever the prior is below
     // the weights' sum (1 within rounding): such pixels take the branch-free path below.
     const bool quick = KT > 0 && prior < 0.99f;
-    float* b = mixtures;
-    for (size_t p0 = 0; p0 < n; p0 += L, b += 3 * K * L) {
+    float* b = hot;
+    float* c = cold;
+    for (size_t p0 = 0; p0 < n; p0 += L, b += (K + 2) * L, c += 2 * (K - 1) * L) {
         const size_t lanes = std::min(n - p0, size_t(L));
         float x[L] = {};
         for (size_t l = 0; l < lanes; ++l)
             x[l] = float(src[p0 + l]);
         float* const w = b;
         float* const mean = b + K * L;
-        float* const var = b + 2 * K * L;
+        float* const var = b + (K + 1) * L;
         int32_t done[L] = {};
         if (quick) {
             for (int l = 0; l < L; ++l) {
@@ -185,25 +200,31 @@ __attribute__((always_inline)) inline void BlocksBody(float* mixtures, int model
                 done[l] = first;
             }
         }
-        uint8_t out[L];
-        for (size_t l = 0; l < lanes; ++l)
-            out[l] = done[l] ? 0 : Step(w + l, mean + l, var + l, K, x[l], alpha, prior);
+        int32_t all = 1;
+        for (int l = 0; l < L; ++l)
+            all &= done[l];
+        uint8_t out[L] = {};
+        if (!all)
+            for (size_t l = 0; l < lanes; ++l)
+                if (!done[l])
+                    out[l] = Step(Pixel{w + l, mean + l, var + l, c + l, c + (K - 1) * L + l}, K, x[l], alpha, prior);
         std::memcpy(mask + p0, out, lanes);
     }
 }
 
 template <int KT>
-void BlocksPlain(float* mixtures, int models, float prior, size_t n, const uint8_t* src, uint8_t* mask, float alpha)
+void BlocksPlain(float* hot, float* cold, int models, float prior, size_t n, const uint8_t* src, uint8_t* mask,
+                 float alpha)
 {
-    BlocksBody<KT>(mixtures, models, prior, n, src, mask, alpha);
+    BlocksBody<KT>(hot, cold, models, prior, n, src, mask, alpha);
 }
 
 #if defined(__x86_64__)
 template <int KT>
-__attribute__((target("avx2"))) void BlocksAvx2(float* mixtures, int models, float prior, size_t n,
+__attribute__((target("avx2"))) void BlocksAvx2(float* hot, float* cold, int models, float prior, size_t n,
                                                 const uint8_t* src, uint8_t* mask, float alpha)
 {
-    BlocksBody<KT>(mixtures, models, prior, n, src, mask, alpha);
+    BlocksBody<KT>(hot, cold, models, prior, n, src, mask, alpha);
 }
 #endif
 }  // namespace
@@ -215,9 +236,9 @@ void GaussMixtureModel::ApplyBlocks(const uint8_t* src, uint8_t* mask, float alp
 #if defined(__x86_64__)
     static const bool avx2 = __builtin_cpu_supports("avx2");
     if (avx2) {
-        BlocksAvx2<KT>(m_mixtures.data(), m_models, m_prior, n, src, mask, alpha);
+        BlocksAvx2<KT>(m_hot.data(), m_cold.data(), m_models, m_prior, n, src, mask, alpha);
         return;
     }
 #endif
-    BlocksPlain<KT>(m_mixtures.data(), m_models, m_prior, n, src, mask, alpha);
+    BlocksPlain<KT>(m_hot.data(), m_cold.data(), m_models, m_prior, n, src, mask, alpha);
 }

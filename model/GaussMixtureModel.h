@@ -24,8 +24,10 @@ public:
     int Height() const { return m_height; }
     int Models() const { return m_models; }
 
-    // Pixels a block of the mixture store: each block holds, for its pixels, the weights of
-    // Gaussian 0, of Gaussian 1, ..., then the means, then the variances.
+    // Pixels a block of the mixture store. A pixel that matches its first Gaussian reads and
+    // writes only the weights and Gaussian 0's mean and variance, so those live apart: a hot
+    // block holds, for its pixels, the weights of Gaussian 0, 1, ..., then Gaussian 0's means,
+    // then its variances; a cold block the means of Gaussians 1, 2, ..., then their variances.
     static constexpr int kLanes = 16;
 
 private:
@@ -39,5 +41,6 @@ private:
     int m_models = 0;
     float m_prior = 0.0f;
     long m_frames = 0;
-    std::vector<float> m_mixtures;  // 3 × models × kLanes floats a block
+    std::vector<float> m_hot;   // (models + 2) × kLanes floats a block
+    std::vector<float> m_cold;  // 2 × (models - 1) × kLanes floats a block
 };

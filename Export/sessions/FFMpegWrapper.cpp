@@ -8,11 +8,77 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <dlfcn.h>
+
 #include <cmath>
 #include <cstring>
 #include <iostream>
 
 namespace {
+
+// The libraries are opened at the first video a writer opens, not when the program starts: linked
+// in, they and the hundred libraries they bring add about 80 ms to every start of the program.
+#define ZELK_VIDEO_FUNCTIONS(X)                                                                          \
+    X(av_dump_format) X(av_frame_alloc) X(av_frame_free) X(av_guess_format) X(av_image_fill_arrays)       \
+    X(av_image_get_buffer_size) X(av_interleaved_write_frame) X(av_packet_alloc) X(av_packet_free)        \
+    X(av_packet_rescale_ts) X(av_packet_unref) X(av_strdup) X(av_strerror) X(av_write_trailer)            \
+    X(avcodec_alloc_context3) X(avcodec_find_encoder) X(avcodec_free_context) X(avcodec_open2)            \
+    X(avcodec_parameters_from_context) X(avcodec_receive_packet) X(avcodec_send_frame)                    \
+    X(avformat_alloc_context) X(avformat_free_context) X(avformat_new_stream) X(avformat_write_header)    \
+    X(avio_closep) X(avio_open) X(sws_freeContext) X(sws_getContext) X(sws_scale)
+
+struct VideoLibraries {
+#define ZELK_VIDEO_POINTER(name) decltype(&::name) name = nullptr;
+    ZELK_VIDEO_FUNCTIONS(ZELK_VIDEO_POINTER)
+#undef ZELK_VIDEO_POINTER
+    bool loaded = false;
+};
+
+std::string SharedName(const char* library, int major)
+{
+    return "lib" + std::string(library) + ".so." + std::to_string(major);
+}
+
+VideoLibraries LoadVideoLibraries()
+{
+    VideoLibraries libraries;
+    // The versions the program was built with; dependencies first.
+    const std::string files[] = {SharedName("avutil", LIBAVUTIL_VERSION_MAJOR),
+                                 SharedName("swscale", LIBSWSCALE_VERSION_MAJOR),
+                                 SharedName("avcodec", LIBAVCODEC_VERSION_MAJOR),
+                                 SharedName("avformat", LIBAVFORMAT_VERSION_MAJOR)};
+    std::vector<void*> handles;
+    for (const std::string& file : files) {
+        void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            const char* error = dlerror();
+            std::cout << "Cannot load " << file << ": " << (error ? error : "unknown error") << std::endl;
+            return libraries;
+        }
+        handles.push_back(handle);  // kept open for the program's life
+    }
+    bool all = true;
+    auto find = [&](const char* name) -> void* {
+        for (void* handle : handles)
+            if (void* symbol = dlsym(handle, name))
+                return symbol;
+        std::cout << "No " << name << " in the video libraries" << std::endl;
+        all = false;
+        return nullptr;
+    };
+#define ZELK_VIDEO_RESOLVE(name) libraries.name = reinterpret_cast<decltype(&::name)>(find(#name));
+    ZELK_VIDEO_FUNCTIONS(ZELK_VIDEO_RESOLVE)
+#undef ZELK_VIDEO_RESOLVE
+    libraries.loaded = all;
+    return libraries;
+}
+
+const VideoLibraries& Av()
+{
+    static const VideoLibraries libraries = LoadVideoLibraries();
+    return libraries;
+}
+
 
 // The program's codec identifiers and the library's codecs they stand for.
 struct CodecEntry {
@@ -39,7 +105,7 @@ const CodecEntry* FindCodec(int id)
 std::string ErrorText(int result)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {0};
-    av_strerror(result, text, sizeof text);
+    Av().av_strerror(result, text, sizeof text);
     return text;
 }
 
@@ -51,25 +117,28 @@ VideoPicture::~VideoPicture() { Free(); }
 
 void VideoPicture::Free()
 {
-    av_frame_free(&frame);
+    if (frame)
+        Av().av_frame_free(&frame);
     buffer.clear();
 }
 
 bool VideoPicture::Allocate(int pixelFormat, int width, int height)
 {
     Free();
+    if (!Av().loaded)
+        return false;
     const AVPixelFormat format = AVPixelFormat(pixelFormat);
-    const int size = av_image_get_buffer_size(format, width, height, 1);
+    const int size = Av().av_image_get_buffer_size(format, width, height, 1);
     if (size <= 0)
         return false;
     buffer.resize(size_t(size));
-    frame = av_frame_alloc();
+    frame = Av().av_frame_alloc();
     if (!frame)
         return false;
     frame->format = format;
     frame->width = width;
     frame->height = height;
-    const int result = av_image_fill_arrays(frame->data, frame->linesize, buffer.data(), format, width, height, 1);
+    const int result = Av().av_image_fill_arrays(frame->data, frame->linesize, buffer.data(), format, width, height, 1);
     std::cout << "Fill picture: " << result << std::endl;
     return result >= 0;
 }
@@ -110,6 +179,10 @@ bool FFMpegWrapper::Open(const std::string& file, int width, int height, int fra
         std::cout << "Unknown video codec " << codec << std::endl;
         return false;
     }
+    if (!Av().loaded) {
+        std::cout << "The video libraries are not available" << std::endl;
+        return false;
+    }
 
     if (!m_outputPicture.Allocate(AV_PIX_FMT_YUV420P, width, height)) {
         _Release();
@@ -117,22 +190,22 @@ bool FFMpegWrapper::Open(const std::string& file, int width, int height, int fra
     }
     std::cout << "YUY Picture size: " << m_outputPicture.buffer.size() << std::endl;
 
-    m_outputFormat = av_guess_format(nullptr, file.c_str(), nullptr);
+    m_outputFormat = Av().av_guess_format(nullptr, file.c_str(), nullptr);
     if (!m_outputFormat) {
         std::cout << "No container for " << file << std::endl;
         _Release();
         return false;
     }
-    m_formatContext = avformat_alloc_context();
+    m_formatContext = Av().avformat_alloc_context();
     if (!m_formatContext) {
         _Release();
         return false;
     }
     m_formatContext->oformat = m_outputFormat;
-    m_formatContext->url = av_strdup(file.substr(0, 1023).c_str());
+    m_formatContext->url = Av().av_strdup(file.substr(0, 1023).c_str());
 
     std::cout << "Output video codec: " << int(m_outputFormat->video_codec) << std::endl;
-    m_stream = avformat_new_stream(m_formatContext, nullptr);
+    m_stream = Av().avformat_new_stream(m_formatContext, nullptr);
     if (!m_stream) {
         _Release();
         return false;
@@ -140,13 +213,13 @@ bool FFMpegWrapper::Open(const std::string& file, int width, int height, int fra
     m_stream->id = 0;
     std::cout << "Stream video codec: " << int(m_stream->codecpar->codec_id) << std::endl;
 
-    const AVCodec* encoder = avcodec_find_encoder(entry->codec);
+    const AVCodec* encoder = Av().avcodec_find_encoder(entry->codec);
     if (!encoder) {
         std::cout << "No encoder for " << entry->name << std::endl;
         _Release();
         return false;
     }
-    m_encoder = avcodec_alloc_context3(encoder);
+    m_encoder = Av().avcodec_alloc_context3(encoder);
     if (!m_encoder) {
         _Release();
         return false;
@@ -170,25 +243,25 @@ bool FFMpegWrapper::Open(const std::string& file, int width, int height, int fra
         m_encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     m_stream->time_base = m_encoder->time_base;
 
-    int result = avcodec_open2(m_encoder, encoder, nullptr);
+    int result = Av().avcodec_open2(m_encoder, encoder, nullptr);
     std::cout << "avcodec_open: " << result << std::endl;
     if (result < 0) {
         std::cout << "Cannot open the " << entry->name << " encoder: " << ErrorText(result) << std::endl;
         _Release();
         return false;
     }
-    result = avcodec_parameters_from_context(m_stream->codecpar, m_encoder);
+    result = Av().avcodec_parameters_from_context(m_stream->codecpar, m_encoder);
     if (result < 0) {
         _Release();
         return false;
     }
-    av_dump_format(m_formatContext, 0, file.c_str(), 1);
+    Av().av_dump_format(m_formatContext, 0, file.c_str(), 1);
 
     if (!(m_outputFormat->flags & AVFMT_NOFILE)) {
         // Write-only truncates: read-write would leave the tail of a longer file it replaces.
         // Through the file protocol alone: a name such as "pipe:1" or "tcp://..." stays a file name.
         const std::string url = "file:" + file;
-        result = avio_open(&m_formatContext->pb, url.c_str(), AVIO_FLAG_WRITE);
+        result = Av().avio_open(&m_formatContext->pb, url.c_str(), AVIO_FLAG_WRITE);
         std::cout << "avio_open: " << result << std::endl;
         if (result < 0) {
             std::cout << "Cannot open " << file << ": " << ErrorText(result) << std::endl;
@@ -197,7 +270,7 @@ bool FFMpegWrapper::Open(const std::string& file, int width, int height, int fra
         }
         m_fileOpen = true;
     }
-    result = avformat_write_header(m_formatContext, nullptr);
+    result = Av().avformat_write_header(m_formatContext, nullptr);
     std::cout << "av_write_header: " << result << std::endl;
     if (result < 0) {
         _Release();
@@ -209,7 +282,7 @@ bool FFMpegWrapper::Open(const std::string& file, int width, int height, int fra
         _Release();
         return false;
     }
-    m_scaler = sws_getContext(width, height, AV_PIX_FMT_BGRA, width, height, AV_PIX_FMT_YUV420P, SWS_BICUBIC,
+    m_scaler = Av().sws_getContext(width, height, AV_PIX_FMT_BGRA, width, height, AV_PIX_FMT_YUV420P, SWS_BICUBIC,
                               nullptr, nullptr, nullptr);
     if (!m_scaler) {
         std::cout << "No scaler for " << width << " x " << height << std::endl;
@@ -226,7 +299,7 @@ bool FFMpegWrapper::WriteFrame(const uint8_t* pixels, double seconds)
     std::memcpy(m_inputPicture.buffer.data(), pixels, size_t(m_width) * size_t(m_height) * 4);
     AVFrame* in = m_inputPicture.frame;
     AVFrame* out = m_outputPicture.frame;
-    const int scaled = sws_scale(m_scaler, in->data, in->linesize, 0, m_height, out->data, out->linesize);
+    const int scaled = Av().sws_scale(m_scaler, in->data, in->linesize, 0, m_height, out->data, out->linesize);
     if (scaled < 0) {
         std::cout << "Scale: " << scaled << std::endl;
         return false;
@@ -245,18 +318,18 @@ bool FFMpegWrapper::WriteFrame(const uint8_t* pixels, double seconds)
 
 bool FFMpegWrapper::_Encode(AVFrame* frame)
 {
-    int result = avcodec_send_frame(m_encoder, frame);
+    int result = Av().avcodec_send_frame(m_encoder, frame);
     if (result < 0 && !(frame == nullptr && result == AVERROR_EOF)) {
         std::cout << "avcodec_send_frame: " << ErrorText(result) << std::endl;
         return false;
     }
-    AVPacket* packet = av_packet_alloc();
+    AVPacket* packet = Av().av_packet_alloc();
     if (!packet)
         return false;
     bool ok = true;
     bool any = false;
     while (true) {
-        result = avcodec_receive_packet(m_encoder, packet);
+        result = Av().avcodec_receive_packet(m_encoder, packet);
         if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
             break;
         if (result < 0) {
@@ -266,22 +339,22 @@ bool FFMpegWrapper::_Encode(AVFrame* frame)
         }
         any = true;
         ok = _WritePacket(packet) && ok;
-        av_packet_unref(packet);
+        Av().av_packet_unref(packet);
     }
     if (!any && frame)
         std::cout << "Encoded bytes: 0 - pts: " << frame->pts << std::endl;
-    av_packet_free(&packet);
+    Av().av_packet_free(&packet);
     return ok;
 }
 
 bool FFMpegWrapper::_WritePacket(AVPacket* packet)
 {
-    av_packet_rescale_ts(packet, m_encoder->time_base, m_stream->time_base);
+    Av().av_packet_rescale_ts(packet, m_encoder->time_base, m_stream->time_base);
     packet->stream_index = m_stream->index;
     const int bytes = packet->size;
     const int64_t pts = packet->pts;
     const int64_t dts = packet->dts;
-    const int result = av_interleaved_write_frame(m_formatContext, packet);
+    const int result = Av().av_interleaved_write_frame(m_formatContext, packet);
     std::cout << "Encoded bytes: " << bytes << " - write: " << result << " - pts: " << pts << " - dts: " << dts
               << std::endl;
     return result >= 0;
@@ -296,12 +369,12 @@ bool FFMpegWrapper::Finish()
         std::cout << "Flushing buffered frames ..." << std::endl;
         ok = _Encode(nullptr);
         std::cout << "Finished flushing." << std::endl;
-        const int result = av_write_trailer(m_formatContext);
+        const int result = Av().av_write_trailer(m_formatContext);
         std::cout << "av_write_trailer: " << result << std::endl;
         ok = ok && result >= 0;
     }
     if (m_fileOpen) {
-        const int result = avio_closep(&m_formatContext->pb);
+        const int result = Av().avio_closep(&m_formatContext->pb);
         std::cout << "avoi_close: " << result << std::endl;
         ok = ok && result >= 0;
         m_fileOpen = false;
@@ -312,15 +385,17 @@ bool FFMpegWrapper::Finish()
 
 void FFMpegWrapper::_Release()
 {
-    sws_freeContext(m_scaler);
+    if (m_scaler)
+        Av().sws_freeContext(m_scaler);
     m_scaler = nullptr;
-    avcodec_free_context(&m_encoder);
+    if (m_encoder)
+        Av().avcodec_free_context(&m_encoder);
     m_inputPicture.Free();
     m_outputPicture.Free();
     if (m_formatContext) {
         if (m_fileOpen)
-            avio_closep(&m_formatContext->pb);
-        avformat_free_context(m_formatContext);  // frees the stream too
+            Av().avio_closep(&m_formatContext->pb);
+        Av().avformat_free_context(m_formatContext);  // frees the stream too
     }
     m_fileOpen = false;
     m_headerWritten = false;

@@ -1,7 +1,9 @@
 // GaussMixtureModel and GaussMotionDetector against OpenCV's bgsegm MOG (the reference): equal
-// masks on realistic sequences, a bounded share of differing pixels on uniform noise.
+// masks on realistic sequences, a bounded share of differing pixels on uniform noise. The model
+// also against its former one-block layout: the same masks bit for bit everywhere.
 #include "model/GaussMixtureModel.h"
 #include "model/GaussMotionDetector.h"
+#include "model/mixture/ReferenceMixtureModel.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/bgsegm.hpp>
@@ -189,6 +191,49 @@ TEST(GaussMixtureModel, FewPixelsDifferFromTheReferenceElsewhere)
         EXPECT_LE(share, bound) << s.name << ": " << diff.pixels << " pixels";
         std::printf("%s: %ld of %ld pixels differ (%.2g)\n", s.name.c_str(), diff.pixels,
                     long(s.width) * s.height * s.frames, share);
+    }
+}
+
+// Every path of the model: first-Gaussian matches (sonar-like, noise), misses, moves and
+// replacements (uniform noise, two levels), one to seven Gaussians (seven has no compiled
+// step of its own), priors where the quick path is off, restarts by a rate of 1, a rate of 0,
+// and sizes that leave a partial block.
+TEST(GaussMixtureModel, MasksEqualTheFormerLayoutBitForBit)
+{
+    const std::vector<float> changing = {0.01f, 0.01f, 0.1f, 0.1f, 0.0f, 0.0f, 1.0f, 0.3f, 0.05f, 0.5f, 0.01f};
+    const std::vector<Sequence> sequences = {
+        {"sonar-like", SonarLike(), 96, 160, 60, 4, 0.6f, {0.01f}},
+        {"uniform noise", Uniform, 64, 64, 120, 4, 0.6f, {0.01f}},
+        {"uniform noise, fast learning", Uniform, 48, 32, 80, 4, 0.6f, {0.2f}},
+        {"two levels, one Gaussian", TwoLevels(), 64, 48, 60, 1, 0.6f, {0.05f}},
+        {"two levels, two Gaussians", TwoLevels(), 64, 48, 80, 2, 0.6f, {0.03f}},
+        {"two levels, three Gaussians", TwoLevels(), 64, 48, 80, 3, 0.7f, {0.03f}},
+        {"two levels, five Gaussians", TwoLevels(), 64, 48, 80, 5, 0.6f, {0.03f}},
+        {"uniform noise, seven Gaussians", Uniform, 64, 48, 80, 7, 0.6f, {0.02f}},
+        {"moving blocks, prior 0.995", MovingBlocks(), 64, 48, 60, 4, 0.995f, {0.05f}},
+        {"moving blocks, prior 1", MovingBlocks(), 64, 48, 40, 4, 1.0f, {0.01f}},
+        {"changing learning rate", TwoLevels(), 64, 48, 60, 4, 0.6f, changing},
+        {"odd size", TwoLevels(), 61, 37, 60, 4, 0.6f, {0.02f}},
+        {"one pixel", Uniform, 1, 1, 60, 4, 0.6f, {0.05f}},
+        {"one row, partial block", Uniform, 21, 1, 60, 3, 0.6f, {0.05f}},
+    };
+    for (const Sequence& s : sequences) {
+        std::mt19937 rng(23);
+        reference::ReferenceMixtureModel former(s.width, s.height, s.models, s.prior);
+        GaussMixtureModel model(s.width, s.height, s.models, s.prior);
+        Frame expected(size_t(s.width) * size_t(s.height)), mask(expected.size());
+        long foreground = 0;
+        for (int f = 0; f < s.frames; ++f) {
+            const Frame frame = s.make(f, s.width, s.height, rng);
+            former.Apply(frame.data(), expected.data(), RateAt(s, f));
+            model.Apply(frame.data(), mask.data(), RateAt(s, f));
+            ASSERT_EQ(mask, expected) << s.name << ", frame " << f;
+            foreground += std::count(expected.begin(), expected.end(), uint8_t(255));
+        }
+        // Misses show as foreground (never with a single Gaussian, whose weight is all).
+        if (s.models > 1 && s.prior < 1.0f) {
+            EXPECT_GT(foreground, 0) << s.name;
+        }
     }
 }
 
