@@ -294,15 +294,23 @@ bool SideScanAccumulator<T>::_BuildPicture(double pingRate, double cutOff) {
             std::copy(l->samples.begin(), l->samples.end(),
                       l->along_x->begin() + std::ptrdiff_t((W - l->samples.size()) / 2));
     } else if (!fresh.empty()) {
-        // The new lines as raw image rows: centred, zeros either side.
-        m_padded.assign(fresh.size() * W, T(0));
+        // The new lines as raw image rows: the widest as they are, narrower ones centred with
+        // zeros either side.
+        size_t narrower = 0;
+        for (const SideScanLine<T>* l : fresh) narrower += l->samples.size() < W;
+        m_padded.assign(narrower * W, T(0));
         std::vector<const T*> inputs(fresh.size());
         std::vector<float*> outputs(fresh.size());
+        T* padded = m_padded.data();
         for (size_t i = 0; i < fresh.size(); ++i) {
             const auto& samples = fresh[i]->samples;
-            T* const padded = m_padded.data() + i * W;
-            std::copy(samples.begin(), samples.end(), padded + (W - samples.size()) / 2);
-            inputs[i] = padded;
+            if (samples.size() == W) {
+                inputs[i] = samples.data();
+            } else {
+                std::copy(samples.begin(), samples.end(), padded + (W - samples.size()) / 2);
+                inputs[i] = padded;
+                padded += W;
+            }
             outputs[i] = fresh[i]->along_x->data();
         }
         if (!m_workspace.ResizeRowsAlongX(inputs.data(), int(inputs.size()), int(W), outputs.data(), kPictureWidth)) {

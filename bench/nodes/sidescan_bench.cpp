@@ -1,6 +1,8 @@
 // Sidescan pictures: rendering a wide raw image into 1600 x 800 with the antialiased cubic
 // resize beside OpenCV's area resize of the same image (on OpenCV's thread pool, and on one
-// thread), the render the accumulator makes for each ping of a full window, and merging two 1600 x 800 pictures beside a memcpy of the same bytes. Prints the
+// thread), the render the accumulator makes for each ping of a full window, the sidescan node
+// and the chain behind it per ping of a live session beside OpenCV's area resize of the rows a
+// ping adds, and merging two 1600 x 800 pictures beside a memcpy of the same bytes. Prints the
 // ratios.
 #include "model/IppWorkspace.h"
 #include "model/SideScan.h"
