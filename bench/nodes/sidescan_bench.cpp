@@ -143,9 +143,9 @@ BENCHMARK(BM_DualMerge)->Unit(benchmark::kMicrosecond)->MinTime(SmokeOr(1.0, 0.0
 // second, lines of two channels of kPingSamples samples. Each iteration adds one ping; a picture is
 // rendered every fourth one, as on the sidescan thread.
 constexpr int kPingRate = 60, kPingSamples = 8000, kKeptSeconds = 30;
-constexpr int64_t kTicksPerPing = 10000000 / kPingRate;
 
 struct Session {
+    int64_t ticksPerPing = 10000000 / kPingRate;
     int64_t now = int64_t(1.7e9 * 1e7);
     std::shared_ptr<SideScan> scan = std::make_shared<SideScan>();
     std::vector<float> samples = std::vector<float>(size_t(2) * kPingSamples);
@@ -167,7 +167,7 @@ struct Session {
     }
     // The next ping's scan, its samples changed and its time one ping period on.
     SIDESCAN32F_PACKET Next() {
-        now += kTicksPerPing;
+        now += ticksPerPing;
         auto own = std::make_shared<SideScan>();
         own->header = scan->header;
         own->header.receive_time = double(now) / 1e7;
@@ -191,8 +191,13 @@ protected:
 
 // The sidescan node alone, or with the nodes behind it in the one-head chain (TVG, clamping,
 // brightness and contrast, conversion to 16 bit, gamma), each doing its work.
-void SideScanPerPing(benchmark::State& state, bool chain) {
+// With `rows` set, the pings come at the rate that keeps exactly that many lines in the window.
+void SideScanPerPing(benchmark::State& state, bool chain, int rows = 0) {
     Session session;
+    if (rows > 0) {
+        session.ticksPerPing = int64_t(10000000.0 * kKeptSeconds / (rows - 0.5));
+        session.scan->header.ping.ping_rate = float(10000000.0 / double(session.ticksPerPing));
+    }
     SideScanNode node(session.Clock());
     node.SetSideScanLength(kKeptSeconds);
     TVGNode tvg;
@@ -214,7 +219,8 @@ void SideScanPerPing(benchmark::State& state, bool chain) {
     } else {
         node.AddOutput(&sink);
     }
-    for (int i = 0; i < kPingRate * kKeptSeconds; ++i) node.ProcessPacket(session.Next());
+    const int warmUp = rows > 0 ? 2 * rows : kPingRate * kKeptSeconds;
+    for (int i = 0; i < warmUp; ++i) node.ProcessPacket(session.Next());
     // Scans are made ahead, outside the timing; the clock follows the scan being added.
     std::vector<SIDESCAN32F_PACKET> pings(64);
     std::vector<int64_t> times(pings.size());
@@ -235,10 +241,13 @@ void SideScanPerPing(benchmark::State& state, bool chain) {
         node.ProcessPacket(pings[next++]);
     }
     state.counters["pictures"] = double(sink.pictures);
-    state.counters["pings"] = double(state.iterations() + kPingRate * kKeptSeconds);
+    state.counters["pings"] = double(state.iterations() + uint64_t(warmUp));
+    state.counters["rows"] = double(node.Accumulator32f().RawRows());
 }
 void BM_SideScanNodePerPing(benchmark::State& state) { SideScanPerPing(state, false); }
 void BM_SideScanChainPerPing(benchmark::State& state) { SideScanPerPing(state, true); }
+// A window of as many lines as the picture has rows: no resampling along y.
+void BM_SideScanNodePerPingRowsAsPicture(benchmark::State& state) { SideScanPerPing(state, false, 800); }
 
 // What a ping adds, resized alone: its one line to one row of the picture's width by OpenCV's area
 // resize on the calling thread.
@@ -257,6 +266,7 @@ void BM_NewRowsInterAreaOneThread(benchmark::State& state) {
 BENCHMARK(BM_NewRowsInterAreaOneThread)->Unit(benchmark::kMicrosecond)->MinTime(SmokeOr(1.0, 0.001));
 BENCHMARK(BM_SideScanNodePerPing)->Unit(benchmark::kMicrosecond)->MinTime(SmokeOr(2.0, 0.001));
 BENCHMARK(BM_SideScanChainPerPing)->Unit(benchmark::kMicrosecond)->MinTime(SmokeOr(2.0, 0.001));
+BENCHMARK(BM_SideScanNodePerPingRowsAsPicture)->Unit(benchmark::kMicrosecond)->MinTime(SmokeOr(2.0, 0.001));
 
 // Keeps each run's time per iteration so the ratios can be printed at the end.
 }  // namespace
@@ -295,6 +305,11 @@ int main(int argc, char** argv) {
         std::printf("sidescan per ping (%d pings/s, %d s kept, 15 pictures/s): node %.1f us, OpenCV INTER_AREA of the "
                     "new rows alone on one thread %.2f us: %.1fx\n",
                     kPingRate, kKeptSeconds, nodePing * 1e6, rowsAlone * 1e6, nodePing / rowsAlone);
+    const double asPicture = reporter.RealSeconds("BM_SideScanNodePerPingRowsAsPicture");
+    if (rowsAlone > 0 && asPicture > 0)
+        std::printf("sidescan per ping, a window of 800 lines (no resampling along y): node %.1f us, OpenCV "
+                    "INTER_AREA of the new rows alone on one thread %.2f us: %.1fx\n",
+                    asPicture * 1e6, rowsAlone * 1e6, asPicture / rowsAlone);
     if (rowsAlone > 0 && chainPing > 0)
         std::printf("sidescan per ping, node and the picture passes behind it: %.1f us, OpenCV INTER_AREA of the new "
                     "rows alone on one thread %.2f us: %.1fx\n",
