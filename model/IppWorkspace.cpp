@@ -456,6 +456,32 @@ template <typename Dst>
 ZELK_COLUMN_ROW_CLONES void ResizeColumnRow(const float* const* rows, int n, const float* w, int dw, Dst* out)
 {
     int x = 0;
+    // Four runs at a time in four vectors: their sums are independent, so the additions of one
+    // tap overlap instead of each waiting for the one before. Each lane adds its taps in order,
+    // as below.
+    typedef float Run __attribute__((vector_size(kColumnRun * sizeof(float))));
+    for (; x + 4 * kColumnRun <= dw; x += 4 * kColumnRun) {
+        Run a0 = {}, a1 = {}, a2 = {}, a3 = {};
+        for (int k = 0; k < n; ++k) {
+            const float* in = rows[k] + x;
+            const float wk = w[k];
+            Run v0, v1, v2, v3;
+            std::memcpy(&v0, in, sizeof(Run));
+            std::memcpy(&v1, in + kColumnRun, sizeof(Run));
+            std::memcpy(&v2, in + 2 * kColumnRun, sizeof(Run));
+            std::memcpy(&v3, in + 3 * kColumnRun, sizeof(Run));
+            a0 += v0 * wk;
+            a1 += v1 * wk;
+            a2 += v2 * wk;
+            a3 += v3 * wk;
+        }
+        for (int j = 0; j < kColumnRun; ++j) {
+            out[x + j] = Store<Dst>(a0[j]);
+            out[x + kColumnRun + j] = Store<Dst>(a1[j]);
+            out[x + 2 * kColumnRun + j] = Store<Dst>(a2[j]);
+            out[x + 3 * kColumnRun + j] = Store<Dst>(a3[j]);
+        }
+    }
     for (; x + kColumnRun <= dw; x += kColumnRun) {
         float acc[kColumnRun] = {};
         for (int k = 0; k < n; ++k) {

@@ -23,7 +23,7 @@ namespace {
 constexpr double kTicksPerSecond = 10000000.0;
 // Longest line (samples of all channels, blind zones included) that a scan may make.
 constexpr int64_t kMaxLineSamples = int64_t(1) << 24;
-// Largest raw image (samples) a render composes; taller estimates lose their oldest rows.
+// Largest raw image (samples) a render resamples; taller estimates lose their oldest rows.
 constexpr size_t kMaxRawSamples = size_t(1) << 28;
 
 // Row count of a picture: at least one row, and at most twice the rows a full window holds, so
@@ -62,8 +62,6 @@ template <typename T>
 void SideScanAccumulator<T>::Clear() {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     m_lines.clear();
-    m_rawImage.reset();
-    m_rawDirty = 0;
     m_rendered = false;
 }
 
@@ -72,8 +70,6 @@ void SideScanAccumulator<T>::Reset() {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     m_nextPictureTime = m_clock();
     m_lines.clear();
-    m_rawImage.reset();
-    m_rawDirty = 0;
     m_rendered = false;
 }
 
@@ -276,67 +272,64 @@ bool SideScanAccumulator<T>::_BuildPicture(double pingRate, double cutOff) {
     m_picture.sound_velocity = widest->sound_velocity;
     m_picture.min_range = minFirst;
     m_picture.max_range = maxRange;
-    if (W != size_t(kPictureWidth) && R != uint32_t(kPictureHeight)) {
-        // Rows along x are kept with their lines while the width stays: only new lines are
-        // filtered, and no raw image is made.
-        m_zeroRow.assign(size_t(kPictureWidth), 0.0f);
-        m_rowPointers.assign(R, m_zeroRow.data());
-        std::vector<SideScanLine<T>*> fresh;
-        size_t row = 0;
-        for (auto& l : m_lines) {
-            if (row >= R) break;
-            if (!l.along_x || l.along_x_width != W) {
-                l.along_x = std::make_shared<std::vector<float>>(size_t(kPictureWidth));
-                l.along_x_width = W;
-                fresh.push_back(&l);
-            }
-            m_rowPointers[row] = l.along_x->data();
-            ++row;
-        }
-        // The new lines as raw image rows: centred, zeros either side.
-        m_padded.assign(fresh.size() * W, T(0));
-        std::vector<const T*> inputs(fresh.size());
-        std::vector<float*> outputs(fresh.size());
-        for (size_t i = 0; i < fresh.size(); ++i) {
-            const auto& samples = fresh[i]->samples;
-            T* const padded = m_padded.data() + i * W;
-            std::copy(samples.begin(), samples.end(), padded + (W - samples.size()) / 2);
-            inputs[i] = padded;
-            outputs[i] = fresh[i]->along_x->data();
-        }
-        if (!inputs.empty() &&
-            !m_workspace.ResizeRowsAlongX(inputs.data(), int(inputs.size()), int(W), outputs.data(), kPictureWidth))
-            return false;
-        return m_workspace.ResizeAlongY(m_rowPointers.data(), int(R), kPictureWidth, m_picture.image->data(),
-                                        kPictureHeight);
-    }
-    const size_t rawSize = W * size_t(R);
-    if (!m_rawImage) m_rawImage = std::make_shared<std::vector<T>>();
-    // Everything past the previous render's rows is zero already: the new rows are written
-    // whole (line, zeros either side) and only the rest of the previous rows is cleared.
-    std::vector<T>& raw = *m_rawImage;
-    if (raw.size() < rawSize) raw.resize(rawSize, T(0));
-    T* const out = raw.data();
+    // Every kept line has its row of the picture's width, made once while the width stays:
+    // filtered along x, or at the picture's own width the line centred as floats. A render
+    // makes the rows of the lines new since, and resamples all rows along y.
+    m_zeroRow.assign(size_t(kPictureWidth), 0.0f);
+    m_rowPointers.assign(R, m_zeroRow.data());
+    std::vector<SideScanLine<T>*> fresh;
     size_t row = 0;
-    for (const auto& l : m_lines) {
+    for (auto& l : m_lines) {
         if (row >= R) break;
-        const size_t offset = (W - l.samples.size()) / 2;
-        T* const line = out + row * W;
-        std::fill(line, line + offset, T(0));
-        std::copy(l.samples.begin(), l.samples.end(), line + offset);
-        std::fill(line + offset + l.samples.size(), line + W, T(0));
+        if (!l.along_x || l.along_x_width != W) {
+            l.along_x = std::make_shared<std::vector<float>>(size_t(kPictureWidth), 0.0f);
+            l.along_x_width = W;
+            fresh.push_back(&l);
+        }
+        m_rowPointers[row] = l.along_x->data();
         ++row;
     }
-    const size_t written = row * W;
-    if (m_rawDirty > written) std::fill(out + written, out + std::min(m_rawDirty, raw.size()), T(0));
-    m_rawDirty = written;
-
-    if constexpr (std::is_same<T, float>::value)
-        return m_workspace.ResizeFloat(m_rawImage->data(), int(W), int(R), m_picture.image->data(), kPictureWidth,
-                                       kPictureHeight);
-    else
-        return m_workspace.ResizeUShort(m_rawImage->data(), int(W), int(R), m_picture.image->data(), kPictureWidth,
-                                        kPictureHeight);
+    if (W == size_t(kPictureWidth)) {
+        for (SideScanLine<T>* l : fresh)
+            std::copy(l->samples.begin(), l->samples.end(),
+                      l->along_x->begin() + std::ptrdiff_t((W - l->samples.size()) / 2));
+    } else if (!fresh.empty()) {
+        // The new lines as raw image rows: the widest as they are, narrower ones centred with
+        // zeros either side.
+        size_t narrower = 0;
+        for (const SideScanLine<T>* l : fresh) narrower += l->samples.size() < W;
+        m_padded.assign(narrower * W, T(0));
+        std::vector<const T*> inputs(fresh.size());
+        std::vector<float*> outputs(fresh.size());
+        T* padded = m_padded.data();
+        for (size_t i = 0; i < fresh.size(); ++i) {
+            const auto& samples = fresh[i]->samples;
+            if (samples.size() == W) {
+                inputs[i] = samples.data();
+            } else {
+                std::copy(samples.begin(), samples.end(), padded + (W - samples.size()) / 2);
+                inputs[i] = padded;
+                padded += W;
+            }
+            outputs[i] = fresh[i]->along_x->data();
+        }
+        if (!m_workspace.ResizeRowsAlongX(inputs.data(), int(inputs.size()), int(W), outputs.data(), kPictureWidth)) {
+            // Rows left unfiltered are made again by the next render.
+            for (SideScanLine<T>* l : fresh) l->along_x.reset();
+            return false;
+        }
+    }
+    if constexpr (std::is_same<T, float>::value) {
+        // As many rows as the picture: the rows themselves, bits and all.
+        if (R == uint32_t(kPictureHeight)) {
+            float* out = m_picture.image->data();
+            for (uint32_t r = 0; r < R; ++r, out += kPictureWidth)
+                std::memcpy(out, m_rowPointers[r], sizeof(float) * size_t(kPictureWidth));
+            return true;
+        }
+    }
+    return m_workspace.ResizeAlongY(m_rowPointers.data(), int(R), kPictureWidth, m_picture.image->data(),
+                                    kPictureHeight);
 }
 
 template class SideScanAccumulator<uint16_t>;

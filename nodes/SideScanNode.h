@@ -35,7 +35,8 @@ struct SideScanLine {
     double first_range = 0.0;     // m
     double max_range = 0.0;       // m
     double ping_rate = 0.0;       // pings per second
-    // The line's raw image row filtered along x at raw width along_x_width (kept by the renderer).
+    // The line as a row of the picture's width, made at raw width along_x_width: filtered along
+    // x, or centred as floats when that width is the picture's (kept by the renderer).
     std::shared_ptr<std::vector<float>> along_x;
     size_t along_x_width = 0;
 };
@@ -62,7 +63,7 @@ public:
     // Frame interval = 1000 / rate ms, truncated; a rate of 0 or less, or NaN, is ignored.
     void SetFrameRate(double framesPerSecond);
     int32_t GetFrameInterval();
-    // Drops the lines and the raw image; the next picture time and the picture stay.
+    // Drops the lines; the next picture time and the picture stay.
     void Clear();
     // As Clear, and a picture is due with the next scan.
     void Reset();
@@ -84,7 +85,6 @@ private:
     void _Warn(const char* what);
 
     TickClock m_clock;
-    std::shared_ptr<std::vector<T>> m_rawImage;
     SideScanPicture<T> m_picture;
     IppWorkspace m_workspace;
     int32_t m_frameInterval = 66;
@@ -95,11 +95,10 @@ private:
     std::deque<SideScanLine<T>> m_lines;
     uint32_t m_rawWidth = 0;
     uint32_t m_rawRows = 0;
-    size_t m_rawDirty = 0;
     bool m_rendered = false;
     std::vector<T> m_padded;
     std::vector<float> m_zeroRow;
-    std::vector<const float*> m_rowPointers;  // elements of the raw image the last render may have left non-zero
+    std::vector<const float*> m_rowPointers;
     bool m_warned = false;
 };
 

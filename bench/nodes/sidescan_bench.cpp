@@ -1,9 +1,18 @@
 // Sidescan pictures: rendering a wide raw image into 1600 x 800 with the antialiased cubic
 // resize beside OpenCV's area resize of the same image (on OpenCV's thread pool, and on one
-// thread), the render the accumulator makes for each ping of a full window, and merging two 1600 x 800 pictures beside a memcpy of the same bytes. Prints the
+// thread), the render the accumulator makes for each ping of a full window, the sidescan node
+// and the chain behind it per ping of a live session beside OpenCV's area resize of the rows a
+// ping adds, and merging two 1600 x 800 pictures beside a memcpy of the same bytes. Prints the
 // ratios.
 #include "model/IppWorkspace.h"
+#include "model/SideScan.h"
+#include "nodes/BrightnessContrastNode.h"
+#include "nodes/ConvertFrom32f.h"
+#include "nodes/GammaFilterNode.h"
 #include "nodes/ImageMerger.h"
+#include "nodes/SideScanNode.h"
+#include "nodes/TVGNode.h"
+#include "nodes/ThresholdNode.h"
 
 #include "bench/support/BenchSmoke.h"
 #include "bench/support/MedianReporter.h"
@@ -130,6 +139,135 @@ BENCHMARK(BM_ReadSource)->Unit(benchmark::kMillisecond)->MinTime(SmokeOr(1.0, 0.
 BENCHMARK(BM_MemcpyBaseline)->Unit(benchmark::kMicrosecond)->MinTime(SmokeOr(1.0, 0.001));
 BENCHMARK(BM_DualMerge)->Unit(benchmark::kMicrosecond)->MinTime(SmokeOr(1.0, 0.001));
 
+// A live session at the head's top rate: 60 pings a second, 30 s kept (1800 lines), 15 pictures a
+// second, lines of two channels of kPingSamples samples. Each iteration adds one ping; a picture is
+// rendered every fourth one, as on the sidescan thread.
+constexpr int kPingRate = 60, kPingSamples = 8000, kKeptSeconds = 30;
+
+struct Session {
+    int64_t ticksPerPing = 10000000 / kPingRate;
+    int64_t now = int64_t(1.7e9 * 1e7);
+    std::shared_ptr<SideScan> scan = std::make_shared<SideScan>();
+    std::vector<float> samples = std::vector<float>(size_t(2) * kPingSamples);
+    uint32_t seed = 1;
+
+    Session() {
+        std::memset(&scan->header, 0, sizeof(scan->header));
+        PingHeader& h = scan->header.ping;
+        h.sound_velocity = 1500.0f;
+        h.sample_rate = 78125.0f;
+        h.beam_count = 2;
+        h.sample_count = kPingSamples;
+        h.sample_format = 5;
+        h.test_point = 11;
+        h.ping_rate = float(kPingRate);
+    }
+    TickClock Clock() {
+        return [this] { return now; };
+    }
+    // The next ping's scan, its samples changed and its time one ping period on.
+    SIDESCAN32F_PACKET Next() {
+        now += ticksPerPing;
+        auto own = std::make_shared<SideScan>();
+        own->header = scan->header;
+        own->header.receive_time = double(now) / 1e7;
+        for (float& v : samples) {
+            seed = seed * 1664525u + 1013904223u;
+            v = float(seed >> 18);
+        }
+        return std::make_shared<SideScan32fPacket>(std::make_shared<SideScan32f>(own, std::vector<float>(samples)));
+    }
+};
+
+// Collects the pictures a chain hands on.
+class PictureSink : public ProcessPacketNodeBase {
+public:
+    int pictures = 0;
+
+protected:
+    void _ProcessMassSideScan16u(const MASS_SIDESCAN16U_PACKET&) override { ++pictures; }
+    void _ProcessMassSideScan32f(const MASS_SIDESCAN32F_PACKET&) override { ++pictures; }
+};
+
+// The sidescan node alone, or with the nodes behind it in the one-head chain (TVG, clamping,
+// brightness and contrast, conversion to 16 bit, gamma), each doing its work.
+// With `rows` set, the pings come at the rate that keeps exactly that many lines in the window.
+void SideScanPerPing(benchmark::State& state, bool chain, int rows = 0) {
+    Session session;
+    if (rows > 0) {
+        session.ticksPerPing = int64_t(10000000.0 * kKeptSeconds / (rows - 0.5));
+        session.scan->header.ping.ping_rate = float(10000000.0 / double(session.ticksPerPing));
+    }
+    SideScanNode node(session.Clock());
+    node.SetSideScanLength(kKeptSeconds);
+    TVGNode tvg;
+    ThresholdNode threshold;
+    BrightnessContrastNode brightness;
+    ConvertFrom32f fromFloat;
+    GammaFilterNode gamma;
+    PictureSink sink;
+    tvg.SetTVGParameters(true, 20.0f, 10.0f, 0.0f);
+    brightness.SetBrightnessContrast(1.2f, 1.1f);
+    gamma.SetGammaCorrection(1.5);
+    if (chain) {
+        node.AddOutput(&tvg);
+        tvg.AddOutput(&threshold);
+        threshold.AddOutput(&brightness);
+        brightness.AddOutput(&fromFloat);
+        fromFloat.AddOutput(&gamma);
+        gamma.AddOutput(&sink);
+    } else {
+        node.AddOutput(&sink);
+    }
+    const int warmUp = rows > 0 ? 2 * rows : kPingRate * kKeptSeconds;
+    for (int i = 0; i < warmUp; ++i) node.ProcessPacket(session.Next());
+    // Scans are made ahead, outside the timing; the clock follows the scan being added.
+    std::vector<SIDESCAN32F_PACKET> pings(64);
+    std::vector<int64_t> times(pings.size());
+    size_t next = pings.size();
+    for (auto _ : state) {
+        if (next == pings.size()) {
+            state.PauseTiming();
+            const int64_t start = session.now;
+            for (size_t i = 0; i < pings.size(); ++i) {
+                pings[i] = session.Next();
+                times[i] = session.now;
+            }
+            session.now = start;
+            next = 0;
+            state.ResumeTiming();
+        }
+        session.now = times[next];
+        node.ProcessPacket(pings[next++]);
+    }
+    state.counters["pictures"] = double(sink.pictures);
+    state.counters["pings"] = double(state.iterations() + uint64_t(warmUp));
+    state.counters["rows"] = double(node.Accumulator32f().RawRows());
+}
+void BM_SideScanNodePerPing(benchmark::State& state) { SideScanPerPing(state, false); }
+void BM_SideScanChainPerPing(benchmark::State& state) { SideScanPerPing(state, true); }
+// A window of as many lines as the picture has rows: no resampling along y.
+void BM_SideScanNodePerPingRowsAsPicture(benchmark::State& state) { SideScanPerPing(state, false, 800); }
+
+// What a ping adds, resized alone: its one line to one row of the picture's width by OpenCV's area
+// resize on the calling thread.
+void BM_NewRowsInterAreaOneThread(benchmark::State& state) {
+    const int threads = cv::getNumThreads();
+    cv::setNumThreads(1);
+    const cv::Mat in(1, 2 * kPingSamples, CV_32F, const_cast<float*>(RawImage().data()));
+    cv::Mat out(1, kW, CV_32F);
+    for (auto _ : state) {
+        cv::resize(in, out, cv::Size(kW, 1), 0, 0, cv::INTER_AREA);
+        benchmark::DoNotOptimize(out.data);
+    }
+    cv::setNumThreads(threads);
+}
+
+BENCHMARK(BM_NewRowsInterAreaOneThread)->Unit(benchmark::kMicrosecond)->MinTime(SmokeOr(1.0, 0.001));
+BENCHMARK(BM_SideScanNodePerPing)->Unit(benchmark::kMicrosecond)->MinTime(SmokeOr(2.0, 0.001));
+BENCHMARK(BM_SideScanChainPerPing)->Unit(benchmark::kMicrosecond)->MinTime(SmokeOr(2.0, 0.001));
+BENCHMARK(BM_SideScanNodePerPingRowsAsPicture)->Unit(benchmark::kMicrosecond)->MinTime(SmokeOr(2.0, 0.001));
+
 // Keeps each run's time per iteration so the ratios can be printed at the end.
 }  // namespace
 
@@ -160,6 +298,22 @@ int main(int argc, char** argv) {
         std::printf("render of one ping in a full window (its new line along x, every row along y): %.2f ms, "
                     "OpenCV INTER_AREA of the whole picture %.2f ms: %.2fx (on one thread %.2f ms: %.2fx)\n",
                     ping * 1e3, area * 1e3, ping / area, areaOne * 1e3, ping / areaOne);
+    const double rowsAlone = reporter.RealSeconds("BM_NewRowsInterAreaOneThread");
+    const double nodePing = reporter.RealSeconds("BM_SideScanNodePerPing");
+    const double chainPing = reporter.RealSeconds("BM_SideScanChainPerPing");
+    if (rowsAlone > 0 && nodePing > 0)
+        std::printf("sidescan per ping (%d pings/s, %d s kept, 15 pictures/s): node %.1f us, OpenCV INTER_AREA of the "
+                    "new rows alone on one thread %.2f us: %.1fx\n",
+                    kPingRate, kKeptSeconds, nodePing * 1e6, rowsAlone * 1e6, nodePing / rowsAlone);
+    const double asPicture = reporter.RealSeconds("BM_SideScanNodePerPingRowsAsPicture");
+    if (rowsAlone > 0 && asPicture > 0)
+        std::printf("sidescan per ping, a window of 800 lines (no resampling along y): node %.1f us, OpenCV "
+                    "INTER_AREA of the new rows alone on one thread %.2f us: %.1fx\n",
+                    asPicture * 1e6, rowsAlone * 1e6, asPicture / rowsAlone);
+    if (rowsAlone > 0 && chainPing > 0)
+        std::printf("sidescan per ping, node and the picture passes behind it: %.1f us, OpenCV INTER_AREA of the new "
+                    "rows alone on one thread %.2f us: %.1fx\n",
+                    chainPing * 1e6, rowsAlone * 1e6, chainPing / rowsAlone);
     if (merge > 0 && copy > 0 && copyCpu > 0)
         std::printf("merge two 1600x800 pictures: %.1f us, memcpy of the same bytes %.1f us: %.2fx (CPU time %.2fx)\n",
                     merge * 1e6, copy * 1e6, merge / copy, mergeCpu / copyCpu);
