@@ -36,6 +36,9 @@
 #include "Tags/FrameTagDialog.h"
 #include "imaging/Serial2.h"
 #include "navigation/gui/AntennasPerspectiveView.h"
+#include "navigation/AliCaliMan.h"
+#include "navigation/ConvergenceMonitor.h"
+#include "navigation/gui/ApplanixAliCaliWizard.h"
 #include "navigation/gui/ApplanixSetupWizard.h"
 #include "navigation/gui/ScriptedSelected.h"
 #include "navigation/gui/ApplanixFaultDetectionDialog.h"
@@ -290,15 +293,48 @@ TEST(LookOfWindows, DialogsAndToolWindows)
              return zoom;
          }},
     };
+    std::vector<WindowCase> all = windows;
+    // The heading alignment wizard on each of its pages, as its manager reports them (the
+    // cancellation page closes the wizard at once and is left out).
+    static const std::vector<std::string> alignmentPages = [] {
+        std::vector<std::string> names;
+        for (int page : {1, 2, 3, 4, 5, 6, 7, 9})
+            names.push_back("ApplanixAliCaliWizard-page" + std::to_string(page));
+        return names;
+    }();
+    for (const std::string& name : alignmentPages) {
+        const int page = name.back() - '0';
+        all.push_back({name.c_str(), [page] {
+                           auto manager = std::make_unique<ApplanixAliCaliMan>(
+                               OffsetsVector{1.25, -0.5, 0.02}, 1.35, new ConvergenceMonitor(0.5, 0.1, 30.0));
+                           AliCaliMan* man = manager.get();
+                           auto wizard = std::make_unique<ApplanixAliCaliWizard>(std::move(manager));
+                           AliCaliState state;
+                           state.page = uint8_t(page);
+                           state.headingRms = 0.734;
+                           state.progress = 40;
+                           state.gamsStatus = 0x70;
+                           state.rmsIncreasing = page == 3;
+                           state.warningText =
+                               "Heading RMS error increasing - check lever arms, antenna connections etc.";
+                           state.failureText = "The POS refused the new heading baseline.";
+                           state.initialBaseline = OffsetsVector{1.25, -0.5, 0.02};
+                           state.initialSeparation = 1.35;
+                           state.baseline = OffsetsVector{1.262, -0.487, 0.019};
+                           state.separation = 1.353;
+                           emit man->StateChanged(&state);
+                           return wizard;
+                       }});
+    }
     Looker looker;
-    for (const WindowCase& c : windows) {
+    for (const WindowCase& c : all) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<QWidget> window = c.make();
         looker.AtBothSizes(window.get(), c.name);
         window->hide();
         Settle();
     }
-    EXPECT_GE(looker.Grabs(), int(2 * windows.size()));
+    EXPECT_GE(looker.Grabs(), int(2 * all.size()));
 }
 
 void WedgeTexts(QWidget* window, look::Look& look);
