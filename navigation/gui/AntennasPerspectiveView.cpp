@@ -178,6 +178,8 @@ AntennasPerspectiveViewDialog::AntennasPerspectiveViewDialog(QWidget* parent) : 
 {
     setObjectName(QStringLiteral("AntennasPerspectiveViewDialog"));
     resize(591, 395);
+    // Room for the axes, the antennas and the legends apart from each other.
+    setMinimumSize(360, 240);
     setSizeIncrement(0, 0);
     setWindowIcon(QIcon(QStringLiteral(":/app_icon_gray_32")));
     setStyleSheet(QStringLiteral("background: rgb(84, 84, 84)"));

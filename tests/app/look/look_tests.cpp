@@ -249,7 +249,22 @@ TEST(LookOfWindows, DialogsAndToolWindows)
         {"Tss1SetupDialog", [] { return std::make_unique<Tss1SetupDialog>(nullptr); }},
         {"NtripClientDialog", [] { return std::make_unique<NtripClientDialog>(nullptr); }},
         {"SkyPlotDialog", [] { return std::make_unique<SkyPlotDialog>(); }},
-        {"AntennasPerspectiveViewDialog", [] { return std::make_unique<AntennasPerspectiveViewDialog>(); }},
+        {"AntennasPerspectiveViewDialog",
+         [] {
+             // Seen from above: the primary antenna 1.5 m forward, 0.8 m to port, the secondary 2 m
+             // starboard of it.
+             auto dialog = std::make_unique<AntennasPerspectiveViewDialog>();
+             PerspectiveViewDescription top;
+             top.title = "Top View";
+             top.horizontalAxisName = "Y";
+             top.verticalAxisName = "X";
+             top.primaryH = -0.8;
+             top.primaryV = 1.5;
+             top.secondaryH = 1.2;
+             top.secondaryV = 1.5;
+             dialog->SetView(top);
+             return dialog;
+         }},
         {"ApplanixFaultDetectionDialog", [] { return std::make_unique<ApplanixFaultDetectionDialog>(); }},
         {"OpenRecordingDialog", [] { return std::make_unique<OpenRecordingDialog>(); }},
         {"ExitDialog", [] { return std::make_unique<ExitDialog>(false, 100.0); }},
