@@ -43,6 +43,9 @@ AntennasPerspectiveView::AntennasPerspectiveView(QWidget* parent) : QWidget(pare
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         l->setTextFormat(Qt::PlainText);
     }
+    // The legends stand in the top border, above the antenna discs at its inner edge.
+    grid->setContentsMargins(grid->contentsMargins().left(), 2, grid->contentsMargins().right(), 0);
+    grid->setVerticalSpacing(0);
     filler = new QLabel(this);
     filler->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::MinimumExpanding);
     grid->addWidget(leverArmLegendLabel, 0, 1);

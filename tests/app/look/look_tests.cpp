@@ -88,6 +88,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <tuple>
 
 using namespace zelk_gui_facade;
 
@@ -201,6 +202,8 @@ public:
 struct WindowCase {
     const char* name;
     std::function<std::unique_ptr<QWidget>()> make;
+    // The texts the window paints itself, if any.
+    std::function<void(QWidget*, look::Look&)> painted = {};
 };
 
 TEST(LookOfWindows, DialogsAndToolWindows)
@@ -264,6 +267,19 @@ TEST(LookOfWindows, DialogsAndToolWindows)
              top.secondaryV = 1.5;
              dialog->SetView(top);
              return dialog;
+         },
+         [](QWidget* window, look::Look& look) {
+             // The numbered antenna discs as the view paints them.
+             const AntennasPerspectiveView* view = static_cast<AntennasPerspectiveViewDialog*>(window)->View();
+             const PerspectiveViewDescription& d = view->GetView();
+             const double scale = view->GetScale();
+             if (!(scale > 0))
+                 return;
+             for (const auto& [h, v, n] : {std::make_tuple(d.primaryH, d.primaryV, "1"),
+                                           std::make_tuple(d.secondaryH, d.secondaryV, "2")}) {
+                 const QPointF at = view->GetOrigin() + QPointF(h / scale, -v / scale);
+                 look.AddSceneText(view, QRectF(at - QPointF(12, 12), QSizeF(24, 24)).toAlignedRect(), n);
+             }
          }},
         {"ApplanixFaultDetectionDialog", [] { return std::make_unique<ApplanixFaultDetectionDialog>(); }},
         {"OpenRecordingDialog", [] { return std::make_unique<OpenRecordingDialog>(); }},
@@ -345,7 +361,10 @@ TEST(LookOfWindows, DialogsAndToolWindows)
     for (const WindowCase& c : all) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<QWidget> window = c.make();
-        looker.AtBothSizes(window.get(), c.name);
+        Looker::Scene painted;
+        if (c.painted)
+            painted = [&c, &window](look::Look& look) { c.painted(window.get(), look); };
+        looker.AtBothSizes(window.get(), c.name, painted);
         window->hide();
         Settle();
     }
