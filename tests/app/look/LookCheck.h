@@ -79,7 +79,7 @@ inline double MeasureContrast(const QImage& grab, const QRect& rect)
 }
 
 struct Text {
-    QString kind;  // label, button, check, radio, indicator, group, tab, combo, spin, edit, cell, header, scene
+    QString kind;  // label, button, check, radio, indicator, mark, group, tab, combo, spin, edit, cell, header, scene
     QRect rect;    // on the grab
     bool enabled = true;
     double need = 4.5;
@@ -159,7 +159,7 @@ private:
                          .arg(t.need, 0, 'f', 1)
                          .arg(t.kind, t.text));
             // Disabled text is dimmed: drawn as bright as enabled text it reads as usable.
-            if (!t.enabled && t.kind != QLatin1String("indicator") && t.ratio >= 10.0)
+            if (!t.enabled && t.kind != QLatin1String("indicator") && t.kind != QLatin1String("mark") && t.ratio >= 10.0)
                 Find(QStringLiteral("disabled but as bright as enabled text (%1): %2 \"%3\"")
                          .arg(t.ratio, 0, 'f', 2)
                          .arg(t.kind, t.text));
@@ -170,7 +170,8 @@ private:
             for (std::size_t b = a + 1; b < m_texts.size(); ++b) {
                 const Text& x = m_texts[a];
                 const Text& y = m_texts[b];
-                if (x.kind == QLatin1String("indicator") || y.kind == QLatin1String("indicator"))
+                if (x.kind == QLatin1String("indicator") || y.kind == QLatin1String("indicator") ||
+                    x.kind == QLatin1String("mark") || y.kind == QLatin1String("mark"))
                     continue;
                 if (x.rect.adjusted(1, 1, -1, -1).intersects(y.rect.adjusted(1, 1, -1, -1)))
                     Find(QStringLiteral("overlap: %1 \"%2\" and %3 \"%4\"").arg(x.kind, x.text, y.kind, y.text));
@@ -286,6 +287,9 @@ private:
         }
         if (cut.isEmpty())
             cut = Clipped(w, full, visible);
+        // Mostly scrolled out of its view: read once scrolled to, not measurable on a sliver.
+        if (cut.isEmpty() && (visible.height() * 2 < full.height() || visible.width() * 2 < full.width()))
+            return;
         t.cut = cut;
         t.rect = visible;
         m_texts.push_back(t);
@@ -440,6 +444,13 @@ private:
         t.rect = ToGrab(b, box.adjusted(-2, -2, 2, 2)) & Visible(b);
         if (!t.rect.isEmpty())
             m_texts.push_back(t);
+        // A checked box's mark against the box's own fill: a faint mark reads as unchecked.
+        if (b->isChecked()) {
+            t.kind = QStringLiteral("mark");
+            t.rect = ToGrab(b, box.adjusted(2, 2, -2, -2)) & Visible(b);
+            if (!t.rect.isEmpty())
+                m_texts.push_back(t);
+        }
     }
 
     void Header(QHeaderView* header)
