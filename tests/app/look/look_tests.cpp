@@ -310,10 +310,12 @@ TEST(LookOfWindows, DialogsAndToolWindows)
          [] {
              // With a history: a command sent, its reply and what it was read to mean.
              auto terminal = std::make_unique<RotatorTerminal>();
-             QMetaObject::invokeMethod(terminal.get(), "_AppendSentCommands", Q_ARG(QString, "$AMRL0905R\\r\\n"));
-             QMetaObject::invokeMethod(terminal.get(), "_OnSuccessfulParse", Q_ARG(QString, "$AMRL0905R"),
-                                       Q_ARG(QString, "$AMRL0905R,PAN,0905A,TILT,0000A"),
-                                       Q_ARG(QString, "PanAngle=90.022"));
+             EXPECT_TRUE(QMetaObject::invokeMethod(terminal.get(), "_AppendSentCommands",
+                                                   Q_ARG(QString, "$AMRL0905R\\r\\n")));
+             for (const char* line : {"Sent: $AMRL0905R", "Received $AMRL0905R,PAN,0905A,TILT,0000A",
+                                      "Parsed to mean: PanAngle=90.022"})
+                 EXPECT_TRUE(QMetaObject::invokeMethod(terminal.get(), "_AppendCommandHistory",
+                                                       Q_ARG(QString, QString::fromLatin1(line))));
              return terminal;
          }},
         {"ZoomViewWidget",
