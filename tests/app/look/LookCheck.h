@@ -263,7 +263,7 @@ private:
         if (text.trimmed().isEmpty())
             return;
         const QString shown = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\t'), QLatin1Char(' '));
-        // A text squeezed to nothing, or shown outside all its parents show, is cut as well.
+        // A text squeezed to nothing, or lying wholly outside what its parents show, is cut as well.
         if (local.isEmpty()) {
             Find(QStringLiteral("cut (squeezed to nothing): %1 \"%2\"").arg(kind, shown));
             return;
