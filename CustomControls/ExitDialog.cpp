@@ -96,6 +96,12 @@ ExitDialog::ExitDialog(bool insLogging, double remainingRecordingSeconds, QWidge
     m_recLabel->setVisible(recording);
     m_recProgressBar->setVisible(recording);
     adjustSize();
+    // 320 x 40 is a floor only: the texts, bars and buttons shown keep the height they need at the
+    // narrowest width.
+    const int narrowest = std::max(320, layout->totalMinimumSize().width());
+    const int least = layout->hasHeightForWidth() ? layout->totalHeightForWidth(narrowest)
+                                                  : layout->totalMinimumSize().height();
+    setMinimumSize(narrowest, std::max(40, least));
 
     m_timer->setSingleShot(false);
     m_timer->setInterval(tickIntervalMs);

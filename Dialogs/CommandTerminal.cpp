@@ -31,6 +31,9 @@ CommandTerminal::CommandTerminal(QWidget* parent, Qt::WindowFlags flags)
       m_repliesModel(new QStringListModel(this))
 {
     ui->setupUi(this);
+    // The form's small minimum is a floor only: below its layout's minimum the prompt, the button
+    // and the lists would be squeezed away.
+    setMinimumSize(minimumSize().expandedTo(layout()->totalMinimumSize()));
     ui->sentCommandsListView->setModel(m_sentModel);
     ui->repliesListView->setModel(m_repliesModel);
     connect(ui->sendButton, &QPushButton::clicked, this, &CommandTerminal::_SendCommand);

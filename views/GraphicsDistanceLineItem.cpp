@@ -28,7 +28,7 @@ GraphicsDistanceLineItem::GraphicsDistanceLineItem(QGraphicsItem* parent)
     : QGraphicsItem(parent),
       m_converter(std::make_shared<CoordinateConverter>()),
       m_rulerPen(RulerPen(QColor(144, 238, 144, 255))),
-      m_textPen(RulerPen(Qt::white)),
+      m_textPen(RulerPen(zelk_gui_facade::RangeLabelColour())),
       m_font("Bitstream Vera Sans Mono", 10)
 {
     setAcceptedMouseButtons(Qt::NoButton);

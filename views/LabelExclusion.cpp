@@ -37,4 +37,6 @@ bool LabelAllowed(const QWidget* viewport, const QRect& deviceLabelRect)
     return area.isEmpty() || !area.intersects(deviceLabelRect);
 }
 
+QColor RangeLabelColour() { return QColor(160, 160, 160); }
+
 }  // namespace zelk_gui_facade

@@ -3,6 +3,7 @@
 // the view, such as the text overlay and the legends), in the viewport's own coordinates. Items ask before
 // drawing a label and leave it out when its rectangle would fall into that area.
 
+#include <QColor>
 #include <QRect>
 #include <QRectF>
 #include <QRegion>
@@ -20,5 +21,8 @@ QRegion LabelExclusion(const QWidget* viewport);
 QRect DeviceLabelRect(const QPainter* painter, const QRectF& itemRect);
 // The label may be drawn: it does not reach into the viewport's kept-clear area.
 bool LabelAllowed(const QWidget* viewport, const QRect& deviceLabelRect);
+// The colour of the range and ruler labels the scene items draw: a grey of their own at full
+// strength (8:1 on black), apart from the overlay's white.
+QColor RangeLabelColour();
 
 }  // namespace zelk_gui_facade

@@ -212,11 +212,10 @@ void BathyGridItem::DrawPolyline(QPainter* painter, const QStyleOptionGraphicsIt
     if (!zelk_gui_facade::LabelAllowed(widget, device))
         return;
     m_drawnLabels.insert(text, device);
-    // The labels in a grey of their own at full strength (8:1 on black): with the grid's half
-    // opacity they would read 3.5:1; white is the overlay's.
+    // At full strength: with the grid's half opacity the labels would read 3.5:1.
     painter->save();
     painter->setOpacity(1.0);
-    painter->setPen(QColor(160, 160, 160));
+    painter->setPen(zelk_gui_facade::RangeLabelColour());
     painter->drawText(QPoint(x, y), text);
     painter->restore();
 }

@@ -18,6 +18,8 @@ ConnectManuallyDialog::ConnectManuallyDialog(QWidget* parent)
     m_field = new QLineEdit(this);
     m_field->setObjectName(QStringLiteral("ipAddressEdit"));
     m_field->setInputMask(QStringLiteral("000.000.000.000; "));
+    // The whole address stays in view at the dialog's smallest (frame and margins besides).
+    m_field->setMinimumWidth(m_field->fontMetrics().horizontalAdvance(QStringLiteral("000.000.000.000")) + 12);
     fieldRow->addWidget(label);
     fieldRow->addWidget(m_field);
     layout->addLayout(fieldRow);

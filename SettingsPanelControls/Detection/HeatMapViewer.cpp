@@ -21,6 +21,8 @@ HeatMapViewer::HeatMapViewer(QWidget* parent) : QWidget(parent, Qt::Window)
     m_picture = m_scene->addPixmap(QPixmap());
     m_view = new ScalingGraphicsView(m_scene, this);
     m_view->setObjectName(QStringLiteral("Heat Maps Scaling Graphics View"));
+    // Room for the heat map and its caption beside the controls at the window's smallest.
+    m_view->setMinimumSize(320, 240);
     m_controls = new LeakageDetectionControl(this);
 
     m_caption = new QLabel(QStringLiteral("<output>"), m_view);

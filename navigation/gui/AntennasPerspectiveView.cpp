@@ -43,6 +43,9 @@ AntennasPerspectiveView::AntennasPerspectiveView(QWidget* parent) : QWidget(pare
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         l->setTextFormat(Qt::PlainText);
     }
+    // The legends stand in the top border, above the antenna discs at its inner edge.
+    grid->setContentsMargins(grid->contentsMargins().left(), 2, grid->contentsMargins().right(), 0);
+    grid->setVerticalSpacing(0);
     filler = new QLabel(this);
     filler->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::MinimumExpanding);
     grid->addWidget(leverArmLegendLabel, 0, 1);
@@ -178,6 +181,8 @@ AntennasPerspectiveViewDialog::AntennasPerspectiveViewDialog(QWidget* parent) : 
 {
     setObjectName(QStringLiteral("AntennasPerspectiveViewDialog"));
     resize(591, 395);
+    // Room for the axes, the antennas and the legends apart from each other.
+    setMinimumSize(360, 240);
     setSizeIncrement(0, 0);
     setWindowIcon(QIcon(QStringLiteral(":/app_icon_gray_32")));
     setStyleSheet(QStringLiteral("background: rgb(84, 84, 84)"));

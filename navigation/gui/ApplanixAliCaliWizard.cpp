@@ -29,6 +29,9 @@ ApplanixAliCaliWizard::ApplanixAliCaliWizard(std::unique_ptr<AliCaliMan> m, QWid
     : QDialog(parent), form(new Ui::ApplanixAliCaliWizard), manager(std::move(m)), countdownSeconds(seconds)
 {
     form->setupUi(this);
+    // No narrower than it opens: narrower, the error page's list wraps beyond the height its
+    // layout gives it and its last lines are cut.
+    setMinimumSize(size());
     setWindowIcon(QIcon(Branding::GetWindowIcon()));
     form->stackedWidget->setStyleSheet(QStringLiteral("QPushButton{font-size: 20px; font-weight: bold}"));
     form->warningMessageLabel->hide();

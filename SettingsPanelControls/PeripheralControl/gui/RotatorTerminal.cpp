@@ -413,7 +413,7 @@ void RotatorTerminalForm::SetupUi(QWidget* w)
     const QString underline = QStringLiteral("border: none; border-bottom: 1px solid grey;");
     for (QLineEdit* e : {commandEdit, alternatingCmdEdit_1, alternatingCmdEdit_2}) e->setStyleSheet(underline);
     for (QCheckBox* c : w->findChildren<QCheckBox*>())
-        c->setStyleSheet(QStringLiteral("QCheckBox::indicator:unchecked { border: 1px solid grey; }"));
+        c->setStyleSheet(QStringLiteral("QCheckBox::indicator:unchecked { border: 1px solid #CCCCCC; }"));
     for (QPushButton* b : {reloadButton, connectButton, sendButton, stopMotionButton, leftIncrementButton,
                            rightIncrementButton, upIncrementButton, downIncrementButton, homeButton})
         b->setStyleSheet(grey);

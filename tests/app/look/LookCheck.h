@@ -79,7 +79,7 @@ inline double MeasureContrast(const QImage& grab, const QRect& rect)
 }
 
 struct Text {
-    QString kind;  // label, button, check, radio, indicator, group, tab, combo, spin, edit, cell, header, scene
+    QString kind;  // label, button, check, radio, indicator, mark, group, tab, combo, spin, edit, cell, header, scene
     QRect rect;    // on the grab
     bool enabled = true;
     double need = 4.5;
@@ -132,6 +132,8 @@ private:
         m_window = window;
         m_origin = origin;
         Collect(window);
+        if (LightBase(grab))
+            Find(QStringLiteral("the window stands on a light base: its edges are mostly light"));
         for (const SceneText& s : m_scene) {
             if (!s.on || !Shown(s.on))
                 continue;
@@ -157,7 +159,7 @@ private:
                          .arg(t.need, 0, 'f', 1)
                          .arg(t.kind, t.text));
             // Disabled text is dimmed: drawn as bright as enabled text it reads as usable.
-            if (!t.enabled && t.kind != QLatin1String("indicator") && t.ratio >= 10.0)
+            if (!t.enabled && t.kind != QLatin1String("indicator") && t.kind != QLatin1String("mark") && t.ratio >= 10.0)
                 Find(QStringLiteral("disabled but as bright as enabled text (%1): %2 \"%3\"")
                          .arg(t.ratio, 0, 'f', 2)
                          .arg(t.kind, t.text));
@@ -168,13 +170,32 @@ private:
             for (std::size_t b = a + 1; b < m_texts.size(); ++b) {
                 const Text& x = m_texts[a];
                 const Text& y = m_texts[b];
-                if (x.kind == QLatin1String("indicator") || y.kind == QLatin1String("indicator"))
+                if (x.kind == QLatin1String("indicator") || y.kind == QLatin1String("indicator") ||
+                    x.kind == QLatin1String("mark") || y.kind == QLatin1String("mark"))
                     continue;
                 if (x.rect.adjusted(1, 1, -1, -1).intersects(y.rect.adjusted(1, 1, -1, -1)))
                     Find(QStringLiteral("overlap: %1 \"%2\" and %3 \"%4\"").arg(x.kind, x.text, y.kind, y.text));
             }
         Write(grab);
         return m_findings;
+    }
+
+    // The window keeps the platform's light base (the program's look is dark): most pixels of the
+    // ring along its edges are light.
+    static bool LightBase(const QImage& grab)
+    {
+        const int ring = 3;
+        if (grab.width() <= 2 * ring || grab.height() <= 2 * ring)
+            return false;
+        int light = 0, all = 0;
+        for (int y = 0; y < grab.height(); ++y)
+            for (int x = 0; x < grab.width(); ++x) {
+                if (x >= ring && x < grab.width() - ring && y >= ring && y < grab.height() - ring)
+                    x = grab.width() - ring;
+                light += Luminance(grab.pixel(x, y)) > 0.6;
+                ++all;
+            }
+        return light * 2 > all;
     }
 
     bool Shown(const QWidget* w) const { return m_offscreen ? (w == m_window || w->isVisibleTo(m_window)) : w->isVisible(); }
@@ -217,8 +238,10 @@ private:
         for (const QWidget* p = w->parentWidget(); p && p != m_window; p = p->parentWidget()) {
             const auto* area = qobject_cast<const QAbstractScrollArea*>(p->parentWidget());
             if (area && area->viewport() == p) {
-                const bool xCut = full.left() < visible.left() || full.right() > visible.right();
-                const bool yCut = full.top() < visible.top() || full.bottom() > visible.bottom();
+                // Nothing of it shown: which way it lies beyond the viewport.
+                const QRect shown = visible.isEmpty() ? Visible(p) : visible;
+                const bool xCut = full.left() < shown.left() || full.right() > shown.right();
+                const bool yCut = full.top() < shown.top() || full.bottom() > shown.bottom();
                 const bool xOk = !xCut || area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
                 const bool yOk = !yCut || area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
                 if (xOk && yOk)
@@ -237,11 +260,17 @@ private:
     void Add(const QWidget* w, const QString& kind, const QString& text, const QRect& local, QString cut = QString(),
              double need = -1.0)
     {
-        if (text.trimmed().isEmpty() || local.isEmpty())
+        if (text.trimmed().isEmpty())
             return;
+        const QString shown = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\t'), QLatin1Char(' '));
+        // A text squeezed to nothing, or lying wholly outside what its parents show, is cut as well.
+        if (local.isEmpty()) {
+            Find(QStringLiteral("cut (squeezed to nothing): %1 \"%2\"").arg(kind, shown));
+            return;
+        }
         Text t;
         t.kind = kind;
-        t.text = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\t'), QLatin1Char(' '));
+        t.text = shown;
         t.owner = w;
         t.enabled = w->isEnabled();
         const QFont f = w->font();
@@ -250,10 +279,17 @@ private:
         t.need = need > 0 ? need : (!t.enabled || large ? 3.0 : 4.5);
         const QRect full = ToGrab(w, local);
         const QRect visible = full & Visible(w);
-        if (visible.isEmpty())
+        if (visible.isEmpty()) {
+            const QString why = Clipped(w, full, visible);
+            if (!why.isEmpty())
+                Find(QStringLiteral("cut (%1, nothing of it shown): %2 \"%3\"").arg(why, kind, shown));
             return;
+        }
         if (cut.isEmpty())
             cut = Clipped(w, full, visible);
+        // Mostly scrolled out of its view: read once scrolled to, not measurable on a sliver.
+        if (cut.isEmpty() && (visible.height() * 2 < full.height() || visible.width() * 2 < full.width()))
+            return;
         t.cut = cut;
         t.rect = visible;
         m_texts.push_back(t);
@@ -361,8 +397,12 @@ private:
         } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
             const QString text = edit->echoMode() == QLineEdit::Normal ? edit->displayText() : QString();
             const QRect r = edit->contentsRect().adjusted(2, 0, -2, 0);
+            // A free text scrolls in its field; a fixed format (an input mask) must fit whole.
+            const QString cut = !edit->inputMask().isEmpty() && fm.horizontalAdvance(text) > r.width() + 1
+                                    ? QStringLiteral("%1 px for a fixed-format text of %2").arg(r.width()).arg(fm.horizontalAdvance(text))
+                                    : QString();
             Add(w, QStringLiteral("edit"), text,
-                Aligned(w, edit->alignment(), QSize(fm.horizontalAdvance(text), fm.height()), r));
+                Aligned(w, edit->alignment(), QSize(fm.horizontalAdvance(text), fm.height()), r), cut);
         } else if (auto* bar = qobject_cast<QProgressBar*>(w)) {
             if (bar->isTextVisible())
                 Add(w, QStringLiteral("progress"), bar->text(),
@@ -404,6 +444,13 @@ private:
         t.rect = ToGrab(b, box.adjusted(-2, -2, 2, 2)) & Visible(b);
         if (!t.rect.isEmpty())
             m_texts.push_back(t);
+        // A checked box's mark against the box's own fill: a faint mark reads as unchecked.
+        if (b->isChecked()) {
+            t.kind = QStringLiteral("mark");
+            t.rect = ToGrab(b, box.adjusted(2, 2, -2, -2)) & Visible(b);
+            if (!t.rect.isEmpty())
+                m_texts.push_back(t);
+        }
     }
 
     void Header(QHeaderView* header)
@@ -505,6 +552,9 @@ private:
     void AddIn(const QWidget* port, const QString& kind, const QString& text, const QRect& local, const QString& cut,
                bool scrolls = true)
     {
+        // Scrolled out of its view: reachable by scrolling.
+        if (scrolls && !local.intersects(port->rect()))
+            return;
         const std::size_t before = m_texts.size();
         Add(port, kind, text, local, cut);
         if (m_texts.size() > before && m_texts.back().cut.startsWith(QLatin1String("clipped")) && scrolls)

@@ -38,6 +38,9 @@
 #include "Tags/FrameTagDialog.h"
 #include "imaging/Serial2.h"
 #include "navigation/gui/AntennasPerspectiveView.h"
+#include "navigation/AliCaliMan.h"
+#include "navigation/ConvergenceMonitor.h"
+#include "navigation/gui/ApplanixAliCaliWizard.h"
 #include "navigation/gui/ApplanixSetupWizard.h"
 #include "navigation/gui/ScriptedSelected.h"
 #include "navigation/gui/ApplanixFaultDetectionDialog.h"
@@ -88,6 +91,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <tuple>
 
 using namespace zelk_gui_facade;
 
@@ -201,6 +205,8 @@ public:
 struct WindowCase {
     const char* name;
     std::function<std::unique_ptr<QWidget>()> make;
+    // The texts the window paints itself, if any.
+    std::function<void(QWidget*, look::Look&)> painted = {};
 };
 
 TEST(LookOfWindows, DialogsAndToolWindows)
@@ -249,7 +255,35 @@ TEST(LookOfWindows, DialogsAndToolWindows)
         {"Tss1SetupDialog", [] { return std::make_unique<Tss1SetupDialog>(nullptr); }},
         {"NtripClientDialog", [] { return std::make_unique<NtripClientDialog>(nullptr); }},
         {"SkyPlotDialog", [] { return std::make_unique<SkyPlotDialog>(); }},
-        {"AntennasPerspectiveViewDialog", [] { return std::make_unique<AntennasPerspectiveViewDialog>(); }},
+        {"AntennasPerspectiveViewDialog",
+         [] {
+             // Seen from above: the primary antenna 1.5 m forward, 0.8 m to port, the secondary 2 m
+             // starboard of it.
+             auto dialog = std::make_unique<AntennasPerspectiveViewDialog>();
+             PerspectiveViewDescription top;
+             top.title = "Top View";
+             top.horizontalAxisName = "Y";
+             top.verticalAxisName = "X";
+             top.primaryH = -0.8;
+             top.primaryV = 1.5;
+             top.secondaryH = 1.2;
+             top.secondaryV = 1.5;
+             dialog->SetView(top);
+             return dialog;
+         },
+         [](QWidget* window, look::Look& look) {
+             // The numbered antenna discs as the view paints them.
+             const AntennasPerspectiveView* view = static_cast<AntennasPerspectiveViewDialog*>(window)->View();
+             const PerspectiveViewDescription& d = view->GetView();
+             const double scale = view->GetScale();
+             if (!(scale > 0))
+                 return;
+             for (const auto& [h, v, n] : {std::make_tuple(d.primaryH, d.primaryV, "1"),
+                                           std::make_tuple(d.secondaryH, d.secondaryV, "2")}) {
+                 const QPointF at = view->GetOrigin() + QPointF(h / scale, -v / scale);
+                 look.AddSceneText(view, QRectF(at - QPointF(12, 12), QSizeF(24, 24)).toAlignedRect(), n);
+             }
+         }},
         {"ApplanixFaultDetectionDialog", [] { return std::make_unique<ApplanixFaultDetectionDialog>(); }},
         {"OpenRecordingDialog", [] { return std::make_unique<OpenRecordingDialog>(); }},
         {"ExitDialog", [] { return std::make_unique<ExitDialog>(false, 100.0); }},
@@ -279,10 +313,12 @@ TEST(LookOfWindows, DialogsAndToolWindows)
          [] {
              // With a history: a command sent, its reply and what it was read to mean.
              auto terminal = std::make_unique<RotatorTerminal>();
-             QMetaObject::invokeMethod(terminal.get(), "_AppendSentCommands", Q_ARG(QString, "$AMRL0905R\\r\\n"));
-             QMetaObject::invokeMethod(terminal.get(), "_OnSuccessfulParse", Q_ARG(QString, "$AMRL0905R"),
-                                       Q_ARG(QString, "$AMRL0905R,PAN,0905A,TILT,0000A"),
-                                       Q_ARG(QString, "PanAngle=90.022"));
+             EXPECT_TRUE(QMetaObject::invokeMethod(terminal.get(), "_AppendSentCommands",
+                                                   Q_ARG(QString, "$AMRL0905R\\r\\n")));
+             for (const char* line : {"Sent: $AMRL0905R", "Received $AMRL0905R,PAN,0905A,TILT,0000A",
+                                      "Parsed to mean: PanAngle=90.022"})
+                 EXPECT_TRUE(QMetaObject::invokeMethod(terminal.get(), "_AppendCommandHistory",
+                                                       Q_ARG(QString, QString::fromLatin1(line))));
              return terminal;
          }},
         {"ZoomViewWidget",
@@ -293,15 +329,51 @@ TEST(LookOfWindows, DialogsAndToolWindows)
              return zoom;
          }},
     };
+    std::vector<WindowCase> all = windows;
+    // The heading alignment wizard on each of its pages, as its manager reports them (the
+    // cancellation page closes the wizard at once and is left out).
+    static const std::vector<std::string> alignmentPages = [] {
+        std::vector<std::string> names;
+        for (int page : {1, 2, 3, 4, 5, 6, 7, 9})
+            names.push_back("ApplanixAliCaliWizard-page" + std::to_string(page));
+        return names;
+    }();
+    for (const std::string& name : alignmentPages) {
+        const int page = name.back() - '0';
+        all.push_back({name.c_str(), [page] {
+                           auto manager = std::make_unique<ApplanixAliCaliMan>(
+                               OffsetsVector{1.25, -0.5, 0.02}, 1.35, new ConvergenceMonitor(0.5, 0.1, 30.0));
+                           AliCaliMan* man = manager.get();
+                           auto wizard = std::make_unique<ApplanixAliCaliWizard>(std::move(manager));
+                           AliCaliState state;
+                           state.page = uint8_t(page);
+                           state.headingRms = 0.734;
+                           state.progress = 40;
+                           state.gamsStatus = 0x70;
+                           state.rmsIncreasing = page == 3;
+                           state.warningText =
+                               "Heading RMS error increasing - check lever arms, antenna connections etc.";
+                           state.failureText = "The POS refused the new heading baseline.";
+                           state.initialBaseline = OffsetsVector{1.25, -0.5, 0.02};
+                           state.initialSeparation = 1.35;
+                           state.baseline = OffsetsVector{1.262, -0.487, 0.019};
+                           state.separation = 1.353;
+                           emit man->StateChanged(&state);
+                           return wizard;
+                       }});
+    }
     Looker looker;
-    for (const WindowCase& c : windows) {
+    for (const WindowCase& c : all) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<QWidget> window = c.make();
-        looker.AtBothSizes(window.get(), c.name);
+        Looker::Scene painted;
+        if (c.painted)
+            painted = [&c, &window](look::Look& look) { c.painted(window.get(), look); };
+        looker.AtBothSizes(window.get(), c.name, painted);
         window->hide();
         Settle();
     }
-    EXPECT_GE(looker.Grabs(), int(2 * windows.size()));
+    EXPECT_GE(looker.Grabs(), int(2 * all.size()));
 }
 
 void WedgeTexts(QWidget* window, look::Look& look);

@@ -421,3 +421,55 @@ TEST(GraphicsDistanceLineItem, LeavesOutLabelsThatWouldCoverAnotherOrBeCut)
         }
     }
 }
+
+// Range labels of the grid and of the rulers are drawn in one grey brighter than 4.5:1 on black,
+// and never in the overlay's white.
+TEST(RangeLabels, GridAndRulerLabelsShareAReadableGreyThatIsNotWhite)
+{
+    const QColor grey = zelk_gui_facade::RangeLabelColour();
+    const auto luminance = [](int c) {
+        const double s = c / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    EXPECT_GE((luminance(grey.red()) + 0.05) / 0.05, 4.5);
+    EXPECT_TRUE(grey.red() == grey.green() && grey.green() == grey.blue() && grey.red() < 255);
+
+    const auto converter = SectorConverter();
+    auto* grid = new BathyGridItem(true, false);
+    grid->SetCoordinateConverter(converter);
+    grid->SetMetricUnits(true);
+    auto* ruler = new GraphicsDistanceLineItem;
+    ruler->SetCoordinateConverter(converter);
+    ruler->SetLabel("L");
+    ruler->SetTickMarks(true, 1);
+    ruler->Recompute();
+    const std::vector<std::pair<const char*, QGraphicsItem*>> items = {{"grid", grid}, {"ruler", ruler}};
+    for (const auto& [name, item] : items) {
+        SCOPED_TRACE(name);
+        QGraphicsScene scene;
+        scene.addItem(item);
+        QGraphicsView view(&scene);
+        view.setBackgroundBrush(Qt::black);
+        const QImage image = RenderScene(view, 900, 700);
+        std::vector<QRect> labels;
+        if (item == grid)
+            for (const QRect& r : grid->GetDrawnLabels())
+                labels.push_back(r);
+        else
+            for (const auto& drawn : ruler->GetDrawnLabels())
+                labels.push_back(drawn.second);
+        ASSERT_GE(labels.size(), 3u);
+        int white = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                white += image.pixelColor(x, y) == QColor(Qt::white);
+        EXPECT_EQ(white, 0);
+        for (const QRect& r : labels) {
+            int inGrey = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    inGrey += image.pixelColor(x, y) == grey;
+            EXPECT_GT(inGrey, 0) << r.x() << "," << r.y();
+        }
+    }
+}
