@@ -30,6 +30,9 @@ protected:
 
 private:
     bool _IsSaturated(const std::vector<float>& samples) const;
+    // The same for a deferred record, from its rows' largest source samples where every stage
+    // keeps the order of values (finite factors above 0); else from its floats.
+    bool _IsSaturated(const SonarScan32f& record);
     void _Check(bool& flag, bool saturated);
     void _UpdateS7kState();
 
@@ -40,4 +43,5 @@ private:
     bool m_wcSaturated = false;
     bool m_ssSaturated = false;
     bool m_snippetSaturated = false;
+    std::vector<uint16_t> m_rowMaxima;
 };

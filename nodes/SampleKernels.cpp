@@ -3,6 +3,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace kernels {
 namespace {
@@ -100,6 +103,33 @@ ZELK_KERNEL_CLONES void DivideRows(float* __restrict data, float divisor, const 
     }
 }
 
+ZELK_KERNEL_CLONES void DivideRowsBy(float* __restrict data, const float* __restrict divisors, size_t rows,
+                                     size_t columns) {
+    for (size_t r = 0; r < rows; ++r) {
+        const float d = divisors[r];
+        float* row = data + r * columns;
+        for (size_t c = 0; c < columns; ++c) row[c] /= d;
+    }
+}
+
+ZELK_KERNEL_CLONES void RowMaxima(const uint8_t* __restrict src, size_t rows, size_t columns,
+                                  uint16_t* __restrict maxima) {
+    for (size_t r = 0; r < rows; ++r, src += columns) {
+        uint8_t m = 0;
+        for (size_t c = 0; c < columns; ++c) m = src[c] > m ? src[c] : m;
+        maxima[r] = m;
+    }
+}
+
+ZELK_KERNEL_CLONES void RowMaxima(const uint16_t* __restrict src, size_t rows, size_t columns,
+                                  uint16_t* __restrict maxima) {
+    for (size_t r = 0; r < rows; ++r, src += columns) {
+        uint16_t m = 0;
+        for (size_t c = 0; c < columns; ++c) m = src[c] > m ? src[c] : m;
+        maxima[r] = m;
+    }
+}
+
 ZELK_KERNEL_CLONES void DivideByConstantAndTable(float* __restrict data, float divisor, const float* __restrict table,
                                                  size_t n) {
     for (size_t i = 0; i < n; ++i) data[i] = data[i] / (divisor * table[i]);
@@ -135,6 +165,96 @@ void Lookup(uint8_t* data, size_t n, const uint8_t* table) {
 
 void Lookup(uint16_t* data, size_t n, const uint16_t* table) {
     for (size_t i = 0; i < n; ++i) data[i] = table[data[i]];
+}
+
+namespace {
+inline float ThroughSteps(float v, const RowStep* steps, size_t stepCount, size_t r) {
+    for (size_t k = 0; k < stepCount; ++k) v = steps[k].divide ? v / steps[k].values[r] : v * steps[k].values[r];
+    return v;
+}
+
+void U16ThroughRowsToU16Plain(const uint16_t* src, size_t rows, size_t columns, const RowStep* steps,
+                              size_t stepCount, uint16_t* dst) {
+    for (size_t r = 0; r < rows; ++r, src += columns, dst += columns)
+        for (size_t c = 0; c < columns; ++c)
+            dst[c] = uint16_t(int(RoundNonNegative(Clamp(ThroughSteps(float(src[c]), steps, stepCount, r), 65535.0f))));
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"), always_inline)) inline __m256i Through8(__m256i integers, const RowStep* steps,
+                                                                       const __m256* factor, size_t stepCount) {
+    __m256 v = _mm256_cvtepi32_ps(integers);
+    for (size_t k = 0; k < stepCount; ++k)
+        v = steps[k].divide ? _mm256_div_ps(v, factor[k]) : _mm256_mul_ps(v, factor[k]);
+    return _mm256_cvtps_epi32(_mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(65535.0f)));
+}
+
+// Sixteen samples a step; each lane goes through the same IEEE operations as the plain loop
+// (no FMA), and clamping and rounding are those of FloatToU16.
+__attribute__((target("avx2"))) void U16ThroughRowsToU16Avx2(const uint16_t* src, size_t rows, size_t columns,
+                                                             const RowStep* steps, size_t stepCount, uint16_t* dst) {
+    for (size_t r = 0; r < rows; ++r, src += columns, dst += columns) {
+        __m256 factor[4];
+        for (size_t k = 0; k < stepCount; ++k) factor[k] = _mm256_set1_ps(steps[k].values[r]);
+        size_t c = 0;
+        for (; c + 16 <= columns; c += 16) {
+            const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + c));
+            const __m256i a = Through8(_mm256_cvtepu16_epi32(_mm256_castsi256_si128(x)), steps, factor, stepCount);
+            const __m256i b = Through8(_mm256_cvtepu16_epi32(_mm256_extracti128_si256(x, 1)), steps, factor, stepCount);
+            const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + c), packed);
+        }
+        for (; c < columns; ++c)
+            dst[c] = uint16_t(int(RoundNonNegative(Clamp(ThroughSteps(float(src[c]), steps, stepCount, r), 65535.0f))));
+    }
+}
+
+// For steps of finite factors above 0 only, so every value stays at or above +0 and is never
+// NaN: the unsigned conversion saturates what exceeds 65535 (infinity included) as the clamp
+// would, and rounds to nearest even as FloatToU16 does.
+// GCC 12's AVX-512 headers start values from themselves, which -Wmaybe-uninitialized reports.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+__attribute__((target("avx512f"))) void U16ThroughPositiveRowsToU16Avx512(const uint16_t* src, size_t rows,
+                                                                          size_t columns, const RowStep* steps,
+                                                                          size_t stepCount, uint16_t* dst) {
+    for (size_t r = 0; r < rows; ++r, src += columns, dst += columns) {
+        __m512 factor[4];
+        for (size_t k = 0; k < stepCount; ++k) factor[k] = _mm512_set1_ps(steps[k].values[r]);
+        size_t c = 0;
+        for (; c + 16 <= columns; c += 16) {
+            const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + c));
+            __m512 v = _mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(x));
+            for (size_t k = 0; k < stepCount; ++k)
+                v = steps[k].divide ? _mm512_div_ps(v, factor[k]) : _mm512_mul_ps(v, factor[k]);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + c), _mm512_cvtusepi32_epi16(_mm512_cvtps_epu32(v)));
+        }
+        for (; c < columns; ++c)
+            dst[c] = uint16_t(int(RoundNonNegative(Clamp(ThroughSteps(float(src[c]), steps, stepCount, r), 65535.0f))));
+    }
+}
+#pragma GCC diagnostic pop
+#endif
+
+bool PositiveFiniteSteps(const RowStep* steps, size_t stepCount, size_t rows) {
+    for (size_t k = 0; k < stepCount; ++k)
+        for (size_t r = 0; r < rows; ++r) {
+            const float v = steps[k].values[r];
+            if (!(v > 0.0f && v <= 3.4028234663852886e38f)) return false;
+        }
+    return true;
+}
+}  // namespace
+
+void U16ThroughRowsToU16(const uint16_t* src, size_t rows, size_t columns, const RowStep* steps, size_t stepCount,
+                         uint16_t* dst) {
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2"), avx512 = __builtin_cpu_supports("avx512f");
+    if (avx512 && stepCount <= 4 && PositiveFiniteSteps(steps, stepCount, rows))
+        return U16ThroughPositiveRowsToU16Avx512(src, rows, columns, steps, stepCount, dst);
+    if (avx2 && stepCount <= 4) return U16ThroughRowsToU16Avx2(src, rows, columns, steps, stepCount, dst);
+#endif
+    U16ThroughRowsToU16Plain(src, rows, columns, steps, stepCount, dst);
 }
 
 }  // namespace kernels
