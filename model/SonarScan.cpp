@@ -72,12 +72,14 @@ void SonarScan32f::Defer(std::shared_ptr<SonarScan> s, size_t rows, size_t colum
     m_sourceData = scan->samples.data();
     m_sourceSize = scan->samples.size();
     m_stageCount = 0;
+    m_hasIntegers = false;
     m_deferred = true;
 }
 
 SonarScan32f::RowStage& SonarScan32f::AddRowStage(bool divide) {
     if (!m_deferred) throw std::logic_error("row stage on a float record that is not deferred");
     if (m_stageCount == m_stages.size()) m_stages.emplace_back();
+    m_hasIntegers = false;
     RowStage& stage = m_stages[m_stageCount++];
     stage.divide = divide;
     stage.values.resize(m_rows);

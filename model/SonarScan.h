@@ -158,6 +158,12 @@ public:
     int SourceBytesPerSample() const { return m_sourceWidth; }
     // The source's integer samples; throws when they changed since the record was deferred.
     const uint8_t* DeferredSource() const;
+    // The deferred floats rounded and saturated to 16-bit samples, made by a reader on the way so
+    // the conversion back need not make them again; dropped when the record is refilled or a
+    // stage is added.
+    std::vector<uint8_t>& IntegerForm() { return m_integers; }
+    bool HasIntegerForm() const { return m_deferred && m_hasIntegers; }
+    void SetIntegerFormMade(bool made) { m_hasIntegers = made && m_deferred; }
     const RowStage* StagesBegin() const { return m_stages.data(); }
     const RowStage* StagesEnd() const { return m_stages.data() + m_stageCount; }
 
@@ -175,4 +181,6 @@ private:
     size_t m_sourceSize = 0;
     std::vector<RowStage> m_stages;  // kept between records, the first m_stageCount in use
     size_t m_stageCount = 0;
+    std::vector<uint8_t> m_integers;
+    bool m_hasIntegers = false;
 };

@@ -60,7 +60,7 @@ void ConvertFrom32f::_ProcessScan32f(const SCAN32F_PACKET& packet) {
     SendToOutputs(m_scan);
 }
 
-void ConvertFrom32f::_ConvertDeferred(const SonarScan32f& in, SonarScan& source) {
+void ConvertFrom32f::_ConvertDeferred(SonarScan32f& in, SonarScan& source) {
     const uint8_t* src = in.DeferredSource();
     const size_t rows = in.Rows(), columns = in.Columns(), n = rows * columns;
     const size_t inWidth = size_t(in.SourceBytesPerSample());
@@ -68,19 +68,25 @@ void ConvertFrom32f::_ConvertDeferred(const SonarScan32f& in, SonarScan& source)
     // As the buffer taken from the source would be: its size, and its bytes beyond the samples.
     std::vector<uint8_t>& out = m_scan->GetData()->samples;
     const size_t size = std::max(source.samples.size(), n * outWidth);
+    const bool made = in.HasIntegerForm() && outWidth == 2 && in.IntegerForm().size() == n * 2;
+    // The integers made on the way change places with this node's last buffer.
+    if (made) {
+        out.swap(in.IntegerForm());
+        in.SetIntegerFormMade(false);
+    }
     out.resize(size);
     if (size > n * outWidth) {
         const size_t from = std::min(source.samples.size(), n * outWidth);
         std::copy(source.samples.begin() + std::ptrdiff_t(from), source.samples.end(), out.begin() + std::ptrdiff_t(from));
     }
-    if (n == 0) return;
+    if (n == 0 || made) return;
     if (inWidth == 2 && outWidth == 2 && in.StagesEnd() - in.StagesBegin() <= 4) {
         kernels::RowStep steps[4];
         size_t count = 0;
         for (const SonarScan32f::RowStage* s = in.StagesBegin(); s != in.StagesEnd(); ++s)
             steps[count++] = kernels::RowStep{s->divide, s->values.data()};
         kernels::U16ThroughRowsToU16(reinterpret_cast<const uint16_t*>(src), rows, columns, steps, count,
-                                     reinterpret_cast<uint16_t*>(out.data()));
+                                     reinterpret_cast<uint16_t*>(out.data()), 65535.0f);
         return;
     }
     // Whole rows in blocks that stay in the first-level cache from the conversion to the write.

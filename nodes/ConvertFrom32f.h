@@ -28,7 +28,7 @@ private:
     // A deferred record: its source samples are converted, put through its stages and written back
     // as integers into the output's own buffer in one pass; the source and the record stay as
     // they are.
-    void _ConvertDeferred(const SonarScan32f& in, SonarScan& source);
+    void _ConvertDeferred(SonarScan32f& in, SonarScan& source);
 
     SCAN_PACKET m_scan;
     std::vector<float> m_work;

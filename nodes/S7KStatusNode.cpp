@@ -34,8 +34,21 @@ bool S7KStatusNode::_IsSaturated(const std::vector<float>& samples) const {
     return std::any_of(p + i, p + n, [t](float v) { return v > t; });
 }
 
-bool S7KStatusNode::_IsSaturated(const SonarScan32f& record) {
+bool S7KStatusNode::_IsSaturated(SonarScan32f& record) {
     if (!record.IsDeferred()) return _IsSaturated(record.GetSamples());
+    const size_t stageCount = size_t(record.StagesEnd() - record.StagesBegin());
+    if (record.SourceBytesPerSample() == 2 && record.GetScan()->StoredBytesPerSample() != 1 && stageCount <= 4) {
+        kernels::RowStep steps[4];
+        for (size_t k = 0; k < stageCount; ++k)
+            steps[k] = kernels::RowStep{record.StagesBegin()[k].divide, record.StagesBegin()[k].values.data()};
+        std::vector<uint8_t>& integers = record.IntegerForm();
+        integers.resize(record.SampleCount() * 2);
+        const bool above = kernels::U16ThroughRowsToU16(reinterpret_cast<const uint16_t*>(record.DeferredSource()),
+                                                        record.Rows(), record.Columns(), steps, stageCount,
+                                                        reinterpret_cast<uint16_t*>(integers.data()), m_threshold);
+        record.SetIntegerFormMade(true);
+        return above;
+    }
     // Division and multiplication by a finite positive factor never put two values out of order
     // (rounding included), so the largest float of a row is its largest source sample put
     // through the stages.

@@ -30,9 +30,11 @@ protected:
 
 private:
     bool _IsSaturated(const std::vector<float>& samples) const;
-    // The same for a deferred record, from its rows' largest source samples where every stage
-    // keeps the order of values (finite factors above 0); else from its floats.
-    bool _IsSaturated(const SonarScan32f& record);
+    // The same for a deferred record: 16-bit records are rendered to integers on the way (kept in
+    // the record for the conversion back); others are judged from their rows' largest source
+    // samples where every stage keeps the order of values (finite factors above 0), else from
+    // their floats.
+    bool _IsSaturated(SonarScan32f& record);
     void _Check(bool& flag, bool saturated);
     void _UpdateS7kState();
 

@@ -30,8 +30,9 @@ struct RowStep {
 };
 // 16-bit samples of a rows × columns image to floats, each row through the steps in order, and
 // back into 16-bit as FloatToU16 does, in one pass; the same results as the separate loops.
-void U16ThroughRowsToU16(const uint16_t* src, size_t rows, size_t columns, const RowStep* steps, size_t stepCount,
-                         uint16_t* dst);
+// Returns whether any float before the rounding exceeded threshold.
+bool U16ThroughRowsToU16(const uint16_t* src, size_t rows, size_t columns, const RowStep* steps, size_t stepCount,
+                         uint16_t* dst, float threshold);
 // data[i] = data[i] / (divisor × table[i]): both divisions in one
 void DivideByConstantAndTable(float* data, float divisor, const float* table, size_t n);
 // data[i] /= divisor
