@@ -19,15 +19,16 @@
 
 namespace {
 
-// The chain as the 7k branch connects it; a sink behind the status node reads the float record
-// after the conversion back has run.
+// The chain as the live 7k branch connects it, or without the saturation check as the export
+// graph does; a sink beside the conversion back reads the float record after it has run.
 struct FloatChain {
-    explicit FloatChain(std::unique_ptr<ConvertTo32f> first) : to(std::move(first)) {
+    FloatChain(std::unique_ptr<ConvertTo32f> first, bool withStatus) : to(std::move(first)) {
         to->AddOutput(&gain);
         gain.AddOutput(&tvg);
-        tvg.AddOutput(&status);
-        status.AddOutput(&from);
-        status.AddOutput(&floats);
+        ProcessPacketNodeBase& last = withStatus ? static_cast<ProcessPacketNodeBase&>(status) : tvg;
+        if (withStatus) tvg.AddOutput(&status);
+        last.AddOutput(&from);
+        last.AddOutput(&floats);
         from.AddOutput(&out);
         status.SetStateManager(&manager);
     }
@@ -98,35 +99,38 @@ TEST(S7kChain, DeferredWaterColumnGivesTodaysRecordsBitForBit) {
         {2, 512, 300, 0.25f, true, true, 40.0f, 5.0f, 12.0f, 4000},
         {2, 512, 300, 8.0f, true, true, 40.0f, 5.0f, 12.0f, 4000},
     };
-    FloatChain deferred(std::make_unique<S7kConvertTo32f>());
-    FloatChain reference(std::make_unique<ConvertTo32f>());
-    int number = 0;
-    bool sawSaturated = false;
-    for (const Ping& p : pings) {
-        SCOPED_TRACE("ping " + std::to_string(number));
-        for (FloatChain* c : {&deferred, &reference}) {
-            c->gain.SetEnabled(p.gainOn);
-            c->tvg.SetTVGParameters(p.tvgOn, p.spreading, p.absorption, p.tvgGain);
-            c->floats.Clear();
-            c->out.Clear();
-            c->to->ProcessPacket(ScanPacket(MakePing(p, number)));
+    for (const bool withStatus : {true, false}) {
+        SCOPED_TRACE(withStatus ? "with the saturation check" : "without the saturation check");
+        FloatChain deferred(std::make_unique<S7kConvertTo32f>(), withStatus);
+        FloatChain reference(std::make_unique<ConvertTo32f>(), withStatus);
+        int number = 0;
+        bool sawSaturated = !withStatus;
+        for (const Ping& p : pings) {
+            SCOPED_TRACE("ping " + std::to_string(number));
+            for (FloatChain* c : {&deferred, &reference}) {
+                c->gain.SetEnabled(p.gainOn);
+                c->tvg.SetTVGParameters(p.tvgOn, p.spreading, p.absorption, p.tvgGain);
+                c->floats.Clear();
+                c->out.Clear();
+                c->to->ProcessPacket(ScanPacket(MakePing(p, number)));
+            }
+            ++number;
+            ASSERT_EQ(deferred.out.Packets().size(), 1u);
+            ASSERT_EQ(reference.out.Packets().size(), 1u);
+            const SonarScan& got = ScanOf(deferred.out.Packets()[0]);
+            const SonarScan& want = ScanOf(reference.out.Packets()[0]);
+            EXPECT_EQ(got.samples, want.samples);
+            EXPECT_EQ(std::memcmp(&got.header, &want.header, sizeof(got.header)), 0);
+            EXPECT_EQ(got.beam_angles, want.beam_angles);
+            EXPECT_EQ(deferred.manager.GetS7kSettings().values[7], reference.manager.GetS7kSettings().values[7]);
+            sawSaturated |= deferred.manager.GetS7kSettings().values[7] == 2;
+            ASSERT_EQ(deferred.floats.Packets().size(), 1u);
+            EXPECT_TRUE(SameBits(FloatsOf(deferred.floats.Packets()[0]), FloatsOf(reference.floats.Packets()[0])));
         }
-        ++number;
-        ASSERT_EQ(deferred.out.Packets().size(), 1u);
-        ASSERT_EQ(reference.out.Packets().size(), 1u);
-        const SonarScan& got = ScanOf(deferred.out.Packets()[0]);
-        const SonarScan& want = ScanOf(reference.out.Packets()[0]);
-        EXPECT_EQ(got.samples, want.samples);
-        EXPECT_EQ(std::memcmp(&got.header, &want.header, sizeof(got.header)), 0);
-        EXPECT_EQ(got.beam_angles, want.beam_angles);
-        EXPECT_EQ(deferred.manager.GetS7kSettings().values[7], reference.manager.GetS7kSettings().values[7]);
-        sawSaturated |= deferred.manager.GetS7kSettings().values[7] == 2;
-        ASSERT_EQ(deferred.floats.Packets().size(), 1u);
-        EXPECT_TRUE(SameBits(FloatsOf(deferred.floats.Packets()[0]), FloatsOf(reference.floats.Packets()[0])));
+        // The session saturates and recovers: both states were seen.
+        EXPECT_TRUE(sawSaturated);
+        if (withStatus) EXPECT_EQ(deferred.manager.GetS7kSettings().values[7], 1);
     }
-    // The session saturates and recovers: both states were seen.
-    EXPECT_TRUE(sawSaturated);
-    EXPECT_EQ(deferred.manager.GetS7kSettings().values[7], 1);
 }
 
 TEST(S7kChain, DeferredRecordRefusesASourceChangedUnderIt) {
