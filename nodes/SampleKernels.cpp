@@ -121,47 +121,13 @@ ZELK_KERNEL_CLONES void RowMaxima(const uint8_t* __restrict src, size_t rows, si
     }
 }
 
-namespace {
-void RowMaximaPlain(const uint16_t* src, size_t rows, size_t columns, uint16_t* maxima) {
+ZELK_KERNEL_CLONES void RowMaxima(const uint16_t* __restrict src, size_t rows, size_t columns,
+                                  uint16_t* __restrict maxima) {
     for (size_t r = 0; r < rows; ++r, src += columns) {
         uint16_t m = 0;
         for (size_t c = 0; c < columns; ++c) m = src[c] > m ? src[c] : m;
         maxima[r] = m;
     }
-}
-
-#if defined(__x86_64__)
-// Four running maxima a row, so the loads do not wait on one another.
-__attribute__((target("avx2"))) void RowMaximaAvx2(const uint16_t* src, size_t rows, size_t columns,
-                                                   uint16_t* maxima) {
-    for (size_t r = 0; r < rows; ++r, src += columns) {
-        __m256i m0 = _mm256_setzero_si256(), m1 = m0, m2 = m0, m3 = m0;
-        size_t c = 0;
-        const auto at = [src](size_t i) { return reinterpret_cast<const __m256i*>(src + i); };
-        for (; c + 64 <= columns; c += 64) {
-            m0 = _mm256_max_epu16(m0, _mm256_loadu_si256(at(c)));
-            m1 = _mm256_max_epu16(m1, _mm256_loadu_si256(at(c + 16)));
-            m2 = _mm256_max_epu16(m2, _mm256_loadu_si256(at(c + 32)));
-            m3 = _mm256_max_epu16(m3, _mm256_loadu_si256(at(c + 48)));
-        }
-        for (; c + 16 <= columns; c += 16) m0 = _mm256_max_epu16(m0, _mm256_loadu_si256(at(c)));
-        const __m256i m = _mm256_max_epu16(_mm256_max_epu16(m0, m1), _mm256_max_epu16(m2, m3));
-        // The largest of eight: the smallest of their complements.
-        const __m128i h = _mm_max_epu16(_mm256_castsi256_si128(m), _mm256_extracti128_si256(m, 1));
-        uint16_t best = uint16_t(~_mm_cvtsi128_si32(_mm_minpos_epu16(_mm_xor_si128(h, _mm_set1_epi16(-1)))));
-        for (; c < columns; ++c) best = src[c] > best ? src[c] : best;
-        maxima[r] = best;
-    }
-}
-#endif
-}  // namespace
-
-void RowMaxima(const uint16_t* src, size_t rows, size_t columns, uint16_t* maxima) {
-#if defined(__x86_64__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) return RowMaximaAvx2(src, rows, columns, maxima);
-#endif
-    RowMaximaPlain(src, rows, columns, maxima);
 }
 
 ZELK_KERNEL_CLONES void DivideByConstantAndTable(float* __restrict data, float divisor, const float* __restrict table,
@@ -258,9 +224,6 @@ __attribute__((target("avx2"))) bool U16ThroughRowsToU16Avx2(const uint16_t* src
     return above || _mm256_movemask_ps(aboveLanes) != 0;
 }
 
-// For steps of finite factors above 0 only, so every value stays at or above +0 and is never
-// NaN: the unsigned conversion saturates what exceeds 65535 (infinity included) as the clamp
-// would, and rounds to nearest even as FloatToU16 does.
 // GCC 12's AVX-512 headers start values from themselves, which -Wmaybe-uninitialized reports.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
