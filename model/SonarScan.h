@@ -100,25 +100,87 @@ public:
 
 // Float form of a water-column ping; shares the SonarScan it was made from.
 // Copy construction yields an empty record: the float data is never duplicated.
+//
+// A record may be deferred: its floats are then the source scan's integer samples converted and
+// put through per-row stages (a row is one sample index across all beams) that are applied only
+// when the floats are read, so consecutive stages run in one pass. Readers that understand the
+// deferred form (the source and the stages) may use them directly; every other read goes through
+// GetSamples(), which applies the stages first. The source's samples must stay as they are until
+// the record is read or refilled.
 class SonarScan32f {
 public:
+    // One stage over every row r: each sample divided by, or multiplied by, values[r].
+    struct RowStage {
+        bool divide = false;
+        std::vector<float> values;
+    };
+
     SonarScan32f() = default;
-    SonarScan32f(std::shared_ptr<SonarScan> s, std::vector<float>&& samp) : scan(std::move(s)), samples(std::move(samp)) {}
+    SonarScan32f(std::shared_ptr<SonarScan> s, std::vector<float>&& samp) : scan(std::move(s)), m_samples(std::move(samp)) {}
     SonarScan32f(const SonarScan32f&) {}
     SonarScan32f& operator=(const SonarScan32f&) = delete;
 
     const std::shared_ptr<SonarScan>& GetScan() const { return scan; }
-    std::vector<float>& GetSamples() { return samples; }
-    const std::vector<float>& GetSamples() const { return samples; }
-    void SetSamples(std::vector<float>&& s) { samples = std::move(s); }
-    std::vector<float> TakeSamples() { return std::move(samples); }
-    void Set(std::shared_ptr<SonarScan> s, std::vector<float>&& samp) {
-        scan = std::move(s);
-        samples = std::move(samp);
+    std::vector<float>& GetSamples() {
+        Resolve();
+        return m_samples;
     }
+    const std::vector<float>& GetSamples() const {
+        Resolve();
+        return m_samples;
+    }
+    // The number of floats, without reading them.
+    size_t SampleCount() const { return m_deferred ? m_rows * m_columns : m_samples.size(); }
+    void SetSamples(std::vector<float>&& s) {
+        m_deferred = false;
+        m_samples = std::move(s);
+    }
+    std::vector<float> TakeSamples() {
+        Resolve();
+        return std::move(m_samples);
+    }
+    void Set(std::shared_ptr<SonarScan> s, std::vector<float>&& samp) {
+        m_deferred = false;
+        scan = std::move(s);
+        m_samples = std::move(samp);
+    }
+    // The floats become the first rows × columns samples of s (1 or 2 bytes each, which s must
+    // hold), read later; the float buffer is kept for that.
+    void Defer(std::shared_ptr<SonarScan> s, size_t rows, size_t columns, int bytesPerSample);
+    // Appends a stage to a deferred record; the caller fills its values (one per row).
+    RowStage& AddRowStage(bool divide);
+    // Applies the deferred conversion and stages now (nothing when the record is not deferred).
+    void Resolve() const;
+
+    bool IsDeferred() const { return m_deferred; }
+    size_t Rows() const { return m_rows; }
+    size_t Columns() const { return m_columns; }
+    int SourceBytesPerSample() const { return m_sourceWidth; }
+    // The source's integer samples; throws when they changed since the record was deferred.
+    const uint8_t* DeferredSource() const;
+    // The deferred floats rounded and saturated to 16-bit samples, made by a reader on the way so
+    // the conversion back need not make them again; dropped when the record is refilled or a
+    // stage is added.
+    std::vector<uint8_t>& IntegerForm() { return m_integers; }
+    bool HasIntegerForm() const { return m_deferred && m_hasIntegers; }
+    void SetIntegerFormMade(bool made) { m_hasIntegers = made && m_deferred; }
+    const RowStage* StagesBegin() const { return m_stages.data(); }
+    const RowStage* StagesEnd() const { return m_stages.data() + m_stageCount; }
+
     // Copies a header into the shared SonarScan (creates one when there is none).
     void SetHeader(const SonarScanHeader& h);
 
     std::shared_ptr<SonarScan> scan;
-    std::vector<float> samples;
+
+private:
+    mutable std::vector<float> m_samples;
+    mutable bool m_deferred = false;
+    size_t m_rows = 0, m_columns = 0;
+    int m_sourceWidth = 2;
+    const uint8_t* m_sourceData = nullptr;
+    size_t m_sourceSize = 0;
+    std::vector<RowStage> m_stages;  // kept between records, the first m_stageCount in use
+    size_t m_stageCount = 0;
+    std::vector<uint8_t> m_integers;
+    bool m_hasIntegers = false;
 };

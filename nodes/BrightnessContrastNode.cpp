@@ -64,8 +64,8 @@ void BrightnessContrastNode::_ProcessScan32f(const SCAN32F_PACKET& packet) {
             if (!r.GetScan()) throw std::invalid_argument("float record without its source record");
             const PingHeader& h = r.GetScan()->header.ping;
             const size_t n = CheckedSampleCount(h.beam_count, h.sample_count, sizeof(float),
-                                                r.samples.size() * sizeof(float), "float water-column scan");
-            m_scan32f.ApplyFloat(r.samples.data(), n);
+                                                r.GetSamples().size() * sizeof(float), "float water-column scan");
+            m_scan32f.ApplyFloat(r.GetSamples().data(), n);
         }))
         SendToOutputs(packet);
 }

@@ -44,17 +44,73 @@ void ConvertFrom32f::_ProcessScan32f(const SCAN32F_PACKET& packet) {
     if (!RunGuarded(s_log, "ConvertFrom32f::_ProcessScan32f", [&] {
             SonarScan32f& in = RecordOf(packet);
             SonarScan& source = SourceOf(in.GetScan());
-            std::vector<uint8_t> samples = source.TakeSamples();
-            std::vector<float> angles = source.TakeBeamAngles();
-            ConvertInto(samples, in.GetSamples(), source.StoredBytesPerSample());
             SonarScan& own = *m_scan->GetData();
+            if (in.IsDeferred()) {
+                _ConvertDeferred(in, source);
+            } else {
+                std::vector<uint8_t> samples = source.TakeSamples();
+                ConvertInto(samples, in.GetSamples(), source.StoredBytesPerSample());
+                own.samples = std::move(samples);
+            }
             own.header = source.header;
-            own.samples = std::move(samples);
-            own.beam_angles = std::move(angles);
+            own.beam_angles = source.TakeBeamAngles();
             own.CopyRangesFrom(source);
         }))
         return;
     SendToOutputs(m_scan);
+}
+
+void ConvertFrom32f::_ConvertDeferred(SonarScan32f& in, SonarScan& source) {
+    const uint8_t* src = in.DeferredSource();
+    const size_t rows = in.Rows(), columns = in.Columns(), n = rows * columns;
+    const size_t inWidth = size_t(in.SourceBytesPerSample());
+    const size_t outWidth = source.StoredBytesPerSample() == 1 ? 1 : 2;
+    // As the buffer taken from the source would be: its size, and its bytes beyond the samples.
+    std::vector<uint8_t>& out = m_scan->GetData()->samples;
+    const size_t size = std::max(source.samples.size(), n * outWidth);
+    const bool made = in.HasIntegerForm() && outWidth == 2 && in.IntegerForm().size() == n * 2;
+    // The integers made on the way change places with this node's last buffer.
+    if (made) {
+        out.swap(in.IntegerForm());
+        in.SetIntegerFormMade(false);
+    }
+    out.resize(size);
+    if (size > n * outWidth) {
+        const size_t from = std::min(source.samples.size(), n * outWidth);
+        std::copy(source.samples.begin() + std::ptrdiff_t(from), source.samples.end(), out.begin() + std::ptrdiff_t(from));
+    }
+    if (n == 0 || made) return;
+    if (inWidth == 2 && outWidth == 2 && in.StagesEnd() - in.StagesBegin() <= 4) {
+        kernels::RowStep steps[4];
+        size_t count = 0;
+        for (const SonarScan32f::RowStage* s = in.StagesBegin(); s != in.StagesEnd(); ++s)
+            steps[count++] = kernels::RowStep{s->divide, s->values.data()};
+        kernels::U16ThroughRowsToU16(reinterpret_cast<const uint16_t*>(src), rows, columns, steps, count,
+                                     reinterpret_cast<uint16_t*>(out.data()), 65535.0f);
+        return;
+    }
+    // Whole rows in blocks that stay in the first-level cache from the conversion to the write.
+    constexpr size_t kBlockSamples = 4096;
+    const size_t block = std::max<size_t>(1, kBlockSamples / columns);
+    m_work.resize(std::min(rows, block) * columns);
+    float* const work = m_work.data();
+    for (size_t first = 0; first < rows; first += block) {
+        const size_t k = std::min(block, rows - first), count = k * columns, at = first * columns;
+        if (inWidth == 1)
+            kernels::U8ToFloat(src + at, count, work);
+        else
+            kernels::U16ToFloat(reinterpret_cast<const uint16_t*>(src) + at, count, work);
+        for (const SonarScan32f::RowStage* s = in.StagesBegin(); s != in.StagesEnd(); ++s) {
+            if (s->divide)
+                kernels::DivideRowsBy(work, s->values.data() + first, k, columns);
+            else
+                kernels::MultiplyRows(work, s->values.data() + first, k, columns);
+        }
+        if (outWidth == 1)
+            kernels::FloatToU8(work, count, out.data() + at);
+        else
+            kernels::FloatToU16(work, count, reinterpret_cast<uint16_t*>(out.data()) + at);
+    }
 }
 
 void ConvertFrom32f::_ProcessSideScan32f(const SIDESCAN32F_PACKET& packet) {

@@ -25,7 +25,13 @@ protected:
     void _ProcessMassSideScan32f(const MASS_SIDESCAN32F_PACKET& packet) override;
 
 private:
+    // A deferred record: its source samples are converted, put through its stages and written back
+    // as integers into the output's own buffer in one pass; the source and the record stay as
+    // they are.
+    void _ConvertDeferred(SonarScan32f& in, SonarScan& source);
+
     SCAN_PACKET m_scan;
+    std::vector<float> m_work;
     SIDESCAN_PACKET m_sideScan;
     SNIPPET_PACKET m_snippet;
     // Shared by every 16-bit picture sent; grows, never shrinks.

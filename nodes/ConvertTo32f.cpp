@@ -96,6 +96,19 @@ void ConvertTo32f::_ProcessSnippet(const SNIPPET_PACKET& packet) {
 S7kConvertTo32f::S7kConvertTo32f()
     : m_snippetBS(std::make_shared<SnippetScanBSPacket>(std::make_shared<SnippetScanBS>())) {}
 
+void S7kConvertTo32f::_ProcessScan(const SCAN_PACKET& packet) {
+    if (!RunGuarded(s_log, "S7kConvertTo32f::_ProcessScan", [&] {
+            RecordOf(packet);
+            const std::shared_ptr<SonarScan>& scan = packet->GetData();
+            const PingHeader& h = scan->header.ping;
+            const int width = scan->StoredBytesPerSample() == 1 ? 1 : 2;
+            CheckedSampleCount(h.beam_count, h.sample_count, size_t(width), scan->samples.size(), "water-column scan");
+            m_scan32f->GetData()->Defer(scan, size_t(h.sample_count), size_t(h.beam_count), width);
+        }))
+        return;
+    SendToOutputs(m_scan32f);
+}
+
 void S7kConvertTo32f::_ProcessSnippet(const SNIPPET_PACKET& packet) {
     if (!_FillSnippet(packet)) return;
     if (!RunGuarded(s_log, "S7kConvertTo32f::_ProcessSnippet", [&] {

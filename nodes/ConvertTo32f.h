@@ -28,12 +28,15 @@ protected:
     SNIPPET32F_PACKET m_snippet32f;
 };
 
-// For the 7k chain: every snippet also leaves as a backscatter record (float packet first).
+// For the 7k chain: every snippet also leaves as a backscatter record (float packet first), and
+// water-column scans leave deferred (converted when read, together with the per-row stages the
+// gain and TVG nodes add), so the chain makes one pass over the samples.
 class S7kConvertTo32f : public ConvertTo32f {
 public:
     S7kConvertTo32f();
 
 protected:
+    void _ProcessScan(const SCAN_PACKET& packet) override;
     void _ProcessSnippet(const SNIPPET_PACKET& packet) override;
 
 private:

@@ -136,6 +136,20 @@ void GainCompensationTable::Divide(float* data, size_t n, float gain, bool useTa
     _DivideBlock(data, 0, n, gain, useTable);
 }
 
+void GainCompensationTable::DivideDeferred(SonarScan32f& record, size_t n, float gain, bool useTable) {
+    if (gain == 0.0f) return;
+    _CheckTable(n, useTable);
+    if (n == 0) return;
+    if (useTable && !m_rowsOnly) return _DivideBlock(record.GetSamples().data(), 0, n, gain, useTable);
+    // Row r is divided by gain × curve[r] (the product rounded to float first), or by gain alone.
+    float* d = record.AddRowStage(true).values.data();
+    const size_t rows = record.Rows();
+    if (useTable)
+        for (size_t r = 0; r < rows; ++r) d[r] = gain * m_curve[r];
+    else
+        std::fill(d, d + rows, gain);
+}
+
 void GainCompensationTable::DivideInteger(uint8_t* samples, size_t n, int bytesPerSample, float gain, bool useTable) {
     if (gain == 0.0f) return;
     // The table is checked against the record before any sample changes.
@@ -197,10 +211,14 @@ void GainCompensation::_CompensateScan32f(const SCAN32F_PACKET& packet, Mode mod
     if (!RunGuarded(s_log, "GainCompensation::_ProcessScan32f", [&] {
             SonarScan32f& record = RecordOf(packet);
             PingHeader& h = SourceOf(record.GetScan()).header.ping;
-            const size_t n = FloatCount(h, record.samples, "float water-column scan");
+            const size_t n = CheckedSampleCount(h.beam_count, h.sample_count, sizeof(float),
+                                                record.SampleCount() * sizeof(float), "float water-column scan");
             const bool full = mode == Mode::Full || (mode == Mode::EnabledDependent && m_enabled.load());
             if (full) m_scan32fTable.UpdateForScan(h);
-            m_scan32fTable.Divide(record.samples.data(), n, h.gain, full);
+            if (record.IsDeferred() && record.Rows() == size_t(h.sample_count) && record.Columns() == size_t(h.beam_count))
+                m_scan32fTable.DivideDeferred(record, n, h.gain, full);
+            else
+                m_scan32fTable.Divide(record.GetSamples().data(), n, h.gain, full);
             if (mode == Mode::EnabledDependent && !full) h.gain = 1.0f;
         }))
         return;

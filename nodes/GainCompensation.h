@@ -13,6 +13,7 @@ namespace log4cpp {
 class Category;
 }
 struct PingHeader;
+class SonarScan32f;
 
 // The per-sample factor of the gain ramp for one record type (one row per sample, one column
 // per beam; for scans one value per row), cached until the geometry or the ramp changes.
@@ -26,6 +27,9 @@ public:
     // Divides n floats by gain and, when useTable, by the table (which must hold n values).
     // A gain equal to 0.0 leaves the samples untouched.
     void Divide(float* data, size_t n, float gain, bool useTable);
+    // The same for a deferred float record: the division becomes one of its row stages where
+    // it is one per row, else the record is resolved and divided.
+    void DivideDeferred(SonarScan32f& record, size_t n, float gain, bool useTable);
     // The same for 8-bit (bytesPerSample 1) or 16-bit samples through the work buffer.
     void DivideInteger(uint8_t* samples, size_t n, int bytesPerSample, float gain, bool useTable);
 

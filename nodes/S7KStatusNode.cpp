@@ -8,7 +8,11 @@
 
 #include <QMetaObject>
 
+#include "nodes/NodeSupport.h"
+#include "nodes/SampleKernels.h"
+
 #include <algorithm>
+#include <cmath>
 
 // The state lines go to the sonar status category, where the other stream states are logged.
 log4cpp::Category& S7KStatusNode::s_log = log4cpp::Category::getInstance("SonarStatusNode");
@@ -30,6 +34,45 @@ bool S7KStatusNode::_IsSaturated(const std::vector<float>& samples) const {
     return std::any_of(p + i, p + n, [t](float v) { return v > t; });
 }
 
+bool S7KStatusNode::_IsSaturated(SonarScan32f& record) {
+    if (!record.IsDeferred()) return _IsSaturated(record.GetSamples());
+    const size_t stageCount = size_t(record.StagesEnd() - record.StagesBegin());
+    if (record.SourceBytesPerSample() == 2 && record.GetScan()->StoredBytesPerSample() != 1 && stageCount <= 4) {
+        kernels::RowStep steps[4];
+        for (size_t k = 0; k < stageCount; ++k)
+            steps[k] = kernels::RowStep{record.StagesBegin()[k].divide, record.StagesBegin()[k].values.data()};
+        std::vector<uint8_t>& integers = record.IntegerForm();
+        integers.resize(record.SampleCount() * 2);
+        const bool above = kernels::U16ThroughRowsToU16(reinterpret_cast<const uint16_t*>(record.DeferredSource()),
+                                                        record.Rows(), record.Columns(), steps, stageCount,
+                                                        reinterpret_cast<uint16_t*>(integers.data()), m_threshold);
+        record.SetIntegerFormMade(true);
+        return above;
+    }
+    // Division and multiplication by a finite positive factor never put two values out of order
+    // (rounding included), so the largest float of a row is its largest source sample put
+    // through the stages.
+    for (const SonarScan32f::RowStage* s = record.StagesBegin(); s != record.StagesEnd(); ++s)
+        for (size_t r = 0; r < record.Rows(); ++r)
+            if (!(s->values[r] > 0.0f && std::isfinite(s->values[r]))) return _IsSaturated(record.GetSamples());
+    const size_t rows = record.Rows(), columns = record.Columns();
+    if (columns == 0) return false;
+    m_rowMaxima.resize(rows);
+    const uint8_t* src = record.DeferredSource();
+    if (record.SourceBytesPerSample() == 1)
+        kernels::RowMaxima(src, rows, columns, m_rowMaxima.data());
+    else
+        kernels::RowMaxima(reinterpret_cast<const uint16_t*>(src), rows, columns, m_rowMaxima.data());
+    const float t = m_threshold;
+    for (size_t r = 0; r < rows; ++r) {
+        float v = float(m_rowMaxima[r]);
+        for (const SonarScan32f::RowStage* s = record.StagesBegin(); s != record.StagesEnd(); ++s)
+            v = s->divide ? v / s->values[r] : v * s->values[r];
+        if (v > t) return true;
+    }
+    return false;
+}
+
 void S7KStatusNode::_Check(bool& flag, bool saturated) {
     if (flag == saturated) return;
     flag = saturated;
@@ -37,7 +80,12 @@ void S7KStatusNode::_Check(bool& flag, bool saturated) {
 }
 
 void S7KStatusNode::_ProcessScan32f(const SCAN32F_PACKET& packet) {
-    if (packet && packet->GetData()) _Check(m_wcSaturated, _IsSaturated(packet->GetData()->GetSamples()));
+    if (packet && packet->GetData()) {
+        bool saturated = m_wcSaturated;
+        if (node_support::RunGuarded(s_log, "S7KStatusNode::_ProcessScan32f",
+                                     [&] { saturated = _IsSaturated(*packet->GetData()); }))
+            _Check(m_wcSaturated, saturated);
+    }
     SendToOutputs(packet);
 }
 

@@ -30,6 +30,11 @@ protected:
 
 private:
     bool _IsSaturated(const std::vector<float>& samples) const;
+    // The same for a deferred record: 16-bit records are rendered to integers on the way (kept in
+    // the record for the conversion back); others are judged from their rows' largest source
+    // samples where every stage keeps the order of values (finite factors above 0), else from
+    // their floats.
+    bool _IsSaturated(SonarScan32f& record);
     void _Check(bool& flag, bool saturated);
     void _UpdateS7kState();
 
@@ -40,4 +45,5 @@ private:
     bool m_wcSaturated = false;
     bool m_ssSaturated = false;
     bool m_snippetSaturated = false;
+    std::vector<uint16_t> m_rowMaxima;
 };

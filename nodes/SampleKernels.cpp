@@ -3,6 +3,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace kernels {
 namespace {
@@ -100,6 +103,33 @@ ZELK_KERNEL_CLONES void DivideRows(float* __restrict data, float divisor, const 
     }
 }
 
+ZELK_KERNEL_CLONES void DivideRowsBy(float* __restrict data, const float* __restrict divisors, size_t rows,
+                                     size_t columns) {
+    for (size_t r = 0; r < rows; ++r) {
+        const float d = divisors[r];
+        float* row = data + r * columns;
+        for (size_t c = 0; c < columns; ++c) row[c] /= d;
+    }
+}
+
+ZELK_KERNEL_CLONES void RowMaxima(const uint8_t* __restrict src, size_t rows, size_t columns,
+                                  uint16_t* __restrict maxima) {
+    for (size_t r = 0; r < rows; ++r, src += columns) {
+        uint8_t m = 0;
+        for (size_t c = 0; c < columns; ++c) m = src[c] > m ? src[c] : m;
+        maxima[r] = m;
+    }
+}
+
+ZELK_KERNEL_CLONES void RowMaxima(const uint16_t* __restrict src, size_t rows, size_t columns,
+                                  uint16_t* __restrict maxima) {
+    for (size_t r = 0; r < rows; ++r, src += columns) {
+        uint16_t m = 0;
+        for (size_t c = 0; c < columns; ++c) m = src[c] > m ? src[c] : m;
+        maxima[r] = m;
+    }
+}
+
 ZELK_KERNEL_CLONES void DivideByConstantAndTable(float* __restrict data, float divisor, const float* __restrict table,
                                                  size_t n) {
     for (size_t i = 0; i < n; ++i) data[i] = data[i] / (divisor * table[i]);
@@ -135,6 +165,135 @@ void Lookup(uint8_t* data, size_t n, const uint8_t* table) {
 
 void Lookup(uint16_t* data, size_t n, const uint16_t* table) {
     for (size_t i = 0; i < n; ++i) data[i] = table[data[i]];
+}
+
+namespace {
+inline float ThroughSteps(float v, const RowStep* steps, size_t stepCount, size_t r) {
+    for (size_t k = 0; k < stepCount; ++k) v = steps[k].divide ? v / steps[k].values[r] : v * steps[k].values[r];
+    return v;
+}
+
+inline uint16_t ThroughToU16(float x, const RowStep* steps, size_t stepCount, size_t r, float threshold, bool& above) {
+    const float v = ThroughSteps(x, steps, stepCount, r);
+    above |= v > threshold;
+    return uint16_t(int(RoundNonNegative(Clamp(v, 65535.0f))));
+}
+
+bool U16ThroughRowsToU16Plain(const uint16_t* src, size_t rows, size_t columns, const RowStep* steps,
+                              size_t stepCount, uint16_t* dst, float threshold) {
+    bool above = false;
+    for (size_t r = 0; r < rows; ++r, src += columns, dst += columns)
+        for (size_t c = 0; c < columns; ++c) dst[c] = ThroughToU16(float(src[c]), steps, stepCount, r, threshold, above);
+    return above;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"), always_inline)) inline __m256i Through8(__m256i integers, const RowStep* steps,
+                                                                       const __m256* factor, size_t stepCount,
+                                                                       __m256 threshold, __m256& above) {
+    __m256 v = _mm256_cvtepi32_ps(integers);
+    for (size_t k = 0; k < stepCount; ++k)
+        v = steps[k].divide ? _mm256_div_ps(v, factor[k]) : _mm256_mul_ps(v, factor[k]);
+    above = _mm256_or_ps(above, _mm256_cmp_ps(v, threshold, _CMP_GT_OQ));
+    return _mm256_cvtps_epi32(_mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(65535.0f)));
+}
+
+// Sixteen samples a step; each lane goes through the same IEEE operations as the plain loop
+// (no FMA), and clamping and rounding are those of FloatToU16.
+__attribute__((target("avx2"))) bool U16ThroughRowsToU16Avx2(const uint16_t* src, size_t rows, size_t columns,
+                                                             const RowStep* steps, size_t stepCount, uint16_t* dst,
+                                                             float threshold) {
+    const __m256 t = _mm256_set1_ps(threshold);
+    __m256 aboveLanes = _mm256_setzero_ps();
+    bool above = false;
+    for (size_t r = 0; r < rows; ++r, src += columns, dst += columns) {
+        __m256 factor[4];
+        for (size_t k = 0; k < stepCount; ++k) factor[k] = _mm256_set1_ps(steps[k].values[r]);
+        size_t c = 0;
+        for (; c + 16 <= columns; c += 16) {
+            const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + c));
+            const __m256i a = Through8(_mm256_cvtepu16_epi32(_mm256_castsi256_si128(x)), steps, factor, stepCount, t,
+                                       aboveLanes);
+            const __m256i b = Through8(_mm256_cvtepu16_epi32(_mm256_extracti128_si256(x, 1)), steps, factor, stepCount,
+                                       t, aboveLanes);
+            const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + c), packed);
+        }
+        for (; c < columns; ++c) dst[c] = ThroughToU16(float(src[c]), steps, stepCount, r, threshold, above);
+    }
+    return above || _mm256_movemask_ps(aboveLanes) != 0;
+}
+
+// GCC 12's AVX-512 headers start values from themselves, which -Wmaybe-uninitialized reports.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// For steps of finite factors above 0 only, so every value stays at or above +0 and is never
+// NaN: the unsigned conversion saturates what exceeds 65535 (infinity included) as the clamp
+// would, and rounds to nearest even as FloatToU16 does. Count and kinds of the steps are fixed
+// at compile time (Kinds bit k: step k divides).
+template <size_t Count, unsigned Kinds>
+__attribute__((target("avx512f"))) bool PositiveRowsAvx512(const uint16_t* src, size_t rows, size_t columns,
+                                                           const RowStep* steps, uint16_t* dst, float threshold) {
+    const __m512 t = _mm512_set1_ps(threshold);
+    __mmask16 aboveLanes = 0;
+    bool above = false;
+    for (size_t r = 0; r < rows; ++r, src += columns, dst += columns) {
+        __m512 factor[Count > 0 ? Count : 1];
+        for (size_t k = 0; k < Count; ++k) factor[k] = _mm512_set1_ps(steps[k].values[r]);
+        size_t c = 0;
+        for (; c + 16 <= columns; c += 16) {
+            const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + c));
+            __m512 v = _mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(x));
+            for (size_t k = 0; k < Count; ++k)
+                v = (Kinds >> k) & 1u ? _mm512_div_ps(v, factor[k]) : _mm512_mul_ps(v, factor[k]);
+            aboveLanes |= _mm512_cmp_ps_mask(v, t, _CMP_GT_OQ);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + c), _mm512_cvtusepi32_epi16(_mm512_cvtps_epu32(v)));
+        }
+        for (; c < columns; ++c) dst[c] = ThroughToU16(float(src[c]), steps, Count, r, threshold, above);
+    }
+    return above || aboveLanes != 0;
+}
+
+// True when the steps had one of the compiled shapes.
+bool PositiveRowsAvx512Dispatch(const uint16_t* src, size_t rows, size_t columns, const RowStep* steps,
+                                size_t stepCount, uint16_t* dst, float threshold, bool& above) {
+    unsigned kinds = 0;
+    for (size_t k = 0; k < stepCount; ++k) kinds |= steps[k].divide ? 1u << k : 0u;
+    switch (stepCount * 4 + kinds) {
+    case 0: above = PositiveRowsAvx512<0, 0>(src, rows, columns, steps, dst, threshold); return true;
+    case 4: above = PositiveRowsAvx512<1, 0>(src, rows, columns, steps, dst, threshold); return true;
+    case 5: above = PositiveRowsAvx512<1, 1>(src, rows, columns, steps, dst, threshold); return true;
+    case 8: above = PositiveRowsAvx512<2, 0>(src, rows, columns, steps, dst, threshold); return true;
+    case 9: above = PositiveRowsAvx512<2, 1>(src, rows, columns, steps, dst, threshold); return true;
+    case 10: above = PositiveRowsAvx512<2, 2>(src, rows, columns, steps, dst, threshold); return true;
+    case 11: above = PositiveRowsAvx512<2, 3>(src, rows, columns, steps, dst, threshold); return true;
+    default: return false;
+    }
+}
+#pragma GCC diagnostic pop
+#endif
+
+bool PositiveFiniteSteps(const RowStep* steps, size_t stepCount, size_t rows) {
+    for (size_t k = 0; k < stepCount; ++k)
+        for (size_t r = 0; r < rows; ++r) {
+            const float v = steps[k].values[r];
+            if (!(v > 0.0f && v <= 3.4028234663852886e38f)) return false;
+        }
+    return true;
+}
+}  // namespace
+
+bool U16ThroughRowsToU16(const uint16_t* src, size_t rows, size_t columns, const RowStep* steps, size_t stepCount,
+                         uint16_t* dst, float threshold) {
+    bool above = false;
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2"), avx512 = __builtin_cpu_supports("avx512f");
+    if (avx512 && stepCount <= 2 && PositiveFiniteSteps(steps, stepCount, rows) &&
+        PositiveRowsAvx512Dispatch(src, rows, columns, steps, stepCount, dst, threshold, above))
+        return above;
+    if (avx2 && stepCount <= 4) return U16ThroughRowsToU16Avx2(src, rows, columns, steps, stepCount, dst, threshold);
+#endif
+    return U16ThroughRowsToU16Plain(src, rows, columns, steps, stepCount, dst, threshold);
 }
 
 }  // namespace kernels

@@ -18,6 +18,21 @@ void Multiply(float* data, const float* factors, size_t n);
 void MultiplyRows(float* data, const float* rowFactors, size_t rows, size_t columns);
 // Row r of a rows × columns image divided by (divisor × rowFactors[r]).
 void DivideRows(float* data, float divisor, const float* rowFactors, size_t rows, size_t columns);
+// Row r of a rows × columns image divided by divisors[r].
+void DivideRowsBy(float* data, const float* divisors, size_t rows, size_t columns);
+// maxima[r] = the largest sample of row r of a rows × columns image.
+void RowMaxima(const uint8_t* src, size_t rows, size_t columns, uint16_t* maxima);
+void RowMaxima(const uint16_t* src, size_t rows, size_t columns, uint16_t* maxima);
+// One step of a row chain: every sample of row r divided by, or multiplied by, values[r].
+struct RowStep {
+    bool divide;
+    const float* values;
+};
+// 16-bit samples of a rows × columns image to floats, each row through the steps in order, and
+// back into 16-bit as FloatToU16 does, in one pass; the same results as the separate loops.
+// Returns whether any float before the rounding exceeded threshold.
+bool U16ThroughRowsToU16(const uint16_t* src, size_t rows, size_t columns, const RowStep* steps, size_t stepCount,
+                         uint16_t* dst, float threshold);
 // data[i] = data[i] / (divisor × table[i]): both divisions in one
 void DivideByConstantAndTable(float* data, float divisor, const float* table, size_t n);
 // data[i] /= divisor

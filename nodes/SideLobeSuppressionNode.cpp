@@ -247,13 +247,13 @@ void SideLobeSuppressionNode::_ProcessScan32f(const SCAN32F_PACKET& packet) {
     bool processed = false;
     if (!RunGuarded(s_log, "SideLobeSuppressionNode::_ProcessScan32f", [&] {
             const size_t n = CheckedSampleCount(h.beam_count, h.sample_count, sizeof(float),
-                                                in.samples.size() * sizeof(float), "float water-column scan");
-            m_copy32f.assign(in.samples.begin(), in.samples.end());
+                                                in.GetSamples().size() * sizeof(float), "float water-column scan");
+            m_copy32f.assign(in.GetSamples().begin(), in.GetSamples().end());
             SonarScan32f& out = *m_outScan32f->GetData();
             std::vector<float> samples = out.TakeSamples();
-            samples.assign(in.samples.size(), 0.0f);
+            samples.assign(in.GetSamples().size(), 0.0f);
             if (!m_suppressor->Process(m_copy32f.data(), h.beam_count, h.sample_count, samples.data())) return;
-            std::copy(in.samples.begin() + std::ptrdiff_t(n), in.samples.end(), samples.begin() + std::ptrdiff_t(n));
+            std::copy(in.GetSamples().begin() + std::ptrdiff_t(n), in.GetSamples().end(), samples.begin() + std::ptrdiff_t(n));
             out.Set(in.GetScan(), std::move(samples));
             processed = true;
         }))

@@ -210,6 +210,22 @@ void CompensateWCTVG::ApplyFloat(float* data, int64_t beams, int64_t samplesPerB
     _ApplyFloat(data, samplesPerBeam, beams);
 }
 
+void CompensateWCTVG::ApplyDeferred(SonarScan32f& record, int64_t beams, int64_t samplesPerBeam, double startRange,
+                                    double endRange) {
+    if (!IsActive()) return _UpdateRanges(startRange, endRange);
+    _UpdateRangesAndCounts(startRange, endRange, samplesPerBeam, beams);
+    const int64_t rows = samplesPerBeam, columns = beams;
+    if (rows != m_rows.load() || columns != m_columns.load()) {
+        m_rows.store(int32_t(rows));
+        m_columns.store(int32_t(columns));
+        Recompute();
+    }
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (!_Fits(rows, columns)) return;
+    float* f = record.AddRowStage(false).values.data();
+    std::copy(m_rowsBuffer.begin(), m_rowsBuffer.begin() + rows, f);
+}
+
 void CompensateWCTVG::ApplyInteger(uint8_t* samples, int bytesPerSample, int64_t beams, int64_t samplesPerBeam,
                                    double startRange, double endRange) {
     if (!IsActive()) return _UpdateRanges(startRange, endRange);
@@ -413,7 +429,14 @@ void TVGNode::_ProcessScan(const SCAN_PACKET& packet) {
 void TVGNode::_ProcessScan32f(const SCAN32F_PACKET& packet) {
     if (RunGuarded(s_log, "TVGNode::_ProcessScan32f", [&] {
             SonarScan32f& r = RecordOf(packet);
-            ApplyToFloatScan(*m_scan32f, SourceOf(r.GetScan()), r.samples, "float water-column scan");
+            SonarScan& source = SourceOf(r.GetScan());
+            PingHeader& h = source.header.ping;
+            if (!r.IsDeferred() || r.Rows() != size_t(h.sample_count) || r.Columns() != size_t(h.beam_count))
+                return ApplyToFloatScan(*m_scan32f, source, r.GetSamples(), "float water-column scan");
+            CheckedSampleCount(h.beam_count, h.sample_count, sizeof(float), r.SampleCount() * sizeof(float),
+                               "float water-column scan");
+            m_scan32f->ApplyDeferred(r, h.beam_count, h.sample_count, MetresPerSample(h) * h.t0, source.MaxRange());
+            h.gain = m_scan32f->HeaderGain();
         }))
         SendToOutputs(packet);
 }

@@ -16,6 +16,7 @@ class Category;
 }
 struct PingHeader;
 class BathyPoints;
+class SonarScan32f;
 
 // The TVG of one record type.
 class CompensateTVG {
@@ -80,6 +81,9 @@ public:
     void ApplyFloat(float* data, int64_t beams, int64_t samplesPerBeam, double startRange, double endRange);
     void ApplyInteger(uint8_t* samples, int bytesPerSample, int64_t beams, int64_t samplesPerBeam, double startRange,
                       double endRange);
+    // As ApplyFloat for a deferred float record of samplesPerBeam rows × beams columns: the
+    // multiplication becomes one of its row stages.
+    void ApplyDeferred(SonarScan32f& record, int64_t beams, int64_t samplesPerBeam, double startRange, double endRange);
 
 protected:
     // The table holds one factor per sample row, applied to every beam.

@@ -29,9 +29,9 @@ void ThresholdNode::_ProcessScan32f(const SCAN32F_PACKET& packet) {
             if (!r.GetScan()) throw std::invalid_argument("float record without its source record");
             const PingHeader& h = r.GetScan()->header.ping;
             const size_t n = CheckedSampleCount(h.beam_count, h.sample_count, sizeof(float),
-                                                r.samples.size() * sizeof(float), "float water-column scan");
+                                                r.GetSamples().size() * sizeof(float), "float water-column scan");
             if (m_lower <= m_upper)
-                kernels::ThresholdLowerUpper(r.samples.data(), n, m_lower, m_belowValue, m_upper, m_aboveValue);
+                kernels::ThresholdLowerUpper(r.GetSamples().data(), n, m_lower, m_belowValue, m_upper, m_aboveValue);
         }))
         SendToOutputs(packet);
 }

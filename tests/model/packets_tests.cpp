@@ -61,7 +61,7 @@ TEST(PacketClone, FloatScanFormsCloneEmpty) {
     auto c = std::static_pointer_cast<SonarScan32fPacket>(SonarScan32fPacket(f).Clone());
     EXPECT_EQ(c->GetType(), SonarScan32fType);
     EXPECT_FALSE(c->GetData()->scan);
-    EXPECT_TRUE(c->GetData()->samples.empty());
+    EXPECT_TRUE(c->GetData()->GetSamples().empty());
 
     auto ss = std::make_shared<SideScan32f>(std::make_shared<SideScan>(), std::vector<float>{1.f});
     auto sc = std::static_pointer_cast<SideScan32fPacket>(SideScan32fPacket(ss).Clone());

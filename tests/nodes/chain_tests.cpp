@@ -38,7 +38,7 @@ std::shared_ptr<ZELKPacket> RunOne(Node& node, const std::shared_ptr<ZELKPacket>
 }
 
 std::vector<float> FloatsOf(const std::shared_ptr<ZELKPacket>& p) {
-    return std::static_pointer_cast<SonarScan32fPacket>(p)->GetData()->samples;
+    return std::static_pointer_cast<SonarScan32fPacket>(p)->GetData()->GetSamples();
 }
 
 const SonarScan& ScanOf(const std::shared_ptr<ZELKPacket>& p) {

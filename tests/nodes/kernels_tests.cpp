@@ -97,3 +97,40 @@ TEST(SampleKernels, FloatLoopsGiveThePlainLoopsBits) {
         EXPECT_TRUE(SameBits(got, expected)) << "DivideRows " << n;
     }
 }
+
+// The one-pass row chain against the separate loops: every step shape, with row factors that keep
+// the order of values and ones that do not (negative, zero, infinite, NaN), for column counts
+// around the vector widths.
+TEST(SampleKernels, RowChainGivesTheSeparateLoopsIntegers) {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<std::vector<float>> factorSets = {
+        {0.5f, 3.1f, 1e-30f}, {2.0f, 1.0f / 3.0f, 7e4f}, {-1.5f, 0.0f, 2.0f}, {inf, 1.0f, nan}};
+    const std::vector<std::vector<bool>> shapes = {{}, {true}, {false}, {true, false}, {false, true}, {true, false, true}};
+    for (size_t columns = 0; columns <= 40; ++columns) {
+        const size_t rows = 3, n = rows * columns;
+        std::vector<uint16_t> src(n);
+        for (size_t i = 0; i < n; ++i) src[i] = uint16_t(i * 2654435761u >> 16);
+        for (const std::vector<bool>& shape : shapes)
+            for (size_t set = 0; set < factorSets.size(); ++set) {
+                std::vector<kernels::RowStep> steps;
+                for (size_t k = 0; k < shape.size(); ++k)
+                    steps.push_back({shape[k], factorSets[(set + k) % factorSets.size()].data()});
+                std::vector<float> floats(n);
+                bool above = false;
+                for (size_t r = 0; r < rows; ++r)
+                    for (size_t c = 0; c < columns; ++c) {
+                        float v = float(src[r * columns + c]);
+                        for (const kernels::RowStep& s : steps) v = s.divide ? v / s.values[r] : v * s.values[r];
+                        floats[r * columns + c] = v;
+                        above |= v > 65535.0f;
+                    }
+                std::vector<uint16_t> expected(n), got(n);
+                kernels::FloatToU16(floats.data(), n, expected.data());
+                EXPECT_EQ(kernels::U16ThroughRowsToU16(src.data(), rows, columns, steps.data(), steps.size(),
+                                                       got.data(), 65535.0f),
+                          above)
+                    << columns << " columns, shape " << shape.size() << ", set " << set;
+                EXPECT_EQ(got, expected) << columns << " columns, shape " << shape.size() << ", set " << set;
+            }
+    }
+}

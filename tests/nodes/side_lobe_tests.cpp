@@ -19,7 +19,7 @@ std::shared_ptr<ZELKPacket> RunOne(SideLobeSuppressionNode& node, const std::sha
 }
 
 const std::vector<float>& FloatsOf(const std::shared_ptr<ZELKPacket>& p) {
-    return std::static_pointer_cast<SonarScan32fPacket>(p)->GetData()->samples;
+    return std::static_pointer_cast<SonarScan32fPacket>(p)->GetData()->GetSamples();
 }
 
 // W beams × H samples of noisy background (values 20..40), row-major by sample.
