@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QEvent>
 #include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLocale>
 #include <QVBoxLayout>
@@ -73,20 +74,35 @@ void Show(QLabel* label, bool shown)
 }
 
 // A line keeps a fixed size, its text's size: a new text of the same size (the next ping's
-// number) then repaints the line alone and costs no layout pass up the window.
-void FitLine(QLabel* label)
+// number) then repaints the line alone and costs no layout pass up the window. A label's size
+// hint never falls below its minimum size, so a line that may have got smaller is freed first.
+void FitLine(QLabel* label, bool mayShrink)
 {
+    if (mayShrink) {
+        label->setMinimumSize(0, 0);
+        label->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
     const QSize hint = label->sizeHint();
     if (label->minimumSize() != hint || label->maximumSize() != hint)
         label->setFixedSize(hint);
+}
+
+bool MayShrink(const QLabel* label, const QString& before)
+{
+    const QString& after = label->text();
+    if (label->textFormat() != Qt::PlainText || before.count(QLatin1Char('\n')) != after.count(QLatin1Char('\n')))
+        return true;
+    const QFontMetrics metrics = label->fontMetrics();
+    return metrics.horizontalAdvance(after) < metrics.horizontalAdvance(before);
 }
 
 void SetIfChanged(QLabel* label, const QString& text)
 {
     if (label->text() == text)
         return;
+    const QString before = label->text();
     label->setText(text);
-    FitLine(label);
+    FitLine(label, MayShrink(label, before));
 }
 
 const QString& RedStyle()
@@ -100,7 +116,7 @@ void SetStyle(QLabel* label, const QString& style)
     if (label->styleSheet() == style)
         return;
     label->setStyleSheet(style);
-    FitLine(label);
+    FitLine(label, true);
 }
 
 double SystemNow() { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; }
@@ -174,7 +190,7 @@ QLabel* TextOverlay::LineLabel(QLayout* layout)
     layout->addWidget(label);
     label->hide();
     label->installEventFilter(this);
-    FitLine(label);
+    FitLine(label, true);
     return label;
 }
 
@@ -185,7 +201,7 @@ bool TextOverlay::eventFilter(QObject* watched, QEvent* event)
     case QEvent::FontChange:
     case QEvent::StyleChange:
         if (auto* label = qobject_cast<QLabel*>(watched))
-            FitLine(label);
+            FitLine(label, true);
         break;
     default: break;
     }

@@ -3,7 +3,11 @@
 
 #include "views/TextOverlay.h"
 
+#include <QEvent>
+#include <QGridLayout>
+#include <QImage>
 #include <QProcess>
+#include <QTest>
 
 #include <ctime>
 
@@ -135,6 +139,69 @@ TEST(TextOverlayLines, SonarNamesArePlainTextAndResolvedOnce)
               QStringLiteral("Sonar Name:      <b>T50#1</b>\n") + QString(17, QLatin1Char(' ')) + QStringLiteral("Port"));
     overlay.SetSonarNames({QStringLiteral("T50#2")}, {QStringLiteral("Starboard")});  // known: unchanged
     EXPECT_TRUE(overlay.Line(TextOverlay::SonarName).endsWith(QStringLiteral("Port")));
+}
+
+namespace {
+
+// The overlay in the corner of a view, as the image view holds it, with the layout passes that
+// reach the view counted.
+class Cornered : public QObject {
+public:
+    Cornered()
+    {
+        view.resize(900, 600);
+        auto* grid = new QGridLayout(&view);
+        overlay = new Overlay;
+        overlay->setParent(&view);
+        grid->addWidget(overlay, 0, 0, Qt::AlignLeft | Qt::AlignBottom);
+        overlay->SetTextSize(12.0);
+        view.installEventFilter(this);
+        view.show();
+        QCoreApplication::processEvents();
+    }
+    void Ping(int number)
+    {
+        overlay->SetPingNumbers({{0, number}});
+        passes = 0;
+        // A pass of the overlay's own layout posts the view's: both run.
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+    QImage Grab() { return overlay->grab().toImage(); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        passes += event->type() == QEvent::LayoutRequest;
+        return false;
+    }
+
+    QWidget view;
+    Overlay* overlay = nullptr;
+    int passes = 0;
+};
+
+}  // namespace
+
+// A ping's new number of the same width repaints its line without a layout pass up the view; a
+// wider one widens the line. Either way the overlay looks as one that shows the number from the
+// start.
+TEST(TextOverlayLines, NewNumbersInPlaceLookAsLaidOutAnew)
+{
+    struct Case {
+        int before, after;
+        bool laidOut;
+    };
+    for (const Case c : {Case{1000, 1001, false}, Case{998, 999, false}, Case{999, 1000, true}, Case{12345, 1, true}}) {
+        Cornered changed;
+        changed.Ping(c.before);
+        changed.Ping(c.after);
+        EXPECT_EQ(changed.passes > 0, c.laidOut) << c.before << " to " << c.after;
+        const QLabel* line = changed.overlay->GetLine(TextOverlay::PingNumber);
+        EXPECT_GE(line->width(), line->fontMetrics().horizontalAdvance(line->text())) << c.after << ": cut";
+        Cornered fresh;
+        fresh.Ping(c.after);
+        EXPECT_EQ(changed.overlay->geometry(), fresh.overlay->geometry()) << c.after;
+        EXPECT_EQ(changed.Grab(), fresh.Grab()) << c.before << " to " << c.after;
+    }
 }
 
 TEST(TextOverlayLines, TextSizeStyleSheet)
