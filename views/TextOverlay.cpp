@@ -87,22 +87,23 @@ void FitLine(QLabel* label, bool mayShrink)
         label->setFixedSize(hint);
 }
 
-bool MayShrink(const QLabel* label, const QString& before)
-{
-    const QString& after = label->text();
-    if (label->textFormat() != Qt::PlainText || before.count(QLatin1Char('\n')) != after.count(QLatin1Char('\n')))
-        return true;
-    const QFontMetrics metrics = label->fontMetrics();
-    return metrics.horizontalAdvance(after) < metrics.horizontalAdvance(before);
-}
-
 void SetIfChanged(QLabel* label, const QString& text)
 {
     if (label->text() == text)
         return;
     const QString before = label->text();
     label->setText(text);
-    FitLine(label, MayShrink(label, before));
+    // One plain line of the same advance keeps its size; a text of several lines or rich text
+    // is measured anew.
+    const QLatin1Char newline('\n');
+    if (label->textFormat() != Qt::PlainText || before.contains(newline) || text.contains(newline)) {
+        FitLine(label, true);
+        return;
+    }
+    const QFontMetrics metrics = label->fontMetrics();
+    const int was = metrics.horizontalAdvance(before), now = metrics.horizontalAdvance(text);
+    if (now != was)
+        FitLine(label, now < was);
 }
 
 const QString& RedStyle()

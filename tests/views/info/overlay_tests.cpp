@@ -10,6 +10,8 @@
 #include <QTest>
 
 #include <ctime>
+#include <functional>
+#include <map>
 
 using namespace zelk_gui_facade;
 
@@ -159,9 +161,9 @@ public:
         view.show();
         QCoreApplication::processEvents();
     }
-    void Ping(int number)
+    void Show(const std::function<void(TextOverlay&)>& set)
     {
-        overlay->SetPingNumbers({{0, number}});
+        set(*overlay);
         passes = 0;
         // A pass of the overlay's own layout posts the view's: both run.
         for (int i = 0; i < 3; ++i)
@@ -182,25 +184,39 @@ public:
 }  // namespace
 
 // A ping's new number of the same width repaints its line without a layout pass up the view; a
-// wider one widens the line. Either way the overlay looks as one that shows the number from the
-// start.
-TEST(TextOverlayLines, NewNumbersInPlaceLookAsLaidOutAnew)
+// wider one widens the line, a shorter one or one row less narrows it. Either way the overlay
+// looks as one that shows the new text from the start.
+TEST(TextOverlayLines, NewTextsInPlaceLookAsLaidOutAnew)
 {
+    using Set = std::function<void(TextOverlay&)>;
+    const auto ping = [](int n) -> Set { return [n](TextOverlay& o) { o.SetPingNumbers({{0, n}}); }; };
+    const auto speeds = [](std::map<int32_t, float> s) -> Set { return [s](TextOverlay& o) { o.SetSoundSpeeds(s); }; };
     struct Case {
-        int before, after;
+        const char* what;
+        Set before, after;
+        TextOverlay::Line line;
         bool laidOut;
     };
-    for (const Case c : {Case{1000, 1001, false}, Case{998, 999, false}, Case{999, 1000, true}, Case{12345, 1, true}}) {
+    const Case cases[] = {
+        {"1000 to 1001", ping(1000), ping(1001), TextOverlay::PingNumber, false},
+        {"998 to 999", ping(998), ping(999), TextOverlay::PingNumber, false},
+        {"999 to 1000", ping(999), ping(1000), TextOverlay::PingNumber, true},
+        {"12345 to 1", ping(12345), ping(1), TextOverlay::PingNumber, true},
+        {"two heads' speeds to one", speeds({{0, 1500.0f}, {1, 1480.5f}}), speeds({{0, 1500.0f}}),
+         TextOverlay::SoundSpeed, true},
+    };
+    for (const Case& c : cases) {
         Cornered changed;
-        changed.Ping(c.before);
-        changed.Ping(c.after);
-        EXPECT_EQ(changed.passes > 0, c.laidOut) << c.before << " to " << c.after;
-        const QLabel* line = changed.overlay->GetLine(TextOverlay::PingNumber);
-        EXPECT_GE(line->width(), line->fontMetrics().horizontalAdvance(line->text())) << c.after << ": cut";
+        changed.Show(c.before);
+        changed.Show(c.after);
+        EXPECT_EQ(changed.passes > 0, c.laidOut) << c.what;
+        const QLabel* line = changed.overlay->GetLine(c.line);
+        for (const QString& row : line->text().split(QLatin1Char('\n')))
+            EXPECT_GE(line->width(), line->fontMetrics().horizontalAdvance(row)) << c.what << ": cut";
         Cornered fresh;
-        fresh.Ping(c.after);
-        EXPECT_EQ(changed.overlay->geometry(), fresh.overlay->geometry()) << c.after;
-        EXPECT_EQ(changed.Grab(), fresh.Grab()) << c.before << " to " << c.after;
+        fresh.Show(c.after);
+        EXPECT_EQ(changed.overlay->geometry(), fresh.overlay->geometry()) << c.what;
+        EXPECT_EQ(changed.Grab(), fresh.Grab()) << c.what;
     }
 }
 
