@@ -54,8 +54,12 @@ void AlgorithmView::SetVeduru(const std::shared_ptr<IBathyVeduru>& veduru)
     if (!bathy)
         return;
     m_connections.push_back(connect(bathy.get(), &IVeduruSignals::BathyChanged, this, [this](BathyHint hint) {
-        if (hint.Has(BathyHint::AllChanged | BathyHint::S7kChanged))
+        // The 7k server's state, repeated while its streams run, holds only the multidetect
+        // point boxes of this view.
+        if (hint.Has(BathyHint::AllChanged))
             _UpdateFromState();
+        else if (hint.Has(BathyHint::S7kChanged))
+            _UpdateMultidetectPoints();
     }));
     m_connections.push_back(connect(bathy.get(), &IVeduruSignals::TXChanged, this, [this](TXHint hint) {
         if (hint.Has(TXHint::AllChanged))
@@ -216,14 +220,20 @@ void AlgorithmView::_UpdateFromState()
         pitch->setToolTip(t.vexaActive ? QStringLiteral("Vexa in use") : QString());
         pitch->setChecked(s.pitchCompensation);
     }
-    {
-        // Both boxes at once, sending nothing: a half-updated pair would reach the 7k server.
-        const S7kSettings k = bathy->GetS7kInfo().settings;
-        const QSignalBlocker upper(ui->mdPointsUpper);
-        const QSignalBlocker lower(ui->mdPointsLower);
-        ui->mdPointsUpper->setChecked(k.md_enable_upper);
-        ui->mdPointsLower->setChecked(k.md_enable_lower);
-    }
+    _UpdateMultidetectPoints();
+}
+
+void AlgorithmView::_UpdateMultidetectPoints()
+{
+    const std::shared_ptr<SelectedBathyVeduru> bathy = m_bathy.lock();
+    if (!bathy)
+        return;
+    // Both boxes at once, sending nothing: a half-updated pair would reach the 7k server.
+    const S7kSettings k = bathy->GetS7kInfo().settings;
+    const QSignalBlocker upper(ui->mdPointsUpper);
+    const QSignalBlocker lower(ui->mdPointsLower);
+    ui->mdPointsUpper->setChecked(k.md_enable_upper);
+    ui->mdPointsLower->setChecked(k.md_enable_lower);
 }
 
 void AlgorithmView::_CheckOrientation()

@@ -52,6 +52,7 @@ private:
     void _HideMultidetectRows();
     void _ShowMultidetectRows(double sensitivity);
     void _UpdateFromState();
+    void _UpdateMultidetectPoints();
     void _CheckOrientation();
     void _UpdateUnits();
     void _OnUpperMdPointsToggled(bool checked);

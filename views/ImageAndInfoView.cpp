@@ -134,6 +134,8 @@ void ImageAndInfoView::_BuildLayout(QWidget* wedge, bool statusBar, bool sideSca
     auto* backdropScene = new QGraphicsScene(this);
     backdropScene->setBackgroundBrush(Qt::black);
     auto* backdrop = new QGraphicsView(backdropScene);
+    // Its scene's black fills every exposed pixel: nothing behind it is drawn first.
+    backdrop->viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     m_imageGrid->addWidget(backdrop, 0, 0);
 
     if (m_wedge) {

@@ -71,6 +71,9 @@ void SideScanDisplay::_SetupUi()
     m_baseView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_baseView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_baseView->setRenderHints(m_baseView->renderHints() | QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    // The view draws every pixel of its viewport (the cached black background, then the picture):
+    // a new picture repaints the viewport alone, not the window and the frames behind it.
+    m_baseView->viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
 
     m_pixmapItem = new QGraphicsPixmapItem();
     m_pixmapItem->setTransformationMode(Qt::SmoothTransformation);

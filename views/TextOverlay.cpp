@@ -4,7 +4,9 @@
 #include "services/FeatureConstants.h"
 
 #include <QDateTime>
+#include <QEvent>
 #include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLocale>
 #include <QVBoxLayout>
@@ -71,10 +73,37 @@ void Show(QLabel* label, bool shown)
         label->setVisible(shown);
 }
 
+// A line keeps a fixed size, its text's size: a new text of the same size (the next ping's
+// number) then repaints the line alone and costs no layout pass up the window. A label's size
+// hint never falls below its minimum size, so a line that may have got smaller is freed first.
+void FitLine(QLabel* label, bool mayShrink)
+{
+    if (mayShrink) {
+        label->setMinimumSize(0, 0);
+        label->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+    const QSize hint = label->sizeHint();
+    if (label->minimumSize() != hint || label->maximumSize() != hint)
+        label->setFixedSize(hint);
+}
+
 void SetIfChanged(QLabel* label, const QString& text)
 {
-    if (label->text() != text)
-        label->setText(text);
+    if (label->text() == text)
+        return;
+    const QString before = label->text();
+    label->setText(text);
+    // One plain line of the same advance keeps its size; a text of several lines or rich text
+    // is measured anew.
+    const QLatin1Char newline('\n');
+    if (label->textFormat() != Qt::PlainText || before.contains(newline) || text.contains(newline)) {
+        FitLine(label, true);
+        return;
+    }
+    const QFontMetrics metrics = label->fontMetrics();
+    const int was = metrics.horizontalAdvance(before), now = metrics.horizontalAdvance(text);
+    if (now != was)
+        FitLine(label, now < was);
 }
 
 const QString& RedStyle()
@@ -85,8 +114,10 @@ const QString& RedStyle()
 
 void SetStyle(QLabel* label, const QString& style)
 {
-    if (label->styleSheet() != style)
-        label->setStyleSheet(style);
+    if (label->styleSheet() == style)
+        return;
+    label->setStyleSheet(style);
+    FitLine(label, true);
 }
 
 double SystemNow() { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; }
@@ -159,7 +190,23 @@ QLabel* TextOverlay::LineLabel(QLayout* layout)
     label->setTextFormat(Qt::PlainText);
     layout->addWidget(label);
     label->hide();
+    label->installEventFilter(this);
+    FitLine(label, true);
     return label;
+}
+
+bool TextOverlay::eventFilter(QObject* watched, QEvent* event)
+{
+    // A new text size or style sheet changes a line's size.
+    switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+        if (auto* label = qobject_cast<QLabel*>(watched))
+            FitLine(label, true);
+        break;
+    default: break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TextOverlay::_OnDisplayChanged(DisplayHint flags)
@@ -239,7 +286,7 @@ void TextOverlay::SetSweepTime(double microseconds)
         return;
     m_lastSweepTime = microseconds;
     Show(label, true);
-    label->setText(QStringLiteral("Sweep Time:      %1 µs").arg(G(microseconds)));
+    SetIfChanged(label, QStringLiteral("Sweep Time:      %1 µs").arg(G(microseconds)));
 }
 
 void TextOverlay::SetBandwidth(double hertz)
@@ -253,7 +300,7 @@ void TextOverlay::SetBandwidth(double hertz)
     const QString direction = hertz > 0.0   ? QStringLiteral(" up")
                               : hertz < 0.0 ? QStringLiteral(" down")
                                             : QString();
-    label->setText(QStringLiteral("Bandwidth:       %1 kHz%2").arg(G(std::fabs(hertz) / 1000.0), direction));
+    SetIfChanged(label, QStringLiteral("Bandwidth:       %1 kHz%2").arg(G(std::fabs(hertz) / 1000.0), direction));
 }
 
 void TextOverlay::SetFrequencyRanges(const std::map<int32_t, double>& lowest, const std::map<int32_t, double>& highest)
@@ -323,7 +370,7 @@ void TextOverlay::SetPingRate(double hertz)
         return;
     m_lastRate = hertz;
     Show(label, true);
-    label->setText(QStringLiteral("Ping Rate:       %1 Hz").arg(F(hertz, 1)));
+    SetIfChanged(label, QStringLiteral("Ping Rate:       %1 Hz").arg(F(hertz, 1)));
 }
 
 void TextOverlay::SetFrameRate(double fps)
@@ -333,7 +380,7 @@ void TextOverlay::SetFrameRate(double fps)
         return;
     m_lastRate = fps;
     Show(label, true);
-    label->setText(QStringLiteral("Frame Rate:       %1 fps").arg(F(fps, 1)));
+    SetIfChanged(label, QStringLiteral("Frame Rate:       %1 fps").arg(F(fps, 1)));
 }
 
 void TextOverlay::SetPacketsLost(int32_t count, int32_t interval)
@@ -344,7 +391,7 @@ void TextOverlay::SetPacketsLost(int32_t count, int32_t interval)
     m_lastPacketsLost = count;
     m_lastPacketInterval = interval;
     Show(label, true);
-    label->setText(QStringLiteral("Packets Lost:    %1 in %2 sec").arg(count).arg(interval));
+    SetIfChanged(label, QStringLiteral("Packets Lost:    %1 in %2 sec").arg(count).arg(interval));
     SetStyle(label, count > 3 ? RedStyle() : QString());
 }
 
@@ -372,7 +419,7 @@ void TextOverlay::SetBoatRollAndVexaAngle(double boatRoll, bool rollValid, doubl
         text = QStringLiteral("Boat Roll:       %1 deg").arg(F(-boatRoll, 1));
     else if (vexaValid)
         text = QStringLiteral("Vexa Angle:      %1 deg").arg(F(vexaAngle, 1));
-    label->setText(text);
+    SetIfChanged(label, text);
     Show(label, rollValid || vexaValid);
 }
 
@@ -382,7 +429,7 @@ void TextOverlay::SetBoatPitch(double pitch, bool valid)
     if (!label)
         return;
     if (valid)
-        label->setText(QStringLiteral("Boat Pitch:      %1 deg").arg(F(pitch, 1)));
+        SetIfChanged(label, QStringLiteral("Boat Pitch:      %1 deg").arg(F(pitch, 1)));
     Show(label, valid);
 }
 
@@ -405,7 +452,7 @@ void TextOverlay::SetResolution(double centimetres)
     if (shown) {
         // Centimetres in metric units, inches in imperial ones.
         const double value = IsMetric() ? centimetres : centimetres / 2.54;
-        label->setText(QStringLiteral("Resolution:      %1 %2")
+        SetIfChanged(label, QStringLiteral("Resolution:      %1 %2")
                            .arg(QString::number(value, 'g', 2), IsMetric() ? QStringLiteral("cm") : QStringLiteral("in")));
     }
     Show(label, shown);
@@ -418,7 +465,7 @@ void TextOverlay::SetFocusDistance(double metres)
         return;
     const bool shown = metres != -1.0;
     if (shown)
-        label->setText(QStringLiteral("Focus Distance:  %1 %2").arg(F(ToDisplayLength(metres), 1), LengthUnit()));
+        SetIfChanged(label, QStringLiteral("Focus Distance:  %1 %2").arg(F(ToDisplayLength(metres), 1), LengthUnit()));
     Show(label, shown);
 }
 

@@ -94,6 +94,7 @@ protected:
 
     void _OnDisplayChanged(DisplayHint flags);
     void _OnOptionsChanged(OptionsHint flags);
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     std::array<QPointer<QLabel>, LineCount> m_lines;

@@ -105,10 +105,25 @@ void TimeTracePlot::_RebuildRanges(int n)
     m_rangeValues.resize(n);
     for (int i = 0; i < n; ++i)
         m_rangeValues[i] = a + i * (b - a) / n;
-    setAxisScale(QwtPlot::yLeft, a, b);
+    // Each ping hands its range: the axis is laid out again only when the range shown differs.
+    const QwtScaleDiv& shown = axisScaleDiv(QwtPlot::yLeft);
+    if (m_axesChanged || axisAutoScale(QwtPlot::yLeft) || shown.lowerBound() != a || shown.upperBound() != b)
+        _SetAxisScale(QwtPlot::yLeft, a, b);
 }
 
-void TimeTracePlot::_ResetRangeAxis() { setAxisScale(QwtPlot::yLeft, _Display(m_minRange), _Display(m_maxRange)); }
+void TimeTracePlot::_ResetRangeAxis() { _SetAxisScale(QwtPlot::yLeft, _Display(m_minRange), _Display(m_maxRange)); }
+
+void TimeTracePlot::_SetAxisScale(int axis, double min, double max)
+{
+    setAxisScale(axis, min, max);
+    m_axesChanged = true;
+}
+
+void TimeTracePlot::replot()
+{
+    m_axesChanged = false;
+    QwtPlot::replot();
+}
 
 void TimeTracePlot::_RebuildRangeAxis(int n)
 {
@@ -129,7 +144,12 @@ void TimeTracePlot::drawTrace(QVector<int> trace)
     if (n != m_rangeValues.size())
         _RebuildRangeAxis(n);
     m_curve->setSamples(m_amplitudeValues, m_rangeValues);
-    replot();
+    // New samples on unchanged axes: the canvas alone is drawn again.
+    auto* plotCanvas = qobject_cast<QwtPlotCanvas*>(canvas());
+    if (m_axesChanged || !plotCanvas || axisAutoScale(QwtPlot::xBottom) || axisAutoScale(QwtPlot::yLeft))
+        replot();
+    else
+        plotCanvas->replot();
 }
 
 void TimeTracePlot::setDistanceRange(double min, double max)
@@ -167,7 +187,7 @@ void TimeTracePlot::_ResetZoom()
     // Qwt keeps the current scales as the shown zoom level below a wider base: the amplitude
     // shows 0 .. 100 % again whatever the base held before.
     m_zoomer->zoom(0);
-    setAxisScale(QwtPlot::xBottom, 0.0, 100.0);
+    _SetAxisScale(QwtPlot::xBottom, 0.0, 100.0);
     replot();
     m_zoomer->setZoomBase(false);
     QRectF base = m_zoomer->zoomBase();

@@ -69,8 +69,10 @@ public slots:
     // Levels of the samples (256 for 8 bits); below 2 levels the scale stays.
     void SetValueRange(int range);
     void setDistanceRange(double min, double max);
+    void replot() override;
 
 private:
+    void _SetAxisScale(int axis, double min, double max);
     void _RebuildRanges(int n);
     void _RebuildRangeAxis(int n);
     void _ResetZoom();
@@ -87,4 +89,6 @@ private:
     double m_percentPerCount = 100.0 / 65535.0;
     bool m_metric = true;
     TTScaleDraw* m_rangeScaleDraw = nullptr;
+    // An axis scale set since the last replot: the next drawing lays the axes out again.
+    bool m_axesChanged = true;
 };

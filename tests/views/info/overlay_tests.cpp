@@ -3,9 +3,15 @@
 
 #include "views/TextOverlay.h"
 
+#include <QEvent>
+#include <QGridLayout>
+#include <QImage>
 #include <QProcess>
+#include <QTest>
 
 #include <ctime>
+#include <functional>
+#include <map>
 
 using namespace zelk_gui_facade;
 
@@ -135,6 +141,83 @@ TEST(TextOverlayLines, SonarNamesArePlainTextAndResolvedOnce)
               QStringLiteral("Sonar Name:      <b>T50#1</b>\n") + QString(17, QLatin1Char(' ')) + QStringLiteral("Port"));
     overlay.SetSonarNames({QStringLiteral("T50#2")}, {QStringLiteral("Starboard")});  // known: unchanged
     EXPECT_TRUE(overlay.Line(TextOverlay::SonarName).endsWith(QStringLiteral("Port")));
+}
+
+namespace {
+
+// The overlay in the corner of a view, as the image view holds it, with the layout passes that
+// reach the view counted.
+class Cornered : public QObject {
+public:
+    Cornered()
+    {
+        view.resize(900, 600);
+        auto* grid = new QGridLayout(&view);
+        overlay = new Overlay;
+        overlay->setParent(&view);
+        grid->addWidget(overlay, 0, 0, Qt::AlignLeft | Qt::AlignBottom);
+        overlay->SetTextSize(12.0);
+        view.installEventFilter(this);
+        view.show();
+        QCoreApplication::processEvents();
+    }
+    void Show(const std::function<void(TextOverlay&)>& set)
+    {
+        set(*overlay);
+        passes = 0;
+        // A pass of the overlay's own layout posts the view's: both run.
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+    QImage Grab() { return overlay->grab().toImage(); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        passes += event->type() == QEvent::LayoutRequest;
+        return false;
+    }
+
+    QWidget view;
+    Overlay* overlay = nullptr;
+    int passes = 0;
+};
+
+}  // namespace
+
+// A ping's new number of the same width repaints its line without a layout pass up the view; a
+// wider one widens the line, a shorter one or one row less narrows it. Either way the overlay
+// looks as one that shows the new text from the start.
+TEST(TextOverlayLines, NewTextsInPlaceLookAsLaidOutAnew)
+{
+    using Set = std::function<void(TextOverlay&)>;
+    const auto ping = [](int n) -> Set { return [n](TextOverlay& o) { o.SetPingNumbers({{0, n}}); }; };
+    const auto speeds = [](std::map<int32_t, float> s) -> Set { return [s](TextOverlay& o) { o.SetSoundSpeeds(s); }; };
+    struct Case {
+        const char* what;
+        Set before, after;
+        TextOverlay::Line line;
+        bool laidOut;
+    };
+    const Case cases[] = {
+        {"1000 to 1001", ping(1000), ping(1001), TextOverlay::PingNumber, false},
+        {"998 to 999", ping(998), ping(999), TextOverlay::PingNumber, false},
+        {"999 to 1000", ping(999), ping(1000), TextOverlay::PingNumber, true},
+        {"12345 to 1", ping(12345), ping(1), TextOverlay::PingNumber, true},
+        {"two heads' speeds to one", speeds({{0, 1500.0f}, {1, 1480.5f}}), speeds({{0, 1500.0f}}),
+         TextOverlay::SoundSpeed, true},
+    };
+    for (const Case& c : cases) {
+        Cornered changed;
+        changed.Show(c.before);
+        changed.Show(c.after);
+        EXPECT_EQ(changed.passes > 0, c.laidOut) << c.what;
+        const QLabel* line = changed.overlay->GetLine(c.line);
+        for (const QString& row : line->text().split(QLatin1Char('\n')))
+            EXPECT_GE(line->width(), line->fontMetrics().horizontalAdvance(row)) << c.what << ": cut";
+        Cornered fresh;
+        fresh.Show(c.after);
+        EXPECT_EQ(changed.overlay->geometry(), fresh.overlay->geometry()) << c.what;
+        EXPECT_EQ(changed.Grab(), fresh.Grab()) << c.what;
+    }
 }
 
 TEST(TextOverlayLines, TextSizeStyleSheet)
