@@ -1,6 +1,10 @@
 #include "views/ScalingGraphicsView.h"
 
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QResizeEvent>
 #include <QSignalBlocker>
 
@@ -95,7 +99,36 @@ void ScalingGraphicsView::resizeEvent(QResizeEvent* event)
 
 void ScalingGraphicsView::paintEvent(QPaintEvent* event)
 {
+    m_wholePaint = (QRegion(viewport()->rect()) - event->region()).isEmpty();
     QGraphicsView::paintEvent(event);
+    m_wholePaint = false;
     if (m_reportsPaints)
         emit Painted();
+}
+
+void ScalingGraphicsView::drawBackground(QPainter* painter, const QRectF& rect)
+{
+    const QGraphicsPixmapItem* opaque = m_opaqueItem;
+    const QBrush brush = scene() ? scene()->backgroundBrush() : backgroundBrush();
+    const QTransform transform = opaque ? opaque->deviceTransform(painter->worldTransform()) : QTransform();
+    const bool skip = opaque && scene() && opaque->scene() == scene() && opaque->isVisible() &&
+                      opaque->effectiveOpacity() >= 1.0 && !opaque->pixmap().isNull() &&
+                      !opaque->pixmap().hasAlphaChannel() && transform.type() <= QTransform::TxScale &&
+                      brush.style() == Qt::SolidPattern && brush.isOpaque() && m_wholePaint &&
+                      painter->device() == viewport() && painter->worldTransform() == viewportTransform();
+    if (!skip) {
+        QGraphicsView::drawBackground(painter, rect);
+        return;
+    }
+    // The pixels whose centres lie well inside the image's device rectangle all take its opaque
+    // pixels; the background goes everywhere else.
+    const QRectF device = transform.mapRect(QRectF(opaque->offset(), QSizeF(opaque->pixmap().size())));
+    const QRect inner(QPoint(int(std::ceil(device.left())) + 1, int(std::ceil(device.top())) + 1),
+                      QPoint(int(std::floor(device.right())) - 2, int(std::floor(device.bottom())) - 2));
+    const QRegion area = inner.isValid() ? QRegion(viewport()->rect()) - QRegion(inner) : QRegion(viewport()->rect());
+    painter->save();
+    painter->setWorldTransform(QTransform());
+    for (const QRect& r : area)
+        painter->fillRect(r, brush);
+    painter->restore();
 }

@@ -3,6 +3,8 @@
 // pixels around it, never scrolls, and reports the mouse to its owner.
 
 #include <QGraphicsView>
+
+class QGraphicsPixmapItem;
 #include <QRectF>
 
 #include <array>
@@ -25,6 +27,9 @@ public:
     void scaleSceneToDimensions(int width, int height);
     bool isMouseInside() const { return m_mouseInside; }
     void setReportsPaints(bool on) { m_reportsPaints = on; }
+    // An image item whose opaque pixmap is drawn only scaled: in a paint of the whole viewport the
+    // background is not drawn under it. Null: the background everywhere.
+    void setOpaqueItem(QGraphicsPixmapItem* item) { m_opaqueItem = item; }
 
     QSize minimumSizeHint() const override;
 
@@ -45,8 +50,11 @@ protected:
     void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void drawBackground(QPainter* painter, const QRectF& rect) override;
 
 private:
+    QGraphicsPixmapItem* m_opaqueItem = nullptr;
+    bool m_wholePaint = false;  // the paint under way covers the whole viewport
     QRectF m_preTransformRect;
     std::array<int, 4> m_margins{{0, 0, 0, 0}};
     bool m_mouseInside = false;
