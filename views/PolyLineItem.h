@@ -106,6 +106,9 @@ private:
     QFont m_font;
     double m_textScale = 1.0;
     QHash<QString, QRect> m_drawnLabels;
+    // The labels' text boxes at the origin in the font of m_labelFont: they stay while the scale does.
+    QFont m_labelFont;
+    QHash<QString, QRectF> m_labelBounds;
 };
 
 namespace zelk_gui_facade {
