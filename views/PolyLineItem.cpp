@@ -120,6 +120,7 @@ void PolyLineItem::SetBounds(const QRectF& bounds)
 {
     prepareGeometryChange();
     m_bounds = bounds;
+    TouchLayer();
 }
 
 void PolyLineItem::UpdateGeometry()
@@ -166,6 +167,7 @@ void BathyGridItem::SetFontPointSize(double size)
 {
     if (size > 0.0)
         m_font.setPointSizeF(size);
+    TouchLayer();
 }
 
 QPointF BathyGridItem::MetricToScene(const Vector2D& point)

@@ -270,6 +270,17 @@ void WedgeWidget::_SetupScene(bool bathymetric, bool noDepthLabels, bool labelAt
         m_scene->addItem(m_grid);
     }
 
+    // The overlays that change only with the geometry, the gates, the settings or the traced beam
+    // are drawn through the view's cached layers: those whose translucent strokes and texts never
+    // cross each other, so that their cached pixels composite to the bits drawing them gives. Not
+    // the depth grid (its labels lie over its lines) nor the range grid (arcs across radials).
+    std::vector<QGraphicsItem*> layered;
+    for (QGraphicsItem* item : std::initializer_list<QGraphicsItem*>{m_stopGateLine, m_startGateLine,
+                                                                      bathymetric ? m_grid : nullptr,
+                                                                      m_channelIndicator, m_leftRuler, m_rightRuler})
+        if (item)
+            layered.push_back(item);
+    m_view->setLayerItems(layered);
     m_view->setOpaqueItem(m_waterColumnItem);
 
     m_privilegeLabel = new QLabel;

@@ -167,6 +167,9 @@ void BM_WedgeFrame(benchmark::State& state)
     }
     state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["updates/frame"] = double(updates) / double(std::max<int64_t>(1, state.iterations()));
+    // How often the cached overlay layers were drawn anew.
+    state.counters["layer redraws/frame"] =
+        double(wedge.GetView()->layerRedraws()) / double(std::max<int64_t>(1, state.iterations()));
 }
 
 void BM_BareDrawImage(benchmark::State& state)

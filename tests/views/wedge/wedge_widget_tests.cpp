@@ -579,16 +579,20 @@ ProcessedBathyData Bottom(int ping)
 
 }  // namespace
 
-TEST(WedgeWidget, LeavingOutTheBackgroundUnderTheImageKeepsEveryPixel)
+TEST(WedgeWidget, CachedOverlaysAndNoBackgroundUnderTheImagePaintWhatDrawingEverythingPaints)
 {
-    // Every step changes both wedges alike; the first paints the whole cached background under
-    // its image as before. Each step's paints must match pixel for pixel, into either format of a
-    // backing store, wherever the image lands.
+    // Every step changes both wedges alike. The first paints as a plain graphics view: the whole
+    // cached background, then every item. The second leaves the background out under its opaque
+    // image and draws its rarely changing overlays through the view's cached layers. Each step's
+    // paints must match pixel for pixel, into either format of a backing store, wherever the image
+    // lands, when the layers are drawn and while they are reused.
     for (const bool bathymetric : {true, false}) {
         for (const QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
             TestWedge plain(bathymetric), layered(bathymetric);
+            plain.GetView()->setLayersEnabled(false);
             plain.GetView()->setOpaqueItem(nullptr);
             plain.GetView()->setCacheMode(QGraphicsView::CacheBackground);
+            ASSERT_TRUE(layered.GetView()->layersEnabled());
             WedgeSettings s;
             s.bathymetricFrames = bathymetric;
             s.metric = true;
@@ -639,13 +643,22 @@ TEST(WedgeWidget, LeavingOutTheBackgroundUnderTheImageKeepsEveryPixel)
                 SCOPED_TRACE(std::string(step.what) + (bathymetric ? " bathymetric" : " forward") +
                              (format == QImage::Format_RGB32 ? " rgb32" : " argb32pm"));
                 ++ping;
+                const int64_t redraws = layered.GetView()->layerRedraws();
                 for (TestWedge* w : {&plain, &layered}) {
                     step.change(*w);
                     w->ShowImage(WaterColumn(*w->GetConverter(), ping), nullptr);
                     w->_ShowBathy(Bottom(ping));
                 }
                 const QImage expected = Paint(plain, format);
-                ASSERT_EQ(Differences(Paint(layered, format), expected), "");
+                for (int paint = 0; paint < 3; ++paint)
+                    ASSERT_EQ(Differences(Paint(layered, format), expected), "") << "paint " << paint;
+                // A change of the overlays draws the layers anew; a new ping alone reuses them, and
+                // so do gates a forward-looking wedge does not draw.
+                const std::string what = step.what;
+                if (what == "next ping" || (what == "deeper gates" && !bathymetric))
+                    EXPECT_EQ(layered.GetView()->layerRedraws(), redraws);
+                else
+                    EXPECT_GT(layered.GetView()->layerRedraws(), redraws);
             }
         }
     }
