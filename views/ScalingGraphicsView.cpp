@@ -169,8 +169,7 @@ void ScalingGraphicsView::drawBackground(QPainter* painter, const QRectF& rect)
     const bool skip = opaque && scene() && opaque->scene() == scene() && opaque->isVisible() &&
                       opaque->effectiveOpacity() >= 1.0 && !opaque->pixmap().isNull() &&
                       !opaque->pixmap().hasAlphaChannel() && transform.type() <= QTransform::TxScale &&
-                      brush.style() == Qt::SolidPattern && brush.isOpaque() && m_wholePaint &&
-                      painter->device() == viewport() && painter->worldTransform() == viewportTransform();
+                      brush.style() == Qt::SolidPattern && brush.isOpaque() && paintsViewportDirectly(painter);
     if (!skip) {
         QGraphicsView::drawBackground(painter, rect);
         return;
