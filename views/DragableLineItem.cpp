@@ -130,6 +130,7 @@ void DragableLineItem::mousePressEvent(QGraphicsSceneMouseEvent* event)
     m_currentPoint = m_pressPoint;
     m_offset = Vector2D();
     m_dragging = true;
+    TouchLayer();
 }
 
 void DragableLineItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
@@ -139,6 +140,7 @@ void DragableLineItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
     const QPointF p = event->scenePos();
     m_currentPoint = m_converter->PixelToMetric(p.x(), p.y());
     m_offset = m_currentPoint.Minus(m_pressPoint);
+    TouchLayer();
     if (!m_dragHandler)
         return;
     QString label;
@@ -155,6 +157,7 @@ void DragableLineItem::mouseReleaseEvent(QGraphicsSceneMouseEvent*)
     if (m_dragging && m_releaseHandler)
         m_releaseHandler(this, m_converter);
     m_dragging = false;
+    TouchLayer();
     update();
 }
 

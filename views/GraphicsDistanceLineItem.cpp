@@ -66,6 +66,7 @@ void GraphicsDistanceLineItem::SetTickMarks(bool visible, int side)
     prepareGeometryChange();
     m_ticksVisible = visible;
     m_tickSide = side;
+    TouchLayer();
 }
 
 void GraphicsDistanceLineItem::CalculateTicks(double start, double stop, double& first, double& last,
@@ -85,6 +86,7 @@ void GraphicsDistanceLineItem::CalculateTicks(double start, double stop, double&
 
 void GraphicsDistanceLineItem::Recompute()
 {
+    TouchLayer();
     const CoordinateConverter& c = *m_converter;
     if (!c.HasRange())
         return;

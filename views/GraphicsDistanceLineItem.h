@@ -3,6 +3,7 @@
 // range ticks, tick labels and an end label, recomputed on every converter update.
 
 #include "model/Geometry.h"
+#include "views/LayerItem.h"
 
 #include <QFont>
 #include <QGraphicsItem>
@@ -19,7 +20,7 @@
 
 class CoordinateConverter;
 
-class GraphicsDistanceLineItem : public QObject, public QGraphicsItem {
+class GraphicsDistanceLineItem : public QObject, public QGraphicsItem, public LayerItem {
     Q_OBJECT
     Q_INTERFACES(QGraphicsItem)
 public:
@@ -29,14 +30,26 @@ public:
     void SetCoordinateConverter(std::shared_ptr<CoordinateConverter> converter);
     // 0 along the start angle, 1 along the end angle, 2 along a beam.
     void SetAngleMode(int mode) { m_angleMode = mode; }
-    void SetLabel(const QString& label) { m_label = label; }
+    void SetLabel(const QString& label)
+    {
+        m_label = label;
+        TouchLayer();
+    }
     QString GetLabel() const { return m_label; }
-    void SetPen(const QPen& pen) { m_rulerPen = pen; }
+    void SetPen(const QPen& pen)
+    {
+        m_rulerPen = pen;
+        TouchLayer();
+    }
     QPen GetPen() const { return m_rulerPen; }
     void SetName(const std::string& name) { m_name = name; }
     const std::string& GetName() const { return m_name; }
     void SetBeam(int index, int count);
-    void SetBeamIndex(int index) { m_beamIndex = index; }
+    void SetBeamIndex(int index)
+    {
+        m_beamIndex = index;
+        TouchLayer();
+    }
     int GetBeamIndex() const { return m_beamIndex; }
     int GetBeamCount() const { return m_beamCount; }
     void SetMetricUnits(bool metric);
@@ -54,7 +67,11 @@ public:
     // The labels the last paint drew (tick labels and the end label), in the painted widget's
     // coordinates. A label that would cover one drawn before it, here or on the peer, is left out.
     const std::vector<std::pair<QString, QRect>>& GetDrawnLabels() const { return m_drawnLabels; }
-    void SetLabelPeer(const GraphicsDistanceLineItem* peer) { m_labelPeer = peer; }
+    void SetLabelPeer(const GraphicsDistanceLineItem* peer)
+    {
+        m_labelPeer = peer;
+        TouchLayer();
+    }
 
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;

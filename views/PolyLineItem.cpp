@@ -120,6 +120,7 @@ void PolyLineItem::SetBounds(const QRectF& bounds)
 {
     prepareGeometryChange();
     m_bounds = bounds;
+    TouchLayer();
 }
 
 void PolyLineItem::UpdateGeometry()
@@ -166,6 +167,7 @@ void BathyGridItem::SetFontPointSize(double size)
 {
     if (size > 0.0)
         m_font.setPointSizeF(size);
+    TouchLayer();
 }
 
 QPointF BathyGridItem::MetricToScene(const Vector2D& point)
@@ -207,7 +209,14 @@ void BathyGridItem::DrawPolyline(QPainter* painter, const QStyleOptionGraphicsIt
     const QString text = LabelText(m_converter->PixelToMetricRelative(anchor.x(), anchor.y()).y);
     const int x = int(anchor.x() - 45.0 * m_textScale);
     const int y = int(anchor.y());
-    const QRectF bounds = QFontMetricsF(font).boundingRect(text).translated(x, y);
+    if (font != m_labelFont || m_labelBounds.size() > 256) {
+        m_labelFont = font;
+        m_labelBounds.clear();
+    }
+    auto known = m_labelBounds.constFind(text);
+    if (known == m_labelBounds.constEnd())
+        known = m_labelBounds.insert(text, QFontMetricsF(font).boundingRect(text));
+    const QRectF bounds = known->translated(x, y);
     const QRect device = zelk_gui_facade::DeviceLabelRect(painter, bounds);
     if (!zelk_gui_facade::LabelAllowed(widget, device))
         return;

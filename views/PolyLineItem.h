@@ -4,6 +4,7 @@
 // Pens keep a constant width on screen whatever the view's scale. GUI thread only.
 
 #include "imaging/GridFactory.h"
+#include "views/LayerItem.h"
 
 #include <QFont>
 #include <QHash>
@@ -30,7 +31,7 @@ using ScenePolylines = QVector<QPolygonF>;
 // Scene units per screen pixel of the first view that shows the item's scene (1 without a view).
 double InverseViewScale(const QGraphicsItem* item);
 
-class PolyLineItem : public QObject, public QGraphicsItem {
+class PolyLineItem : public QObject, public QGraphicsItem, public LayerItem {
     Q_OBJECT
     Q_INTERFACES(QGraphicsItem)
 public:
@@ -41,7 +42,11 @@ public:
     // Follows the converter's updates from now on; does not regenerate by itself.
     void SetCoordinateConverter(std::shared_ptr<CoordinateConverter> converter);
     const std::shared_ptr<CoordinateConverter>& GetCoordinateConverter() const { return m_converter; }
-    void SetPen(const QPen& pen) { m_pen = pen; }
+    void SetPen(const QPen& pen)
+    {
+        m_pen = pen;
+        TouchLayer();
+    }
     QPen GetPen() const { return m_pen; }
     void SetLines(Grid lines);
     const Grid& GetLines() const { return m_metricLines; }
@@ -106,6 +111,9 @@ private:
     QFont m_font;
     double m_textScale = 1.0;
     QHash<QString, QRect> m_drawnLabels;
+    // The labels' text boxes at the origin in the font of m_labelFont: they stay while the scale does.
+    QFont m_labelFont;
+    QHash<QString, QRectF> m_labelBounds;
 };
 
 namespace zelk_gui_facade {

@@ -1,9 +1,19 @@
 #include "views/ScalingGraphicsView.h"
 
+#include "views/LabelExclusion.h"
+#include "views/LayerItem.h"
+
+#include <QGraphicsItem>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
 #include <QMouseEvent>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QSignalBlocker>
+#include <QStyleOptionGraphicsItem>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -95,7 +105,251 @@ void ScalingGraphicsView::resizeEvent(QResizeEvent* event)
 
 void ScalingGraphicsView::paintEvent(QPaintEvent* event)
 {
+    m_wholePaint = (QRegion(viewport()->rect()) - event->region()).isEmpty();
     QGraphicsView::paintEvent(event);
+    m_wholePaint = false;
     if (m_reportsPaints)
         emit Painted();
+}
+
+// ---- cached layers
+
+namespace {
+uint64_t g_layerRevisions = 0;
+}  // namespace
+
+LayerItem::LayerItem() : m_layerRevision(++g_layerRevisions) {}
+
+LayerItem::~LayerItem() = default;
+
+void LayerItem::TouchLayer() { m_layerRevision = ++g_layerRevisions; }
+
+void ScalingGraphicsView::setLayerItems(const std::vector<QGraphicsItem*>& items)
+{
+    m_layerItems = items;
+    m_layers.clear();
+    updateIndirectPainting();
+    viewport()->update();
+}
+
+void ScalingGraphicsView::setLayersEnabled(bool on)
+{
+    if (on == m_layersEnabled)
+        return;
+    m_layersEnabled = on;
+    m_layers.clear();
+    updateIndirectPainting();
+    viewport()->update();
+}
+
+void ScalingGraphicsView::updateIndirectPainting()
+{
+    // Items reach drawItems() only with indirect painting; without layers the view paints as usual.
+    setOptimizationFlag(QGraphicsView::IndirectPainting, m_layersEnabled && !m_layerItems.empty());
+}
+
+bool ScalingGraphicsView::isLayerItem(const QGraphicsItem* item) const
+{
+    // A pointer is only compared here: an item of the list may be gone and its address reused.
+    return std::find(m_layerItems.begin(), m_layerItems.end(), item) != m_layerItems.end() &&
+           dynamic_cast<const LayerItem*>(item) != nullptr;
+}
+
+bool ScalingGraphicsView::paintsViewportDirectly(const QPainter* painter) const
+{
+    return m_wholePaint && painter->device() == viewport() && painter->worldTransform() == viewportTransform() &&
+           viewport()->devicePixelRatioF() == 1.0;
+}
+
+void ScalingGraphicsView::drawBackground(QPainter* painter, const QRectF& rect)
+{
+    const QGraphicsPixmapItem* opaque = m_opaqueItem;
+    const QBrush brush = scene() ? scene()->backgroundBrush() : backgroundBrush();
+    const QTransform transform = opaque ? opaque->deviceTransform(painter->worldTransform()) : QTransform();
+    const bool skip = opaque && scene() && opaque->scene() == scene() && opaque->isVisible() &&
+                      opaque->effectiveOpacity() >= 1.0 && !opaque->pixmap().isNull() &&
+                      !opaque->pixmap().hasAlphaChannel() && transform.type() <= QTransform::TxScale &&
+                      brush.style() == Qt::SolidPattern && brush.isOpaque() && paintsViewportDirectly(painter);
+    if (!skip) {
+        QGraphicsView::drawBackground(painter, rect);
+        return;
+    }
+    // The pixels whose centres lie well inside the image's device rectangle all take its opaque
+    // pixels; the background goes everywhere else.
+    const QRectF device = transform.mapRect(QRectF(opaque->offset(), QSizeF(opaque->pixmap().size())));
+    const QRect inner(QPoint(int(std::ceil(device.left())) + 1, int(std::ceil(device.top())) + 1),
+                      QPoint(int(std::floor(device.right())) - 2, int(std::floor(device.bottom())) - 2));
+    const QRegion area = inner.isValid() ? QRegion(viewport()->rect()) - QRegion(inner) : QRegion(viewport()->rect());
+    painter->save();
+    painter->setWorldTransform(QTransform());
+    for (const QRect& r : area)
+        painter->fillRect(r, brush);
+    painter->restore();
+}
+
+void ScalingGraphicsView::drawItems(QPainter* painter, int numItems, QGraphicsItem* items[],
+                                    const QStyleOptionGraphicsItem options[])
+{
+    // Layers hold device pixels of a whole paint of this viewport at its own transform; a partial
+    // paint, a render into another target or a scaled device draws every item itself.
+    const bool useLayers = m_layersEnabled && !m_layerItems.empty() && paintsViewportDirectly(painter);
+    if (!useLayers) {
+        QGraphicsView::drawItems(painter, numItems, items, options);
+        return;
+    }
+    size_t layer = 0;
+    for (int i = 0; i < numItems;) {
+        const bool cached = isLayerItem(items[i]->topLevelItem());
+        int end = i + 1;
+        while (!cached && end < numItems && !isLayerItem(items[end]->topLevelItem()))
+            ++end;
+        if (cached)
+            drawLayer(painter, layer++, end - i, items + i, options + i);
+        else
+            QGraphicsView::drawItems(painter, end - i, items + i, options + i);
+        i = end;
+    }
+}
+
+namespace {
+
+// The pixels a layer drew: per row, the runs of non-transparent pixels, runs less than a few
+// pixels apart joined.
+std::vector<ScalingGraphicsView::Span> DrawnSpans(const QImage& image)
+{
+    constexpr int kJoin = 8;
+    std::vector<ScalingGraphicsView::Span> spans;
+    const int w = image.width();
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const quint32*>(image.constScanLine(y));
+        int x = 0;
+        while (x < w) {
+            while (x < w && line[x] == 0)
+                ++x;
+            if (x == w)
+                break;
+            const int first = x;
+            int last = x;
+            for (int gap = 0; x < w && gap <= kJoin; ++x) {
+                if (line[x] != 0) {
+                    last = x;
+                    gap = 0;
+                } else {
+                    ++gap;
+                }
+            }
+            spans.push_back({y, first, last + 1});
+            x = last + 1;
+        }
+    }
+    return spans;
+}
+
+// x * a / 255 per channel, rounded as the raster paint engine rounds it.
+inline quint32 ByteMul(quint32 x, quint32 a)
+{
+    quint32 t = (x & 0xff00ff) * a;
+    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+    t &= 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
+    x &= 0xff00ff00;
+    return x | t;
+}
+
+// Source-over of premultiplied pixels, as the raster engine composites an image at full opacity:
+// the spans' pixels, stored one after the other, onto the target at an offset.
+void BlendSpans(QImage& target, const QPoint& offset, const std::vector<ScalingGraphicsView::Span>& spans,
+                const std::vector<quint32>& pixels)
+{
+    const quint32* s = pixels.data();
+    for (const ScalingGraphicsView::Span& span : spans) {
+        auto* d = reinterpret_cast<quint32*>(target.scanLine(span.y + offset.y())) + span.begin + offset.x();
+        for (int n = span.end - span.begin; n > 0; --n, ++s, ++d) {
+            const quint32 p = *s;
+            if (p >= 0xff000000u)
+                *d = p;
+            else if (p != 0)
+                *d = p + ByteMul(*d, qAlpha(~p));
+        }
+    }
+}
+
+}  // namespace
+
+void ScalingGraphicsView::drawLayer(QPainter* painter, size_t index, int count, QGraphicsItem* items[],
+                                    const QStyleOptionGraphicsItem options[])
+{
+    const QTransform view = painter->worldTransform();
+    // A layer is composited straight into a raster image of a plain pixel format at a whole-pixel
+    // offset, the backing store; on any other device the items paint themselves.
+    QPaintEngine* engine = painter->paintEngine();
+    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    QImage* target = device && device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
+    const QTransform toDevice = painter->deviceTransform() * view.inverted();
+    const QPoint offset(qRound(toDevice.dx()), qRound(toDevice.dy()));
+    const QSize size = viewport()->size();
+    const bool blendable = engine && engine->type() == QPaintEngine::Raster && target && !painter->hasClipping() &&
+                           (target->format() == QImage::Format_ARGB32_Premultiplied ||
+                            target->format() == QImage::Format_RGB32) &&
+                           toDevice.type() <= QTransform::TxTranslate && toDevice.dx() == offset.x() &&
+                           toDevice.dy() == offset.y() && target->devicePixelRatio() == 1.0 &&
+                           target->rect().contains(QRect(offset, size));
+    if (!blendable) {
+        QGraphicsView::drawItems(painter, count, items, options);
+        return;
+    }
+    if (m_layers.size() <= index)
+        m_layers.resize(index + 1);
+    Layer& layer = m_layers[index];
+    std::vector<LayerEntry> entries;
+    entries.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        const QGraphicsItem* item = items[i];
+        entries.push_back({item, dynamic_cast<const LayerItem*>(item)->LayerRevision(), item->effectiveOpacity(),
+                           item->deviceTransform(view)});
+    }
+    const QRegion keptClear = zelk_gui_facade::LabelExclusion(viewport());
+    const QPainter::RenderHints hints = painter->renderHints();
+    const bool same = entries == layer.entries && view == layer.viewTransform && keptClear == layer.keptClear &&
+                      size == layer.size && hints == layer.hints;
+    if (!same) {
+        // Items that changed since the last paint may change again at the next one (a turning
+        // wedge): they paint directly until they stay as they are for a paint.
+        layer.entries = std::move(entries);
+        layer.viewTransform = view;
+        layer.keptClear = keptClear;
+        layer.size = size;
+        layer.hints = hints;
+        layer.drawn = false;
+        layer.spans.clear();
+        layer.pixels.clear();
+        QGraphicsView::drawItems(painter, count, items, options);
+        return;
+    }
+    if (!layer.drawn) {
+        if (m_scratch.size() != size)
+            m_scratch = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        m_scratch.fill(0);
+        // The items paint as they would on the viewport: same transforms, opacities, hints and
+        // widget, one after the other on one painter.
+        QPainter p(&m_scratch);
+        p.setRenderHints(hints);
+        for (int i = 0; i < count; ++i) {
+            p.setWorldTransform(layer.entries[size_t(i)].transform);
+            p.setOpacity(layer.entries[size_t(i)].opacity);
+            items[i]->paint(&p, &options[i], viewport());
+        }
+        p.end();
+        // Only the drawn pixels are kept: source-over of a transparent pixel keeps the one below.
+        layer.spans = DrawnSpans(m_scratch);
+        layer.pixels.clear();
+        for (const Span& span : layer.spans) {
+            const auto* line = reinterpret_cast<const quint32*>(m_scratch.constScanLine(span.y));
+            layer.pixels.insert(layer.pixels.end(), line + span.begin, line + span.end);
+        }
+        layer.drawn = true;
+        ++m_layerRedraws;
+    }
+    BlendSpans(*target, offset, layer.spans, layer.pixels);
 }

@@ -1,11 +1,28 @@
 #pragma once
 // A graphics view that scales one scene rectangle uniformly into its widget, keeping a margin in
 // pixels around it, never scrolls, and reports the mouse to its owner.
+//
+// Items that change rarely (LayerItem) may be drawn through cached layers: each is drawn once in
+// device pixels, its drawn pixels kept, and those composited in its place in the paint order,
+// until it, its transform or opacity, the view's transform or size or the labels' kept-clear area
+// changes. One layer per item: translucent pixels of two items composited as one layer would
+// round otherwise than drawn one over the other; for the same reason an item whose own
+// translucent strokes or texts cross each other must not be a layer item. Only whole-viewport
+// paints into a raster backing store use the layers; other paints draw every item as a plain
+// QGraphicsView does.
 
 #include <QGraphicsView>
+#include <QImage>
+#include <QPainter>
 #include <QRectF>
+#include <QRegion>
+#include <QTransform>
 
 #include <array>
+#include <cstdint>
+#include <vector>
+
+class QGraphicsPixmapItem;
 
 class ScalingGraphicsView : public QGraphicsView {
     Q_OBJECT
@@ -25,6 +42,16 @@ public:
     void scaleSceneToDimensions(int width, int height);
     bool isMouseInside() const { return m_mouseInside; }
     void setReportsPaints(bool on) { m_reportsPaints = on; }
+    // The items drawn through cached layers; each must be a LayerItem. None: plain painting.
+    void setLayerItems(const std::vector<QGraphicsItem*>& items);
+    // Off, every item paints directly in every paint, as without layer items.
+    void setLayersEnabled(bool on);
+    bool layersEnabled() const { return m_layersEnabled; }
+    // An image item whose opaque pixmap is drawn only scaled: in a paint of the whole viewport the
+    // background is not drawn under it. Null: the background everywhere.
+    void setOpaqueItem(QGraphicsPixmapItem* item) { m_opaqueItem = item; }
+    // How often a layer was drawn into its image since the view was made.
+    int64_t layerRedraws() const { return m_layerRedraws; }
 
     QSize minimumSizeHint() const override;
 
@@ -45,8 +72,53 @@ protected:
     void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void drawBackground(QPainter* painter, const QRectF& rect) override;
+    void drawItems(QPainter* painter, int numItems, QGraphicsItem* items[],
+                   const QStyleOptionGraphicsItem options[]) override;
+
+public:
+    // A run of pixels of one row, [begin, end).
+    struct Span {
+        int y, begin, end;
+    };
 
 private:
+    struct LayerEntry {
+        const QGraphicsItem* item = nullptr;
+        uint64_t revision = 0;
+        qreal opacity = 1.0;
+        QTransform transform;
+        bool operator==(const LayerEntry& o) const
+        {
+            return item == o.item && revision == o.revision && opacity == o.opacity && transform == o.transform;
+        }
+    };
+    struct Layer {
+        std::vector<LayerEntry> entries;
+        QTransform viewTransform;
+        QRegion keptClear;
+        QSize size;
+        QPainter::RenderHints hints;
+        bool drawn = false;  // spans and pixels hold the entries' picture
+        std::vector<Span> spans;  // the rows' runs of drawn pixels
+        std::vector<quint32> pixels;  // their premultiplied pixels, span after span
+    };
+    bool isLayerItem(const QGraphicsItem* item) const;
+    void updateIndirectPainting();
+    // Draws a run of layer items through layer number `index`, drawing it anew when it is stale.
+    void drawLayer(QPainter* painter, size_t index, int count, QGraphicsItem* items[],
+                   const QStyleOptionGraphicsItem options[]);
+
+    bool paintsViewportDirectly(const QPainter* painter) const;
+
+    QGraphicsPixmapItem* m_opaqueItem = nullptr;
+    std::vector<QGraphicsItem*> m_layerItems;
+    std::vector<Layer> m_layers;
+    QImage m_scratch;  // where a layer is drawn before its drawn pixels are taken
+    bool m_layersEnabled = true;
+    bool m_wholePaint = false;  // the paint under way covers the whole viewport
+    int64_t m_layerRedraws = 0;
+
     QRectF m_preTransformRect;
     std::array<int, 4> m_margins{{0, 0, 0, 0}};
     bool m_mouseInside = false;

@@ -152,7 +152,6 @@ void WedgeWidget::_SetupScene(bool bathymetric, bool noDepthLabels, bool labelAt
 
     m_view = new ScalingGraphicsView(m_scene, this);
     m_view->setAlignment(Qt::AlignCenter);
-    m_view->setCacheMode(QGraphicsView::CacheBackground);
     m_view->setMinimumSize(10, 10);
     m_view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_view->setMouseTracking(true);
@@ -160,8 +159,8 @@ void WedgeWidget::_SetupScene(bool bathymetric, bool noDepthLabels, bool labelAt
     auto* viewport = new QWidget;
     viewport->setMouseTracking(true);
     m_view->setViewport(viewport);
-    // The cached scene background (an opaque brush) covers every pixel the viewport paints: no
-    // fill of its own underneath.
+    // The scene background (an opaque brush) and the opaque water-column image cover every pixel
+    // the viewport paints: no fill of its own underneath, and no background under the image.
     viewport->setAttribute(Qt::WA_OpaquePaintEvent);
     m_view->setRenderHints(m_view->renderHints() | QPainter::SmoothPixmapTransform);
     connect(m_view.data(), &ScalingGraphicsView::MouseMoved, this, &WedgeWidget::_OnMouseMove);
@@ -270,6 +269,19 @@ void WedgeWidget::_SetupScene(bool bathymetric, bool noDepthLabels, bool labelAt
         m_grid->setOpacity(0.5);
         m_scene->addItem(m_grid);
     }
+
+    // The overlays that change only with the geometry, the gates, the settings or the traced beam
+    // are drawn through the view's cached layers: those whose translucent strokes and texts never
+    // cross each other, so that their cached pixels composite to the bits drawing them gives. Not
+    // the depth grid (its labels lie over its lines) nor the range grid (arcs across radials).
+    std::vector<QGraphicsItem*> layered;
+    for (QGraphicsItem* item : std::initializer_list<QGraphicsItem*>{m_stopGateLine, m_startGateLine,
+                                                                      bathymetric ? m_grid : nullptr,
+                                                                      m_channelIndicator, m_leftRuler, m_rightRuler})
+        if (item)
+            layered.push_back(item);
+    m_view->setLayerItems(layered);
+    m_view->setOpaqueItem(m_waterColumnItem);
 
     m_privilegeLabel = new QLabel;
     m_privilegeLabel->setObjectName("privilegeLabel");

@@ -1,6 +1,6 @@
 // One wedge frame as the view shows it: a 1024 x 768 wedge image of a 512-beam scan from the real
-// image processor and presenter, 512 bottom points, the grids, gates and rulers, and the view
-// rendered into a 1280 x 1024 image; beside a bare smooth QPainter::drawImage of the same image
+// image processor and presenter, 512 bottom points, the grids, gates and rulers, and the view's
+// viewport painted through its paint event into a 1280 x 1024 image; beside a bare smooth QPainter::drawImage of the same image
 // into the same rectangle. Again with roll compensation, where every ping turns the wedge and all
 // items regenerate. Prints ms per frame, the ratio and the margin over 60 frames per second.
 
@@ -132,8 +132,8 @@ public:
         ShowImage(wc.image, wc.beam_angles);
         bottom.record_angles[0] = attitude;
         _ShowBathy(bottom);  // the bottom points, and the turn under roll compensation
-        QPainter painter(&target);
-        GetView()->render(&painter, QRectF(0, 0, kFrameWidth, kFrameHeight), GetView()->viewport()->rect());
+        // Through the viewport's own paint, as the window paints it.
+        GetView()->viewport()->render(&target, QPoint(), QRegion(), QWidget::RenderFlags());
     }
     // Where the image lands in the rendered frame.
     QRect ImageRect(const QImage& image) const
@@ -167,6 +167,9 @@ void BM_WedgeFrame(benchmark::State& state)
     }
     state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["updates/frame"] = double(updates) / double(std::max<int64_t>(1, state.iterations()));
+    // How often the cached overlay layers were drawn anew.
+    state.counters["layer redraws/frame"] =
+        double(wedge.GetView()->layerRedraws()) / double(std::max<int64_t>(1, state.iterations()));
 }
 
 void BM_BareDrawImage(benchmark::State& state)

@@ -8,6 +8,7 @@
 #include "views/DragableLineItem.h"
 #include "views/DualWedge.h"
 #include "views/GraphicsDistanceLineItem.h"
+#include "views/LabelExclusion.h"
 #include "views/PolyLineItem.h"
 #include "views/ScalingGraphicsView.h"
 #include "views/WedgeWidget.h"
@@ -22,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
 
 using namespace zelk_gui_facade;
 
@@ -520,6 +523,143 @@ TEST(WedgeWidget, TheMotionOverlayIsTheMarkedImageAtTheWaterColumnSize)
             const QImage want = expected(image, water);
             EXPECT_EQ(shown.size(), want.size()) << c.waterW << " " << c.marks.size();
             EXPECT_TRUE(shown == want) << c.waterW << "x" << c.waterH << " " << c.marks.size();
+        }
+    }
+}
+
+namespace {
+
+// A wedge painted as its window paints it: the viewport's paint event into an image.
+QImage Paint(TestWedge& wedge, QImage::Format format)
+{
+    QWidget* viewport = wedge.GetView()->viewport();
+    QImage image(viewport->size(), format);
+    image.fill(Qt::magenta);
+    viewport->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+    return image;
+}
+
+// The pixels where two paints differ: their count and the first few, empty when none.
+std::string Differences(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.format() != b.format())
+        return "different sizes or formats";
+    int count = 0;
+    std::string first;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y) && ++count <= 5)
+                first += " (" + std::to_string(x) + "," + std::to_string(y) + ") " +
+                         QString::number(a.pixel(x, y), 16).toStdString() + " vs " +
+                         QString::number(b.pixel(x, y), 16).toStdString();
+    return count ? std::to_string(count) + " pixels differ:" + first : std::string();
+}
+
+// A water-column image of the converter's size with a pattern of its own per ping.
+QImage WaterColumn(const CoordinateConverter& c, int ping)
+{
+    QImage image(c.GetImageWidth(), int(c.GetImageSize()), QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb((x * 7 + ping * 31) & 255, (y * 3 + x) & 255, (x ^ y ^ ping) & 255));
+    return image;
+}
+
+// A bottom that crosses the depth gates and the depth grid, of all qualities.
+ProcessedBathyData Bottom(int ping)
+{
+    ProcessedBathyData d;
+    for (int i = 0; i < 200; ++i) {
+        const double x = -30.0 + 0.3 * i;
+        d.points.emplace_back(x, 20.0 + 6.0 * std::sin(0.05 * i + ping));
+        d.classes.push_back(i % 5);
+    }
+    return d;
+}
+
+}  // namespace
+
+TEST(WedgeWidget, CachedOverlaysAndNoBackgroundUnderTheImagePaintWhatDrawingEverythingPaints)
+{
+    // Every step changes both wedges alike. The first paints as a plain graphics view: the whole
+    // cached background, then every item. The second leaves the background out under its opaque
+    // image and draws its rarely changing overlays through the view's cached layers. Each step's
+    // paints must match pixel for pixel, into either format of a backing store, wherever the image
+    // lands, when the layers are drawn and while they are reused.
+    for (const bool bathymetric : {true, false}) {
+        for (const QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
+            TestWedge plain(bathymetric), layered(bathymetric);
+            plain.GetView()->setLayersEnabled(false);
+            plain.GetView()->setOpaqueItem(nullptr);
+            plain.GetView()->setCacheMode(QGraphicsView::CacheBackground);
+            ASSERT_TRUE(layered.GetView()->layersEnabled());
+            WedgeSettings s;
+            s.bathymetricFrames = bathymetric;
+            s.metric = true;
+            s.showGridMode = 3;
+            s.bottomPointSize = 3;
+            s.displayTextSize = 10;
+            s.timeTrace = true;
+            DisplaySettings g = Geometry(1);
+            int ping = 0;
+            const struct {
+                const char* what;
+                std::function<void(TestWedge&)> change;
+            } steps[] = {
+                {"first ping",
+                 [&](TestWedge& w) {
+                     w._ApplySettings(s);
+                     w._ApplyGeometry(g);
+                     w.resize(900, 700);
+                     w.show();
+                 }},
+                {"next ping", [&](TestWedge&) {}},
+                {"deeper gates",
+                 [&](TestWedge& w) {
+                     DisplaySettings deeper = g;
+                     deeper.oldStopDepth = 24.0;
+                     deeper.oldStopRange = 24.0;
+                     w._ApplyGeometry(deeper);
+                 }},
+                {"feet",
+                 [&](TestWedge& w) {
+                     WedgeSettings feet = s;
+                     feet.metric = false;
+                     w._ApplySettings(feet);
+                 }},
+                {"traced beam", [&](TestWedge& w) { w.Channel()->SetBeam(40, 256); }},
+                {"kept-clear area",
+                 [&](TestWedge& w) {
+                     SetLabelExclusion(w.GetView()->viewport(), QRegion(0, 0, 260, 400));
+                 }},
+                {"range", [&](TestWedge& w) {
+                     DisplaySettings longer = g;
+                     longer.rangeSpan = 80.0;
+                     w._ApplyGeometry(longer);
+                 }},
+                {"size", [&](TestWedge& w) { w.resize(760, 640); }},
+            };
+            for (const auto& step : steps) {
+                SCOPED_TRACE(std::string(step.what) + (bathymetric ? " bathymetric" : " forward") +
+                             (format == QImage::Format_RGB32 ? " rgb32" : " argb32pm"));
+                ++ping;
+                const int64_t redraws = layered.GetView()->layerRedraws();
+                for (TestWedge* w : {&plain, &layered}) {
+                    step.change(*w);
+                    w->ShowImage(WaterColumn(*w->GetConverter(), ping), nullptr);
+                    w->_ShowBathy(Bottom(ping));
+                }
+                const QImage expected = Paint(plain, format);
+                for (int paint = 0; paint < 3; ++paint)
+                    ASSERT_EQ(Differences(Paint(layered, format), expected), "") << "paint " << paint;
+                // A change of the overlays draws the layers anew; a new ping alone reuses them, and
+                // so do gates a forward-looking wedge does not draw.
+                const std::string what = step.what;
+                if (what == "next ping" || (what == "deeper gates" && !bathymetric))
+                    EXPECT_EQ(layered.GetView()->layerRedraws(), redraws);
+                else
+                    EXPECT_GT(layered.GetView()->layerRedraws(), redraws);
+            }
         }
     }
 }
