@@ -232,7 +232,9 @@ TEST(ImageRecorder, ARecordingWithoutAPingLeavesNoUnreadableSession)
         recorder.Shutdown();
         EXPECT_EQ(QFileInfo::exists(folder + "/0/sonarFile.zqm"), c.ping);
         EXPECT_EQ(QFileInfo::exists(folder), c.ping || c.other);
-        if (c.other) EXPECT_TRUE(QFileInfo::exists(folder + "/" + c.other));
+        if (c.other) {
+            EXPECT_TRUE(QFileInfo::exists(folder + "/" + c.other));
+        }
         if (c.ping) {
             RecordedSession session;
             EXPECT_TRUE(session.OpenRecording(folder));

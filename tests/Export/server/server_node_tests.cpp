@@ -316,8 +316,9 @@ TEST(S7kServerNode, ConnectionsAreRemovedOnceAndReleaseTheirCounts)
         // off (the two race on the listener's thread), is queued by now and finds nothing.
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
-        if (s.HasMessage("Removing listener on Socket Descriptor: "))
+        if (s.HasMessage("Removing listener on Socket Descriptor: ")) {
             EXPECT_TRUE(log.Has("from listeners. Couldn't find it"));
+        }
         EXPECT_EQ(log.Count("Removing S7k Listener with socket descriptor"), 1u);
     }
     {

@@ -309,7 +309,7 @@ private:
             return;
         const QFontMetrics fm = w->fontMetrics();
         if (auto* label = qobject_cast<QLabel*>(w)) {
-            if (!label->pixmap() || label->pixmap()->isNull()) {
+            if (label->pixmap(Qt::ReturnByValue).isNull()) {
                 const QString text = Plain(label->text(), label->textFormat());
                 const QRect in = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(),
                                                                 -label->margin());

@@ -579,9 +579,10 @@ TEST(LookOfWindows, ExportedFramesOfARecording)
                 const QRect r(viewport->mapTo(view, it.value().topLeft()), it.value().size());
                 for (const QWidget* legend : {static_cast<const QWidget*>(view->GetColourLegend()),
                                               static_cast<const QWidget*>(view->GetQualityLegend())})
-                    if (legend && legend->isVisibleTo(view))
+                    if (legend && legend->isVisibleTo(view)) {
                         EXPECT_FALSE(QRect(legend->mapTo(view, QPoint(0, 0)), legend->size()).intersects(r))
                             << it.key().toStdString() << " under " << legend->metaObject()->className();
+                    }
             }
             look::Look look;
             WedgeTexts(view, look);

@@ -608,8 +608,9 @@ TEST_F(PanelsOnScreen, ForwardLookingPageItemsAndWhatTheyOpen)
     QCheckBox* subWedge = boxes3.at(2);
     QTest::mouseClick(subWedge, Qt::LeftButton, {}, QPoint(subWedge->width() / 2, subWedge->height() / 2));
     EXPECT_TRUE(WaitUntil([&] { return wedges.first()->GetSubWedgeSelector() != nullptr; }, 10000));
-    if (SubWedgeSelector* selector = wedges.first()->GetSubWedgeSelector())
+    if (SubWedgeSelector* selector = wedges.first()->GetSubWedgeSelector()) {
         EXPECT_NE(selector->scene(), nullptr);
+    }
 
     // Peripheral Controls and Motion Detection open their windows.
     const std::pair<const char*, const char*> openers[] = {{"peripheral_controls", "Open Rotator Controller"},
