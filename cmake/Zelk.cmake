@@ -169,8 +169,8 @@ endif()
 
 # Test and benchmark programs link with gold (several times quicker than the default linker on
 # these large static libraries) and without the libraries' debug information, which is most of
-# what a link writes: the test sources build without any (ZELK_TEST_CXX_FLAGS) and the symbol
-# table stays. Programs that ask for debug information themselves (-g), sanitizer programs (their
+# what a link writes; their own sources build without any (ZELK_TEST_CXX_FLAGS for the tests) and
+# the symbol table stays. Programs that ask for debug information themselves (-g), sanitizer programs (their
 # reports name file and line) and a build with ZELK_SANITIZE keep it, as do all programs when
 # ZELK_TEST_CXX_FLAGS is emptied to debug a test. Off: the default linker, all debug information.
 option(ZELK_LIGHT_TEST_LINKS "Link test and benchmark programs with gold and without debug information" ON)
@@ -217,6 +217,10 @@ function(_zelk_light_test_links dir)
         endforeach()
         if(NOT keep)
             target_link_options(${target} PRIVATE -Wl,--strip-debug)
+            # What the link drops is not generated either (the benchmarks' own sources).
+            if(NOT "-g0" IN_LIST options)
+                target_compile_options(${target} PRIVATE -g0)
+            endif()
         endif()
     endforeach()
     get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
