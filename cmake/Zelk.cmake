@@ -167,12 +167,13 @@ if(ZELK_SANITIZE)
     add_link_options(-fsanitize=${ZELK_SANITIZE})
 endif()
 
-# Test and benchmark programs link with gold (several times quicker than the default linker on
-# these large static libraries) and without the libraries' debug information, which is most of
-# what a link writes; their own sources build without any (ZELK_TEST_CXX_FLAGS for the tests) and
-# the symbol table stays. Programs that ask for debug information themselves (-g), sanitizer programs (their
-# reports name file and line) and a build with ZELK_SANITIZE keep it, as do all programs when
-# ZELK_TEST_CXX_FLAGS is emptied to debug a test. Off: the default linker, all debug information.
+# Test and benchmark programs link with gold (about twice as quick as the default linker on these
+# large static libraries) and without the libraries' debug information, which is most of what a
+# link reads and writes; their own sources build without any (ZELK_TEST_CXX_FLAGS for the tests)
+# and the symbol table stays. Programs that ask for debug information themselves (-g), sanitizer
+# programs (their reports name file and line) and a build with ZELK_SANITIZE keep it, as do all
+# programs when ZELK_TEST_CXX_FLAGS is emptied to debug a test. Off: the default linker and all
+# debug information, as the other programs link.
 option(ZELK_LIGHT_TEST_LINKS "Link test and benchmark programs with gold and without debug information" ON)
 
 # zelk_light_test_links(<dir>): applies ZELK_LIGHT_TEST_LINKS to every program of <dir> and its
