@@ -167,6 +167,69 @@ if(ZELK_SANITIZE)
     add_link_options(-fsanitize=${ZELK_SANITIZE})
 endif()
 
+# Test and benchmark programs link with gold (about twice as quick as the default linker on these
+# large static libraries) and without the libraries' debug information, which is most of what a
+# link reads and writes; their own sources build without any (ZELK_TEST_CXX_FLAGS for the tests)
+# and the symbol table stays. Programs that ask for debug information themselves (-g), sanitizer
+# programs (their reports name file and line) and a build with ZELK_SANITIZE keep it, as do all
+# programs when ZELK_TEST_CXX_FLAGS is emptied to debug a test. Off: the default linker and all
+# debug information, as the other programs link.
+option(ZELK_LIGHT_TEST_LINKS "Link test and benchmark programs with gold and without debug information" ON)
+
+# zelk_light_test_links(<dir>): applies ZELK_LIGHT_TEST_LINKS to every program of <dir> and its
+# sub-folders.
+function(zelk_light_test_links dir)
+    if(NOT ZELK_LIGHT_TEST_LINKS)
+        return()
+    endif()
+    include(CheckLinkerFlag)
+    check_linker_flag(CXX -fuse-ld=gold ZELK_HAVE_GOLD)
+    _zelk_light_test_links(${dir})
+endfunction()
+
+function(_zelk_light_test_links dir)
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target ${targets})
+        get_target_property(type ${target} TYPE)
+        if(NOT type STREQUAL "EXECUTABLE")
+            continue()
+        endif()
+        if(ZELK_HAVE_GOLD)
+            target_link_options(${target} PRIVATE -fuse-ld=gold)
+        endif()
+        set(keep FALSE)
+        if(ZELK_SANITIZE OR NOT "-g0" IN_LIST ZELK_TEST_CXX_FLAGS)
+            set(keep TRUE)
+        endif()
+        get_target_property(options ${target} COMPILE_OPTIONS)
+        foreach(option IN LISTS options)
+            if(option MATCHES "^-g($|[1-3]|gdb|dwarf)" OR option MATCHES "^-fsanitize=")
+                set(keep TRUE)
+            endif()
+        endforeach()
+        get_target_property(libs ${target} LINK_LIBRARIES)
+        foreach(lib IN LISTS libs)
+            if(TARGET ${lib})
+                get_target_property(instrumented ${lib} ZELK_INSTRUMENTED)
+                if(instrumented)
+                    set(keep TRUE)
+                endif()
+            endif()
+        endforeach()
+        if(NOT keep)
+            target_link_options(${target} PRIVATE -Wl,--strip-debug)
+            # What the link drops is not generated either (the benchmarks' own sources).
+            if(NOT "-g0" IN_LIST options)
+                target_compile_options(${target} PRIVATE -g0)
+            endif()
+        endif()
+    endforeach()
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(sub ${subdirs})
+        _zelk_light_test_links(${sub})
+    endforeach()
+endfunction()
+
 # zelk_test(<name> LABEL <label> LIBS ... [SOURCES ...] [EXCLUDE <regex>...] [PRECOMPILE <header>...]):
 # the GoogleTest program of a test folder; PRECOMPILE names the fixture headers most of its sources
 # include (see zelk_test_precompile). Every .cpp directly in the folder is one of its sources (test
@@ -253,7 +316,9 @@ endfunction()
 # library of the sources of the given libraries whose file names match, compiled with the
 # sanitizers named (default "address,undefined"), for fuzz and check programs that link the
 # libraries themselves for everything else. A pattern that matches no source of the libraries
-# is an error, so a rename cannot leave code unchecked.
+# is an error, so a rename cannot leave code unchecked. The copies build at -O1 with line tables
+# only (-g1): what the sanitizers' reports need (function, file and line of every frame), at half
+# the compile time of the build's full debug information.
 function(zelk_instrumented_objects name)
     cmake_parse_arguments(ZI "" "SANITIZE" "FROM;MATCH" ${ARGN})
     if(NOT ZI_SANITIZE)
@@ -281,15 +346,47 @@ function(zelk_instrumented_objects name)
     endforeach()
     list(REMOVE_DUPLICATES picked)
     add_library(${name} OBJECT ${picked})
-    set(flags -fsanitize=${ZI_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    set(flags -O1 -g1 -fsanitize=${ZI_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
         list(APPEND flags -fsanitize=fuzzer-no-link)
     endif()
     target_compile_options(${name} PRIVATE ${ZELK_WARNINGS} ${flags})
     target_link_options(${name} INTERFACE -fsanitize=${ZI_SANITIZE})
+    set_target_properties(${name} PROPERTIES ZELK_INSTRUMENTED TRUE)
     foreach(lib IN LISTS ZI_FROM)
         target_link_libraries(${name} PUBLIC ${lib})
     endforeach()
+endfunction()
+
+# zelk_test_objects(<var> <test> [MATCH <regex>...]): the compiled objects of the test program
+# <test> (all of them, or those of its sources whose file names match, and its meta-object code
+# when "mocs_compilation" is named), for a second program that runs the same tests against
+# instrumented copies of the code under test (zelk_instrumented_objects) instead of compiling the
+# test sources again. A pattern that matches no source of <test> is an error.
+function(zelk_test_objects var test)
+    cmake_parse_arguments(ZO "" "" "MATCH" ${ARGN})
+    if(NOT TARGET ${test})
+        message(FATAL_ERROR "zelk_test_objects: no test program ${test} in this build (${CMAKE_CURRENT_SOURCE_DIR} "
+                            "runs its tests; leave both folders out, or neither)")
+    endif()
+    if(NOT ZO_MATCH)
+        set(${var} $<TARGET_OBJECTS:${test}> PARENT_SCOPE)
+        return()
+    endif()
+    get_target_property(sources ${test} SOURCES)
+    set(alternatives)
+    foreach(pattern IN LISTS ZO_MATCH)
+        if(NOT pattern STREQUAL "mocs_compilation")
+            set(found ${sources})
+            list(FILTER found INCLUDE REGEX "/${pattern}\\.cpp$")
+            if(NOT found)
+                message(FATAL_ERROR "zelk_test_objects: no source of ${test} matches '${pattern}'")
+            endif()
+        endif()
+        list(APPEND alternatives ${pattern})
+    endforeach()
+    list(JOIN alternatives "|" regex)
+    set(${var} "$<FILTER:$<TARGET_OBJECTS:${test}>,INCLUDE,/(${regex})\\.cpp\\.o$>" PARENT_SCOPE)
 endfunction()
 
 # Every library a target links, directly or through others (outside libraries included).

@@ -28,7 +28,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <thread>
 
@@ -36,8 +40,21 @@ namespace {
 
 constexpr int kStatusPort = 40803;
 constexpr int kControlPort = 40804;
-// The database of this program (the instrumented copy runs beside it with its own).
-const std::string kDb = ZELK_HUB_DATABASE;
+// The database of this program: $ZELK_HUB_DATABASE, "hub" when unset (ctest gives the instrumented
+// copy, which runs beside this one, a database of its own). A plain lower-case identifier only,
+// since it stands in SQL texts.
+std::string HubDatabaseName()
+{
+    const std::string name = qEnvironmentVariable("ZELK_HUB_DATABASE", QStringLiteral("hub")).toStdString();
+    const bool plain = !name.empty() && name.size() <= 63 && !std::isdigit(static_cast<unsigned char>(name[0]))
+        && std::all_of(name.begin(), name.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; });
+    if (!plain) {
+        std::cerr << "ZELK_HUB_DATABASE must be a lower-case identifier (a-z, 0-9, _), not '" << name << "'\n";
+        std::exit(2);
+    }
+    return name;
+}
+const std::string kDb = HubDatabaseName();
 
 class MemoryStore : public ICredentialStore {
 public:

@@ -27,12 +27,16 @@ QJsonObject ReadLine(QProcess& client)
     return QJsonDocument::fromJson(client.readLine()).object();
 }
 
+// The program runs under AddressSanitizer: these sources are compiled once, and the instrumented
+// copy links its runtime (which defines __asan_init) with them.
+extern "C" void __asan_init() __attribute__((weak));
+bool UnderAddressSanitizer()
+{
+    return &__asan_init != nullptr;
+}
+
 // Far above normal use; AddressSanitizer keeps freed blocks in its quarantine (256 MiB).
-#if defined(__SANITIZE_ADDRESS__)
-constexpr long kGrowthBoundMiB = 600;
-#else
-constexpr long kGrowthBoundMiB = 200;
-#endif
+const long kGrowthBoundMiB = UnderAddressSanitizer() ? 600 : 200;
 
 }  // namespace
 
@@ -121,10 +125,8 @@ TEST_F(ServicesTest, APingingClientThatNeverReadsIsClosedAndOthersAreServed)
     EXPECT_FALSE(result.value("error").isNull()) << "the server never dropped the client";
     EXPECT_LT(result.value("pings").toDouble(), 4000000.0);
     EXPECT_EQ(log.Count("closes the client 127.0.0.1:"), 1u);
-#ifndef __SANITIZE_ADDRESS__
     // The address sanitizer's shadow and quarantine make the resident size no measure of the queue.
-    EXPECT_LT(MaxResidentMiB() - before, 64);
-#else
-    (void)before;
-#endif
+    if (!UnderAddressSanitizer()) {
+        EXPECT_LT(MaxResidentMiB() - before, 64);
+    }
 }
