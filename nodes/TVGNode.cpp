@@ -124,21 +124,21 @@ void CompensateTVG::_Multiply(float* data, int64_t rows, int64_t columns) {
     if (_Fits(rows, columns)) _MultiplyRows(data, 0, rows, columns);
 }
 
-void CompensateTVG::_ApplyFloat(float* data, int64_t rows, int64_t columns) {
+void CompensateTVG::_FollowShape(int64_t rows, int64_t columns) {
     if (rows != m_rows.load() || columns != m_columns.load()) {
         m_rows.store(int32_t(rows));
         m_columns.store(int32_t(columns));
         Recompute();
     }
+}
+
+void CompensateTVG::_ApplyFloat(float* data, int64_t rows, int64_t columns) {
+    _FollowShape(rows, columns);
     _Multiply(data, rows, columns);
 }
 
 void CompensateTVG::_ApplyInteger(uint8_t* samples, int bytesPerSample, int64_t rows, int64_t columns) {
-    if (rows != m_rows.load() || columns != m_columns.load()) {
-        m_rows.store(int32_t(rows));
-        m_columns.store(int32_t(columns));
-        Recompute();
-    }
+    _FollowShape(rows, columns);
     std::lock_guard<std::mutex> lock(m_lock);
     // Without a fitting table the samples stay as they are (integers go through floats exactly).
     if (!_Fits(rows, columns)) return;
@@ -215,11 +215,7 @@ void CompensateWCTVG::ApplyDeferred(SonarScan32f& record, int64_t beams, int64_t
     if (!IsActive()) return _UpdateRanges(startRange, endRange);
     _UpdateRangesAndCounts(startRange, endRange, samplesPerBeam, beams);
     const int64_t rows = samplesPerBeam, columns = beams;
-    if (rows != m_rows.load() || columns != m_columns.load()) {
-        m_rows.store(int32_t(rows));
-        m_columns.store(int32_t(columns));
-        Recompute();
-    }
+    _FollowShape(rows, columns);
     std::lock_guard<std::mutex> lock(m_lock);
     if (!_Fits(rows, columns)) return;
     float* f = record.AddRowStage(false).values.data();

@@ -50,6 +50,8 @@ protected:
     // when the table matches it. Caller checks IsActive.
     void _ApplyFloat(float* data, int64_t rows, int64_t columns);
     void _ApplyInteger(uint8_t* samples, int bytesPerSample, int64_t rows, int64_t columns);
+    // Takes a new image shape and recomputes the table for it.
+    void _FollowShape(int64_t rows, int64_t columns);
     // Multiplies a rows × columns image by the table when the table fits it (takes the lock).
     void _Multiply(float* data, int64_t rows, int64_t columns);
     // Under the lock: the table fits a rows × columns image.

@@ -250,8 +250,9 @@ TEST_F(SonarStateTest, BandwidthTableSizesAreBounded) {
         BandwidthSweeptimeProvider table;
         table.ReadTable(*OpenIniFile(path));
         ASSERT_EQ(table.GetTable().size(), c.entries);
-        if (c.entries)
+        if (c.entries) {
             EXPECT_EQ(table.GetTable()[0].ranges.size(), c.ranged);
+        }
         if (*c.warning)
             EXPECT_EQ(log.Count(c.warning), 1u);
         else

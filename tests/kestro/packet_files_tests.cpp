@@ -29,7 +29,9 @@ using File = std::unique_ptr<FILE, FileCloser>;
 
 File TempFile(const Bytes& bytes) {
     File f(std::tmpfile());
-    if (f && !bytes.empty()) EXPECT_EQ(fwrite(bytes.data(), 1, bytes.size(), f.get()), bytes.size());
+    if (f && !bytes.empty()) {
+        EXPECT_EQ(fwrite(bytes.data(), 1, bytes.size(), f.get()), bytes.size());
+    }
     if (f) rewind(f.get());
     return f;
 }

@@ -129,7 +129,9 @@ TEST(S7kChain, DeferredWaterColumnGivesTodaysRecordsBitForBit) {
         }
         // The session saturates and recovers: both states were seen.
         EXPECT_TRUE(sawSaturated);
-        if (withStatus) EXPECT_EQ(deferred.manager.GetS7kSettings().values[7], 1);
+        if (withStatus) {
+            EXPECT_EQ(deferred.manager.GetS7kSettings().values[7], 1);
+        }
     }
 }
 
