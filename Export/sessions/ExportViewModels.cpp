@@ -238,18 +238,14 @@ void ImageExportViewModel::Initialize()
 }
 
 namespace {
-// Makes the folder (one level) when it is missing; false when it is not there afterwards.
-bool MakeFolder(const QString& folder)
-{
-    if (QFileInfo(folder).isDir())
-        return true;
-    QDir().mkdir(folder);
-    return QFileInfo(folder).isDir();
-}
-
-// Why the folder cannot take the image files; empty when it can.
+// Makes the folder (one level) when it is missing; why it cannot take the image files, empty
+// when it can.
 QString FolderProblem(const QString& folder)
 {
+    if (!QFileInfo(folder).isDir())
+        QDir().mkdir(folder);
+    if (!QFileInfo(folder).isDir())
+        return QStringLiteral("The folder %1 cannot be created.").arg(folder);
     const QByteArray path = QFile::encodeName(folder);
     if (::access(path.constData(), W_OK | X_OK) != 0)
         return QStringLiteral("The folder %1 cannot take the image files: %2")
@@ -287,10 +283,6 @@ void ImageExportViewModel::Export(QString folder, QString format, unsigned first
                                                     .arg(lastPing)));
         return;
     }
-    if (!MakeFolder(folder)) {
-        emit ExportError(ErrorText(Q_FUNC_INFO, QStringLiteral("The folder %1 cannot be created.").arg(folder)));
-        return;
-    }
     const QString problem = FolderProblem(folder);
     if (!problem.isEmpty()) {
         emit ExportError(ErrorText(Q_FUNC_INFO, problem));
@@ -313,10 +305,6 @@ void ImageExportViewModel::ExportCurrentPing()
         return;
     }
     const QString folder = _DefaultFolder();
-    if (!MakeFolder(folder)) {
-        emit ExportError(ErrorText(Q_FUNC_INFO, QStringLiteral("The folder %1 cannot be created.").arg(folder)));
-        return;
-    }
     const QString problem = FolderProblem(folder);
     if (!problem.isEmpty()) {
         emit ExportError(ErrorText(Q_FUNC_INFO, problem));

@@ -37,14 +37,7 @@ protected:
     // once the facade reports the head's controls usable and the query client is connected.
     void Connect(const QString& partNumber, const std::function<void()>& bind)
     {
-        SettingsPtr factory = OpenSonarKindFactorySettings(KestroHeadInfo()->GetModelKind(), false);
-        factory->setValue("Firmware/expected_version", "5.5.93");
-        factory->setValue("Firmware/expected_fpga", "7141-master");
-        factory->sync();
-        SettingsPtr sonar = OpenSonarSettings(partNumber + "_1234", true);
-        sonar->setValue("Config/trigger_mode", 0);
-        sonar->setValue("Gui/use_passive_connection", false);
-        sonar->sync();
+        PrepareHeadSettings(partNumber, KestroHeadInfo()->GetModelKind(), {"1234"});
         ASSERT_TRUE(head.Start("127.0.0.1", "1234", partNumber));
         bind();
         auto info = RequestHead("127.0.0.1", "1234", 0);

@@ -487,14 +487,7 @@ public:
     void Record(const QString& session)
     {
         SetSonarBuilderFactory(nullptr);
-        SettingsPtr factory = OpenSonarKindFactorySettings(KestroHeadInfo()->GetModelKind(), false);
-        factory->setValue("Firmware/expected_version", "5.5.93");
-        factory->setValue("Firmware/expected_fpga", "7141-master");
-        factory->sync();
-        SettingsPtr sonar = OpenSonarSettings(kKestroPartNumber + "_1234", true);
-        sonar->setValue("Config/trigger_mode", 0);
-        sonar->setValue("Gui/use_passive_connection", false);
-        sonar->sync();
+        PrepareHeadSettings(kKestroPartNumber, KestroHeadInfo()->GetModelKind(), {"1234"});
         ASSERT_TRUE(m_head.Start("127.0.0.1", "1234"));
         auto request = std::make_shared<ConnectionRequest>();
         request->SetPrimary(RequestHead("127.0.0.1", "1234", 0));

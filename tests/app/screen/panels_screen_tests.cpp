@@ -223,6 +223,21 @@ void ApplyNtp(OptionsDialog* dialog)
     QTest::mouseClick(apply, Qt::LeftButton);
 }
 
+// The item's Options button opens the options dialog; its NTP choice reaches the head.
+void ExpectNtpReachesTheHead(SettingsPanel* page, QScrollArea* scroll, const QString& key)
+{
+    PanelItem* item = Item(page, key);
+    ASSERT_NE(item, nullptr);
+    OpenItem(scroll, item);
+    auto* options = item->findChild<QPushButton*>("optionsButton");
+    ASSERT_NE(options, nullptr);
+    EXPECT_TRUE(WithModal<OptionsDialog>(options, [](OptionsDialog* d) { ApplyNtp(d); }));
+    HeadQuery query;
+    ASSERT_TRUE(query.Open("127.0.0.1"));
+    EXPECT_TRUE(WaitUntil([&] { return query.Line("set_time_source").startsWith("set_time_source 1 "); }, 20000))
+        << query.Line("set_time_source").toStdString();
+}
+
 class PanelsOnScreen : public ::testing::Test {
 protected:
     void SetUp() override
@@ -416,16 +431,7 @@ TEST_F(PanelsOnScreen, BathymetricPageItemsAndWhatTheyOpen)
     terminal->close();
 
     // Advanced > Options > Timing: NTP reaches the head.
-    PanelItem* advanced = Item(page, "bathy_algorithm");
-    ASSERT_NE(advanced, nullptr);
-    OpenItem(scroll, advanced);
-    auto* options = advanced->findChild<QPushButton*>("optionsButton");
-    ASSERT_NE(options, nullptr);
-    EXPECT_TRUE(WithModal<OptionsDialog>(options, [](OptionsDialog* d) { ApplyNtp(d); }));
-    HeadQuery query;
-    ASSERT_TRUE(query.Open("127.0.0.1"));
-    EXPECT_TRUE(WaitUntil([&] { return query.Line("set_time_source").startsWith("set_time_source 1 "); }, 20000))
-        << query.Line("set_time_source").toStdString();
+    ASSERT_NO_FATAL_FAILURE(ExpectNtpReachesTheHead(page, scroll, "bathy_algorithm"));
 
     // Presets: both dialogs open.
     PanelItem* presets = Item(page, "predefinded_panel");
@@ -585,16 +591,7 @@ TEST_F(PanelsOnScreen, ForwardLookingPageItemsAndWhatTheyOpen)
     SettingsPanel* page = WaitForPage(FwdPanelGroup);
     ASSERT_NO_FATAL_FAILURE(CheckPage(page, 10, "ZELK_PANELS_FWD_PNG"));
 
-    PanelItem* advanced = Item(page, "advanced_settings");
-    ASSERT_NE(advanced, nullptr);
-    OpenItem(scroll, advanced);
-    auto* options = advanced->findChild<QPushButton*>("optionsButton");
-    ASSERT_NE(options, nullptr);
-    EXPECT_TRUE(WithModal<OptionsDialog>(options, [](OptionsDialog* d) { ApplyNtp(d); }));
-    HeadQuery query;
-    ASSERT_TRUE(query.Open("127.0.0.1"));
-    EXPECT_TRUE(WaitUntil([&] { return query.Line("set_time_source").startsWith("set_time_source 1 "); }, 20000))
-        << query.Line("set_time_source").toStdString();
+    ASSERT_NO_FATAL_FAILURE(ExpectNtpReachesTheHead(page, scroll, "advanced_settings"));
 
     // Motion Detection > Sub-Wedge: the selector on the sonar's wedge.
     PanelItem* detection = Item(page, "motion_detection");

@@ -121,6 +121,22 @@ inline std::shared_ptr<SonarInfo> RequestHead(const QString& address, const QStr
     return head;
 }
 
+// Stored settings the heads of a part number are connected with: the firmware kestro reports,
+// active links.
+inline void PrepareHeadSettings(const QString& part, int kind, const QStringList& serials)
+{
+    SettingsPtr factory = OpenSonarKindFactorySettings(kind, false);
+    factory->setValue("Firmware/expected_version", "5.5.93");
+    factory->setValue("Firmware/expected_fpga", "7141-master");
+    factory->sync();
+    for (const QString& serial : serials) {
+        SettingsPtr sonar = OpenSonarSettings(part + "_" + serial, true);
+        sonar->setValue("Config/trigger_mode", 0);
+        sonar->setValue("Gui/use_passive_connection", false);
+        sonar->sync();
+    }
+}
+
 // The sub-facade under test, its machines' commands and its change signals.
 class VeduruHarness {
 protected:
@@ -218,16 +234,7 @@ protected:
         if (!QFile::exists(KestroProcess::Program()))
             GTEST_SKIP() << "kestro is not built beside the test binary";
         SetSonarBuilderFactory(nullptr);
-        SettingsPtr factory = OpenSonarKindFactorySettings(KestroHeadInfo()->GetModelKind(), false);
-        factory->setValue("Firmware/expected_version", "5.5.93");
-        factory->setValue("Firmware/expected_fpga", "7141-master");
-        factory->sync();
-        for (const char* id : {"62810-1-b_1234", "62810-1-b_1235"}) {
-            SettingsPtr sonar = OpenSonarSettings(QString::fromLatin1(id), true);
-            sonar->setValue("Config/trigger_mode", 0);
-            sonar->setValue("Gui/use_passive_connection", false);
-            sonar->sync();
-        }
+        PrepareHeadSettings(kKestroPartNumber, KestroHeadInfo()->GetModelKind(), {"1234", "1235"});
         ASSERT_TRUE(primaryHead.Start("127.0.0.1", "1234"));
         ASSERT_TRUE(secondaryHead.Start("127.0.0.2", "1235"));
     }

@@ -69,21 +69,6 @@ QString ProtegeList(const Veduru& veduru)
 
 bool RotatorFlag(const SonarInfo& info) { return info.rotatorFlag; }
 
-// Stored settings the heads are connected with: the firmware kestro reports, active links.
-void PrepareHeadSettings(const QString& part, int kind, const QStringList& serials)
-{
-    SettingsPtr factory = OpenSonarKindFactorySettings(kind, false);
-    factory->setValue("Firmware/expected_version", "5.5.93");
-    factory->setValue("Firmware/expected_fpga", "7141-master");
-    factory->sync();
-    for (const QString& serial : serials) {
-        SettingsPtr sonar = OpenSonarSettings(part + "_" + serial, true);
-        sonar->setValue("Config/trigger_mode", 0);
-        sonar->setValue("Gui/use_passive_connection", false);
-        sonar->sync();
-    }
-}
-
 class VeduruTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -107,6 +92,20 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     bool KestroBuilt() const { return QFile::exists(KestroProcess::Program()); }
+    // Starts kestro's head on 127.0.0.1, makes the top object, connects it and waits until the
+    // head's controls are enabled.
+    void ConnectKestro(KestroAt& head, std::shared_ptr<BathyVeduru>& bathy)
+    {
+        PrepareHeadSettings(kKestroPartNumber, 0, {"1234"});
+        ASSERT_TRUE(head.Start("127.0.0.1", "1234"));
+        Make();
+        auto request = std::make_shared<ConnectionRequest>();
+        request->SetPrimary(RequestHead("127.0.0.1", "1234", 0));
+        veduru->Connect(request);
+        bathy = veduru->GetBathyVeduru(1);
+        ASSERT_TRUE(bathy);
+        ASSERT_TRUE(WaitUntil([&] { return bathy->GetBathyState().controlsEnabled; }, 30000));
+    }
 
     QObject receiver;
     std::unique_ptr<Veduru> veduru;
@@ -376,16 +375,9 @@ TEST_F(VeduruTest, RecordingPingsRelayNoProtegesChangeWhileAProtegeChangeOrAConn
 {
     if (!KestroBuilt())
         GTEST_SKIP() << "kestro is not built beside the test binary";
-    PrepareHeadSettings(kKestroPartNumber, 0, {"1234"});
     KestroAt head;
-    ASSERT_TRUE(head.Start("127.0.0.1", "1234"));
-    Make();
-    auto request = std::make_shared<ConnectionRequest>();
-    request->SetPrimary(RequestHead("127.0.0.1", "1234", 0));
-    veduru->Connect(request);
-    const std::shared_ptr<BathyVeduru> bathy = veduru->GetBathyVeduru(1);
-    ASSERT_TRUE(bathy);
-    ASSERT_TRUE(WaitUntil([&] { return bathy->GetBathyState().controlsEnabled; }, 30000));
+    std::shared_ptr<BathyVeduru> bathy;
+    ASSERT_NO_FATAL_FAILURE(ConnectKestro(head, bathy));
     const auto relays = [&] {
         return std::count_if(hints.begin(), hints.end(), [](uint64_t h) { return h & VeduruHint::ProtegesChanged; });
     };
@@ -429,16 +421,9 @@ TEST_F(VeduruTest, StatusClientSeesConnectionAndRecordingAndTheRecordingPlaysBac
 {
     if (!KestroBuilt())
         GTEST_SKIP() << "kestro is not built beside the test binary";
-    PrepareHeadSettings(kKestroPartNumber, 0, {"1234"});
     KestroAt head;
-    ASSERT_TRUE(head.Start("127.0.0.1", "1234"));
-    Make();
-    auto request = std::make_shared<ConnectionRequest>();
-    request->SetPrimary(RequestHead("127.0.0.1", "1234", 0));
-    veduru->Connect(request);
-    const std::shared_ptr<BathyVeduru> bathy = veduru->GetBathyVeduru(1);
-    ASSERT_TRUE(bathy);
-    ASSERT_TRUE(WaitUntil([&] { return bathy->GetBathyState().controlsEnabled; }, 30000));
+    std::shared_ptr<BathyVeduru> bathy;
+    ASSERT_NO_FATAL_FAILURE(ConnectKestro(head, bathy));
 
 #if ZELK_FACADE_HAS_WEBSERVICE
     // Prints every system status as one line: "<connected> <recording>".

@@ -509,14 +509,7 @@ protected:
 // made.
 TEST_F(KeyTableOnKestro, BathymetricHeadThenItsRecording)
 {
-    SettingsPtr factory = OpenSonarKindFactorySettings(KestroHeadInfo()->GetModelKind(), false);
-    factory->setValue("Firmware/expected_version", "5.5.93");
-    factory->setValue("Firmware/expected_fpga", "7141-master");
-    factory->sync();
-    SettingsPtr sonar = OpenSonarSettings(kKestroPartNumber + "_1234", true);
-    sonar->setValue("Config/trigger_mode", 0);
-    sonar->setValue("Gui/use_passive_connection", false);
-    sonar->sync();
+    PrepareHeadSettings(kKestroPartNumber, KestroHeadInfo()->GetModelKind(), {"1234"});
     ASSERT_TRUE(head.Start("127.0.0.1", "1234"));
     ASSERT_NO_FATAL_FAILURE(ConnectHead(RequestHead("127.0.0.1", "1234", 0)));
     ASSERT_TRUE(focus.bathy);
