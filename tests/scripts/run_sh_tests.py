@@ -161,6 +161,23 @@ def xdotool(*args, timeout=60):
     return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=timeout)
 
 
+def find_window(name, timeout):
+    """xdotool's search for a window by name, waiting for it. A search can end with an X error
+    when a window it reads goes away meanwhile (a start-up window closing): it is asked again
+    until the deadline."""
+    deadline = time.time() + timeout
+    while True:
+        found = xdotool("search", "--sync", "--name", name, timeout=max(1.0, deadline - time.time()))
+        if found.stdout.split() or found.returncode == 0 or time.time() >= deadline:
+            return found
+
+
+def xdotool_said(result):
+    """What xdotool printed on its error stream and its exit status, for a failure's text."""
+    said = result.stderr.strip()
+    return f" (xdotool exit {result.returncode}: {said})" if said or result.returncode else ""
+
+
 def sonar_area_look(box):
     """Lit share and spreads of the sonar area, and the clock-error red in its two lower corners."""
     from PIL import ImageGrab
@@ -199,9 +216,9 @@ def window_start(build, work, png_variable):
     """One run.sh start with a display: the window connects, pings after Q and shows the wedge."""
     output = []
     proc = start(build, work, {"WAYLAND_DISPLAY": None, "QT_QPA_PLATFORM": None})
-    found = xdotool("search", "--sync", "--name", "Kavden ZELK GUI", timeout=90)
+    found = find_window("Kavden ZELK GUI", 90)
     wids = found.stdout.split()
-    if not check(bool(wids), "the main window appears"):
+    if not check(bool(wids), "the main window appears" + xdotool_said(found)):
         stop_and_check(proc, work, output)
         return
     wid = wids[0]
@@ -284,9 +301,9 @@ def forward(build):
         proc = start(build, work, {"WAYLAND_DISPLAY": None, "QT_QPA_PLATFORM": None}, options=["--forward-looking"])
         m = read_until(proc, output, r"^Simulated head (\S+):", 60)
         check(m is not None and m.group(1) == "62801-1-b_Simulator", "run.sh starts the forward-looking head")
-        found = xdotool("search", "--sync", "--name", "Kavden ZELK GUI", timeout=90)
+        found = find_window("Kavden ZELK GUI", 90)
         wids = found.stdout.split()
-        if not check(bool(wids), "the main window appears"):
+        if not check(bool(wids), "the main window appears" + xdotool_said(found)):
             stop_and_check(proc, work, output)
             return 0
         geometry = xdotool("getwindowgeometry", "--shell", wids[0]).stdout
