@@ -774,7 +774,7 @@ int main(int argc, char** argv)
         char bare[160] = "the bare windows not run";
         if (painting > 0)
             std::snprintf(bare, sizeof bare,
-                          "a bare window drawing a whole-window image %.2f ms per frame, ratio %.1f; idle bare "
+                          "a bare window drawing a whole-window image %.2f ms per frame, ratio %.1f (goal 1.3); idle bare "
                           "window %.1f us per ping period",
                           painting, guiPerPing / painting, idle * 1e3);
         // Goal: one ping period and one frame interval of a 60 Hz display.
@@ -789,8 +789,8 @@ int main(int argc, char** argv)
                           reporter.Counter("BM_WholeProgram60", "paint_p50_ms"), p99, period + frame,
                           p99 / (period + frame), painted);
         std::printf("whole program at %.1f pings/s, every chain on, recording, one 7k client: zelkgui %.2f ms CPU per "
-                    "ping over all threads (%.2f cores; goal 8 ms), the head (kestro) producing the pings %.3f ms, "
-                    "ratio %.1f; GUI thread %.1f %% of a core (goal 25 %%), %.2f ms per ping, %s; %s\n",
+                    "ping over all threads (%.2f cores), the head (kestro) producing the pings %.3f ms, "
+                    "ratio %.1f (goal 8); GUI thread %.1f %% of a core, %.2f ms per ping, %s; %s\n",
                     rate, perPing, reporter.Counter("BM_WholeProgram60", "cores"), kestroPerPing,
                     kestroPerPing > 0 ? perPing / kestroPerPing : 0.0, gui * 100.0, guiPerPing, bare, paint);
     }
