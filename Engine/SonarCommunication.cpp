@@ -5,8 +5,8 @@
 
 #include <QHostInfo>
 #include <QPointer>
-#include <QThread>
 #include <QRegularExpression>
+#include <QThread>
 #include <QTimer>
 
 #include <log4cpp/Category.hh>
