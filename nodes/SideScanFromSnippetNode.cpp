@@ -20,14 +20,6 @@ constexpr uint64_t kSplitBit = 0x0010000000000000ull;
 constexpr uint64_t kSideScanStreamingBit = 0x0000000002000000ull;
 constexpr uint64_t kSnippetStreamingBit = 0x0000000010000000ull;
 
-// line[i] = max(line[i], window[i]); also built for AVX2 where the processor has it.
-#if defined(__x86_64__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-void MaxInto(uint16_t* __restrict line, const uint16_t* __restrict window, size_t n) {
-    for (size_t i = 0; i < n; ++i) line[i] = std::max(line[i], window[i]);
-}
-
 int HeadIdOf(const std::string& sonarId) {
     const size_t hash = sonarId.rfind('#');
     if (hash == std::string::npos) return -1;
@@ -122,7 +114,7 @@ bool SideScanFromSnippetNode::_BuildLine(const SnippetScan& s, const std::vector
 
     SideScan& line = *m_output->GetData();
     std::vector<uint8_t> out = line.TakeSamples();
-    out.resize(L * 4);  // every pair is written below
+    out.assign(L * 4, 0);
     for (size_t j = 1; j < angles.size(); ++j)
         if (angles[j] < angles[j - 1]) {
             s_log.warn("Snippets Beams are not sorted as is assume");
@@ -130,34 +122,34 @@ bool SideScanFromSnippetNode::_BuildLine(const SnippetScan& s, const std::vector
         }
     const float split = float(double(m_splitDirection) * M_PI / 180.0);
     const size_t k = size_t(std::lower_bound(angles.begin(), angles.end(), split) - angles.begin());
-    const uint16_t* samples = reinterpret_cast<const uint16_t*>(s.samples.data());
-    // Each side is built on a line of its own, beam by beam: a beam's window, taken out of the
-    // sample-major record in blocks, is laid onto its side in one pass in which no sample
-    // waits for the one before. The larger value wins wherever windows overlap, so the order of
-    // the beams does not matter. A start is never below minStart; a window past the line's end
-    // is cut there; a beam left out adds nothing.
-    m_side[0].assign(L, 0);
-    m_side[1].assign(L, 0);
-    const size_t B = size_t(beams), W = size_t(window);
-    m_window.resize(kBeamBlock * W);
-    for (size_t j0 = 0; j0 < B; j0 += kBeamBlock) {
-        const size_t n = std::min(B - j0, kBeamBlock);
-        for (size_t i = 0; i < W; ++i) {
-            const uint16_t* row = samples + i * B + j0;
-            for (size_t j = 0; j < n; ++j) m_window[j * W + i] = row[j];
-        }
-        for (size_t j = 0; j < n; ++j) {
-            const size_t beam = j0 + j;
-            const int64_t offset = int64_t(starts[beam]) - minStart;
-            if ((matched && d[beam].quality == 0) || offset >= int64_t(L)) continue;
-            const size_t taken = size_t(std::min<int64_t>(window, int64_t(L) - offset));
-            MaxInto(m_side[beam < k ? 0 : 1].data() + offset, m_window.data() + j * W, taken);
-        }
-    }
     uint16_t* pairs = reinterpret_cast<uint16_t*>(out.data());
-    for (size_t p = 0; p < L; ++p) {
-        pairs[2 * p] = m_side[0][p];
-        pairs[2 * p + 1] = m_side[1][p];
+    const uint16_t* samples = reinterpret_cast<const uint16_t*>(s.samples.data());
+    // Where each beam's window lands in the line and how many of its samples fall inside it (a
+    // start is never below minStart; a window past the line's end is cut there, a beam left out
+    // takes none).
+    m_firstPair.resize(size_t(beams));
+    m_taken.resize(size_t(beams));
+    for (size_t j = 0; j < size_t(beams); ++j) {
+        const int64_t offset = int64_t(starts[j]) - minStart;
+        const bool left = (matched && d[j].quality == 0) || offset >= int64_t(L);
+        m_firstPair[j] = left ? 0 : size_t(offset) * 2 + (j < k ? 0 : 1);
+        m_taken[j] = left ? 0 : size_t(std::min<int64_t>(window, int64_t(L) - offset));
+    }
+    // The samples are sample-major: a block of neighbouring beams is read row by row, so each
+    // row's bytes are loaded once for the whole block instead of once a beam. The larger value
+    // wins wherever windows overlap, so the order of the beams does not matter.
+    constexpr size_t kBlock = 32;
+    for (size_t j0 = 0; j0 < size_t(beams); j0 += kBlock) {
+        const size_t j1 = std::min(size_t(beams), j0 + kBlock);
+        const size_t rows = *std::max_element(m_taken.begin() + long(j0), m_taken.begin() + long(j1));
+        for (size_t i = 0; i < rows; ++i) {
+            const uint16_t* row = samples + i * size_t(beams);
+            for (size_t j = j0; j < j1; ++j) {
+                if (i >= m_taken[j]) continue;
+                uint16_t& v = pairs[m_firstPair[j] + 2 * i];
+                v = std::max(v, row[j]);
+            }
+        }
     }
     SideScanHeader header;
     std::memset(&header, 0, sizeof(header));

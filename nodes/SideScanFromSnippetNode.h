@@ -39,9 +39,8 @@ private:
     SIDESCAN_PACKET m_output;
     float m_splitDirection = 0.0f;
     int m_headId = -1;
-    // The beams whose windows are taken out of a record together.
-    static constexpr size_t kBeamBlock = 16;
-    // The two sides of the line being built, and a block of beam windows, beam by beam.
-    std::vector<uint16_t> m_side[2];
-    std::vector<uint16_t> m_window;
+    // Per beam of the line being built: the index of its first sample in the line's pairs and
+    // the number of its samples that lie in the line.
+    std::vector<size_t> m_firstPair;
+    std::vector<size_t> m_taken;
 };
