@@ -5,6 +5,11 @@
 #include "model/SonarScan.h"
 
 #include <log4cpp/Category.hh>
+#include <zlib.h>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -36,6 +41,62 @@ float LoadF32(const uint8_t* p) {
 }
 
 bool IsError() { return SonarPacketDecoder::s_log.isPriorityEnabled(log4cpp::Priority::ERROR); }
+
+#if defined(__x86_64__)
+// zlib's CRC-32 of the bytes, for 64 bytes and more by carry-less multiplication: the bytes are
+// folded 64 at a time into four 128-bit remainders of the same value modulo the CRC polynomial,
+// those into one, and zlib takes that remainder's 16 bytes and the bytes that do not fill 16.
+// A 128-bit lane holds x^127 .. x^0 from bit 0 up (the CRC's bit order); a 64-bit constant holds
+// x^63 .. x^0 from bit 0 up, so a product comes out multiplied by x, which the constants
+// x^(T + 63) and x^(T - 1) modulo the polynomial (fold over T bits) make up for.
+__attribute__((target("pclmul,sse2"), always_inline)) inline __m128i Load(const uint8_t* q) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+}
+
+// The remainder x moved on by the bits the constants k are for.
+__attribute__((target("pclmul,sse2"), always_inline)) inline __m128i Fold(__m128i x, __m128i k) {
+    return _mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11));
+}
+
+__attribute__((target("pclmul,sse2"))) uint32_t FoldedCrc(uint32_t crc, const uint8_t* p, size_t n) {
+    const size_t whole = n & ~size_t(15);
+    const __m128i by512 = _mm_set_epi64x(int64_t(0xcad38e8f00000000ull), int64_t(0x653d982200000000ull));
+    const __m128i by128 = _mm_set_epi64x(int64_t(0x9ba54c6f00000000ull), int64_t(0x65673b4600000000ull));
+    // The starting register goes onto the first 32 bits, as the table method takes it.
+    __m128i x0 = _mm_xor_si128(Load(p), _mm_cvtsi32_si128(int(~crc)));
+    __m128i x1 = Load(p + 16), x2 = Load(p + 32), x3 = Load(p + 48);
+    size_t at = 64;
+    for (; whole - at >= 64; at += 64) {
+        x0 = _mm_xor_si128(Fold(x0, by512), Load(p + at));
+        x1 = _mm_xor_si128(Fold(x1, by512), Load(p + at + 16));
+        x2 = _mm_xor_si128(Fold(x2, by512), Load(p + at + 32));
+        x3 = _mm_xor_si128(Fold(x3, by512), Load(p + at + 48));
+    }
+    __m128i x = _mm_xor_si128(Fold(x0, by128), x1);
+    x = _mm_xor_si128(Fold(x, by128), x2);
+    x = _mm_xor_si128(Fold(x, by128), x3);
+    for (; whole - at >= 16; at += 16) x = _mm_xor_si128(Fold(x, by128), Load(p + at));
+    alignas(16) uint8_t rest[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(rest), x);
+    const uLong folded = crc32(0xFFFFFFFFul, rest, 16);
+    return uint32_t(crc32(folded, p + whole, uInt(n - whole)));
+}
+#endif
+
+}  // namespace
+
+uint32_t SonarPacketDecoder::PayloadCrc(const uint8_t* packet, size_t size) {
+    if (size <= kHeaderSize) return 0;
+    const uint8_t* p = packet + kHeaderSize;
+    const size_t n = size - kHeaderSize;
+#if defined(__x86_64__)
+    static const bool folding = __builtin_cpu_supports("pclmul");
+    if (folding && n >= 64 && n <= kMaxPacketSize) return FoldedCrc(0, p, n);
+#endif
+    return sonar_protocol::PayloadCrc(packet, size);
+}
+
+namespace {
 
 // Replaces complex (I, Q) int16 pairs by their u16 magnitudes.
 void ComplexToMagnitude(const uint8_t* src, size_t elements, uint8_t* dst) {
@@ -74,7 +135,7 @@ bool SonarPacketDecoder::CheckHeader(const SonarPacketHeader& h, uint32_t minSiz
 
 bool SonarPacketDecoder::CheckCrc(const uint8_t* packet) const {
     const SonarPacketHeader h = sonar_protocol::ReadHeader(packet);
-    if (sonar_protocol::PayloadCrc(packet, h.size) == h.crc) return true;
+    if (PayloadCrc(packet, h.size) == h.crc) return true;
     if (IsError())
         s_log.errorStream() << "CRC32 failed " << " - type: " << h.type << " - size: " << h.size
                             << " - version: " << h.version << " - crc: " << h.crc;

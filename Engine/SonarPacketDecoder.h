@@ -29,6 +29,9 @@ public:
     bool CheckHeader(const SonarPacketHeader& header, uint32_t minSize = sonar_protocol::kHeaderSize) const;
     // CRC-32 of bytes 24 .. size-1 equals the header's crc; logs the CRC error otherwise.
     bool CheckCrc(const uint8_t* packet) const;
+    // The CRC-32 (zlib's) of bytes 24 .. size-1, by carry-less multiplication where the processor
+    // has it; 0 for size <= 24.
+    static uint32_t PayloadCrc(const uint8_t* packet, size_t size);
 
     // Stream splitters: append the records of every complete packet in [bytes, bytes+count) to out,
     // set consumed to the leading bytes the caller must remove, and return out. What stays begins

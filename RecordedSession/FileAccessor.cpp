@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -227,6 +228,41 @@ void FileAccessor::_WriteAt(std::int64_t offset, const void* data, std::size_t s
         offset += n;
     }
     m_fileSize = std::max(m_fileSize, offset);
+}
+
+void FileAccessor::_WriteAtGathered(std::int64_t offset, std::vector<std::pair<const std::uint8_t*, std::size_t>>& pieces,
+                                    std::size_t size)
+{
+    CheckOffset(offset, size);
+    const std::int64_t end = offset + std::int64_t(size);
+    constexpr std::size_t kMaxPieces = 64;
+    iovec vectors[kMaxPieces];
+    std::size_t first = 0;
+    while (first < pieces.size()) {
+        const std::size_t count = std::min(pieces.size() - first, kMaxPieces);
+        for (std::size_t i = 0; i < count; ++i) {
+            vectors[i].iov_base = const_cast<std::uint8_t*>(pieces[first + i].first);
+            vectors[i].iov_len = pieces[first + i].second;
+        }
+        const ssize_t n = ::pwritev(m_fd, vectors, int(count), off_t(offset));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw std::runtime_error(std::string("Failed to write to file -- error: ") + std::strerror(errno));
+        }
+        if (n == 0) throw std::runtime_error("Failed to write to file -- nothing written");
+        offset += n;
+        // Past what was written; a piece written in part goes on from where the write stopped.
+        std::size_t done = std::size_t(n);
+        while (first < pieces.size() && done >= pieces[first].second) {
+            done -= pieces[first].second;
+            ++first;
+        }
+        if (done > 0) {
+            pieces[first].first += done;
+            pieces[first].second -= done;
+        }
+    }
+    m_fileSize = std::max(m_fileSize, end);
 }
 
 std::size_t FileAccessor::_ReadAt(std::int64_t offset, void* data, std::size_t size) const
@@ -615,6 +651,67 @@ void FileAccessor::WriteStream(std::int32_t streamId, std::int64_t& position, co
             _WritePartitionRecord(*p);
         }
     }
+}
+
+void FileAccessor::WriteStreamParts(std::int32_t streamId, std::int64_t& position,
+                                    const std::vector<std::pair<const void*, std::uint64_t>>& parts)
+{
+    _CheckWritable();
+    // The partition whose fill has grown over bytes already written, its record not yet.
+    std::shared_ptr<IPartitionInfo> grown;
+    auto settle = [&] {
+        if (!grown) return;
+        const std::shared_ptr<IPartitionInfo> p = std::move(grown);
+        grown.reset();
+        _WritePartitionRecord(*p);
+    };
+    std::vector<std::pair<const std::uint8_t*, std::size_t>> pieces;
+    std::size_t part = 0;
+    std::uint64_t used = 0;  // bytes of that part already written
+    try {
+        for (;;) {
+            while (part < parts.size() && used == parts[part].second) {
+                ++part;
+                used = 0;
+            }
+            if (part == parts.size()) break;
+            auto p = _GetPartition(streamId, position, true);
+            if (grown && grown != p) settle();
+            const std::int64_t relative = p->StreamPos2PartitionPos(position);
+            const std::int64_t room = p->GetCapacity() - relative;
+            if (room <= 0)
+                throw std::invalid_argument("Stream position " + std::to_string(position) +
+                                            " lies outside the stream's space");
+            // What of the parts fits into this partition, in order.
+            pieces.clear();
+            std::int64_t n = 0;
+            while (part < parts.size() && n < room) {
+                const std::uint64_t left = parts[part].second - used;
+                const std::uint64_t take = std::min<std::uint64_t>(left, std::uint64_t(room - n));
+                if (take > 0) pieces.emplace_back(static_cast<const std::uint8_t*>(parts[part].first) + used, std::size_t(take));
+                n += std::int64_t(take);
+                used += take;
+                if (used == parts[part].second) {
+                    ++part;
+                    used = 0;
+                }
+            }
+            _WriteAtGathered(p->PartitionPos2FilePos(relative), pieces, std::size_t(n));
+            position += n;
+            if (relative + n > p->GetFill()) {
+                p->SetFill(relative + n);
+                grown = p;
+            }
+        }
+    } catch (...) {
+        // The record covers what reached the file, as after the parts written one by one.
+        try {
+            settle();
+        } catch (...) {
+        }
+        throw;
+    }
+    settle();
 }
 
 std::int64_t FileAccessor::GetStreamLength(std::int32_t streamId) const

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "recording files are little-endian");
@@ -233,6 +234,11 @@ public:
                             std::int32_t count);
     void WriteStream(std::int32_t streamId, std::int64_t& position, const void* buffer, std::int32_t offset,
                      std::int32_t count);
+    // Writes the parts one after the other at the position, as WriteStream would one part after
+    // the other, with the same bytes in the file in the end: the parts that fall into one
+    // partition go in one system write, and its record once they are there.
+    void WriteStreamParts(std::int32_t streamId, std::int64_t& position,
+                          const std::vector<std::pair<const void*, std::uint64_t>>& parts);
     std::int64_t GetStreamLength(std::int32_t streamId) const;
     void SetStreamLength(std::int32_t streamId, std::int64_t length);
 
@@ -260,6 +266,9 @@ private:
     std::shared_ptr<IPartitionInfo> _CreatePartition(std::int32_t streamId, std::int64_t partitionSize);
     void _WriteHeader();
     void _WritePartitionRecord(IPartitionInfo& p);
+    // Writes the pieces (base, length), one after the other, at the file offset.
+    void _WriteAtGathered(std::int64_t offset, std::vector<std::pair<const std::uint8_t*, std::size_t>>& pieces,
+                          std::size_t size);
     void _CheckWritable() const;
     std::int64_t _FileSize() const;
     void _Extend(std::int64_t newSize);

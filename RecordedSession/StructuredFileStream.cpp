@@ -69,6 +69,19 @@ void PartStream::WriteAll(const void* buffer, std::uint64_t size)
     }
 }
 
+void PartStream::WriteParts(const std::vector<std::pair<const void*, std::uint64_t>>& parts)
+{
+    std::int64_t pos = std::int64_t(m_position);
+    // The position moves only over what reached the file.
+    try {
+        Container().WriteStreamParts(m_streamId, pos, parts);
+    } catch (...) {
+        m_position = std::uint64_t(pos);
+        throw;
+    }
+    m_position = std::uint64_t(pos);
+}
+
 void PartStream::Flush() { Container().Flush(); }
 
 void PartStream::Detach() { m_container.reset(); }

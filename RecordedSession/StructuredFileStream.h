@@ -8,6 +8,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class PartStream {
 public:
@@ -36,6 +38,8 @@ public:
     bool ReadExact(void* buffer, std::uint64_t size);
     // Writes size bytes in pieces of at most 1 GiB.
     void WriteAll(const void* buffer, std::uint64_t size);
+    // Writes the parts (bytes, size) one after the other, as WriteAll of each would.
+    void WriteParts(const std::vector<std::pair<const void*, std::uint64_t>>& parts);
 
 private:
     FileAccessor& Container() const;

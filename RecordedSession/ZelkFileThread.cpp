@@ -112,7 +112,9 @@ void ZelkFileThread::AddPacket(const std::shared_ptr<ZELKPacket>& packet)
     }
     if (m_recording) {
         m_queue.push_back(packet->Clone());
-        m_queueChanged.notify_one();
+        // The loop takes what is queued when its poll interval ends, a ping's records in one
+        // batch: it is not woken for every packet, only once the queue grows long.
+        if (m_queue.size() >= kWakeQueueLength) m_queueChanged.notify_one();
     }
 }
 
@@ -329,6 +331,7 @@ void ZelkFileThread::_RemovePinglessRecording() const
 void ZelkFileThread::WaitUntilWritten()
 {
     std::unique_lock<std::mutex> lock(m_queueMutex);
+    m_queueChanged.notify_all();
     m_written.wait(lock, [&] { return (m_queue.empty() && !m_batchInProgress) || m_loopEnded || !isRunning(); });
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // A writer thread owning one open recording file. Packets handed in while it records are
-// cloned into a queue and written in batches on the thread; the thread also keeps the segment
-// records (one stretch of pings per head and sonar setup) and copies the program log into
-// the file's log stream while recording. A failed write closes the file, ends the thread and
+// cloned into a queue and written in batches on the thread, each time its poll interval ends;
+// the thread also keeps the segment records (one stretch of pings per head and sonar setup)
+// and copies the program log into the file's log stream while recording. A failed write closes the file, ends the thread and
 // is reported through RecordingError.
 
 #include "RecordedSession/RecordingInfo.h"
@@ -33,6 +33,8 @@ class ZelkFileThread : public QThread {
 
 public:
     static constexpr std::chrono::milliseconds kDefaultPollInterval{5};
+    // Queued packets that wake the loop before its poll interval ends.
+    static constexpr size_t kWakeQueueLength = 64;
     // Makes the recording file of each start (a plain ZelkFile_V7 unless replaced).
     using FileFactory = std::function<std::unique_ptr<ZelkFile_V7>()>;
 

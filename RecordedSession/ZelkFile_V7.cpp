@@ -285,7 +285,7 @@ bool ZelkFile_V7::_WritePing(PingKind kind, bool secondary, IndexEntry entry,
     entries.push_back(entry);
     try {
         index->Write(&entry, 0, sizeof(entry));
-        for (const auto& [bytes, size] : parts) data->WriteAll(bytes, size);
+        data->WriteParts(parts);
     } catch (...) {
         entries.pop_back();
         throw;

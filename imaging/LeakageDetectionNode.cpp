@@ -12,7 +12,9 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -31,21 +33,83 @@ double Byte(double v) {
     return std::min(255.0, std::round(v));
 }
 
+#if defined(__x86_64__)
+// The step below, 64 pixels at a time with AVX-512BW from column c on: returns the first column
+// not done. A block whose heat does not change (no heat and no motion, as over most of a frame)
+// is not written back.
+__attribute__((target("avx512bw"))) int CoolAndHeatAvx512(const uint8_t* m, uint8_t* h, int c, int columns,
+                                                           uint8_t cooling, uint8_t heating, bool track, int hot,
+                                                           int& first, int& last) {
+    const __m512i cool = _mm512_set1_epi8(char(cooling)), warm = _mm512_set1_epi8(char(heating));
+    const __m512i one = _mm512_set1_epi8(1);
+    const __m512i above = _mm512_set1_epi8(char(track ? hot + 1 : 0));
+    for (; c + 64 <= columns; c += 64) {
+        const __m512i mv = _mm512_loadu_si512(m + c);
+        const __m512i hv = _mm512_loadu_si512(h + c);
+        // motion > 1 exactly where motion - 1 (saturating) is not 0.
+        const __mmask64 moving = _mm512_test_epi8_mask(_mm512_subs_epu8(mv, one), _mm512_subs_epu8(mv, one));
+        const __m512i out = _mm512_adds_epu8(_mm512_subs_epu8(hv, cool), _mm512_maskz_mov_epi8(moving, warm));
+        if (_mm512_cmpneq_epu8_mask(out, hv)) _mm512_storeu_si512(h + c, out);
+        if (track) {
+            const uint64_t hotBits = _mm512_cmpge_epu8_mask(out, above);
+            if (hotBits) {
+                first = std::min(first, c + __builtin_ctzll(hotBits));
+                last = std::max(last, c + 63 - __builtin_clzll(hotBits));
+            }
+        }
+    }
+    return c;
+}
+
+// The same, 32 pixels at a time with AVX2.
+__attribute__((target("avx2"))) int CoolAndHeatAvx2(const uint8_t* m, uint8_t* h, int c, int columns,
+                                                     uint8_t cooling, uint8_t heating, bool track, int hot, int& first,
+                                                     int& last) {
+    const __m256i cool = _mm256_set1_epi8(char(cooling)), warm = _mm256_set1_epi8(char(heating));
+    const __m256i one = _mm256_set1_epi8(1), zero = _mm256_setzero_si256();
+    const __m256i above = _mm256_set1_epi8(char(track ? hot + 1 : 0));
+    for (; c + 32 <= columns; c += 32) {
+        const __m256i mv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(m + c));
+        const __m256i hv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + c));
+        const __m256i still = _mm256_cmpeq_epi8(_mm256_subs_epu8(mv, one), zero);
+        const __m256i out = _mm256_adds_epu8(_mm256_subs_epu8(hv, cool), _mm256_andnot_si256(still, warm));
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(out, hv)) != -1)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(h + c), out);
+        if (track) {
+            const unsigned hotBits = unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(out, above), out)));
+            if (hotBits) {
+                first = std::min(first, c + __builtin_ctz(hotBits));
+                last = std::max(last, c + 31 - __builtin_clz(hotBits));
+            }
+        }
+    }
+    return c;
+}
+#endif
+
 // heat = saturate(saturate(heat - cooling) + (motion > 1 ? heating : 0)), pixel by pixel in one
 // pass: what thresholding the motion image and subtracting and adding whole images give. The
 // compiler does not turn these byte-wide saturating steps into vector instructions, so they
-// are written with SSE2 (16 pixels a step), the rest pixel by pixel. Returns the smallest
+// are written with AVX-512BW and AVX2 where the processor has them, then SSE2 (16 pixels a
+// step), each taking what the wider one left, the rest pixel by pixel. Returns the smallest
 // rectangle that holds every new heat above hot (all of the map when hot is below 0, an empty
 // one when no pixel is hotter).
 cv::Rect CoolAndHeat(const cv::Mat& motion, cv::Mat& heat, uint8_t cooling, uint8_t heating, int hot) {
     const int rows = heat.rows, columns = heat.cols;
     const bool track = hot >= 0 && hot < 255;
+#if defined(__x86_64__)
+    static const int wide = __builtin_cpu_supports("avx512bw") ? 2 : __builtin_cpu_supports("avx2") ? 1 : 0;
+#endif
     int top = rows, bottom = -1, left = columns, right = -1;
     for (int r = 0; r < rows; ++r) {
         const uint8_t* m = motion.ptr<uint8_t>(r);
         uint8_t* h = heat.ptr<uint8_t>(r);
         int first = columns, last = -1;
         int c = 0;
+#if defined(__x86_64__)
+        if (wide == 2) c = CoolAndHeatAvx512(m, h, c, columns, cooling, heating, track, hot, first, last);
+        if (wide >= 1) c = CoolAndHeatAvx2(m, h, c, columns, cooling, heating, track, hot, first, last);
+#endif
 #if defined(__SSE2__)
         const __m128i cool = _mm_set1_epi8(char(cooling)), warm = _mm_set1_epi8(char(heating));
         const __m128i one = _mm_set1_epi8(1), zero = _mm_setzero_si128();

@@ -124,14 +124,31 @@ bool SideScanFromSnippetNode::_BuildLine(const SnippetScan& s, const std::vector
     const size_t k = size_t(std::lower_bound(angles.begin(), angles.end(), split) - angles.begin());
     uint16_t* pairs = reinterpret_cast<uint16_t*>(out.data());
     const uint16_t* samples = reinterpret_cast<const uint16_t*>(s.samples.data());
+    // Where each beam's window lands in the line and how many of its samples fall inside it (a
+    // start is never below minStart; a window past the line's end is cut there, a beam left out
+    // takes none).
+    m_firstPair.resize(size_t(beams));
+    m_taken.resize(size_t(beams));
     for (size_t j = 0; j < size_t(beams); ++j) {
-        if (matched && d[j].quality == 0) continue;
-        const size_t side = j < k ? 0 : 1;
-        for (int64_t i = 0; i < window; ++i) {
-            const int64_t p = int64_t(starts[j]) + i - minStart;
-            if (p < 0 || p >= int64_t(L)) continue;
-            uint16_t& v = pairs[size_t(p) * 2 + side];
-            v = std::max(v, samples[size_t(i) * size_t(beams) + j]);
+        const int64_t offset = int64_t(starts[j]) - minStart;
+        const bool left = (matched && d[j].quality == 0) || offset >= int64_t(L);
+        m_firstPair[j] = left ? 0 : size_t(offset) * 2 + (j < k ? 0 : 1);
+        m_taken[j] = left ? 0 : size_t(std::min<int64_t>(window, int64_t(L) - offset));
+    }
+    // The samples are sample-major: a block of neighbouring beams is read row by row, so each
+    // row's bytes are loaded once for the whole block instead of once a beam. The larger value
+    // wins wherever windows overlap, so the order of the beams does not matter.
+    constexpr size_t kBlock = 32;
+    for (size_t j0 = 0; j0 < size_t(beams); j0 += kBlock) {
+        const size_t j1 = std::min(size_t(beams), j0 + kBlock);
+        const size_t rows = *std::max_element(m_taken.begin() + long(j0), m_taken.begin() + long(j1));
+        for (size_t i = 0; i < rows; ++i) {
+            const uint16_t* row = samples + i * size_t(beams);
+            for (size_t j = j0; j < j1; ++j) {
+                if (i >= m_taken[j]) continue;
+                uint16_t& v = pairs[m_firstPair[j] + 2 * i];
+                v = std::max(v, row[j]);
+            }
         }
     }
     SideScanHeader header;

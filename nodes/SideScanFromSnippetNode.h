@@ -39,4 +39,8 @@ private:
     SIDESCAN_PACKET m_output;
     float m_splitDirection = 0.0f;
     int m_headId = -1;
+    // Per beam of the line being built: the index of its first sample in the line's pairs and
+    // the number of its samples that lie in the line.
+    std::vector<size_t> m_firstPair;
+    std::vector<size_t> m_taken;
 };

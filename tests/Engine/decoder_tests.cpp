@@ -6,6 +6,7 @@
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cmath>
 
@@ -90,6 +91,27 @@ TEST(StreamDecoder, RejectedHeadersCostOneByteAndStreamResumes) {
         EXPECT_EQ(r.consumed, stream.size()) << c.name;
         EXPECT_TRUE(log.Has("Corrupt header  - type: ")) << c.name;
     }
+}
+
+TEST(StreamDecoder, PayloadCrcIsZlibsForEveryLengthAndAlignment) {
+    // Lengths around the 16- and 64-byte steps, long ones and the largest packet, at every
+    // alignment of the payload: the CRC the decoder checks is zlib's.
+    std::vector<uint8_t> bytes(sonar_protocol::kMaxPacketSize + 16);
+    uint32_t seed = 99;
+    for (auto& b : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        b = uint8_t(seed >> 16);
+    }
+    std::vector<size_t> sizes;
+    for (size_t n = 0; n <= 24 + 300; ++n) sizes.push_back(n);
+    for (size_t n : {1000u, 4096u + 24u, 65536u + 7u, 1000000u}) sizes.push_back(n);
+    sizes.push_back(sonar_protocol::kMaxPacketSize);
+    for (size_t offset = 0; offset < 16; ++offset)
+        for (const size_t size : sizes) {
+            const uint8_t* packet = bytes.data() + offset;
+            const uint32_t expected = size <= 24 ? 0 : uint32_t(crc32(0, packet + 24, uInt(size - 24)));
+            ASSERT_EQ(SonarPacketDecoder::PayloadCrc(packet, size), expected) << "size " << size << ", offset " << offset;
+        }
 }
 
 TEST(StreamDecoder, CrcMismatchDropsOnlyThatPacket) {

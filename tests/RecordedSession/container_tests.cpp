@@ -250,6 +250,63 @@ TEST(Container, FailedWritesAreReported)
     EXPECT_EQ(p, 0);
 }
 
+TEST(Container, PartsWrittenTogetherGiveTheFileOfPartsWrittenOneByOne)
+{
+    // Two streams written in turn in small partitions, so that parts cross partition ends and
+    // each stream's next partition is made behind the other's: a file written part by part and
+    // one written in gathered parts hold the same bytes, at every step and in the end.
+    TempFolder t;
+    const std::string onePath = t.File("one.zqm"), gatheredPath = t.File("gathered.zqm");
+    FileAccessor one(ZelkFileIdentifier()), gathered(ZelkFileIdentifier());
+    one.Create(W(onePath));
+    gathered.Create(W(gatheredPath));
+    const int a1 = one.RegisterStream("A", 4096), b1 = one.RegisterStream("B", 4096);
+    const int a2 = gathered.RegisterStream("A", 4096), b2 = gathered.RegisterStream("B", 4096);
+    std::vector<std::uint8_t> bytes(20000);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = std::uint8_t(i * 31 + i / 256);
+    const std::vector<std::vector<std::uint32_t>> writes = {
+        {100, 4000, 4},  {0, 8192, 0, 7}, {4096},       {3, 3, 3},      {9000, 1},
+        {4089},          {1, 1, 1, 1, 1}, {12000, 500}, {0},            {2000, 2000, 2000},
+    };
+    std::int64_t pos1[2] = {0, 0}, pos2[2] = {0, 0};
+    for (std::size_t w = 0; w < writes.size(); ++w) {
+        const int s = int(w % 2);
+        std::vector<std::pair<const void*, std::uint64_t>> parts;
+        std::size_t from = w * 37;
+        for (const std::uint32_t size : writes[w]) {
+            one.WriteStream(s ? b1 : a1, pos1[s], bytes.data() + from, 0, std::int32_t(size));
+            parts.emplace_back(bytes.data() + from, size);
+            from += size % 97;
+        }
+        gathered.WriteStreamParts(s ? b2 : a2, pos2[s], parts);
+        ASSERT_EQ(pos2[s], pos1[s]) << "write " << w;
+        ASSERT_EQ(FileBytes(gatheredPath), FileBytes(onePath)) << "write " << w;
+    }
+    EXPECT_EQ(gathered.GetStreamLength(a2), one.GetStreamLength(a1));
+    EXPECT_EQ(gathered.GetStreamLength(b2), one.GetStreamLength(b1));
+    EXPECT_GE(gathered.GetPartitionCount(), 4u);
+
+    // Parts that need a partition the system refuses: reported, the position moved over what
+    // reached the file, and the file as part by part.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit lim = old;
+    lim.rlim_cur = rlim_t(FileBytes(gatheredPath).size());
+    setrlimit(RLIMIT_FSIZE, &lim);
+    const std::string oneMessage = Message([&] {
+        one.WriteStream(a1, pos1[0], bytes.data(), 0, 10);
+        one.WriteStream(a1, pos1[0], bytes.data() + 10, 0, 9000);
+    });
+    const std::string gatheredMessage =
+        Message([&] { gathered.WriteStreamParts(a2, pos2[0], {{bytes.data(), 10}, {bytes.data() + 10, 9000}}); });
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_NE(gatheredMessage.find("Failed to"), std::string::npos) << gatheredMessage;
+    EXPECT_EQ(gatheredMessage, oneMessage);
+    EXPECT_EQ(pos2[0], pos1[0]);
+    EXPECT_EQ(FileBytes(gatheredPath), FileBytes(onePath));
+}
+
 TEST(NamedStreams, HandlesAndSeek)
 {
     TempFolder t;

@@ -100,28 +100,34 @@ TEST(LeakageDetectionNode, HeatRisesAndCoolsAsThePingsCome) {
 
 TEST(LeakageDetectionNode, HeatSaturatesBothWaysLikeWholeImageArithmetic) {
     // Motion values 0..255 (1 does not heat), heating 200 and cooling 3, on rows whose width is
-    // no multiple of 16: the heat is what threshold, saturating subtract and add give.
-    Fixture f;
-    LeakageDetectionParameters p;
-    p.heating_factor = 200;
-    p.cooling_factor = 3;
-    f.node.SetLeakageDetectionPars(p);
-    const int cols = 203;
-    cv::Mat reference = cv::Mat::zeros(kRows, cols, CV_8U);
-    for (int ping = 0; ping < 4; ++ping) {
-        const auto value = [ping](int s, int b) { return int((uint32_t(s * 131 + b * 7 + ping * 17) * 2654435761u) >> 24); };
-        auto scan = Scan(cols, 0, kRows / 10.0, 30, 150, 1, value);
-        const cv::Mat motion(kRows, cols, CV_8U, scan->samples.data());
-        cv::Mat heat;
-        cv::threshold(motion, heat, 1, 200, cv::THRESH_BINARY);
-        cv::subtract(reference, cv::Scalar(3), reference);
-        cv::add(reference, heat, reference);
-        f.node.ProcessPacket(std::make_shared<SonarScanPacket>(scan));
-        const cv::Mat got = f.node.GetHeat();
-        ASSERT_EQ(got.size(), reference.size());
-        EXPECT_EQ(cv::countNonZero(got != reference), 0) << "ping " << ping;
+    // no multiple of 16 (127 = 64 + 32 + 16 + 15 takes every vector width a processor offers),
+    // with still stretches where the heat stays: the heat is what threshold, saturating
+    // subtract and add give.
+    for (const int cols : {203, 127}) {
+        Fixture f;
+        LeakageDetectionParameters p;
+        p.heating_factor = 200;
+        p.cooling_factor = 3;
+        f.node.SetLeakageDetectionPars(p);
+        cv::Mat reference = cv::Mat::zeros(kRows, cols, CV_8U);
+        for (int ping = 0; ping < 6; ++ping) {
+            const auto value = [ping](int s, int b) {
+                if (s % 7 < ping % 3) return 0;
+                return int((uint32_t(s * 131 + b * 7 + ping * 17) * 2654435761u) >> 24);
+            };
+            auto scan = Scan(cols, 0, kRows / 10.0, 30, 150, 1, value);
+            const cv::Mat motion(kRows, cols, CV_8U, scan->samples.data());
+            cv::Mat heat;
+            cv::threshold(motion, heat, 1, 200, cv::THRESH_BINARY);
+            cv::subtract(reference, cv::Scalar(3), reference);
+            cv::add(reference, heat, reference);
+            f.node.ProcessPacket(std::make_shared<SonarScanPacket>(scan));
+            const cv::Mat got = f.node.GetHeat();
+            ASSERT_EQ(got.size(), reference.size());
+            EXPECT_EQ(cv::countNonZero(got != reference), 0) << "width " << cols << ", ping " << ping;
+        }
+        EXPECT_GT(cv::countNonZero(reference == 255), 0) << "some pixels saturate";
     }
-    EXPECT_GT(cv::countNonZero(reference == 255), 0) << "some pixels saturate";
 }
 
 TEST(LeakageDetectionNode, HotRegionsBecomePointsByArea) {
@@ -164,62 +170,67 @@ TEST(LeakageDetectionNode, OutlinesAndPointsAreThoseOfTheWholeHeatMap) {
     // Moving regions, with and without some at the map's edges, on rows whose width is no
     // multiple of 16: the heat map shown with its outlines and the points are what thresholding
     // the whole map and finding its outer outlines give, for thresholds below 0, at 0,
-    // fractional and high.
-    const int rows = 300, cols = 203;
-    for (bool edges : {false, true}) {
-        for (double threshold : {-5.0, 0.0, 3.5, 50.0, 200.0}) {
-            Fixture f;
-            LeakageDetectionParameters p;
-            p.heat_thresh = threshold;
-            p.size_thresh = 0;
-            p.heating_factor = 40;
-            p.cooling_factor = 3;
-            f.node.SetLeakageDetectionPars(p);
-            f.node.ShowLeakageHeatMap(true);
-            QSignalSpy spy(&f.node, &LeakageDetectionNode::HeatMapReady);
-            for (int ping = 0; ping < 24; ++ping) {
-                std::vector<Rect> r{{40 + 3 * ping, 60 + 2 * ping, 25, 30}, {200 - 4 * ping, 150, 9, 40}};
-                if (edges) {
-                    r.push_back({0, 0, 12, 9});
-                    r.push_back({rows - 7, cols - 5, 7, 5});
-                }
-                if (ping % 3 == 0) r.push_back({120, 17, 3, 100});
-                f.node.ProcessPacket(Motion(r, rows, cols));
-                ASSERT_EQ(spy.size(), ping + 1);
+    // fractional and high. At width 255 (64 + 64 + 64 + 32 + 16 + 15) a region moves over the
+    // seams where one vector width hands over to the next.
+    const int rows = 300;
+    for (const int cols : {203, 255}) {
+        for (bool edges : {false, true}) {
+            for (double threshold : {-5.0, 0.0, 3.5, 50.0, 200.0}) {
+                Fixture f;
+                LeakageDetectionParameters p;
+                p.heat_thresh = threshold;
+                p.size_thresh = 0;
+                p.heating_factor = 40;
+                p.cooling_factor = 3;
+                f.node.SetLeakageDetectionPars(p);
+                f.node.ShowLeakageHeatMap(true);
+                QSignalSpy spy(&f.node, &LeakageDetectionNode::HeatMapReady);
+                for (int ping = 0; ping < 24; ++ping) {
+                    std::vector<Rect> r{{40 + 3 * ping, 60 + 2 * ping, 25, 30}, {200 - 4 * ping, 150, 9, 40}};
+                    if (edges) {
+                        r.push_back({0, 0, 12, 9});
+                        r.push_back({rows - 7, cols - 5, 7, 5});
+                    }
+                    if (ping % 3 == 0) r.push_back({120, 17, 3, 100});
+                    if (cols == 255) r.push_back({150, 200 - ping, 6, 30});
+                    f.node.ProcessPacket(Motion(r, rows, cols));
+                    ASSERT_EQ(spy.size(), ping + 1);
 
-                const cv::Mat heat = f.node.GetHeat();
-                cv::Mat binary;
-                cv::threshold(heat, binary, std::floor(threshold), 255, cv::THRESH_BINARY);
-                std::vector<std::vector<cv::Point>> all, kept;
-                cv::findContours(binary, all, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
-                std::vector<double> areas;
-                for (const auto& outline : all) {
-                    const double m00 = cv::moments(outline, false).m00;
-                    if (!(m00 > 0.0)) continue;
-                    kept.push_back(outline);
-                    areas.push_back(m00);
-                }
-                cv::Mat drawn = heat.clone();
-                if (!kept.empty()) cv::drawContours(drawn, kept, -1, cv::Scalar(254), 2, cv::LINE_AA);
-                cv::Mat expected;
-                cv::normalize(drawn, expected, 0, 255, cv::NORM_MINMAX, CV_8U);
-                const QImage image = spy.back().at(0).value<QImage>();
-                ASSERT_EQ(image.width(), cols);
-                ASSERT_EQ(image.height(), rows);
-                int differing = 0;
-                for (int y = 0; y < rows; ++y)
-                    differing += std::memcmp(image.constScanLine(y), expected.ptr<uint8_t>(y), size_t(cols)) != 0;
-                EXPECT_EQ(differing, 0) << "threshold " << threshold << ", ping " << ping << ", edges " << edges;
+                    const cv::Mat heat = f.node.GetHeat();
+                    cv::Mat binary;
+                    cv::threshold(heat, binary, std::floor(threshold), 255, cv::THRESH_BINARY);
+                    std::vector<std::vector<cv::Point>> all, kept;
+                    cv::findContours(binary, all, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+                    std::vector<double> areas;
+                    for (const auto& outline : all) {
+                        const double m00 = cv::moments(outline, false).m00;
+                        if (!(m00 > 0.0)) continue;
+                        kept.push_back(outline);
+                        areas.push_back(m00);
+                    }
+                    cv::Mat drawn = heat.clone();
+                    if (!kept.empty()) cv::drawContours(drawn, kept, -1, cv::Scalar(254), 2, cv::LINE_AA);
+                    cv::Mat expected;
+                    cv::normalize(drawn, expected, 0, 255, cv::NORM_MINMAX, CV_8U);
+                    const QImage image = spy.back().at(0).value<QImage>();
+                    ASSERT_EQ(image.width(), cols);
+                    ASSERT_EQ(image.height(), rows);
+                    int differing = 0;
+                    for (int y = 0; y < rows; ++y)
+                        differing += std::memcmp(image.constScanLine(y), expected.ptr<uint8_t>(y), size_t(cols)) != 0;
+                    EXPECT_EQ(differing, 0) << "width " << cols << ", threshold " << threshold << ", ping " << ping
+                                        << ", edges " << edges;
 
-                // One point per area, largest first, in proportion to it.
-                std::sort(areas.begin(), areas.end(), std::greater<double>());
-                areas.erase(std::unique(areas.begin(), areas.end()), areas.end());
-                const auto points = f.node.GetLastDetections();
-                ASSERT_EQ(points.size(), areas.size()) << "threshold " << threshold << ", ping " << ping;
-                for (size_t i = 0; i < points.size(); ++i)
-                    EXPECT_NEAR(points[i].value / areas[i], points[0].value / areas[0], 1e-12);
+                    // One point per area, largest first, in proportion to it.
+                    std::sort(areas.begin(), areas.end(), std::greater<double>());
+                    areas.erase(std::unique(areas.begin(), areas.end()), areas.end());
+                    const auto points = f.node.GetLastDetections();
+                    ASSERT_EQ(points.size(), areas.size()) << "threshold " << threshold << ", ping " << ping;
+                    for (size_t i = 0; i < points.size(); ++i)
+                        EXPECT_NEAR(points[i].value / areas[i], points[0].value / areas[0], 1e-12);
+                }
+                EXPECT_FALSE(f.node.GetLastDetections().empty()) << "threshold " << threshold;
             }
-            EXPECT_FALSE(f.node.GetLastDetections().empty()) << "threshold " << threshold;
         }
     }
 }

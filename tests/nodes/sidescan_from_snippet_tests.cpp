@@ -157,3 +157,68 @@ TEST(SideScanFromSnippet, UnsortedBeamsWarn) {
     EXPECT_TRUE(Line(sink));
     EXPECT_EQ(log.Count("Snippets Beams are not sorted as is assume"), 1u);
 }
+
+namespace {
+// The line as laying each beam's window onto it one beam after the other gives.
+std::vector<uint16_t> ReferenceLine(const std::vector<Beam>& beams, bool matched, float split) {
+    const int64_t window = int64_t(beams.front().window.size());
+    int64_t minStart = beams.front().start, maxStart = -1;
+    for (const Beam& b : beams) minStart = std::min<int64_t>(minStart, b.start);
+    for (const Beam& b : beams)
+        if (!matched || (int64_t(b.detection) >= b.start - 10 * window && int64_t(b.detection) <= b.start + 10 * window))
+            maxStart = std::max<int64_t>(maxStart, b.start);
+    if (maxStart < 0) return {};
+    const size_t L = size_t(maxStart + window - minStart);
+    std::vector<uint16_t> pairs(2 * L, 0);
+    for (const Beam& b : beams) {
+        if (matched && b.quality == 0) continue;
+        const size_t side = b.angle < split ? 0 : 1;
+        for (int64_t i = 0; i < window; ++i) {
+            const int64_t p = int64_t(b.start) + i - minStart;
+            if (p >= int64_t(L)) continue;
+            uint16_t& v = pairs[size_t(p) * 2 + side];
+            v = std::max(v, b.window[size_t(i)]);
+        }
+    }
+    return pairs;
+}
+}  // namespace
+
+TEST(SideScanFromSnippet, LineIsTheLargestOfEveryWindowOverManyBeams) {
+    // Beam counts around and over the blocks the node reads together, windows that overlap,
+    // some that reach past the line's end (far from their detection), beams of quality 0, and
+    // pings of different sizes one after the other on one node.
+    SideScanFromSnippetNode node(true);
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (const int count : {100, 31, 64, 7, 33}) {
+        std::vector<Beam> beams;
+        for (int j = 0; j < count; ++j) {
+            Beam b;
+            b.angle = -1.0f + 2.0f * float(j) / float(count);
+            b.start = uint16_t(200 + next() % 60);
+            const bool far = next() % 9 == 0;
+            b.detection = far ? 5000 : b.start + 10;
+            b.quality = next() % 7 == 0 ? 0 : 3;
+            for (int i = 0; i < 40; ++i) b.window.push_back(uint16_t(next()));
+            beams.push_back(b);
+        }
+        for (const bool matched : {true, false}) {
+            Sink sink;
+            node.AddOutput(&sink);
+            auto ping = Ping(beams, 2, matched);
+            node.ProcessPacket(ping.second);
+            node.ProcessPacket(ping.first);
+            node.RemoveOutput(&sink);
+            const std::vector<uint16_t> expected = ReferenceLine(beams, matched, 0.0f);
+            const auto line = Line(sink);
+            ASSERT_TRUE(line) << count << " beams";
+            ASSERT_EQ(line->samples.size(), expected.size() * 2) << count << " beams";
+            EXPECT_EQ(std::memcmp(line->samples.data(), expected.data(), line->samples.size()), 0)
+                << count << " beams, matched " << matched;
+        }
+    }
+}
