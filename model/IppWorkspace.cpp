@@ -362,6 +362,7 @@ constexpr int kDot = 4;        // partial sums of a window's dot product (its we
 constexpr int kRowBlock = 8;   // rows filtered together along x, sharing each weight load
 constexpr int kColumnRun = 8;  // samples filtered together along y
 constexpr int kCopyRun = 256;  // outputs along x computed from one run of row copies
+constexpr int kAheadRows = 4;  // rows along y asked for ahead of their first use
 
 inline float Load(float v) { return v; }
 inline float Load(uint16_t v) { return float(v); }
@@ -452,8 +453,10 @@ void ResizeRowBlock(const float* in, size_t stride, int origin, const int* first
 #else
 #define ZELK_COLUMN_ROW_CLONES
 #endif
+// The `ahead` rows are fetched into cache on the way, over the same columns.
 template <typename Dst>
-ZELK_COLUMN_ROW_CLONES void ResizeColumnRow(const float* const* rows, int n, const float* w, int dw, Dst* out)
+ZELK_COLUMN_ROW_CLONES void ResizeColumnRow(const float* const* rows, int n, const float* w, int dw, Dst* out,
+                                            const float* const* ahead = nullptr, int aheadCount = 0)
 {
     int x = 0;
     // Four runs at a time in four vectors: their sums are independent, so the additions of one
@@ -462,6 +465,10 @@ ZELK_COLUMN_ROW_CLONES void ResizeColumnRow(const float* const* rows, int n, con
     typedef float Run __attribute__((vector_size(kColumnRun * sizeof(float))));
     for (; x + 4 * kColumnRun <= dw; x += 4 * kColumnRun) {
         Run a0 = {}, a1 = {}, a2 = {}, a3 = {};
+        for (int j = 0; j < aheadCount; ++j) {
+            __builtin_prefetch(ahead[j] + x);
+            __builtin_prefetch(ahead[j] + x + 16);
+        }
         for (int k = 0; k < n; ++k) {
             const float* in = rows[k] + x;
             const float wk = w[k];
@@ -664,12 +671,20 @@ bool IppWorkspace::_ResizeAlongY(const float* const* rows, int sh, int dw, Dst* 
     ResizeTaps& ty = *m_resizeY;
     ty.Fit(sh, dh, 1);
     m_resizeColumnRows.resize(size_t(ty.taps));
+    // While a row is made, the rows the next one adds are asked for, a run ahead of the sums:
+    // they come from memory (every kept row is read once a picture), the others from cache.
+    const float* ahead[kAheadRows];
     for (int i = 0; i < dh; ++i) {
         const int f = ty.first[size_t(i)], n = ty.count[size_t(i)];
         for (int k = 0; k < n; ++k)
             m_resizeColumnRows[size_t(k)] = rows[f + k];
+        int aheadCount = 0;
+        if (i + 1 < dh)
+            for (int r = f + n, to = ty.first[size_t(i + 1)] + ty.count[size_t(i + 1)];
+                 r < to && aheadCount < kAheadRows; ++r)
+                ahead[aheadCount++] = rows[r];
         ResizeColumnRow(m_resizeColumnRows.data(), n, ty.weights.data() + size_t(i) * size_t(ty.taps), dw,
-                        dst + size_t(i) * size_t(dw));
+                        dst + size_t(i) * size_t(dw), ahead, aheadCount);
     }
     return true;
 }
