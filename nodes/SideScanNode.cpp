@@ -3,6 +3,7 @@
 #include "model/SideScan.h"
 #include "model/SystemState.h"
 #include "nodes/NodeSupport.h"
+#include "nodes/PictureStages.h"
 
 #include <log4cpp/Category.hh>
 
@@ -386,7 +387,7 @@ void SideScanNode::_ProcessSideScan32f(const SIDESCAN32F_PACKET& packet) {
     RunGuarded(s_log, "SideScanNode::_ProcessSideScan32f", [&] {
         const SideScan32f& scan = RecordOf(packet);
         if (m_accumulator32f.AddLine(scan))
-            out = MakeMassSideScanPacket<MassSideScan32fPacket>(m_accumulator32f.GetPicture(),
+            out = MakeMassSideScanPacket<StagedSideScan32fPacket>(m_accumulator32f.GetPicture(),
                                                                 scan.scan ? scan.scan->header.sonar_id_number : 0);
     });
     if (out) SendToOutputs(out);
