@@ -406,6 +406,23 @@ void CopyRun(const Src* const* rows, int width, int origin, int end, float* copy
             copy[size_t(j) * copyStride + size_t(x - origin)] = 0.0f;
 }
 
+// CopyRun for rows that hold only a window of their samples: row j's lengths[j] samples stand at
+// columns offsets[j] on, zeros elsewhere. Row by row.
+template <typename Src>
+void CopyWindowRun(const Src* const* rows, const int* offsets, const int* lengths, int origin, int end, float* copy,
+                   size_t copyStride)
+{
+    for (int j = 0; j < kRowBlock; ++j) {
+        float* out = copy + size_t(j) * copyStride;
+        const int lo = std::clamp(offsets[j], origin, end), hi = std::clamp(offsets[j] + lengths[j], lo, end);
+        std::fill(out, out + (lo - origin), 0.0f);
+        const Src* in = rows[j] + (lo - offsets[j]);
+        for (int x = lo; x < hi; ++x)
+            out[x - origin] = Load(in[x - lo]);
+        std::fill(out + (hi - origin), out + (end - origin), 0.0f);
+    }
+}
+
 inline float Sum4(const float* a) { return (a[0] + a[1]) + (a[2] + a[3]); }
 
 // Along x for kRowBlock rows `stride` apart, outputs x0 to x1: each is the dot product of its
@@ -626,10 +643,15 @@ bool IppWorkspace::ResizeFloat(const float* src, int srcWidth, int srcHeight, fl
 }
 
 template <typename Src>
-bool IppWorkspace::_ResizeAlongX(const Src* const* rows, int count, int sw, float* const* out, int dw)
+bool IppWorkspace::_ResizeAlongX(const Src* const* rows, int count, int sw, float* const* out, int dw,
+                                 const int* offsets, const int* lengths)
 {
-    if (!rows || !out || count < 0 || sw <= 0 || dw <= 0)
+    if (!rows || !out || count < 0 || sw <= 0 || dw <= 0 || !offsets != !lengths)
         return false;
+    if (offsets)
+        for (int i = 0; i < count; ++i)
+            if (offsets[i] < 0 || lengths[i] < 0 || offsets[i] > sw - lengths[i])
+                return false;
     if (!m_resizeX)
         m_resizeX = std::make_unique<ResizeTaps>();
     ResizeTaps& t = *m_resizeX;
@@ -645,15 +667,22 @@ bool IppWorkspace::_ResizeAlongX(const Src* const* rows, int count, int sw, floa
     for (int y = 0; y < count; y += kRowBlock) {
         const Src* in[kRowBlock];
         float* to[kRowBlock];
+        int from[kRowBlock], length[kRowBlock];
         for (int j = 0; j < kRowBlock; ++j) {
             const bool real = y + j < count;
-            in[j] = rows[real ? y + j : count - 1];
+            const int r = real ? y + j : count - 1;
+            in[j] = rows[r];
+            from[j] = offsets ? offsets[r] : 0;
+            length[j] = offsets ? lengths[r] : sw;
             to[j] = real ? out[y + j] : m_resizeSpare.data() + size_t(j) * size_t(dw);
         }
         for (int x0 = 0; x0 < dw; x0 += kCopyRun) {
             const int x1 = std::min(x0 + kCopyRun, dw);
             const int origin = t.first[size_t(x0)], end = t.first[size_t(x1 - 1)] + t.taps;
-            CopyRun(in, sw, origin, end, m_resizeCopies.data(), copyWidth);
+            if (offsets)
+                CopyWindowRun(in, from, length, origin, end, m_resizeCopies.data(), copyWidth);
+            else
+                CopyRun(in, sw, origin, end, m_resizeCopies.data(), copyWidth);
             ResizeRowBlock(m_resizeCopies.data(), copyWidth, origin, t.first.data(), t.weights.data(), t.taps, x0, x1,
                            to);
         }
@@ -690,15 +719,15 @@ bool IppWorkspace::_ResizeAlongY(const float* const* rows, int sh, int dw, Dst* 
 }
 
 bool IppWorkspace::ResizeRowsAlongX(const float* const* rows, int count, int srcWidth, float* const* out,
-                                    int dstWidth)
+                                    int dstWidth, const int* offsets, const int* lengths)
 {
-    return _ResizeAlongX(rows, count, srcWidth, out, dstWidth);
+    return _ResizeAlongX(rows, count, srcWidth, out, dstWidth, offsets, lengths);
 }
 
 bool IppWorkspace::ResizeRowsAlongX(const uint16_t* const* rows, int count, int srcWidth, float* const* out,
-                                    int dstWidth)
+                                    int dstWidth, const int* offsets, const int* lengths)
 {
-    return _ResizeAlongX(rows, count, srcWidth, out, dstWidth);
+    return _ResizeAlongX(rows, count, srcWidth, out, dstWidth, offsets, lengths);
 }
 
 bool IppWorkspace::ResizeAlongY(const float* const* rows, int srcHeight, int width, float* dst, int dstHeight)
