@@ -141,6 +141,32 @@ TEST(SideScanPicturePasses, OutputsThatDoNotReadThemSeeAppliedSamples) {
     }
 }
 
+// Passes in another order than TVG, clamping, brightness: applied as they came.
+TEST(SideScanPicturePasses, PassesInAnotherOrderAreAppliedAsTheyCame) {
+    const std::vector<float> values = Samples(size_t(1601) * 9 + 4);
+    std::vector<unsigned short> results[2];
+    std::vector<float> floats[2];
+    for (int staged = 0; staged < 2; ++staged) {
+        BrightnessContrastNode brightness;
+        ThresholdNode threshold;
+        ConvertFrom32f fromFloat;
+        Sink sink;
+        brightness.SetBrightnessContrast(0.9f, 1.4f);
+        brightness.AddOutput(&threshold);
+        threshold.AddOutput(&fromFloat);
+        fromFloat.AddOutput(&sink);
+        std::shared_ptr<MassSideScan32fPacket> picture =
+            staged ? std::shared_ptr<MassSideScan32fPacket>(Picture<StagedSideScan32fPacket>(1601, 9, values))
+                   : Picture<MassSideScan32fPacket>(1601, 9, values);
+        brightness.ProcessPacket(picture);
+        ASSERT_EQ(sink.Packets().size(), 1u);
+        results[staged] = *std::static_pointer_cast<MassSideScan16uPacket>(sink.Packets().back())->image;
+        floats[staged] = *picture->image;
+    }
+    EXPECT_EQ(results[1], results[0]);
+    EXPECT_TRUE(SameBits(floats[1], floats[0]));
+}
+
 // The pictures of a session from the sidescan node itself, through the passes, against a plain copy
 // of each picture through the same passes.
 TEST(SideScanPicturePasses, SessionPicturesMatchThePassesInTurn) {
