@@ -362,6 +362,7 @@ constexpr int kDot = 4;        // partial sums of a window's dot product (its we
 constexpr int kRowBlock = 8;   // rows filtered together along x, sharing each weight load
 constexpr int kColumnRun = 8;  // samples filtered together along y
 constexpr int kCopyRun = 256;  // outputs along x computed from one run of row copies
+constexpr int kAheadRows = 6;  // rows along y asked for ahead of their first use
 
 inline float Load(float v) { return v; }
 inline float Load(uint16_t v) { return float(v); }
@@ -403,6 +404,23 @@ void CopyRun(const Src* const* rows, int width, int origin, int end, float* copy
     for (x = std::max(stop, origin); x < end; ++x)
         for (int j = 0; j < kRowBlock; ++j)
             copy[size_t(j) * copyStride + size_t(x - origin)] = 0.0f;
+}
+
+// CopyRun for rows that hold only a window of their samples: row j's lengths[j] samples stand at
+// columns offsets[j] on, zeros elsewhere. Row by row.
+template <typename Src>
+void CopyWindowRun(const Src* const* rows, const int* offsets, const int* lengths, int origin, int end, float* copy,
+                   size_t copyStride)
+{
+    for (int j = 0; j < kRowBlock; ++j) {
+        float* out = copy + size_t(j) * copyStride;
+        const int lo = std::clamp(offsets[j], origin, end), hi = std::clamp(offsets[j] + lengths[j], lo, end);
+        std::fill(out, out + (lo - origin), 0.0f);
+        const Src* in = rows[j] + (lo - offsets[j]);
+        for (int x = lo; x < hi; ++x)
+            out[x - origin] = Load(in[x - lo]);
+        std::fill(out + (hi - origin), out + (end - origin), 0.0f);
+    }
 }
 
 inline float Sum4(const float* a) { return (a[0] + a[1]) + (a[2] + a[3]); }
@@ -452,8 +470,10 @@ void ResizeRowBlock(const float* in, size_t stride, int origin, const int* first
 #else
 #define ZELK_COLUMN_ROW_CLONES
 #endif
+// The `ahead` rows are fetched into cache on the way, over the same columns.
 template <typename Dst>
-ZELK_COLUMN_ROW_CLONES void ResizeColumnRow(const float* const* rows, int n, const float* w, int dw, Dst* out)
+ZELK_COLUMN_ROW_CLONES void ResizeColumnRow(const float* const* rows, int n, const float* w, int dw, Dst* out,
+                                            const float* const* ahead = nullptr, int aheadCount = 0)
 {
     int x = 0;
     // Four runs at a time in four vectors: their sums are independent, so the additions of one
@@ -462,6 +482,10 @@ ZELK_COLUMN_ROW_CLONES void ResizeColumnRow(const float* const* rows, int n, con
     typedef float Run __attribute__((vector_size(kColumnRun * sizeof(float))));
     for (; x + 4 * kColumnRun <= dw; x += 4 * kColumnRun) {
         Run a0 = {}, a1 = {}, a2 = {}, a3 = {};
+        for (int j = 0; j < aheadCount; ++j) {
+            __builtin_prefetch(ahead[j] + x);
+            __builtin_prefetch(ahead[j] + x + 16);
+        }
         for (int k = 0; k < n; ++k) {
             const float* in = rows[k] + x;
             const float wk = w[k];
@@ -499,6 +523,78 @@ ZELK_COLUMN_ROW_CLONES void ResizeColumnRow(const float* const* rows, int n, con
             acc += rows[k][x] * w[k];
         out[x] = Store<Dst>(acc);
     }
+}
+
+// Two output rows along y at once, over the rows from `rows[0]` on: row a sums its na taps from
+// rows[0], row b its nb taps from rows[skip] (0 <= skip <= na <= skip + nb). Each input run is
+// read once for both; each row's sums take their taps in order, as ResizeColumnRow's do. Only
+// whole runs of 4 * kColumnRun columns; the rest are left to ResizeColumnRow.
+ZELK_COLUMN_ROW_CLONES int ResizeColumnRowPair(const float* const* rows, int na, const float* wa, int skip, int nb,
+                                               const float* wb, int dw, float* outA, float* outB,
+                                               const float* const* ahead, int aheadCount)
+{
+    typedef float Run __attribute__((vector_size(kColumnRun * sizeof(float))));
+    int x = 0;
+    for (; x + 4 * kColumnRun <= dw; x += 4 * kColumnRun) {
+        Run a0 = {}, a1 = {}, a2 = {}, a3 = {}, b0 = {}, b1 = {}, b2 = {}, b3 = {};
+        for (int j = 0; j < aheadCount; ++j) {
+            __builtin_prefetch(ahead[j] + x);
+            __builtin_prefetch(ahead[j] + x + 16);
+        }
+        int k = 0;
+        for (; k < skip; ++k) {
+            const float* in = rows[k] + x;
+            const float w = wa[k];
+            Run v0, v1, v2, v3;
+            std::memcpy(&v0, in, sizeof(Run));
+            std::memcpy(&v1, in + kColumnRun, sizeof(Run));
+            std::memcpy(&v2, in + 2 * kColumnRun, sizeof(Run));
+            std::memcpy(&v3, in + 3 * kColumnRun, sizeof(Run));
+            a0 += v0 * w;
+            a1 += v1 * w;
+            a2 += v2 * w;
+            a3 += v3 * w;
+        }
+        for (; k < na; ++k) {
+            const float* in = rows[k] + x;
+            const float w = wa[k], u = wb[k - skip];
+            Run v0, v1, v2, v3;
+            std::memcpy(&v0, in, sizeof(Run));
+            std::memcpy(&v1, in + kColumnRun, sizeof(Run));
+            std::memcpy(&v2, in + 2 * kColumnRun, sizeof(Run));
+            std::memcpy(&v3, in + 3 * kColumnRun, sizeof(Run));
+            a0 += v0 * w;
+            a1 += v1 * w;
+            a2 += v2 * w;
+            a3 += v3 * w;
+            b0 += v0 * u;
+            b1 += v1 * u;
+            b2 += v2 * u;
+            b3 += v3 * u;
+        }
+        for (; k < skip + nb; ++k) {
+            const float* in = rows[k] + x;
+            const float u = wb[k - skip];
+            Run v0, v1, v2, v3;
+            std::memcpy(&v0, in, sizeof(Run));
+            std::memcpy(&v1, in + kColumnRun, sizeof(Run));
+            std::memcpy(&v2, in + 2 * kColumnRun, sizeof(Run));
+            std::memcpy(&v3, in + 3 * kColumnRun, sizeof(Run));
+            b0 += v0 * u;
+            b1 += v1 * u;
+            b2 += v2 * u;
+            b3 += v3 * u;
+        }
+        std::memcpy(outA + x, &a0, sizeof(Run));
+        std::memcpy(outA + x + kColumnRun, &a1, sizeof(Run));
+        std::memcpy(outA + x + 2 * kColumnRun, &a2, sizeof(Run));
+        std::memcpy(outA + x + 3 * kColumnRun, &a3, sizeof(Run));
+        std::memcpy(outB + x, &b0, sizeof(Run));
+        std::memcpy(outB + x + kColumnRun, &b1, sizeof(Run));
+        std::memcpy(outB + x + 2 * kColumnRun, &b2, sizeof(Run));
+        std::memcpy(outB + x + 3 * kColumnRun, &b3, sizeof(Run));
+    }
+    return x;
 }
 }  // namespace
 
@@ -619,10 +715,15 @@ bool IppWorkspace::ResizeFloat(const float* src, int srcWidth, int srcHeight, fl
 }
 
 template <typename Src>
-bool IppWorkspace::_ResizeAlongX(const Src* const* rows, int count, int sw, float* const* out, int dw)
+bool IppWorkspace::_ResizeAlongX(const Src* const* rows, int count, int sw, float* const* out, int dw,
+                                 const int* offsets, const int* lengths)
 {
-    if (!rows || !out || count < 0 || sw <= 0 || dw <= 0)
+    if (!rows || !out || count < 0 || sw <= 0 || dw <= 0 || !offsets != !lengths)
         return false;
+    if (offsets)
+        for (int i = 0; i < count; ++i)
+            if (offsets[i] < 0 || lengths[i] < 0 || offsets[i] > sw - lengths[i])
+                return false;
     if (!m_resizeX)
         m_resizeX = std::make_unique<ResizeTaps>();
     ResizeTaps& t = *m_resizeX;
@@ -638,15 +739,22 @@ bool IppWorkspace::_ResizeAlongX(const Src* const* rows, int count, int sw, floa
     for (int y = 0; y < count; y += kRowBlock) {
         const Src* in[kRowBlock];
         float* to[kRowBlock];
+        int from[kRowBlock], length[kRowBlock];
         for (int j = 0; j < kRowBlock; ++j) {
             const bool real = y + j < count;
-            in[j] = rows[real ? y + j : count - 1];
+            const int r = real ? y + j : count - 1;
+            in[j] = rows[r];
+            from[j] = offsets ? offsets[r] : 0;
+            length[j] = offsets ? lengths[r] : sw;
             to[j] = real ? out[y + j] : m_resizeSpare.data() + size_t(j) * size_t(dw);
         }
         for (int x0 = 0; x0 < dw; x0 += kCopyRun) {
             const int x1 = std::min(x0 + kCopyRun, dw);
             const int origin = t.first[size_t(x0)], end = t.first[size_t(x1 - 1)] + t.taps;
-            CopyRun(in, sw, origin, end, m_resizeCopies.data(), copyWidth);
+            if (offsets)
+                CopyWindowRun(in, from, length, origin, end, m_resizeCopies.data(), copyWidth);
+            else
+                CopyRun(in, sw, origin, end, m_resizeCopies.data(), copyWidth);
             ResizeRowBlock(m_resizeCopies.data(), copyWidth, origin, t.first.data(), t.weights.data(), t.taps, x0, x1,
                            to);
         }
@@ -663,27 +771,65 @@ bool IppWorkspace::_ResizeAlongY(const float* const* rows, int sh, int dw, Dst* 
         m_resizeY = std::make_unique<ResizeTaps>();
     ResizeTaps& ty = *m_resizeY;
     ty.Fit(sh, dh, 1);
-    m_resizeColumnRows.resize(size_t(ty.taps));
+    m_resizeColumnRows.resize(size_t(2 * ty.taps));
+    // While a row is made, the rows the next one adds are asked for, a run ahead of the sums:
+    // they come from memory (every kept row is read once a picture), the others from cache.
+    const float* ahead[kAheadRows];
     for (int i = 0; i < dh; ++i) {
         const int f = ty.first[size_t(i)], n = ty.count[size_t(i)];
+        if constexpr (std::is_same<Dst, float>::value) {
+            // Two rows at once where the second's taps start inside the first's and end past them.
+            const int skip = i + 1 < dh ? ty.first[size_t(i + 1)] - f : -1;
+            const int nb = i + 1 < dh ? ty.count[size_t(i + 1)] : 0;
+            if (skip >= 0 && skip <= n && n <= skip + nb) {
+                const int used = skip + nb;
+                for (int k = 0; k < used; ++k)
+                    m_resizeColumnRows[size_t(k)] = rows[f + k];
+                int aheadCount = 0;
+                const int next = std::min(i + 3, dh - 1);
+                if (i + 2 < dh)
+                    for (int r = f + used, to = ty.first[size_t(next)] + ty.count[size_t(next)];
+                         r < to && aheadCount < kAheadRows; ++r)
+                        ahead[aheadCount++] = rows[r];
+                const float* wa = ty.weights.data() + size_t(i) * size_t(ty.taps);
+                const float* wb = wa + ty.taps;
+                float* outA = dst + size_t(i) * size_t(dw);
+                float* outB = outA + dw;
+                const int done = ResizeColumnRowPair(m_resizeColumnRows.data(), n, wa, skip, nb, wb, dw, outA, outB,
+                                                     ahead, aheadCount);
+                if (done < dw) {
+                    for (int k = 0; k < used; ++k)
+                        m_resizeColumnRows[size_t(k)] = rows[f + k] + done;
+                    ResizeColumnRow(m_resizeColumnRows.data(), n, wa, dw - done, outA + done);
+                    ResizeColumnRow(m_resizeColumnRows.data() + skip, nb, wb, dw - done, outB + done);
+                }
+                ++i;
+                continue;
+            }
+        }
         for (int k = 0; k < n; ++k)
             m_resizeColumnRows[size_t(k)] = rows[f + k];
+        int aheadCount = 0;
+        if (i + 1 < dh)
+            for (int r = f + n, to = ty.first[size_t(i + 1)] + ty.count[size_t(i + 1)];
+                 r < to && aheadCount < kAheadRows; ++r)
+                ahead[aheadCount++] = rows[r];
         ResizeColumnRow(m_resizeColumnRows.data(), n, ty.weights.data() + size_t(i) * size_t(ty.taps), dw,
-                        dst + size_t(i) * size_t(dw));
+                        dst + size_t(i) * size_t(dw), ahead, aheadCount);
     }
     return true;
 }
 
 bool IppWorkspace::ResizeRowsAlongX(const float* const* rows, int count, int srcWidth, float* const* out,
-                                    int dstWidth)
+                                    int dstWidth, const int* offsets, const int* lengths)
 {
-    return _ResizeAlongX(rows, count, srcWidth, out, dstWidth);
+    return _ResizeAlongX(rows, count, srcWidth, out, dstWidth, offsets, lengths);
 }
 
 bool IppWorkspace::ResizeRowsAlongX(const uint16_t* const* rows, int count, int srcWidth, float* const* out,
-                                    int dstWidth)
+                                    int dstWidth, const int* offsets, const int* lengths)
 {
-    return _ResizeAlongX(rows, count, srcWidth, out, dstWidth);
+    return _ResizeAlongX(rows, count, srcWidth, out, dstWidth, offsets, lengths);
 }
 
 bool IppWorkspace::ResizeAlongY(const float* const* rows, int srcHeight, int width, float* dst, int dstHeight)

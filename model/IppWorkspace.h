@@ -51,9 +51,13 @@ public:
     // The resize's two passes apart, for callers that keep rows filtered along x: with both
     // sizes changing, ResizeAlongY over ResizeRowsAlongX's rows gives exactly what the resize
     // gives. Along x: `count` rows of srcWidth samples to dstWidth floats each. Along y: srcHeight
-    // rows of `width` floats (by pointer) to dstHeight rows.
-    bool ResizeRowsAlongX(const float* const* rows, int count, int srcWidth, float* const* out, int dstWidth);
-    bool ResizeRowsAlongX(const uint16_t* const* rows, int count, int srcWidth, float* const* out, int dstWidth);
+    // rows of `width` floats (by pointer) to dstHeight rows. With `offsets` and `lengths`, row i
+    // holds lengths[i] samples, which stand at columns offsets[i] on of a row of srcWidth that is
+    // zero elsewhere (the window must lie inside the row).
+    bool ResizeRowsAlongX(const float* const* rows, int count, int srcWidth, float* const* out, int dstWidth,
+                          const int* offsets = nullptr, const int* lengths = nullptr);
+    bool ResizeRowsAlongX(const uint16_t* const* rows, int count, int srcWidth, float* const* out, int dstWidth,
+                          const int* offsets = nullptr, const int* lengths = nullptr);
     bool ResizeAlongY(const float* const* rows, int srcHeight, int width, float* dst, int dstHeight);
     bool ResizeAlongY(const float* const* rows, int srcHeight, int width, uint16_t* dst, int dstHeight);
 
@@ -83,7 +87,8 @@ private:
     template <typename Src, typename Dst>
     bool _Resize(const Src* src, int sw, int sh, Dst* dst, int dw, int dh);
     template <typename Src>
-    bool _ResizeAlongX(const Src* const* rows, int count, int sw, float* const* out, int dw);
+    bool _ResizeAlongX(const Src* const* rows, int count, int sw, float* const* out, int dw, const int* offsets,
+                       const int* lengths);
     template <typename Dst>
     bool _ResizeAlongY(const float* const* rows, int sh, int dw, Dst* dst, int dh);
 

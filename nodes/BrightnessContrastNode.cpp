@@ -2,6 +2,7 @@
 
 #include "model/SonarScan.h"
 #include "nodes/NodeSupport.h"
+#include "nodes/PictureStages.h"
 #include "nodes/SampleKernels.h"
 
 #include <log4cpp/Category.hh>
@@ -24,6 +25,14 @@ void CompensateBrightness::ApplyFloat(float* data, size_t n) {
     const float b = m_brightness.load(), c = m_contrast.load();
     if (b == 1.0f && c == 1.0f) return;
     kernels::ScaleAndShift(data, b, Offset(c, 32767.5), n);
+}
+
+bool CompensateBrightness::ScaleAndOffset(float& scale, float& offset) const {
+    const float b = m_brightness.load(), c = m_contrast.load();
+    if (b == 1.0f && c == 1.0f) return false;
+    scale = b;
+    offset = Offset(c, 32767.5);
+    return true;
 }
 
 void CompensateBrightness::ApplyInteger(uint8_t* samples, size_t n, int bytesPerSample) {
@@ -77,7 +86,19 @@ void BrightnessContrastNode::_ProcessMassSideScan16u(const MASS_SIDESCAN16U_PACK
 }
 
 void BrightnessContrastNode::_ProcessMassSideScan32f(const MASS_SIDESCAN32F_PACKET& packet) {
-    if (RunGuarded(s_log, "BrightnessContrastNode::_ProcessMassSideScan32f",
-                   [&] { ApplyToSideScan32f(m_mass32f, packet); }))
+    if (RunGuarded(s_log, "BrightnessContrastNode::_ProcessMassSideScan32f", [&] {
+            StagedSideScan32fPacket* staged = picture_stages::Staged(packet);
+            if (!staged) return ApplyToSideScan32f(m_mass32f, packet);
+            if (!packet->image) throw std::invalid_argument("sidescan picture without an image");
+            CheckedSampleCount(packet->width, packet->height, sizeof(float), packet->image->size() * sizeof(float),
+                               "sidescan picture");
+            float scale = 1.0f, offset = 0.0f;
+            if (m_mass32f.ScaleAndOffset(scale, offset)) {
+                StagedSideScan32fPacket::Stage& s = staged->AddStage(StagedSideScan32fPacket::Stage::kScaleAndShift);
+                s.a = scale;
+                s.b = offset;
+            }
+            if (!picture_stages::OutputsRead(*this)) staged->Apply();
+        }))
         SendToOutputs(packet);
 }

@@ -4,6 +4,7 @@
 
 #include "model/ProcessPacketNodeBase.h"
 #include "nodes/BrightnessContrastFilterConfig.h"
+#include "nodes/PictureStages.h"
 
 #include <atomic>
 #include <cstdint>
@@ -23,6 +24,8 @@ public:
     float GetContrast() const { return m_contrast.load(); }
 
     void ApplyFloat(float* data, size_t n);
+    // What ApplyFloat does to each sample, v * scale + offset: false when it leaves them.
+    bool ScaleAndOffset(float& scale, float& offset) const;
     // bytesPerSample 1: 8-bit samples; otherwise 16-bit.
     void ApplyInteger(uint8_t* samples, size_t n, int bytesPerSample);
 
@@ -32,7 +35,9 @@ private:
     std::vector<float> m_work;
 };
 
-class BrightnessContrastNode : public ProcessPacketNodeNoChange, public BrightnessContrastFilterConfig {
+class BrightnessContrastNode : public ProcessPacketNodeNoChange,
+                               public BrightnessContrastFilterConfig,
+                               public PictureStageReader {
 public:
     void SetBrightnessContrast(float brightness, float contrast) override;
     float GetBrightness() const { return m_scan.GetBrightness(); }

@@ -160,7 +160,13 @@ void ConvertFrom32f::_ProcessMassSideScan32f(const MASS_SIDESCAN32F_PACKET& pack
             const size_t n = image.size();
             if (!m_massBuffer) m_massBuffer = std::make_shared<std::vector<unsigned short>>(n, 0);
             if (m_massBuffer->size() < n) m_massBuffer->resize(n, 0);
-            kernels::FloatToU16(image.data(), n, m_massBuffer->data());
+            StagedSideScan32fPacket* staged = picture_stages::Staged(packet);
+            if (staged && staged->HasStages()) {
+                node_support::CheckedSampleCount(packet->width, packet->height, sizeof(float), n * sizeof(float), "sidescan picture");
+                staged->Apply(m_massBuffer->data());
+            } else {
+                kernels::FloatToU16(image.data(), n, m_massBuffer->data());
+            }
             out = std::make_shared<MassSideScan16uPacket>();
             out->image = m_massBuffer;
             out->width = packet->width;

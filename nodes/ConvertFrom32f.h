@@ -4,6 +4,7 @@
 // record's buffers move into the node's own output record, which is refilled per input.
 
 #include "model/ProcessPacketNodeBase.h"
+#include "nodes/PictureStages.h"
 
 #include <memory>
 #include <vector>
@@ -12,7 +13,7 @@ namespace log4cpp {
 class Category;
 }
 
-class ConvertFrom32f : public ProcessPacketNodeNoChange {
+class ConvertFrom32f : public ProcessPacketNodeNoChange, public PictureStageReader {
 public:
     ConvertFrom32f();
 

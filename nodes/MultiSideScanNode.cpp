@@ -2,6 +2,7 @@
 
 #include "model/SideScan.h"
 #include "nodes/ImageMerger.h"
+#include "nodes/PictureStages.h"
 #include "nodes/SideScanNode.h"
 
 // Router --------------------------------------------------------------------------------------
@@ -58,7 +59,7 @@ void MultiSideScanAggregator::_ProcessMassSideScan32f(const MASS_SIDESCAN32F_PAC
         }
         const SideScanPicture<float> picture = m_merger->Merge(byRole);
         for (auto& entry : m_latest) entry.second.reset();
-        merged = MakeMassSideScanPacket<MassSideScan32fPacket>(picture, -1);
+        merged = MakeMassSideScanPacket<StagedSideScan32fPacket>(picture, -1);
     }
     SendToOutputs(merged);
 }

@@ -3,6 +3,7 @@
 #include "model/SideScan.h"
 #include "model/SystemState.h"
 #include "nodes/NodeSupport.h"
+#include "nodes/PictureStages.h"
 
 #include <log4cpp/Category.hh>
 
@@ -282,7 +283,11 @@ bool SideScanAccumulator<T>::_BuildPicture(double pingRate, double cutOff) {
     for (auto& l : m_lines) {
         if (row >= R) break;
         if (!l.along_x || l.along_x_width != W) {
-            l.along_x = std::make_shared<std::vector<float>>(size_t(kPictureWidth), 0.0f);
+            // A row nobody else holds is made again in place.
+            if (l.along_x && l.along_x.use_count() == 1 && l.along_x->size() == size_t(kPictureWidth))
+                std::fill(l.along_x->begin(), l.along_x->end(), 0.0f);
+            else
+                l.along_x = std::make_shared<std::vector<float>>(size_t(kPictureWidth), 0.0f);
             l.along_x_width = W;
             fresh.push_back(&l);
         }
@@ -295,25 +300,20 @@ bool SideScanAccumulator<T>::_BuildPicture(double pingRate, double cutOff) {
                       l->along_x->begin() + std::ptrdiff_t((W - l->samples.size()) / 2));
     } else if (!fresh.empty()) {
         // The new lines as raw image rows: the widest as they are, narrower ones centred with
-        // zeros either side.
-        size_t narrower = 0;
-        for (const SideScanLine<T>* l : fresh) narrower += l->samples.size() < W;
-        m_padded.assign(narrower * W, T(0));
-        std::vector<const T*> inputs(fresh.size());
-        std::vector<float*> outputs(fresh.size());
-        T* padded = m_padded.data();
+        // zeros either side (read in place, the zeros left to the filter).
+        m_inputs.resize(fresh.size());
+        m_outputs.resize(fresh.size());
+        m_offsets.resize(fresh.size());
+        m_lengths.resize(fresh.size());
         for (size_t i = 0; i < fresh.size(); ++i) {
             const auto& samples = fresh[i]->samples;
-            if (samples.size() == W) {
-                inputs[i] = samples.data();
-            } else {
-                std::copy(samples.begin(), samples.end(), padded + (W - samples.size()) / 2);
-                inputs[i] = padded;
-                padded += W;
-            }
-            outputs[i] = fresh[i]->along_x->data();
+            m_inputs[i] = samples.data();
+            m_offsets[i] = int((W - samples.size()) / 2);
+            m_lengths[i] = int(samples.size());
+            m_outputs[i] = fresh[i]->along_x->data();
         }
-        if (!m_workspace.ResizeRowsAlongX(inputs.data(), int(inputs.size()), int(W), outputs.data(), kPictureWidth)) {
+        if (!m_workspace.ResizeRowsAlongX(m_inputs.data(), int(m_inputs.size()), int(W), m_outputs.data(),
+                                          kPictureWidth, m_offsets.data(), m_lengths.data())) {
             // Rows left unfiltered are made again by the next render.
             for (SideScanLine<T>* l : fresh) l->along_x.reset();
             return false;
@@ -386,7 +386,7 @@ void SideScanNode::_ProcessSideScan32f(const SIDESCAN32F_PACKET& packet) {
     RunGuarded(s_log, "SideScanNode::_ProcessSideScan32f", [&] {
         const SideScan32f& scan = RecordOf(packet);
         if (m_accumulator32f.AddLine(scan))
-            out = MakeMassSideScanPacket<MassSideScan32fPacket>(m_accumulator32f.GetPicture(),
+            out = MakeMassSideScanPacket<StagedSideScan32fPacket>(m_accumulator32f.GetPicture(),
                                                                 scan.scan ? scan.scan->header.sonar_id_number : 0);
     });
     if (out) SendToOutputs(out);

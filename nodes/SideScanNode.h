@@ -96,7 +96,9 @@ private:
     uint32_t m_rawWidth = 0;
     uint32_t m_rawRows = 0;
     bool m_rendered = false;
-    std::vector<T> m_padded;
+    std::vector<const T*> m_inputs;  // the new lines' samples, their windows and their rows
+    std::vector<int> m_offsets, m_lengths;
+    std::vector<float*> m_outputs;
     std::vector<float> m_zeroRow;
     std::vector<const float*> m_rowPointers;
     bool m_warned = false;

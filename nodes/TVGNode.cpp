@@ -4,6 +4,7 @@
 #include "model/SideScan.h"
 #include "model/SonarScan.h"
 #include "nodes/NodeSupport.h"
+#include "nodes/PictureStages.h"
 #include "nodes/SampleKernels.h"
 
 #include <log4cpp/Category.hh>
@@ -265,6 +266,17 @@ void CompensateSSTVG::ApplyFloat(float* data, int64_t width, int64_t height, dou
     if (IsActive()) _ApplyFloat(data, height, width);
 }
 
+bool CompensateSSTVG::LineFactors(int64_t width, int64_t height, double minRange, double maxRange,
+                                  std::vector<float>& factors) {
+    _UpdateRanges(minRange, maxRange);
+    if (!IsActive()) return false;
+    _FollowShape(height, width);
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (!_Fits(height, width)) return false;
+    factors.assign(m_rowsBuffer.begin(), m_rowsBuffer.end());
+    return true;
+}
+
 void CompensateSSTVG::ApplyU16(uint16_t* data, int64_t width, int64_t height, double minRange, double maxRange) {
     _UpdateRanges(minRange, maxRange);
     if (IsActive()) _ApplyInteger(reinterpret_cast<uint8_t*>(data), 2, height, width);
@@ -464,6 +476,14 @@ void TVGNode::_ProcessMassSideScan32f(const MASS_SIDESCAN32F_PACKET& packet) {
     if (RunGuarded(s_log, "TVGNode::_ProcessMassSideScan32f", [&] {
             if (!packet || !packet->image) throw std::invalid_argument("sidescan picture without an image");
             CheckPicture(packet->image.get(), nullptr, packet->width, packet->height);
+            if (StagedSideScan32fPacket* staged = picture_stages::Staged(packet)) {
+                using Stage = StagedSideScan32fPacket::Stage;
+                if (m_mass32f->LineFactors(packet->width, packet->height, packet->min_range, packet->max_range,
+                                           m_lineFactors))
+                    staged->AddStage(Stage::kMultiplyLines).factors.swap(m_lineFactors);
+                if (!picture_stages::OutputsRead(*this)) staged->Apply();
+                return;
+            }
             m_mass32f->ApplyFloat(packet->image->data(), packet->width, packet->height, packet->min_range,
                                   packet->max_range);
         }))

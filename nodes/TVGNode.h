@@ -110,6 +110,9 @@ public:
     void Recompute() override;
     void ApplyFloat(float* data, int64_t width, int64_t height, double minRange, double maxRange);
     void ApplyU16(uint16_t* data, int64_t width, int64_t height, double minRange, double maxRange);
+    // What ApplyFloat would do, as the factors of one line (every line takes the same): false
+    // when it would leave the picture as it is.
+    bool LineFactors(int64_t width, int64_t height, double minRange, double maxRange, std::vector<float>& factors);
 
 protected:
     // The table holds one line of factors, applied to every line of the picture.
@@ -187,4 +190,5 @@ private:
     CompensateSNTVG* m_snippet32f;
     CompensateSNTVG* m_snippetBS;
     CompensateBTTVG* m_bathy;
+    std::vector<float> m_lineFactors;  // a picture's line of factors, on its way into the picture
 };

@@ -41,6 +41,17 @@ void ThresholdNode::_ProcessMassSideScan32f(const MASS_SIDESCAN32F_PACKET& packe
             if (!packet || !packet->image) throw std::invalid_argument("sidescan picture without an image");
             const size_t n = CheckedSampleCount(packet->width, packet->height, sizeof(float),
                                                 packet->image->size() * sizeof(float), "sidescan picture");
+            if (StagedSideScan32fPacket* staged = picture_stages::Staged(packet)) {
+                if (m_lower <= m_upper) {
+                    StagedSideScan32fPacket::Stage& s = staged->AddStage(StagedSideScan32fPacket::Stage::kThreshold);
+                    s.a = m_lower;
+                    s.b = m_belowValue;
+                    s.c = m_upper;
+                    s.d = m_aboveValue;
+                }
+                if (!picture_stages::OutputsRead(*this)) staged->Apply();
+                return;
+            }
             if (m_lower <= m_upper)
                 kernels::ThresholdLowerUpper(packet->image->data(), n, m_lower, m_belowValue, m_upper, m_aboveValue);
         }))

@@ -3,6 +3,7 @@
 // to integers. NoiseThresholdNode sets integer samples below a fraction of full scale to 0.
 
 #include "model/ProcessPacketNodeBase.h"
+#include "nodes/PictureStages.h"
 
 #include <atomic>
 #include <memory>
@@ -11,7 +12,7 @@ namespace log4cpp {
 class Category;
 }
 
-class ThresholdNode : public ProcessPacketNodeNoChange {
+class ThresholdNode : public ProcessPacketNodeNoChange, public PictureStageReader {
 public:
     // Values below lowerThreshold become belowValue, values above upperThreshold aboveValue;
     // a value equal to a threshold stays. A lower threshold above the upper one clips nothing.

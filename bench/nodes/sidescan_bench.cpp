@@ -150,6 +150,10 @@ struct Session {
     std::shared_ptr<SideScan> scan = std::make_shared<SideScan>();
     std::vector<float> samples = std::vector<float>(size_t(2) * kPingSamples);
     uint32_t seed = 1;
+    // With `varying` set, the lines' lengths follow a slow swell (as lines made from snippets
+    // follow the bottom): while it rises each new line is the widest.
+    bool varying = false;
+    int ping = 0;
 
     Session() {
         std::memset(&scan->header, 0, sizeof(scan->header));
@@ -171,6 +175,11 @@ struct Session {
         auto own = std::make_shared<SideScan>();
         own->header = scan->header;
         own->header.receive_time = double(now) / 1e7;
+        if (varying) {
+            const int count = kPingSamples / 2 + int(kPingSamples / 8 * std::sin(double(ping++) * 2.0 * M_PI / 600.0));
+            own->header.ping.sample_count = count;
+            samples.resize(size_t(2) * size_t(count));
+        }
         for (float& v : samples) {
             seed = seed * 1664525u + 1013904223u;
             v = float(seed >> 18);
@@ -192,8 +201,9 @@ protected:
 // The sidescan node alone, or with the nodes behind it in the one-head chain (TVG, clamping,
 // brightness and contrast, conversion to 16 bit, gamma), each doing its work.
 // With `rows` set, the pings come at the rate that keeps exactly that many lines in the window.
-void SideScanPerPing(benchmark::State& state, bool chain, int rows = 0) {
+void SideScanPerPing(benchmark::State& state, bool chain, int rows = 0, bool varying = false) {
     Session session;
+    session.varying = varying;
     if (rows > 0) {
         session.ticksPerPing = int64_t(10000000.0 * kKeptSeconds / (rows - 0.5));
         session.scan->header.ping.ping_rate = float(10000000.0 / double(session.ticksPerPing));
@@ -246,6 +256,8 @@ void SideScanPerPing(benchmark::State& state, bool chain, int rows = 0) {
 }
 void BM_SideScanNodePerPing(benchmark::State& state) { SideScanPerPing(state, false); }
 void BM_SideScanChainPerPing(benchmark::State& state) { SideScanPerPing(state, true); }
+// Lines of varying length: the raw width changes with the widest kept line.
+void BM_SideScanNodePerPingVaryingWidth(benchmark::State& state) { SideScanPerPing(state, false, 0, true); }
 // A window of as many lines as the picture has rows: no resampling along y.
 void BM_SideScanNodePerPingRowsAsPicture(benchmark::State& state) { SideScanPerPing(state, false, 800); }
 
@@ -267,6 +279,7 @@ BENCHMARK(BM_NewRowsInterAreaOneThread)->Unit(benchmark::kMicrosecond)->MinTime(
 BENCHMARK(BM_SideScanNodePerPing)->Unit(benchmark::kMicrosecond)->MinTime(SmokeOr(2.0, 0.001));
 BENCHMARK(BM_SideScanChainPerPing)->Unit(benchmark::kMicrosecond)->MinTime(SmokeOr(2.0, 0.001));
 BENCHMARK(BM_SideScanNodePerPingRowsAsPicture)->Unit(benchmark::kMicrosecond)->MinTime(SmokeOr(2.0, 0.001));
+BENCHMARK(BM_SideScanNodePerPingVaryingWidth)->Unit(benchmark::kMicrosecond)->MinTime(SmokeOr(2.0, 0.001));
 
 // Keeps each run's time per iteration so the ratios can be printed at the end.
 }  // namespace
@@ -310,6 +323,11 @@ int main(int argc, char** argv) {
         std::printf("sidescan per ping, a window of 800 lines (no resampling along y): node %.1f us, OpenCV "
                     "INTER_AREA of the new rows alone on one thread %.2f us: %.1fx\n",
                     asPicture * 1e6, rowsAlone * 1e6, asPicture / rowsAlone);
+    const double varyingPing = reporter.RealSeconds("BM_SideScanNodePerPingVaryingWidth");
+    if (rowsAlone > 0 && varyingPing > 0)
+        std::printf("sidescan per ping, lines of varying length: node %.1f us, OpenCV INTER_AREA of the new rows "
+                    "alone on one thread %.2f us: %.1fx\n",
+                    varyingPing * 1e6, rowsAlone * 1e6, varyingPing / rowsAlone);
     if (rowsAlone > 0 && chainPing > 0)
         std::printf("sidescan per ping, node and the picture passes behind it: %.1f us, OpenCV INTER_AREA of the new "
                     "rows alone on one thread %.2f us: %.1fx\n",
