@@ -91,6 +91,7 @@ struct ImageRemapper::SparseTiles {
     std::vector<size_t> tapStart;
     std::vector<int32_t> tapFrom, tapTo;
     bool tapsMade = false, tapsFit = false;
+    std::vector<uint32_t> pairs;  // the scan's pairs for the widest form (TapRows::pairs), per pass
     // For 8-bit outputs: per tile, 1 where the tile held only zeros when this remapper last
     // looked at it or wrote it, in the buffer zeroFor of zeroForSize bytes. Valid only after a
     // whole tiled 8-bit pass into that buffer; every other pass forgets it.
@@ -259,6 +260,10 @@ struct TapRows {
     const size_t* start;
     const int32_t* from;
     const int32_t* to;
+    // For the widest form: the scan's rows 0 to samples - 2 with each sample beside the one below
+    // it (sample in the low, the one below in the high 16 bits), indexed as the scan: one 64-bit
+    // load at a pixel's first sample holds its 2 x 2 samples.
+    const uint32_t* pairs;
     // Row y's pixels from column c0 up to, not including, c1 that have taps, and their taps
     // (indexed by column); false when there are none.
     bool Span(int y, int& c0, int& c1, const uint32_t*& rowTaps) const {
@@ -370,7 +375,7 @@ __attribute__((target("avx2"), always_inline)) inline __m256i Weigh8(__m256i top
 }
 
 // Sixteen pixels a step; the last pixels of a segment that are fewer go through the plain form.
-__attribute__((target("avx2"))) void RemapLinear16Avx2(const TapRows& t, const cv::Rect& rect) {
+__attribute__((target("avx2"), flatten)) void RemapLinear16Avx2(const TapRows& t, const cv::Rect& rect) {
     const int* const top = reinterpret_cast<const int*>(t.scan);
     const int* const below = reinterpret_cast<const int*>(t.scan + t.scanStep);
     ForEachSegment(t, rect, [&](int y, int c0, int c1, const uint32_t* rowTaps) __attribute__((target("avx2"))) {
@@ -400,12 +405,23 @@ __attribute__((target("avx2"))) void RemapLinear16Avx2(const TapRows& t, const c
 // GCC 12's AVX-512 headers start values from themselves, which -Wmaybe-uninitialized reports.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-// Sixteen pixels a step with masked gathers and stores, the end of each segment included.
-__attribute__((target("avx512f,avx512bw,avx512vl"))) void RemapLinear16Avx512(const TapRows& t, const cv::Rect& rect) {
-    const int* const top = reinterpret_cast<const int*>(t.scan);
-    const int* const below = reinterpret_cast<const int*>(t.scan + t.scanStep);
-    const __m512i low = _mm512_set1_epi32(0xFFFF), five = _mm512_set1_epi32(31);
+// Sixteen pixels a step with masked gathers and stores, the end of each segment included: two
+// 64-bit gathers of eight pixels each from the pairs, their 16-bit samples sorted into the four
+// corners by two permutes.
+__attribute__((target("avx512f,avx512bw,avx512vl"), flatten)) void RemapLinear16Avx512(const TapRows& t, const cv::Rect& rect) {
+    const __m512i five = _mm512_set1_epi32(31);
     const __m512 one = _mm512_set1_ps(1.0f), thirtySecond = _mm512_set1_ps(1.0f / 32);
+    // Pixel k's samples are words 4k (top left), 4k + 1 (below it), 4k + 2 (top right) and
+    // 4k + 3 of the two gathers side by side. Words 0-15: top left, 16-31: top right; then
+    // bottom left and bottom right.
+    alignas(64) int16_t upper[32], lower[32];
+    for (int k = 0; k < 16; ++k) {
+        upper[k] = int16_t(4 * k);
+        upper[16 + k] = int16_t(4 * k + 2);
+        lower[k] = int16_t(4 * k + 1);
+        lower[16 + k] = int16_t(4 * k + 3);
+    }
+    const __m512i upperWords = _mm512_load_si512(upper), lowerWords = _mm512_load_si512(lower);
     ForEachSegment(t, rect, [&](int y, int c0, int c1, const uint32_t* rowTaps)
                                 __attribute__((target("avx512f,avx512bw,avx512vl"))) {
         uint16_t* d = t.image + size_t(y) * t.imageStep;
@@ -415,20 +431,36 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void RemapLinear16Avx512(co
             const __mmask16 in = _mm512_mask_cmpgt_epi32_mask(lanes, p, _mm512_set1_epi32(-1));
             if (!in) continue;
             const __m512i index = _mm512_srli_epi32(p, 10), zero = _mm512_setzero_si512();
-            const __m512i a = _mm512_mask_i32gather_epi32(zero, in, index, top, 2);
-            const __m512i b = _mm512_mask_i32gather_epi32(zero, in, index, below, 2);
+            const __m512i q0 =
+                _mm512_mask_i32gather_epi64(zero, __mmask8(in), _mm512_castsi512_si256(index), t.pairs, 4);
+            const __m512i q1 =
+                _mm512_mask_i32gather_epi64(zero, __mmask8(in >> 8), _mm512_extracti64x4_epi64(index, 1), t.pairs, 4);
+            const __m512i top = _mm512_permutex2var_epi16(q0, upperWords, q1);
+            const __m512i bottom = _mm512_permutex2var_epi16(q0, lowerWords, q1);
+            const __m512 s00 = _mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(_mm512_castsi512_si256(top)));
+            const __m512 s01 = _mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(top, 1)));
+            const __m512 s10 = _mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(_mm512_castsi512_si256(bottom)));
+            const __m512 s11 = _mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(bottom, 1)));
             const __m512 ax = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_and_si512(p, five)), thirtySecond);
             const __m512 ay =
                 _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_and_si512(_mm512_srli_epi32(p, 5), five)), thirtySecond);
             const __m512 bx = _mm512_sub_ps(one, ax), by = _mm512_sub_ps(one, ay);
-            __m512 v = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_and_si512(a, low)), _mm512_mul_ps(bx, by));
-            v = _mm512_add_ps(v, _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_srli_epi32(a, 16)), _mm512_mul_ps(ax, by)));
-            v = _mm512_add_ps(v, _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_and_si512(b, low)), _mm512_mul_ps(bx, ay)));
-            v = _mm512_add_ps(v, _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_srli_epi32(b, 16)), _mm512_mul_ps(ax, ay)));
+            __m512 v = _mm512_mul_ps(s00, _mm512_mul_ps(bx, by));
+            v = _mm512_add_ps(v, _mm512_mul_ps(s01, _mm512_mul_ps(ax, by)));
+            v = _mm512_add_ps(v, _mm512_mul_ps(s10, _mm512_mul_ps(bx, ay)));
+            v = _mm512_add_ps(v, _mm512_mul_ps(s11, _mm512_mul_ps(ax, ay)));
             // Non-negative: the unsigned narrowing saturates at 65535 as the clamp does.
             _mm256_mask_storeu_epi16(d + c, in, _mm512_cvtusepi32_epi16(_mm512_cvtps_epi32(v)));
         }
     });
+}
+
+// The pairs of a scan of beams x samples (samples >= 2).
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void MakePairsAvx512(const uint16_t* scan, int beams, int samples,
+                                                                         uint32_t* pairs) {
+    const size_t n = size_t(beams) * size_t(samples - 1);
+    const uint16_t* below = scan + beams;
+    for (size_t i = 0; i < n; ++i) pairs[i] = uint32_t(scan[i]) | uint32_t(below[i]) << 16;
 }
 #pragma GCC diagnostic pop
 #endif
@@ -736,6 +768,13 @@ void ImageRemapper::_Apply(const SonarScan& scan, SonarScan& output, const Remap
     if (bps == 1 && (cleared || !zeroTilesKnown || sparse.zeroTiles.size() != tileCount))
         sparse.zeroTiles.assign(tileCount, cleared ? 1 : 0);
     const bool taps = bps == 2 && sparse.MakeTaps();
+#if defined(__x86_64__)
+    if (taps && imaging::WidestVectorForm() == imaging::VectorForm::Avx512) {
+        sparse.pairs.resize(size_t(in.beam_count) * size_t(in.sample_count - 1));
+        MakePairsAvx512(reinterpret_cast<const uint16_t*>(scan.samples.data()), in.beam_count, in.sample_count,
+                        sparse.pairs.data());
+    }
+#endif
     const TapRows tapRows{reinterpret_cast<const uint16_t*>(scan.samples.data()),
                           size_t(in.beam_count),
                           reinterpret_cast<uint16_t*>(output.samples.data()),
@@ -743,7 +782,8 @@ void ImageRemapper::_Apply(const SonarScan& scan, SonarScan& output, const Remap
                           sparse.taps.data(),
                           sparse.tapStart.data(),
                           sparse.tapFrom.data(),
-                          sparse.tapTo.data()};
+                          sparse.tapTo.data(),
+                          sparse.pairs.data()};
     const auto remapPart = [&](cv::Mat& part, const cv::Rect& rect) {
         if (taps) RemapLinear16(tapRows, rect);
         else cv::remap(src, part, sparse.fixedXY(rect), sparse.fixedFraction(rect), interpolation, cv::BORDER_TRANSPARENT);
