@@ -264,6 +264,7 @@ struct TapRows {
     // it (sample in the low, the one below in the high 16 bits), indexed as the scan: one 64-bit
     // load at a pixel's first sample holds its 2 x 2 samples.
     const uint32_t* pairs;
+    imaging::VectorForm form;  // chosen once per pass (the pairs are made for it)
     // Row y's pixels from column c0 up to, not including, c1 that have taps, and their taps
     // (indexed by column); false when there are none.
     bool Span(int y, int& c0, int& c1, const uint32_t*& rowTaps) const {
@@ -467,7 +468,7 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void MakePairsAvx512(const 
 
 void RemapLinear16(const TapRows& t, const cv::Rect& rect) {
 #if defined(__x86_64__)
-    switch (imaging::WidestVectorForm()) {
+    switch (t.form) {
     case imaging::VectorForm::Avx512: return RemapLinear16Avx512(t, rect);
     case imaging::VectorForm::Avx2: return RemapLinear16Avx2(t, rect);
     case imaging::VectorForm::Plain: break;
@@ -768,8 +769,9 @@ void ImageRemapper::_Apply(const SonarScan& scan, SonarScan& output, const Remap
     if (bps == 1 && (cleared || !zeroTilesKnown || sparse.zeroTiles.size() != tileCount))
         sparse.zeroTiles.assign(tileCount, cleared ? 1 : 0);
     const bool taps = bps == 2 && sparse.MakeTaps();
+    const imaging::VectorForm form = imaging::WidestVectorForm();
 #if defined(__x86_64__)
-    if (taps && imaging::WidestVectorForm() == imaging::VectorForm::Avx512) {
+    if (taps && form == imaging::VectorForm::Avx512) {
         sparse.pairs.resize(size_t(in.beam_count) * size_t(in.sample_count - 1));
         MakePairsAvx512(reinterpret_cast<const uint16_t*>(scan.samples.data()), in.beam_count, in.sample_count,
                         sparse.pairs.data());
@@ -783,7 +785,8 @@ void ImageRemapper::_Apply(const SonarScan& scan, SonarScan& output, const Remap
                           sparse.tapStart.data(),
                           sparse.tapFrom.data(),
                           sparse.tapTo.data(),
-                          sparse.pairs.data()};
+                          sparse.pairs.data(),
+                          form};
     const auto remapPart = [&](cv::Mat& part, const cv::Rect& rect) {
         if (taps) RemapLinear16(tapRows, rect);
         else cv::remap(src, part, sparse.fixedXY(rect), sparse.fixedFraction(rect), interpolation, cv::BORDER_TRANSPARENT);
