@@ -98,8 +98,8 @@ void ColourRow16(const uint16_t* in, int w, const uint32_t* lut, uint32_t* out) 
 }
 
 // Colours w × h samples of elementBytes each (the low 16 bits of each element index the table).
-// Large images are coloured in row bands on OpenCV's worker threads, straight into the image:
-// spare when it has the size and no other holder, a new one otherwise.
+// Large images are coloured in row bands on OpenCV's worker threads where it has more than one,
+// straight into the image: spare when it has the size and no other holder, a new one otherwise.
 QImage Colour16(const uint8_t* data, int elementBytes, int w, int h, const std::vector<uint32_t>& table,
                 QImage spare = QImage()) {
     const bool reuse = spare.width() == w && spare.height() == h && spare.format() == QImage::Format_RGB32 &&
@@ -125,8 +125,9 @@ QImage Colour16(const uint8_t* data, int elementBytes, int w, int h, const std::
             }
         }
     };
+    // The graphs run OpenCV serially (one thread): its parallel loop would only wrap the call.
     constexpr int64_t kSerialPixels = 1 << 16;
-    if (int64_t(w) * h < kSerialPixels) {
+    if (int64_t(w) * h < kSerialPixels || cv::getNumThreads() <= 1) {
         colourRows(0, h);
     } else {
         const int bands = std::max(1, std::min(h, (h + 31) / 32));
