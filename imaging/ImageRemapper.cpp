@@ -53,8 +53,8 @@ void LogTiming(log4cpp::Category& log, const Stopwatch& watch) {
 // already holds only zeros is left as it is too. The tiles are remapped with the maps in OpenCV's
 // fixed-point form, converted once per build.
 struct ImageRemapper::SparseTiles {
-    static constexpr int kTileRows = 16;
-    static constexpr int kTileColumns = 64;
+    static constexpr int kTileRows = ImageRemapper::kTileRows;
+    static constexpr int kTileColumns = ImageRemapper::kTileColumns;
     static constexpr int kBlock = 16;
     // Interpolation reads from floor(x) - 1 to floor(x) + 2, and OpenCV rounds coordinates to
     // 1/32 of a sample first (which can move floor(x) up by one): two samples of margin below,
@@ -85,8 +85,10 @@ struct ImageRemapper::SparseTiles {
     // For 16-bit scans, made on first use after a build: per pixel one tap, the index in the
     // scan of its first sample (top left of its 2 x 2) times 1024 plus its 10 fraction bits, or
     // kNoTap where its 2 x 2 samples are not all inside. Only the taps from each row's first to
-    // its last written pixel are kept, row after row: row r's columns [tapFrom[r], tapTo[r])
-    // start at tapStart[r]. Left empty (tapsFit false) when an index does not fit in 21 bits.
+    // its last written pixel (columns [tapFrom[r], tapTo[r]) of row r) are kept, in the order the
+    // remap reads them: tile after tile, row after row inside a tile; the part of row r in tile
+    // (tx, ty) starts at tapStart[(ty * tileColumns + tx) * kTileRows + r - ty * kTileRows].
+    // Left empty (tapsFit false) when an index does not fit in 21 bits.
     std::vector<uint32_t> taps;
     std::vector<size_t> tapStart;
     std::vector<int32_t> tapFrom, tapTo;
@@ -111,7 +113,7 @@ struct ImageRemapper::SparseTiles {
         tapsMade = true;
         tapsFit = beams > 1 && samples > 1 && int64_t(beams) * samples <= (int64_t(1) << 21);
         taps.clear();
-        tapStart.assign(size_t(fixedXY.rows), 0);
+        tapStart.clear();
         tapFrom.assign(size_t(fixedXY.rows), 0);
         tapTo.assign(size_t(fixedXY.rows), 0);
         if (!tapsFit) return false;
@@ -127,11 +129,23 @@ struct ImageRemapper::SparseTiles {
             int from = 0, to = fixedXY.cols;
             while (from < to && tap(p, f, from) == kNoTap) ++from;
             while (to > from && tap(p, f, to - 1) == kNoTap) --to;
-            tapStart[size_t(r)] = taps.size();
             tapFrom[size_t(r)] = from;
             tapTo[size_t(r)] = to;
-            for (int c = from; c < to; ++c) taps.push_back(tap(p, f, c));
         }
+        tapStart.assign(size_t(tileRows) * size_t(tileColumns) * size_t(kTileRows), 0);
+        for (int ty = 0; ty < tileRows; ++ty)
+            for (int tx = 0; tx < tileColumns; ++tx) {
+                const cv::Rect tile = Tile(tx, ty);
+                for (int r = tile.y; r < tile.y + tile.height; ++r) {
+                    const int16_t* p = fixedXY.ptr<int16_t>(r);
+                    const uint16_t* f = fixedFraction.ptr<uint16_t>(r);
+                    tapStart[(size_t(ty) * size_t(tileColumns) + size_t(tx)) * kTileRows + size_t(r - tile.y)] =
+                        taps.size();
+                    const int c0 = std::max(tile.x, tapFrom[size_t(r)]);
+                    const int c1 = std::min(tile.x + tile.width, tapTo[size_t(r)]);
+                    for (int c = c0; c < c1; ++c) taps.push_back(tap(p, f, c));
+                }
+            }
         return true;
     }
 
@@ -250,7 +264,10 @@ namespace {
 // scan, with the same float weights, sum order and rounding.
 constexpr float kRoundingShift = 8388608.0f;  // 2^23: the float spacing there is 1
 
-// The rows of one output rectangle and the taps of its pixels.
+constexpr int kTileRows = ImageRemapper::kTileRows;
+constexpr int kTileColumns = ImageRemapper::kTileColumns;
+
+// The rows of one output rectangle of whole tiles and the taps of its pixels.
 struct TapRows {
     const uint16_t* scan;
     size_t scanStep;  // samples per scan row
@@ -260,42 +277,41 @@ struct TapRows {
     const size_t* start;
     const int32_t* from;
     const int32_t* to;
+    size_t tileColumns;
     // For the widest form: the scan's rows 0 to samples - 2 with each sample beside the one below
     // it (sample in the low, the one below in the high 16 bits), indexed as the scan: one 64-bit
     // load at a pixel's first sample holds its 2 x 2 samples.
     const uint32_t* pairs;
     imaging::VectorForm form;  // chosen once per pass (the pairs are made for it)
-    // Row y's pixels from column c0 up to, not including, c1 that have taps, and their taps
-    // (indexed by column); false when there are none.
-    bool Span(int y, int& c0, int& c1, const uint32_t*& rowTaps) const {
-        c0 = std::max(c0, int(from[y]));
+    // Row y's pixels of the tile from column x0 (at a tile's corner) up to, not including, c1
+    // that have taps, and their taps (indexed by column); false when there are none.
+    bool Span(int y, int x0, int& c0, int& c1, const uint32_t*& rowTaps) const {
+        c0 = std::max(x0, int(from[y]));
         c1 = std::min(c1, int(to[y]));
-        rowTaps = taps + start[y] - size_t(from[y]);
+        const size_t tile = size_t(y / kTileRows) * tileColumns + size_t(x0 / kTileColumns);
+        rowTaps = taps + start[tile * kTileRows + size_t(y % kTileRows)] - size_t(c0);
         return c0 < c1;
     }
 };
 
-// The rectangle is walked in blocks of kBandRows x kBlockColumns pixels, row by row inside a
-// block: the scan lines a block reads stay in the first-level cache for all its rows (one whole
-// image row reads far more lines than that cache holds).
-constexpr int kBandRows = 16;
-constexpr int kBlockColumns = 64;
-
+// A rectangle of whole tiles is walked tile by tile, row by row inside a tile: the scan lines a
+// tile reads stay in the first-level cache for all its rows (one whole image row reads far more
+// lines than that cache holds), and the taps are read in the order they are kept.
 template <typename Segment>
 void ForEachSegment(const TapRows& t, const cv::Rect& rect, Segment segment) {
-    for (int y0 = rect.y; y0 < rect.y + rect.height; y0 += kBandRows)
-        for (int x0 = rect.x; x0 < rect.x + rect.width; x0 += kBlockColumns)
-            for (int y = y0; y < std::min(rect.y + rect.height, y0 + kBandRows); ++y) {
-                int c0 = x0, c1 = std::min(rect.x + rect.width, x0 + kBlockColumns);
+    for (int y0 = rect.y; y0 < rect.y + rect.height; y0 += kTileRows)
+        for (int x0 = rect.x; x0 < rect.x + rect.width; x0 += kTileColumns)
+            for (int y = y0; y < std::min(rect.y + rect.height, y0 + kTileRows); ++y) {
+                int c0 = x0, c1 = std::min(rect.x + rect.width, x0 + kTileColumns);
                 const uint32_t* rowTaps = nullptr;
-                if (t.Span(y, c0, c1, rowTaps)) segment(y, c0, c1, rowTaps);
+                if (t.Span(y, x0, c0, c1, rowTaps)) segment(y, c0, c1, rowTaps);
             }
 }
 
 // Up to kChunk pixels at a time: a scalar pass gathers each pixel's 2 x 2 samples (two 32-bit
 // loads, from sample 0 for a pixel that is not written), then a pass the compiler vectorises
 // weighs, rounds and stores them.
-constexpr int kChunk = kBlockColumns;
+constexpr int kChunk = kTileColumns;
 
 // Also built for AVX2 (eight pixels a step; no FMA, so the arithmetic is the same), picked at
 // load time where the processor has it.
@@ -785,6 +801,7 @@ void ImageRemapper::_Apply(const SonarScan& scan, SonarScan& output, const Remap
                           sparse.tapStart.data(),
                           sparse.tapFrom.data(),
                           sparse.tapTo.data(),
+                          size_t(sparse.tileColumns),
                           sparse.pairs.data(),
                           form};
     const auto remapPart = [&](cv::Mat& part, const cv::Rect& rect) {
