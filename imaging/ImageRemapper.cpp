@@ -123,6 +123,7 @@ struct ImageRemapper::SparseTiles {
             const bool in = unsigned(sx) < lastColumn && unsigned(sy) < lastRow;
             return in ? (uint32_t(sy * beams + sx) << 10) | (f[c] & 1023u) : kNoTap;
         };
+        size_t kept = 0;
         for (int r = 0; r < fixedXY.rows; ++r) {
             const int16_t* p = fixedXY.ptr<int16_t>(r);
             const uint16_t* f = fixedFraction.ptr<uint16_t>(r);
@@ -131,7 +132,9 @@ struct ImageRemapper::SparseTiles {
             while (to > from && tap(p, f, to - 1) == kNoTap) --to;
             tapFrom[size_t(r)] = from;
             tapTo[size_t(r)] = to;
+            kept += size_t(to - from);
         }
+        taps.reserve(kept);
         tapStart.assign(size_t(tileRows) * size_t(tileColumns) * size_t(kTileRows), 0);
         for (int ty = 0; ty < tileRows; ++ty)
             for (int tx = 0; tx < tileColumns; ++tx) {
