@@ -1,5 +1,7 @@
 #include "imaging/ImagePresenter.h"
 
+#include "imaging/VectorForm.h"
+
 #include "model/BathyPoints.h"
 #include "model/SonarScan.h"
 #include "model/SonarSetup.h"
@@ -16,6 +18,10 @@
 #include <exception>
 #include <new>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 log4cpp::Category& ImagePresenter::s_log = log4cpp::Category::getInstance("ImagePresenter");
 
 namespace {
@@ -27,9 +33,73 @@ bool IsWideSampleType(int code) {
     return (code >= 2 && code <= 7) || code == 21 || code == 23 || code == 35;
 }
 
+// One row of 16-bit samples through the table.
+void ColourRowPlain(const uint16_t* in, int w, const uint32_t* lut, uint32_t* out) {
+    int col = 0;
+    // Eight lookups before their stores keep several table reads in flight.
+    for (; col + 8 <= w; col += 8) {
+        uint32_t c[8];
+        for (int k = 0; k < 8; ++k) c[k] = lut[in[col + k]];
+        std::memcpy(out + col, c, sizeof(c));
+    }
+    for (; col < w; ++col) out[col] = lut[in[col]];
+}
+
+#if defined(__x86_64__)
+// The vector forms gather sixteen colours a step; sixteen samples of one value (the zeros
+// around a wedge) take one lookup.
+__attribute__((target("avx2"))) void ColourRowAvx2(const uint16_t* in, int w, const uint32_t* lut, uint32_t* out) {
+    const int* const table = reinterpret_cast<const int*>(lut);
+    int col = 0;
+    for (; col + 16 <= w; col += 16) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + col));
+        __m256i* o = reinterpret_cast<__m256i*>(out + col);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi16(v, _mm256_set1_epi16(int16_t(in[col])))) == -1) {
+            const __m256i c = _mm256_set1_epi32(int(lut[in[col]]));
+            _mm256_storeu_si256(o, c);
+            _mm256_storeu_si256(o + 1, c);
+            continue;
+        }
+        _mm256_storeu_si256(o, _mm256_i32gather_epi32(table, _mm256_cvtepu16_epi32(_mm256_castsi256_si128(v)), 4));
+        _mm256_storeu_si256(o + 1,
+                            _mm256_i32gather_epi32(table, _mm256_cvtepu16_epi32(_mm256_extracti128_si256(v, 1)), 4));
+    }
+    ColourRowPlain(in + col, w - col, lut, out + col);
+}
+
+// GCC 12's AVX-512 headers start values from themselves, which -Wmaybe-uninitialized reports.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void ColourRowAvx512(const uint16_t* in, int w,
+                                                                         const uint32_t* lut, uint32_t* out) {
+    for (int col = 0; col < w; col += 16) {
+        const __mmask16 lanes = w - col >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (w - col)) - 1u);
+        const __m256i v = _mm256_maskz_loadu_epi16(lanes, in + col);
+        if (_mm256_mask_cmpneq_epi16_mask(lanes, v, _mm256_set1_epi16(int16_t(in[col]))) == 0) {
+            _mm512_mask_storeu_epi32(out + col, lanes, _mm512_set1_epi32(int(lut[in[col]])));
+            continue;
+        }
+        const __m512i c = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), lanes, _mm512_cvtepu16_epi32(v), lut, 4);
+        _mm512_mask_storeu_epi32(out + col, lanes, c);
+    }
+}
+#pragma GCC diagnostic pop
+#endif
+
+void ColourRow16(const uint16_t* in, int w, const uint32_t* lut, uint32_t* out) {
+#if defined(__x86_64__)
+    switch (imaging::WidestVectorForm()) {
+    case imaging::VectorForm::Avx512: return ColourRowAvx512(in, w, lut, out);
+    case imaging::VectorForm::Avx2: return ColourRowAvx2(in, w, lut, out);
+    case imaging::VectorForm::Plain: break;
+    }
+#endif
+    ColourRowPlain(in, w, lut, out);
+}
+
 // Colours w × h samples of elementBytes each (the low 16 bits of each element index the table).
-// Large images are coloured in row bands on OpenCV's worker threads, straight into the image:
-// spare when it has the size and no other holder, a new one otherwise.
+// Large images are coloured in row bands on OpenCV's worker threads where it has more than one,
+// straight into the image: spare when it has the size and no other holder, a new one otherwise.
 QImage Colour16(const uint8_t* data, int elementBytes, int w, int h, const std::vector<uint32_t>& table,
                 QImage spare = QImage()) {
     const bool reuse = spare.width() == w && spare.height() == h && spare.format() == QImage::Format_RGB32 &&
@@ -45,15 +115,7 @@ QImage Colour16(const uint8_t* data, int elementBytes, int w, int h, const std::
             auto* out = reinterpret_cast<uint32_t*>(bits + size_t(row) * outStep);
             const uint8_t* in = data + size_t(row) * inStep;
             if (elementBytes == 2) {
-                const auto* in16 = reinterpret_cast<const uint16_t*>(in);
-                int col = 0;
-                // Eight lookups before their stores keep several table reads in flight.
-                for (; col + 8 <= w; col += 8) {
-                    uint32_t c[8];
-                    for (int k = 0; k < 8; ++k) c[k] = lut[in16[col + k]];
-                    std::memcpy(out + col, c, sizeof(c));
-                }
-                for (; col < w; ++col) out[col] = lut[in16[col]];
+                ColourRow16(reinterpret_cast<const uint16_t*>(in), w, lut, out);
             } else {
                 for (int col = 0; col < w; ++col) {
                     uint16_t v;
@@ -63,8 +125,9 @@ QImage Colour16(const uint8_t* data, int elementBytes, int w, int h, const std::
             }
         }
     };
+    // The graphs run OpenCV serially (one thread): its parallel loop would only wrap the call.
     constexpr int64_t kSerialPixels = 1 << 16;
-    if (int64_t(w) * h < kSerialPixels) {
+    if (int64_t(w) * h < kSerialPixels || cv::getNumThreads() <= 1) {
         colourRows(0, h);
     } else {
         const int bands = std::max(1, std::min(h, (h + 31) / 32));

@@ -1,12 +1,17 @@
 #include "imaging/ImageRemapper.h"
 
 #include "imaging/CoordinateConverter.h"
+#include "imaging/VectorForm.h"
 #include "model/LargeTables.h"
 #include "model/SonarScan.h"
 
 
 #include <log4cpp/Category.hh>
 #include <opencv2/imgproc.hpp>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -22,6 +27,7 @@ constexpr double kPi = 3.141592653589793;
 constexpr double kHalfPi = kPi / 2.0;
 constexpr double kTwoPi = 2.0 * kPi;
 constexpr double kDeg = kPi / 180.0;
+constexpr uint32_t kNoTap = 0xFFFFFFFFu;  // a pixel the 16-bit remap does not write
 
 class Stopwatch {
 public:
@@ -47,8 +53,8 @@ void LogTiming(log4cpp::Category& log, const Stopwatch& watch) {
 // already holds only zeros is left as it is too. The tiles are remapped with the maps in OpenCV's
 // fixed-point form, converted once per build.
 struct ImageRemapper::SparseTiles {
-    static constexpr int kTileRows = 16;
-    static constexpr int kTileColumns = 64;
+    static constexpr int kTileRows = ImageRemapper::kTileRows;
+    static constexpr int kTileColumns = ImageRemapper::kTileColumns;
     static constexpr int kBlock = 16;
     // Interpolation reads from floor(x) - 1 to floor(x) + 2, and OpenCV rounds coordinates to
     // 1/32 of a sample first (which can move floor(x) up by one): two samples of margin below,
@@ -76,10 +82,18 @@ struct ImageRemapper::SparseTiles {
     std::vector<int32_t> blockSums;  // (blockRows + 1) x (blockColumns + 1) prefix sums of the flags
     // The maps in OpenCV's fixed-point form (what cv::remap makes of float maps for every call).
     cv::Mat fixedXY, fixedFraction;
-    // For 16-bit scans: each pixel's first sample (top left of its 2 x 2) as an index into the
-    // scan, -1 where the 2 x 2 samples are not all inside; made on first use after a build.
-    cv::Mat offsets;
-    bool offsetsMade = false;
+    // For 16-bit scans, made on first use after a build: per pixel one tap, the index in the
+    // scan of its first sample (top left of its 2 x 2) times 1024 plus its 10 fraction bits, or
+    // kNoTap where its 2 x 2 samples are not all inside. Only the taps from each row's first to
+    // its last written pixel (columns [tapFrom[r], tapTo[r]) of row r) are kept, in the order the
+    // remap reads them: tile after tile, row after row inside a tile; the part of row r in tile
+    // (tx, ty) starts at tapStart[(ty * tileColumns + tx) * kTileRows + r - ty * kTileRows].
+    // Left empty (tapsFit false) when an index does not fit in 21 bits.
+    std::vector<uint32_t> taps;
+    std::vector<size_t> tapStart;
+    std::vector<int32_t> tapFrom, tapTo;
+    bool tapsMade = false, tapsFit = false;
+    std::vector<uint32_t> pairs;  // the scan's pairs for the widest form (TapRows::pairs), per pass
     // For 8-bit outputs: per tile, 1 where the tile held only zeros when this remapper last
     // looked at it or wrote it, in the buffer zeroFor of zeroForSize bytes. Valid only after a
     // whole tiled 8-bit pass into that buffer; every other pass forgets it.
@@ -94,21 +108,48 @@ struct ImageRemapper::SparseTiles {
         return cv::Rect(x0, y0, std::min(width - x0, kTileColumns), std::min(height - y0, kTileRows));
     }
 
-    const cv::Mat& Offsets() {
-        if (offsetsMade) return offsets;
-        offsets.create(fixedXY.rows, fixedXY.cols, CV_32SC1);
+    bool MakeTaps() {
+        if (tapsMade) return tapsFit;
+        tapsMade = true;
+        tapsFit = beams > 1 && samples > 1 && int64_t(beams) * samples <= (int64_t(1) << 21);
+        taps.clear();
+        tapStart.clear();
+        tapFrom.assign(size_t(fixedXY.rows), 0);
+        tapTo.assign(size_t(fixedXY.rows), 0);
+        if (!tapsFit) return false;
         const unsigned lastColumn = unsigned(beams - 1), lastRow = unsigned(samples - 1);
+        const auto tap = [&](const int16_t* p, const uint16_t* f, int c) {
+            const int sx = p[2 * c], sy = p[2 * c + 1];
+            const bool in = unsigned(sx) < lastColumn && unsigned(sy) < lastRow;
+            return in ? (uint32_t(sy * beams + sx) << 10) | (f[c] & 1023u) : kNoTap;
+        };
+        size_t kept = 0;
         for (int r = 0; r < fixedXY.rows; ++r) {
             const int16_t* p = fixedXY.ptr<int16_t>(r);
-            int32_t* o = offsets.ptr<int32_t>(r);
-            for (int c = 0; c < fixedXY.cols; ++c) {
-                const int sx = p[2 * c], sy = p[2 * c + 1];
-                const bool in = beams > 1 && samples > 1 && unsigned(sx) < lastColumn && unsigned(sy) < lastRow;
-                o[c] = in ? sy * beams + sx : -1;
-            }
+            const uint16_t* f = fixedFraction.ptr<uint16_t>(r);
+            int from = 0, to = fixedXY.cols;
+            while (from < to && tap(p, f, from) == kNoTap) ++from;
+            while (to > from && tap(p, f, to - 1) == kNoTap) --to;
+            tapFrom[size_t(r)] = from;
+            tapTo[size_t(r)] = to;
+            kept += size_t(to - from);
         }
-        offsetsMade = true;
-        return offsets;
+        taps.reserve(kept);
+        tapStart.assign(size_t(tileRows) * size_t(tileColumns) * size_t(kTileRows), 0);
+        for (int ty = 0; ty < tileRows; ++ty)
+            for (int tx = 0; tx < tileColumns; ++tx) {
+                const cv::Rect tile = Tile(tx, ty);
+                for (int r = tile.y; r < tile.y + tile.height; ++r) {
+                    const int16_t* p = fixedXY.ptr<int16_t>(r);
+                    const uint16_t* f = fixedFraction.ptr<uint16_t>(r);
+                    tapStart[(size_t(ty) * size_t(tileColumns) + size_t(tx)) * kTileRows + size_t(r - tile.y)] =
+                        taps.size();
+                    const int c0 = std::max(tile.x, tapFrom[size_t(r)]);
+                    const int c1 = std::min(tile.x + tile.width, tapTo[size_t(r)]);
+                    for (int c = c0; c < c1; ++c) taps.push_back(tap(p, f, c));
+                }
+            }
+        return true;
     }
 
     // False the first time a map build is seen: maps rebuilt for every ping (a rotating image)
@@ -133,7 +174,7 @@ struct ImageRemapper::SparseTiles {
         const cv::Mat mapX(h, w, CV_32FC1, const_cast<float*>(bMap), mapStep * sizeof(float));
         const cv::Mat mapY(h, w, CV_32FC1, const_cast<float*>(sMap), mapStep * sizeof(float));
         cv::convertMaps(mapX, mapY, fixedXY, fixedFraction, CV_16SC2);
-        offsetsMade = false;
+        tapsMade = false;
         tileRows = (h + kTileRows - 1) / kTileRows;
         tileColumns = (w + kTileColumns - 1) / kTileColumns;
         tiles.assign(size_t(tileRows) * size_t(tileColumns), Source());
@@ -221,25 +262,68 @@ struct ImageRemapper::SparseTiles {
 
 namespace {
 // Bilinear remap of a 16-bit scan as cv::remap makes it with INTER_LINEAR and a transparent
-// border, from OpenCV's fixed-point maps (integer corner, 5 + 5 fraction bits) with the corner
-// made a sample index (SparseTiles::Offsets): a pixel is written only where its 2 x 2 samples
-// all lie inside the scan, with the same float weights, sum order and rounding.
+// border, from OpenCV's fixed-point maps (integer corner, 5 + 5 fraction bits) made taps
+// (SparseTiles::MakeTaps): a pixel is written only where its 2 x 2 samples all lie inside the
+// scan, with the same float weights, sum order and rounding.
 constexpr float kRoundingShift = 8388608.0f;  // 2^23: the float spacing there is 1
 
-// The row is done in chunks: a scalar pass gathers each pixel's 2 x 2 samples (two 32-bit
+constexpr int kTileRows = ImageRemapper::kTileRows;
+constexpr int kTileColumns = ImageRemapper::kTileColumns;
+
+// The rows of one output rectangle of whole tiles and the taps of its pixels.
+struct TapRows {
+    const uint16_t* scan;
+    size_t scanStep;  // samples per scan row
+    uint16_t* image;
+    size_t imageStep;  // pixels per image row
+    const uint32_t* taps;
+    const size_t* start;
+    const int32_t* from;
+    const int32_t* to;
+    size_t tileColumns;
+    // For the widest form: the scan's rows 0 to samples - 2 with each sample beside the one below
+    // it (sample in the low, the one below in the high 16 bits), indexed as the scan: one 64-bit
+    // load at a pixel's first sample holds its 2 x 2 samples.
+    const uint32_t* pairs;
+    imaging::VectorForm form;  // chosen once per pass (the pairs are made for it)
+    // Row y's pixels of the tile from column x0 (at a tile's corner) up to, not including, c1
+    // that have taps, and their taps (indexed by column); false when there are none.
+    bool Span(int y, int x0, int& c0, int& c1, const uint32_t*& rowTaps) const {
+        c0 = std::max(x0, int(from[y]));
+        c1 = std::min(c1, int(to[y]));
+        const size_t tile = size_t(y / kTileRows) * tileColumns + size_t(x0 / kTileColumns);
+        rowTaps = taps + start[tile * kTileRows + size_t(y % kTileRows)] - size_t(c0);
+        return c0 < c1;
+    }
+};
+
+// A rectangle of whole tiles is walked tile by tile, row by row inside a tile: the scan lines a
+// tile reads stay in the first-level cache for all its rows (one whole image row reads far more
+// lines than that cache holds), and the taps are read in the order they are kept.
+template <typename Segment>
+void ForEachSegment(const TapRows& t, const cv::Rect& rect, Segment segment) {
+    for (int y0 = rect.y; y0 < rect.y + rect.height; y0 += kTileRows)
+        for (int x0 = rect.x; x0 < rect.x + rect.width; x0 += kTileColumns)
+            for (int y = y0; y < std::min(rect.y + rect.height, y0 + kTileRows); ++y) {
+                int c0 = x0, c1 = std::min(rect.x + rect.width, x0 + kTileColumns);
+                const uint32_t* rowTaps = nullptr;
+                if (t.Span(y, x0, c0, c1, rowTaps)) segment(y, c0, c1, rowTaps);
+            }
+}
+
+// Up to kChunk pixels at a time: a scalar pass gathers each pixel's 2 x 2 samples (two 32-bit
 // loads, from sample 0 for a pixel that is not written), then a pass the compiler vectorises
 // weighs, rounds and stores them.
-constexpr int kChunk = 64;
+constexpr int kChunk = kTileColumns;
 
 // Also built for AVX2 (eight pixels a step; no FMA, so the arithmetic is the same), picked at
 // load time where the processor has it.
 __attribute__((target_clones("avx2", "default"))) void WeighChunk(const uint32_t* __restrict top,
                                                                    const uint32_t* __restrict bottom,
-                                                                   const uint16_t* __restrict fraction,
-                                                                   const int32_t* __restrict offset,
+                                                                   const uint32_t* __restrict taps,
                                                                    uint16_t* __restrict d) {
     for (int k = 0; k < kChunk; ++k) {
-        const int f = fraction[k] & 1023;
+        const int f = int(taps[k] & 1023u);
         const float ax = float(f & 31) * (1.f / 32), ay = float(f >> 5) * (1.f / 32);
         const float t = float(int(top[k] & 0xFFFFu)) * ((1 - ax) * (1 - ay)) +
                         float(int(top[k] >> 16)) * (ax * (1 - ay)) +
@@ -250,48 +334,166 @@ __attribute__((target_clones("avx2", "default"))) void WeighChunk(const uint32_t
         const int v = std::min(int(rounded), 65535);
         // Every pixel is stored (a pixel that is not written gets its own value back), so the
         // loop has no branch.
-        const int keep = offset[k] >> 31;  // all ones where the pixel is not written
+        const int keep = int32_t(taps[k]) >> 31;  // all ones where the pixel is not written
         d[k] = uint16_t((v & ~keep) | (int(d[k]) & keep));
     }
 }
 
-// offsets: each pixel's first sample in the scan, -1 where the pixel is not written.
-void RemapLinear16(const cv::Mat& src, cv::Mat& dst, const cv::Mat& offsets, const cv::Mat& fraction) {
-    const size_t step = src.step1();
-    if (src.cols < 2 || src.rows < 2) return;  // no pixel has its 2 x 2 samples inside
-    const uint16_t* const base = src.ptr<uint16_t>(0);
-    alignas(64) uint32_t top[kChunk] = {}, bottom[kChunk] = {};
-    alignas(64) uint16_t fractions[kChunk] = {}, out[kChunk] = {};
-    alignas(64) int32_t outside[kChunk];
-    std::fill(outside, outside + kChunk, -1);
-    for (int r = 0; r < dst.rows; ++r) {
-        const int32_t* o = offsets.ptr<int32_t>(r);
-        const uint16_t* f = fraction.ptr<uint16_t>(r);
-        uint16_t* d = dst.ptr<uint16_t>(r);
-        for (int c0 = 0; c0 < dst.cols; c0 += kChunk) {
-            const int n = std::min(kChunk, dst.cols - c0);
-            const int32_t* oc = o + c0;
-            int32_t all = -1;
-            for (int k = 0; k < n; ++k) {
-                const int32_t first = oc[k];
-                all &= first;
-                const uint16_t* s = base + (first < 0 ? 0 : size_t(first));
-                std::memcpy(&top[k], s, 4);
-                std::memcpy(&bottom[k], s + step, 4);
-            }
-            if (all < 0) continue;  // every offset is -1: no pixel of the chunk is written
-            if (n == kChunk) {
-                WeighChunk(top, bottom, f + c0, oc, d + c0);
-            } else {
-                std::copy(oc, oc + n, outside);
-                std::copy(f + c0, f + c0 + n, fractions);
-                std::copy(d + c0, d + c0 + n, out);
-                WeighChunk(top, bottom, fractions, outside, out);
-                std::copy(out, out + n, d + c0);
-                std::fill(outside, outside + n, -1);
-            }
-        }
+// Columns c0 to c1 (at most kChunk) of image row y.
+void RemapSegmentPlain(const TapRows& t, int y, int c0, int c1, const uint32_t* rowTaps) {
+    alignas(64) uint32_t top[kChunk] = {}, bottom[kChunk] = {}, taps[kChunk];
+    alignas(64) uint16_t out[kChunk] = {};
+    const int n = c1 - c0;
+    const uint32_t* tc = rowTaps + c0;
+    uint32_t all = ~0u;
+    for (int k = 0; k < n; ++k) {
+        const uint32_t tap = tc[k];
+        all &= tap;
+        const uint16_t* s = t.scan + (tap == kNoTap ? 0 : size_t(tap >> 10));
+        std::memcpy(&top[k], s, 4);
+        std::memcpy(&bottom[k], s + t.scanStep, 4);
     }
+    if (all == kNoTap) return;  // no pixel of the segment is written
+    uint16_t* d = t.image + size_t(y) * t.imageStep + size_t(c0);
+    if (n == kChunk) {
+        WeighChunk(top, bottom, tc, d);
+        return;
+    }
+    std::copy(tc, tc + n, taps);
+    std::fill(taps + n, taps + kChunk, kNoTap);
+    std::copy(d, d + n, out);
+    WeighChunk(top, bottom, taps, out);
+    std::copy(out, out + n, d);
+}
+
+void RemapLinear16Plain(const TapRows& t, const cv::Rect& rect) {
+    ForEachSegment(t, rect, [&](int y, int c0, int c1, const uint32_t* rowTaps) {
+        RemapSegmentPlain(t, y, c0, c1, rowTaps);
+    });
+}
+
+#if defined(__x86_64__)
+// The vector forms gather each pixel's two sample pairs (one 32-bit load from the top row, one
+// from the row below) and weigh them lane by lane with the same float operations, in the same
+// order, as WeighChunk: separate products and sums (this file is built without contraction into
+// FMA), and rounding to nearest even by the conversion, which equals the 2^23 shift for values
+// in [0, 2^23).
+
+// Eight pixels: the new values, still 32-bit.
+__attribute__((target("avx2"), always_inline)) inline __m256i Weigh8(__m256i top, __m256i bottom, __m256i taps) {
+    const __m256i low = _mm256_set1_epi32(0xFFFF);
+    const __m256 one = _mm256_set1_ps(1.0f), thirtySecond = _mm256_set1_ps(1.0f / 32);
+    const __m256 ax = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(taps, _mm256_set1_epi32(31))), thirtySecond);
+    const __m256 ay = _mm256_mul_ps(
+        _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(taps, 5), _mm256_set1_epi32(31))), thirtySecond);
+    const __m256 bx = _mm256_sub_ps(one, ax), by = _mm256_sub_ps(one, ay);
+    __m256 v = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(top, low)), _mm256_mul_ps(bx, by));
+    v = _mm256_add_ps(v, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(top, 16)), _mm256_mul_ps(ax, by)));
+    v = _mm256_add_ps(v, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(bottom, low)), _mm256_mul_ps(bx, ay)));
+    v = _mm256_add_ps(v, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(bottom, 16)), _mm256_mul_ps(ax, ay)));
+    return _mm256_min_epi32(_mm256_cvtps_epi32(v), _mm256_set1_epi32(65535));
+}
+
+// Sixteen pixels a step; the last pixels of a segment that are fewer go through the plain form.
+__attribute__((target("avx2"), flatten)) void RemapLinear16Avx2(const TapRows& t, const cv::Rect& rect) {
+    const int* const top = reinterpret_cast<const int*>(t.scan);
+    const int* const below = reinterpret_cast<const int*>(t.scan + t.scanStep);
+    ForEachSegment(t, rect, [&](int y, int c0, int c1, const uint32_t* rowTaps) __attribute__((target("avx2"))) {
+        uint16_t* d = t.image + size_t(y) * t.imageStep;
+        int c = c0;
+        for (; c + 16 <= c1; c += 16) {
+            const __m256i p0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rowTaps + c));
+            const __m256i p1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rowTaps + c + 8));
+            const __m256i none = _mm256_set1_epi32(-1);
+            if (_mm256_testc_si256(_mm256_and_si256(p0, p1), none)) continue;  // no pixel written
+            const __m256i in0 = _mm256_cmpgt_epi32(p0, none), in1 = _mm256_cmpgt_epi32(p1, none);
+            const __m256i i0 = _mm256_srli_epi32(p0, 10), i1 = _mm256_srli_epi32(p1, 10);
+            const __m256i zero = _mm256_setzero_si256();
+            const __m256i v0 = Weigh8(_mm256_mask_i32gather_epi32(zero, top, i0, in0, 2),
+                                      _mm256_mask_i32gather_epi32(zero, below, i0, in0, 2), p0);
+            const __m256i v1 = Weigh8(_mm256_mask_i32gather_epi32(zero, top, i1, in1, 2),
+                                      _mm256_mask_i32gather_epi32(zero, below, i1, in1, 2), p1);
+            const __m256i v = _mm256_permute4x64_epi64(_mm256_packus_epi32(v0, v1), 0xD8);
+            const __m256i in = _mm256_permute4x64_epi64(_mm256_packs_epi32(in0, in1), 0xD8);
+            __m256i* out = reinterpret_cast<__m256i*>(d + c);
+            _mm256_storeu_si256(out, _mm256_blendv_epi8(_mm256_loadu_si256(out), v, in));
+        }
+        if (c < c1) RemapSegmentPlain(t, y, c, c1, rowTaps);
+    });
+}
+
+// GCC 12's AVX-512 headers start values from themselves, which -Wmaybe-uninitialized reports.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// Sixteen pixels a step with masked gathers and stores, the end of each segment included: two
+// 64-bit gathers of eight pixels each from the pairs, their 16-bit samples sorted into the four
+// corners by two permutes.
+__attribute__((target("avx512f,avx512bw,avx512vl"), flatten)) void RemapLinear16Avx512(const TapRows& t, const cv::Rect& rect) {
+    const __m512i five = _mm512_set1_epi32(31);
+    const __m512 one = _mm512_set1_ps(1.0f), thirtySecond = _mm512_set1_ps(1.0f / 32);
+    // Pixel k's samples are words 4k (top left), 4k + 1 (below it), 4k + 2 (top right) and
+    // 4k + 3 of the two gathers side by side. Words 0-15: top left, 16-31: top right; then
+    // bottom left and bottom right.
+    alignas(64) int16_t upper[32], lower[32];
+    for (int k = 0; k < 16; ++k) {
+        upper[k] = int16_t(4 * k);
+        upper[16 + k] = int16_t(4 * k + 2);
+        lower[k] = int16_t(4 * k + 1);
+        lower[16 + k] = int16_t(4 * k + 3);
+    }
+    const __m512i upperWords = _mm512_load_si512(upper), lowerWords = _mm512_load_si512(lower);
+    ForEachSegment(t, rect, [&](int y, int c0, int c1, const uint32_t* rowTaps)
+                                __attribute__((target("avx512f,avx512bw,avx512vl"))) {
+        uint16_t* d = t.image + size_t(y) * t.imageStep;
+        for (int c = c0; c < c1; c += 16) {
+            const __mmask16 lanes = c1 - c >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (c1 - c)) - 1u);
+            const __m512i p = _mm512_maskz_loadu_epi32(lanes, rowTaps + c);
+            const __mmask16 in = _mm512_mask_cmpgt_epi32_mask(lanes, p, _mm512_set1_epi32(-1));
+            if (!in) continue;
+            const __m512i index = _mm512_srli_epi32(p, 10), zero = _mm512_setzero_si512();
+            const __m512i q0 =
+                _mm512_mask_i32gather_epi64(zero, __mmask8(in), _mm512_castsi512_si256(index), t.pairs, 4);
+            const __m512i q1 =
+                _mm512_mask_i32gather_epi64(zero, __mmask8(in >> 8), _mm512_extracti64x4_epi64(index, 1), t.pairs, 4);
+            const __m512i top = _mm512_permutex2var_epi16(q0, upperWords, q1);
+            const __m512i bottom = _mm512_permutex2var_epi16(q0, lowerWords, q1);
+            const __m512 s00 = _mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(_mm512_castsi512_si256(top)));
+            const __m512 s01 = _mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(top, 1)));
+            const __m512 s10 = _mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(_mm512_castsi512_si256(bottom)));
+            const __m512 s11 = _mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(bottom, 1)));
+            const __m512 ax = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_and_si512(p, five)), thirtySecond);
+            const __m512 ay =
+                _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_and_si512(_mm512_srli_epi32(p, 5), five)), thirtySecond);
+            const __m512 bx = _mm512_sub_ps(one, ax), by = _mm512_sub_ps(one, ay);
+            __m512 v = _mm512_mul_ps(s00, _mm512_mul_ps(bx, by));
+            v = _mm512_add_ps(v, _mm512_mul_ps(s01, _mm512_mul_ps(ax, by)));
+            v = _mm512_add_ps(v, _mm512_mul_ps(s10, _mm512_mul_ps(bx, ay)));
+            v = _mm512_add_ps(v, _mm512_mul_ps(s11, _mm512_mul_ps(ax, ay)));
+            // Non-negative: the unsigned narrowing saturates at 65535 as the clamp does.
+            _mm256_mask_storeu_epi16(d + c, in, _mm512_cvtusepi32_epi16(_mm512_cvtps_epi32(v)));
+        }
+    });
+}
+
+// The pairs of a scan of beams x samples (samples >= 2).
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void MakePairsAvx512(const uint16_t* scan, int beams, int samples,
+                                                                         uint32_t* pairs) {
+    const size_t n = size_t(beams) * size_t(samples - 1);
+    const uint16_t* below = scan + beams;
+    for (size_t i = 0; i < n; ++i) pairs[i] = uint32_t(scan[i]) | uint32_t(below[i]) << 16;
+}
+#pragma GCC diagnostic pop
+#endif
+
+void RemapLinear16(const TapRows& t, const cv::Rect& rect) {
+#if defined(__x86_64__)
+    switch (t.form) {
+    case imaging::VectorForm::Avx512: return RemapLinear16Avx512(t, rect);
+    case imaging::VectorForm::Avx2: return RemapLinear16Avx2(t, rect);
+    case imaging::VectorForm::Plain: break;
+    }
+#endif
+    RemapLinear16Plain(t, rect);
 }
 
 bool AllZero(const cv::Mat& image) {
@@ -585,8 +787,28 @@ void ImageRemapper::_Apply(const SonarScan& scan, SonarScan& output, const Remap
     const size_t tileCount = size_t(sparse.tileRows) * size_t(sparse.tileColumns);
     if (bps == 1 && (cleared || !zeroTilesKnown || sparse.zeroTiles.size() != tileCount))
         sparse.zeroTiles.assign(tileCount, cleared ? 1 : 0);
+    const bool taps = bps == 2 && sparse.MakeTaps();
+    const imaging::VectorForm form = imaging::WidestVectorForm();
+#if defined(__x86_64__)
+    if (taps && form == imaging::VectorForm::Avx512) {
+        sparse.pairs.resize(size_t(in.beam_count) * size_t(in.sample_count - 1));
+        MakePairsAvx512(reinterpret_cast<const uint16_t*>(scan.samples.data()), in.beam_count, in.sample_count,
+                        sparse.pairs.data());
+    }
+#endif
+    const TapRows tapRows{reinterpret_cast<const uint16_t*>(scan.samples.data()),
+                          size_t(in.beam_count),
+                          reinterpret_cast<uint16_t*>(output.samples.data()),
+                          size_t(w),
+                          sparse.taps.data(),
+                          sparse.tapStart.data(),
+                          sparse.tapFrom.data(),
+                          sparse.tapTo.data(),
+                          size_t(sparse.tileColumns),
+                          sparse.pairs.data(),
+                          form};
     const auto remapPart = [&](cv::Mat& part, const cv::Rect& rect) {
-        if (bps == 2) RemapLinear16(src, part, sparse.Offsets()(rect), sparse.fixedFraction(rect));
+        if (taps) RemapLinear16(tapRows, rect);
         else cv::remap(src, part, sparse.fixedXY(rect), sparse.fixedFraction(rect), interpolation, cv::BORDER_TRANSPARENT);
     };
     // Runs of tiles that must be remapped, row by row of tiles; rows needed whole are joined.

@@ -65,6 +65,10 @@ public:
 
     static log4cpp::Category& s_log;
 
+    // The 16-bit remap works on output tiles of this size.
+    static constexpr int kTileRows = 16;
+    static constexpr int kTileColumns = 64;
+
 private:
     void _ComputeMapping1(const RemapParameters& parameters);
     void _ComputeMappingROI(const RemapParameters& parameters);

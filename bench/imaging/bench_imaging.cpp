@@ -1,6 +1,7 @@
 // 512-beam, 1024-sample scans to coloured wedge images (image processor and presenter) at each
 // image quality, beside a bare cv::remap of the same scan with the same cached maps (both on one
-// thread). Prints the ratio per quality.
+// thread). The two steps alone as well: the remap beside the same cv::remap, the colouring
+// beside a memcpy of the picture's bytes. Prints the ratios per quality.
 
 #include "imaging/CoordinateConverter.h"
 #include "imaging/ImagePresenter.h"
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -65,6 +67,21 @@ struct Pipeline {
     void Ping() { processor.ProcessPacket(std::make_shared<SonarScanPacket>(scan)); }
 };
 
+// Keeps the last scan packet it is handed.
+class Capture : public ProcessPacketNodeNoChange {
+public:
+    SCAN_PACKET last;
+
+protected:
+    void _ProcessScan(const SCAN_PACKET& packet) override { last = packet; }
+};
+
+// The image processor alone: the maps built, one remap per ping.
+struct RemapOnly {
+    Pipeline p;
+    explicit RemapOnly(int quality) : p(quality) { p.processor.RemoveOutput(&p.presenter); }
+};
+
 
 void SilenceLogs() {
     log4cpp::Category::getRoot().setPriority(log4cpp::Priority::WARN);
@@ -103,8 +120,50 @@ void BM_BareRemap(benchmark::State& state) {
     state.counters["images/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+void BM_Remap(benchmark::State& state) {
+    SilenceLogs();
+    RemapOnly r(int(state.range(0)));
+    for (auto _ : state) r.p.Ping();
+    state.counters["images/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// The presenter colouring the wedge image of the scan, the image made once.
+void BM_Colour(benchmark::State& state) {
+    SilenceLogs();
+    Pipeline p(int(state.range(0)));
+    Capture capture;
+    p.processor.RemoveOutput(&p.presenter);
+    p.processor.AddOutput(&capture);
+    p.Ping();
+    for (auto _ : state) {
+        p.presenter.ProcessPacket(capture.last);
+        benchmark::DoNotOptimize(p.presenter.GetWaterColumnImage());
+    }
+    const PingHeader& h = capture.last->GetData()->header.ping;
+    state.counters["pixels"] = double(h.beam_count) * h.sample_count;
+}
+
+// Copies as many bytes as the coloured picture holds.
+void BM_PictureCopy(benchmark::State& state) {
+    Pipeline p(int(state.range(0)));
+    Capture capture;
+    p.processor.AddOutput(&capture);
+    p.Ping();
+    const PingHeader& h = capture.last->GetData()->header.ping;
+    const size_t bytes = size_t(h.beam_count) * size_t(h.sample_count) * 4;
+    std::vector<uint8_t> from(bytes, 1), to(bytes);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+}
+
 BENCHMARK(BM_WedgeImage)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareRemap)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Remap)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Colour)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PictureCopy)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // Collects the per-run times so the ratio can be printed after the runs.
 }  // namespace
@@ -121,6 +180,14 @@ int main(int argc, char** argv) {
         if (t > 0 && b > 0)
             std::printf("quality %d: wedge image %.3f ms, bare remap %.3f ms, wedge image / bare remap = %.2f\n", q, t,
                         b, t / b);
+        const double r = reporter.RealSeconds("BM_Remap/" + std::to_string(q)) * 1e3;
+        if (r > 0 && b > 0)
+            std::printf("quality %d: remap %.3f ms, bare remap %.3f ms, remap / bare remap = %.2f\n", q, r, b, r / b);
+        const double c = reporter.RealSeconds("BM_Colour/" + std::to_string(q)) * 1e3;
+        const double m = reporter.RealSeconds("BM_PictureCopy/" + std::to_string(q)) * 1e3;
+        if (c > 0 && m > 0)
+            std::printf("quality %d: colouring %.3f ms, memcpy of the picture %.3f ms, colouring / memcpy = %.2f\n", q,
+                        c, m, c / m);
     }
     benchmark::Shutdown();
     return 0;

@@ -1,9 +1,11 @@
 // Image processor and presenter: image size by quality, total range, rate limit, records.
 
+#include "app/colourmaps/ColourMap.h"
 #include "imaging/CoordinateConverter.h"
 #include "imaging/ImagePresenter.h"
 #include "imaging/ImageProcessor.h"
 #include "imaging/ImagingTestSupport.h"
+#include "imaging/VectorForm.h"
 #include "model/BathyPoints.h"
 #include "model/SystemState.h"
 #include "services/FilePath.h"
@@ -30,6 +32,50 @@ SCAN_PACKET ScanPacket(const std::shared_ptr<SonarScan>& s) { return std::make_s
 
 std::shared_ptr<SonarScan> WedgeScan(double stop = 20.0, int beams = 64) {
     return Scan(beams, 0, stop, 30, 150, 2, [](int s, int b) { return 100 * s + b; });
+}
+
+TEST(ImagePresenter, EveryVectorFormColoursEachSampleByTheTable) {
+    // 37 columns: two vectors and a remainder. Rows of one value (one lookup per vector), of
+    // values that differ, and of one value but for the last sample of a vector.
+    const int w = 37;
+    const auto value = [](int s, int b) {
+        switch (s) {
+        case 0: return 0;
+        case 1: return int((uint32_t(b) * 2654435761u) >> 16);
+        case 2: return b == 15 ? 65535 : 40000;
+        default: return 65535 - 1000 * b;
+        }
+    };
+    const auto scan = Scan(w, 0, 0.4, 30, 150, 2, value);
+    // Stops that alternate every 16 entries: neighbouring entries all differ.
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("colourmaps")));
+    OverrideApplicationFolder(dir.path());
+    const QString path = dir.filePath(QStringLiteral("colourmaps/stripes.povray"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Text));
+        QTextStream out(&f);
+        for (int k = 0; k <= 4096; ++k)
+            out << "[" << double(k) / 4096 << (k % 2 ? " color rgbt <1.0, 0.2, 0.0, 0.0>]\n" : " color rgbt <0.0, 0.9, 1.0, 0.0>]\n");
+    }
+    ColourMap map(16);
+    map.Load(path);
+    const std::vector<uint32_t>& table = map.GetColorTable();
+    ASSERT_NE(table[40000], table[40001]);
+    for (auto form : {imaging::VectorForm::Plain, imaging::VectorForm::Avx2, imaging::VectorForm::Avx512}) {
+        imaging::LimitVectorForm(form);
+        ImagePresenter presenter(false);
+        presenter.SetColorMap(QStringLiteral("stripes"));
+        presenter.ProcessPacket(ScanPacket(scan));
+        const QImage image = presenter.GetWaterColumnImage()->image;
+        ASSERT_EQ(image.size(), QSize(w, 4));
+        for (int s = 0; s < 4; ++s)
+            for (int b = 0; b < w; ++b)
+                ASSERT_EQ(image.pixel(b, s), table[size_t(value(s, b))]) << "form " << int(form) << " " << s << "," << b;
+    }
+    imaging::LimitVectorForm(imaging::VectorForm::Avx512);
+    OverrideApplicationFolder(QString());
 }
 
 TEST(ImageProcessor, QualitySetsTheHeightAndTheSectorTheWidth) {

@@ -1,9 +1,11 @@
 // Beam-to-pixel maps: caching, orientation, transparent border, window mode, and the remap by
-// tiles (8-bit scans of mostly zeros, as motion masks are, too) equal to one whole cv::remap.
+// tiles (8-bit scans of mostly zeros, as motion masks are, too) equal to one whole cv::remap, in
+// each vector form of the 16-bit remap.
 
 #include "imaging/CoordinateConverter.h"
 #include "imaging/ImageRemapper.h"
 #include "imaging/ImagingTestSupport.h"
+#include "imaging/VectorForm.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
@@ -215,6 +217,77 @@ TEST(ImageRemapper, TiledRemapMatchesOneWholeRemap) {
             }
         }
         EXPECT_EQ(image.samples[0], 9) << bytes << window;
+    }
+}
+
+// Restores the widest vector form when a test ends.
+struct FormLimit {
+    explicit FormLimit(imaging::VectorForm form) { imaging::LimitVectorForm(form); }
+    ~FormLimit() { imaging::LimitVectorForm(imaging::VectorForm::Avx512); }
+};
+
+TEST(ImageRemapper, EveryVectorFormGivesOneWholeRemapsPixels) {
+    // Image rows whose written pixels do not fill whole vectors, rows with a hole (a sector that
+    // starts away from the sonar), the window tables, and a scan too large for packed sample
+    // indices (2048 x 1030 samples).
+    struct Case {
+        int beams;
+        double start, stop;
+        int height;
+        bool window;
+    } cases[] = {{128, 0, 10, 300, false}, {128, 0, 10, 300, true}, {61, 0, 10, 97, false},
+                 {128, 4, 10, 300, false}, {2048, 0, 103, 60, false}};
+    std::mt19937 random(11);
+    const std::vector<std::function<int(int, int)>> pings = {
+        [&random](int, int) { return int(random() % 65536); },
+        [&random](int, int) { return int(random() % 65536); },
+        [](int, int) { return 65535; },  // the largest sums: rounding and the clamp at the top
+        [](int s, int b) { return (s * 7 + b * 13) % 3 == 0 ? 65535 : (s + b) % 2; },
+    };
+    for (auto form : {imaging::VectorForm::Plain, imaging::VectorForm::Avx2, imaging::VectorForm::Avx512}) {
+        FormLimit limit(form);
+        for (const Case& c : cases) {
+            Fixture f(2, SectorSetup(30, 150, c.start, c.stop));
+            f.conv->SetImageSize(c.height);
+            f.params.width = f.conv->GetImageWidth();
+            f.params.height = f.conv->GetImageSize();
+            f.params.beams = c.beams;
+            f.params.stop_range = c.stop;
+            SonarScan image;
+            cv::Mat reference(f.params.height, f.params.width, CV_16UC1, cv::Scalar(0));
+            for (size_t i = 0; i < pings.size(); ++i) {
+                auto scan = Scan(c.beams, c.start, c.stop, 30, 150, 2, pings[i]);
+                f.params.beam_angles = scan->beam_angles;
+                f.params.samples = scan->header.ping.sample_count;
+                const RemapParameters* p = nullptr;
+                size_t start = 0, step = size_t(f.params.width);
+                if (c.window) {
+                    f.remapper.UpdateROI(f.params, i == 0);
+                    f.remapper.RemapROI(*scan, image);
+                    const RemapParametersROI& roi = *f.remapper.GetParametersROI();
+                    ASSERT_GT(roi.row_length, 0);
+                    p = &roi;
+                    start = roi.window_start;
+                    step = size_t(roi.row_length);
+                } else {
+                    f.remapper.Update(f.params, i == 0);
+                    f.remapper.Remap(*scan, image);
+                    p = f.remapper.GetParameters().get();
+                }
+                ReferenceRemap(*scan, p->beam_map.data() + start, p->sample_map.data() + start, step, f.params.width,
+                               f.params.height, reference);
+                ASSERT_EQ(image.samples.size(), reference.total() * reference.elemSize());
+                EXPECT_TRUE(std::equal(image.samples.begin(), image.samples.end(), reference.data))
+                    << "form " << int(form) << ", " << c.beams << " beams, height " << c.height << ", window "
+                    << c.window << ", ping " << i;
+                if (i == 0) {
+                    // Pixels that are not written keep their value: a pattern shows which are.
+                    auto* pixels = reinterpret_cast<uint16_t*>(image.samples.data());
+                    for (size_t k = 0; k < reference.total(); ++k)
+                        pixels[k] = reference.ptr<uint16_t>()[k] = uint16_t(k * 7919 + 13);
+                }
+            }
+        }
     }
 }
 
