@@ -13,9 +13,6 @@
 
 #include <log4cpp/Category.hh>
 
-#include <sys/socket.h>
-
-#include <algorithm>
 #include <exception>
 
 namespace {
@@ -172,7 +169,6 @@ void Communicator::_OpenLink(Link link) {
     auto* socket = new QTcpSocket;
     m_sockets[link] = socket;
     m_readConnections[link] = QMetaObject::Connection();
-    m_lowWater[link] = 1;
     m_retryPending[link] = false;
     ++m_retryGeneration[link];
     socket->setReadBufferSize(kReadBufferSize);
@@ -341,25 +337,10 @@ void Communicator::_ReadData(Link link) {
             case SideScan: emit SideScanData(data); break;
             default: break;
         }
-        // The receiver may have closed or replaced the link meanwhile.
-        if (m_sockets[link] == socket) _SetLowWater(link, socket);
     } catch (const std::exception& e) {
         Error(QStringLiteral("ERROR: exception when parsing %1 data").arg(QString::fromLatin1(kNames[link].parsed)));
         Error(QString::fromLocal8Bit(e.what()));
     }
-}
-
-void Communicator::_SetLowWater(Link link, QTcpSocket* socket) {
-    if (!m_pendingBytes || link == Control) return;
-    static constexpr DataLink kDataLinks[LinkCount] = {DataLink::Bathy, DataLink::Bathy, DataLink::WaterColumn,
-                                                       DataLink::Snippet, DataLink::SideScan};
-    // Capped well below the read buffer; the system caps it at half its receive buffer's limit.
-    constexpr int kMaxLowWater = 1 << 21;
-    const int wanted = std::clamp(m_pendingBytes(kDataLinks[link]), 1, kMaxLowWater);
-    if (wanted == m_lowWater[link]) return;
-    const qintptr fd = socket->socketDescriptor();
-    if (fd < 0) return;
-    if (::setsockopt(int(fd), SOL_SOCKET, SO_RCVLOWAT, &wanted, sizeof(wanted)) == 0) m_lowWater[link] = wanted;
 }
 
 // ---- Data link retry

@@ -14,7 +14,6 @@
 
 #include <array>
 #include <atomic>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -65,16 +64,6 @@ public:
     QByteArray SendCommandResponseQuiet(const QString& command);
     void SendCommandAsync(const QString& command, int timeoutMs);
     void SendTelnetCommand(const QString& command);
-
-    // The data links, as the pending-bytes query names them.
-    enum class DataLink { Bathy, WaterColumn, Snippet, SideScan };
-    // Asked after each chunk of a data link is handed on: the bytes its receiver still needs to
-    // complete the packet it holds (0 or less: none). The link's socket then wakes the thread
-    // only once that many bytes have come in (or the link closes), so a large packet arrives
-    // in one chunk instead of one per TCP segment. Nothing is read later than before: the
-    // packet cannot be decoded before its last byte. Empty: every segment wakes the thread.
-    using PendingBytesQuery = std::function<int(DataLink)>;
-    void SetPendingBytesQuery(PendingBytesQuery query) { m_pendingBytes = std::move(query); }
 
 signals:
     void SonarBathyData(QByteArray data);
@@ -138,8 +127,6 @@ private:
 
     // One implementation for the five links underneath the named operations and slots.
     void _OpenLink(Link link);
-    // Sets the link socket's receive low-water mark to what its receiver still needs.
-    void _SetLowWater(Link link, QTcpSocket* socket);
     void _CloseLink(Link link);
     void _AttachRead(Link link);
     void _OnConnected(Link link);
@@ -155,9 +142,6 @@ private:
     QString m_host;
     std::array<QTcpSocket*, LinkCount> m_sockets{};
     std::array<QMetaObject::Connection, LinkCount> m_readConnections{};
-    // The receive low-water mark last set on each link's socket (1: the system's default).
-    std::array<int, LinkCount> m_lowWater{};
-    PendingBytesQuery m_pendingBytes;
     std::array<bool, LinkCount> m_enabled{{false, false, true, false, false}};
     std::array<bool, LinkCount> m_retryPending{};
     // Raised when a link is opened or closed: a retry task of an older generation ends.

@@ -4,9 +4,7 @@
 #include "Engine/SonarStateManager.h"
 
 #include <QHostInfo>
-#include <QPointer>
 #include <QRegularExpression>
-#include <QThread>
 #include <QTimer>
 
 #include <log4cpp/Category.hh>
@@ -113,21 +111,6 @@ void SonarCommunication::ConnectToHost(const QString& address) {
         m_wiring << connect(c, SIGNAL(SonarSnippetData(QByteArray)), m_dataParser,
                             SLOT(OnSonarSnippetData(QByteArray)));
         m_wiring << connect(c, SIGNAL(SideScanData(QByteArray)), m_dataParser, SLOT(OnSideScanData(QByteArray)));
-        // A parser on the links' own thread takes each chunk as it is handed on, so what it
-        // still misses after a chunk is known there and then (one elsewhere is not asked).
-        if (auto* parser = qobject_cast<SonarDataParser*>(m_dataParser)) {
-            QPointer<SonarDataParser> guard(parser);
-            c->SetPendingBytesQuery([guard](Communicator::DataLink link) {
-                if (!guard || guard->thread() != QThread::currentThread()) return 0;
-                switch (link) {
-                case Communicator::DataLink::Bathy: return guard->MissingBytes(SonarDataParser::Bathymetry);
-                case Communicator::DataLink::WaterColumn: return guard->MissingBytes(SonarDataParser::WaterColumn);
-                case Communicator::DataLink::Snippet: return guard->MissingBytes(SonarDataParser::Snippets);
-                case Communicator::DataLink::SideScan: return guard->MissingBytes(SonarDataParser::SideScanStream);
-                }
-                return 0;
-            });
-        }
     }
     c->ConnectToHost(address);
     m_connectionState = Connecting;
@@ -139,7 +122,6 @@ void SonarCommunication::DisconnectFromHost() {
     m_communicator->DisconnectFromHost();
     for (const auto& c : qAsConst(m_wiring)) disconnect(c);
     m_wiring.clear();
-    m_communicator->SetPendingBytesQuery(nullptr);
     m_connectionState = Closed;
     // A deliberate disconnection is not followed by reconnection attempts.
     _StopReconnecting();

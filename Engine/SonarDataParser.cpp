@@ -92,23 +92,6 @@ int SonarDataParser::BufferedBytes(int kind) const {
     }
 }
 
-int SonarDataParser::MissingBytes(int kind) const {
-    const QByteArray* buffer = kind == Bathymetry       ? &m_bathyBuffer
-                               : kind == SideScanStream ? &m_sideScanBuffer
-                               : kind == Snippets       ? &m_snippetBuffer
-                               : kind == WaterColumn    ? &m_waterBuffer
-                                                        : nullptr;
-    if (!buffer || buffer->isEmpty()) return 0;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(buffer->constData());
-    const int p = SonarPacketDecoder::FindPreamble(bytes, size_t(buffer->size()));
-    if (p < 0) return 0;
-    const int64_t held = int64_t(buffer->size()) - p;
-    if (held < int64_t(sonar_protocol::kHeaderSize)) return 0;
-    const uint32_t size = sonar_protocol::LoadU32(bytes + p + sonar_protocol::kOffsetSize);
-    if (size > sonar_protocol::kMaxPacketSize || int64_t(size) <= held) return 0;
-    return int(int64_t(size) - held);
-}
-
 // ---- setup and state
 
 void SonarDataParser::OnSonarSetupChanged(std::shared_ptr<ISonarSetup> setup, uint64_t hint) {

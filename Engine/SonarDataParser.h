@@ -53,9 +53,6 @@ public:
     const std::shared_ptr<ISonarSetup>& GetCurrentSetup() const { return m_setup; }
     // Bytes held in the buffer of one stream kind (incomplete packets only).
     int BufferedBytes(int kind) const;
-    // Bytes still to come before the incomplete packet held for one stream kind is whole; 0 when
-    // none is held or its header is not yet complete.
-    int MissingBytes(int kind) const;
 
     static log4cpp::Category& s_log;
 

@@ -227,46 +227,6 @@ TEST_F(CommunicatorTest, FailedDataLinkIsRetriedAgainstTheStoredHostAndReadAfter
     EXPECT_EQ(head.Accepted(2211), accepted);
 }
 
-TEST_F(CommunicatorTest, DataLinkWakesOnceTheReceiverHasWhatItWaitsFor) {
-    // The receiver waits for a packet of 60 pieces: after the first piece the rest comes in a
-    // chunk or two (the system may wake the reader early when its receive buffer runs full), not
-    // one a piece; what it does not wait for comes as it arrives.
-    ScriptedHead head;
-    Communicator c(FastTiming());
-    Connect(c, head);
-    QByteArray got;
-    int chunks = 0;
-    QObject::connect(&c, &Communicator::SonarWaterData, [&](const QByteArray& data) {
-        got += data;
-        ++chunks;
-    });
-    int total = 0;
-    c.SetPendingBytesQuery([&](Communicator::DataLink link) {
-        return link == Communicator::DataLink::WaterColumn ? total - got.size() : 0;
-    });
-    c.StartReading();
-    ASSERT_TRUE(WaitUntil([&] { return head.OpenClients(2211) == 1; }));
-    QByteArray packet;
-    for (int i = 0; i < 60 * 4096; ++i) packet += char(i * 7 + i / 251);
-    total = packet.size();
-    head.Send(2211, packet.left(4096));
-    ASSERT_TRUE(WaitUntil([&] { return chunks == 1; }));
-    for (int piece = 1; piece < 60; ++piece) {
-        head.Send(2211, packet.mid(piece * 4096, 4096));
-        QCoreApplication::processEvents();
-    }
-    ASSERT_TRUE(WaitUntil([&] { return got.size() == total; }));
-    EXPECT_LE(chunks, 4);
-    EXPECT_EQ(got, packet);
-
-    // No wait: every piece as it comes.
-    total = got.size();
-    const int before = chunks;
-    head.Send(2211, "abc");
-    ASSERT_TRUE(WaitUntil([&] { return chunks == before + 1; }));
-    EXPECT_EQ(got.right(3), QByteArray("abc"));
-}
-
 TEST_F(CommunicatorTest, StopReadingCancelsPendingRetries) {
     ScriptedHead head;
     Communicator c(FastTiming());

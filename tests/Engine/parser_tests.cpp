@@ -129,25 +129,6 @@ TEST_F(ParserTest, EachStreamBecomesStampedPacketsOfItsType) {
     EXPECT_EQ(bathy->GetAllPoints().size(), 2u);
 }
 
-TEST_F(ParserTest, MissingBytesAreWhatTheHeldPacketStillLacks) {
-    // Garbage, a whole packet and the start of the next in one chunk: the bytes the held one
-    // lacks, none while its header is incomplete, none once it is whole.
-    const int B = 3, S = 40;
-    const auto wc = WaterColumn(Ping(B, S, 1, 2), std::vector<uint8_t>(B * S * 2, 5), std::vector<float>(B, 0.f));
-    const auto next = WaterColumn(Ping(B, S, 2, 2), std::vector<uint8_t>(B * S * 2, 6), std::vector<float>(B, 0.f));
-    const QByteArray first = Bytes(wc), second = Bytes(next);
-    EXPECT_EQ(parser->MissingBytes(SonarDataParser::WaterColumn), 0);
-    parser->OnSonarWaterData(QByteArray("xyz") + first + second.left(10));
-    EXPECT_EQ(parser->MissingBytes(SonarDataParser::WaterColumn), 0) << "header not yet complete";
-    parser->OnSonarWaterData(second.mid(10, 90));
-    EXPECT_EQ(parser->MissingBytes(SonarDataParser::WaterColumn), second.size() - 100);
-    parser->OnSonarWaterData(second.mid(100));
-    EXPECT_EQ(parser->MissingBytes(SonarDataParser::WaterColumn), 0);
-    EXPECT_EQ(out.Types(), (std::vector<int>{SonarScanType, SonarScanType}));
-    for (int k : {SonarDataParser::Bathymetry, SonarDataParser::SideScanStream, SonarDataParser::Snippets})
-        EXPECT_EQ(parser->MissingBytes(k), 0) << k;
-}
-
 TEST_F(ParserTest, SwitchedOffStreamIsDecodedButNotSent) {
     LogCapture log("ZELKDataParser");
     parser->SetSonarDataPacketsToProcess({{SonarDataParser::WaterColumn, false}});
