@@ -139,20 +139,22 @@ public:
     struct Detection {
         double sample, angle;
         bool outlier;
+        double cosine, sine;  // of the angle, worked out once for the fit and every beam's range
     };
 
     // Needs 3 detections or more; Valid() tells.
     BottomLine(const BathyPoints& points)
     {
         for (const BathyPoint& p : points.points[0])
-            m_detections.push_back({double(p.sample), double(p.angle), false});
+            m_detections.push_back({double(p.sample), double(p.angle), false, std::cos(double(p.angle)),
+                                    std::sin(double(p.angle))});
         std::stable_sort(m_detections.begin(), m_detections.end(),
                          [](const Detection& a, const Detection& b) { return a.angle < b.angle; });
         const double n = double(m_detections.size());
         if (m_detections.size() < 3) return;
         double sx = 0, sz = 0, sxz = 0, sxx = 0;
         for (const Detection& d : m_detections) {
-            const double x = d.sample * std::sin(d.angle), z = d.sample * std::cos(d.angle);
+            const double x = d.sample * d.sine, z = d.sample * d.cosine;
             sx += x;
             sz += z;
             sxz += x * z;
@@ -162,13 +164,13 @@ public:
         const double A = (sz - B * sx) / n;
         double sr = 0, srr = 0;
         for (const Detection& d : m_detections) {
-            const double r = d.sample * std::cos(d.angle) - A - B * d.sample * std::sin(d.angle);
+            const double r = d.sample * d.cosine - A - B * d.sample * d.sine;
             sr += r;
             srr += r * r;
         }
         const double sigma = std::sqrt(srr / (n - 1) - (sr / (n - 1)) * (sr / (n - 1)));
         for (Detection& d : m_detections)
-            d.outlier = std::fabs(B * d.sample * std::sin(d.angle) + A - d.sample * std::cos(d.angle)) > 3 * sigma;
+            d.outlier = std::fabs(B * d.sample * d.sine + A - d.sample * d.cosine) > 3 * sigma;
         const BathyHeader& h = points.GetHeader();
         m_e = double(SoundVelocityOr1500(h.sound_velocity)) / (2.0 * double(h.sample_rate));
         m_valid = true;
@@ -186,10 +188,9 @@ public:
         if (it == m_detections.begin() || (it - 1)->outlier) return 10000.0;
         const Detection& p1 = *(it - 1);
         const double r1 = p1.sample * m_e, r2 = p2.sample * m_e;
-        const double t1 = p1.angle, t2 = p2.angle;
-        return (std::cos(t1) * r1 * r2 * std::sin(t2) - std::sin(t1) * r1 * r2 * std::cos(t2)) /
-               (std::cos(alpha) * (r2 * std::sin(t2) - r1 * std::sin(t1)) -
-                std::sin(alpha) * (r2 * std::cos(t2) - r1 * std::cos(t1)));
+        const double c1 = p1.cosine, s1 = p1.sine, c2 = p2.cosine, s2 = p2.sine;
+        return (c1 * r1 * r2 * s2 - s1 * r1 * r2 * c2) /
+               (std::cos(alpha) * (r2 * s2 - r1 * s1) - std::sin(alpha) * (r2 * c2 - r1 * c1));
     }
 
 private:
