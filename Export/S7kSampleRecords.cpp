@@ -7,8 +7,6 @@
 #include "model/SideScan.h"
 #include "model/SonarScan.h"
 
-#include <opencv2/core.hpp>
-
 #include <log4cpp/Category.hh>
 
 #include <algorithm>
@@ -59,13 +57,16 @@ void CheckBuffer(size_t have, uint64_t need, const char* what)
                                     std::to_string(need) + " needed");
 }
 
-// Sample-major rows x cols of 16-bit values to column-major (cols x rows).
+// Sample-major rows x cols of 16-bit values to column-major (cols x rows): every column a run
+// of the whole rows, through the blocked beam transpose.
 void Transpose16(const uint8_t* src, int rows, int cols, uint16_t* dst)
 {
-    if (rows == 0 || cols == 0) return;
-    const cv::Mat in(rows, cols, CV_16U, const_cast<uint8_t*>(src));
-    cv::Mat out(cols, rows, CV_16U, dst);
-    cv::transpose(in, out);
+    if (rows <= 0 || cols <= 0) return;
+    const std::vector<int64_t> counts(static_cast<size_t>(cols), static_cast<int64_t>(rows));
+    std::vector<uint8_t*> runs(static_cast<size_t>(cols));
+    for (size_t c = 0; c < runs.size(); ++c)
+        runs[c] = reinterpret_cast<uint8_t*>(dst + c * size_t(rows));
+    TransposeBeams(src, size_t(cols), 0, counts.data(), rows, runs.data());
 }
 
 class ByteVectorData : public PartsRecordData {
