@@ -133,8 +133,11 @@ void GainCompensationTable::UpdateForSnippet(const PingHeader& h, const std::vec
     const bool wide = snippet_curve::Wide();
     if (wide) snippet_curve::Offsets(starts, m_offsets);
     const float* curve = m_curve.data();
-    float* out = m_table.data();
-    for (int64_t i = 0; i < N; ++i, out += B) {
+    const int64_t blocked =
+        wide ? int64_t(snippet_curve::RowBlocksWide<false>(curve, m_offsets.data(), size_t(B), size_t(N), m_table.data()))
+             : 0;
+    float* out = m_table.data() + blocked * B;
+    for (int64_t i = blocked; i < N; ++i, out += B) {
         int64_t b = wide ? int64_t(snippet_curve::CopyWide(curve + i, m_offsets.data(), size_t(B), out)) : 0;
         for (; b < B; ++b) out[b] = curve[starts[size_t(b)] + i];
     }

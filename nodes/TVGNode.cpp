@@ -317,7 +317,11 @@ void CompensateSNTVG::_MultiplyRows(float* data, int64_t first, int64_t rows, in
     const float* curve = m_curve.data() + first;
     const uint16_t* starts = m_starts.data();
     const bool wide = snippet_curve::Wide() && m_offsets.size() == size_t(columns);
-    for (int64_t i = 0; i < rows; ++i, data += columns) {
+    const int64_t blocked =
+        wide ? int64_t(snippet_curve::RowBlocksWide<true>(curve, m_offsets.data(), size_t(columns), size_t(rows), data))
+             : 0;
+    data += blocked * columns;
+    for (int64_t i = blocked; i < rows; ++i, data += columns) {
         int64_t b = wide ? int64_t(snippet_curve::MultiplyWide(curve + i, m_offsets.data(), size_t(columns), data)) : 0;
         for (; b < columns; ++b) data[b] *= curve[starts[b] + i];
     }
