@@ -24,6 +24,7 @@ struct Columns {
     std::vector<int> x0, x1;
     std::vector<float> fx, wx0;
     std::vector<size_t> nearest, offset;
+    std::vector<int> near;   // per step of 8 columns: the lowest first source beam, or -1
     bool contiguous = true;  // offset[k] == offset[0] + k
 
     void Make(const std::vector<float>& beamMap, int srcBeams) {
@@ -41,6 +42,14 @@ struct Columns {
             offset.push_back(j);
         }
         contiguous = offset.empty() || offset.back() - offset.front() + 1 == offset.size();
+        // Each step of 8 columns whose first source beams lie within 15 of each other reads its
+        // samples as 16 neighbours from the lowest of them (-1: read one by one). The 16 stay
+        // inside two rows of the source.
+        near.clear();
+        for (size_t k = 0; k + 8 <= x0.size(); k += 8) {
+            const auto range = std::minmax_element(x0.begin() + long(k), x0.begin() + long(k) + 8);
+            near.push_back(*range.second - *range.first <= 14 && *range.first + 16 <= 2 * srcBeams ? *range.first : -1);
+        }
     }
     size_t size() const { return offset.size(); }
 };
@@ -55,17 +64,35 @@ const bool g_avx2 = [] {
 // same order (no FMA), so every lane rounds as the plain loop does. They return how many columns
 // they did; the plain loop finishes the rest.
 
-// values[k] = r[x0] * (1 - fx) + r[x1] * fx. One 4-byte read at r + x0 holds r[x0] and r[x0 + 1],
-// which is r[x1] except at the last beam, where fx is 0 and the second product is 0 either way.
+// Lane j: element i[j] (0 .. 15) of the 16 values lo, hi.
+__attribute__((target("avx2"), always_inline)) inline __m256i Pick16(__m256i lo, __m256i hi, __m256i i, __m256i eight) {
+    const __m256i fromLo = _mm256_cmpgt_epi32(eight, i);
+    return _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(hi, i), _mm256_permutevar8x32_epi32(lo, i), fromLo);
+}
+
+// values[k] = r[x0] * (1 - fx) + r[x1] * fx, with r[x0 + 1] for r[x1]: they differ only at the
+// last beam, where fx is 0 and the second product is 0 either way. Columns whose beams lie close
+// pick both from 16 neighbouring samples, others take a 4-byte read at each r + x0.
 __attribute__((target("avx2"))) size_t InterpolateAvx2(const uint16_t* r, const Columns& c, float* values) {
     const size_t n = c.size();
     const __m256i low = _mm256_set1_epi32(0xFFFF);
     size_t k = 0;
+    const __m256i eight = _mm256_set1_epi32(8), one = _mm256_set1_epi32(1);
     for (; k + 8 <= n; k += 8) {
         const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.x0.data() + k));
-        const __m256i pair = _mm256_i32gather_epi32(reinterpret_cast<const int*>(r), at, 2);
-        const __m256 a = _mm256_cvtepi32_ps(_mm256_and_si256(pair, low));
-        const __m256 b = _mm256_cvtepi32_ps(_mm256_srli_epi32(pair, 16));
+        __m256 a, b;
+        if (const int base = c.near[k / 8]; base >= 0) {
+            // r[x0] and r[x0 + 1] picked out of the 16 samples from r[base] on.
+            const __m256i lo = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r + base)));
+            const __m256i hi = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r + base + 8)));
+            const __m256i i0 = _mm256_sub_epi32(at, _mm256_set1_epi32(base)), i1 = _mm256_add_epi32(i0, one);
+            a = _mm256_cvtepi32_ps(Pick16(lo, hi, i0, eight));
+            b = _mm256_cvtepi32_ps(Pick16(lo, hi, i1, eight));
+        } else {
+            const __m256i pair = _mm256_i32gather_epi32(reinterpret_cast<const int*>(r), at, 2);
+            a = _mm256_cvtepi32_ps(_mm256_and_si256(pair, low));
+            b = _mm256_cvtepi32_ps(_mm256_srli_epi32(pair, 16));
+        }
         const __m256 v = _mm256_add_ps(_mm256_mul_ps(a, _mm256_loadu_ps(c.wx0.data() + k)),
                                        _mm256_mul_ps(b, _mm256_loadu_ps(c.fx.data() + k)));
         _mm256_storeu_ps(values + k, v);

@@ -95,7 +95,7 @@ TEST(ScanRemap, MatchesThePointDefinitionOnRandomMaps)
 }
 
 // Maps inside the source over whole rows, as the water-column re-gridding gives them: the rows are
-// written as one run, 16 points a step on wide processors. The values are chosen so that sums fall
+// written as one run, 16 points a step on wide processors, beams close together or far apart. The values are chosen so that sums fall
 // on and beside the rounding half and at the top of the range.
 TEST(ScanRemap, RunsOfWholeRowsMatchThePointDefinition)
 {
@@ -119,6 +119,8 @@ TEST(ScanRemap, RunsOfWholeRowsMatchThePointDefinition)
          [](int i, int, float) { return float(i) * 0.5f; }},
         {"fewer rows to the last one", 40, 11, [](int j, int, float) { return 0.3f + float(j) * 1.37f; },
          [](int i, int n, float m) { return i == n - 1 ? m : float(i) * 2.6f + 0.125f; }},
+        {"beams far apart", 26, samples, [](int j, int, float) { return 0.2f + float(j) * 2.5f; },
+         [](int i, int, float) { return float(i); }},
     };
     for (const Case& c : cases)
         for (const bool nearest : {false, true}) {
