@@ -134,6 +134,60 @@ BeamformedData::BeamformedData(const SonarScan& scan, const S7kDeviceInfo& devic
 
 namespace {
 
+// Cosines and sines of lists of angles, the last two lists kept while they repeat: the beams
+// of a ping are placed at its detections, and the next ping and the other 7k sink ask for the
+// same lists. Angles compare by their bits (the sines of -0 and +0 differ).
+class AngleTrig {
+public:
+    struct List {
+        std::vector<uint32_t> bits;
+        std::vector<double> cos, sin;
+    };
+
+    template <typename AngleOf>
+    const List& Of(size_t n, AngleOf angleOf)
+    {
+        for (int k = 0; k < 2; ++k) {
+            List& l = m_lists[(m_last + k) % 2];
+            bool same = l.bits.size() == n;
+            for (size_t i = 0; same && i < n; ++i)
+                same = Bits(angleOf(i)) == l.bits[i];
+            if (same) {
+                m_last = (m_last + k) % 2;
+                return l;
+            }
+        }
+        m_last ^= 1;
+        List& l = m_lists[m_last];
+        l.bits.resize(n);
+        l.cos.resize(n);
+        l.sin.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            const float a = angleOf(i);
+            l.bits[i] = Bits(a);
+            l.cos[i] = std::cos(double(a));
+            l.sin[i] = std::sin(double(a));
+        }
+        return l;
+    }
+
+private:
+    static uint32_t Bits(float a)
+    {
+        uint32_t u;
+        std::memcpy(&u, &a, sizeof u);
+        return u;
+    }
+    List m_lists[2];
+    int m_last = 0;
+};
+
+AngleTrig& TrigOfAngles()
+{
+    thread_local AngleTrig trig;
+    return trig;
+}
+
 // Straight line fitted to the ping's primary detections, in sample units.
 class BottomLine {
 public:
@@ -146,9 +200,11 @@ public:
     // Needs 3 detections or more; Valid() tells.
     BottomLine(const BathyPoints& points)
     {
-        for (const BathyPoint& p : points.points[0])
-            m_detections.push_back({double(p.sample), double(p.angle), false, std::cos(double(p.angle)),
-                                    std::sin(double(p.angle))});
+        const std::vector<BathyPoint>& primary = points.points[0];
+        const AngleTrig::List& trig = TrigOfAngles().Of(primary.size(), [&](size_t i) { return primary[i].angle; });
+        for (size_t i = 0; i < primary.size(); ++i)
+            m_detections.push_back(
+                {double(primary[i].sample), double(primary[i].angle), false, trig.cos[i], trig.sin[i]});
         std::stable_sort(m_detections.begin(), m_detections.end(),
                          [](const Detection& a, const Detection& b) { return a.angle < b.angle; });
         const double n = double(m_detections.size());
@@ -178,8 +234,9 @@ public:
     }
     bool Valid() const { return m_valid; }
 
-    // Range in metres where a beam at angle alpha meets the bottom; 10000 where unknown.
-    double Range(double alpha) const
+    // Range in metres where a beam at angle alpha (its cosine and sine beside) meets the bottom;
+    // 10000 where unknown.
+    double Range(double alpha, double cosAlpha, double sinAlpha) const
     {
         const auto it = std::lower_bound(m_detections.begin(), m_detections.end(), alpha,
                                          [](const Detection& d, double a) { return d.angle < a; });
@@ -191,7 +248,7 @@ public:
         const double r1 = p1.sample * m_e, r2 = p2.sample * m_e;
         const double c1 = p1.cosine, s1 = p1.sine, c2 = p2.cosine, s2 = p2.sine;
         return (c1 * r1 * r2 * s2 - s1 * r1 * r2 * c2) /
-               (std::cos(alpha) * (r2 * s2 - r1 * s1) - std::sin(alpha) * (r2 * c2 - r1 * c1));
+               (cosAlpha * (r2 * s2 - r1 * s1) - sinAlpha * (r2 * c2 - r1 * c1));
     }
 
 private:
@@ -253,11 +310,13 @@ CompressedWatercolumnData::CompressedWatercolumnData(const SonarScan& scan, cons
         const BottomLine line(*bottom);
         if (line.Valid()) {
             bottomUsed = true;
+            const AngleTrig::List& trig = TrigOfAngles().Of(size_t(beams), [&](size_t b) { return angles[b]; });
             for (int b = 0; b < beams; ++b) {
                 const double alpha = angles[size_t(b)];
-                double R = line.Range(alpha);
+                const double cosAlpha = trig.cos[size_t(b)];
+                double R = line.Range(alpha, cosAlpha, trig.sin[size_t(b)]);
                 if (depthLimit > 0 && std::fabs(alpha) < M_PI / 2) {
-                    const double G = depthLimit / std::cos(alpha);
+                    const double G = depthLimit / cosAlpha;
                     R = std::min(R, G);
                     if (double(F) * m > R) R = G;
                 }
