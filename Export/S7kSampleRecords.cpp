@@ -7,8 +7,6 @@
 #include "model/SideScan.h"
 #include "model/SonarScan.h"
 
-#include <opencv2/core.hpp>
-
 #include <log4cpp/Category.hh>
 
 #include <algorithm>
@@ -59,13 +57,16 @@ void CheckBuffer(size_t have, uint64_t need, const char* what)
                                     std::to_string(need) + " needed");
 }
 
-// Sample-major rows x cols of 16-bit values to column-major (cols x rows).
+// Sample-major rows x cols of 16-bit values to column-major (cols x rows): every column a run
+// of the whole rows, through the blocked beam transpose.
 void Transpose16(const uint8_t* src, int rows, int cols, uint16_t* dst)
 {
-    if (rows == 0 || cols == 0) return;
-    const cv::Mat in(rows, cols, CV_16U, const_cast<uint8_t*>(src));
-    cv::Mat out(cols, rows, CV_16U, dst);
-    cv::transpose(in, out);
+    if (rows <= 0 || cols <= 0) return;
+    const std::vector<int64_t> counts(static_cast<size_t>(cols), static_cast<int64_t>(rows));
+    std::vector<uint8_t*> runs(static_cast<size_t>(cols));
+    for (size_t c = 0; c < runs.size(); ++c)
+        runs[c] = reinterpret_cast<uint8_t*>(dst + c * size_t(rows));
+    TransposeBeams(src, size_t(cols), 0, counts.data(), rows, runs.data());
 }
 
 class ByteVectorData : public PartsRecordData {
@@ -133,26 +134,84 @@ BeamformedData::BeamformedData(const SonarScan& scan, const S7kDeviceInfo& devic
 
 namespace {
 
+// Cosines and sines of lists of angles, the last two lists kept while they repeat: the beams
+// of a ping are placed at its detections, and the next ping and the other 7k sink ask for the
+// same lists. Angles compare by their bits (the sines of -0 and +0 differ).
+class AngleTrig {
+public:
+    struct List {
+        std::vector<uint32_t> bits;
+        std::vector<double> cos, sin;
+    };
+
+    template <typename AngleOf>
+    const List& Of(size_t n, AngleOf angleOf)
+    {
+        for (int k = 0; k < 2; ++k) {
+            List& l = m_lists[(m_last + k) % 2];
+            bool same = l.bits.size() == n;
+            for (size_t i = 0; same && i < n; ++i)
+                same = Bits(angleOf(i)) == l.bits[i];
+            if (same) {
+                m_last = (m_last + k) % 2;
+                return l;
+            }
+        }
+        m_last ^= 1;
+        List& l = m_lists[m_last];
+        l.bits.resize(n);
+        l.cos.resize(n);
+        l.sin.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            const float a = angleOf(i);
+            l.bits[i] = Bits(a);
+            l.cos[i] = std::cos(double(a));
+            l.sin[i] = std::sin(double(a));
+        }
+        return l;
+    }
+
+private:
+    static uint32_t Bits(float a)
+    {
+        uint32_t u;
+        std::memcpy(&u, &a, sizeof u);
+        return u;
+    }
+    List m_lists[2];
+    int m_last = 0;
+};
+
+AngleTrig& TrigOfAngles()
+{
+    thread_local AngleTrig trig;
+    return trig;
+}
+
 // Straight line fitted to the ping's primary detections, in sample units.
 class BottomLine {
 public:
     struct Detection {
         double sample, angle;
         bool outlier;
+        double cosine, sine;  // of the angle, worked out once for the fit and every beam's range
     };
 
     // Needs 3 detections or more; Valid() tells.
     BottomLine(const BathyPoints& points)
     {
-        for (const BathyPoint& p : points.points[0])
-            m_detections.push_back({double(p.sample), double(p.angle), false});
+        const std::vector<BathyPoint>& primary = points.points[0];
+        const AngleTrig::List& trig = TrigOfAngles().Of(primary.size(), [&](size_t i) { return primary[i].angle; });
+        for (size_t i = 0; i < primary.size(); ++i)
+            m_detections.push_back(
+                {double(primary[i].sample), double(primary[i].angle), false, trig.cos[i], trig.sin[i]});
         std::stable_sort(m_detections.begin(), m_detections.end(),
                          [](const Detection& a, const Detection& b) { return a.angle < b.angle; });
         const double n = double(m_detections.size());
         if (m_detections.size() < 3) return;
         double sx = 0, sz = 0, sxz = 0, sxx = 0;
         for (const Detection& d : m_detections) {
-            const double x = d.sample * std::sin(d.angle), z = d.sample * std::cos(d.angle);
+            const double x = d.sample * d.sine, z = d.sample * d.cosine;
             sx += x;
             sz += z;
             sxz += x * z;
@@ -162,21 +221,22 @@ public:
         const double A = (sz - B * sx) / n;
         double sr = 0, srr = 0;
         for (const Detection& d : m_detections) {
-            const double r = d.sample * std::cos(d.angle) - A - B * d.sample * std::sin(d.angle);
+            const double r = d.sample * d.cosine - A - B * d.sample * d.sine;
             sr += r;
             srr += r * r;
         }
         const double sigma = std::sqrt(srr / (n - 1) - (sr / (n - 1)) * (sr / (n - 1)));
         for (Detection& d : m_detections)
-            d.outlier = std::fabs(B * d.sample * std::sin(d.angle) + A - d.sample * std::cos(d.angle)) > 3 * sigma;
+            d.outlier = std::fabs(B * d.sample * d.sine + A - d.sample * d.cosine) > 3 * sigma;
         const BathyHeader& h = points.GetHeader();
         m_e = double(SoundVelocityOr1500(h.sound_velocity)) / (2.0 * double(h.sample_rate));
         m_valid = true;
     }
     bool Valid() const { return m_valid; }
 
-    // Range in metres where a beam at angle alpha meets the bottom; 10000 where unknown.
-    double Range(double alpha) const
+    // Range in metres where a beam at angle alpha (its cosine and sine beside) meets the bottom;
+    // 10000 where unknown.
+    double Range(double alpha, double cosAlpha, double sinAlpha) const
     {
         const auto it = std::lower_bound(m_detections.begin(), m_detections.end(), alpha,
                                          [](const Detection& d, double a) { return d.angle < a; });
@@ -186,10 +246,9 @@ public:
         if (it == m_detections.begin() || (it - 1)->outlier) return 10000.0;
         const Detection& p1 = *(it - 1);
         const double r1 = p1.sample * m_e, r2 = p2.sample * m_e;
-        const double t1 = p1.angle, t2 = p2.angle;
-        return (std::cos(t1) * r1 * r2 * std::sin(t2) - std::sin(t1) * r1 * r2 * std::cos(t2)) /
-               (std::cos(alpha) * (r2 * std::sin(t2) - r1 * std::sin(t1)) -
-                std::sin(alpha) * (r2 * std::cos(t2) - r1 * std::cos(t1)));
+        const double c1 = p1.cosine, s1 = p1.sine, c2 = p2.cosine, s2 = p2.sine;
+        return (c1 * r1 * r2 * s2 - s1 * r1 * r2 * c2) /
+               (cosAlpha * (r2 * s2 - r1 * s1) - sinAlpha * (r2 * c2 - r1 * c1));
     }
 
 private:
@@ -251,11 +310,13 @@ CompressedWatercolumnData::CompressedWatercolumnData(const SonarScan& scan, cons
         const BottomLine line(*bottom);
         if (line.Valid()) {
             bottomUsed = true;
+            const AngleTrig::List& trig = TrigOfAngles().Of(size_t(beams), [&](size_t b) { return angles[b]; });
             for (int b = 0; b < beams; ++b) {
                 const double alpha = angles[size_t(b)];
-                double R = line.Range(alpha);
+                const double cosAlpha = trig.cos[size_t(b)];
+                double R = line.Range(alpha, cosAlpha, trig.sin[size_t(b)]);
                 if (depthLimit > 0 && std::fabs(alpha) < M_PI / 2) {
-                    const double G = depthLimit / std::cos(alpha);
+                    const double G = depthLimit / cosAlpha;
                     R = std::min(R, G);
                     if (double(F) * m > R) R = G;
                 }

@@ -35,9 +35,12 @@ void TransposeBeams(const uint8_t* src, size_t beams, int64_t first, const int64
     constexpr int64_t kBand = 256;
     const size_t stride = 2 * beams;
     const size_t groups = beams / 8;
-    std::vector<int64_t> shortest(groups);
-    for (size_t g = 0; g < groups; ++g)
-        shortest[g] = *std::min_element(counts + 8 * g, counts + 8 * g + 8);
+    std::vector<int64_t> shortest(groups), group(groups);
+    for (size_t g = 0; g < groups; ++g) {
+        const auto range = std::minmax_element(counts + 8 * g, counts + 8 * g + 8);
+        shortest[g] = *range.first;
+        group[g] = *range.second;
+    }
     // The samples [s0, s1) of beam b one by one, where no block covers them.
     const auto single = [&](size_t b, int64_t s0, int64_t s1) {
         s1 = std::min(s1, counts[b]);
@@ -53,9 +56,18 @@ void TransposeBeams(const uint8_t* src, size_t beams, int64_t first, const int64
             for (int64_t r = s; r < end; r += 8, in += 8 * stride) {
                 if (shortest[g] >= r + 8) {
                     Transpose8x8(in, stride, beamOut + 8 * g, 2 * size_t(r));
-                } else {
-                    for (size_t b = 8 * g; b < 8 * g + 8; ++b)
-                        single(b, r, r + 8);
+                } else if (group[g] > r) {
+                    // Beams of different lengths (runs cut at the bottom): the block through a
+                    // buffer, each beam taking only its own samples of it.
+                    uint8_t block[8][16];
+                    uint8_t* const rows[8] = {block[0], block[1], block[2], block[3],
+                                              block[4], block[5], block[6], block[7]};
+                    Transpose8x8(in, stride, rows, 0);
+                    for (size_t c = 0; c < 8; ++c) {
+                        const int64_t k = std::min<int64_t>(counts[8 * g + c] - r, 8);
+                        if (k > 0)
+                            std::memcpy(beamOut[8 * g + c] + 2 * size_t(r), block[c], 2 * size_t(k));
+                    }
                 }
             }
         }

@@ -5,6 +5,7 @@
 #include "model/SonarScan.h"
 #include "nodes/NodeSupport.h"
 #include "nodes/SampleKernels.h"
+#include "nodes/SnippetCurve.h"
 
 #include <log4cpp/Category.hh>
 
@@ -40,20 +41,36 @@ Record& SourceOf(const std::shared_ptr<Record>& source) {
 // Table ------------------------------------------------------------------------------------------
 
 void GainCompensationTable::_BuildCurve() {
-    const int64_t L = m_length.load();
+    const int64_t L = std::max<int64_t>(m_length.load(), 0);
     const int64_t s0 = m_firstSample.load();
     const int64_t t1 = m_rampStart.load(), t2 = m_rampEnd.load();
     const float g1 = m_rampStartGain.load(), g2 = m_rampEndGain.load();
-    m_curve.assign(size_t(std::max<int64_t>(L, 0)), 0.0f);
-    const int64_t n1 = std::clamp<int64_t>(t1 - s0, 0, L);
-    const int64_t n2 = std::clamp<int64_t>(t2 - s0, 0, L);
-    for (int64_t i = 0; i < n1; ++i) m_curve[size_t(i)] = g1;
-    if (t2 != t1) {
-        const float slope = (g2 - g1) / float(t2 - t1);
-        for (int64_t i = n1; i < n2; ++i) m_curve[size_t(i)] = float(s0 + i - t1) * slope + g1;
+    // The factor of sample s depends on s and the ramp alone: kept over the samples asked for so
+    // far, each record's curve is a slice of it (records whose length or first sample moves).
+    const bool sameRamp = m_span.t1 == t1 && m_span.t2 == t2 && m_span.g1 == g1 && m_span.g2 == g2 &&
+                          !m_span.factors.empty();
+    const int64_t spanEnd = m_span.first + int64_t(m_span.factors.size());
+    if (!(sameRamp && s0 >= m_span.first && s0 + L <= spanEnd)) {
+        int64_t lo = s0, hi = s0 + L;
+        if (sameRamp) {
+            lo = std::min(lo, m_span.first);
+            hi = std::max(hi, spanEnd);
+            // Far apart: the record's own samples only.
+            if (hi - lo > std::max<int64_t>(4 * L, 1 << 16)) lo = s0, hi = s0 + L;
+        }
+        m_span.t1 = t1, m_span.t2 = t2, m_span.g1 = g1, m_span.g2 = g2;
+        m_span.first = lo;
+        m_span.factors.resize(size_t(hi - lo));
+        // Before the ramp g1, from its end g2 (also where the end lies before the start), between
+        // them the straight line.
+        const float slope = t2 != t1 ? (g2 - g1) / float(t2 - t1) : 0.0f;
+        for (int64_t s = lo; s < hi; ++s) {
+            const float v = s >= t2 ? g2 : s < t1 ? g1 : float(s - t1) * slope + g1;
+            m_span.factors[size_t(s - lo)] = std::pow(10.0f, v / 20.0f);
+        }
     }
-    for (int64_t i = n2; i < L; ++i) m_curve[size_t(i)] = g2;
-    for (float& v : m_curve) v = std::pow(10.0f, v / 20.0f);
+    const float* from = m_span.factors.data() + (s0 - m_span.first);
+    m_curve.assign(from, from + L);
     ++m_builds;
 }
 
@@ -104,13 +121,29 @@ void GainCompensationTable::UpdateForSnippet(const PingHeader& h, const std::vec
         _BuildCurve();
     }
     m_beams = int32_t(B);
+    const bool wasSnippetTable = !m_rowsOnly;
     m_rowsOnly = false;
+    // The float and backscatter snippets of a ping, and pings whose windows stay, ask for the
+    // table just built.
+    if (wasSnippetTable && m_tableBuild == m_builds && m_tableRows == N && m_tableStarts == starts &&
+        m_table.size() == size_t(B * N))
+        return;
     m_table.resize(size_t(B * N));
     // Row by row: the table is written in order, each beam reading its curve from its start.
+    const bool wide = snippet_curve::Wide();
+    if (wide) snippet_curve::Offsets(starts, m_offsets);
     const float* curve = m_curve.data();
-    float* out = m_table.data();
-    for (int64_t i = 0; i < N; ++i, out += B)
-        for (int64_t b = 0; b < B; ++b) out[b] = curve[starts[size_t(b)] + i];
+    const int64_t blocked =
+        wide ? int64_t(snippet_curve::RowBlocksWide<false>(curve, m_offsets.data(), size_t(B), size_t(N), m_table.data()))
+             : 0;
+    float* out = m_table.data() + blocked * B;
+    for (int64_t i = blocked; i < N; ++i, out += B) {
+        int64_t b = wide ? int64_t(snippet_curve::CopyWide(curve + i, m_offsets.data(), size_t(B), out)) : 0;
+        for (; b < B; ++b) out[b] = curve[starts[size_t(b)] + i];
+    }
+    m_tableStarts.assign(starts.begin(), starts.end());
+    m_tableRows = N;
+    m_tableBuild = m_builds;
 }
 
 void GainCompensationTable::_CheckTable(size_t n, bool useTable) const {

@@ -55,6 +55,17 @@ private:
     std::vector<float> m_curve;  // linear factor per curve index
     bool m_rowsOnly = false;     // scan tables: the curve gives each sample row's factor
     int m_builds = 0;
+    // What the snippet table was built from: the window starts, the rows and the curve build.
+    std::vector<uint16_t> m_tableStarts;
+    std::vector<int32_t> m_offsets;
+    int64_t m_tableRows = -1;
+    int m_tableBuild = -1;
+    // The factors of the samples [first, first + size) for one ramp.
+    struct Span {
+        int64_t first = 0, t1 = 0, t2 = 0;
+        float g1 = 0.0f, g2 = 0.0f;
+        std::vector<float> factors;
+    } m_span;
 };
 
 class GainCompensation : public ProcessPacketNodeNoChange {

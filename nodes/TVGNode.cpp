@@ -6,6 +6,7 @@
 #include "nodes/NodeSupport.h"
 #include "nodes/PictureStages.h"
 #include "nodes/SampleKernels.h"
+#include "nodes/SnippetCurve.h"
 
 #include <log4cpp/Category.hh>
 
@@ -315,6 +316,7 @@ void CompensateSNTVG::_Prepare(const PingHeader& h, const std::vector<uint16_t>&
         if (!_BuildCurve(size_t(n), true)) m_curve.clear();
     }
     m_starts.assign(starts.begin(), starts.end());
+    if (snippet_curve::Wide()) snippet_curve::Offsets(starts, m_offsets);
     m_prepared = int64_t(m_curve.size()) >= n;
 }
 
@@ -326,8 +328,15 @@ void CompensateSNTVG::_MultiplyRows(float* data, int64_t first, int64_t rows, in
     // Row by row, each beam reading its curve from its start.
     const float* curve = m_curve.data() + first;
     const uint16_t* starts = m_starts.data();
-    for (int64_t i = 0; i < rows; ++i, data += columns)
-        for (int64_t b = 0; b < columns; ++b) data[b] *= curve[starts[b] + i];
+    const bool wide = snippet_curve::Wide() && m_offsets.size() == size_t(columns);
+    const int64_t blocked =
+        wide ? int64_t(snippet_curve::RowBlocksWide<true>(curve, m_offsets.data(), size_t(columns), size_t(rows), data))
+             : 0;
+    data += blocked * columns;
+    for (int64_t i = blocked; i < rows; ++i, data += columns) {
+        int64_t b = wide ? int64_t(snippet_curve::MultiplyWide(curve + i, m_offsets.data(), size_t(columns), data)) : 0;
+        for (; b < columns; ++b) data[b] *= curve[starts[b] + i];
+    }
 }
 
 void CompensateSNTVG::ApplyFloat(float* data, const PingHeader& h, const std::vector<uint16_t>& starts) {

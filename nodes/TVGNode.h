@@ -141,6 +141,7 @@ private:
     void _Prepare(const PingHeader& header, const std::vector<uint16_t>& starts);
 
     std::vector<uint16_t> m_starts;  // the window starts of the record prepared
+    std::vector<int32_t> m_offsets;  // the same as gather offsets
     bool m_prepared = false;         // the curve reaches every window of that record
 };
 

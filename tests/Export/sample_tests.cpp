@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 using namespace S7kDataDefinitions;
 
@@ -200,6 +201,48 @@ TEST(S7kTranspose, BeamRunsEqualTheScanColumns)
             for (uint8_t* p = runs[b] + 2 * counts[b]; p < runs[b] + 2 * full + 2; ++p)
                 ASSERT_EQ(*p, 0xEE) << "beam " << b << ": written past its count";
         }
+    }
+}
+
+// The beams' and detections' cosines and sines are kept from record to record: records in turn,
+// with angle lists that come back, change and differ only in the sign of a zero, are each what
+// a thread that made no record before makes of them.
+TEST(S7kCompressedWatercolumn, RecordsInTurnEqualRecordsMadeAlone)
+{
+    const std::vector<float> first = {-0.6f, -0.2f, 0.0f, 0.15f, 0.4f, 0.65f};
+    std::vector<float> other = first;
+    for (float& a : other) a = 0.5f * a + 0.3f;
+    std::vector<float> negativeZero = first;
+    negativeZero[2] = -0.0f;
+    struct Record {
+        const std::vector<float>* beams;
+        const std::vector<float>* detections;
+        double depthLimit;
+    };
+    const Record records[] = {
+        {&first, &first, -1}, {&first, &first, 30}, {&other, &first, -1}, {&first, &other, 30},
+        {&negativeZero, &negativeZero, -1}, {&first, &first, -1}, {&other, &other, 25},
+    };
+    const auto make = [](const Record& r) {
+        SonarScan scan = TestScan(int(r.beams->size()), 160, 4);
+        scan.header.ping.sample_rate = 1500.0f;
+        scan.header.ping.sound_velocity = 1500.0f;
+        scan.beam_angles = *r.beams;
+        BathyPoints bottom = TestBathy({});
+        bottom.header.sample_rate = 1500.0f;
+        bottom.header.sound_velocity = 1500.0f;
+        for (size_t i = 0; i < r.detections->size(); ++i) {
+            const float a = (*r.detections)[i];
+            bottom.AddPoint(TestPoint(uint32_t(std::lround((100.0 + 7.0 * double(i)) / std::cos(a))), a));
+        }
+        std::vector<uint16_t> scratch;
+        return Serialise(CompressedWatercolumnData(scan, Device(), scratch, 1500.0f, &bottom, -1, r.depthLimit));
+    };
+    for (size_t k = 0; k < std::size(records); ++k) {
+        const std::string inTurn = make(records[k]);
+        std::string alone;
+        std::thread([&] { alone = make(records[k]); }).join();
+        EXPECT_TRUE(inTurn == alone) << "record " << k;
     }
 }
 

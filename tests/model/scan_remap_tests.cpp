@@ -94,6 +94,50 @@ TEST(ScanRemap, MatchesThePointDefinitionOnRandomMaps)
     }
 }
 
+// Maps inside the source over whole rows, as the water-column re-gridding gives them: the rows are
+// written as one run, 16 points a step on wide processors, beams close together or far apart. The values are chosen so that sums fall
+// on and beside the rounding half and at the top of the range.
+TEST(ScanRemap, RunsOfWholeRowsMatchThePointDefinition)
+{
+    std::mt19937 random(102);
+    const int beams = 67, samples = 29;
+    std::vector<uint16_t> src(size_t(beams) * size_t(samples));
+    for (size_t k = 0; k < src.size(); ++k)
+        src[k] = k % 5 == 0 ? uint16_t(65535 - k % 3) : uint16_t(random() % 65536);
+    const float maxX = float(beams - 1), maxY = float(samples - 1);
+    struct Case {
+        const char* what;
+        int dstBeams, dstSamples;
+        float (*beam)(int j, int n, float maxX);
+        float (*sample)(int i, int n, float maxY);
+    } cases[] = {
+        {"same grid", beams, samples, [](int j, int, float) { return float(j); }, [](int i, int, float) { return float(i); }},
+        {"beams spread to the last one, same rows", 53, samples,
+         [](int j, int n, float m) { return j == n - 1 ? m : float(j) * m / float(n - 1); },
+         [](int i, int, float) { return float(i); }},
+        {"half steps both ways", 2 * beams - 1, 2 * samples - 1, [](int j, int, float) { return float(j) * 0.5f; },
+         [](int i, int, float) { return float(i) * 0.5f; }},
+        {"fewer rows to the last one", 40, 11, [](int j, int, float) { return 0.3f + float(j) * 1.37f; },
+         [](int i, int n, float m) { return i == n - 1 ? m : float(i) * 2.6f + 0.125f; }},
+        {"beams far apart", 26, samples, [](int j, int, float) { return 0.2f + float(j) * 2.5f; },
+         [](int i, int, float) { return float(i); }},
+    };
+    for (const Case& c : cases)
+        for (const bool nearest : {false, true}) {
+            ScanRemapWorkspace ws;
+            for (int j = 0; j < c.dstBeams; ++j) ws.beam_map.push_back(c.beam(j, c.dstBeams, maxX));
+            for (int i = 0; i < c.dstSamples; ++i) ws.sample_map.push_back(c.sample(i, c.dstSamples, maxY));
+            const std::vector<uint16_t> dst = RemapInto(src, beams, samples, ws, nearest, 4242);
+            for (size_t i = 0; i < ws.sample_map.size(); ++i)
+                for (size_t j = 0; j < ws.beam_map.size(); ++j) {
+                    uint16_t expected = 4242;
+                    ASSERT_TRUE(Reference(src, beams, samples, ws.beam_map[j], ws.sample_map[i], nearest, expected));
+                    ASSERT_EQ(dst[i * ws.beam_map.size() + j], expected)
+                        << c.what << (nearest ? ", nearest" : ", linear") << " at sample " << i << " beam " << j;
+                }
+        }
+}
+
 // A buffer holding anything, its unmapped points zeroed, then remapped: what the remap gives a
 // zeroed buffer.
 TEST(ScanRemap, ZeroingTheUnmappedPointsIsZeroingAllFirst)

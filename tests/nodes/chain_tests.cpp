@@ -250,6 +250,53 @@ TEST(GainCompensation, LongRecordsMatchTheFloatFormRounded) {
         ASSERT_EQ(integer[i], int(std::nearbyint(std::clamp(reference[i], 0.0f, 65535.0f)))) << "sample " << i;
 }
 
+namespace {
+// The gain curve as it was first written: each record's curve worked out from its own samples.
+std::vector<float> GainCurveFromItsOwnSamples(const PingHeader& h) {
+    const int64_t L = h.sample_count, s0 = h.t0, t1 = h.vga_start_sample, t2 = h.vga_end_sample;
+    const float g1 = h.vga_start_gain, g2 = h.vga_end_gain;
+    std::vector<float> curve(size_t(std::max<int64_t>(L, 0)), 0.0f);
+    const int64_t n1 = std::clamp<int64_t>(t1 - s0, 0, L);
+    const int64_t n2 = std::clamp<int64_t>(t2 - s0, 0, L);
+    for (int64_t i = 0; i < n1; ++i) curve[size_t(i)] = g1;
+    if (t2 != t1) {
+        const float slope = (g2 - g1) / float(t2 - t1);
+        for (int64_t i = n1; i < n2; ++i) curve[size_t(i)] = float(s0 + i - t1) * slope + g1;
+    }
+    for (int64_t i = n2; i < L; ++i) curve[size_t(i)] = g2;
+    for (float& v : curve) v = std::pow(10.0f, v / 20.0f);
+    return curve;
+}
+}  // namespace
+
+TEST(GainCompensation, CurvesOfRecordsInTurnAreTheirOwn) {
+    // One table follows records whose first sample, length and ramp move (the curves of later
+    // records come from the samples worked out for earlier ones); each curve is the one worked out
+    // from the record alone.
+    struct Record {
+        int t0, samples, t1, t2;
+        float g2;
+    };
+    const Record records[] = {
+        {10, 200, 40, 170, 30.0f}, {10, 120, 40, 170, 30.0f}, {30, 150, 40, 170, 30.0f},
+        {0, 300, 40, 170, 30.0f},  {100000, 50, 40, 170, 30.0f}, {5, 90, 40, 170, 30.0f},
+        {5, 90, 60, 20, 12.0f},    {0, 40, 60, 20, 12.0f},       {70, 40, 60, 60, 12.0f},
+        {5, 0, 40, 170, 30.0f},    {5, 90, 40, 170, 30.0f},
+    };
+    GainCompensationTable table;
+    for (const Record& r : records) {
+        PingHeader h = TestPing(3, r.samples, 2);
+        h.t0 = r.t0;
+        h.vga_start_sample = r.t1;
+        h.vga_start_gain = 1.5f;
+        h.vga_end_sample = r.t2;
+        h.vga_end_gain = r.g2;
+        table.UpdateForScan(h);
+        EXPECT_EQ(table.GetCurve(), GainCurveFromItsOwnSamples(h))
+            << "first sample " << r.t0 << ", " << r.samples << " samples, ramp " << r.t1 << " to " << r.t2;
+    }
+}
+
 TEST(GainCompensation, RampOutsideTheSamplesAndZeroGain) {
     struct Case {
         int t1, t2;
@@ -332,6 +379,65 @@ TEST(S7KGain, SnippetsAlwaysTakeTheFullCompensation) {
     // Element i × beams + b: beam 0 at samples 0, 1; beam 1 at samples 2, 3.
     ExpectNear(out->GetData()->samples, {1000.0, 316.228, 562.341, 177.828});
     EXPECT_EQ(snippet->header.ping.gain, 1.0f);
+}
+
+TEST(S7kSnippetCurves, EachBeamReadsItsOwnWindowRecordAfterRecord) {
+    // 13 beams (more than one step of the wide loops, and a rest) through one gain node and one
+    // TVG node, records in turn with the same, other and again the first windows: every beam's
+    // column is what a two-beam record with that beam's window start for both beams gives a
+    // fresh node (TVG curves need two beams).
+    const std::vector<uint16_t> first = {0, 7, 3, 120, 64, 5, 5, 200, 1, 90, 33, 150, 2};
+    const std::vector<uint16_t> other = {9, 1, 44, 0, 250, 6, 7, 8, 100, 11, 12, 13, 140};
+    struct Record {
+        const std::vector<uint16_t>* starts;
+        int samples;
+    };
+    const Record records[] = {{&first, 37}, {&first, 37}, {&other, 37}, {&first, 37}, {&first, 21}};
+    const auto snippet = [](const std::vector<uint16_t>& starts, int samples, const std::vector<float>& values) {
+        auto s = std::make_shared<SnippetScan>();
+        s->header.ping = TestPing(int(starts.size()), samples, 2);
+        s->header.ping.sample_rate = 750.0f;  // curves longer than every window: one curve for all
+        s->header.ping.gain = 2.0f;
+        s->header.ping.vga_start_sample = 4;
+        s->header.ping.vga_start_gain = 0.0f;
+        s->header.ping.vga_end_sample = 180;
+        s->header.ping.vga_end_gain = 30.0f;
+        s->window_start = starts;
+        return std::make_shared<SnippetScan32fPacket>(std::make_shared<SnippetScan32f>(s, std::vector<float>(values)));
+    };
+    const auto samplesOf = [](const std::shared_ptr<ZELKPacket>& p) {
+        return p ? std::static_pointer_cast<SnippetScan32fPacket>(p)->GetData()->samples : std::vector<float>{};
+    };
+    S7KGain gain;
+    TVGNode tvg;
+    tvg.SetTVGParameters(true, 20.0f, 30.0f, 2.0f);
+    for (size_t k = 0; k < std::size(records); ++k) {
+        const std::vector<uint16_t>& starts = *records[k].starts;
+        const size_t B = starts.size(), N = size_t(records[k].samples);
+        std::vector<float> values(B * N);
+        for (size_t i = 0; i < values.size(); ++i) values[i] = float(1000 + (i * 7919 + k) % 50000);
+        const std::vector<float> gained = samplesOf(RunOne(gain, snippet(starts, int(N), values)));
+        const std::vector<float> weighted = samplesOf(RunOne(tvg, snippet(starts, int(N), values)));
+        ASSERT_EQ(gained.size(), B * N);
+        ASSERT_EQ(weighted.size(), B * N);
+        ASSERT_NE(gained, values);
+        ASSERT_NE(weighted, values);
+        for (size_t b = 0; b < B; ++b) {
+            std::vector<float> column(2 * N);
+            for (size_t i = 0; i < N; ++i) column[2 * i] = column[2 * i + 1] = values[i * B + b];
+            S7KGain freshGain;
+            TVGNode freshTvg;
+            freshTvg.SetTVGParameters(true, 20.0f, 30.0f, 2.0f);
+            const std::vector<float> g = samplesOf(RunOne(freshGain, snippet({starts[b], starts[b]}, int(N), column)));
+            const std::vector<float> t = samplesOf(RunOne(freshTvg, snippet({starts[b], starts[b]}, int(N), column)));
+            ASSERT_EQ(g.size(), 2 * N);
+            ASSERT_EQ(t.size(), 2 * N);
+            for (size_t i = 0; i < N; ++i) {
+                ASSERT_EQ(gained[i * B + b], g[2 * i]) << "gain, record " << k << ", beam " << b << ", sample " << i;
+                ASSERT_EQ(weighted[i * B + b], t[2 * i]) << "TVG, record " << k << ", beam " << b << ", sample " << i;
+            }
+        }
+    }
 }
 
 // Time-varied gain ----------------------------------------------------------------------------
