@@ -167,6 +167,7 @@ void BathyGridItem::SetFontPointSize(double size)
 {
     if (size > 0.0)
         m_font.setPointSizeF(size);
+    m_labelMetrics.reset();
     TouchLayer();
 }
 
@@ -202,20 +203,22 @@ void BathyGridItem::DrawPolyline(QPainter* painter, const QStyleOptionGraphicsIt
     if (!m_showLabels || polyline.size() <= anchorIndex)
         return;
     m_textScale = std::max(0.15, InverseViewScale(this));
-    QFont font = m_font;
-    font.setPointSizeF(m_font.pointSizeF() * m_textScale);
-    painter->setFont(font);
+    // The scaled font, its metrics and the labels' boxes stay while the font and the scale do.
+    const double size = m_font.pointSizeF() * m_textScale;
+    if (!m_labelMetrics || size != m_labelFont.pointSizeF() || m_labelBounds.size() > 256) {
+        m_labelFont = m_font;
+        m_labelFont.setPointSizeF(size);
+        m_labelMetrics.emplace(m_labelFont);
+        m_labelBounds.clear();
+    }
+    painter->setFont(m_labelFont);
     const QPointF anchor = polyline[anchorIndex];
     const QString text = LabelText(m_converter->PixelToMetricRelative(anchor.x(), anchor.y()).y);
     const int x = int(anchor.x() - 45.0 * m_textScale);
     const int y = int(anchor.y());
-    if (font != m_labelFont || m_labelBounds.size() > 256) {
-        m_labelFont = font;
-        m_labelBounds.clear();
-    }
     auto known = m_labelBounds.constFind(text);
     if (known == m_labelBounds.constEnd())
-        known = m_labelBounds.insert(text, QFontMetricsF(font).boundingRect(text));
+        known = m_labelBounds.insert(text, m_labelMetrics->boundingRect(text));
     const QRectF bounds = known->translated(x, y);
     const QRect device = zelk_gui_facade::DeviceLabelRect(painter, bounds);
     if (!zelk_gui_facade::LabelAllowed(widget, device))

@@ -7,6 +7,7 @@
 #include "views/LayerItem.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QRect>
 #include <QString>
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CoordinateConverter;
@@ -111,8 +113,10 @@ private:
     QFont m_font;
     double m_textScale = 1.0;
     QHash<QString, QRect> m_drawnLabels;
-    // The labels' text boxes at the origin in the font of m_labelFont: they stay while the scale does.
+    // The labels' font at the text scale, its metrics and the labels' text boxes at the origin in
+    // it: they stay while the font and the scale do.
     QFont m_labelFont;
+    std::optional<QFontMetricsF> m_labelMetrics;
     QHash<QString, QRectF> m_labelBounds;
 };
 
