@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QPen>
 #include <QPolygonF>
+#include <QTransform>
 #include <QVector>
 
 #include <cstdint>
@@ -101,6 +102,12 @@ public:
     const QHash<QString, QRect>& GetDrawnLabels() const { return m_drawnLabels; }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
+    // Cached in two passes, the lines and then the labels, when at the last paint in this device
+    // transform no line came near another and no label near another or a line drawn after it.
+    int LayerPasses(const QTransform& deviceTransform) const override;
+    void PaintLayerPass(QPainter* painter, int pass, const QStyleOptionGraphicsItem* option,
+                        QWidget* widget) override;
+
 protected:
     void DrawPolyline(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget,
                       const QPolygonF& polyline) override;
@@ -108,6 +115,21 @@ protected:
     QPointF MetricToScene(const Vector2D& point) override;
 
 private:
+    // The label of one line, when it shows; its rectangle in device pixels.
+    std::optional<QRect> _DrawLabel(QPainter* painter, QWidget* widget, const QPolygonF& polyline);
+
+    // What the last paint drew, in device pixels, in paint order: the lines and the labels with
+    // the index of their line.
+    struct DrawnLabel {
+        int line;
+        QRect device;
+    };
+    std::vector<QLineF> m_paintedLines;
+    std::vector<DrawnLabel> m_paintedLabels;
+    bool m_paintedPolylinesOnly = true;  // every polyline a straight line of two points
+    QTransform m_paintedTransform;
+    bool m_painted = false;
+
     bool m_showLabels;
     bool m_labelAtSecondPoint;
     QFont m_font;
