@@ -325,10 +325,10 @@ void ScalingGraphicsView::drawLayer(QPainter* painter, size_t index, int count, 
     const bool same = entries == layer.entries && view == layer.viewTransform && keptClear == layer.keptClear &&
                       size == layer.size && hints == layer.hints;
     // An item whose last paint cannot be cached keeps painting itself.
-    bool cacheable = true;
-    for (int i = 0; i < count; ++i)
-        cacheable = cacheable && dynamic_cast<const LayerItem*>(items[i])->LayerPasses(entries[size_t(i)].transform) > 0;
-    if (!same || !cacheable) {
+    bool cacheable = same;
+    for (int i = 0; i < count && cacheable; ++i)
+        cacheable = dynamic_cast<const LayerItem*>(items[i])->LayerPasses(entries[size_t(i)].transform) > 0;
+    if (!cacheable) {
         // Items that changed since the last paint may change again at the next one (a turning
         // wedge): they paint directly until they stay as they are for a paint.
         layer.entries = std::move(entries);
