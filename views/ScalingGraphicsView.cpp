@@ -164,38 +164,28 @@ bool ScalingGraphicsView::paintsViewportDirectly(const QPainter* painter) const
 
 void ScalingGraphicsView::drawBackground(QPainter* painter, const QRectF& rect)
 {
-    if (!fillBackgroundAround(this, painter, m_opaqueItem, m_wholePaint))
-        QGraphicsView::drawBackground(painter, rect);
-}
-
-bool ScalingGraphicsView::fillBackgroundAround(const QGraphicsView* view, QPainter* painter,
-                                               const QGraphicsPixmapItem* opaque, bool wholePaint)
-{
-    const QGraphicsScene* scene = view->scene();
-    const QBrush brush = scene ? scene->backgroundBrush() : view->backgroundBrush();
+    const QGraphicsPixmapItem* opaque = m_opaqueItem;
+    const QBrush brush = scene() ? scene()->backgroundBrush() : backgroundBrush();
     const QTransform transform = opaque ? opaque->deviceTransform(painter->worldTransform()) : QTransform();
-    const bool direct = wholePaint && painter->device() == view->viewport() &&
-                        painter->worldTransform() == view->viewportTransform() &&
-                        view->viewport()->devicePixelRatioF() == 1.0;
-    const bool skip = opaque && scene && opaque->scene() == scene && opaque->isVisible() &&
+    const bool skip = opaque && scene() && opaque->scene() == scene() && opaque->isVisible() &&
                       opaque->effectiveOpacity() >= 1.0 && !opaque->pixmap().isNull() &&
                       !opaque->pixmap().hasAlphaChannel() && transform.type() <= QTransform::TxScale &&
-                      brush.style() == Qt::SolidPattern && brush.isOpaque() && direct;
-    if (!skip)
-        return false;
+                      brush.style() == Qt::SolidPattern && brush.isOpaque() && paintsViewportDirectly(painter);
+    if (!skip) {
+        QGraphicsView::drawBackground(painter, rect);
+        return;
+    }
     // The pixels whose centres lie well inside the image's device rectangle all take its opaque
     // pixels; the background goes everywhere else.
     const QRectF device = transform.mapRect(QRectF(opaque->offset(), QSizeF(opaque->pixmap().size())));
     const QRect inner(QPoint(int(std::ceil(device.left())) + 1, int(std::ceil(device.top())) + 1),
                       QPoint(int(std::floor(device.right())) - 2, int(std::floor(device.bottom())) - 2));
-    const QRect all = view->viewport()->rect();
-    const QRegion area = inner.isValid() ? QRegion(all) - QRegion(inner) : QRegion(all);
+    const QRegion area = inner.isValid() ? QRegion(viewport()->rect()) - QRegion(inner) : QRegion(viewport()->rect());
     painter->save();
     painter->setWorldTransform(QTransform());
     for (const QRect& r : area)
         painter->fillRect(r, brush);
     painter->restore();
-    return true;
 }
 
 void ScalingGraphicsView::drawItems(QPainter* painter, int numItems, QGraphicsItem* items[],

@@ -51,11 +51,6 @@ public:
     // An image item whose opaque pixmap is drawn only scaled: in a paint of the whole viewport the
     // background is not drawn under it. Null: the background everywhere.
     void setOpaqueItem(QGraphicsPixmapItem* item) { m_opaqueItem = item; }
-    // In a whole-viewport paint of a view into its viewport, fills the scene's opaque solid
-    // background only where an opaque pixmap item, unturned and at full opacity, does not cover
-    // every pixel; false, and nothing drawn, where that does not hold.
-    static bool fillBackgroundAround(const QGraphicsView* view, QPainter* painter, const QGraphicsPixmapItem* opaque,
-                                     bool wholePaint);
     // How often a layer was drawn into its image since the view was made.
     int64_t layerRedraws() const { return m_layerRedraws; }
 

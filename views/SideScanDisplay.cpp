@@ -2,13 +2,11 @@
 
 #include "facade/DisplayVeduru.h"
 #include "imaging/ProcessedData.h"
-#include "views/ScalingGraphicsView.h"
 
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QGridLayout>
-#include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -29,31 +27,6 @@ QwtScaleDiv LinearDivision(double from, double to)
     QwtLinearScaleEngine engine(10);
     return engine.divideScale(from, to, 10, 5);
 }
-
-// The picture's view: a paint of the whole viewport fills the black background only around the
-// opaque picture, which covers the rest.
-class PictureView : public QGraphicsView {
-public:
-    explicit PictureView(QWidget* parent) : QGraphicsView(parent) {}
-    void SetPicture(const QGraphicsPixmapItem* picture) { m_picture = picture; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        m_wholePaint = (QRegion(viewport()->rect()) - event->region()).isEmpty();
-        QGraphicsView::paintEvent(event);
-        m_wholePaint = false;
-    }
-    void drawBackground(QPainter* painter, const QRectF& rect) override
-    {
-        if (!ScalingGraphicsView::fillBackgroundAround(this, painter, m_picture, m_wholePaint))
-            QGraphicsView::drawBackground(painter, rect);
-    }
-
-private:
-    const QGraphicsPixmapItem* m_picture = nullptr;
-    bool m_wholePaint = false;
-};
 
 }  // namespace
 
@@ -89,22 +62,21 @@ QGraphicsView* SideScanDisplay::GetBaseView() const { return m_baseView; }
 
 void SideScanDisplay::_SetupUi()
 {
-    auto* view = new PictureView(this);
-    m_baseView = view;
+    m_baseView = new QGraphicsView(this);
     m_baseView->setMinimumSize(200, 200);
+    m_baseView->setCacheMode(QGraphicsView::CacheBackground);
     m_baseView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_baseView->setOptimizationFlag(QGraphicsView::DontSavePainterState);
     m_baseView->setObjectName(QStringLiteral("_baseView"));
     m_baseView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_baseView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_baseView->setRenderHints(m_baseView->renderHints() | QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-    // The view draws every pixel of its viewport (the black background, then the picture):
+    // The view draws every pixel of its viewport (the cached black background, then the picture):
     // a new picture repaints the viewport alone, not the window and the frames behind it.
     m_baseView->viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
 
     m_pixmapItem = new QGraphicsPixmapItem();
     m_pixmapItem->setTransformationMode(Qt::SmoothTransformation);
-    view->SetPicture(m_pixmapItem);
     m_scene = new QGraphicsScene(this);
     m_scene->setBackgroundBrush(Qt::black);
     m_baseView->setScene(m_scene);

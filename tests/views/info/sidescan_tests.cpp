@@ -6,9 +6,6 @@
 
 #include <QGraphicsView>
 #include <QImage>
-#include <QScrollBar>
-
-#include <string>
 
 #include <qwt_scale_div.h>
 #include <qwt_scale_widget.h>
@@ -94,55 +91,4 @@ TEST(SideScanDisplay, RefitsOnlyWhenThePictureSizeChanges)
     const QRect viewport = ss.GetBaseView()->viewport()->rect();
     EXPECT_NEAR(mapped.width(), viewport.width(), 3);
     EXPECT_NEAR(mapped.height(), viewport.height(), 3);
-}
-
-TEST(SideScanDisplay, PaintsWhatAViewWithACachedBlackBackgroundPaints)
-{
-    // The black background goes only around the opaque picture; the viewport's pixels are those
-    // of a view that blits its cached background under the picture, whatever the picture's size
-    // against the view's, into either format of a backing store.
-    const struct {
-        QSize view, picture;
-    } cases[] = {{{400, 300}, {100, 50}}, {{400, 300}, {383, 277}}, {{523, 411}, {800, 1600}}, {{260, 240}, {1, 1}}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.view.width()) + "x" + std::to_string(c.view.height()) + " picture " +
-                     std::to_string(c.picture.width()) + "x" + std::to_string(c.picture.height()));
-        SideScanDisplay ss;
-        ss.resize(c.view);
-        ss.show();
-        QImage picture(c.picture, QImage::Format_RGB32);
-        for (int y = 0; y < picture.height(); ++y)
-            for (int x = 0; x < picture.width(); ++x)
-                picture.setPixel(x, y, qRgb((x * 13) & 255, (y * 7) & 255, (x + y) & 255));
-        ss.ShowSideScan(picture, 0.05, 1000.0);
-        QGraphicsView* view = ss.GetBaseView();
-
-        QGraphicsView reference(view->scene());
-        reference.setCacheMode(QGraphicsView::CacheBackground);
-        reference.setRenderHints(view->renderHints());
-        reference.setOptimizationFlags(view->optimizationFlags());
-        reference.setFrameShape(QFrame::NoFrame);
-        reference.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        reference.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        reference.viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
-        reference.resize(view->viewport()->size());
-        reference.show();
-        reference.setTransform(view->transform());
-        reference.horizontalScrollBar()->setValue(view->horizontalScrollBar()->value());
-        reference.verticalScrollBar()->setValue(view->verticalScrollBar()->value());
-        ASSERT_EQ(reference.viewport()->size(), view->viewport()->size());
-        ASSERT_EQ(reference.viewportTransform(), view->viewportTransform());
-
-        for (const QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
-            QImage expected(view->viewport()->size(), format), shown(view->viewport()->size(), format);
-            expected.fill(Qt::magenta);
-            shown.fill(Qt::magenta);
-            reference.viewport()->render(&expected, QPoint(), QRegion(), QWidget::RenderFlags());
-            view->viewport()->render(&shown, QPoint(), QRegion(), QWidget::RenderFlags());
-            EXPECT_TRUE(shown == expected) << "format " << int(format);
-            // Black around the picture, and none of the fill colour left.
-            EXPECT_EQ(shown.pixel(0, 0), qRgb(0, 0, 0));
-            EXPECT_FALSE(shown.pixelColor(shown.width() / 2, shown.height() / 2) == QColor(Qt::magenta));
-        }
-    }
 }
