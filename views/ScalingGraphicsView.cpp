@@ -287,14 +287,20 @@ void ScalingGraphicsView::drawLayer(QPainter* painter, size_t index, int count, 
     QPaintEngine* engine = painter->paintEngine();
     QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
     QImage* target = device && device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
-    const QTransform toDevice = painter->deviceTransform() * view.inverted();
-    const QPoint offset(qRound(toDevice.dx()), qRound(toDevice.dy()));
+    // The device transform is the view's shifted by the viewport's place in the backing store, a
+    // whole number of pixels (up to the rounding of adding it).
+    const QTransform shift = painter->deviceTransform();
+    const double dx = shift.dx() - view.dx(), dy = shift.dy() - view.dy();
+    const QPoint offset(qRound(dx), qRound(dy));
+    const bool shifted = view.type() <= QTransform::TxScale && shift.m11() == view.m11() &&
+                         shift.m12() == view.m12() && shift.m21() == view.m21() && shift.m22() == view.m22() &&
+                         shift.m13() == 0.0 && shift.m23() == 0.0 && shift.m33() == 1.0 &&
+                         std::fabs(dx - offset.x()) < 1e-9 && std::fabs(dy - offset.y()) < 1e-9;
     const QSize size = viewport()->size();
     const bool blendable = engine && engine->type() == QPaintEngine::Raster && target && !painter->hasClipping() &&
                            (target->format() == QImage::Format_ARGB32_Premultiplied ||
                             target->format() == QImage::Format_RGB32) &&
-                           toDevice.type() <= QTransform::TxTranslate && toDevice.dx() == offset.x() &&
-                           toDevice.dy() == offset.y() && target->devicePixelRatio() == 1.0 &&
+                           shifted && target->devicePixelRatio() == 1.0 &&
                            target->rect().contains(QRect(offset, size));
     if (!blendable) {
         QGraphicsView::drawItems(painter, count, items, options);
