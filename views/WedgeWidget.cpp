@@ -156,10 +156,6 @@ void WedgeWidget::_SetupScene(bool bathymetric, bool noDepthLabels, bool labelAt
     m_view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_view->setMouseTracking(true);
     m_view->setOptimizationFlag(QGraphicsView::DontSavePainterState);
-    // A ping changes the image, which covers nearly all of the viewport: the viewport is painted
-    // whole, so that the overlays come from their cached layers and the background is left out
-    // under the image, instead of all being drawn anew in the image's rectangle.
-    m_view->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
     auto* viewport = new QWidget;
     viewport->setMouseTracking(true);
     m_view->setViewport(viewport);

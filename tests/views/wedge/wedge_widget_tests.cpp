@@ -726,12 +726,12 @@ TEST(WedgeWidget, TheDepthGridIsCachedAsLinesThenLabelsOnlyWhereTheyKeepClearOfE
     }
 }
 
-TEST(WedgeWidget, PingsRepaintTheWholeViewportAndTheOverlaysComeFromTheirLayers)
+TEST(WedgeWidget, PingsRepaintTheWindowWithTheOverlaysFromTheirLayers)
 {
-    // A ping changes the image, the bottom and the traced beam; the repaint it schedules covers
-    // the whole viewport, so the unchanged overlays are composited from their layers, drawn once,
-    // into the window's backing store where the viewport lies inside the view's frame. The
-    // window shows what a wedge drawing every item shows.
+    // A ping changes the image, the bottom and the traced beam; in the part of the viewport its
+    // repaint covers, the unchanged overlays are composited from their layers, drawn once, into
+    // the window's backing store where the viewport lies inside the view's frame. The window
+    // shows what a wedge drawing every item shows.
     TestWedge layered, plain;
     plain.GetView()->setLayersEnabled(false);
     plain.GetView()->setOpaqueItem(nullptr);
