@@ -139,12 +139,22 @@ QString GraphicsDistanceLineItem::TickText(double value) const
     return QString("%1 %2").arg(shown).arg(m_metricUnits ? "m" : "ft");
 }
 
+const QFontMetricsF& GraphicsDistanceLineItem::_ScaledMetrics(double scale) const
+{
+    // Before the first paint the scale is not known yet (0).
+    const double size = std::max(0.01, m_font.pointSizeF() * scale);
+    if (size != m_scaledPointSize || !m_scaledMetrics) {
+        m_scaledFont = m_font;
+        m_scaledFont.setPointSizeF(size);
+        m_scaledMetrics.emplace(m_scaledFont);
+        m_scaledPointSize = size;
+    }
+    return *m_scaledMetrics;
+}
+
 QPointF GraphicsDistanceLineItem::_TextOffset(const QString& text) const
 {
-    QFont font = m_font;
-    // Before the first paint the scale is not known yet (0).
-    font.setPointSizeF(std::max(0.01, m_font.pointSizeF() * m_textScale));
-    const QFontMetricsF metrics(font);
+    const QFontMetricsF& metrics = _ScaledMetrics(m_textScale);
     return QPointF(metrics.horizontalAdvance(text) / 2.0, -metrics.height() / 3.0);
 }
 
@@ -191,15 +201,13 @@ void GraphicsDistanceLineItem::paint(QPainter* painter, const QStyleOptionGraphi
     if (m_metricRuler.end.Length() == 0.0)
         return;
     m_textScale = InverseViewScale(this);
-    QFont font = m_font;
-    font.setPointSizeF(std::max(0.01, m_font.pointSizeF() * m_textScale));
-    painter->setFont(font);
+    const QFontMetricsF& metrics = _ScaledMetrics(m_textScale);
+    painter->setFont(m_scaledFont);
     QPen pen = m_rulerPen;
     pen.setWidthF(pen.widthF() * m_textScale);
     painter->setPen(pen);
     painter->drawLine(ToQt(m_sceneRuler.start), ToQt(m_sceneRuler.end));
     m_drawnLabels.clear();
-    const QFontMetricsF metrics(font);
     if (m_ticksVisible) {
         for (const LineSegment& t : m_sceneTicks)
             painter->drawLine(ToQt(t.start), ToQt(t.end));

@@ -6,6 +6,7 @@
 #include "views/LayerItem.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QGraphicsItem>
 #include <QObject>
 #include <QPen>
@@ -14,6 +15,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -83,6 +85,8 @@ private:
     void CalculateTicks(double start, double stop, double& first, double& last, double& step) const;
     void _UpdateSceneGeometry();
     QPointF _TextOffset(const QString& text) const;
+    // The label font at the text scale and its metrics, made anew only when the scale changes.
+    const QFontMetricsF& _ScaledMetrics(double scale) const;
 
     std::shared_ptr<CoordinateConverter> m_converter;
     QMetaObject::Connection m_updateConnection;
@@ -96,6 +100,9 @@ private:
     QString m_label;
     bool m_ticksVisible = false;
     QFont m_font;
+    mutable double m_scaledPointSize = -1.0;
+    mutable QFont m_scaledFont;
+    mutable std::optional<QFontMetricsF> m_scaledMetrics;
     bool m_metricUnits = true;
     int m_tickLength = 10;
     int m_tickSide = 1;

@@ -5,11 +5,22 @@
 
 #include <cstdint>
 
+class QPainter;
+class QTransform;
+class QStyleOptionGraphicsItem;
+class QWidget;
+
 class LayerItem {
 public:
     LayerItem();
     virtual ~LayerItem();
     uint64_t LayerRevision() const { return m_layerRevision; }
+
+    // The passes the item's picture is cached in, as its last paint left it in this transform: 1, the whole paint;
+    // more, each pass drawn by PaintLayerPass() in turn touches no pixel twice and the passes one
+    // over the other give the paint's pixels; 0, the picture cannot be cached and is painted.
+    virtual int LayerPasses(const QTransform& /*deviceTransform*/) const { return 1; }
+    virtual void PaintLayerPass(QPainter*, int /*pass*/, const QStyleOptionGraphicsItem*, QWidget*) {}
 
 protected:
     // Marks the item's picture as changed.

@@ -167,6 +167,7 @@ void BathyGridItem::SetFontPointSize(double size)
 {
     if (size > 0.0)
         m_font.setPointSizeF(size);
+    m_labelMetrics.reset();
     TouchLayer();
 }
 
@@ -185,7 +186,100 @@ QString BathyGridItem::LabelText(double depth) const
 void BathyGridItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
 {
     m_drawnLabels.clear();
+    m_paintedLines.clear();
+    m_paintedLabels.clear();
+    m_paintedPolylinesOnly = true;
+    m_paintedTransform = painter->worldTransform();
     PolyLineItem::paint(painter, option, widget);
+    m_painted = true;
+}
+
+void BathyGridItem::PaintLayerPass(QPainter* painter, int pass, const QStyleOptionGraphicsItem* option,
+                                   QWidget* widget)
+{
+    if (pass == 0) {
+        QPen pen = m_pen;
+        pen.setWidthF(pen.widthF() * InverseViewScale(this));
+        painter->setPen(pen);
+        for (const QPolygonF& polyline : m_sceneLines)
+            PolyLineItem::DrawPolyline(painter, option, widget, polyline);
+        return;
+    }
+    m_drawnLabels.clear();
+    for (const QPolygonF& polyline : m_sceneLines)
+        _DrawLabel(painter, widget, polyline);
+}
+
+namespace {
+
+// Whether a segment passes through a rectangle (Liang-Barsky clipping).
+bool SegmentMeetsRect(const QLineF& s, const QRectF& r)
+{
+    double t0 = 0.0, t1 = 1.0;
+    const double dx = s.dx(), dy = s.dy();
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {s.x1() - r.left(), r.right() - s.x1(), s.y1() - r.top(), r.bottom() - s.y1()};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0.0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1)
+            return false;
+    }
+    return true;
+}
+
+double PointSegmentDistance(const QPointF& p, const QLineF& s)
+{
+    const QPointF d = s.p2() - s.p1();
+    const double l2 = QPointF::dotProduct(d, d);
+    const double t = l2 > 0.0 ? std::clamp(QPointF::dotProduct(p - s.p1(), d) / l2, 0.0, 1.0) : 0.0;
+    const QPointF c = s.p1() + t * d;
+    return std::hypot(p.x() - c.x(), p.y() - c.y());
+}
+
+double SegmentDistance(const QLineF& a, const QLineF& b)
+{
+    if (a.intersects(b, nullptr) == QLineF::BoundedIntersection)
+        return 0.0;
+    return std::min({PointSegmentDistance(a.p1(), b), PointSegmentDistance(a.p2(), b), PointSegmentDistance(b.p1(), a),
+                     PointSegmentDistance(b.p2(), a)});
+}
+
+}  // namespace
+
+int BathyGridItem::LayerPasses(const QTransform& deviceTransform) const
+{
+    if (!m_painted || !m_paintedPolylinesOnly || deviceTransform != m_paintedTransform)
+        return 0;
+    // Pixels a line of the pen's width may set lie within this distance of it; those of a label
+    // within this margin around its text box.
+    const double lineReach = m_pen.widthF() * 0.75 + 1.5;
+    const double labelMargin = 3.0;
+    for (size_t i = 0; i < m_paintedLines.size(); ++i)
+        for (size_t j = i + 1; j < m_paintedLines.size(); ++j)
+            if (SegmentDistance(m_paintedLines[i], m_paintedLines[j]) < 2.0 * lineReach + 1.0)
+                return 0;
+    for (size_t k = 0; k < m_paintedLabels.size(); ++k) {
+        const QRectF box = QRectF(m_paintedLabels[k].device).adjusted(-labelMargin, -labelMargin, labelMargin, labelMargin);
+        for (size_t m = k + 1; m < m_paintedLabels.size(); ++m)
+            if (box.intersects(
+                    QRectF(m_paintedLabels[m].device).adjusted(-labelMargin, -labelMargin, labelMargin, labelMargin)))
+                return 0;
+        // Drawn in passes, a label goes over the lines painted after it.
+        const QRectF reach = box.adjusted(-lineReach, -lineReach, lineReach, lineReach);
+        for (size_t j = size_t(m_paintedLabels[k].line) + 1; j < m_paintedLines.size(); ++j)
+            if (SegmentMeetsRect(m_paintedLines[j], reach))
+                return 0;
+    }
+    return 2;
 }
 
 void BathyGridItem::AdjustBoundingRect(QRectF& rect)
@@ -198,28 +292,41 @@ void BathyGridItem::DrawPolyline(QPainter* painter, const QStyleOptionGraphicsIt
                                  const QPolygonF& polyline)
 {
     PolyLineItem::DrawPolyline(painter, option, widget, polyline);
+    const QTransform& t = painter->worldTransform();
+    if (polyline.size() == 2)
+        m_paintedLines.push_back(t.map(QLineF(polyline[0], polyline[1])));
+    else
+        m_paintedPolylinesOnly = false;
+    if (const auto device = _DrawLabel(painter, widget, polyline))
+        m_paintedLabels.push_back({int(m_paintedLines.size()) - 1, *device});
+}
+
+std::optional<QRect> BathyGridItem::_DrawLabel(QPainter* painter, QWidget* widget, const QPolygonF& polyline)
+{
     const int anchorIndex = m_labelAtSecondPoint ? 1 : 0;
     if (!m_showLabels || polyline.size() <= anchorIndex)
-        return;
+        return std::nullopt;
     m_textScale = std::max(0.15, InverseViewScale(this));
-    QFont font = m_font;
-    font.setPointSizeF(m_font.pointSizeF() * m_textScale);
-    painter->setFont(font);
+    // The scaled font, its metrics and the labels' boxes stay while the font and the scale do.
+    const double size = m_font.pointSizeF() * m_textScale;
+    if (!m_labelMetrics || size != m_labelFont.pointSizeF() || m_labelBounds.size() > 256) {
+        m_labelFont = m_font;
+        m_labelFont.setPointSizeF(size);
+        m_labelMetrics.emplace(m_labelFont);
+        m_labelBounds.clear();
+    }
+    painter->setFont(m_labelFont);
     const QPointF anchor = polyline[anchorIndex];
     const QString text = LabelText(m_converter->PixelToMetricRelative(anchor.x(), anchor.y()).y);
     const int x = int(anchor.x() - 45.0 * m_textScale);
     const int y = int(anchor.y());
-    if (font != m_labelFont || m_labelBounds.size() > 256) {
-        m_labelFont = font;
-        m_labelBounds.clear();
-    }
     auto known = m_labelBounds.constFind(text);
     if (known == m_labelBounds.constEnd())
-        known = m_labelBounds.insert(text, QFontMetricsF(font).boundingRect(text));
+        known = m_labelBounds.insert(text, m_labelMetrics->boundingRect(text));
     const QRectF bounds = known->translated(x, y);
     const QRect device = zelk_gui_facade::DeviceLabelRect(painter, bounds);
     if (!zelk_gui_facade::LabelAllowed(widget, device))
-        return;
+        return std::nullopt;
     m_drawnLabels.insert(text, device);
     // At full strength: with the grid's half opacity the labels would read 3.5:1.
     painter->save();
@@ -227,6 +334,7 @@ void BathyGridItem::DrawPolyline(QPainter* painter, const QStyleOptionGraphicsIt
     painter->setPen(zelk_gui_facade::RangeLabelColour());
     painter->drawText(QPoint(x, y), text);
     painter->restore();
+    return device;
 }
 
 // ---- BottomLineItem

@@ -7,6 +7,7 @@
 #include "views/LayerItem.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QRect>
 #include <QString>
@@ -15,11 +16,13 @@
 #include <QObject>
 #include <QPen>
 #include <QPolygonF>
+#include <QTransform>
 #include <QVector>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CoordinateConverter;
@@ -99,6 +102,12 @@ public:
     const QHash<QString, QRect>& GetDrawnLabels() const { return m_drawnLabels; }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
+    // Cached in two passes, the lines and then the labels, when at the last paint in this device
+    // transform no line came near another and no label near another or a line drawn after it.
+    int LayerPasses(const QTransform& deviceTransform) const override;
+    void PaintLayerPass(QPainter* painter, int pass, const QStyleOptionGraphicsItem* option,
+                        QWidget* widget) override;
+
 protected:
     void DrawPolyline(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget,
                       const QPolygonF& polyline) override;
@@ -106,13 +115,30 @@ protected:
     QPointF MetricToScene(const Vector2D& point) override;
 
 private:
+    // The label of one line, when it shows; its rectangle in device pixels.
+    std::optional<QRect> _DrawLabel(QPainter* painter, QWidget* widget, const QPolygonF& polyline);
+
+    // What the last paint drew, in device pixels, in paint order: the lines and the labels with
+    // the index of their line.
+    struct DrawnLabel {
+        int line;
+        QRect device;
+    };
+    std::vector<QLineF> m_paintedLines;
+    std::vector<DrawnLabel> m_paintedLabels;
+    bool m_paintedPolylinesOnly = true;  // every polyline a straight line of two points
+    QTransform m_paintedTransform;
+    bool m_painted = false;
+
     bool m_showLabels;
     bool m_labelAtSecondPoint;
     QFont m_font;
     double m_textScale = 1.0;
     QHash<QString, QRect> m_drawnLabels;
-    // The labels' text boxes at the origin in the font of m_labelFont: they stay while the scale does.
+    // The labels' font at the text scale, its metrics and the labels' text boxes at the origin in
+    // it: they stay while the font and the scale do.
     QFont m_labelFont;
+    std::optional<QFontMetricsF> m_labelMetrics;
     QHash<QString, QRectF> m_labelBounds;
 };
 

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <functional>
 
 #include <log4cpp/Category.hh>
 
@@ -313,7 +314,11 @@ void ScalingGraphicsView::drawLayer(QPainter* painter, size_t index, int count, 
     const QPainter::RenderHints hints = painter->renderHints();
     const bool same = entries == layer.entries && view == layer.viewTransform && keptClear == layer.keptClear &&
                       size == layer.size && hints == layer.hints;
-    if (!same) {
+    // An item whose last paint cannot be cached keeps painting itself.
+    bool cacheable = same;
+    for (int i = 0; i < count && cacheable; ++i)
+        cacheable = dynamic_cast<const LayerItem*>(items[i])->LayerPasses(entries[size_t(i)].transform) > 0;
+    if (!cacheable) {
         // Items that changed since the last paint may change again at the next one (a turning
         // wedge): they paint directly until they stay as they are for a paint.
         layer.entries = std::move(entries);
@@ -322,34 +327,48 @@ void ScalingGraphicsView::drawLayer(QPainter* painter, size_t index, int count, 
         layer.size = size;
         layer.hints = hints;
         layer.drawn = false;
-        layer.spans.clear();
-        layer.pixels.clear();
+        layer.sheets.clear();
         QGraphicsView::drawItems(painter, count, items, options);
         return;
     }
     if (!layer.drawn) {
         if (m_scratch.size() != size)
             m_scratch = QImage(size, QImage::Format_ARGB32_Premultiplied);
-        m_scratch.fill(0);
-        // The items paint as they would on the viewport: same transforms, opacities, hints and
-        // widget, one after the other on one painter.
-        QPainter p(&m_scratch);
-        p.setRenderHints(hints);
+        // Each item, or each pass of one, paints as it would on the viewport (same transform,
+        // opacity, hints and widget) on a clear scratch image, and only its drawn pixels are kept:
+        // source-over of a transparent pixel keeps the one below.
+        const auto drawSheet = [&](const std::function<void(QPainter&)>& paint) {
+            m_scratch.fill(0);
+            QPainter p(&m_scratch);
+            p.setRenderHints(hints);
+            paint(p);
+            p.end();
+            Layer::Sheet sheet;
+            sheet.spans = DrawnSpans(m_scratch);
+            for (const Span& span : sheet.spans) {
+                const auto* line = reinterpret_cast<const quint32*>(m_scratch.constScanLine(span.y));
+                sheet.pixels.insert(sheet.pixels.end(), line + span.begin, line + span.end);
+            }
+            layer.sheets.push_back(std::move(sheet));
+        };
+        layer.sheets.clear();
         for (int i = 0; i < count; ++i) {
-            p.setWorldTransform(layer.entries[size_t(i)].transform);
-            p.setOpacity(layer.entries[size_t(i)].opacity);
-            items[i]->paint(&p, &options[i], viewport());
-        }
-        p.end();
-        // Only the drawn pixels are kept: source-over of a transparent pixel keeps the one below.
-        layer.spans = DrawnSpans(m_scratch);
-        layer.pixels.clear();
-        for (const Span& span : layer.spans) {
-            const auto* line = reinterpret_cast<const quint32*>(m_scratch.constScanLine(span.y));
-            layer.pixels.insert(layer.pixels.end(), line + span.begin, line + span.end);
+            const LayerEntry& entry = layer.entries[size_t(i)];
+            auto* cached = dynamic_cast<LayerItem*>(items[i]);
+            const int passes = cached->LayerPasses(entry.transform);
+            for (int pass = 0; pass < passes; ++pass)
+                drawSheet([&](QPainter& p) {
+                    p.setWorldTransform(entry.transform);
+                    p.setOpacity(entry.opacity);
+                    if (passes == 1)
+                        items[i]->paint(&p, &options[i], viewport());
+                    else
+                        cached->PaintLayerPass(&p, pass, &options[i], viewport());
+                });
         }
         layer.drawn = true;
         ++m_layerRedraws;
     }
-    BlendSpans(*target, offset, layer.spans, layer.pixels);
+    for (const Layer::Sheet& sheet : layer.sheets)
+        BlendSpans(*target, offset, sheet.spans, sheet.pixels);
 }

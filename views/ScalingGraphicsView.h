@@ -7,7 +7,8 @@
 // until it, its transform or opacity, the view's transform or size or the labels' kept-clear area
 // changes. One layer per item: translucent pixels of two items composited as one layer would
 // round otherwise than drawn one over the other; for the same reason an item whose own
-// translucent strokes or texts cross each other must not be a layer item. Only whole-viewport
+// translucent strokes or texts cross each other is cached in passes that do not, or not at all
+// (LayerItem::LayerPasses). Only whole-viewport
 // paints into a raster backing store use the layers; other paints draw every item as a plain
 // QGraphicsView does.
 
@@ -99,9 +100,14 @@ private:
         QRegion keptClear;
         QSize size;
         QPainter::RenderHints hints;
-        bool drawn = false;  // spans and pixels hold the entries' picture
-        std::vector<Span> spans;  // the rows' runs of drawn pixels
-        std::vector<quint32> pixels;  // their premultiplied pixels, span after span
+        bool drawn = false;  // the sheets hold the entries' picture
+        // The drawn pixels of each entry, or of each pass of an entry drawn in passes, composited
+        // one after the other.
+        struct Sheet {
+            std::vector<Span> spans;  // the rows' runs of drawn pixels
+            std::vector<quint32> pixels;  // their premultiplied pixels, span after span
+        };
+        std::vector<Sheet> sheets;
     };
     bool isLayerItem(const QGraphicsItem* item) const;
     void updateIndirectPainting();

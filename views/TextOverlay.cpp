@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
+#include <QHash>
 #include <QLabel>
 #include <QLocale>
 #include <QVBoxLayout>
@@ -87,6 +88,20 @@ void FitLine(QLabel* label, bool mayShrink)
         label->setFixedSize(hint);
 }
 
+// The advance of a label's text as measured at its last change, with the text and the font it
+// was measured in: measuring shapes the text anew.
+struct MeasuredText {
+    QString text;
+    QFont font;
+    int advance = 0;
+};
+
+QHash<const QLabel*, MeasuredText>& MeasuredTexts()
+{
+    static QHash<const QLabel*, MeasuredText> measured;
+    return measured;
+}
+
 void SetIfChanged(QLabel* label, const QString& text)
 {
     if (label->text() == text)
@@ -101,7 +116,17 @@ void SetIfChanged(QLabel* label, const QString& text)
         return;
     }
     const QFontMetrics metrics = label->fontMetrics();
-    const int was = metrics.horizontalAdvance(before), now = metrics.horizontalAdvance(text);
+    QHash<const QLabel*, MeasuredText>& measured = MeasuredTexts();
+    // An entry stands for the label's text only while both the text and the font are the same
+    // (a label made at the address of a gone one finds the old entry stale or still right).
+    const auto known = measured.constFind(label);
+    const int was = known != measured.constEnd() && known->text == before && known->font == label->font()
+                        ? known->advance
+                        : metrics.horizontalAdvance(before);
+    const int now = metrics.horizontalAdvance(text);
+    if (measured.size() > 512)
+        measured.clear();
+    measured.insert(label, {text, label->font(), now});
     if (now != was)
         FitLine(label, now < was);
 }

@@ -272,11 +272,12 @@ void WedgeWidget::_SetupScene(bool bathymetric, bool noDepthLabels, bool labelAt
 
     // The overlays that change only with the geometry, the gates, the settings or the traced beam
     // are drawn through the view's cached layers: those whose translucent strokes and texts never
-    // cross each other, so that their cached pixels composite to the bits drawing them gives. Not
-    // the depth grid (its labels lie over its lines) nor the range grid (arcs across radials).
+    // cross each other, so that their cached pixels composite to the bits drawing them gives, and
+    // the depth grid, cached as its lines and then its labels while those keep clear of each
+    // other. Not the range grid (arcs across radials).
     std::vector<QGraphicsItem*> layered;
     for (QGraphicsItem* item : std::initializer_list<QGraphicsItem*>{m_stopGateLine, m_startGateLine,
-                                                                      bathymetric ? m_grid : nullptr,
+                                                                      bathymetric ? m_grid : nullptr, m_depthGrid,
                                                                       m_channelIndicator, m_leftRuler, m_rightRuler})
         if (item)
             layered.push_back(item);

@@ -663,3 +663,63 @@ TEST(WedgeWidget, CachedOverlaysAndNoBackgroundUnderTheImagePaintWhatDrawingEver
         }
     }
 }
+
+TEST(WedgeWidget, TheDepthGridIsCachedAsLinesThenLabelsOnlyWhereTheyKeepClearOfEachOther)
+{
+    // The depth grid's labels lie over its translucent lines: it is cached as two passes, and only
+    // while no label comes near another label or a line drawn after it. Wherever it is cached or
+    // not, upright or turned, the layered wedge paints what the plain one paints.
+    const struct {
+        const char* what;
+        int textSize;
+        double attitude;  // degrees the roll compensation turns the wedge by
+        int passes;
+    } cases[] = {
+        {"labels clear of the lines", 10, 0.0, 2},
+        {"turned wedge", 10, 4.0, 2},
+        {"labels over each other", 72, 0.0, 0},
+        {"turned, labels over each other", 72, -4.0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestWedge plain, layered;
+        plain.GetView()->setLayersEnabled(false);
+        plain.GetView()->setOpaqueItem(nullptr);
+        plain.GetView()->setCacheMode(QGraphicsView::CacheBackground);
+        WedgeSettings s;
+        s.bathymetricFrames = true;
+        s.metric = true;
+        s.showGridMode = 1;
+        s.bottomPointSize = 3;
+        s.displayTextSize = c.textSize;
+        s.timeTrace = true;
+        s.rollCompensationSetting = c.attitude != 0.0 ? 1 : 0;
+        s.wedgeDisplayPreference = c.attitude != 0.0 ? 3 : 0;
+        DisplaySettings g = Geometry(1);
+        g.rollCompensationSetting = s.rollCompensationSetting;
+        for (TestWedge* w : {&plain, &layered}) {
+            w->_ApplySettings(s);
+            w->_ApplyGeometry(g);
+            w->resize(640, 480);
+            w->show();
+        }
+        const int64_t redraws = layered.GetView()->layerRedraws();
+        for (int ping = 1; ping <= 3; ++ping) {
+            for (TestWedge* w : {&plain, &layered}) {
+                w->ShowImage(WaterColumn(*w->GetConverter(), ping), nullptr);
+                ProcessedBathyData bottom = Bottom(ping);
+                bottom.record_angles[0] = c.attitude;
+                w->_ShowBathy(bottom);
+            }
+            for (const QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32})
+                ASSERT_EQ(Differences(Paint(layered, format), Paint(plain, format)), "") << "ping " << ping;
+        }
+        ScalingGraphicsView* view = layered.GetView();
+        BathyGridItem* grid = layered.DepthGrid();
+        ASSERT_GE(grid->GetDrawnLabels().size(), 3);
+        EXPECT_EQ(grid->LayerPasses(grid->deviceTransform(view->viewportTransform())), c.passes);
+        // Cached, the grid's labels are still reported as drawn.
+        EXPECT_EQ(grid->GetDrawnLabels(), plain.DepthGrid()->GetDrawnLabels());
+        EXPECT_GT(view->layerRedraws(), redraws);
+    }
+}
