@@ -88,30 +88,27 @@ __attribute__((target("avx2"))) int CoolAndHeatAvx2(const uint8_t* m, uint8_t* h
 }
 #endif
 
-// Whether a byte of the n at p is above 1 / is not 0.
-bool AnyAbove1(const uint8_t* p, int n) {
-    uint64_t any = 0;
+// Whether a byte of the n at p has a bit of mask set: 64 bytes a step, stopping at the first.
+bool AnyByteHas(const uint8_t* p, int n, uint64_t mask) {
     int i = 0;
+    for (; i + 64 <= n; i += 64) {
+        uint64_t w[8];
+        std::memcpy(w, p + i, sizeof(w));
+        if (((w[0] | w[1]) | (w[2] | w[3]) | ((w[4] | w[5]) | (w[6] | w[7]))) & mask) return true;
+    }
+    uint64_t any = 0;
     for (; i + 8 <= n; i += 8) {
         uint64_t v;
         std::memcpy(&v, p + i, 8);
         any |= v;
     }
     for (; i < n; ++i) any |= p[i];
-    return (any & 0xFEFEFEFEFEFEFEFEull) != 0;
+    return (any & mask) != 0;
 }
 
-bool AnyNonZero(const uint8_t* p, int n) {
-    uint64_t any = 0;
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t v;
-        std::memcpy(&v, p + i, 8);
-        any |= v;
-    }
-    for (; i < n; ++i) any |= p[i];
-    return any != 0;
-}
+// Motion above 1: a bit above the lowest in some byte.
+bool AnyAbove1(const uint8_t* p, int n) { return AnyByteHas(p, n, 0xFEFEFEFEFEFEFEFEull); }
+bool AnyNonZero(const uint8_t* p, int n) { return AnyByteHas(p, n, ~uint64_t(0)); }
 
 // heat = saturate(saturate(heat - cooling) + (motion > 1 ? heating : 0)), pixel by pixel in one
 // pass: what thresholding the motion image and subtracting and adding whole images give. The
