@@ -13,6 +13,7 @@
 #include <opencv2/core/utility.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -408,15 +409,51 @@ MotionProcessPresenter::MotionProcessPresenter() : m_colours(256, 0u) {
     m_colours[255] = 0xFFFF0000u;
 }
 
+MotionProcessPresenter::~MotionProcessPresenter() = default;
+
+QImage& MotionProcessPresenter::_Target(int w, int h) {
+    // A view holds an image for a frame or two; a few kept images cover that.
+    constexpr size_t kKept = 4;
+    for (QImage& kept : m_kept)
+        if (kept.width() == w && kept.height() == h && kept.isDetached()) {
+            // The last holder let go on another thread: its reads come before the writes here.
+            std::atomic_thread_fence(std::memory_order_acquire);
+            return kept;
+        }
+    QImage image(w, h, QImage::Format_Indexed8);
+    if (image.isNull()) throw std::bad_alloc();
+    image.setColorTable(m_colours);
+    if (m_kept.size() < kKept) {
+        m_kept.push_back(std::move(image));
+        return m_kept.back();
+    }
+    QImage& replaced = m_kept[m_nextReplaced];
+    m_nextReplaced = (m_nextReplaced + 1) % m_kept.size();
+    replaced = std::move(image);
+    return replaced;
+}
+
 void MotionProcessPresenter::_ProcessScan(const SCAN_PACKET& packet) {
     if (!packet || !packet->GetData()) return;
     const SonarScan& scan = *packet->GetData();
     const int w = scan.header.ping.beam_count, h = scan.header.ping.sample_count;
     if (w <= 0 || h <= 0) return;
     if (uint64_t(scan.samples.size()) < uint64_t(w) * uint64_t(h)) return;
-    QImage image(w, h, QImage::Format_Indexed8);
-    image.setColorTable(m_colours);
-    for (int row = 0; row < h; ++row)
-        std::memcpy(image.scanLine(row), scan.samples.data() + size_t(row) * size_t(w), size_t(w));
-    emit MotionDetectImageReady(image);
+    QImage* target = nullptr;
+    try {
+        target = &_Target(w, h);
+    } catch (const std::bad_alloc&) {
+        ImagePresenter::s_log.warnStream() << "Motion image not made: no memory for " << w << " x " << h;
+        return;
+    }
+    uchar* const bits = target->bits();
+    const size_t step = size_t(target->bytesPerLine());
+    const uint8_t* const mask = scan.samples.data();
+    if (step == size_t(w)) {
+        std::memcpy(bits, mask, size_t(w) * size_t(h));
+    } else {
+        for (int row = 0; row < h; ++row)
+            std::memcpy(bits + size_t(row) * step, mask + size_t(row) * size_t(w), size_t(w));
+    }
+    emit MotionDetectImageReady(*target);
 }

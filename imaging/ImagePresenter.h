@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class ISonarSetup;
 class SystemState;
@@ -117,11 +118,12 @@ private:
 };
 
 // End of the motion chain: the detection mask as an indexed image (254 blue, 255 red, the rest
-// transparent).
+// transparent). An image handed on earlier that nobody holds any more is written into again.
 class MotionProcessPresenter : public QObject, public ProcessPacketNodeNoChange {
     Q_OBJECT
 public:
     MotionProcessPresenter();
+    ~MotionProcessPresenter() override;
 
 signals:
     void MotionDetectImageReady(QImage image);
@@ -130,5 +132,11 @@ protected:
     void _ProcessScan(const SCAN_PACKET& packet) override;
 
 private:
+    // The image of w × h the next mask is written into: a kept one with no other holder, or a
+    // new one in place of the kept image written longest ago.
+    QImage& _Target(int w, int h);
+
     QVector<QRgb> m_colours;
+    std::vector<QImage> m_kept;
+    size_t m_nextReplaced = 0;
 };

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 
@@ -87,6 +88,28 @@ __attribute__((target("avx2"))) int CoolAndHeatAvx2(const uint8_t* m, uint8_t* h
 }
 #endif
 
+// Whether a byte of the n at p has a bit of mask set: 64 bytes a step, stopping at the first.
+bool AnyByteHas(const uint8_t* p, int n, uint64_t mask) {
+    int i = 0;
+    for (; i + 64 <= n; i += 64) {
+        uint64_t w[8];
+        std::memcpy(w, p + i, sizeof(w));
+        if (((w[0] | w[1]) | (w[2] | w[3]) | ((w[4] | w[5]) | (w[6] | w[7]))) & mask) return true;
+    }
+    uint64_t any = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t v;
+        std::memcpy(&v, p + i, 8);
+        any |= v;
+    }
+    for (; i < n; ++i) any |= p[i];
+    return (any & mask) != 0;
+}
+
+// Motion above 1: a bit above the lowest in some byte.
+bool AnyAbove1(const uint8_t* p, int n) { return AnyByteHas(p, n, 0xFEFEFEFEFEFEFEFEull); }
+bool AnyNonZero(const uint8_t* p, int n) { return AnyByteHas(p, n, ~uint64_t(0)); }
+
 // heat = saturate(saturate(heat - cooling) + (motion > 1 ? heating : 0)), pixel by pixel in one
 // pass: what thresholding the motion image and subtracting and adding whole images give. The
 // compiler does not turn these byte-wide saturating steps into vector instructions, so they
@@ -94,16 +117,22 @@ __attribute__((target("avx2"))) int CoolAndHeatAvx2(const uint8_t* m, uint8_t* h
 // step), each taking what the wider one left, the rest pixel by pixel. Returns the smallest
 // rectangle that holds every new heat above hot (all of the map when hot is below 0, an empty
 // one when no pixel is hotter).
-cv::Rect CoolAndHeat(const cv::Mat& motion, cv::Mat& heat, uint8_t cooling, uint8_t heating, int hot) {
+// warmRows holds a flag per row, 0 for a row known to hold no heat: such a row stays cold (and is
+// not read) unless its motion heats it. The flags are brought up to date.
+cv::Rect CoolAndHeat(const cv::Mat& motion, cv::Mat& heat, uint8_t cooling, uint8_t heating, int hot,
+                     std::vector<uint8_t>& warmRows) {
     const int rows = heat.rows, columns = heat.cols;
     const bool track = hot >= 0 && hot < 255;
 #if defined(__x86_64__)
     static const int wide = __builtin_cpu_supports("avx512bw") ? 2 : __builtin_cpu_supports("avx2") ? 1 : 0;
 #endif
+    if (warmRows.size() != size_t(rows)) warmRows.assign(size_t(rows), 1);
     int top = rows, bottom = -1, left = columns, right = -1;
     for (int r = 0; r < rows; ++r) {
         const uint8_t* m = motion.ptr<uint8_t>(r);
         uint8_t* h = heat.ptr<uint8_t>(r);
+        // A cold row without motion above 1 (no byte with a bit above the lowest) stays cold.
+        if (!warmRows[size_t(r)] && (!heating || !AnyAbove1(m, columns))) continue;
         int first = columns, last = -1;
         int c = 0;
 #if defined(__x86_64__)
@@ -138,6 +167,7 @@ cv::Rect CoolAndHeat(const cv::Mat& motion, cv::Mat& heat, uint8_t cooling, uint
                 last = c;
             }
         }
+        warmRows[size_t(r)] = AnyNonZero(h, columns);
         if (last >= 0) {
             top = std::min(top, r);
             bottom = r;
@@ -264,13 +294,14 @@ void LeakageDetectionNode::_Analyse(const SonarScan& scan) {
     if (H.rows != h.sample_count || H.cols != h.beam_count) {
         s_log.info("Image resize detected, flushing heat map");
         H = cv::Mat::zeros(h.sample_count, h.beam_count, CV_8U);
+        heat->warmRows.assign(size_t(h.sample_count), 0);
     }
     // The detection's threshold on the heat map as cv::threshold takes it (NaN or 255 and above
     // find nothing, and no rectangle is needed).
     const double threshold = m_parameters.heat_thresh;
     const int hot = threshold < 255.0 ? int(std::max(std::floor(threshold), -1.0)) : 255;
     const cv::Rect hotRect = CoolAndHeat(motion, H, uint8_t(Byte(m_parameters.cooling_factor)),
-                                         uint8_t(Byte(m_parameters.heating_factor)), hot);
+                                         uint8_t(Byte(m_parameters.heating_factor)), hot, heat->warmRows);
 
     std::vector<std::vector<cv::Point>> outlines;
     std::vector<LeakageDetectionPoint> batch;

@@ -73,6 +73,7 @@ protected:
 private:
     struct Heat_ {
         cv::Mat heat;  // 8-bit, image height x image width
+        std::vector<uint8_t> warmRows;  // per row of heat: 0 when the row holds no heat
     };
 
     void _Analyse(const SonarScan& scan);

@@ -315,3 +315,41 @@ print(data.decode(), flush=True)
     EXPECT_TRUE(f.node.GetSendMessages());
     f.node.SetMotionDetector(nullptr);
 }
+
+TEST(LeakageDetectionNode, RowsThatCoolToNothingHeatAgainLikeWholeImageArithmetic) {
+    // Rows heated for a few pings cool back to no heat, stay cold through pings of motion 1 or
+    // none, and heat again when motion comes back; a reset map starts cold. The heat is what
+    // the whole-image arithmetic gives, every ping.
+    const int cols = 127;
+    Fixture f;
+    LeakageDetectionParameters p;
+    p.heating_factor = 4;
+    p.cooling_factor = 2;
+    f.node.SetLeakageDetectionPars(p);
+    cv::Mat reference = cv::Mat::zeros(kRows, cols, CV_8U);
+    for (int ping = 0; ping < 24; ++ping) {
+        if (ping == 18) {
+            f.node.ResetHeatMap();
+            reference = cv::Mat::zeros(kRows, cols, CV_8U);
+        }
+        const auto value = [ping](int s, int b) {
+            const int band = s / 100;  // ten bands of rows
+            if (band % 3 == 0) return (ping < 3 || (ping >= 12 && ping < 14)) && b % 5 == band % 5 ? 255 : 0;
+            if (band % 3 == 1) return ping % 4 == 0 ? 1 : 0;
+            return s % 50 == ping % 50 && b == (ping * 13) % 127 ? 200 : 0;
+        };
+        auto scan = Scan(cols, 0, kRows / 10.0, 30, 150, 1, value);
+        const cv::Mat motion(kRows, cols, CV_8U, scan->samples.data());
+        cv::Mat heat;
+        cv::threshold(motion, heat, 1, 4, cv::THRESH_BINARY);
+        cv::subtract(reference, cv::Scalar(2), reference);
+        cv::add(reference, heat, reference);
+        f.node.ProcessPacket(std::make_shared<SonarScanPacket>(scan));
+        const cv::Mat got = f.node.GetHeat();
+        ASSERT_EQ(got.size(), reference.size());
+        EXPECT_EQ(cv::countNonZero(got != reference), 0) << "ping " << ping;
+        if (ping == 10) {
+            EXPECT_EQ(cv::countNonZero(reference.rowRange(0, 100)), 0) << "the first band cooled off";
+        }
+    }
+}

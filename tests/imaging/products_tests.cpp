@@ -18,6 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <iterator>
+#include <vector>
+
 using namespace imaging_test;
 
 namespace {
@@ -393,4 +397,59 @@ TEST(ProcessedWaterColData, WedgeImageOfKeepsTheProductAlive) {
     EXPECT_EQ(image->pixel(0, 0), qRgb(1, 2, 3));
     image.reset();
     EXPECT_TRUE(watched.expired());
+}
+
+// Motion masks: each image handed on holds its scan's mask under the mask colours, whatever the
+// images handed on before it and whether they are still held; a held image keeps its mask.
+TEST(MotionProcessPresenter, EachImageHoldsItsMaskWhileHeld) {
+    struct Case {
+        int beams;
+        int samples;
+        int seed;
+    };
+    // 40 beams: rows without padding; 37: rows padded to 40 bytes; a new size between them.
+    const Case cases[] = {{40, 30, 1}, {40, 30, 2}, {40, 30, 3}, {37, 30, 4}, {37, 30, 5}, {40, 30, 6},
+                          {40, 30, 7}, {40, 30, 8}, {40, 30, 9}, {40, 30, 10}, {40, 30, 11}};
+    const auto maskOf = [](const Case& c) {
+        auto scan = Scan(c.beams, 0, c.samples / 10.0, 30, 150, 1, [&](int s, int b) {
+            return int((uint32_t(s * 131 + b * 7 + c.seed) * 2654435761u) >> 24);
+        });
+        return scan;
+    };
+    // What the image of a mask is: its bytes row by row under 254 blue, 255 red, the rest clear.
+    const auto expectMask = [](const QImage& image, const SonarScan& scan, int index) {
+        const int w = scan.header.ping.beam_count, h = scan.header.ping.sample_count;
+        ASSERT_EQ(image.format(), QImage::Format_Indexed8) << index;
+        ASSERT_EQ(image.size(), QSize(w, h)) << index;
+        QVector<QRgb> colours(256, 0u);
+        colours[254] = 0xFF0000FFu;
+        colours[255] = 0xFFFF0000u;
+        EXPECT_EQ(image.colorTable(), colours) << index;
+        for (int row = 0; row < h; ++row)
+            ASSERT_EQ(std::memcmp(image.constScanLine(row), scan.samples.data() + size_t(row) * size_t(w), size_t(w)),
+                      0)
+                << index << " row " << row;
+    };
+    MotionProcessPresenter presenter;
+    std::vector<QImage> received;
+    QObject::connect(&presenter, &MotionProcessPresenter::MotionDetectImageReady,
+                     [&](const QImage& image) { received.push_back(image); });
+    std::vector<std::shared_ptr<SonarScan>> scans;
+    std::vector<QImage> held;  // every third image stays held by a "view" until the end
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        scans.push_back(maskOf(cases[i]));
+        presenter.ProcessPacket(ScanPacket(scans.back()));
+        ASSERT_EQ(received.size(), 1u) << i;
+        expectMask(received.front(), *scans.back(), int(i));
+        held.push_back(i % 3 == 0 ? received.front() : QImage());
+        received.clear();  // the others are let go at once
+    }
+    for (size_t i = 0; i < held.size(); ++i)
+        if (!held[i].isNull()) expectMask(held[i], *scans[i], int(i));
+
+    // A scan shorter than its header claims makes no image.
+    auto cut = maskOf(cases[0]);
+    cut->samples.resize(cut->samples.size() - 1);
+    presenter.ProcessPacket(ScanPacket(cut));
+    EXPECT_TRUE(received.empty());
 }
