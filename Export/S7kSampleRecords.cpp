@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -259,17 +260,70 @@ private:
 
 }  // namespace
 
+// Buffers of released water-column records, handed to the next records: a fresh buffer of a
+// ping's size costs its first writes' page faults on every ping. Records are released on any
+// thread; a buffer is here only once its record is gone, so it is never shared.
+class WatercolumnBufferPool {
+public:
+    struct Buffer {
+        std::unique_ptr<uint8_t[]> bytes;
+        size_t capacity = 0;
+    };
+
+    static WatercolumnBufferPool& Instance()
+    {
+        static WatercolumnBufferPool* pool = new WatercolumnBufferPool;  // outlives records released at exit
+        return *pool;
+    }
+
+    // A buffer of at least size bytes, with room for a slightly longer ping.
+    Buffer Take(size_t size)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            for (size_t i = 0; i < m_free.size(); ++i) {
+                if (m_free[i].capacity >= size && m_free[i].capacity / 2 <= size) {
+                    Buffer b = std::move(m_free[i]);
+                    m_free.erase(m_free.begin() + std::ptrdiff_t(i));
+                    return b;
+                }
+            }
+        }
+        Buffer b;
+        b.capacity = size + size / 8;
+        b.bytes.reset(new uint8_t[b.capacity]);
+        return b;
+    }
+
+    void Give(Buffer&& b)
+    {
+        if (!b.bytes) return;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_free.size() >= kKept) m_free.erase(m_free.begin());
+        m_free.push_back(std::move(b));
+    }
+
+private:
+    static constexpr size_t kKept = 4;
+    std::mutex m_mutex;
+    std::vector<Buffer> m_free;
+};
+
 // Every byte is written by the record's constructor, so the buffer starts uninitialised.
 class CompressedWatercolumnDataData : public PartsRecordData {
 public:
-    explicit CompressedWatercolumnDataData(size_t size) : m_bytes(new uint8_t[size]), m_size(size) {}
-    uint8_t* Bytes() { return m_bytes.get(); }
+    explicit CompressedWatercolumnDataData(size_t size)
+        : m_buffer(WatercolumnBufferPool::Instance().Take(size)), m_size(size) {}
+    ~CompressedWatercolumnDataData() override { WatercolumnBufferPool::Instance().Give(std::move(m_buffer)); }
+    CompressedWatercolumnDataData(const CompressedWatercolumnDataData&) = delete;
+    CompressedWatercolumnDataData& operator=(const CompressedWatercolumnDataData&) = delete;
+    uint8_t* Bytes() { return m_buffer.bytes.get(); }
 
 protected:
-    std::vector<Part> Parts() const override { return {{m_bytes.get(), m_size}}; }
+    std::vector<Part> Parts() const override { return {{m_buffer.bytes.get(), m_size}}; }
 
 private:
-    std::unique_ptr<uint8_t[]> m_bytes;
+    WatercolumnBufferPool::Buffer m_buffer;
     size_t m_size;
 };
 
