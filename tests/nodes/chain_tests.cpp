@@ -189,6 +189,25 @@ TEST(S7kConvertTo32f, SnippetLeavesAsFloatThenBackscatter) {
     EXPECT_NE(bs->GetScan(), snippet) << "a deep copy";
     EXPECT_EQ(bs->GetScan()->window_start, snippet->window_start);
     EXPECT_EQ(bs->samples, (std::vector<float>{3, 4}));
+
+    // The next ping's copy never lands in a copy still held downstream, and a released one takes
+    // the whole next ping, fewer samples included.
+    const std::shared_ptr<SnippetScan> held = bs->GetScan();
+    auto second = std::make_shared<SnippetScan>(*snippet);
+    second->header.ping = TestPing(2, 2, 0);
+    second->samples = {7, 8, 9, 10};
+    second->window_start = {1, 6};
+    to.ProcessPacket(std::make_shared<SnippetScanPacket>(second));
+    EXPECT_EQ(held->samples, (std::vector<uint8_t>{3, 4}));
+    EXPECT_EQ(held->window_start, snippet->window_start);
+    EXPECT_NE(bs->GetScan(), held);
+    EXPECT_EQ(bs->GetScan()->samples, second->samples);
+    EXPECT_EQ(bs->samples, (std::vector<float>{7, 8, 9, 10}));
+    to.ProcessPacket(std::make_shared<SnippetScanPacket>(snippet));
+    EXPECT_EQ(bs->GetScan()->samples, snippet->samples);
+    EXPECT_EQ(bs->GetScan()->window_start, snippet->window_start);
+    EXPECT_EQ(bs->GetScan()->header.ping.sample_count, 1);
+    EXPECT_EQ(bs->samples, (std::vector<float>{3, 4}));
 }
 
 // Gain compensation ---------------------------------------------------------------------------
