@@ -478,22 +478,27 @@ std::vector<uint8_t> SnippetDescriptors(const SnippetScan& scan, const char* wha
 
 }  // namespace
 
+// The samples start uninitialised: the record's constructor writes every one.
 class SnippetDataData : public PartsRecordData {
 public:
-    SnippetDataData(std::vector<uint8_t> descriptors, std::vector<uint16_t> samples)
-        : m_descriptors(std::move(descriptors)), m_samples(std::move(samples))
+    SnippetDataData(std::vector<uint8_t> descriptors, size_t sampleCount)
+        : m_descriptors(std::move(descriptors)),
+          m_samples(sampleCount ? new uint16_t[sampleCount] : nullptr),
+          m_sampleCount(sampleCount)
     {
     }
+    uint16_t* Samples() { return m_samples.get(); }
 
 protected:
     std::vector<Part> Parts() const override
     {
-        return {{m_descriptors.data(), m_descriptors.size()}, {m_samples.data(), 2 * uint64_t(m_samples.size())}};
+        return {{m_descriptors.data(), m_descriptors.size()}, {m_samples.get(), 2 * uint64_t(m_sampleCount)}};
     }
 
 private:
     std::vector<uint8_t> m_descriptors;
-    std::vector<uint16_t> m_samples;
+    std::unique_ptr<uint16_t[]> m_samples;
+    size_t m_sampleCount;
 };
 
 SnippetData::SnippetData(const SnippetScan& scan, const S7kDeviceInfo& device)
@@ -502,20 +507,22 @@ SnippetData::SnippetData(const SnippetScan& scan, const S7kDeviceInfo& device)
     std::vector<uint8_t> desc = SnippetDescriptors(scan, "Snippet scan");
     SetFrameFields(BandTime(p.ping_time, p.flags), kRecordType, device.device_id, device.system_enumerator);
     const uint64_t n = uint64_t(p.beam_count), L = uint64_t(p.sample_count);
-    std::vector<uint16_t> samples;
+    std::unique_ptr<SnippetDataData> data;
     const int bytes = StoredSampleBytes(p.sample_format);
     if (bytes == 2) {
         CheckBuffer(scan.GetSamples().size(), n * L * 2, "Snippet scan");
         CheckedRecordDataSize(14 * n + 2 * n * L, 46);
-        samples.resize(size_t(n * L));
-        Transpose16(scan.GetSamples().data(), int(L), int(n), samples.data());
+        data = std::make_unique<SnippetDataData>(std::move(desc), size_t(n * L));
+        // Every sample of every beam is written (no-op for an empty scan).
+        Transpose16(scan.GetSamples().data(), int(L), int(n), data->Samples());
     } else {
         snippetLogger.error("Error when creating S7k Snippet Data Data: Can't export data with Bytes depth %d", bytes);
+        data = std::make_unique<SnippetDataData>(std::move(desc), 0);
     }
     std::vector<uint8_t> th = PingTypeHeader(46, device, p);
     PutAt<uint16_t>(th, 14, uint16_t(n));
     SetTypeHeader(std::move(th));
-    SetData(std::make_unique<SnippetDataData>(std::move(desc), std::move(samples)));
+    SetData(std::move(data));
     UpdateSize();
 }
 
