@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -259,17 +260,70 @@ private:
 
 }  // namespace
 
+// Buffers of released water-column records, handed to the next records: a fresh buffer of a
+// ping's size costs its first writes' page faults on every ping. Records are released on any
+// thread; a buffer is here only once its record is gone, so it is never shared.
+class WatercolumnBufferPool {
+public:
+    struct Buffer {
+        std::unique_ptr<uint8_t[]> bytes;
+        size_t capacity = 0;
+    };
+
+    static WatercolumnBufferPool& Instance()
+    {
+        static WatercolumnBufferPool* pool = new WatercolumnBufferPool;  // outlives records released at exit
+        return *pool;
+    }
+
+    // A buffer of at least size bytes, with room for a slightly longer ping.
+    Buffer Take(size_t size)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            for (size_t i = 0; i < m_free.size(); ++i) {
+                if (m_free[i].capacity >= size && m_free[i].capacity / 2 <= size) {
+                    Buffer b = std::move(m_free[i]);
+                    m_free.erase(m_free.begin() + std::ptrdiff_t(i));
+                    return b;
+                }
+            }
+        }
+        Buffer b;
+        b.capacity = size + size / 8;
+        b.bytes.reset(new uint8_t[b.capacity]);
+        return b;
+    }
+
+    void Give(Buffer&& b)
+    {
+        if (!b.bytes) return;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_free.size() >= kKept) m_free.erase(m_free.begin());
+        m_free.push_back(std::move(b));
+    }
+
+private:
+    static constexpr size_t kKept = 4;
+    std::mutex m_mutex;
+    std::vector<Buffer> m_free;
+};
+
 // Every byte is written by the record's constructor, so the buffer starts uninitialised.
 class CompressedWatercolumnDataData : public PartsRecordData {
 public:
-    explicit CompressedWatercolumnDataData(size_t size) : m_bytes(new uint8_t[size]), m_size(size) {}
-    uint8_t* Bytes() { return m_bytes.get(); }
+    explicit CompressedWatercolumnDataData(size_t size)
+        : m_buffer(WatercolumnBufferPool::Instance().Take(size)), m_size(size) {}
+    ~CompressedWatercolumnDataData() override { WatercolumnBufferPool::Instance().Give(std::move(m_buffer)); }
+    CompressedWatercolumnDataData(const CompressedWatercolumnDataData&) = delete;
+    CompressedWatercolumnDataData& operator=(const CompressedWatercolumnDataData&) = delete;
+    uint8_t* Bytes() { return m_buffer.bytes.get(); }
 
 protected:
-    std::vector<Part> Parts() const override { return {{m_bytes.get(), m_size}}; }
+    std::vector<Part> Parts() const override { return {{m_buffer.bytes.get(), m_size}}; }
 
 private:
-    std::unique_ptr<uint8_t[]> m_bytes;
+    WatercolumnBufferPool::Buffer m_buffer;
     size_t m_size;
 };
 
@@ -424,22 +478,27 @@ std::vector<uint8_t> SnippetDescriptors(const SnippetScan& scan, const char* wha
 
 }  // namespace
 
+// The samples start uninitialised: the record's constructor writes every one.
 class SnippetDataData : public PartsRecordData {
 public:
-    SnippetDataData(std::vector<uint8_t> descriptors, std::vector<uint16_t> samples)
-        : m_descriptors(std::move(descriptors)), m_samples(std::move(samples))
+    SnippetDataData(std::vector<uint8_t> descriptors, size_t sampleCount)
+        : m_descriptors(std::move(descriptors)),
+          m_samples(sampleCount ? new uint16_t[sampleCount] : nullptr),
+          m_sampleCount(sampleCount)
     {
     }
+    uint16_t* Samples() { return m_samples.get(); }
 
 protected:
     std::vector<Part> Parts() const override
     {
-        return {{m_descriptors.data(), m_descriptors.size()}, {m_samples.data(), 2 * uint64_t(m_samples.size())}};
+        return {{m_descriptors.data(), m_descriptors.size()}, {m_samples.get(), 2 * uint64_t(m_sampleCount)}};
     }
 
 private:
     std::vector<uint8_t> m_descriptors;
-    std::vector<uint16_t> m_samples;
+    std::unique_ptr<uint16_t[]> m_samples;
+    size_t m_sampleCount;
 };
 
 SnippetData::SnippetData(const SnippetScan& scan, const S7kDeviceInfo& device)
@@ -448,20 +507,22 @@ SnippetData::SnippetData(const SnippetScan& scan, const S7kDeviceInfo& device)
     std::vector<uint8_t> desc = SnippetDescriptors(scan, "Snippet scan");
     SetFrameFields(BandTime(p.ping_time, p.flags), kRecordType, device.device_id, device.system_enumerator);
     const uint64_t n = uint64_t(p.beam_count), L = uint64_t(p.sample_count);
-    std::vector<uint16_t> samples;
+    std::unique_ptr<SnippetDataData> data;
     const int bytes = StoredSampleBytes(p.sample_format);
     if (bytes == 2) {
         CheckBuffer(scan.GetSamples().size(), n * L * 2, "Snippet scan");
         CheckedRecordDataSize(14 * n + 2 * n * L, 46);
-        samples.resize(size_t(n * L));
-        Transpose16(scan.GetSamples().data(), int(L), int(n), samples.data());
+        data = std::make_unique<SnippetDataData>(std::move(desc), size_t(n * L));
+        // Every sample of every beam is written (no-op for an empty scan).
+        Transpose16(scan.GetSamples().data(), int(L), int(n), data->Samples());
     } else {
         snippetLogger.error("Error when creating S7k Snippet Data Data: Can't export data with Bytes depth %d", bytes);
+        data = std::make_unique<SnippetDataData>(std::move(desc), 0);
     }
     std::vector<uint8_t> th = PingTypeHeader(46, device, p);
     PutAt<uint16_t>(th, 14, uint16_t(n));
     SetTypeHeader(std::move(th));
-    SetData(std::make_unique<SnippetDataData>(std::move(desc), std::move(samples)));
+    SetData(std::move(data));
     UpdateSize();
 }
 

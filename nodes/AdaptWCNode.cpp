@@ -204,8 +204,12 @@ void AdaptWCNode::_AdaptScan(const SCAN_PACKET& packet, const std::vector<float>
 
     SonarScan& own = *_GetOwnScan()->GetData();
     std::vector<uint8_t> samples = own.TakeSamples();
-    // The last ping's buffer: the points the remap does not write are zeroed, the rest written.
-    samples.resize(size_t(M) * size_t(count) * 2);
+    // The last ping's buffer, or the one before when that has this ping's size (pings with and
+    // without a sidescan range alternate): the points the remap does not write are zeroed, the
+    // rest written, so only a buffer that grows is filled first.
+    const size_t bytes = size_t(M) * size_t(count) * 2;
+    if (samples.size() != bytes) samples.swap(m_spareSamples);
+    samples.resize(bytes);
     ZeroUnmappedPoints(reinterpret_cast<uint16_t*>(samples.data()), N, n, M, count, m_wcRemap);
     if (count > 0 && n > 0)
         RemapScanLinear(reinterpret_cast<const uint16_t*>(s.samples.data()), reinterpret_cast<uint16_t*>(samples.data()),

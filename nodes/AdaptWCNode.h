@@ -54,6 +54,8 @@ private:
     float m_fullSampleRate = 78125.0f;
     SNIPPET_PACKET m_ownSnippet;
     ScanRemapWorkspace m_wcRemap;
+    // The sample buffer of another size, kept for when pings of that size come back.
+    std::vector<uint8_t> m_spareSamples;
     ScanRemapWorkspace m_snippetRemap;
     std::vector<int> m_snippetBeams;
 };

@@ -135,12 +135,19 @@ void ConvertFrom32f::_ProcessSnippet32f(const SNIPPET32F_PACKET& packet) {
     if (!RunGuarded(s_log, "ConvertFrom32f::_ProcessSnippet32f", [&] {
             SnippetScan32f& in = RecordOf(packet);
             SnippetScan& source = SourceOf(in.GetScan());
-            std::vector<uint8_t> samples = source.TakeSamples();
+            SnippetScan& own = *m_snippet->GetData();
+            // Into this node's last buffer, made as the source's buffer would be (its size and its
+            // bytes beyond the samples): the source keeps its own buffer for its next ping.
+            const std::vector<uint8_t>& from = source.samples;
+            const size_t needed = in.GetSamples().size() * (source.StoredBytesPerSample() == 1 ? 1 : 2);
+            std::vector<uint8_t> samples = std::move(own.samples);
+            samples.resize(from.size());
+            if (from.size() > needed)
+                std::copy(from.begin() + std::ptrdiff_t(needed), from.end(), samples.begin() + std::ptrdiff_t(needed));
             std::vector<float> angles = source.TakeBeamAngles();
             std::vector<uint16_t> starts = source.TakeWindowStart();
             std::vector<uint16_t> bottoms = source.TakeBottomSample();
             ConvertInto(samples, in.GetSamples(), source.StoredBytesPerSample());
-            SnippetScan& own = *m_snippet->GetData();
             own.header = source.header;
             own.samples = std::move(samples);
             own.beam_angles = std::move(angles);

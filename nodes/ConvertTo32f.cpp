@@ -114,7 +114,12 @@ void S7kConvertTo32f::_ProcessSnippet(const SNIPPET_PACKET& packet) {
     if (!RunGuarded(s_log, "S7kConvertTo32f::_ProcessSnippet", [&] {
             const SnippetScan32f& source = *m_snippet32f->GetData();
             SnippetScanBS& bs = *m_snippetBS->GetData();
-            bs.Set(std::make_shared<SnippetScan>(*source.GetScan()), std::vector<float>(source.GetSamples()));
+            // The copy goes into the last ping's buffers when nothing else holds them any more.
+            if (bs.scan && bs.scan.use_count() == 1)
+                *bs.scan = *source.GetScan();
+            else
+                bs.scan = std::make_shared<SnippetScan>(*source.GetScan());
+            bs.samples.assign(source.GetSamples().begin(), source.GetSamples().end());
         }))
         return;
     SendToOutputs(m_snippet32f);

@@ -42,7 +42,10 @@ bool S7KStatusNode::_IsSaturated(SonarScan32f& record) {
         for (size_t k = 0; k < stageCount; ++k)
             steps[k] = kernels::RowStep{record.StagesBegin()[k].divide, record.StagesBegin()[k].values.data()};
         std::vector<uint8_t>& integers = record.IntegerForm();
-        integers.resize(record.SampleCount() * 2);
+        // Every byte is written below: a buffer of the right size spares the zero fill of a resize.
+        const size_t bytes = record.SampleCount() * 2;
+        if (integers.size() != bytes) integers.swap(m_spareIntegers);
+        integers.resize(bytes);
         const bool above = kernels::U16ThroughRowsToU16(reinterpret_cast<const uint16_t*>(record.DeferredSource()),
                                                         record.Rows(), record.Columns(), steps, stageCount,
                                                         reinterpret_cast<uint16_t*>(integers.data()), m_threshold);

@@ -46,4 +46,6 @@ private:
     bool m_ssSaturated = false;
     bool m_snippetSaturated = false;
     std::vector<uint16_t> m_rowMaxima;
+    // The integer buffer of another size, kept for when pings of that size come back.
+    std::vector<uint8_t> m_spareIntegers;
 };

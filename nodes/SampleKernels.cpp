@@ -227,11 +227,12 @@ __attribute__((target("avx2"))) bool U16ThroughRowsToU16Avx2(const uint16_t* src
 // GCC 12's AVX-512 headers start values from themselves, which -Wmaybe-uninitialized reports.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-// For steps of finite factors above 0 only, so every value stays at or above +0 and is never
-// NaN: the unsigned conversion saturates what exceeds 65535 (infinity included) as the clamp
-// would, and rounds to nearest even as FloatToU16 does. Count and kinds of the steps are fixed
-// at compile time (Kinds bit k: step k divides).
-template <size_t Count, unsigned Kinds>
+// Without Clamped, for steps of finite factors above 0 only, so every value stays at or above +0
+// and is never NaN: the unsigned conversion saturates what exceeds 65535 (infinity included) as
+// the clamp would, and rounds to nearest even as FloatToU16 does. With Clamped, for any factors:
+// the clamp of the eight-lane kernel, lane for lane (NaN to 0). Count and kinds of the steps are
+// fixed at compile time (Kinds bit k: step k divides).
+template <size_t Count, unsigned Kinds, bool Clamped = false>
 __attribute__((target("avx512f"))) bool PositiveRowsAvx512(const uint16_t* src, size_t rows, size_t columns,
                                                            const RowStep* steps, uint16_t* dst, float threshold) {
     const __m512 t = _mm512_set1_ps(threshold);
@@ -247,7 +248,10 @@ __attribute__((target("avx512f"))) bool PositiveRowsAvx512(const uint16_t* src, 
             for (size_t k = 0; k < Count; ++k)
                 v = (Kinds >> k) & 1u ? _mm512_div_ps(v, factor[k]) : _mm512_mul_ps(v, factor[k]);
             aboveLanes |= _mm512_cmp_ps_mask(v, t, _CMP_GT_OQ);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + c), _mm512_cvtusepi32_epi16(_mm512_cvtps_epu32(v)));
+            const __m512i u = Clamped ? _mm512_cvtps_epi32(_mm512_min_ps(_mm512_max_ps(v, _mm512_setzero_ps()),
+                                                                         _mm512_set1_ps(65535.0f)))
+                                      : _mm512_cvtps_epu32(v);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + c), _mm512_cvtusepi32_epi16(u));
         }
         for (; c < columns; ++c) dst[c] = ThroughToU16(float(src[c]), steps, Count, r, threshold, above);
     }
@@ -255,18 +259,19 @@ __attribute__((target("avx512f"))) bool PositiveRowsAvx512(const uint16_t* src, 
 }
 
 // True when the steps had one of the compiled shapes.
-bool PositiveRowsAvx512Dispatch(const uint16_t* src, size_t rows, size_t columns, const RowStep* steps,
-                                size_t stepCount, uint16_t* dst, float threshold, bool& above) {
+template <bool Clamped>
+bool RowsAvx512Dispatch(const uint16_t* src, size_t rows, size_t columns, const RowStep* steps, size_t stepCount,
+                        uint16_t* dst, float threshold, bool& above) {
     unsigned kinds = 0;
     for (size_t k = 0; k < stepCount; ++k) kinds |= steps[k].divide ? 1u << k : 0u;
     switch (stepCount * 4 + kinds) {
-    case 0: above = PositiveRowsAvx512<0, 0>(src, rows, columns, steps, dst, threshold); return true;
-    case 4: above = PositiveRowsAvx512<1, 0>(src, rows, columns, steps, dst, threshold); return true;
-    case 5: above = PositiveRowsAvx512<1, 1>(src, rows, columns, steps, dst, threshold); return true;
-    case 8: above = PositiveRowsAvx512<2, 0>(src, rows, columns, steps, dst, threshold); return true;
-    case 9: above = PositiveRowsAvx512<2, 1>(src, rows, columns, steps, dst, threshold); return true;
-    case 10: above = PositiveRowsAvx512<2, 2>(src, rows, columns, steps, dst, threshold); return true;
-    case 11: above = PositiveRowsAvx512<2, 3>(src, rows, columns, steps, dst, threshold); return true;
+    case 0: above = PositiveRowsAvx512<0, 0, Clamped>(src, rows, columns, steps, dst, threshold); return true;
+    case 4: above = PositiveRowsAvx512<1, 0, Clamped>(src, rows, columns, steps, dst, threshold); return true;
+    case 5: above = PositiveRowsAvx512<1, 1, Clamped>(src, rows, columns, steps, dst, threshold); return true;
+    case 8: above = PositiveRowsAvx512<2, 0, Clamped>(src, rows, columns, steps, dst, threshold); return true;
+    case 9: above = PositiveRowsAvx512<2, 1, Clamped>(src, rows, columns, steps, dst, threshold); return true;
+    case 10: above = PositiveRowsAvx512<2, 2, Clamped>(src, rows, columns, steps, dst, threshold); return true;
+    case 11: above = PositiveRowsAvx512<2, 3, Clamped>(src, rows, columns, steps, dst, threshold); return true;
     default: return false;
     }
 }
@@ -288,8 +293,10 @@ bool U16ThroughRowsToU16(const uint16_t* src, size_t rows, size_t columns, const
     bool above = false;
 #if defined(__x86_64__)
     static const bool avx2 = __builtin_cpu_supports("avx2"), avx512 = __builtin_cpu_supports("avx512f");
-    if (avx512 && stepCount <= 2 && PositiveFiniteSteps(steps, stepCount, rows) &&
-        PositiveRowsAvx512Dispatch(src, rows, columns, steps, stepCount, dst, threshold, above))
+    if (avx512 && stepCount <= 2 &&
+        (PositiveFiniteSteps(steps, stepCount, rows)
+             ? RowsAvx512Dispatch<false>(src, rows, columns, steps, stepCount, dst, threshold, above)
+             : RowsAvx512Dispatch<true>(src, rows, columns, steps, stepCount, dst, threshold, above)))
         return above;
     if (avx2 && stepCount <= 4) return U16ThroughRowsToU16Avx2(src, rows, columns, steps, stepCount, dst, threshold);
 #endif

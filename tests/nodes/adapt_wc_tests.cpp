@@ -209,6 +209,39 @@ TEST(AdaptWC, PointsWithoutSourceAreZeroAfterAFullyCoveredPing) {
     for (size_t i = 40 * 2; i < padded.size(); ++i) EXPECT_EQ(padded[i], 0) << "point " << i;
 }
 
+// Pings of different output sizes (sidescan ranges and sources longer and shorter) in turn: each comes out as a fresh node makes it, whichever earlier buffer the node writes into.
+TEST(AdaptWC, AlternatingSizesGiveWhatAFreshNodeGives) {
+    const float fine = 78125.0f / 2;
+    const auto adapted = [fine](AdaptWCNode& node, Sink& sink, int ping, int sourceSamples, int sidescanSamples) {
+        node.ProcessPacket(Scan(ping, 8, sourceSamples, fine));
+        node.ProcessPacket(SideScanOf(ping, 0, sidescanSamples, fine));
+        node.ProcessPacket(Bathy(ping, {-0.5f, -0.1f, 0.5f}));
+        std::vector<int> values;
+        for (const auto& p : sink.Packets())
+            if (p->GetType() == SonarScanType && PingOf(p) == ping)
+                values = ScanValues(*std::static_pointer_cast<SonarScanPacket>(p)->GetData());
+        return values;
+    };
+    const struct {
+        int source, sidescan;
+    } pings[] = {{60, 70}, {40, 30}, {60, 70}, {40, 30}, {30, 70}, {60, 20}, {40, 30}, {30, 70}};
+    AdaptWCNode node;
+    node.SetRequirements(Demands(1, 1, 1, 0));
+    Sink sink;
+    node.AddOutput(&sink);
+    int ping = 1;
+    for (const auto& p : pings) {
+        AdaptWCNode fresh;
+        fresh.SetRequirements(Demands(1, 1, 1, 0));
+        Sink freshSink;
+        fresh.AddOutput(&freshSink);
+        const std::vector<int> expected = adapted(fresh, freshSink, ping, p.source, p.sidescan);
+        ASSERT_FALSE(expected.empty()) << "ping " << ping;
+        EXPECT_EQ(adapted(node, sink, ping, p.source, p.sidescan), expected) << "ping " << ping;
+        ++ping;
+    }
+}
+
 TEST(AdaptWC, RefusesBadScansAndHandlesEqualEndAngles) {
     LogCapture log("AdaptWCNode");
     AdaptWCNode node;

@@ -162,6 +162,35 @@ TEST(ConvertTo32f, MalformedRecordsAreLoggedAndDropped) {
     EXPECT_TRUE(RunOne(to, ScanPacket(MakeScan(TestPing(1, 1), {9}))));
 }
 
+// Snippets back from floats, pings of different sizes in turn into the node's one buffer: each
+// holds its own converted samples (a source buffer longer than its floats keeps its tail), and
+// the source keeps its samples.
+TEST(ConvertFrom32f, SnippetsOfChangingSizesComeBackWhole) {
+    ConvertFrom32f from;
+    const struct {
+        std::vector<uint8_t> source;
+        std::vector<float> floats;
+        std::vector<uint8_t> expected;
+    } cases[] = {
+        {{1, 0, 2, 0, 3, 0, 4, 0}, {5.0f, 6.4f, 7.6f, 70000.0f}, {5, 0, 6, 0, 8, 0, 0xff, 0xff}},
+        {{9, 0, 9, 0}, {1.0f, 258.0f}, {1, 0, 2, 1}},
+        {{1, 0, 2, 0, 0xaa, 0xbb}, {3.0f, 4.0f}, {3, 0, 4, 0, 0xaa, 0xbb}},
+        {{0, 0, 0, 0, 0, 0, 0, 0}, {0.0f, -1.0f, 2.0f, 3.0f}, {0, 0, 0, 0, 2, 0, 3, 0}},
+    };
+    for (const auto& c : cases) {
+        auto snippet = std::make_shared<SnippetScan>();
+        snippet->header.ping = TestPing(2, int(c.floats.size() / 2), 2);
+        snippet->samples = c.source;
+        snippet->window_start = {0, 5};
+        snippet->bottom_sample = {1, 6};
+        auto out = RunOne(from, std::make_shared<SnippetScan32fPacket>(
+                                    std::make_shared<SnippetScan32f>(snippet, std::vector<float>(c.floats))));
+        ASSERT_TRUE(out);
+        EXPECT_EQ(std::static_pointer_cast<SnippetScanPacket>(out)->GetData()->samples, c.expected);
+        EXPECT_EQ(snippet->samples, c.source);
+    }
+}
+
 TEST(ConvertFrom32f, PictureBufferGrowsAndIsShared) {
     ConvertFrom32f from;
     auto big = RunOne(from, Picture(3, 2, {1, 2, 3, 4, 5, 70000}));
@@ -188,6 +217,25 @@ TEST(S7kConvertTo32f, SnippetLeavesAsFloatThenBackscatter) {
     auto bs = std::static_pointer_cast<SnippetScanBSPacket>(sink.Packets()[1])->GetData();
     EXPECT_NE(bs->GetScan(), snippet) << "a deep copy";
     EXPECT_EQ(bs->GetScan()->window_start, snippet->window_start);
+    EXPECT_EQ(bs->samples, (std::vector<float>{3, 4}));
+
+    // The next ping's copy never lands in a copy still held downstream, and a released one takes
+    // the whole next ping, fewer samples included.
+    const std::shared_ptr<SnippetScan> held = bs->GetScan();
+    auto second = std::make_shared<SnippetScan>(*snippet);
+    second->header.ping = TestPing(2, 2, 0);
+    second->samples = {7, 8, 9, 10};
+    second->window_start = {1, 6};
+    to.ProcessPacket(std::make_shared<SnippetScanPacket>(second));
+    EXPECT_EQ(held->samples, (std::vector<uint8_t>{3, 4}));
+    EXPECT_EQ(held->window_start, snippet->window_start);
+    EXPECT_NE(bs->GetScan(), held);
+    EXPECT_EQ(bs->GetScan()->samples, second->samples);
+    EXPECT_EQ(bs->samples, (std::vector<float>{7, 8, 9, 10}));
+    to.ProcessPacket(std::make_shared<SnippetScanPacket>(snippet));
+    EXPECT_EQ(bs->GetScan()->samples, snippet->samples);
+    EXPECT_EQ(bs->GetScan()->window_start, snippet->window_start);
+    EXPECT_EQ(bs->GetScan()->header.ping.sample_count, 1);
     EXPECT_EQ(bs->samples, (std::vector<float>{3, 4}));
 }
 
