@@ -59,6 +59,14 @@ struct Fixture {
     }
 };
 
+// The heat map by whole-image arithmetic: cooled by `cooling`, then heated by `heating` where
+// the motion is above 1 (both saturating).
+void HeatByWholeImages(cv::Mat& reference, const cv::Mat& motion, int heating, int cooling) {
+    cv::Mat heat;
+    cv::threshold(motion, heat, 1, heating, cv::THRESH_BINARY);
+    cv::subtract(reference, cv::Scalar(cooling), reference);
+    cv::add(reference, heat, reference);
+}
 }  // namespace
 
 TEST(LeakageDetectionNode, HeatRisesAndCoolsAsThePingsCome) {
@@ -117,10 +125,7 @@ TEST(LeakageDetectionNode, HeatSaturatesBothWaysLikeWholeImageArithmetic) {
             };
             auto scan = Scan(cols, 0, kRows / 10.0, 30, 150, 1, value);
             const cv::Mat motion(kRows, cols, CV_8U, scan->samples.data());
-            cv::Mat heat;
-            cv::threshold(motion, heat, 1, 200, cv::THRESH_BINARY);
-            cv::subtract(reference, cv::Scalar(3), reference);
-            cv::add(reference, heat, reference);
+            HeatByWholeImages(reference, motion, 200, 3);
             f.node.ProcessPacket(std::make_shared<SonarScanPacket>(scan));
             const cv::Mat got = f.node.GetHeat();
             ASSERT_EQ(got.size(), reference.size());
@@ -340,10 +345,7 @@ TEST(LeakageDetectionNode, RowsThatCoolToNothingHeatAgainLikeWholeImageArithmeti
         };
         auto scan = Scan(cols, 0, kRows / 10.0, 30, 150, 1, value);
         const cv::Mat motion(kRows, cols, CV_8U, scan->samples.data());
-        cv::Mat heat;
-        cv::threshold(motion, heat, 1, 4, cv::THRESH_BINARY);
-        cv::subtract(reference, cv::Scalar(2), reference);
-        cv::add(reference, heat, reference);
+        HeatByWholeImages(reference, motion, 4, 2);
         f.node.ProcessPacket(std::make_shared<SonarScanPacket>(scan));
         const cv::Mat got = f.node.GetHeat();
         ASSERT_EQ(got.size(), reference.size());
