@@ -112,22 +112,23 @@ ZELK_KERNEL_CLONES void DivideRowsBy(float* __restrict data, const float* __rest
     }
 }
 
-ZELK_KERNEL_CLONES void RowMaxima(const uint8_t* __restrict src, size_t rows, size_t columns,
-                                  uint16_t* __restrict maxima) {
+namespace {
+template <typename T>
+ZELK_KERNEL_CLONES void RowMaximaOf(const T* __restrict src, size_t rows, size_t columns, uint16_t* __restrict maxima) {
     for (size_t r = 0; r < rows; ++r, src += columns) {
-        uint8_t m = 0;
+        T m = 0;
         for (size_t c = 0; c < columns; ++c) m = src[c] > m ? src[c] : m;
         maxima[r] = m;
     }
 }
+}  // namespace
 
-ZELK_KERNEL_CLONES void RowMaxima(const uint16_t* __restrict src, size_t rows, size_t columns,
-                                  uint16_t* __restrict maxima) {
-    for (size_t r = 0; r < rows; ++r, src += columns) {
-        uint16_t m = 0;
-        for (size_t c = 0; c < columns; ++c) m = src[c] > m ? src[c] : m;
-        maxima[r] = m;
-    }
+void RowMaxima(const uint8_t* src, size_t rows, size_t columns, uint16_t* maxima) {
+    RowMaximaOf(src, rows, columns, maxima);
+}
+
+void RowMaxima(const uint16_t* src, size_t rows, size_t columns, uint16_t* maxima) {
+    RowMaximaOf(src, rows, columns, maxima);
 }
 
 ZELK_KERNEL_CLONES void DivideByConstantAndTable(float* __restrict data, float divisor, const float* __restrict table,
