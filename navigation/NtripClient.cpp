@@ -24,6 +24,8 @@ namespace {
 
 log4cpp::Category& s_log = log4cpp::Category::getInstance("NtripClient");
 
+const qint64 kCasterReadBufferBytes = 256 * 1024;
+
 const char* const kUserAgent = "User-Agent: NTRIP ZELK-GUI/10.4\r\n";
 
 bool OffThread(const QObject* object, const char* name)
@@ -128,6 +130,8 @@ void NtripClient::SetUpOnThread()
 {
     StartRtkServer();
     m_socket = new QTcpSocket(this);
+    // Corrections come at a few kB/s; a caster that floods waits in the kernel, not in this process.
+    m_socket->setReadBufferSize(kCasterReadBufferBytes);
     m_errorLink = connect(m_socket, &QAbstractSocket::errorOccurred, this, &NtripClient::_OnSocketError);
     connect(m_socket, &QAbstractSocket::connected, this, &NtripClient::_OnConnected);
     connect(m_socket, &QAbstractSocket::disconnected, this, &NtripClient::_OnDisconnected);
@@ -209,7 +213,9 @@ void NtripClient::RelayToPos(QTcpSocket* socket, const QByteArray& data)
 {
     if (socket->state() != QAbstractSocket::ConnectedState || !socket->isWritable())
         return;
-    // A POS that stops reading must not make the relay keep the whole stream.
+    // A POS that stops reading must not make the relay keep the whole stream. What the kernel still
+    // takes is handed over first, so the bytes left queued are the ones the POS did not read.
+    socket->flush();
     const qint64 queued = socket->bytesToWrite();
     const bool stalled = m_stalledRtkClients.count(socket) > 0;
     if (queued > (stalled ? m_rtkMaxQueuedBytes / 2 : m_rtkMaxQueuedBytes)) {

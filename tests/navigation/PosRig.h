@@ -69,8 +69,12 @@ public:
     }
 
 private:
+    // The stand-in prints a frame before it answers it, so whatever answer the program has seen,
+    // the frame's line already waits in the pipe: take it from there before reading lines.
     void Read()
     {
+        while (m_process.state() == QProcess::Running && m_process.waitForReadyRead(0)) {
+        }
         while (m_process.canReadLine()) {
             const QJsonObject o = QJsonDocument::fromJson(m_process.readLine()).object();
             if (o["event"].toString() == "listening")

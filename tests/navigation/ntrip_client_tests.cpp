@@ -131,7 +131,9 @@ struct Emission {
 
 class Rig : public QObject {
 public:
-    explicit Rig(NtripClient::Intervals intervals = {})
+    // A rig that keeps no data takes no payloads either: queued to this thread, each would be held
+    // until the test's loop runs.
+    explicit Rig(NtripClient::Intervals intervals = {}, bool keepData = true)
     {
         client = new NtripClient(intervals);
         listenAddress = client->SetRtkServerPeer(QStringLiteral("127.0.0.2"));
@@ -139,10 +141,8 @@ public:
                 [this](std::shared_ptr<NtripStatus> s, NtripStatusHint::Hint h) { emissions.push_back({*s, h}); });
         connect(client, &NtripClient::SourceTableReceived, this, [this](NtripSourceList l) { tables.push_back(l); });
         connect(client, &NtripClient::NtripClientLostConnection, this, [this] { ++lost; });
-        connect(client, &NtripClient::_GNSSData, this, [this](QByteArray d) {
-            if (keepData)
-                data += d;
-        });
+        if (keepData)
+            connect(client, &NtripClient::_GNSSData, this, [this](QByteArray d) { data += d; });
         client->Start();
         EXPECT_TRUE(WaitStatus([](const NtripStatus& s) { return s.initialized && s.rtkServerRunning; }));
     }
@@ -188,7 +188,6 @@ public:
     std::vector<Emission> emissions;
     std::vector<NtripSourceList> tables;
     QByteArray data;
-    bool keepData = true;
     int lost = 0;
 };
 
@@ -566,8 +565,7 @@ TEST(NtripClientTest, RelayToAPosThatDoesNotReadIsBounded)
         GTEST_SKIP() << "no private network namespace";
     auto caster = StartCaster({"--rate", "40000000", "--seconds", "1"});
     LogCapture log("NtripClient");
-    Rig rig;
-    rig.keepData = false;
+    Rig rig({}, false);
     EXPECT_EQ(rig.client->RtkMaxQueuedBytes(), 1 << 20);
     const QString relayPort = QString::number(rig.Last().rtkServerPort);
     Peer pos("/usr/bin/python3",
@@ -585,7 +583,7 @@ TEST(NtripClientTest, RelayToAPosThatDoesNotReadIsBounded)
     const long before = MaxResidentMiB();
     rig.client->QuickConnect(kHost, 2101, Source("FLOOD"), "", "", true, 1.0, 2.0);
     ASSERT_TRUE(caster->WaitFor("SENT", 30000));
-    ASSERT_TRUE(WaitUntil([&] { return log.Has("The POS does not read the corrections"); }));
+    ASSERT_TRUE(WaitUntil([&] { return log.Has("The POS does not read the corrections"); }, 30000));
     ASSERT_TRUE(WaitUntil([&] { return rig.lost == 1; }, 30000));  // the caster closed after its flood
     EXPECT_EQ(log.Count("The POS does not read the corrections"), 1u);
     EXPECT_GT(rig.Last().bytesReceived, uint64_t(20) << 20);

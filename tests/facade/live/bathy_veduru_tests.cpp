@@ -170,6 +170,13 @@ TEST_F(BathyOnKestro, AFullDiskWhileRecordingIsAnErrorNoticeNamingTheFile)
     const auto machine = veduru->GetHeads().front().machine;
     ASSERT_TRUE(WaitUntil([&] { return machine->GetCurrentPingTime().second > 0; }, 20000));
     ASSERT_TRUE(WaitUntil([&] { return veduru->GetBathyState().recording; }, 20000));
+    // A ping in the file before the disk fills: the writer takes its packets at its own pace.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            RecordedSession written;
+            return written.OpenRecording(session) && written.GetNumberOfFrames() > 0;
+        },
+        20000));
     // The rest of the disk taken, but a little.
     {
         QFile filler(disk + "/filler");
