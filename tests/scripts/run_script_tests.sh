@@ -22,9 +22,14 @@ setup() {
     printf '#!/bin/sh\ntouch "%s/ctest"\nexit 0\n' "$dir/ran" >"$dir/path/ctest"
     chmod +x "$dir/path/ctest"
 }
-# A stand-in program that records its arguments and exits with the given status.
+# A stand-in program that records its arguments and exits with the given status. zelkgui's runs
+# while the heads are up: it ends only once both servers have begun (on a loaded machine the one
+# started last may not yet have run its first line).
 program() {
-    printf '#!/bin/sh\necho "$@" >"%s/%s"\nexit %s\n' "$dir/ran" "$1" "$2" >"$dir/tree/build/bin/$1"
+    wait_heads=
+    [ "$1" = zelkgui ] &&
+        wait_heads=$(printf 'i=0\nuntil { [ -s "%s/kestro" ] && [ -s "%s/virlo" ]; } || [ "$i" -ge 200 ]; do\n    i=$((i + 1))\n    sleep 0.05\ndone\n' "$dir/ran" "$dir/ran")
+    printf '#!/bin/sh\n%s\necho "$@" >"%s/%s"\nexit %s\n' "$wait_heads" "$dir/ran" "$1" "$2" >"$dir/tree/build/bin/$1"
     chmod +x "$dir/tree/build/bin/$1"
 }
 # A stand-in server: says it is up, records its process id, and runs until it is stopped.
