@@ -5,6 +5,8 @@
 
 #include <log4cpp/Category.hh>
 
+#include <sys/socket.h>
+
 #include <cerrno>
 #include <cstring>
 #include <ostream>
@@ -54,10 +56,51 @@ unsigned QS7kStream::Write(const char* data, unsigned size)
 
 QTcpS7kStream::QTcpS7kStream(QAbstractSocket* socket) : QS7kStream(socket), m_socket(socket) {}
 
+unsigned QTcpS7kStream::Write(const char* data, unsigned size)
+{
+    if (size == 0)
+        return 0;
+    if (!m_device || !m_device->isWritable()) {
+        qLogger.error("Error writing to S7K: the device is not open for writing");
+        return 0;
+    }
+    m_packet.insert(m_packet.end(), data, data + size);
+    if (m_packet.size() >= kMaxGathered)
+        Flush();
+    return size;
+}
+
 void QTcpS7kStream::Flush()
 {
-    if (m_socket)
-        m_socket->flush();
+    if (!m_socket)
+        return;
+    const char* rest = m_packet.data();
+    size_t left = m_packet.size();
+    // Straight to the kernel while nothing waits in the socket's buffer: one call a packet, and
+    // the socket's write notifier is not armed and disarmed for every packet.
+    const qintptr fd = m_socket->socketDescriptor();
+    if (left > 0 && fd >= 0 && m_socket->bytesToWrite() == 0 &&
+        m_socket->state() == QAbstractSocket::ConnectedState) {
+        while (left > 0) {
+            const ssize_t n = ::send(int(fd), rest, left, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) {
+                rest += n;
+                left -= size_t(n);
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            } else {
+                // Full (or failed): the socket takes the rest and reports a failure itself.
+                break;
+            }
+        }
+    }
+    if (left > 0 && m_device->isWritable()) {
+        const qint64 n = m_device->write(rest, qint64(left));
+        if (n != qint64(left))
+            qLogger.error("Error writing to S7K. Wrote %lld instead of %zu", static_cast<long long>(n), left);
+    }
+    m_packet.clear();
+    m_socket->flush();
 }
 
 }  // namespace S7kDataDefinitions

@@ -18,6 +18,7 @@ public:
 }  // namespace S7kDataDefinitions
 
 #include <iosfwd>
+#include <vector>
 
 class QIODevice;
 class QAbstractSocket;
@@ -52,14 +53,21 @@ protected:
     QIODevice* m_device;
 };
 
-// Writes to a TCP socket; Flush pushes buffered bytes out without blocking.
+// Writes to a TCP socket. The writes of one network packet are gathered and Flush hands them
+// to the kernel in one call without blocking; what the kernel does not take then waits in the
+// socket's own buffer, behind which later packets queue, so the bytes leave in order.
 class QTcpS7kStream : public QS7kStream {
 public:
     explicit QTcpS7kStream(QAbstractSocket* socket);
+    unsigned Write(const char* data, unsigned size) override;
     void Flush() override;
 
 private:
+    // A packet larger than this is handed on before its Flush.
+    static constexpr size_t kMaxGathered = size_t(1) << 20;
+
     QAbstractSocket* m_socket;
+    std::vector<char> m_packet;
 };
 
 }  // namespace S7kDataDefinitions

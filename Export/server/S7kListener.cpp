@@ -406,15 +406,36 @@ void S7kListener::_Nak(const RemoteControlRequest& req)
 
 void S7kListener::_Enqueue(const RecordPtr& record)
 {
-    auto push = [this, record]() {
+    if (QThread::currentThread() == thread()) {
         std::lock_guard<std::recursive_mutex> g(m_queueMutex);
         m_queue.push_front(record);
         _SendPackets();
-    };
-    if (QThread::currentThread() == thread())
-        push();
-    else
-        QMetaObject::invokeMethod(this, push, Qt::QueuedConnection);
+        return;
+    }
+    bool first;
+    {
+        std::lock_guard<std::recursive_mutex> g(m_queueMutex);
+        first = m_incoming.empty();
+        m_incoming.push_back(record);
+    }
+    // A call already on its way takes this record too: the thread is woken once for them all.
+    if (first)
+        QMetaObject::invokeMethod(this, [this] { _TakeIncoming(); }, Qt::QueuedConnection);
+}
+
+void S7kListener::_TakeIncoming()
+{
+    std::vector<RecordPtr> records;
+    {
+        std::lock_guard<std::recursive_mutex> g(m_queueMutex);
+        records.swap(m_incoming);
+    }
+    // Each one as if it had come alone, in the order handed in.
+    for (const RecordPtr& record : records) {
+        std::lock_guard<std::recursive_mutex> g(m_queueMutex);
+        m_queue.push_front(record);
+        _SendPackets();
+    }
 }
 
 void S7kListener::_SendPackets()

@@ -15,6 +15,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <vector>
 #include <set>
 
 class QThread;
@@ -84,6 +85,8 @@ private:
     void _ResetSubscriptions();
     void _ApplyForcedRecords();
     void _Enqueue(const RecordPtr& record);
+    // On the listener's thread: queues and sends the records other threads handed in.
+    void _TakeIncoming();
     void _WriteRecord(const S7kDataDefinitions::DataRecordFrame& record);
     void _Ack(const S7kDataDefinitions::RemoteControlRequest& req);
     void _Nak(const S7kDataDefinitions::RemoteControlRequest& req);
@@ -98,6 +101,8 @@ private:
     QTcpSocket* m_socket = nullptr;
     std::unique_ptr<S7kDataDefinitions::AbstractS7kStream> m_sink;
     std::deque<RecordPtr> m_queue;
+    // Records from other threads not yet taken; one queued call takes all of them.
+    std::vector<RecordPtr> m_incoming;
     mutable std::recursive_mutex m_queueMutex;
     QThread* m_thread;
     QByteArray m_received;

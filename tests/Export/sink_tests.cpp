@@ -4,6 +4,9 @@
 #include "support/LogCapture.h"
 
 #include <QBuffer>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QStringList>
 #include <QtGlobal>
 
@@ -12,6 +15,11 @@
 #include <csignal>
 #include <filesystem>
 #include <sys/resource.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+
+#include <cerrno>
 
 using namespace S7kDataDefinitions;
 
@@ -153,4 +161,63 @@ TEST(S7kSinks, FragmentedRecordsCrossALoopbackSocket)
         &packets);
     EXPECT_TRUE(back == Serialise(big) + Serialise(small) + Serialise(big)) << packets;
     EXPECT_NE(packets.find("\"transmission\": 3"), std::string::npos) << packets;
+}
+
+// A peer that reads nothing until every record is written: the kernel takes only the start of the
+// stream, the socket's buffer the rest. The bytes on the wire are the same, in the same order, as
+// the packets written to a plain device.
+TEST(S7kSinks, TcpStreamKeepsTheOrderWhenTheKernelTakesOnlyPart)
+{
+    EnsureCoreApp();
+    TestRecord small(0, {});
+    TestRecord big(1, {70000, 80000, 3});
+    TestRecord huge(2, {900000, 1200000});
+    const std::vector<std::pair<const TestRecord*, uint16_t>> sends = {
+        {&big, 1}, {&small, 2}, {&huge, 3}, {&small, 4}, {&big, 5}, {&huge, 6}, {&small, 7}};
+
+    QBuffer plain;
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    QS7kStream reference(&plain);
+    for (const auto& [r, id] : sends) ASSERT_TRUE(r->WriteFragmented(reference, id));
+    const QByteArray expected = plain.data();
+
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, server.serverPort());
+    ASSERT_TRUE(socket.waitForConnected(10000));
+    ASSERT_TRUE(server.waitForNewConnection(10000));
+    QTcpSocket* peer = server.nextPendingConnection();
+    ASSERT_NE(peer, nullptr);
+    const int peerFd = int(peer->socketDescriptor());
+    socket.setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 16384);
+
+    QTcpS7kStream stream(&socket);
+    std::string received;
+    char buf[65536];
+    const size_t half = sends.size() / 2;
+    for (size_t i = 0; i < half; ++i) ASSERT_TRUE(sends[i].first->WriteFragmented(stream, sends[i].second));
+    EXPECT_GT(socket.bytesToWrite(), 0) << "the kernel took everything: the fallback is not exercised";
+    // The kernel has room again while the socket's buffer still holds bytes: later packets must
+    // queue behind those.
+    for (ssize_t n; (n = ::recv(peerFd, buf, sizeof buf, MSG_DONTWAIT)) > 0;) received.append(buf, size_t(n));
+    ASSERT_GT(socket.bytesToWrite(), 0);
+    for (size_t i = half; i < sends.size(); ++i) ASSERT_TRUE(sends[i].first->WriteFragmented(stream, sends[i].second));
+
+    std::thread reader([&] {
+        // Qt made the descriptor non-blocking: wait for each block.
+        pollfd p{peerFd, POLLIN, 0};
+        while (::poll(&p, 1, 10000) > 0) {
+            const ssize_t n = ::recv(peerFd, buf, sizeof buf, 0);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) break;
+            if (n > 0) received.append(buf, size_t(n));
+        }
+    });
+    while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(10000)) {
+    }
+    socket.disconnectFromHost();
+    if (socket.state() != QAbstractSocket::UnconnectedState) socket.waitForDisconnected(10000);
+    reader.join();
+    ASSERT_EQ(received.size(), size_t(expected.size()));
+    EXPECT_TRUE(received == expected.toStdString());
 }
