@@ -17,6 +17,7 @@
 #include <functional>
 #include <sstream>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace S7kDataDefinitions;
@@ -363,6 +364,39 @@ TEST(S7kListener, TransmissionIdentifierWrapsAfter65535)
     EXPECT_EQ(c.frames[65534].transmission, 65535);
     EXPECT_EQ(c.frames[65535].transmission, 0);
     EXPECT_EQ(c.frames[65536].transmission, 1);
+}
+
+// Records handed in from two other threads at once reach the client whole and each thread's in
+// the order it handed them in, however many are taken together.
+TEST(S7kListener, RecordsFromOtherThreadsKeepTheirOrder)
+{
+    Connection c(1);
+    ASSERT_TRUE(WaitFor([&] { return c.listener->GetSubscriptions().size() == 3; }));
+    constexpr uint32_t kEach = 3000;
+    auto sender = [&](uint32_t base) {
+        return std::thread([&c, base] {
+            for (uint32_t i = 0; i < kEach; ++i) {
+                RemoteControlRequest req;
+                req.ticket = base + i;
+                c.listener->SendRecord(std::make_shared<RemoteControlAcknowledge>(req, S7kDeviceInfo()));
+            }
+        });
+    };
+    std::thread a = sender(0), b = sender(1u << 20);
+    a.join();
+    b.join();
+    ASSERT_TRUE(c.WaitForFrames(2 * kEach, 60000) || (ADD_FAILURE() << c.frames.size(), false));
+    ASSERT_EQ(c.frames.size(), size_t(2 * kEach));
+    std::vector<uint32_t> next = {0, 1u << 20};
+    for (const Frame& f : c.frames) {
+        ASSERT_EQ(f.type, 7501u);
+        const uint32_t ticket = GetAt<uint32_t>(f.bytes, 36 + 64);
+        uint32_t& expected = next[ticket >> 20];
+        ASSERT_EQ(ticket, expected);
+        ++expected;
+    }
+    EXPECT_EQ(next[0], kEach);
+    EXPECT_EQ(next[1], (1u << 20) + kEach);
 }
 
 TEST(S7kListener, DescriptorThatCannotBeAdoptedCloses)
