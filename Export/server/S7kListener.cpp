@@ -414,7 +414,8 @@ void S7kListener::_Enqueue(const RecordPtr& record)
     }
     bool first;
     {
-        std::lock_guard<std::recursive_mutex> g(m_queueMutex);
+        // Not the queue's lock: that one is held while the listener writes.
+        std::lock_guard<std::mutex> g(m_incomingMutex);
         first = m_incoming.empty();
         m_incoming.push_back(record);
     }
@@ -427,13 +428,16 @@ void S7kListener::_TakeIncoming()
 {
     std::vector<RecordPtr> records;
     {
-        std::lock_guard<std::recursive_mutex> g(m_queueMutex);
+        std::lock_guard<std::mutex> g(m_incomingMutex);
         records.swap(m_incoming);
     }
-    // Each one as if it had come alone, in the order handed in.
+    // Each one as if it had come alone, in the order handed in; the queue's lock is not held while
+    // writing, so a thread handing in the next record does not wait for the socket.
     for (const RecordPtr& record : records) {
-        std::lock_guard<std::recursive_mutex> g(m_queueMutex);
-        m_queue.push_front(record);
+        {
+            std::lock_guard<std::recursive_mutex> g(m_queueMutex);
+            m_queue.push_front(record);
+        }
         _SendPackets();
     }
 }

@@ -103,6 +103,7 @@ private:
     std::deque<RecordPtr> m_queue;
     // Records from other threads not yet taken; one queued call takes all of them.
     std::vector<RecordPtr> m_incoming;
+    std::mutex m_incomingMutex;
     mutable std::recursive_mutex m_queueMutex;
     QThread* m_thread;
     QByteArray m_received;
