@@ -15,8 +15,8 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <vector>
 #include <set>
+#include <vector>
 
 class QThread;
 class QTcpSocket;
