@@ -1,5 +1,9 @@
 #include "nodes/SampleKernels.h"
 
+#include <cmath>
+#include <cstring>
+#include <limits>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -302,6 +306,45 @@ bool U16ThroughRowsToU16(const uint16_t* src, size_t rows, size_t columns, const
     if (avx2 && stepCount <= 4) return U16ThroughRowsToU16Avx2(src, rows, columns, steps, stepCount, dst, threshold);
 #endif
     return U16ThroughRowsToU16Plain(src, rows, columns, steps, stepCount, dst, threshold);
+}
+
+float PowerOfTenAsFloat(double x) {
+    // 10^x = 2^n · e^(f·ln 2), n the integer nearest y = x·log2(10) and |f| <= 1/2.
+    constexpr double kLog2Of10 = 3.32192809488736234787;
+    constexpr double kLn2 = 0.693147180559945309417;
+    const double y = x * kLog2Of10;
+    if (!(std::fabs(y) < 1000.0)) return float(std::pow(10.0, x));
+    const double n = std::floor(y + 0.5);
+    const double t = (y - n) * kLn2;  // |t| <= 0.3466
+    // e^t to degree 13: the remainder is below 5e-18 of the result.
+    constexpr double c[14] = {1.0,
+                              1.0,
+                              1.0 / 2,
+                              1.0 / 6,
+                              1.0 / 24,
+                              1.0 / 120,
+                              1.0 / 720,
+                              1.0 / 5040,
+                              1.0 / 40320,
+                              1.0 / 362880,
+                              1.0 / 3628800,
+                              1.0 / 39916800,
+                              1.0 / 479001600,
+                              1.0 / 6227020800.0};
+    double p = c[13];
+    for (int k = 12; k >= 0; --k) p = p * t + c[k];
+    const uint64_t exponentBits = uint64_t(int64_t(n) + 1023) << 52;
+    double scale;
+    std::memcpy(&scale, &exponentBits, sizeof scale);
+    const double d = p * scale;
+    // Relative error of d against 10^x: y carries about 2.3e-16·|y| (log2(10) and the product
+    // rounded), which becomes 1.6e-16·|y| in the result, the polynomial and its rounding below
+    // 1e-15; std::pow is within 0.52 of its last bit (1.2e-16). The bound below is several times
+    // that. When the whole interval rounds to one normal float, std::pow's result rounds to it too.
+    const double eps = (std::fabs(y) + 4.0) * 1e-15;
+    const float lo = float(d - d * eps), hi = float(d + d * eps);
+    if (lo == hi && lo >= std::numeric_limits<float>::min() && hi <= std::numeric_limits<float>::max()) return lo;
+    return float(std::pow(10.0, x));
 }
 
 }  // namespace kernels

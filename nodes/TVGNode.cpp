@@ -84,7 +84,7 @@ bool CompensateTVG::_BuildCurve(size_t n, bool fromZero) {
         // Without spreading there is no spreading term, also at range 0.
         const double spreadingTerm = k == 0.0 ? 0.0 : k * std::log10(r);
         const double tvg = spreadingTerm + 2.0 * alpha * r / 1000.0 + G;
-        m_curve[i] = float(std::pow(10.0, tvg / 20.0));
+        m_curve[i] = kernels::PowerOfTenAsFloat(tvg / 20.0);
     }
     return true;
 }
