@@ -308,43 +308,53 @@ bool U16ThroughRowsToU16(const uint16_t* src, size_t rows, size_t columns, const
     return U16ThroughRowsToU16Plain(src, rows, columns, steps, stepCount, dst, threshold);
 }
 
-float PowerOfTenAsFloat(double x) {
-    // 10^x = 2^n · e^(f·ln 2), n the integer nearest y = x·log2(10) and |f| <= 1/2.
+namespace {
+// 2^(j/64) for j = 0 … 63, each within half a unit of its last bit.
+struct PowersOfTwo64ths {
+    double v[64];
+    PowersOfTwo64ths() {
+        for (int j = 0; j < 64; ++j) v[j] = std::exp2(double(j) / 64.0);
+    }
+};
+
+inline float PowerOfTenAsFloatWith(const double* twoTo, double x) {
+    // 10^x = 2^m · 2^(j/64) · e^(r·ln 2), k = 64·m + j the integer nearest 64·x·log2(10) and
+    // |r| <= 1/128.
     constexpr double kLog2Of10 = 3.32192809488736234787;
     constexpr double kLn2 = 0.693147180559945309417;
     const double y = x * kLog2Of10;
     if (!(std::fabs(y) < 1000.0)) return float(std::pow(10.0, x));
-    const double n = std::floor(y + 0.5);
-    const double t = (y - n) * kLn2;  // |t| <= 0.3466
-    // e^t to degree 13: the remainder is below 5e-18 of the result.
-    constexpr double c[14] = {1.0,
-                              1.0,
-                              1.0 / 2,
-                              1.0 / 6,
-                              1.0 / 24,
-                              1.0 / 120,
-                              1.0 / 720,
-                              1.0 / 5040,
-                              1.0 / 40320,
-                              1.0 / 362880,
-                              1.0 / 3628800,
-                              1.0 / 39916800,
-                              1.0 / 479001600,
-                              1.0 / 6227020800.0};
-    double p = c[13];
-    for (int k = 12; k >= 0; --k) p = p * t + c[k];
-    const uint64_t exponentBits = uint64_t(int64_t(n) + 1023) << 52;
+    const double k = std::floor(y * 64.0 + 0.5);
+    const double t = (y - k / 64.0) * kLn2;  // |t| <= 0.0055
+    // e^t to degree 5: the remainder is below 4e-17 of the result.
+    const double p = 1.0 + t * (1.0 + t * (1.0 / 2 + t * (1.0 / 6 + t * (1.0 / 24 + t * (1.0 / 120)))));
+    const int64_t ki = int64_t(k);
+    const uint64_t exponentBits = uint64_t((ki >> 6) + 1023) << 52;
     double scale;
     std::memcpy(&scale, &exponentBits, sizeof scale);
-    const double d = p * scale;
+    const double d = twoTo[ki & 63] * p * scale;
     // Relative error of d against 10^x: y carries about 2.3e-16·|y| (log2(10) and the product
-    // rounded), which becomes 1.6e-16·|y| in the result, the polynomial and its rounding below
-    // 1e-15; std::pow is within 0.52 of its last bit (1.2e-16). The bound below is several times
-    // that. When the whole interval rounds to one normal float, std::pow's result rounds to it too.
+    // rounded), which becomes 1.6e-16·|y| in the result; the table, the polynomial and the
+    // products below 6e-16; std::pow is within 0.52 of its last bit (1.2e-16). The bound below is
+    // several times that. When the whole interval rounds to one normal float, std::pow's result
+    // rounds to it too.
     const double eps = (std::fabs(y) + 4.0) * 1e-15;
     const float lo = float(d - d * eps), hi = float(d + d * eps);
     if (lo == hi && lo >= std::numeric_limits<float>::min() && hi <= std::numeric_limits<float>::max()) return lo;
     return float(std::pow(10.0, x));
+}
+
+const double* TwoTo64ths() {
+    static const PowersOfTwo64ths table;
+    return table.v;
+}
+}  // namespace
+
+float PowerOfTenAsFloat(double x) { return PowerOfTenAsFloatWith(TwoTo64ths(), x); }
+
+void PowersOfTenAsFloat(const double* x, size_t n, float* out) {
+    const double* twoTo = TwoTo64ths();
+    for (size_t i = 0; i < n; ++i) out[i] = PowerOfTenAsFloatWith(twoTo, x[i]);
 }
 
 }  // namespace kernels

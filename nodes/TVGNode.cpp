@@ -79,13 +79,16 @@ bool CompensateTVG::_BuildCurve(size_t n, bool fromZero) {
     const double r0 = (fromZero || !(start > 0.0)) ? 0.0 : start;
     const double step = (end - r0) / double(n - 1);
     m_curve.resize(n);
+    // The exponents first, then their powers in one run.
+    m_exponents.resize(n);
     for (size_t i = 0; i < n; ++i) {
         const double r = r0 + double(i) * step;
         // Without spreading there is no spreading term, also at range 0.
         const double spreadingTerm = k == 0.0 ? 0.0 : k * std::log10(r);
         const double tvg = spreadingTerm + 2.0 * alpha * r / 1000.0 + G;
-        m_curve[i] = kernels::PowerOfTenAsFloat(tvg / 20.0);
+        m_exponents[i] = tvg / 20.0;
     }
+    kernels::PowersOfTenAsFloat(m_exponents.data(), n, m_curve.data());
     return true;
 }
 

@@ -141,8 +141,12 @@ TEST(SampleKernels, RowChainGivesTheSeparateLoopsIntegers) {
 TEST(SampleKernels, PowerOfTenGivesStdPowsFloat) {
     const auto reference = [](double x) { return float(std::pow(10.0, x)); };
     const auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
-    for (double x = -12.0; x <= 12.0; x += 1.0 / 65536.0 + 1e-9)
-        ASSERT_TRUE(same(kernels::PowerOfTenAsFloat(x), reference(x))) << "x = " << x;
+    std::vector<double> sweep;
+    for (double x = -12.0; x <= 12.0; x += 1.0 / 65536.0 + 1e-9) sweep.push_back(x);
+    std::vector<float> powers(sweep.size());
+    kernels::PowersOfTenAsFloat(sweep.data(), sweep.size(), powers.data());
+    for (size_t i = 0; i < sweep.size(); ++i)
+        ASSERT_TRUE(same(powers[i], reference(sweep[i]))) << "x = " << sweep[i];
     // Halfway between neighbouring floats: x = log10 of the midpoint lands within a few bits of it.
     uint32_t bits = 0x3f800000u;  // 1.0f
     for (int k = 0; k < 200000; ++k) {
