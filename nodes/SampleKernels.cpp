@@ -92,7 +92,16 @@ ZELK_KERNEL_CLONES void Multiply(float* __restrict data, const float* __restrict
 
 ZELK_KERNEL_CLONES void MultiplyRows(float* __restrict data, const float* __restrict rowFactors, size_t rows,
                                      size_t columns) {
-    for (size_t r = 0; r < rows; ++r) {
+    size_t r = 0;
+#if defined(__SSE2__)
+    // Two columns (a sidescan line's port and starboard): two rows a vector.
+    if (columns == 2)
+        for (; r + 2 <= rows; r += 2) {
+            const __m128 f = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(rowFactors + r)));
+            _mm_storeu_ps(data + 2 * r, _mm_mul_ps(_mm_loadu_ps(data + 2 * r), _mm_unpacklo_ps(f, f)));
+        }
+#endif
+    for (; r < rows; ++r) {
         const float f = rowFactors[r];
         float* row = data + r * columns;
         for (size_t c = 0; c < columns; ++c) row[c] *= f;

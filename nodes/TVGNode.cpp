@@ -79,16 +79,24 @@ bool CompensateTVG::_BuildCurve(size_t n, bool fromZero) {
     const double r0 = (fromZero || !(start > 0.0)) ? 0.0 : start;
     const double step = (end - r0) / double(n - 1);
     m_curve.resize(n);
-    // The exponents first, then their powers in one run.
+    // In runs the compiler can put in vectors: the absorption terms, the spreading terms (the
+    // logarithms alone go one by one), the exponents, their powers. Each value is worked out with
+    // the same operations in the same order as in one expression.
     m_exponents.resize(n);
+    m_terms.resize(n);
+    double* const absorption = m_exponents.data();
+    double* const spreading = m_terms.data();
     for (size_t i = 0; i < n; ++i) {
         const double r = r0 + double(i) * step;
-        // Without spreading there is no spreading term, also at range 0.
-        const double spreadingTerm = k == 0.0 ? 0.0 : k * std::log10(r);
-        const double tvg = spreadingTerm + 2.0 * alpha * r / 1000.0 + G;
-        m_exponents[i] = tvg / 20.0;
+        absorption[i] = 2.0 * alpha * r / 1000.0;
     }
-    kernels::PowersOfTenAsFloat(m_exponents.data(), n, m_curve.data());
+    // Without spreading there is no spreading term, also at range 0.
+    if (k == 0.0)
+        std::fill(spreading, spreading + n, 0.0);
+    else
+        for (size_t i = 0; i < n; ++i) spreading[i] = k * std::log10(r0 + double(i) * step);
+    for (size_t i = 0; i < n; ++i) absorption[i] = (spreading[i] + absorption[i] + G) / 20.0;
+    kernels::PowersOfTenAsFloat(absorption, n, m_curve.data());
     return true;
 }
 
