@@ -72,8 +72,6 @@ protected:
     std::atomic<double> m_startRange{-1.0};
     std::atomic<double> m_endRange{-1.0};
     std::vector<float> m_curve;
-    std::vector<double> m_exponents;  // the curve's powers of ten while it is built
-    std::vector<double> m_terms;      // and its spreading terms
     std::vector<float> m_rowsBuffer;
 };
 
