@@ -70,15 +70,18 @@ void Transpose16(const uint8_t* src, int rows, int cols, uint16_t* dst)
     TransposeBeams(src, size_t(cols), 0, counts.data(), rows, runs.data());
 }
 
-class ByteVectorData : public PartsRecordData {
+// Record bytes that start uninitialised: the record's constructor writes every one.
+class ByteBufferData : public PartsRecordData {
 public:
-    explicit ByteVectorData(std::vector<uint8_t> b) : m_bytes(std::move(b)) {}
+    explicit ByteBufferData(size_t size) : m_bytes(size ? new uint8_t[size] : nullptr), m_size(size) {}
+    uint8_t* Bytes() { return m_bytes.get(); }
 
 protected:
-    std::vector<Part> Parts() const override { return {{m_bytes.data(), m_bytes.size()}}; }
+    std::vector<Part> Parts() const override { return {{m_bytes.get(), m_size}}; }
 
 private:
-    std::vector<uint8_t> m_bytes;
+    std::unique_ptr<uint8_t[]> m_bytes;
+    size_t m_size;
 };
 
 }  // namespace
@@ -87,9 +90,9 @@ int StoredSampleBytes(int format) { return format == 35 ? 2 : ping_math::BytesPe
 
 // ---- 7018
 
-class BeamformedDataData : public ByteVectorData {
+class BeamformedDataData : public ByteBufferData {
 public:
-    using ByteVectorData::ByteVectorData;
+    using ByteBufferData::ByteBufferData;
 };
 
 BeamformedData::BeamformedData(const SonarScan& scan, const S7kDeviceInfo& device)
@@ -100,14 +103,18 @@ BeamformedData::BeamformedData(const SonarScan& scan, const S7kDeviceInfo& devic
     const uint64_t n = uint64_t(p.beam_count), h = uint64_t(p.sample_count), first = uint64_t(p.t0);
     const uint64_t s = first + h;
     CheckedRecordDataSize(4 * s * n, 52);
-    std::vector<uint8_t> data(size_t(4 * s * n), 0);
     const int bytes = StoredSampleBytes(p.sample_format);
-    if (bytes == 2) {
+    if (bytes == 2)
         CheckBuffer(scan.GetSamples().size(), n * h * 2, "Water-column scan");
+    auto data = std::make_unique<BeamformedDataData>(size_t(4 * s * n));
+    // The samples before the first one stay 0, and all of them without usable samples.
+    if (const size_t zeros = size_t(4 * (bytes == 2 ? first : s) * n))
+        std::memset(data->Bytes(), 0, zeros);
+    if (bytes == 2) {
         // Each 2-byte amplitude becomes the low half of a 4-byte sample whose phase stays 0:
         // one run over the scan, in blocks of 16 the compiler vectorises.
         const uint8_t* src = scan.GetSamples().data();
-        uint8_t* out = data.data() + 4 * first * n;
+        uint8_t* out = data->Bytes() + 4 * first * n;
         const uint64_t count = h * n;
         uint64_t k = 0;
         for (; k + 16 <= count; k += 16) {
@@ -118,8 +125,12 @@ BeamformedData::BeamformedData(const SonarScan& scan, const S7kDeviceInfo& devic
                 sample[j] = uint32_t(amplitude[j]);  // little-endian: amplitude first, phase 0
             std::memcpy(out + 4 * k, sample, sizeof sample);
         }
-        for (; k < count; ++k)
-            std::memcpy(out + 4 * k, src + 2 * k, 2);
+        for (; k < count; ++k) {
+            uint16_t amplitude;
+            std::memcpy(&amplitude, src + 2 * k, 2);
+            const uint32_t sample = amplitude;
+            std::memcpy(out + 4 * k, &sample, 4);
+        }
     } else {
         beamformedLogger.error("Error when creating S7k Beamformed Data Data:/nCan't export data with Bytes depth %d", bytes);
     }
@@ -127,7 +138,7 @@ BeamformedData::BeamformedData(const SonarScan& scan, const S7kDeviceInfo& devic
     PutAt<uint16_t>(th, 14, uint16_t(n));
     PutAt<uint32_t>(th, 16, uint32_t(s));
     SetTypeHeader(std::move(th));
-    SetData(std::make_unique<BeamformedDataData>(std::move(data)));
+    SetData(std::move(data));
     UpdateSize();
 }
 
@@ -419,9 +430,9 @@ CompressedWatercolumnData::CompressedWatercolumnData(const SonarScan& scan, cons
 
 // ---- 7007
 
-class SideScanDataData : public ByteVectorData {
+class SideScanDataData : public ByteBufferData {
 public:
-    using ByteVectorData::ByteVectorData;
+    using ByteBufferData::ByteBufferData;
 };
 
 SideScanData::SideScanData(const SideScan& scan, const S7kDeviceInfo& device, uint32_t nadirDepth)
@@ -432,11 +443,18 @@ SideScanData::SideScanData(const SideScan& scan, const S7kDeviceInfo& device, ui
     const uint64_t h = uint64_t(p.sample_count), s = uint64_t(p.t0) + h;
     CheckBuffer(scan.GetSamples().size(), h * 4, "Side-scan");
     CheckedRecordDataSize(4 * s, 64);
-    std::vector<uint8_t> data(size_t(4 * s), 0);
+    auto data = std::make_unique<SideScanDataData>(size_t(4 * s));
+    // Amplitudes then phases, each a run of s samples whose first t0 are 0.
+    uint8_t* amplitudes = data->Bytes();
+    uint8_t* phases = amplitudes + 2 * s;
+    if (p.t0 > 0) {
+        std::memset(amplitudes, 0, size_t(2 * p.t0));
+        std::memset(phases, 0, size_t(2 * p.t0));
+    }
     const uint8_t* src = scan.GetSamples().data();
     for (uint64_t i = 0; i < h; ++i) {
-        std::memcpy(data.data() + 2 * (p.t0 + i), src + 4 * i, 2);
-        std::memcpy(data.data() + 2 * s + 2 * (p.t0 + i), src + 4 * i + 2, 2);
+        std::memcpy(amplitudes + 2 * (p.t0 + i), src + 4 * i, 2);
+        std::memcpy(phases + 2 * (p.t0 + i), src + 4 * i + 2, 2);
     }
     std::vector<uint8_t> th = PingTypeHeader(64, device, p);
     PutAt<uint32_t>(th, 18, 1);
@@ -445,7 +463,7 @@ SideScanData::SideScanData(const SideScan& scan, const S7kDeviceInfo& device, ui
     PutAt<uint16_t>(th, 58, 1);
     th[62] = 2;
     SetTypeHeader(std::move(th));
-    SetData(std::make_unique<SideScanDataData>(std::move(data)));
+    SetData(std::move(data));
     UpdateSize();
 }
 

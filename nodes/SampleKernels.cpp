@@ -1,5 +1,10 @@
 #include "nodes/SampleKernels.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -87,7 +92,16 @@ ZELK_KERNEL_CLONES void Multiply(float* __restrict data, const float* __restrict
 
 ZELK_KERNEL_CLONES void MultiplyRows(float* __restrict data, const float* __restrict rowFactors, size_t rows,
                                      size_t columns) {
-    for (size_t r = 0; r < rows; ++r) {
+    size_t r = 0;
+#if defined(__SSE2__)
+    // Two columns (a sidescan line's port and starboard): two rows a vector.
+    if (columns == 2)
+        for (; r + 2 <= rows; r += 2) {
+            const __m128 f = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(rowFactors + r)));
+            _mm_storeu_ps(data + 2 * r, _mm_mul_ps(_mm_loadu_ps(data + 2 * r), _mm_unpacklo_ps(f, f)));
+        }
+#endif
+    for (; r < rows; ++r) {
         const float f = rowFactors[r];
         float* row = data + r * columns;
         for (size_t c = 0; c < columns; ++c) row[c] *= f;
@@ -302,6 +316,129 @@ bool U16ThroughRowsToU16(const uint16_t* src, size_t rows, size_t columns, const
     if (avx2 && stepCount <= 4) return U16ThroughRowsToU16Avx2(src, rows, columns, steps, stepCount, dst, threshold);
 #endif
     return U16ThroughRowsToU16Plain(src, rows, columns, steps, stepCount, dst, threshold);
+}
+
+namespace {
+// 2^(j/64) for j = 0 … 63, each within half a unit of its last bit.
+struct PowersOfTwo64ths {
+    double v[64];
+    PowersOfTwo64ths() {
+        for (int j = 0; j < 64; ++j) v[j] = std::exp2(double(j) / 64.0);
+    }
+};
+
+// The fast path of 10^x rounded to a float, without branches: false (and *out unset) where only
+// std::pow can tell the float.
+__attribute__((always_inline)) inline bool PowerOfTenFast(const double* twoTo, double x, float* out) {
+    // 10^x = 2^m · 2^(j/64) · e^(r·ln 2), k = 64·m + j the integer nearest 64·x·log2(10) and
+    // |r| <= 1/128.
+    constexpr double kLog2Of10 = 3.32192809488736234787;
+    constexpr double kLn2 = 0.693147180559945309417;
+    const double y0 = x * kLog2Of10;
+    const bool inRange = std::fabs(y0) < 1000.0;  // false for NaN
+    const double y = inRange ? y0 : 0.0;
+    // The nearest integer (a half to the even one) by adding 1.5·2^52: it stands in the low bits.
+    constexpr double kRound = 6755399441055744.0;
+    const double shifted = y * 64.0 + kRound;
+    uint64_t shiftedBits;
+    std::memcpy(&shiftedBits, &shifted, sizeof shiftedBits);
+    const int32_t k = int32_t(uint32_t(shiftedBits));
+    const double t = (y - (shifted - kRound) / 64.0) * kLn2;  // |t| <= 1/128 · ln 2
+    // e^t to degree 5: the remainder is below 4e-17 of the result.
+    const double p = 1.0 + t * (1.0 + t * (1.0 / 2 + t * (1.0 / 6 + t * (1.0 / 24 + t * (1.0 / 120)))));
+    const uint64_t exponentBits = uint64_t(int64_t((k >> 6) + 1023)) << 52;
+    double scale;
+    std::memcpy(&scale, &exponentBits, sizeof scale);
+    const double d = twoTo[k & 63] * p * scale;
+    // Relative error of d against 10^x: y carries about 2.3e-16·|y| (log2(10) and the product
+    // rounded), which becomes 1.6e-16·|y| in the result; the table, the polynomial and the
+    // products below 6e-16; std::pow is within 0.52 of its last bit (1.2e-16). The bound below is
+    // several times that. When the whole interval rounds to one normal float, std::pow's result
+    // rounds to it too.
+    const double eps = (std::fabs(y) + 4.0) * 1e-15;
+    const float lo = float(d - d * eps), hi = float(d + d * eps);
+    *out = lo;
+    return inRange & (lo == hi) & (lo >= std::numeric_limits<float>::min()) &
+           (hi <= std::numeric_limits<float>::max());
+}
+
+// Fast path over a block, then std::pow where it could not tell.
+template <size_t kBlock>
+__attribute__((always_inline)) inline void PowersOfTenBlocks(const double* twoTo, const double* x, size_t n,
+                                                             float* out) {
+    for (size_t first = 0; first < n; first += kBlock) {
+        const size_t m = std::min(kBlock, n - first);
+        uint8_t ok[kBlock];
+        for (size_t i = 0; i < m; ++i) ok[i] = PowerOfTenFast(twoTo, x[first + i], out + first + i);
+        for (size_t i = 0; i < m; ++i)
+            if (!ok[i]) out[first + i] = float(std::pow(10.0, x[first + i]));
+    }
+}
+
+#if defined(__x86_64__)
+// The fast path four at a time; the lanes it cannot tell and the tail as PowersOfTenBlocks.
+__attribute__((target("avx2,fma"))) void PowersOfTenAvx2(const double* twoTo, const double* x, size_t n, float* out) {
+    const __m256d log2Of10 = _mm256_set1_pd(3.32192809488736234787), ln2 = _mm256_set1_pd(0.693147180559945309417);
+    const __m256d limit = _mm256_set1_pd(1000.0), round = _mm256_set1_pd(6755399441055744.0);
+    const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+    const __m256i roundBits = _mm256_set1_epi64x(0x4338000000000000LL);
+    // With |k| below 64000, k + 64·1023 is positive: its 64ths are m + 1023 by a logical shift.
+    const __m256i biasedK = _mm256_set1_epi64x(64 * 1023);
+    const __m128 floatMin = _mm_set1_ps(std::numeric_limits<float>::min());
+    const __m128 floatMax = _mm_set1_ps(std::numeric_limits<float>::max());
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m256d y0 = _mm256_mul_pd(_mm256_loadu_pd(x + i), log2Of10);
+        const __m256d inRange = _mm256_cmp_pd(_mm256_and_pd(y0, absMask), limit, _CMP_LT_OQ);
+        const __m256d y = _mm256_and_pd(y0, inRange);
+        const __m256d shifted = _mm256_add_pd(_mm256_mul_pd(y, _mm256_set1_pd(64.0)), round);
+        // shifted lies within 2^31 of 1.5·2^52, where its bits minus those of 1.5·2^52 are k.
+        const __m256i k = _mm256_sub_epi64(_mm256_castpd_si256(shifted), roundBits);
+        const __m256d kd = _mm256_sub_pd(shifted, round);
+        const __m256d t = _mm256_mul_pd(_mm256_sub_pd(y, _mm256_mul_pd(kd, _mm256_set1_pd(1.0 / 64))), ln2);
+        __m256d p = _mm256_set1_pd(1.0 / 120);
+        p = _mm256_add_pd(_mm256_mul_pd(p, t), _mm256_set1_pd(1.0 / 24));
+        p = _mm256_add_pd(_mm256_mul_pd(p, t), _mm256_set1_pd(1.0 / 6));
+        p = _mm256_add_pd(_mm256_mul_pd(p, t), _mm256_set1_pd(1.0 / 2));
+        p = _mm256_add_pd(_mm256_mul_pd(p, t), _mm256_set1_pd(1.0));
+        p = _mm256_add_pd(_mm256_mul_pd(p, t), _mm256_set1_pd(1.0));
+        const __m256d g = _mm256_i64gather_pd(twoTo, _mm256_and_si256(k, _mm256_set1_epi64x(63)), 8);
+        const __m256i exponent = _mm256_slli_epi64(_mm256_srli_epi64(_mm256_add_epi64(k, biasedK), 6), 52);
+        const __m256d d = _mm256_mul_pd(_mm256_mul_pd(g, p), _mm256_castsi256_pd(exponent));
+        const __m256d eps =
+            _mm256_mul_pd(_mm256_add_pd(_mm256_and_pd(y, absMask), _mm256_set1_pd(4.0)), _mm256_set1_pd(1e-15));
+        const __m256d spread = _mm256_mul_pd(d, eps);
+        const __m128 lo = _mm256_cvtpd_ps(_mm256_sub_pd(d, spread)), hi = _mm256_cvtpd_ps(_mm256_add_pd(d, spread));
+        const __m128 sure = _mm_and_ps(_mm_and_ps(_mm_cmpeq_ps(lo, hi), _mm_cmpge_ps(lo, floatMin)),
+                                       _mm_cmple_ps(hi, floatMax));
+        _mm_storeu_ps(out + i, lo);
+        const int unsure = ~(_mm_movemask_ps(sure) & _mm256_movemask_pd(inRange)) & 15;
+        if (unsure)
+            for (int lane = 0; lane < 4; ++lane)
+                if (unsure & (1 << lane)) out[i + size_t(lane)] = float(std::pow(10.0, x[i + size_t(lane)]));
+    }
+    PowersOfTenBlocks<4>(twoTo, x + i, n - i, out + i);
+}
+#endif
+
+const double* TwoTo64ths() {
+    static const PowersOfTwo64ths table;
+    return table.v;
+}
+}  // namespace
+
+float PowerOfTenAsFloat(double x) {
+    float f;
+    return PowerOfTenFast(TwoTo64ths(), x, &f) ? f : float(std::pow(10.0, x));
+}
+
+void PowersOfTenAsFloat(const double* x, size_t n, float* out) {
+    const double* twoTo = TwoTo64ths();
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    if (avx2) return PowersOfTenAvx2(twoTo, x, n, out);
+#endif
+    PowersOfTenBlocks<256>(twoTo, x, n, out);
 }
 
 }  // namespace kernels

@@ -12,6 +12,12 @@ void U16ToFloat(const uint16_t* src, size_t n, float* dst);
 void FloatToU8(const float* src, size_t n, uint8_t* dst);
 void FloatToU16(const float* src, size_t n, uint16_t* dst);
 
+// float(std::pow(10.0, x)), the same float for every x, at a fraction of the cost: a polynomial
+// whose error bound shows it rounds to the same float, std::pow where that bound cannot tell.
+float PowerOfTenAsFloat(double x);
+// out[i] = PowerOfTenAsFloat(x[i])
+void PowersOfTenAsFloat(const double* x, size_t n, float* out);
+
 // data[i] *= factors[i]
 void Multiply(float* data, const float* factors, size_t n);
 // Row r of a rows × columns image times rowFactors[r].

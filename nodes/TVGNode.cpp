@@ -79,12 +79,24 @@ bool CompensateTVG::_BuildCurve(size_t n, bool fromZero) {
     const double r0 = (fromZero || !(start > 0.0)) ? 0.0 : start;
     const double step = (end - r0) / double(n - 1);
     m_curve.resize(n);
-    for (size_t i = 0; i < n; ++i) {
-        const double r = r0 + double(i) * step;
+    // In blocks of runs the compiler can put in vectors: the absorption terms, the spreading terms
+    // (the logarithms alone go one by one), the exponents, their powers. Each value is worked out
+    // with the same operations in the same order as in one expression.
+    constexpr size_t kBlock = 512;
+    double absorption[kBlock], spreading[kBlock];
+    for (size_t first = 0; first < n; first += kBlock) {
+        const size_t m = std::min(kBlock, n - first);
+        for (size_t i = 0; i < m; ++i) {
+            const double r = r0 + double(first + i) * step;
+            absorption[i] = 2.0 * alpha * r / 1000.0;
+        }
         // Without spreading there is no spreading term, also at range 0.
-        const double spreadingTerm = k == 0.0 ? 0.0 : k * std::log10(r);
-        const double tvg = spreadingTerm + 2.0 * alpha * r / 1000.0 + G;
-        m_curve[i] = float(std::pow(10.0, tvg / 20.0));
+        if (k == 0.0)
+            std::fill(spreading, spreading + m, 0.0);
+        else
+            for (size_t i = 0; i < m; ++i) spreading[i] = k * std::log10(r0 + double(first + i) * step);
+        for (size_t i = 0; i < m; ++i) absorption[i] = (spreading[i] + absorption[i] + G) / 20.0;
+        kernels::PowersOfTenAsFloat(absorption, m, m_curve.data() + first);
     }
     return true;
 }

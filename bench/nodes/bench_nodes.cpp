@@ -4,6 +4,7 @@
 // chain's float stages (convert, gain, TVG, saturation check, convert back) beside one memcpy
 // of the ping's samples. Prints pings/s and the ratios.
 
+#include "model/SideScan.h"
 #include "model/SonarScan.h"
 #include "nodes/ConvertFrom32f.h"
 #include "nodes/ConvertTo32f.h"
@@ -152,10 +153,64 @@ void BM_MemcpyPing(benchmark::State& state) {
     state.counters["pings/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// A float sidescan line through the TVG node whose length changes from ping to ping (the 7k
+// chain cuts it at the bottom), so every ping needs a new curve.
+constexpr int kSideScanLengths = 61;
+int SideScanLength(int64_t ping) { return 6000 + int(ping % kSideScanLengths) * 37; }
+
+void BM_SideScanTvg(benchmark::State& state) {
+    TVGNode tvg;
+    tvg.SetTVGParameters(true, 20.0f, 60.0f, 3.0f);
+    auto scan = std::make_shared<SideScan>();
+    PingHeader& h = scan->header.ping;
+    h.sound_velocity = 1500.0f;
+    h.sample_rate = 20000.0f;
+    h.beam_count = 2;
+    h.sample_format = 2;
+    h.t0 = 20;
+    auto record = std::make_shared<SideScan32f>();
+    record->scan = scan;
+    auto packet = std::make_shared<SideScan32fPacket>(record);
+    int64_t ping = 0;
+    for (auto _ : state) {
+        h.sample_count = SideScanLength(ping++);
+        record->samples.assign(size_t(2 * h.sample_count), 100.0f);
+        tvg.ProcessPacket(packet);
+        benchmark::DoNotOptimize(record->samples.data());
+    }
+    state.counters["pings/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// The same lines with their curve built per sample by std::log10 and std::pow, then applied.
+void BM_SideScanPowCurve(benchmark::State& state) {
+    std::vector<float> samples, curve;
+    int64_t ping = 0;
+    for (auto _ : state) {
+        const int n = SideScanLength(ping++);
+        samples.assign(size_t(2 * n), 100.0f);
+        const double m = 1500.0 / (2.0 * 20000.0), r0 = 20 * m, end = (20 + n) * m;
+        const double step = (end - r0) / double(n - 1);
+        curve.resize(size_t(n));
+        for (int i = 0; i < n; ++i) {
+            const double r = r0 + double(i) * step;
+            const double tvg = 20.0 * std::log10(r) + 2.0 * 60.0 * r / 1000.0 + 3.0;
+            curve[size_t(i)] = float(std::pow(10.0, tvg / 20.0));
+        }
+        for (int i = 0; i < n; ++i) {
+            samples[size_t(2 * i)] *= curve[size_t(i)];
+            samples[size_t(2 * i + 1)] *= curve[size_t(i)];
+        }
+        benchmark::DoNotOptimize(samples.data());
+    }
+    state.counters["pings/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 BENCHMARK(BM_OpenCvBaseline)->Unit(benchmark::kMillisecond)->MinTime(SmokeOr(1.0, 0.001));
 BENCHMARK(BM_NodeChain)->Unit(benchmark::kMillisecond)->MinTime(SmokeOr(1.0, 0.001));
 BENCHMARK(BM_MemcpyPing)->Unit(benchmark::kMillisecond)->MinTime(SmokeOr(1.0, 0.001));
 BENCHMARK(BM_S7kChain)->Unit(benchmark::kMillisecond)->MinTime(SmokeOr(1.0, 0.001));
+BENCHMARK(BM_SideScanPowCurve)->Unit(benchmark::kMillisecond)->MinTime(SmokeOr(1.0, 0.001));
+BENCHMARK(BM_SideScanTvg)->Unit(benchmark::kMillisecond)->MinTime(SmokeOr(1.0, 0.001));
 
 }  // namespace
 
@@ -174,5 +229,11 @@ int main(int argc, char** argv) {
         std::printf("7k chain %.1f pings/s, memcpy of the ping's samples %.1f pings/s: the chain takes %.2fx the memcpy "
                     "time\n",
                     s7k, copy, copy / s7k);
+    const double side = g_pingsPerSecond["BM_SideScanTvg/min_time:1.000"];
+    const double pow = g_pingsPerSecond["BM_SideScanPowCurve/min_time:1.000"];
+    if (side > 0 && pow > 0)
+        std::printf("sidescan TVG with a new curve a ping %.1f pings/s, the curve by std::pow %.1f pings/s: the node "
+                    "takes %.2fx the std::pow time\n",
+                    side, pow, pow / side);
     return 0;
 }

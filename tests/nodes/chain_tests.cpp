@@ -563,6 +563,42 @@ TEST(TVGNode, RecordsInTurnGetTheirOwnCurve) {
     }
 }
 
+// The curve a scan gets is, float for float, the one expression per sample:
+// float(10^((k·log10 R + 2·α·R/1000 + G) / 20)), long enough for many thousand points.
+TEST(TVGNode, CurveIsTheOneExpressionPerSample) {
+    struct Case {
+        float k, alpha, G;
+        int samples, t0;
+    };
+    const Case cases[] = {{20.0f, 60.0f, 3.0f, 7000, 20},   {40.0f, 10.0f, -12.5f, 5003, 0},
+                          {0.0f, 1000.0f, 0.0f, 4096, 7},   {30.0f, 0.0f, 0.0f, 2, 1},
+                          {12.3f, 187.0f, 41.0f, 9999, 300}};
+    for (const Case& c : cases) {
+        PingHeader h = TestPing(2, c.samples);
+        h.sample_rate = 37500.0f;
+        h.sound_velocity = 1493.5f;
+        h.t0 = c.t0;
+        auto packet = std::make_shared<SonarScan32fPacket>(std::make_shared<SonarScan32f>(
+            MakeScan(h, std::vector<int>(size_t(2 * c.samples), 0)), std::vector<float>(size_t(2 * c.samples), 1.0f)));
+        TVGNode tvg;
+        tvg.SetTVGParameters(true, c.k, c.alpha, c.G);
+        const std::vector<float> got = FloatsOf(RunOne(tvg, packet));
+        ASSERT_EQ(got.size(), size_t(2 * c.samples));
+        const double m = ping_math::SoundVelocity(h.sound_velocity) / (ping_math::RangeDivisor(h.test_point) * h.sample_rate);
+        const double start = m * h.t0, end = (double(h.t0) + h.sample_count) * m;
+        const double r0 = start > 0.0 ? start : 0.0, step = (end - r0) / double(c.samples - 1);
+        const double k = c.k, alpha = c.alpha, G = c.G;
+        for (int i = 0; i < c.samples; ++i) {
+            const double r = r0 + double(i) * step;
+            const double spreadingTerm = k == 0.0 ? 0.0 : k * std::log10(r);
+            const double tvgDb = spreadingTerm + 2.0 * alpha * r / 1000.0 + G;
+            const float expected = float(std::pow(10.0, tvgDb / 20.0));
+            ASSERT_EQ(got[size_t(2 * i)], expected) << "k " << c.k << ", sample " << i;
+            ASSERT_EQ(got[size_t(2 * i + 1)], expected) << "k " << c.k << ", sample " << i;
+        }
+    }
+}
+
 TEST(TVGNode, OffOrZeroLeavesSamplesButSetsHeaderGain) {
     TVGNode zero;
     zero.SetTVGParameters(true, 0.0f, 0.0f, 0.0f);

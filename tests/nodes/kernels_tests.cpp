@@ -134,3 +134,33 @@ TEST(SampleKernels, RowChainGivesTheSeparateLoopsIntegers) {
             }
     }
 }
+
+// The TVG curve's powers of ten against std::pow, one at a time and in runs: a dense sweep over
+// the gains a curve reaches, the exponents whose power lies next to a halfway point between two
+// floats (where a close approximation rounds the other way), and values outside the fast path.
+TEST(SampleKernels, PowerOfTenGivesStdPowsFloat) {
+    std::vector<double> xs;
+    for (double x = -12.0; x <= 12.0; x += 1.0 / 65536.0 + 1e-9) xs.push_back(x);
+    // Halfway between neighbouring floats: x = log10 of the midpoint lands within a few bits of it.
+    uint32_t bits = 0x3f800000u;
+    for (int k = 0; k < 200000; ++k) {
+        bits = bits * 1664525u + 1013904223u;
+        const uint32_t positiveNormal = 0x00800000u + bits % (0x7f000000u - 0x00800000u);
+        float f;
+        std::memcpy(&f, &positiveNormal, sizeof f);
+        const double midpoint = (double(f) + double(std::nextafter(f, std::numeric_limits<float>::infinity()))) / 2.0;
+        const double x = std::log10(midpoint);
+        xs.insert(xs.end(), {x, std::nextafter(x, -400.0), std::nextafter(x, 400.0)});
+    }
+    xs.insert(xs.end(), {0.0, -0.0, 1.0, -1.0, 38.5, 39.0, -37.9, -45.0, -46.0, 300.0, 301.0, -320.0, 1e6, -1e6,
+                         std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                         std::numeric_limits<double>::quiet_NaN()});
+    std::vector<float> run(xs.size());
+    kernels::PowersOfTenAsFloat(xs.data(), xs.size(), run.data());
+    const auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (size_t i = 0; i < xs.size(); ++i) {
+        const float expected = float(std::pow(10.0, xs[i]));
+        ASSERT_TRUE(same(run[i], expected)) << "run, x = " << xs[i];
+        ASSERT_TRUE(same(kernels::PowerOfTenAsFloat(xs[i]), expected)) << "one, x = " << xs[i];
+    }
+}
