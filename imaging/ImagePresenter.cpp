@@ -411,6 +411,40 @@ MotionProcessPresenter::MotionProcessPresenter() : m_colours(256, 0u) {
 
 MotionProcessPresenter::~MotionProcessPresenter() = default;
 
+namespace {
+
+// True when none of the n bytes is set; stops at the first block holding a set byte.
+bool AllZero(const uint8_t* p, size_t n) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 128 <= n; i += 128) {
+        const __m128i* v = reinterpret_cast<const __m128i*>(p + i);
+        const __m128i a = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(v), _mm_loadu_si128(v + 1)),
+                                       _mm_or_si128(_mm_loadu_si128(v + 2), _mm_loadu_si128(v + 3)));
+        const __m128i b = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(v + 4), _mm_loadu_si128(v + 5)),
+                                       _mm_or_si128(_mm_loadu_si128(v + 6), _mm_loadu_si128(v + 7)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(a, b), zero)) != 0xFFFF) return false;
+    }
+#endif
+    for (; i < n; ++i)
+        if (p[i]) return false;
+    return true;
+}
+
+}  // namespace
+
+const QImage& MotionProcessPresenter::_Empty(int w, int h) {
+    if (m_empty.width() != w || m_empty.height() != h) {
+        QImage image(w, h, QImage::Format_Indexed8);
+        if (image.isNull()) throw std::bad_alloc();
+        image.setColorTable(m_colours);
+        image.fill(0u);
+        m_empty = std::move(image);
+    }
+    return m_empty;
+}
+
 QImage& MotionProcessPresenter::_Target(int w, int h) {
     // A view holds an image for a frame or two; a few kept images cover that.
     constexpr size_t kKept = 4;
@@ -439,16 +473,25 @@ void MotionProcessPresenter::_ProcessScan(const SCAN_PACKET& packet) {
     const int w = scan.header.ping.beam_count, h = scan.header.ping.sample_count;
     if (w <= 0 || h <= 0) return;
     if (uint64_t(scan.samples.size()) < uint64_t(w) * uint64_t(h)) return;
+    const uint8_t* const mask = scan.samples.data();
+    // The usual ping has no motion: its image is the kept empty one, shared and never copied into.
+    const QImage* empty = nullptr;
     QImage* target = nullptr;
     try {
-        target = &_Target(w, h);
+        if (AllZero(mask, size_t(w) * size_t(h)))
+            empty = &_Empty(w, h);
+        else
+            target = &_Target(w, h);
     } catch (const std::bad_alloc&) {
         ImagePresenter::s_log.warnStream() << "Motion image not made: no memory for " << w << " x " << h;
         return;
     }
+    if (empty) {
+        emit MotionDetectImageReady(*empty);
+        return;
+    }
     uchar* const bits = target->bits();
     const size_t step = size_t(target->bytesPerLine());
-    const uint8_t* const mask = scan.samples.data();
     if (step == size_t(w)) {
         std::memcpy(bits, mask, size_t(w) * size_t(h));
     } else {

@@ -118,7 +118,8 @@ private:
 };
 
 // End of the motion chain: the detection mask as an indexed image (254 blue, 255 red, the rest
-// transparent). An image handed on earlier that nobody holds any more is written into again.
+// transparent). An image handed on earlier that nobody holds any more is written into again; a
+// mask without a set byte is handed on as one shared all-zero image that is never written.
 class MotionProcessPresenter : public QObject, public ProcessPacketNodeNoChange {
     Q_OBJECT
 public:
@@ -135,8 +136,11 @@ private:
     // The image of w × h the next mask is written into: a kept one with no other holder, or a
     // new one in place of the kept image written longest ago.
     QImage& _Target(int w, int h);
+    // The all-zero image of w × h, one kept per size and never written once cleared.
+    const QImage& _Empty(int w, int h);
 
     QVector<QRgb> m_colours;
     std::vector<QImage> m_kept;
+    QImage m_empty;
     size_t m_nextReplaced = 0;
 };

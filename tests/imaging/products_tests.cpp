@@ -453,3 +453,52 @@ TEST(MotionProcessPresenter, EachImageHoldsItsMaskWhileHeld) {
     presenter.ProcessPacket(ScanPacket(cut));
     EXPECT_TRUE(received.empty());
 }
+
+// Masks without motion share one all-zero image: a single set byte anywhere (first byte, block
+// edges, the tail past the last whole block, last byte) still gets an image of its own, and
+// neither a later mask nor a holder writing into its image changes an image handed on before.
+TEST(MotionProcessPresenter, OneSetByteIsNeverShownAsAnEmptyMask) {
+    struct Case {
+        int beams;
+        int samples;
+        long set;  // the index of the one byte set to 255, -1 for none
+    };
+    // 40 × 30 is 1200 bytes: 9 whole blocks of 128 and a tail of 48; 37 × 30 has padded rows.
+    const Case cases[] = {{40, 30, -1}, {40, 30, 0},   {40, 30, -1},  {40, 30, 127}, {40, 30, 128},
+                          {40, 30, -1}, {40, 30, 1151}, {40, 30, 1152}, {40, 30, 1199}, {37, 30, -1},
+                          {37, 30, 1109}, {37, 30, -1},  {40, 30, -1}};
+    const auto expectBytes = [](const QImage& image, const std::vector<uint8_t>& mask, int w, int h, size_t index) {
+        ASSERT_EQ(image.size(), QSize(w, h)) << index;
+        ASSERT_EQ(image.format(), QImage::Format_Indexed8) << index;
+        ASSERT_EQ(image.colorCount(), 256) << index;
+        EXPECT_EQ(image.color(254), 0xFF0000FFu) << index;
+        EXPECT_EQ(image.color(255), 0xFFFF0000u) << index;
+        for (int row = 0; row < h; ++row)
+            ASSERT_EQ(std::memcmp(image.constScanLine(row), mask.data() + size_t(row) * size_t(w), size_t(w)), 0)
+                << index << " row " << row;
+    };
+    MotionProcessPresenter presenter;
+    std::vector<QImage> received;
+    QObject::connect(&presenter, &MotionProcessPresenter::MotionDetectImageReady,
+                     [&](const QImage& image) { received.push_back(image); });
+    std::vector<std::vector<uint8_t>> masks;
+    std::vector<QImage> held;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        auto scan = Scan(c.beams, 0, c.samples / 10.0, 30, 150, 1, [](int, int) { return 0; });
+        ASSERT_EQ(scan->samples.size(), size_t(c.beams) * size_t(c.samples));
+        if (c.set >= 0) scan->samples[size_t(c.set)] = 255;
+        masks.push_back(scan->samples);
+        presenter.ProcessPacket(ScanPacket(scan));
+        ASSERT_EQ(received.size(), 1u) << i;
+        expectBytes(received.front(), masks.back(), c.beams, c.samples, i);
+        held.push_back(received.front());
+        // A holder of an empty image drawing into it: its own copy changes, nobody else's.
+        if (c.set < 0) held.back().bits()[0] = 255;
+        received.clear();
+    }
+    for (size_t i = 0; i < held.size(); ++i) {
+        if (cases[i].set < 0) masks[i][0] = 255;  // the holder's own write
+        expectBytes(held[i], masks[i], cases[i].beams, cases[i].samples, i);
+    }
+}
