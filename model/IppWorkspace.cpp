@@ -417,8 +417,14 @@ void CopyWindowRun(const Src* const* rows, const int* offsets, const int* length
         const int lo = std::clamp(offsets[j], origin, end), hi = std::clamp(offsets[j] + lengths[j], lo, end);
         std::fill(out, out + (lo - origin), 0.0f);
         const Src* in = rows[j] + (lo - offsets[j]);
-        for (int x = lo; x < hi; ++x)
-            out[x - origin] = Load(in[x - lo]);
+        if constexpr (std::is_same<Src, float>::value) {
+            // The compiler keeps the loop scalar (it cannot tell the rows from the copy).
+            if (hi > lo)
+                std::memcpy(out + (lo - origin), in, sizeof(float) * size_t(hi - lo));
+        } else {
+            for (int x = lo; x < hi; ++x)
+                out[x - origin] = Load(in[x - lo]);
+        }
         std::fill(out + (hi - origin), out + (end - origin), 0.0f);
     }
 }
