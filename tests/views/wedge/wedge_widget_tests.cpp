@@ -18,7 +18,9 @@
 #include <QGraphicsScene>
 #include <QLabel>
 #include <QTest>
+#include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -722,4 +724,52 @@ TEST(WedgeWidget, TheDepthGridIsCachedAsLinesThenLabelsOnlyWhereTheyKeepClearOfE
         EXPECT_EQ(grid->GetDrawnLabels(), plain.DepthGrid()->GetDrawnLabels());
         EXPECT_GT(view->layerRedraws(), redraws);
     }
+}
+
+TEST(WedgeWidget, PingsRepaintTheWindowWithTheOverlaysFromTheirLayers)
+{
+    // A ping changes the image, the bottom and the traced beam; in the part of the viewport its
+    // repaint covers, the unchanged overlays are composited from their layers, drawn once, into
+    // the window's backing store where the viewport lies inside the view's frame. The window
+    // shows what a wedge drawing every item shows.
+    TestWedge layered, plain;
+    plain.GetView()->setLayersEnabled(false);
+    plain.GetView()->setOpaqueItem(nullptr);
+    WedgeSettings s;
+    s.bathymetricFrames = true;
+    s.metric = true;
+    s.showGridMode = 1;
+    s.bottomPointSize = 3;
+    s.displayTextSize = 10;
+    s.timeTrace = true;
+    int paints = 0;
+    for (TestWedge* w : {&layered, &plain}) {
+        w->_ApplySettings(s);
+        w->_ApplyGeometry(Geometry(1));
+        w->resize(640, 480);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        w->GetView()->setReportsPaints(true);
+        QObject::connect(w->GetView(), &ScalingGraphicsView::Painted, [&paints] { ++paints; });
+    }
+    ScalingGraphicsView* view = layered.GetView();
+    ASSERT_NE(view->viewport()->mapTo(&layered, QPoint(0, 0)), QPoint(0, 0));
+    int64_t redraws = -1;
+    for (int ping = 1; ping <= 6; ++ping) {
+        const int before = paints;
+        for (TestWedge* w : {&layered, &plain}) {
+            w->ShowImage(WaterColumn(*w->GetConverter(), ping), nullptr);
+            w->_ShowBathy(Bottom(ping));
+            w->Channel()->SetBeam(ping * 20, 256);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return paints >= before + 2; })) << "ping " << ping;
+        const QImage shown = layered.windowHandle()->screen()->grabWindow(layered.winId()).toImage();
+        const QImage expected = plain.windowHandle()->screen()->grabWindow(plain.winId()).toImage();
+        ASSERT_EQ(Differences(shown, expected), "") << "ping " << ping;
+        if (ping == 3)
+            redraws = view->layerRedraws();
+    }
+    EXPECT_GT(redraws, 0);
+    // No layer is drawn anew: the traced beam's indicator, moved at every ping, paints itself.
+    EXPECT_EQ(view->layerRedraws(), redraws);
 }
