@@ -198,11 +198,20 @@ void ScalingGraphicsView::drawItems(QPainter* painter, int numItems, QGraphicsIt
         QGraphicsView::drawItems(painter, numItems, items, options);
         return;
     }
+    // The items handed over include hidden ones and ones outside the painted region, which the
+    // scene passes over: those go to the scene too, so a layer never shows what it would not draw.
+    const QTransform view = painter->worldTransform();
+    const auto fromLayer = [&](const QGraphicsItem* item) {
+        if (!isLayerItem(item->topLevelItem()) || !item->isVisible() || item->effectiveOpacity() < 0.001)
+            return false;
+        const QRect bounds = item->deviceTransform(view).mapRect(item->boundingRect()).toAlignedRect();
+        return m_paintRegion.intersects(bounds.adjusted(-2, -2, 2, 2));
+    };
     size_t layer = 0;
     for (int i = 0; i < numItems;) {
-        const bool cached = isLayerItem(items[i]->topLevelItem());
+        const bool cached = fromLayer(items[i]);
         int end = i + 1;
-        while (!cached && end < numItems && !isLayerItem(items[end]->topLevelItem()))
+        while (!cached && end < numItems && !fromLayer(items[end]))
             ++end;
         if (cached)
             drawLayer(painter, layer++, end - i, items + i, options + i);
