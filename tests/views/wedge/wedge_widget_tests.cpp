@@ -781,7 +781,8 @@ TEST(WedgeWidget, PingsRepaintTheWindowWithTheOverlaysFromTheirLayers)
                 bottom.record_angles[0] = c.attitude;
                 w->_ShowBathy(bottom);
                 // Hidden, the indicator keeps the last beam it was given.
-                w->Channel()->SetBeam(c.tracedBeam ? ping * 20 : 100, 256);
+                if (c.tracedBeam || ping == 1)
+                    w->Channel()->SetBeam(c.tracedBeam ? ping * 20 : 100, 256);
                 // The last pings repaint the whole viewport (as a change of the texts or zoom
                 // does): then the view hands over every item of the scene, hidden ones too.
                 if (ping > 3)
