@@ -8,8 +8,8 @@
 // changes. One layer per item: translucent pixels of two items composited as one layer would
 // round otherwise than drawn one over the other; for the same reason an item whose own
 // translucent strokes or texts cross each other is cached in passes that do not, or not at all
-// (LayerItem::LayerPasses). Only whole-viewport
-// paints into a raster backing store use the layers; other paints draw every item as a plain
+// (LayerItem::LayerPasses). Only paints of the viewport into a raster backing store use the
+// layers, composited within the painted region; other paints draw every item as a plain
 // QGraphicsView does.
 
 #include <QGraphicsView>
@@ -122,7 +122,7 @@ private:
     std::vector<Layer> m_layers;
     QImage m_scratch;  // where a layer is drawn before its drawn pixels are taken
     bool m_layersEnabled = true;
-    bool m_wholePaint = false;  // the paint under way covers the whole viewport
+    QRegion m_paintRegion;  // what the paint under way covers of the viewport, empty between paints
     int64_t m_layerRedraws = 0;
 
     QRectF m_preTransformRect;

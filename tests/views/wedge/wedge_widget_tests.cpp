@@ -18,7 +18,9 @@
 #include <QGraphicsScene>
 #include <QLabel>
 #include <QTest>
+#include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -721,5 +723,82 @@ TEST(WedgeWidget, TheDepthGridIsCachedAsLinesThenLabelsOnlyWhereTheyKeepClearOfE
         // Cached, the grid's labels are still reported as drawn.
         EXPECT_EQ(grid->GetDrawnLabels(), plain.DepthGrid()->GetDrawnLabels());
         EXPECT_GT(view->layerRedraws(), redraws);
+    }
+}
+
+TEST(WedgeWidget, PingsRepaintTheWindowWithTheOverlaysFromTheirLayers)
+{
+    // A ping changes the image, the bottom and the traced beam; in the part of the viewport its
+    // repaint covers, the unchanged overlays are composited from their layers, drawn once, into
+    // the window's backing store where the viewport lies inside the view's frame. The window
+    // shows what a wedge drawing every item shows, with the traced beam shown or hidden (a hidden
+    // indicator still lies in the scene, on the sector's edge under the right ruler), upright or
+    // turned by the roll compensation.
+    const struct {
+        const char* what;
+        bool tracedBeam;
+        double attitude;  // degrees the roll compensation turns the wedge by
+    } cases[] = {
+        {"traced beam, upright", true, 0.0},
+        {"no traced beam, upright", false, 0.0},
+        {"traced beam, turned", true, 3.0},
+        {"no traced beam, turned", false, -3.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestWedge layered, plain;
+        plain.GetView()->setLayersEnabled(false);
+        plain.GetView()->setOpaqueItem(nullptr);
+        WedgeSettings s;
+        s.bathymetricFrames = true;
+        s.metric = true;
+        s.showGridMode = 1;
+        s.bottomPointSize = 3;
+        s.displayTextSize = 10;
+        s.timeTrace = c.tracedBeam;
+        s.rollCompensationSetting = c.attitude != 0.0 ? 1 : 0;
+        s.wedgeDisplayPreference = c.attitude != 0.0 ? 3 : 0;
+        DisplaySettings g = Geometry(1);
+        g.rollCompensationSetting = s.rollCompensationSetting;
+        int paints = 0;
+        for (TestWedge* w : {&layered, &plain}) {
+            w->_ApplySettings(s);
+            w->_ApplyGeometry(g);
+            w->resize(640, 480);
+            w->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+            w->GetView()->setReportsPaints(true);
+            QObject::connect(w->GetView(), &ScalingGraphicsView::Painted, [&paints] { ++paints; });
+        }
+        ScalingGraphicsView* view = layered.GetView();
+        ASSERT_NE(view->viewport()->mapTo(&layered, QPoint(0, 0)), QPoint(0, 0));
+        int64_t redraws = -1;
+        for (int ping = 1; ping <= 8; ++ping) {
+            const int before = paints;
+            for (TestWedge* w : {&layered, &plain}) {
+                w->ShowImage(WaterColumn(*w->GetConverter(), ping), nullptr);
+                ProcessedBathyData bottom = Bottom(ping);
+                bottom.record_angles[0] = c.attitude;
+                w->_ShowBathy(bottom);
+                // Hidden, the indicator keeps the last beam it was given.
+                if (c.tracedBeam || ping == 1)
+                    w->Channel()->SetBeam(c.tracedBeam ? ping * 20 : 100, 256);
+                // The last pings repaint the whole viewport (as a change of the texts or zoom
+                // does): then the view hands over every item of the scene, hidden ones too.
+                if (ping > 3)
+                    w->GetView()->viewport()->update();
+            }
+            ASSERT_TRUE(QTest::qWaitFor([&] { return paints >= before + 2; })) << "ping " << ping;
+            const QImage shown = layered.windowHandle()->screen()->grabWindow(layered.winId()).toImage();
+            const QImage expected = plain.windowHandle()->screen()->grabWindow(plain.winId()).toImage();
+            ASSERT_EQ(Differences(shown, expected), "") << "ping " << ping;
+            if (ping == 3)
+                redraws = view->layerRedraws();
+        }
+        EXPECT_GT(redraws, 0);
+        if (c.attitude == 0.0) {
+            // No layer is drawn anew: the traced beam's indicator, moved at every ping, paints itself.
+            EXPECT_EQ(view->layerRedraws(), redraws);
+        }
     }
 }
