@@ -405,4 +405,5 @@ void ScalingGraphicsView::drawLayer(QPainter* painter, size_t index, int count, 
     }
     for (const Layer::Sheet& sheet : layer.sheets)
         BlendSpans(*target, offset, sheet.spans, sheet.pixels, m_paintRegion, viewport()->rect());
+    ++m_layerComposites;
 }

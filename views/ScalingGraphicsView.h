@@ -53,6 +53,8 @@ public:
     void setOpaqueItem(QGraphicsPixmapItem* item) { m_opaqueItem = item; }
     // How often a layer was drawn into its image since the view was made.
     int64_t layerRedraws() const { return m_layerRedraws; }
+    // How often a layer's pixels were composited into a paint since the view was made.
+    int64_t layerComposites() const { return m_layerComposites; }
 
     QSize minimumSizeHint() const override;
 
@@ -124,6 +126,7 @@ private:
     bool m_layersEnabled = true;
     QRegion m_paintRegion;  // what the paint under way covers of the viewport, empty between paints
     int64_t m_layerRedraws = 0;
+    int64_t m_layerComposites = 0;
 
     QRectF m_preTransformRect;
     std::array<int, 4> m_margins{{0, 0, 0, 0}};
