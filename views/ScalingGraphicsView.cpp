@@ -207,14 +207,13 @@ void ScalingGraphicsView::drawItems(QPainter* painter, int numItems, QGraphicsIt
         const QRect bounds = item->deviceTransform(view).mapRect(item->boundingRect()).toAlignedRect();
         return m_paintRegion.intersects(bounds.adjusted(-2, -2, 2, 2));
     };
-    size_t layer = 0;
     for (int i = 0; i < numItems;) {
         const bool cached = fromLayer(items[i]);
         int end = i + 1;
         while (!cached && end < numItems && !fromLayer(items[end]))
             ++end;
         if (cached)
-            drawLayer(painter, layer++, end - i, items + i, options + i);
+            drawLayer(painter, end - i, items + i, options + i);
         else
             QGraphicsView::drawItems(painter, end - i, items + i, options + i);
         i = end;
@@ -306,7 +305,37 @@ void BlendSpans(QImage& target, const QPoint& offset, const std::vector<ScalingG
 
 }  // namespace
 
-void ScalingGraphicsView::drawLayer(QPainter* painter, size_t index, int count, QGraphicsItem* items[],
+ScalingGraphicsView::Layer& ScalingGraphicsView::layerFor(int count, QGraphicsItem* items[],
+                                                           QPainter::RenderHints hints)
+{
+    // Paints of different parts of the viewport hand over different items, and items painted
+    // before may leave different hints: each run of items keeps its layer per hints.
+    const auto same = [&](const Layer& layer) {
+        if (layer.hints != hints || layer.entries.size() != size_t(count))
+            return false;
+        for (int i = 0; i < count; ++i)
+            if (layer.entries[size_t(i)].item != items[i])
+                return false;
+        return true;
+    };
+    ++m_layerUses;
+    auto found = std::find_if(m_layers.begin(), m_layers.end(), same);
+    if (found == m_layers.end()) {
+        // A few layers per item at most: past that the one unused longest is drawn anew.
+        if (m_layers.size() < 4 * m_layerItems.size()) {
+            m_layers.emplace_back();
+            found = m_layers.end() - 1;
+        } else {
+            found = std::min_element(m_layers.begin(), m_layers.end(),
+                                     [](const Layer& a, const Layer& b) { return a.lastUse < b.lastUse; });
+            *found = Layer();
+        }
+    }
+    found->lastUse = m_layerUses;
+    return *found;
+}
+
+void ScalingGraphicsView::drawLayer(QPainter* painter, int count, QGraphicsItem* items[],
                                     const QStyleOptionGraphicsItem options[])
 {
     const QTransform view = painter->worldTransform();
@@ -334,9 +363,6 @@ void ScalingGraphicsView::drawLayer(QPainter* painter, size_t index, int count, 
         QGraphicsView::drawItems(painter, count, items, options);
         return;
     }
-    if (m_layers.size() <= index)
-        m_layers.resize(index + 1);
-    Layer& layer = m_layers[index];
     std::vector<LayerEntry> entries;
     entries.reserve(size_t(count));
     for (int i = 0; i < count; ++i) {
@@ -346,6 +372,7 @@ void ScalingGraphicsView::drawLayer(QPainter* painter, size_t index, int count, 
     }
     const QRegion keptClear = zelk_gui_facade::LabelExclusion(viewport());
     const QPainter::RenderHints hints = painter->renderHints();
+    Layer& layer = layerFor(count, items, hints);
     const bool same = entries == layer.entries && view == layer.viewTransform && keptClear == layer.keptClear &&
                       size == layer.size && hints == layer.hints;
     // An item whose last paint cannot be cached keeps painting itself.

@@ -103,6 +103,7 @@ private:
         QSize size;
         QPainter::RenderHints hints;
         bool drawn = false;  // the sheets hold the entries' picture
+        uint64_t lastUse = 0;
         // The drawn pixels of each entry, or of each pass of an entry drawn in passes, composited
         // one after the other.
         struct Sheet {
@@ -113,9 +114,10 @@ private:
     };
     bool isLayerItem(const QGraphicsItem* item) const;
     void updateIndirectPainting();
-    // Draws a run of layer items through layer number `index`, drawing it anew when it is stale.
-    void drawLayer(QPainter* painter, size_t index, int count, QGraphicsItem* items[],
-                   const QStyleOptionGraphicsItem options[]);
+    // The layer of a run of layer items painted with the hints given, made when there is none.
+    Layer& layerFor(int count, QGraphicsItem* items[], QPainter::RenderHints hints);
+    // Draws a run of layer items through its layer, drawing it anew when it is stale.
+    void drawLayer(QPainter* painter, int count, QGraphicsItem* items[], const QStyleOptionGraphicsItem options[]);
 
     bool paintsViewportDirectly(const QPainter* painter) const;
 
@@ -127,6 +129,7 @@ private:
     QRegion m_paintRegion;  // what the paint under way covers of the viewport, empty between paints
     int64_t m_layerRedraws = 0;
     int64_t m_layerComposites = 0;
+    uint64_t m_layerUses = 0;
 
     QRectF m_preTransformRect;
     std::array<int, 4> m_margins{{0, 0, 0, 0}};
