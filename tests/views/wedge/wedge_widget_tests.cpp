@@ -754,7 +754,8 @@ TEST(WedgeWidget, PingsRepaintTheWindowWithTheOverlaysFromTheirLayers)
     // view's frame. The window shows what a wedge drawing every item shows, with the traced beam
     // shown or hidden (a hidden indicator still lies in the scene, on the sector's edge under the
     // right ruler), upright or turned by the roll compensation, with or without the depth grid,
-    // and for a forward-looking wedge, in the pings' own repaints and in whole-viewport ones.
+    // and for a forward-looking wedge, in the pings' own repaints, in whole-viewport ones and in
+    // small ones between them.
     const struct {
         const char* what;
         bool bathymetric;
@@ -841,10 +842,40 @@ TEST(WedgeWidget, PingsRepaintTheWindowWithTheOverlaysFromTheirLayers)
             }
             if (ping == 3)
                 redraws = view->layerRedraws();
+            if (ping <= 3)
+                continue;
+            if (ping == 4 && c.attitude == 0.0) {
+                // No layer is drawn anew for a whole repaint either.
+                EXPECT_EQ(view->layerRedraws(), redraws);
+            }
+            // Between whole repaints, a small one over the right ruler's middle (as a label or a
+            // cursor changing there asks for) hands over only the items there, and it too takes
+            // them from their layers, which then serve the next whole repaint as well.
+            const QRect ruler = view->mapFromScene(layered.RightRuler()->sceneBoundingRect()).boundingRect();
+            const QRect small(ruler.center() - QPoint(20, 8), QSize(40, 16));
+            const int64_t beforeSmall = view->layerComposites();
+            const int again[2] = {paints[0], paints[1]};
+            for (TestWedge* w : wedges)
+                w->GetView()->viewport()->update(small);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return paints[0] > again[0] && paints[1] > again[1]; }))
+                << "ping " << ping;
+            EXPECT_EQ(regions.regions.back(), QRegion(small)) << "ping " << ping;
+            ASSERT_EQ(Differences(layered.windowHandle()->screen()->grabWindow(layered.winId()).toImage(),
+                                  plain.windowHandle()->screen()->grabWindow(plain.winId()).toImage()),
+                      "")
+                << "small repaint after ping " << ping;
+            if (c.attitude == 0.0) {
+                EXPECT_GT(view->layerComposites(), beforeSmall) << "ping " << ping;
+            }
+            // The items of the small repaint, drawn there with the hints it leaves them, have
+            // their layers drawn by its second time.
+            if (ping == 5)
+                redraws = view->layerRedraws();
         }
         EXPECT_GT(redraws, 0);
         if (c.attitude == 0.0) {
-            // No layer is drawn anew: the traced beam's indicator, moved at every ping, paints itself.
+            // No layer is drawn anew after that: the traced beam's indicator, moved at every
+            // ping, paints itself.
             EXPECT_EQ(view->layerRedraws(), redraws);
         }
     }
