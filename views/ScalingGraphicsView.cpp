@@ -106,9 +106,9 @@ void ScalingGraphicsView::resizeEvent(QResizeEvent* event)
 
 void ScalingGraphicsView::paintEvent(QPaintEvent* event)
 {
-    m_wholePaint = (QRegion(viewport()->rect()) - event->region()).isEmpty();
+    m_paintRegion = event->region() & viewport()->rect();
     QGraphicsView::paintEvent(event);
-    m_wholePaint = false;
+    m_paintRegion = QRegion();
     if (m_reportsPaints)
         emit Painted();
 }
@@ -158,7 +158,7 @@ bool ScalingGraphicsView::isLayerItem(const QGraphicsItem* item) const
 
 bool ScalingGraphicsView::paintsViewportDirectly(const QPainter* painter) const
 {
-    return m_wholePaint && painter->device() == viewport() && painter->worldTransform() == viewportTransform() &&
+    return !m_paintRegion.isEmpty() && painter->device() == viewport() && painter->worldTransform() == viewportTransform() &&
            viewport()->devicePixelRatioF() == 1.0;
 }
 
@@ -198,14 +198,22 @@ void ScalingGraphicsView::drawItems(QPainter* painter, int numItems, QGraphicsIt
         QGraphicsView::drawItems(painter, numItems, items, options);
         return;
     }
-    size_t layer = 0;
+    // The items handed over include hidden ones and ones outside the painted region, which the
+    // scene passes over: those go to the scene too, so a layer never shows what it would not draw.
+    const QTransform view = painter->worldTransform();
+    const auto fromLayer = [&](const QGraphicsItem* item) {
+        if (!isLayerItem(item->topLevelItem()) || !item->isVisible() || item->effectiveOpacity() < 0.001)
+            return false;
+        const QRect bounds = item->deviceTransform(view).mapRect(item->boundingRect()).toAlignedRect();
+        return m_paintRegion.intersects(bounds.adjusted(-2, -2, 2, 2));
+    };
     for (int i = 0; i < numItems;) {
-        const bool cached = isLayerItem(items[i]->topLevelItem());
+        const bool cached = fromLayer(items[i]);
         int end = i + 1;
-        while (!cached && end < numItems && !isLayerItem(items[end]->topLevelItem()))
+        while (!cached && end < numItems && !fromLayer(items[end]))
             ++end;
         if (cached)
-            drawLayer(painter, layer++, end - i, items + i, options + i);
+            drawLayer(painter, end - i, items + i, options + i);
         else
             QGraphicsView::drawItems(painter, end - i, items + i, options + i);
         i = end;
@@ -259,26 +267,75 @@ inline quint32 ByteMul(quint32 x, quint32 a)
 }
 
 // Source-over of premultiplied pixels, as the raster engine composites an image at full opacity:
-// the spans' pixels, stored one after the other, onto the target at an offset.
+// the run's pixels onto the target.
+inline void BlendRun(quint32* d, const quint32* s, int n)
+{
+    for (; n > 0; --n, ++s, ++d) {
+        const quint32 p = *s;
+        if (p >= 0xff000000u)
+            *d = p;
+        else if (p != 0)
+            *d = p + ByteMul(*d, qAlpha(~p));
+    }
+}
+
+// The spans' pixels, stored one after the other, onto the target at an offset, within the
+// painted region only (viewport coordinates): outside it the target keeps its pixels.
 void BlendSpans(QImage& target, const QPoint& offset, const std::vector<ScalingGraphicsView::Span>& spans,
-                const std::vector<quint32>& pixels)
+                const std::vector<quint32>& pixels, const QRegion& painted, const QRect& viewport)
 {
     const quint32* s = pixels.data();
+    const bool whole = painted.rectCount() == 1 && painted.boundingRect() == viewport;
     for (const ScalingGraphicsView::Span& span : spans) {
-        auto* d = reinterpret_cast<quint32*>(target.scanLine(span.y + offset.y())) + span.begin + offset.x();
-        for (int n = span.end - span.begin; n > 0; --n, ++s, ++d) {
-            const quint32 p = *s;
-            if (p >= 0xff000000u)
-                *d = p;
-            else if (p != 0)
-                *d = p + ByteMul(*d, qAlpha(~p));
+        auto* line = reinterpret_cast<quint32*>(target.scanLine(span.y + offset.y())) + offset.x();
+        if (whole) {
+            BlendRun(line + span.begin, s, span.end - span.begin);
+        } else {
+            for (const QRect& r : painted) {
+                if (span.y < r.top() || span.y > r.bottom())
+                    continue;
+                const int from = std::max(span.begin, r.left()), to = std::min(span.end, r.right() + 1);
+                if (from < to)
+                    BlendRun(line + from, s + (from - span.begin), to - from);
+            }
         }
+        s += span.end - span.begin;
     }
 }
 
 }  // namespace
 
-void ScalingGraphicsView::drawLayer(QPainter* painter, size_t index, int count, QGraphicsItem* items[],
+ScalingGraphicsView::Layer& ScalingGraphicsView::layerFor(int count, QGraphicsItem* items[],
+                                                           QPainter::RenderHints hints)
+{
+    // Paints of different parts of the viewport hand over different items, and items painted
+    // before may leave different hints: each run of items keeps its layer per hints.
+    const auto same = [&](const Layer& layer) {
+        if (layer.hints != hints || layer.entries.size() != size_t(count))
+            return false;
+        for (int i = 0; i < count; ++i)
+            if (layer.entries[size_t(i)].item != items[i])
+                return false;
+        return true;
+    };
+    ++m_layerUses;
+    auto found = std::find_if(m_layers.begin(), m_layers.end(), same);
+    if (found == m_layers.end()) {
+        // A few layers per item at most: past that the one unused longest is drawn anew.
+        if (m_layers.size() < 4 * m_layerItems.size()) {
+            m_layers.emplace_back();
+            found = m_layers.end() - 1;
+        } else {
+            found = std::min_element(m_layers.begin(), m_layers.end(),
+                                     [](const Layer& a, const Layer& b) { return a.lastUse < b.lastUse; });
+            *found = Layer();
+        }
+    }
+    found->lastUse = m_layerUses;
+    return *found;
+}
+
+void ScalingGraphicsView::drawLayer(QPainter* painter, int count, QGraphicsItem* items[],
                                     const QStyleOptionGraphicsItem options[])
 {
     const QTransform view = painter->worldTransform();
@@ -287,22 +344,25 @@ void ScalingGraphicsView::drawLayer(QPainter* painter, size_t index, int count, 
     QPaintEngine* engine = painter->paintEngine();
     QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
     QImage* target = device && device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
-    const QTransform toDevice = painter->deviceTransform() * view.inverted();
-    const QPoint offset(qRound(toDevice.dx()), qRound(toDevice.dy()));
+    // The device transform is the view's shifted by the viewport's place in the backing store, a
+    // whole number of pixels (up to the rounding of adding it).
+    const QTransform shift = painter->deviceTransform();
+    const double dx = shift.dx() - view.dx(), dy = shift.dy() - view.dy();
+    const QPoint offset(qRound(dx), qRound(dy));
+    const bool shifted = view.type() <= QTransform::TxScale && shift.m11() == view.m11() &&
+                         shift.m12() == view.m12() && shift.m21() == view.m21() && shift.m22() == view.m22() &&
+                         shift.m13() == 0.0 && shift.m23() == 0.0 && shift.m33() == 1.0 &&
+                         std::fabs(dx - offset.x()) < 1e-9 && std::fabs(dy - offset.y()) < 1e-9;
     const QSize size = viewport()->size();
     const bool blendable = engine && engine->type() == QPaintEngine::Raster && target && !painter->hasClipping() &&
                            (target->format() == QImage::Format_ARGB32_Premultiplied ||
                             target->format() == QImage::Format_RGB32) &&
-                           toDevice.type() <= QTransform::TxTranslate && toDevice.dx() == offset.x() &&
-                           toDevice.dy() == offset.y() && target->devicePixelRatio() == 1.0 &&
+                           shifted && target->devicePixelRatio() == 1.0 &&
                            target->rect().contains(QRect(offset, size));
     if (!blendable) {
         QGraphicsView::drawItems(painter, count, items, options);
         return;
     }
-    if (m_layers.size() <= index)
-        m_layers.resize(index + 1);
-    Layer& layer = m_layers[index];
     std::vector<LayerEntry> entries;
     entries.reserve(size_t(count));
     for (int i = 0; i < count; ++i) {
@@ -312,6 +372,7 @@ void ScalingGraphicsView::drawLayer(QPainter* painter, size_t index, int count, 
     }
     const QRegion keptClear = zelk_gui_facade::LabelExclusion(viewport());
     const QPainter::RenderHints hints = painter->renderHints();
+    Layer& layer = layerFor(count, items, hints);
     const bool same = entries == layer.entries && view == layer.viewTransform && keptClear == layer.keptClear &&
                       size == layer.size && hints == layer.hints;
     // An item whose last paint cannot be cached keeps painting itself.
@@ -370,5 +431,6 @@ void ScalingGraphicsView::drawLayer(QPainter* painter, size_t index, int count, 
         ++m_layerRedraws;
     }
     for (const Layer::Sheet& sheet : layer.sheets)
-        BlendSpans(*target, offset, sheet.spans, sheet.pixels);
+        BlendSpans(*target, offset, sheet.spans, sheet.pixels, m_paintRegion, viewport()->rect());
+    ++m_layerComposites;
 }

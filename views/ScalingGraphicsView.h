@@ -8,8 +8,8 @@
 // changes. One layer per item: translucent pixels of two items composited as one layer would
 // round otherwise than drawn one over the other; for the same reason an item whose own
 // translucent strokes or texts cross each other is cached in passes that do not, or not at all
-// (LayerItem::LayerPasses). Only whole-viewport
-// paints into a raster backing store use the layers; other paints draw every item as a plain
+// (LayerItem::LayerPasses). Only paints of the viewport into a raster backing store use the
+// layers, composited within the painted region; other paints draw every item as a plain
 // QGraphicsView does.
 
 #include <QGraphicsView>
@@ -53,6 +53,8 @@ public:
     void setOpaqueItem(QGraphicsPixmapItem* item) { m_opaqueItem = item; }
     // How often a layer was drawn into its image since the view was made.
     int64_t layerRedraws() const { return m_layerRedraws; }
+    // How often a layer's pixels were composited into a paint since the view was made.
+    int64_t layerComposites() const { return m_layerComposites; }
 
     QSize minimumSizeHint() const override;
 
@@ -101,6 +103,7 @@ private:
         QSize size;
         QPainter::RenderHints hints;
         bool drawn = false;  // the sheets hold the entries' picture
+        uint64_t lastUse = 0;
         // The drawn pixels of each entry, or of each pass of an entry drawn in passes, composited
         // one after the other.
         struct Sheet {
@@ -111,9 +114,10 @@ private:
     };
     bool isLayerItem(const QGraphicsItem* item) const;
     void updateIndirectPainting();
-    // Draws a run of layer items through layer number `index`, drawing it anew when it is stale.
-    void drawLayer(QPainter* painter, size_t index, int count, QGraphicsItem* items[],
-                   const QStyleOptionGraphicsItem options[]);
+    // The layer of a run of layer items painted with the hints given, made when there is none.
+    Layer& layerFor(int count, QGraphicsItem* items[], QPainter::RenderHints hints);
+    // Draws a run of layer items through its layer, drawing it anew when it is stale.
+    void drawLayer(QPainter* painter, int count, QGraphicsItem* items[], const QStyleOptionGraphicsItem options[]);
 
     bool paintsViewportDirectly(const QPainter* painter) const;
 
@@ -122,8 +126,10 @@ private:
     std::vector<Layer> m_layers;
     QImage m_scratch;  // where a layer is drawn before its drawn pixels are taken
     bool m_layersEnabled = true;
-    bool m_wholePaint = false;  // the paint under way covers the whole viewport
+    QRegion m_paintRegion;  // what the paint under way covers of the viewport, empty between paints
     int64_t m_layerRedraws = 0;
+    int64_t m_layerComposites = 0;
+    uint64_t m_layerUses = 0;
 
     QRectF m_preTransformRect;
     std::array<int, 4> m_margins{{0, 0, 0, 0}};

@@ -18,7 +18,10 @@
 #include <QGraphicsScene>
 #include <QLabel>
 #include <QTest>
+#include <QPaintEvent>
+#include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -721,5 +724,159 @@ TEST(WedgeWidget, TheDepthGridIsCachedAsLinesThenLabelsOnlyWhereTheyKeepClearOfE
         // Cached, the grid's labels are still reported as drawn.
         EXPECT_EQ(grid->GetDrawnLabels(), plain.DepthGrid()->GetDrawnLabels());
         EXPECT_GT(view->layerRedraws(), redraws);
+    }
+}
+
+namespace {
+
+// The regions of a widget's paint events, as they arrive.
+class PaintRegions : public QObject {
+public:
+    explicit PaintRegions(QWidget* widget) { widget->installEventFilter(this); }
+    std::vector<QRegion> regions;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            regions.push_back(static_cast<QPaintEvent*>(event)->region());
+        return false;
+    }
+};
+
+}  // namespace
+
+TEST(WedgeWidget, PingsRepaintTheWindowWithTheOverlaysFromTheirLayers)
+{
+    // A ping changes the image, the bottom, the motion overlay and the traced beam; in the part
+    // of the viewport its repaint covers, the unchanged overlays are composited from their
+    // layers, drawn once, into the window's backing store where the viewport lies inside the
+    // view's frame. The window shows what a wedge drawing every item shows, with the traced beam
+    // shown or hidden (a hidden indicator still lies in the scene, on the sector's edge under the
+    // right ruler), upright or turned by the roll compensation, with or without the depth grid,
+    // and for a forward-looking wedge, in the pings' own repaints, in whole-viewport ones and in
+    // small ones between them.
+    const struct {
+        const char* what;
+        bool bathymetric;
+        bool tracedBeam;
+        int gridMode;
+        double attitude;  // degrees the roll compensation turns the wedge by
+    } cases[] = {
+        {"traced beam, upright", true, true, 1, 0.0},
+        {"no traced beam, upright", true, false, 1, 0.0},
+        {"traced beam, turned", true, true, 1, 3.0},
+        {"no traced beam, turned", true, false, 1, -3.0},
+        {"no depth grid, traced beam, turned", true, true, 0, 2.0},
+        {"forward-looking, traced beam", false, true, 3, 0.0},
+        {"forward-looking, no traced beam", false, false, 3, 0.0},
+    };
+    QVector<QRgb> colours(256, 0u);
+    colours[255] = 0xFFFF0000u;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestWedge layered(c.bathymetric), plain(c.bathymetric);
+        plain.GetView()->setLayersEnabled(false);
+        plain.GetView()->setOpaqueItem(nullptr);
+        WedgeSettings s;
+        s.bathymetricFrames = c.bathymetric;
+        s.metric = true;
+        s.showGridMode = c.gridMode;
+        s.bottomPointSize = 3;
+        s.displayTextSize = 10;
+        s.timeTrace = c.tracedBeam;
+        s.rollCompensationSetting = c.attitude != 0.0 ? 1 : 0;
+        s.wedgeDisplayPreference = c.attitude != 0.0 ? 3 : 0;
+        DisplaySettings g = Geometry(1);
+        g.rollCompensationSetting = s.rollCompensationSetting;
+        int paints[2] = {0, 0};
+        TestWedge* wedges[2] = {&layered, &plain};
+        for (int k = 0; k < 2; ++k) {
+            TestWedge* w = wedges[k];
+            w->_ApplySettings(s);
+            w->_ApplyGeometry(g);
+            w->resize(640, 480);
+            w->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+            w->GetView()->setReportsPaints(true);
+            QObject::connect(w->GetView(), &ScalingGraphicsView::Painted, [&paints, k] { ++paints[k]; });
+        }
+        ScalingGraphicsView* view = layered.GetView();
+        ASSERT_NE(view->viewport()->mapTo(&layered, QPoint(0, 0)), QPoint(0, 0));
+        PaintRegions regions(view->viewport());
+        int64_t redraws = -1;
+        for (int ping = 1; ping <= 8; ++ping) {
+            const int before[2] = {paints[0], paints[1]};
+            const size_t paintsBefore = regions.regions.size();
+            const int64_t composites = view->layerComposites();
+            QImage motion(32, 24, QImage::Format_Indexed8);
+            motion.setColorTable(colours);
+            motion.fill(0);
+            motion.scanLine(4 + ping)[10 + ping] = 255;
+            for (TestWedge* w : wedges) {
+                w->ShowImage(WaterColumn(*w->GetConverter(), ping), nullptr);
+                ProcessedBathyData bottom = Bottom(ping);
+                bottom.record_angles[0] = c.attitude;
+                w->_ShowBathy(bottom);
+                w->_ShowMotion(motion);
+                // Hidden, the indicator keeps the last beam it was given.
+                if (c.tracedBeam || ping == 1)
+                    w->Channel()->SetBeam(c.tracedBeam ? ping * 20 : 100, 256);
+                // The last pings repaint the whole viewport (as a change of the texts or zoom
+                // does): then the view hands over every item of the scene, hidden ones too.
+                if (ping > 3)
+                    w->GetView()->viewport()->update();
+            }
+            ASSERT_TRUE(QTest::qWaitFor([&] { return paints[0] > before[0] && paints[1] > before[1]; }))
+                << "ping " << ping;
+            const QImage shown = layered.windowHandle()->screen()->grabWindow(layered.winId()).toImage();
+            const QImage expected = plain.windowHandle()->screen()->grabWindow(plain.winId()).toImage();
+            ASSERT_EQ(Differences(shown, expected), "") << "ping " << ping;
+            // The first pings repaint only what they change, and even so take the overlays from
+            // the layers (upright, where the layers stay as they are).
+            ASSERT_GT(regions.regions.size(), paintsBefore);
+            const bool whole = QRegion(view->viewport()->rect()).subtracted(regions.regions.back()).isEmpty();
+            EXPECT_EQ(whole, ping > 3) << "ping " << ping;
+            if (ping > 1 && c.attitude == 0.0) {
+                EXPECT_GT(view->layerComposites(), composites) << "ping " << ping;
+            }
+            if (ping == 3)
+                redraws = view->layerRedraws();
+            if (ping <= 3)
+                continue;
+            if (ping == 4 && c.attitude == 0.0) {
+                // No layer is drawn anew for a whole repaint either.
+                EXPECT_EQ(view->layerRedraws(), redraws);
+            }
+            // Between whole repaints, a small one over the right ruler's middle (as a label or a
+            // cursor changing there asks for) hands over only the items there, and it too takes
+            // them from their layers, which then serve the next whole repaint as well.
+            const QRect ruler = view->mapFromScene(layered.RightRuler()->sceneBoundingRect()).boundingRect();
+            const QRect small(ruler.center() - QPoint(20, 8), QSize(40, 16));
+            const int64_t beforeSmall = view->layerComposites();
+            const int again[2] = {paints[0], paints[1]};
+            for (TestWedge* w : wedges)
+                w->GetView()->viewport()->update(small);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return paints[0] > again[0] && paints[1] > again[1]; }))
+                << "ping " << ping;
+            EXPECT_EQ(regions.regions.back(), QRegion(small)) << "ping " << ping;
+            ASSERT_EQ(Differences(layered.windowHandle()->screen()->grabWindow(layered.winId()).toImage(),
+                                  plain.windowHandle()->screen()->grabWindow(plain.winId()).toImage()),
+                      "")
+                << "small repaint after ping " << ping;
+            if (c.attitude == 0.0) {
+                EXPECT_GT(view->layerComposites(), beforeSmall) << "ping " << ping;
+            }
+            // The items of the small repaint, drawn there with the hints it leaves them, have
+            // their layers drawn by its second time.
+            if (ping == 5)
+                redraws = view->layerRedraws();
+        }
+        EXPECT_GT(redraws, 0);
+        if (c.attitude == 0.0) {
+            // No layer is drawn anew after that: the traced beam's indicator, moved at every
+            // ping, paints itself.
+            EXPECT_EQ(view->layerRedraws(), redraws);
+        }
     }
 }
