@@ -471,6 +471,9 @@ void S7kServerNode::_ProcessBathy(const BATHY_PACKET& packet)
 
 void S7kServerNode::_ProcessScan(const SCAN_PACKET& packet)
 {
+    // The export node behind builds its 7042 from the same scan: it shares the record data
+    // while this packet is held here.
+    const SampleDataShare share;
     {
         std::lock_guard<std::recursive_mutex> g(m_bundleMutex);
         const std::shared_ptr<const SonarScan> scan = packet ? packet->GetData() : nullptr;
@@ -509,6 +512,7 @@ void S7kServerNode::_ProcessSideScan(const SIDESCAN_PACKET& packet)
 
 void S7kServerNode::_ProcessSnippet(const SNIPPET_PACKET& packet)
 {
+    const SampleDataShare share;  // the 7028 data, as for the water column
     {
         std::lock_guard<std::recursive_mutex> g(m_bundleMutex);
         const std::shared_ptr<const SnippetScan> snip = packet ? packet->GetData() : nullptr;
