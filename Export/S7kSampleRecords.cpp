@@ -109,17 +109,31 @@ struct SampleSource {
     int64_t first = 0;
     std::vector<int64_t> counts;
 
-    bool operator==(const SampleSource& o) const
+    bool SameScan(const SampleSource& o) const
     {
         return recordType == o.recordType && scan == o.scan && samples == o.samples && bytes == o.bytes &&
-               std::memcmp(&header, &o.header, sizeof header) == 0 && first == o.first && counts == o.counts;
+               std::memcmp(&header, &o.header, sizeof header) == 0;
+    }
+    bool operator==(const SampleSource& o) const { return SameScan(o) && first == o.first && counts == o.counts; }
+    // Every beam's run of o lies in this source's run of that beam.
+    bool Covers(const SampleSource& o) const
+    {
+        if (!SameScan(o) || counts.size() != o.counts.size()) return false;
+        for (size_t b = 0; b < counts.size(); ++b)
+            if (o.counts[b] > 0 && (o.first < first || o.first + o.counts[b] > first + counts[b])) return false;
+        return true;
     }
 };
 
 // The thread's open SampleDataShare scopes and the data kept in them.
 struct SampleDataKept {
+    struct Entry {
+        SampleSource source;
+        std::shared_ptr<const IS7kRecordData> data;
+        std::vector<const uint8_t*> runs;  // 7042: where each beam's run starts in the data
+    };
     int depth = 0;
-    std::vector<std::pair<SampleSource, std::shared_ptr<const IS7kRecordData>>> entries;
+    std::vector<Entry> entries;
 
     static SampleDataKept& OfThread()
     {
@@ -131,18 +145,28 @@ struct SampleDataKept {
     std::shared_ptr<const IS7kRecordData> Find(const SampleSource& source) const
     {
         if (depth == 0) return nullptr;
-        for (const auto& e : entries)
-            if (e.first == source) return e.second;
+        for (const Entry& e : entries)
+            if (e.source == source) return e.data;
+        return nullptr;
+    }
+
+    // A kept record of the same scan whose beam runs hold the source's runs; null when none does.
+    const Entry* Covering(const SampleSource& source) const
+    {
+        if (depth == 0) return nullptr;
+        for (const Entry& e : entries)
+            if (e.runs.size() == source.counts.size() && e.source.Covers(source)) return &e;
         return nullptr;
     }
 
     // Keeps the data inside a scope (the record gets a holder of the kept data); outside one the
     // record owns it alone.
-    std::unique_ptr<IS7kRecordData> Keep(SampleSource source, std::unique_ptr<IS7kRecordData> data)
+    std::unique_ptr<IS7kRecordData> Keep(SampleSource source, std::unique_ptr<IS7kRecordData> data,
+                                         std::vector<const uint8_t*> runs = {})
     {
         if (depth == 0) return data;
         std::shared_ptr<const IS7kRecordData> shared(std::move(data));
-        entries.emplace_back(std::move(source), shared);
+        entries.push_back({std::move(source), shared, std::move(runs)});
         return std::make_unique<SharedRecordData>(std::move(shared));
     }
 };
@@ -506,9 +530,18 @@ CompressedWatercolumnData::CompressedWatercolumnData(const SonarScan& scan, cons
             beamOut[size_t(b)] = bytesOut + pos + 6;
             pos += 6 + 2 * size_t(k);
         }
-        if (samplesUsable)
+        if (const SampleDataKept::Entry* wider = samplesUsable ? share.Covering(source) : nullptr) {
+            // The runs are parts of runs already in beam order.
+            for (int b = 0; b < beams; ++b)
+                if (const int64_t k = kept[size_t(b)])
+                    std::memcpy(beamOut[size_t(b)], wider->runs[size_t(b)] + 2 * size_t(W - wider->source.first),
+                                2 * size_t(k));
+        } else if (samplesUsable) {
             TransposeBeams(scan.GetSamples().data(), size_t(beams), W, kept.data(), longest, beamOut.data());
-        SetData(share.Keep(std::move(source), std::move(data)));
+        }
+        std::vector<const uint8_t*> runs;
+        if (share.depth > 0) runs.assign(beamOut.begin(), beamOut.end());
+        SetData(share.Keep(std::move(source), std::move(data), std::move(runs)));
     }
     // The samples go straight from the scan into the record; the caller's scratch is not needed.
     (void)scratch;

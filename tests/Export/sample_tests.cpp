@@ -338,10 +338,11 @@ TEST(S7kSnippets, DescriptorsAndBeamMajorSamples)
     EXPECT_EQ(ReadOne(r)["samples"].toArray().size(), 0);
 }
 
-// Records built inside a sharing scope are byte for byte the records built alone: the second
-// record from the same scan takes the kept data only where its runs are the same, a scan whose
-// samples change in place between scopes is read again, and shared data outlives the scope and
-// the record that made it.
+// Records built inside a sharing scope are byte for byte the records built alone: a record from
+// the same scan takes the kept data where its runs are the same, copies its runs from a record
+// whose runs hold them (later start, nearer cut), and transposes the scan where none does; a
+// scan whose samples change in place between scopes is read again; shared data outlives the
+// scope and the record that made it.
 TEST(S7kSampleDataShare, SharedRecordsEqualRecordsMadeAlone)
 {
     SonarScan scan = TestScan(9, 200, 10);
@@ -353,7 +354,7 @@ TEST(S7kSampleDataShare, SharedRecordsEqualRecordsMadeAlone)
     struct Water {
         double start, depthLimit;
     };
-    const std::vector<Water> waters = {{-1, -1}, {-1, 40}, {-1, 40}, {8, 40}, {-1, -1}};
+    const std::vector<Water> waters = {{8, 40}, {-1, 40}, {-1, 40}, {-1, -1}, {12, 40}, {8, -1}, {8, 40}};
     const auto water = [&](const Water& w) {
         std::vector<uint16_t> scratch;
         return std::make_unique<CompressedWatercolumnData>(scan, Device(), scratch, 1500.0f, &bottom, w.start,
