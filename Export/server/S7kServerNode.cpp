@@ -378,6 +378,19 @@ void S7kServerNode::_SendToAll(const RecordPtr& record)
 
 void S7kServerNode::_SendCompletePings()
 {
+    if (!m_bundle->HasCompletePing()) return;
+    // The pings' records reach each client's thread with one wake-up. A client added meanwhile is
+    // released without having been held, which does nothing.
+    struct WakeHold {
+        S7kServerNode& node;
+        explicit WakeHold(S7kServerNode& n) : node(n) { Each(&S7kListener::HoldWake); }
+        ~WakeHold() { Each(&S7kListener::ReleaseWake); }
+        void Each(void (S7kListener::*f)())
+        {
+            std::lock_guard<std::recursive_mutex> g(node.m_listenersMutex);
+            for (Entry& e : node.m_listeners) (e.listener.get()->*f)();
+        }
+    } hold(*this);
     S7kPingRecords set;
     while (m_bundle->HasCompletePing()) {
         m_bundle->TakeFront(set);
