@@ -84,7 +84,114 @@ private:
     size_t m_size;
 };
 
+// Record data that more than one record holds.
+class SharedRecordData final : public IS7kRecordData {
+public:
+    explicit SharedRecordData(std::shared_ptr<const IS7kRecordData> data) : m_data(std::move(data)) {}
+    uint32_t Size() const override { return m_data->Size(); }
+    uint64_t WriteRange(AbstractS7kStream& stream, uint64_t offset, uint64_t count) const override
+    {
+        return m_data->WriteRange(stream, offset, count);
+    }
+
+private:
+    std::shared_ptr<const IS7kRecordData> m_data;
+};
+
+// What the sample data of a record was made from: the scan object, its sample buffer and
+// header, and for 7042 the runs kept of each beam.
+struct SampleSource {
+    uint32_t recordType = 0;
+    const void* scan = nullptr;
+    const uint8_t* samples = nullptr;
+    size_t bytes = 0;
+    PingHeader header{};
+    int64_t first = 0;
+    std::vector<int64_t> counts;
+
+    bool SameScan(const SampleSource& o) const
+    {
+        return recordType == o.recordType && scan == o.scan && samples == o.samples && bytes == o.bytes &&
+               std::memcmp(&header, &o.header, sizeof header) == 0;
+    }
+    bool operator==(const SampleSource& o) const { return SameScan(o) && first == o.first && counts == o.counts; }
+    // Every beam's run of o lies in this source's run of that beam.
+    bool Covers(const SampleSource& o) const
+    {
+        if (!SameScan(o) || counts.size() != o.counts.size()) return false;
+        for (size_t b = 0; b < counts.size(); ++b)
+            if (o.counts[b] > 0 && (o.first < first || o.first + o.counts[b] > first + counts[b])) return false;
+        return true;
+    }
+};
+
+// The thread's open SampleDataShare scopes and the data kept in them.
+struct SampleDataKept {
+    struct Entry {
+        SampleSource source;
+        std::shared_ptr<const IS7kRecordData> data;
+        std::vector<const uint8_t*> runs;  // 7042: where each beam's run starts in the data
+    };
+    int depth = 0;
+    std::vector<Entry> entries;
+
+    static SampleDataKept& OfThread()
+    {
+        thread_local SampleDataKept kept;
+        return kept;
+    }
+
+    // The data kept for this source; null outside a scope or when none matches.
+    std::shared_ptr<const IS7kRecordData> Find(const SampleSource& source) const
+    {
+        if (depth == 0) return nullptr;
+        for (const Entry& e : entries)
+            if (e.source == source) return e.data;
+        return nullptr;
+    }
+
+    // A kept record of the same scan whose beam runs hold the source's runs; null when none does.
+    const Entry* Covering(const SampleSource& source) const
+    {
+        if (depth == 0) return nullptr;
+        for (const Entry& e : entries)
+            if (e.runs.size() == source.counts.size() && e.source.Covers(source)) return &e;
+        return nullptr;
+    }
+
+    // Keeps the data inside a scope (the record gets a holder of the kept data); outside one the
+    // record owns it alone.
+    std::unique_ptr<IS7kRecordData> Keep(SampleSource source, std::unique_ptr<IS7kRecordData> data,
+                                         std::vector<const uint8_t*> runs = {})
+    {
+        if (depth == 0) return data;
+        std::shared_ptr<const IS7kRecordData> shared(std::move(data));
+        entries.push_back({std::move(source), shared, std::move(runs)});
+        return std::make_unique<SharedRecordData>(std::move(shared));
+    }
+};
+
+SampleSource SourceOf(uint32_t recordType, const void* scan, const std::vector<uint8_t>& samples,
+                      const PingHeader& header)
+{
+    SampleSource s;
+    s.recordType = recordType;
+    s.scan = scan;
+    s.samples = samples.data();
+    s.bytes = samples.size();
+    s.header = header;
+    return s;
+}
+
 }  // namespace
+
+SampleDataShare::SampleDataShare() { ++SampleDataKept::OfThread().depth; }
+
+SampleDataShare::~SampleDataShare()
+{
+    SampleDataKept& kept = SampleDataKept::OfThread();
+    if (--kept.depth == 0) kept.entries.clear();
+}
 
 int StoredSampleBytes(int format) { return format == 35 ? 2 : ping_math::BytesPerSample(format); }
 
@@ -399,22 +506,45 @@ CompressedWatercolumnData::CompressedWatercolumnData(const SonarScan& scan, cons
         longest = std::max(longest, k);
     }
     CheckedRecordDataSize(total, 44);
-    auto data = std::make_unique<CompressedWatercolumnDataData>(size_t(total));
-    uint8_t* bytesOut = data->Bytes();
-    std::vector<uint8_t*> beamOut(static_cast<size_t>(beams));
-    size_t pos = 0;
-    for (int b = 0; b < beams; ++b) {
-        const uint16_t num = uint16_t(b);
-        const uint32_t k = uint32_t(kept[size_t(b)]);
-        std::memcpy(bytesOut + pos, &num, 2);
-        std::memcpy(bytesOut + pos + 2, &k, 4);
-        beamOut[size_t(b)] = bytesOut + pos + 6;
-        pos += 6 + 2 * size_t(k);
+    // The data is the beams' runs [W, W + kept[b]) of the scan's samples, each behind its beam
+    // number and count.
+    SampleDataKept& share = SampleDataKept::OfThread();
+    SampleSource source;
+    if (share.depth > 0) {
+        source = SourceOf(kRecordType, &scan, scan.GetSamples(), p);
+        source.first = W;
+        source.counts = kept;
+    }
+    if (std::shared_ptr<const IS7kRecordData> same = share.Find(source)) {
+        SetData(std::make_unique<SharedRecordData>(std::move(same)));
+    } else {
+        auto data = std::make_unique<CompressedWatercolumnDataData>(size_t(total));
+        uint8_t* bytesOut = data->Bytes();
+        std::vector<uint8_t*> beamOut(static_cast<size_t>(beams));
+        size_t pos = 0;
+        for (int b = 0; b < beams; ++b) {
+            const uint16_t num = uint16_t(b);
+            const uint32_t k = uint32_t(kept[size_t(b)]);
+            std::memcpy(bytesOut + pos, &num, 2);
+            std::memcpy(bytesOut + pos + 2, &k, 4);
+            beamOut[size_t(b)] = bytesOut + pos + 6;
+            pos += 6 + 2 * size_t(k);
+        }
+        if (const SampleDataKept::Entry* wider = samplesUsable ? share.Covering(source) : nullptr) {
+            // The runs are parts of runs already in beam order.
+            for (int b = 0; b < beams; ++b)
+                if (const int64_t k = kept[size_t(b)])
+                    std::memcpy(beamOut[size_t(b)], wider->runs[size_t(b)] + 2 * size_t(W - wider->source.first),
+                                2 * size_t(k));
+        } else if (samplesUsable) {
+            TransposeBeams(scan.GetSamples().data(), size_t(beams), W, kept.data(), longest, beamOut.data());
+        }
+        std::vector<const uint8_t*> runs;
+        if (share.depth > 0) runs.assign(beamOut.begin(), beamOut.end());
+        SetData(share.Keep(std::move(source), std::move(data), std::move(runs)));
     }
     // The samples go straight from the scan into the record; the caller's scratch is not needed.
     (void)scratch;
-    if (samplesUsable)
-        TransposeBeams(scan.GetSamples().data(), size_t(beams), W, kept.data(), longest, beamOut.data());
 
     std::vector<uint8_t> th = PingTypeHeader(44, device, p);
     PutAt<uint16_t>(th, 14, uint16_t(beams));
@@ -424,7 +554,6 @@ CompressedWatercolumnData::CompressedWatercolumnData(const SonarScan& scan, cons
     PutAt<uint32_t>(th, 28, uint32_t(F));
     PutAt<float>(th, 32, p.sample_rate);
     SetTypeHeader(std::move(th));
-    SetData(std::move(data));
     UpdateSize();
 }
 
@@ -525,22 +654,30 @@ SnippetData::SnippetData(const SnippetScan& scan, const S7kDeviceInfo& device)
     std::vector<uint8_t> desc = SnippetDescriptors(scan, "Snippet scan");
     SetFrameFields(BandTime(p.ping_time, p.flags), kRecordType, device.device_id, device.system_enumerator);
     const uint64_t n = uint64_t(p.beam_count), L = uint64_t(p.sample_count);
-    std::unique_ptr<SnippetDataData> data;
     const int bytes = StoredSampleBytes(p.sample_format);
     if (bytes == 2) {
         CheckBuffer(scan.GetSamples().size(), n * L * 2, "Snippet scan");
         CheckedRecordDataSize(14 * n + 2 * n * L, 46);
-        data = std::make_unique<SnippetDataData>(std::move(desc), size_t(n * L));
-        // Every sample of every beam is written (no-op for an empty scan).
-        Transpose16(scan.GetSamples().data(), int(L), int(n), data->Samples());
+        // The data (descriptors and samples) comes from the scan alone.
+        SampleDataKept& share = SampleDataKept::OfThread();
+        SampleSource source;
+        if (share.depth > 0)
+            source = SourceOf(kRecordType, &scan, scan.GetSamples(), p);
+        if (std::shared_ptr<const IS7kRecordData> same = share.Find(source)) {
+            SetData(std::make_unique<SharedRecordData>(std::move(same)));
+        } else {
+            auto data = std::make_unique<SnippetDataData>(std::move(desc), size_t(n * L));
+            // Every sample of every beam is written (no-op for an empty scan).
+            Transpose16(scan.GetSamples().data(), int(L), int(n), data->Samples());
+            SetData(share.Keep(std::move(source), std::move(data)));
+        }
     } else {
         snippetLogger.error("Error when creating S7k Snippet Data Data: Can't export data with Bytes depth %d", bytes);
-        data = std::make_unique<SnippetDataData>(std::move(desc), 0);
+        SetData(std::make_unique<SnippetDataData>(std::move(desc), 0));
     }
     std::vector<uint8_t> th = PingTypeHeader(46, device, p);
     PutAt<uint16_t>(th, 14, uint16_t(n));
     SetTypeHeader(std::move(th));
-    SetData(std::move(data));
     UpdateSize();
 }
 

@@ -21,6 +21,19 @@ namespace S7kDataDefinitions {
 // Bytes of one stored sample of a water-column or snippet record (format-35 magnitudes: 2).
 int StoredSampleBytes(int sampleFormat);
 
+// While one is alive on a thread, the 7042 and 7028 records built on that thread keep their
+// sample data, and a record built again meanwhile from the same scan object with the same beam
+// runs shares that data instead of transposing the samples again. The scans seen must stay
+// alive and unchanged until the outermost one ends (a node holding its packet while it hands
+// it on). Scopes nest; the kept data is let go when the outermost ends.
+class SampleDataShare {
+public:
+    SampleDataShare();
+    ~SampleDataShare();
+    SampleDataShare(const SampleDataShare&) = delete;
+    SampleDataShare& operator=(const SampleDataShare&) = delete;
+};
+
 class BeamformedData : public DataRecordFrame {
 public:
     static constexpr uint32_t kRecordType = 7018;

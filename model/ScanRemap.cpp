@@ -209,11 +209,12 @@ bool Remap(const uint16_t* src, uint16_t* dst, int srcBeams, int srcSamples, int
 }  // namespace
 
 void ZeroUnmappedPoints(uint16_t* dst, int srcBeams, int srcSamples, int dstBeams, int dstSamples,
-                        const ScanRemapWorkspace& ws) {
+                        const ScanRemapWorkspace& ws, int zeroFromRow) {
     if (dstBeams <= 0 || dstSamples <= 0) return;
     const size_t width = size_t(dstBeams);
+    const size_t rows = size_t(std::clamp(zeroFromRow, 0, dstSamples));
     if (srcBeams <= 0 || srcSamples <= 0 || ws.beam_map.size() != width || ws.sample_map.size() != size_t(dstSamples)) {
-        std::fill(dst, dst + width * size_t(dstSamples), uint16_t(0));
+        std::fill(dst, dst + width * rows, uint16_t(0));
         return;
     }
     // The same tests as the remap's.
@@ -224,7 +225,7 @@ void ZeroUnmappedPoints(uint16_t* dst, int srcBeams, int srcSamples, int dstBeam
         const float x = ws.beam_map[j];
         if (!(x >= 0.0f && x <= maxX)) outside.push_back(j);
     }
-    for (size_t i = 0; i < size_t(dstSamples); ++i) {
+    for (size_t i = 0; i < rows; ++i) {
         uint16_t* row = dst + i * width;
         const float y = ws.sample_map[i];
         if (!(y >= 0.0f && y <= maxY)) {

@@ -15,9 +15,10 @@ struct ScanRemapWorkspace {
 bool RemapScanLinear(const uint16_t* src, uint16_t* dst, int srcBeams, int srcSamples, int dstBeams,
                      int dstSamples, ScanRemapWorkspace& ws);
 // Zeroes the dstBeams x dstSamples points that either remap leaves as they are: rows and columns
-// whose map lies outside the source, every point when the sizes do not fit the maps.
+// whose map lies outside the source, every point when the sizes do not fit the maps. Rows from
+// zeroFromRow on are zero already (a buffer grown by a zero fill) and are left alone.
 void ZeroUnmappedPoints(uint16_t* dst, int srcBeams, int srcSamples, int dstBeams, int dstSamples,
-                        const ScanRemapWorkspace& ws);
+                        const ScanRemapWorkspace& ws, int zeroFromRow = INT32_MAX);
 // The same with nearest-neighbour lookup (integer beam map, sample map 0 .. K-1 for a plain copy).
 bool RemapScanNearest(const uint16_t* src, uint16_t* dst, int srcBeams, int srcSamples, int dstBeams,
                       int dstSamples, ScanRemapWorkspace& ws);

@@ -209,8 +209,11 @@ void AdaptWCNode::_AdaptScan(const SCAN_PACKET& packet, const std::vector<float>
     // rest written, so only a buffer that grows is filled first.
     const size_t bytes = size_t(M) * size_t(count) * 2;
     if (samples.size() != bytes) samples.swap(m_spareSamples);
+    // The rows wholly in what the resize adds are zero already.
+    const size_t rowBytes = size_t(M) * 2, kept = samples.size();
+    const int zeroFromRow = kept >= bytes ? count : int((kept + rowBytes - 1) / rowBytes);
     samples.resize(bytes);
-    ZeroUnmappedPoints(reinterpret_cast<uint16_t*>(samples.data()), N, n, M, count, m_wcRemap);
+    ZeroUnmappedPoints(reinterpret_cast<uint16_t*>(samples.data()), N, n, M, count, m_wcRemap, zeroFromRow);
     if (count > 0 && n > 0)
         RemapScanLinear(reinterpret_cast<const uint16_t*>(s.samples.data()), reinterpret_cast<uint16_t*>(samples.data()),
                         N, n, M, count, m_wcRemap);

@@ -119,7 +119,10 @@ void S7kConvertTo32f::_ProcessSnippet(const SNIPPET_PACKET& packet) {
                 *bs.scan = *source.GetScan();
             else
                 bs.scan = std::make_shared<SnippetScan>(*source.GetScan());
-            bs.samples.assign(source.GetSamples().begin(), source.GetSamples().end());
+            // The floats again from the copy's integers: half the bytes read of copying the floats.
+            const SnippetScan& scan = *bs.scan;
+            bs.samples = Convert(std::move(bs.samples), scan.samples, scan.header.ping.beam_count,
+                                 scan.header.ping.sample_count, scan.StoredBytesPerSample(), "snippets");
         }))
         return;
     SendToOutputs(m_snippet32f);

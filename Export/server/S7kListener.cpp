@@ -418,9 +418,32 @@ void S7kListener::_Enqueue(const RecordPtr& record)
         std::lock_guard<std::mutex> g(m_incomingMutex);
         first = m_incoming.empty();
         m_incoming.push_back(record);
+        if (first && m_holdWake) {
+            m_wakeHeld = true;
+            first = false;
+        }
     }
-    // A call already on its way takes this record too: the thread is woken once for them all.
+    // A call already on its way (or owed) takes this record too: the thread is woken once for them all.
     if (first)
+        QMetaObject::invokeMethod(this, [this] { _TakeIncoming(); }, Qt::QueuedConnection);
+}
+
+void S7kListener::HoldWake()
+{
+    std::lock_guard<std::mutex> g(m_incomingMutex);
+    m_holdWake = true;
+}
+
+void S7kListener::ReleaseWake()
+{
+    bool wake;
+    {
+        std::lock_guard<std::mutex> g(m_incomingMutex);
+        m_holdWake = false;
+        wake = m_wakeHeld;
+        m_wakeHeld = false;
+    }
+    if (wake)
         QMetaObject::invokeMethod(this, [this] { _TakeIncoming(); }, Qt::QueuedConnection);
 }
 

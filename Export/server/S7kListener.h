@@ -54,6 +54,10 @@ public:
     // Queues the record when its type is in the subscription set; drops it otherwise.
     void SendRecord(const RecordPtr& record);
     void SetSonarSettingsRecord(const std::shared_ptr<S7kDataDefinitions::RemoteControlSonarSettings>& record);
+    // Between the two, records handed in from other threads wait without waking the listener's
+    // thread; ReleaseWake wakes it once for all of them.
+    void HoldWake();
+    void ReleaseWake();
     int GetSocketDescriptor() const { return m_descriptor; }
     // False when the listener's thread could not be started: the descriptor was never adopted.
     bool IsStarted() const { return m_started; }
@@ -104,6 +108,8 @@ private:
     // Records from other threads not yet taken; one queued call takes all of them.
     std::vector<RecordPtr> m_incoming;
     std::mutex m_incomingMutex;
+    bool m_holdWake = false;  // under m_incomingMutex, as the next
+    bool m_wakeHeld = false;  // records came in while held: the wake-up is owed
     mutable std::recursive_mutex m_queueMutex;
     QThread* m_thread;
     QByteArray m_received;

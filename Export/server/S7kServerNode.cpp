@@ -378,6 +378,19 @@ void S7kServerNode::_SendToAll(const RecordPtr& record)
 
 void S7kServerNode::_SendCompletePings()
 {
+    if (!m_bundle->HasCompletePing()) return;
+    // The pings' records reach each client's thread with one wake-up. A client added meanwhile is
+    // released without having been held, which does nothing.
+    struct WakeHold {
+        S7kServerNode& node;
+        explicit WakeHold(S7kServerNode& n) : node(n) { Each(&S7kListener::HoldWake); }
+        ~WakeHold() { Each(&S7kListener::ReleaseWake); }
+        void Each(void (S7kListener::*f)())
+        {
+            std::lock_guard<std::recursive_mutex> g(node.m_listenersMutex);
+            for (Entry& e : node.m_listeners) (e.listener.get()->*f)();
+        }
+    } hold(*this);
     S7kPingRecords set;
     while (m_bundle->HasCompletePing()) {
         m_bundle->TakeFront(set);
@@ -471,6 +484,9 @@ void S7kServerNode::_ProcessBathy(const BATHY_PACKET& packet)
 
 void S7kServerNode::_ProcessScan(const SCAN_PACKET& packet)
 {
+    // The export node behind builds its 7042 from the same scan: it shares the record data
+    // while this packet is held here.
+    const SampleDataShare share;
     {
         std::lock_guard<std::recursive_mutex> g(m_bundleMutex);
         const std::shared_ptr<const SonarScan> scan = packet ? packet->GetData() : nullptr;
@@ -509,6 +525,7 @@ void S7kServerNode::_ProcessSideScan(const SIDESCAN_PACKET& packet)
 
 void S7kServerNode::_ProcessSnippet(const SNIPPET_PACKET& packet)
 {
+    const SampleDataShare share;  // the 7028 data, as for the water column
     {
         std::lock_guard<std::recursive_mutex> g(m_bundleMutex);
         const std::shared_ptr<const SnippetScan> snip = packet ? packet->GetData() : nullptr;

@@ -1,5 +1,5 @@
 // 7k record building and writing in MB/s of sample bytes: 7042 (512 beams x 5200 samples, with
-// and without the cut behind the bottom), 7018, and WriteFragmented of a 2.7 MB record into a
+// and without the cut behind the bottom; for two sinks, built apart and shared), 7018, and WriteFragmented of a 2.7 MB record into a
 // null sink, beside cv::transpose of the same 16-bit matrix and a memcpy of the same bytes.
 // The ratios to the baselines are printed at the end.
 
@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 
 using namespace S7kDataDefinitions;
@@ -115,6 +116,25 @@ void BM_Write7042(benchmark::State& state)
     Rate(state, kBytes);
 }
 
+// The ping's 7042 for the 7k server (whole range) and for the recording (from 1 m on), both cut
+// behind the bottom and written: built apart (0) or in one sharing scope (1).
+void BM_Write7042TwoSinks(benchmark::State& state)
+{
+    const bool shared = state.range(0) != 0;
+    std::vector<uint16_t> scratch;
+    NullSink sink;
+    S7kDeviceInfo device;
+    for (auto _ : state) {
+        std::unique_ptr<SampleDataShare> share;
+        if (shared) share = std::make_unique<SampleDataShare>();
+        CompressedWatercolumnData server(Scan(), device, scratch, 78125.0f, &Bottom(), -1, -1);
+        CompressedWatercolumnData recording(Scan(), device, scratch, 78125.0f, &Bottom(), 1.0, -1);
+        benchmark::DoNotOptimize(WriteRecord(sink, server));
+        benchmark::DoNotOptimize(WriteRecord(sink, recording));
+    }
+    Rate(state, kBytes);
+}
+
 void BM_Write7018(benchmark::State& state)
 {
     NullSink sink;
@@ -143,6 +163,7 @@ void BM_WriteFragmented(benchmark::State& state)
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CvTranspose)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Write7042)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Write7042TwoSinks)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Write7018)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WriteFragmented)->Unit(benchmark::kMicrosecond);
 
@@ -158,7 +179,7 @@ int main(int argc, char** argv)
     std::printf("BM_WriteFragmented   %8.2f us a record of %.0f bytes (packet headers and flushes only)\n",
                 reporter.RealSeconds("BM_WriteFragmented") * 1e6, reporter.Counter("BM_WriteFragmented", "record bytes"));
     const double copy = g_rate["BM_Memcpy"], transpose = g_rate["BM_CvTranspose"];
-    for (const char* name : {"BM_Write7042/0", "BM_Write7042/1", "BM_Write7018"}) {
+    for (const char* name : {"BM_Write7042/0", "BM_Write7042/1", "BM_Write7042TwoSinks/0", "BM_Write7042TwoSinks/1", "BM_Write7018"}) {
         const double r = g_rate[name];
         if (r > 0 && copy > 0 && transpose > 0)
             std::printf("%-20s %8.1f MB/s, cv::transpose %.1f MB/s, memcpy %.1f MB/s: %.2fx the cv::transpose time, "

@@ -337,3 +337,53 @@ TEST(S7kSnippets, DescriptorsAndBeamMajorSamples)
     EXPECT_EQ(log.Count("Error when creating S7k Snippet Data Data: Can't export data with Bytes depth 1"), 1u);
     EXPECT_EQ(ReadOne(r)["samples"].toArray().size(), 0);
 }
+
+// Records built inside a sharing scope are byte for byte the records built alone: a record from
+// the same scan takes the kept data where its runs are the same, copies its runs from a record
+// whose runs hold them (later start, nearer cut), and transposes the scan where none does; a
+// scan whose samples change in place between scopes is read again; shared data outlives the
+// scope and the record that made it.
+TEST(S7kSampleDataShare, SharedRecordsEqualRecordsMadeAlone)
+{
+    SonarScan scan = TestScan(9, 200, 10);
+    scan.header.ping.sample_rate = 1500.0f;
+    scan.header.ping.sound_velocity = 1500.0f;
+    scan.beam_angles = {-0.6f, -0.45f, -0.3f, -0.15f, 0.0f, 0.15f, 0.3f, 0.45f, 0.6f};
+    const BathyPoints bottom = FlatBottom();
+    SnippetScan snip = TestSnippets(9, 12);
+    struct Water {
+        double start, depthLimit;
+    };
+    const std::vector<Water> waters = {{8, 40}, {-1, 40}, {-1, 40}, {-1, -1}, {12, 40}, {8, -1}, {8, 40}};
+    const auto water = [&](const Water& w) {
+        std::vector<uint16_t> scratch;
+        return std::make_unique<CompressedWatercolumnData>(scan, Device(), scratch, 1500.0f, &bottom, w.start,
+                                                           w.depthLimit);
+    };
+    const auto expectAlone = [&](const char* round) {
+        std::vector<std::string> alone;
+        for (const Water& w : waters) alone.push_back(Serialise(*water(w)));
+        const std::string snipAlone = Serialise(SnippetData(snip, Device()));
+
+        std::vector<std::unique_ptr<DataRecordFrame>> records;
+        {
+            const SampleDataShare outer;
+            for (size_t k = 0; k < waters.size(); ++k) {
+                const SampleDataShare inner;  // nested scopes keep the outer one's data
+                records.push_back(water(waters[k]));
+            }
+            records.push_back(std::make_unique<SnippetData>(snip, Device()));
+            records.push_back(std::make_unique<SnippetData>(snip, Device()));
+        }
+        records.erase(records.begin());  // the first record's data stays with the others
+        for (size_t k = 1; k < waters.size(); ++k)
+            EXPECT_TRUE(Serialise(*records[k - 1]) == alone[k]) << round << ": water column " << k;
+        EXPECT_TRUE(Serialise(*records[waters.size() - 1]) == snipAlone) << round << ": first snippets";
+        EXPECT_TRUE(Serialise(*records[waters.size()]) == snipAlone) << round << ": second snippets";
+    };
+    expectAlone("first");
+    // The same objects with new samples in the same buffers.
+    for (size_t i = 0; i < scan.samples.size(); ++i) scan.samples[i] = uint8_t(scan.samples[i] * 7 + 3);
+    for (size_t i = 0; i < snip.samples.size(); ++i) snip.samples[i] = uint8_t(snip.samples[i] * 5 + 1);
+    expectAlone("changed in place");
+}

@@ -168,6 +168,18 @@ TEST(ScanRemap, ZeroingTheUnmappedPointsIsZeroingAllFirst)
             else
                 RemapScanLinear(src.data(), reused.data(), beams, samples, 9, 15, ws);
             EXPECT_EQ(reused, zeroed) << c.what << (nearest ? ", nearest" : ", linear");
+            // A buffer whose last rows are zero already: only the rows before them are touched.
+            for (const int zeroFrom : {0, 6, 15}) {
+                std::vector<uint16_t> grown(zeroed.size(), 0xBEEF);
+                std::fill(grown.begin() + 9 * zeroFrom, grown.end(), uint16_t(0));
+                ZeroUnmappedPoints(grown.data(), beams, samples, 9, 15, ws, zeroFrom);
+                if (nearest)
+                    RemapScanNearest(src.data(), grown.data(), beams, samples, 9, 15, ws);
+                else
+                    RemapScanLinear(src.data(), grown.data(), beams, samples, 9, 15, ws);
+                EXPECT_EQ(grown, zeroed) << c.what << (nearest ? ", nearest" : ", linear") << ", zero from row "
+                                         << zeroFrom;
+            }
         }
     }
     // Sizes that do not fit the maps: everything zero.

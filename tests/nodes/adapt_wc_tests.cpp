@@ -224,7 +224,8 @@ TEST(AdaptWC, AlternatingSizesGiveWhatAFreshNodeGives) {
     };
     const struct {
         int source, sidescan;
-    } pings[] = {{60, 70}, {40, 30}, {60, 70}, {40, 30}, {30, 70}, {60, 20}, {40, 30}, {30, 70}};
+    } pings[] = {{60, 70}, {40, 30}, {60, 70}, {40, 30}, {30, 70}, {60, 20}, {40, 30}, {30, 70},
+                 {60, 60}, {60, 50}, {30, 65}, {30, 70}};
     AdaptWCNode node;
     node.SetRequirements(Demands(1, 1, 1, 0));
     Sink sink;

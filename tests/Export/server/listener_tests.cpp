@@ -399,6 +399,41 @@ TEST(S7kListener, RecordsFromOtherThreadsKeepTheirOrder)
     EXPECT_EQ(next[1], (1u << 20) + kEach);
 }
 
+// Records handed in between HoldWake and ReleaseWake are all written after the release, in
+// order, with those handed in after it; holds with nothing handed in and releases without a
+// hold leave nothing owed.
+TEST(S7kListener, HeldRecordsAreWrittenAfterTheRelease)
+{
+    Connection c(1);
+    ASSERT_TRUE(WaitFor([&] { return c.listener->GetSubscriptions().size() == 3; }));
+    const struct {
+        bool hold;
+        uint32_t whileHeld, afterRelease;
+    } rounds[] = {{true, 10, 0}, {true, 1, 5}, {true, 0, 0}, {false, 4, 0}, {true, 0, 3}, {true, 200, 2}};
+    uint32_t ticket = 0;
+    const auto send = [&](uint32_t n) {
+        std::thread([&c, &ticket, n] {
+            for (uint32_t i = 0; i < n; ++i) {
+                RemoteControlRequest req;
+                req.ticket = ticket++;
+                c.listener->SendRecord(std::make_shared<RemoteControlAcknowledge>(req, S7kDeviceInfo()));
+            }
+        }).join();
+    };
+    for (const auto& r : rounds) {
+        if (r.hold) c.listener->HoldWake();
+        send(r.whileHeld);
+        c.listener->ReleaseWake();
+        send(r.afterRelease);
+        ASSERT_TRUE(c.WaitForFrames(ticket, 60000) || (ADD_FAILURE() << c.frames.size() << " of " << ticket, false));
+    }
+    ASSERT_EQ(c.frames.size(), size_t(ticket));
+    for (uint32_t i = 0; i < ticket; ++i) {
+        ASSERT_EQ(c.frames[i].type, 7501u);
+        ASSERT_EQ(GetAt<uint32_t>(c.frames[i].bytes, 36 + 64), i);
+    }
+}
+
 TEST(S7kListener, DescriptorThatCannotBeAdoptedCloses)
 {
     EnsureApp();
