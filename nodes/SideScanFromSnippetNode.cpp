@@ -60,16 +60,19 @@ void SideScanFromSnippetNode::_ProcessSystemState(const STATE_PACKET& packet) {
 
 void SideScanFromSnippetNode::_ProcessBathy(const BATHY_PACKET& packet) {
     if (m_active && packet && packet->GetData()) {
-        m_buffer.StoreBathy(std::static_pointer_cast<BathyPointsPacket>(packet->Clone()));
+        // The packet itself serves a line made now; a clone is kept only when it waits.
+        m_buffer.StoreBathy(packet);
         _Drain();
+        m_buffer.KeepCloneOf(packet);
     }
     SendToOutputs(packet);
 }
 
 void SideScanFromSnippetNode::_ProcessSnippet(const SNIPPET_PACKET& packet) {
     if (m_active && packet && packet->GetData()) {
-        m_buffer.StoreSnippet(std::static_pointer_cast<SnippetScanPacket>(packet->Clone()));
+        m_buffer.StoreSnippet(packet);
         _Drain();
+        m_buffer.KeepCloneOf(packet);
     }
     SendToOutputs(packet);
 }

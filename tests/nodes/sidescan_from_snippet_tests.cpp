@@ -222,3 +222,37 @@ TEST(SideScanFromSnippet, LineIsTheLargestOfEveryWindowOverManyBeams) {
         }
     }
 }
+
+TEST(SideScanFromSnippet, AWaitingRecordIsKeptAsItCameWhateverIsDoneToItLater) {
+    // The record that comes first waits for the other; nodes after this one change both in place
+    // as they pass (as the beam pattern correction does). The line is that of the records as
+    // they came, whichever waited.
+    const std::vector<Beam> beams = {{-0.2f, 10, 11, 3, {1, 2}}, {-0.1f, 11, 12, 3, {5, 1}}, {0.1f, 10, 11, 3, {7, 8}}};
+    const std::vector<uint16_t> expected = ReferenceLine(beams, true, 0.0f);
+    for (const bool bathyFirst : {true, false}) {
+        SideScanFromSnippetNode node(true);
+        Sink sink;
+        sink.onPacket = [](const std::shared_ptr<ZELKPacket>& p) {
+            if (p->GetType() == SnippetScanType) {
+                auto& s = *std::static_pointer_cast<SnippetScanPacket>(p)->GetData();
+                std::fill(s.samples.begin(), s.samples.end(), uint8_t(0x77));
+            } else if (p->GetType() == BathyPointsType) {
+                for (BathyPoint& b : std::static_pointer_cast<BathyPointsPacket>(p)->GetData()->points[0]) b.quality = 0;
+            }
+        };
+        node.AddOutput(&sink);
+        auto ping = Ping(beams);
+        if (bathyFirst) {
+            node.ProcessPacket(ping.second);
+            node.ProcessPacket(ping.first);
+        } else {
+            node.ProcessPacket(ping.first);
+            node.ProcessPacket(ping.second);
+        }
+        const auto line = Line(sink);
+        ASSERT_TRUE(line) << "bathymetry first " << bathyFirst;
+        ASSERT_EQ(line->samples.size(), expected.size() * 2) << "bathymetry first " << bathyFirst;
+        EXPECT_EQ(std::memcmp(line->samples.data(), expected.data(), line->samples.size()), 0)
+            << "bathymetry first " << bathyFirst;
+    }
+}
