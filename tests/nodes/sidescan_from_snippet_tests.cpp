@@ -256,3 +256,46 @@ TEST(SideScanFromSnippet, AWaitingRecordIsKeptAsItCameWhateverIsDoneToItLater) {
             << "bathymetry first " << bathyFirst;
     }
 }
+
+TEST(SideScanFromSnippet, LineIsTheLargestOfEveryWindowForEveryWindowLength) {
+    // Window lengths around the 8 rows and beam counts around the 8 beams the node may take
+    // together, windows that end at the line's end on either side, cut ones and overlapping ones.
+    uint32_t seed = 777;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (const int window : {1, 7, 8, 9, 16, 23, 64}) {
+        for (const int count : {1, 7, 8, 9, 17, 100}) {
+            std::vector<Beam> beams;
+            for (int j = 0; j < count; ++j) {
+                Beam b;
+                b.angle = -1.0f + 2.0f * float(j) / float(count);
+                b.start = uint16_t(300 + next() % 24);
+                b.detection = next() % 9 == 0 ? 9000 : b.start + 3;
+                b.quality = next() % 7 == 0 ? 0 : 3;
+                for (int i = 0; i < window; ++i) b.window.push_back(uint16_t(next()));
+                beams.push_back(b);
+            }
+            for (const bool matched : {true, false}) {
+                SideScanFromSnippetNode node(true);
+                Sink sink;
+                node.AddOutput(&sink);
+                auto ping = Ping(beams, 2, matched);
+                node.ProcessPacket(ping.second);
+                node.ProcessPacket(ping.first);
+                const std::vector<uint16_t> expected = ReferenceLine(beams, matched, 0.0f);
+                const auto line = Line(sink);
+                const std::string what = std::to_string(count) + " beams of " + std::to_string(window) +
+                                         " samples, matched " + std::to_string(matched);
+                if (expected.empty()) {
+                    EXPECT_FALSE(line) << what;
+                    continue;
+                }
+                ASSERT_TRUE(line) << what;
+                ASSERT_EQ(line->samples.size(), expected.size() * 2) << what;
+                EXPECT_EQ(std::memcmp(line->samples.data(), expected.data(), line->samples.size()), 0) << what;
+            }
+        }
+    }
+}
