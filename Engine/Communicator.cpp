@@ -328,7 +328,11 @@ void Communicator::_ReadData(Link link) {
     QTcpSocket* socket = m_sockets[link];
     if (!socket) return;
     try {
-        const QByteArray data = socket->readAll();
+        // What is buffered, in one allocation and one copy (readAll grows its array and copies
+        // it again).
+        const qint64 available = socket->bytesAvailable();
+        if (available <= 0) return;
+        const QByteArray data = socket->read(available);
         if (data.isEmpty()) return;
         switch (link) {
             case Bathy: emit SonarBathyData(data); break;

@@ -1,5 +1,6 @@
 #include "imaging/ImagePresenter.h"
 
+#include "imaging/ByteScan.h"
 #include "imaging/VectorForm.h"
 
 #include "model/BathyPoints.h"
@@ -411,29 +412,6 @@ MotionProcessPresenter::MotionProcessPresenter() : m_colours(256, 0u) {
 
 MotionProcessPresenter::~MotionProcessPresenter() = default;
 
-namespace {
-
-// True when none of the n bytes is set; stops at the first block holding a set byte.
-bool AllZero(const uint8_t* p, size_t n) {
-    size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    for (; i + 128 <= n; i += 128) {
-        const __m128i* v = reinterpret_cast<const __m128i*>(p + i);
-        const __m128i a = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(v), _mm_loadu_si128(v + 1)),
-                                       _mm_or_si128(_mm_loadu_si128(v + 2), _mm_loadu_si128(v + 3)));
-        const __m128i b = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(v + 4), _mm_loadu_si128(v + 5)),
-                                       _mm_or_si128(_mm_loadu_si128(v + 6), _mm_loadu_si128(v + 7)));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(a, b), zero)) != 0xFFFF) return false;
-    }
-#endif
-    for (; i < n; ++i)
-        if (p[i]) return false;
-    return true;
-}
-
-}  // namespace
-
 const QImage& MotionProcessPresenter::_Empty(int w, int h) {
     if (m_empty.width() != w || m_empty.height() != h) {
         QImage image(w, h, QImage::Format_Indexed8);
@@ -478,7 +456,7 @@ void MotionProcessPresenter::_ProcessScan(const SCAN_PACKET& packet) {
     const QImage* empty = nullptr;
     QImage* target = nullptr;
     try {
-        if (AllZero(mask, size_t(w) * size_t(h)))
+        if (!byte_scan::AnyNonZero(mask, size_t(w) * size_t(h)))
             empty = &_Empty(w, h);
         else
             target = &_Target(w, h);

@@ -1,5 +1,6 @@
 #include "imaging/LeakageDetectionNode.h"
 
+#include "imaging/ByteScan.h"
 #include "imaging/CoordinateConverter.h"
 #include "imaging/LeakageDetectionMessengers.h"
 #include "imaging/Serial2.h"
@@ -88,27 +89,8 @@ __attribute__((target("avx2"))) int CoolAndHeatAvx2(const uint8_t* m, uint8_t* h
 }
 #endif
 
-// Whether a byte of the n at p has a bit of mask set: 64 bytes a step, stopping at the first.
-bool AnyByteHas(const uint8_t* p, int n, uint64_t mask) {
-    int i = 0;
-    for (; i + 64 <= n; i += 64) {
-        uint64_t w[8];
-        std::memcpy(w, p + i, sizeof(w));
-        if (((w[0] | w[1]) | (w[2] | w[3]) | ((w[4] | w[5]) | (w[6] | w[7]))) & mask) return true;
-    }
-    uint64_t any = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t v;
-        std::memcpy(&v, p + i, 8);
-        any |= v;
-    }
-    for (; i < n; ++i) any |= p[i];
-    return (any & mask) != 0;
-}
-
-// Motion above 1: a bit above the lowest in some byte.
-bool AnyAbove1(const uint8_t* p, int n) { return AnyByteHas(p, n, 0xFEFEFEFEFEFEFEFEull); }
-bool AnyNonZero(const uint8_t* p, int n) { return AnyByteHas(p, n, ~uint64_t(0)); }
+using byte_scan::AnyAbove1;
+using byte_scan::AnyNonZero;
 
 // heat = saturate(saturate(heat - cooling) + (motion > 1 ? heating : 0)), pixel by pixel in one
 // pass: what thresholding the motion image and subtracting and adding whole images give. The
@@ -132,7 +114,7 @@ cv::Rect CoolAndHeat(const cv::Mat& motion, cv::Mat& heat, uint8_t cooling, uint
         const uint8_t* m = motion.ptr<uint8_t>(r);
         uint8_t* h = heat.ptr<uint8_t>(r);
         // A cold row without motion above 1 (no byte with a bit above the lowest) stays cold.
-        if (!warmRows[size_t(r)] && (!heating || !AnyAbove1(m, columns))) continue;
+        if (!warmRows[size_t(r)] && (!heating || !AnyAbove1(m, size_t(columns)))) continue;
         int first = columns, last = -1;
         int c = 0;
 #if defined(__x86_64__)
@@ -167,7 +149,7 @@ cv::Rect CoolAndHeat(const cv::Mat& motion, cv::Mat& heat, uint8_t cooling, uint
                 last = c;
             }
         }
-        warmRows[size_t(r)] = AnyNonZero(h, columns);
+        warmRows[size_t(r)] = AnyNonZero(h, size_t(columns));
         if (last >= 0) {
             top = std::min(top, r);
             bottom = r;

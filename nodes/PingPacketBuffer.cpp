@@ -38,6 +38,31 @@ void PingPacketBuffer::StoreSideScan(const SIDESCAN_PACKET& packet) {
     }
 }
 
+namespace {
+template <typename Packet>
+void ReplaceByClone(Packet& held, const Packet& packet) {
+    if (!packet || held != packet) return;
+    try {
+        held = std::static_pointer_cast<typename Packet::element_type>(packet->Clone());
+    } catch (...) {
+        held = nullptr;  // never the packet itself, which may change from now on
+        throw;
+    }
+}
+}  // namespace
+
+void PingPacketBuffer::KeepCloneOf(const BATHY_PACKET& packet) {
+    if (!packet || !packet->GetData()) return;
+    const auto it = m_entries.find(packet->GetData()->GetPingKey());
+    if (it != m_entries.end()) ReplaceByClone(it->second.bathy, packet);
+}
+
+void PingPacketBuffer::KeepCloneOf(const SNIPPET_PACKET& packet) {
+    if (!packet || !packet->GetData()) return;
+    const auto it = m_entries.find(packet->GetData()->GetPingKey());
+    if (it != m_entries.end()) ReplaceByClone(it->second.snippets, packet);
+}
+
 bool PingPacketBuffer::_Complete(const PingPackets& p) const {
     const int32_t* v = m_requirements.values;
     return (!v[0] || p.bathy) && (!v[1] || p.scan) && (!v[2] || p.sidescan) && (!v[3] || p.snippets);

@@ -39,6 +39,10 @@ public:
     void StoreScan(const SCAN_PACKET& packet);
     void StoreSnippet(const SNIPPET_PACKET& packet);
     void StoreSideScan(const SIDESCAN_PACKET& packet);
+    // Puts a clone in place of a packet stored before, if it is still held for its ping: the
+    // buffer then keeps the record as it is now, whatever is done to the packet later.
+    void KeepCloneOf(const BATHY_PACKET& packet);
+    void KeepCloneOf(const SNIPPET_PACKET& packet);
 
     // The next ping to emit, if any: the first entry once any entry is complete, aged past 10 s
     // or more than ten are held.

@@ -7,6 +7,10 @@
 
 #include <log4cpp/Category.hh>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -25,6 +29,70 @@ int HeadIdOf(const std::string& sonarId) {
     if (hash == std::string::npos) return -1;
     return std::atoi(sonarId.c_str() + hash + 1);
 }
+
+// Lays the windows of beams [j0, j1) onto the line: pairs[first[j] + 2 i] = max(itself, sample i
+// of beam j) for i below taken[j]; the samples are sample-major, beams to a row. A block of
+// neighbouring beams is read row by row, so each row's bytes are loaded once for the whole block.
+// The larger value wins wherever windows overlap, so the order of the beams does not matter.
+void LayBlock(uint16_t* pairs, const uint16_t* samples, size_t beams, size_t j0, size_t j1, size_t from,
+              const size_t* first, const size_t* taken) {
+    size_t rows = 0;
+    for (size_t j = j0; j < j1; ++j) rows = std::max(rows, taken[j]);
+    for (size_t i = from; i < rows; ++i) {
+        const uint16_t* row = samples + i * beams;
+        for (size_t j = j0; j < j1; ++j) {
+            if (i >= taken[j]) continue;
+            uint16_t& v = pairs[first[j] + 2 * i];
+            v = std::max(v, row[j]);
+        }
+    }
+}
+
+#if defined(__x86_64__)
+// The same for 8 beams [j0, j0 + 8) of a line of values values (twice its pairs): 8 rows of the 8
+// beams at a time, turned into one vector a beam, whose 8 samples land on every second value of
+// 16 consecutive ones (the values between are kept: max with 0). A beam with fewer rows left or
+// whose 16 values would pass the line's end, and the last rows, go through the plain loop. The
+// beams are written one after the other, so overlapping windows keep the larger.
+__attribute__((target("avx2"))) void LayEightAvx2(uint16_t* pairs, size_t values, const uint16_t* samples,
+                                                  size_t beams, size_t j0, size_t window, const size_t* first,
+                                                  const size_t* taken) {
+    size_t rows = 0;
+    for (size_t j = j0; j < j0 + 8; ++j) rows = std::max(rows, taken[j]);
+    size_t i = 0;
+    for (; i + 8 <= rows && i + 8 <= window; i += 8) {
+        const uint16_t* p = samples + i * beams + j0;
+        __m128i r[8];
+        for (int k = 0; k < 8; ++k) r[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + size_t(k) * beams));
+        const __m128i t0 = _mm_unpacklo_epi16(r[0], r[1]), t1 = _mm_unpackhi_epi16(r[0], r[1]);
+        const __m128i t2 = _mm_unpacklo_epi16(r[2], r[3]), t3 = _mm_unpackhi_epi16(r[2], r[3]);
+        const __m128i t4 = _mm_unpacklo_epi16(r[4], r[5]), t5 = _mm_unpackhi_epi16(r[4], r[5]);
+        const __m128i t6 = _mm_unpacklo_epi16(r[6], r[7]), t7 = _mm_unpackhi_epi16(r[6], r[7]);
+        const __m128i u0 = _mm_unpacklo_epi32(t0, t2), u1 = _mm_unpackhi_epi32(t0, t2);
+        const __m128i u2 = _mm_unpacklo_epi32(t1, t3), u3 = _mm_unpackhi_epi32(t1, t3);
+        const __m128i u4 = _mm_unpacklo_epi32(t4, t6), u5 = _mm_unpackhi_epi32(t4, t6);
+        const __m128i u6 = _mm_unpacklo_epi32(t5, t7), u7 = _mm_unpackhi_epi32(t5, t7);
+        // c[m]: rows i .. i + 7 of beam j0 + m.
+        const __m128i c[8] = {_mm_unpacklo_epi64(u0, u4), _mm_unpackhi_epi64(u0, u4), _mm_unpacklo_epi64(u1, u5),
+                              _mm_unpackhi_epi64(u1, u5), _mm_unpacklo_epi64(u2, u6), _mm_unpackhi_epi64(u2, u6),
+                              _mm_unpacklo_epi64(u3, u7), _mm_unpackhi_epi64(u3, u7)};
+        for (int m = 0; m < 8; ++m) {
+            const size_t j = j0 + size_t(m);
+            if (i + 8 <= taken[j] && first[j] + 2 * i + 16 <= values) {
+                __m256i* d = reinterpret_cast<__m256i*>(pairs + first[j] + 2 * i);
+                // Each sample widened to 32 bits lies in the lower value of its pair of values.
+                _mm256_storeu_si256(d, _mm256_max_epu16(_mm256_loadu_si256(d), _mm256_cvtepu16_epi32(c[m])));
+            } else {
+                for (size_t k = i; k < std::min(i + 8, taken[j]); ++k) {
+                    uint16_t& v = pairs[first[j] + 2 * k];
+                    v = std::max(v, samples[k * beams + j]);
+                }
+            }
+        }
+    }
+    LayBlock(pairs, samples, beams, j0, j0 + 8, i, first, taken);
+}
+#endif
 
 }  // namespace
 
@@ -60,16 +128,19 @@ void SideScanFromSnippetNode::_ProcessSystemState(const STATE_PACKET& packet) {
 
 void SideScanFromSnippetNode::_ProcessBathy(const BATHY_PACKET& packet) {
     if (m_active && packet && packet->GetData()) {
-        m_buffer.StoreBathy(std::static_pointer_cast<BathyPointsPacket>(packet->Clone()));
+        // The packet itself serves a line made now; a clone is kept only when it waits.
+        m_buffer.StoreBathy(packet);
         _Drain();
+        m_buffer.KeepCloneOf(packet);
     }
     SendToOutputs(packet);
 }
 
 void SideScanFromSnippetNode::_ProcessSnippet(const SNIPPET_PACKET& packet) {
     if (m_active && packet && packet->GetData()) {
-        m_buffer.StoreSnippet(std::static_pointer_cast<SnippetScanPacket>(packet->Clone()));
+        m_buffer.StoreSnippet(packet);
         _Drain();
+        m_buffer.KeepCloneOf(packet);
     }
     SendToOutputs(packet);
 }
@@ -135,22 +206,18 @@ bool SideScanFromSnippetNode::_BuildLine(const SnippetScan& s, const std::vector
         m_firstPair[j] = left ? 0 : size_t(offset) * 2 + (j < k ? 0 : 1);
         m_taken[j] = left ? 0 : size_t(std::min<int64_t>(window, int64_t(L) - offset));
     }
-    // The samples are sample-major: a block of neighbouring beams is read row by row, so each
-    // row's bytes are loaded once for the whole block instead of once a beam. The larger value
-    // wins wherever windows overlap, so the order of the beams does not matter.
+    size_t j0 = 0;
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        for (; j0 + 8 <= size_t(beams); j0 += 8)
+            LayEightAvx2(pairs, 2 * L, samples, size_t(beams), j0, size_t(window), m_firstPair.data(),
+                         m_taken.data());
+#endif
     constexpr size_t kBlock = 32;
-    for (size_t j0 = 0; j0 < size_t(beams); j0 += kBlock) {
-        const size_t j1 = std::min(size_t(beams), j0 + kBlock);
-        const size_t rows = *std::max_element(m_taken.begin() + long(j0), m_taken.begin() + long(j1));
-        for (size_t i = 0; i < rows; ++i) {
-            const uint16_t* row = samples + i * size_t(beams);
-            for (size_t j = j0; j < j1; ++j) {
-                if (i >= m_taken[j]) continue;
-                uint16_t& v = pairs[m_firstPair[j] + 2 * i];
-                v = std::max(v, row[j]);
-            }
-        }
-    }
+    for (; j0 < size_t(beams); j0 += kBlock)
+        LayBlock(pairs, samples, size_t(beams), j0, std::min(size_t(beams), j0 + kBlock), 0, m_firstPair.data(),
+                 m_taken.data());
     SideScanHeader header;
     std::memset(&header, 0, sizeof(header));
     std::memcpy(&header, &s.header, sizeof(PingHeader));

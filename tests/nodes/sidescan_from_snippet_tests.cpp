@@ -222,3 +222,80 @@ TEST(SideScanFromSnippet, LineIsTheLargestOfEveryWindowOverManyBeams) {
         }
     }
 }
+
+TEST(SideScanFromSnippet, AWaitingRecordIsKeptAsItCameWhateverIsDoneToItLater) {
+    // The record that comes first waits for the other; nodes after this one change both in place
+    // as they pass (as the beam pattern correction does). The line is that of the records as
+    // they came, whichever waited.
+    const std::vector<Beam> beams = {{-0.2f, 10, 11, 3, {1, 2}}, {-0.1f, 11, 12, 3, {5, 1}}, {0.1f, 10, 11, 3, {7, 8}}};
+    const std::vector<uint16_t> expected = ReferenceLine(beams, true, 0.0f);
+    for (const bool bathyFirst : {true, false}) {
+        SideScanFromSnippetNode node(true);
+        Sink sink;
+        sink.onPacket = [](const std::shared_ptr<ZELKPacket>& p) {
+            if (p->GetType() == SnippetScanType) {
+                auto& s = *std::static_pointer_cast<SnippetScanPacket>(p)->GetData();
+                std::fill(s.samples.begin(), s.samples.end(), uint8_t(0x77));
+            } else if (p->GetType() == BathyPointsType) {
+                for (BathyPoint& b : std::static_pointer_cast<BathyPointsPacket>(p)->GetData()->points[0]) b.quality = 0;
+            }
+        };
+        node.AddOutput(&sink);
+        auto ping = Ping(beams);
+        if (bathyFirst) {
+            node.ProcessPacket(ping.second);
+            node.ProcessPacket(ping.first);
+        } else {
+            node.ProcessPacket(ping.first);
+            node.ProcessPacket(ping.second);
+        }
+        const auto line = Line(sink);
+        ASSERT_TRUE(line) << "bathymetry first " << bathyFirst;
+        ASSERT_EQ(line->samples.size(), expected.size() * 2) << "bathymetry first " << bathyFirst;
+        EXPECT_EQ(std::memcmp(line->samples.data(), expected.data(), line->samples.size()), 0)
+            << "bathymetry first " << bathyFirst;
+    }
+}
+
+TEST(SideScanFromSnippet, LineIsTheLargestOfEveryWindowForEveryWindowLength) {
+    // Window lengths around the 8 rows and beam counts around the 8 beams the node may take
+    // together, windows that end at the line's end on either side, cut ones and overlapping ones.
+    uint32_t seed = 777;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (const int window : {1, 7, 8, 9, 16, 23, 64}) {
+        for (const int count : {1, 7, 8, 9, 17, 100}) {
+            std::vector<Beam> beams;
+            for (int j = 0; j < count; ++j) {
+                Beam b;
+                b.angle = -1.0f + 2.0f * float(j) / float(count);
+                b.start = uint16_t(300 + next() % 24);
+                b.detection = next() % 9 == 0 ? 9000 : b.start + 3;
+                b.quality = next() % 7 == 0 ? 0 : 3;
+                for (int i = 0; i < window; ++i) b.window.push_back(uint16_t(next()));
+                beams.push_back(b);
+            }
+            for (const bool matched : {true, false}) {
+                SideScanFromSnippetNode node(true);
+                Sink sink;
+                node.AddOutput(&sink);
+                auto ping = Ping(beams, 2, matched);
+                node.ProcessPacket(ping.second);
+                node.ProcessPacket(ping.first);
+                const std::vector<uint16_t> expected = ReferenceLine(beams, matched, 0.0f);
+                const auto line = Line(sink);
+                const std::string what = std::to_string(count) + " beams of " + std::to_string(window) +
+                                         " samples, matched " + std::to_string(matched);
+                if (expected.empty()) {
+                    EXPECT_FALSE(line) << what;
+                    continue;
+                }
+                ASSERT_TRUE(line) << what;
+                ASSERT_EQ(line->samples.size(), expected.size() * 2) << what;
+                EXPECT_EQ(std::memcmp(line->samples.data(), expected.data(), line->samples.size()), 0) << what;
+            }
+        }
+    }
+}
