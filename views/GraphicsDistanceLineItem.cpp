@@ -148,14 +148,23 @@ const QFontMetricsF& GraphicsDistanceLineItem::_ScaledMetrics(double scale) cons
         m_scaledFont.setPointSizeF(size);
         m_scaledMetrics.emplace(m_scaledFont);
         m_scaledPointSize = size;
+        m_textOffsets.clear();
     }
     return *m_scaledMetrics;
 }
 
 QPointF GraphicsDistanceLineItem::_TextOffset(const QString& text) const
 {
+    // Kept per text while the scaled font stays.
     const QFontMetricsF& metrics = _ScaledMetrics(m_textScale);
-    return QPointF(metrics.horizontalAdvance(text) / 2.0, -metrics.height() / 3.0);
+    auto known = m_textOffsets.constFind(text);
+    if (known != m_textOffsets.constEnd())
+        return *known;
+    if (m_textOffsets.size() >= 16)
+        m_textOffsets.clear();
+    const QPointF offset(metrics.horizontalAdvance(text) / 2.0, -metrics.height() / 3.0);
+    m_textOffsets.insert(text, offset);
+    return offset;
 }
 
 void GraphicsDistanceLineItem::_UpdateSceneGeometry()

@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGraphicsItem>
+#include <QHash>
 #include <QObject>
 #include <QPen>
 #include <QRect>
@@ -103,6 +104,7 @@ private:
     mutable double m_scaledPointSize = -1.0;
     mutable QFont m_scaledFont;
     mutable std::optional<QFontMetricsF> m_scaledMetrics;
+    mutable QHash<QString, QPointF> m_textOffsets;  // _TextOffset() by text in the scaled font
     bool m_metricUnits = true;
     int m_tickLength = 10;
     int m_tickSide = 1;

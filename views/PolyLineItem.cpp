@@ -91,25 +91,26 @@ void PolyLineItem::Regenerate()
 
 QRectF PolyLineItem::ConvertLines(const Grid& metric, ScenePolylines& scene)
 {
-    scene.clear();
-    scene.reserve(int(metric.size()));
+    // Written over the polylines already there: a new geometry of the same lines allocates nothing.
+    scene.resize(int(metric.size()));
     double minX = std::numeric_limits<double>::max(), minY = minX;
     double maxX = std::numeric_limits<double>::lowest(), maxY = maxX;
     bool any = false;
-    for (const Polyline& line : metric) {
-        QPolygonF polygon;
-        polygon.reserve(int(line.size()));
+    for (size_t i = 0; i < metric.size(); ++i) {
+        const Polyline& line = metric[i];
+        QPolygonF& polygon = scene[int(i)];
+        polygon.resize(int(line.size()));
+        QPointF* out = polygon.data();
         for (const Vector2D& p : line) {
             const QPointF q = MetricToScene(p);
             const double x = Snapped(q.x()), y = Snapped(q.y());
-            polygon.append(QPointF(x, y));
+            *out++ = QPointF(x, y);
             minX = std::min(minX, x);
             maxX = std::max(maxX, x);
             minY = std::min(minY, y);
             maxY = std::max(maxY, y);
             any = true;
         }
-        scene.append(polygon);
     }
     if (!any)
         return QRectF(0, 0, 0, 0);
@@ -192,6 +193,7 @@ void BathyGridItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* opt
     m_paintedTransform = painter->worldTransform();
     PolyLineItem::paint(painter, option, widget);
     m_painted = true;
+    ++m_paints;
 }
 
 void BathyGridItem::PaintLayerPass(QPainter* painter, int pass, const QStyleOptionGraphicsItem* option,
@@ -259,6 +261,17 @@ int BathyGridItem::LayerPasses(const QTransform& deviceTransform) const
 {
     if (!m_painted || !m_paintedPolylinesOnly || deviceTransform != m_paintedTransform)
         return 0;
+    // The answer stays until the next paint or change of the item.
+    if (m_passes.paints != m_paints || m_passes.revision != LayerRevision()) {
+        m_passes.paints = m_paints;
+        m_passes.revision = LayerRevision();
+        m_passes.count = _CountLayerPasses();
+    }
+    return m_passes.count;
+}
+
+int BathyGridItem::_CountLayerPasses() const
+{
     // Pixels a line of the pen's width may set lie within this distance of it; those of a label
     // within this margin around its text box.
     const double lineReach = m_pen.widthF() * 0.75 + 1.5;

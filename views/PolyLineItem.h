@@ -117,6 +117,7 @@ protected:
 private:
     // The label of one line, when it shows; its rectangle in device pixels.
     std::optional<QRect> _DrawLabel(QPainter* painter, QWidget* widget, const QPolygonF& polyline);
+    int _CountLayerPasses() const;
 
     // What the last paint drew, in device pixels, in paint order: the lines and the labels with
     // the index of their line.
@@ -129,6 +130,12 @@ private:
     bool m_paintedPolylinesOnly = true;  // every polyline a straight line of two points
     QTransform m_paintedTransform;
     bool m_painted = false;
+    uint64_t m_paints = 0;
+    // LayerPasses() for the last paint in its transform, at a layer revision.
+    mutable struct {
+        uint64_t paints = ~uint64_t(0), revision = 0;
+        int count = 0;
+    } m_passes;
 
     bool m_showLabels;
     bool m_labelAtSecondPoint;

@@ -18,6 +18,10 @@
 #include <exception>
 #include <functional>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <log4cpp/Category.hh>
 
 namespace {
@@ -266,9 +270,7 @@ inline quint32 ByteMul(quint32 x, quint32 a)
     return x | t;
 }
 
-// Source-over of premultiplied pixels, as the raster engine composites an image at full opacity:
-// the run's pixels onto the target.
-inline void BlendRun(quint32* d, const quint32* s, int n)
+inline void BlendRunScalar(quint32* d, const quint32* s, int n)
 {
     for (; n > 0; --n, ++s, ++d) {
         const quint32 p = *s;
@@ -277,6 +279,47 @@ inline void BlendRun(quint32* d, const quint32* s, int n)
         else if (p != 0)
             *d = p + ByteMul(*d, qAlpha(~p));
     }
+}
+
+#if defined(__x86_64__)
+// ByteMul per channel in 16-bit lanes, eight pixels a step: every product and every rounding sum
+// stays below 2^16, so no lane carries into the next and each channel rounds as ByteMul rounds it. An opaque source multiplies the target by 0, a transparent one by
+// 255, which gives each channel back: one formula holds for every pixel.
+__attribute__((target("avx2"))) void BlendRunAvx2(quint32* d, const quint32* s, int n)
+{
+    const __m256i ff = _mm256_set1_epi16(0x00ff), half = _mm256_set1_epi16(0x0080);
+    const __m256i ones = _mm256_set1_epi32(-1);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+        if (_mm256_testz_si256(p, p))
+            continue;  // nothing drawn here: the target stays
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+        const __m256i a0 = _mm256_srli_epi32(_mm256_xor_si256(p, ones), 24);  // 255 - alpha
+        const __m256i a = _mm256_or_si256(a0, _mm256_slli_epi32(a0, 16));
+        __m256i even = _mm256_mullo_epi16(_mm256_and_si256(x, ff), a);
+        __m256i odd = _mm256_mullo_epi16(_mm256_srli_epi16(x, 8), a);
+        even = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(even, _mm256_srli_epi16(even, 8)), half), 8);
+        odd = _mm256_andnot_si256(ff, _mm256_add_epi16(_mm256_add_epi16(odd, _mm256_srli_epi16(odd, 8)), half));
+        const __m256i r = _mm256_add_epi32(p, _mm256_or_si256(even, odd));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), r);
+    }
+    BlendRunScalar(d + i, s + i, n - i);
+}
+#endif
+
+// Source-over of n premultiplied pixels onto n others, as the raster engine composites an image at
+// full opacity: d = s + ByteMul(d, 255 - alpha(s)).
+inline void BlendRun(quint32* d, const quint32* s, int n)
+{
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        BlendRunAvx2(d, s, n);
+        return;
+    }
+#endif
+    BlendRunScalar(d, s, n);
 }
 
 // The spans' pixels, stored one after the other, onto the target at an offset, within the
