@@ -262,6 +262,7 @@ inline quint32 ByteMul(quint32 x, quint32 a)
     return x | t;
 }
 
+// Pixel by pixel; transparent sources leave the target, opaque ones replace it.
 inline void BlendRunScalar(quint32* d, const quint32* s, int n)
 {
     for (; n > 0; --n, ++s, ++d) {
@@ -275,8 +276,9 @@ inline void BlendRunScalar(quint32* d, const quint32* s, int n)
 
 #if defined(__x86_64__)
 // ByteMul per channel in 16-bit lanes, eight pixels a step: every product and every rounding sum
-// stays below 2^16, so no lane carries into the next and each channel rounds as ByteMul rounds it. An opaque source multiplies the target by 0, a transparent one by
-// 255, which gives each channel back: one formula holds for every pixel.
+// stays below 2^16, so no lane carries into the next and each channel rounds as ByteMul rounds it.
+// An opaque source multiplies the target by 0, a transparent one by 255, which gives each channel
+// back: one formula holds for every pixel.
 __attribute__((target("avx2"))) void BlendRunAvx2(quint32* d, const quint32* s, int n)
 {
     const __m256i ff = _mm256_set1_epi16(0x00ff), half = _mm256_set1_epi16(0x0080);
