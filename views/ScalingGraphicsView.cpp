@@ -321,10 +321,18 @@ void BlendSpans(QImage& target, const QPoint& offset, const std::vector<ScalingG
                 const std::vector<quint32>& pixels)
 {
     const quint32* s = pixels.data();
-    for (const ScalingGraphicsView::Span& span : spans) {
-        auto* d = reinterpret_cast<quint32*>(target.scanLine(span.y + offset.y())) + span.begin + offset.x();
-        const int n = span.end - span.begin;
-        BlendRun(d, s, n);
+    uchar* bits = target.bits();
+    const qsizetype stride = target.bytesPerLine();
+    const auto at = [&](const ScalingGraphicsView::Span& span) {
+        return reinterpret_cast<quint32*>(bits + (span.y + offset.y()) * stride) + span.begin + offset.x();
+    };
+    // Most spans lie on rows of their own: the target's pixels are fetched a few spans ahead.
+    constexpr size_t kAhead = 6;
+    for (size_t k = 0; k < spans.size(); ++k) {
+        if (k + kAhead < spans.size())
+            __builtin_prefetch(at(spans[k + kAhead]), 1);
+        const int n = spans[k].end - spans[k].begin;
+        BlendRun(at(spans[k]), s, n);
         s += n;
     }
 }
