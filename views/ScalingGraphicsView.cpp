@@ -270,6 +270,7 @@ inline quint32 ByteMul(quint32 x, quint32 a)
     return x | t;
 }
 
+// Pixel by pixel; transparent sources leave the target, opaque ones replace it.
 inline void BlendRunScalar(quint32* d, const quint32* s, int n)
 {
     for (; n > 0; --n, ++s, ++d) {
@@ -283,8 +284,9 @@ inline void BlendRunScalar(quint32* d, const quint32* s, int n)
 
 #if defined(__x86_64__)
 // ByteMul per channel in 16-bit lanes, eight pixels a step: every product and every rounding sum
-// stays below 2^16, so no lane carries into the next and each channel rounds as ByteMul rounds it. An opaque source multiplies the target by 0, a transparent one by
-// 255, which gives each channel back: one formula holds for every pixel.
+// stays below 2^16, so no lane carries into the next and each channel rounds as ByteMul rounds it.
+// An opaque source multiplies the target by 0, a transparent one by 255, which gives each channel
+// back: one formula holds for every pixel.
 __attribute__((target("avx2"))) void BlendRunAvx2(quint32* d, const quint32* s, int n)
 {
     const __m256i ff = _mm256_set1_epi16(0x00ff), half = _mm256_set1_epi16(0x0080);
@@ -329,9 +331,19 @@ void BlendSpans(QImage& target, const QPoint& offset, const std::vector<ScalingG
 {
     const quint32* s = pixels.data();
     const bool whole = painted.rectCount() == 1 && painted.boundingRect() == viewport;
-    for (const ScalingGraphicsView::Span& span : spans) {
-        auto* line = reinterpret_cast<quint32*>(target.scanLine(span.y + offset.y())) + offset.x();
+    uchar* bits = target.bits();
+    const qsizetype stride = target.bytesPerLine();
+    const auto row = [&](const ScalingGraphicsView::Span& span) {
+        return reinterpret_cast<quint32*>(bits + (span.y + offset.y()) * stride) + offset.x();
+    };
+    // Most spans lie on rows of their own: the target's pixels are fetched a few spans ahead.
+    constexpr size_t kAhead = 6;
+    for (size_t k = 0; k < spans.size(); ++k) {
+        const ScalingGraphicsView::Span& span = spans[k];
+        quint32* line = row(span);
         if (whole) {
+            if (k + kAhead < spans.size())
+                __builtin_prefetch(row(spans[k + kAhead]) + spans[k + kAhead].begin, 1);
             BlendRun(line + span.begin, s, span.end - span.begin);
         } else {
             for (const QRect& r : painted) {
