@@ -18,11 +18,14 @@
 #include <QGraphicsView>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QResizeEvent>
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <vector>
 
 namespace zelk_gui_facade {
@@ -31,6 +34,40 @@ namespace {
 
 constexpr double kLogoNaturalWidth = 1645.0;
 constexpr double kLogoMinimumScale = 0.4;
+
+// The black behind the wedge views. The pixels under a wedge viewport that paints every pixel of
+// itself (an opaque paint event) are left to that viewport, which is drawn over them next: a
+// ping's repaint of the wedge then fills no black under the image first.
+class BackdropScene : public QGraphicsScene {
+public:
+    BackdropScene(std::function<QRegion()> covered, QObject* parent)
+        : QGraphicsScene(parent), m_covered(std::move(covered))
+    {
+    }
+
+protected:
+    void drawBackground(QPainter* painter, const QRectF& rect) override
+    {
+        const QRegion covered = m_covered ? m_covered() : QRegion();
+        QPaintDevice* device = painter->device();
+        if (covered.isEmpty() || !device) {
+            QGraphicsScene::drawBackground(painter, rect);
+            return;
+        }
+        const QRect whole(0, 0, device->width(), device->height());
+        const QRegion open = QRegion(painter->transform().mapRect(rect).toAlignedRect() & whole) - covered;
+        if (open.isEmpty())
+            return;
+        painter->save();
+        painter->resetTransform();
+        for (const QRect& part : open)
+            painter->fillRect(part, backgroundBrush());
+        painter->restore();
+    }
+
+private:
+    std::function<QRegion()> m_covered;
+};
 
 }  // namespace
 
@@ -131,9 +168,11 @@ void ImageAndInfoView::_BuildLayout(QWidget* wedge, bool statusBar, bool sideSca
     m_imageGrid = new QGridLayout(imageArea);
     m_imageGrid->setContentsMargins(0, 0, 0, 0);
 
-    auto* backdropScene = new QGraphicsScene(this);
+    auto* backdropScene = new BackdropScene([this] { return _OpaqueOverBackdrop(); }, this);
     backdropScene->setBackgroundBrush(Qt::black);
     auto* backdrop = new QGraphicsView(backdropScene);
+    m_backdrop = backdrop;
+    backdrop->viewport()->installEventFilter(this);
     // Its scene's black fills every exposed pixel: nothing behind it is drawn first.
     backdrop->viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     m_imageGrid->addWidget(backdrop, 0, 0);
@@ -246,6 +285,10 @@ void ImageAndInfoView::_PlaceInCorner(int corner, QWidget* widget)
 
 bool ImageAndInfoView::eventFilter(QObject* watched, QEvent* event)
 {
+    // A repaint of the backdrop that lies wholly under the wedge's viewports is theirs alone.
+    if (event->type() == QEvent::Paint && m_backdrop && watched == m_backdrop->viewport() &&
+        (static_cast<QPaintEvent*>(event)->region() - _OpaqueOverBackdrop()).isEmpty())
+        return true;
     // The overlay and the wedge viewports: a move or resize of either changes where they meet.
     switch (event->type()) {
     case QEvent::Move:
@@ -297,6 +340,41 @@ void ImageAndInfoView::_KeepLabelsClearOfOverlay()
         }
         SetLabelExclusion(viewport, covered.translated(viewport->mapFrom(this, QPoint(0, 0))));
     }
+}
+
+QRegion ImageAndInfoView::_OpaqueOverBackdrop() const
+{
+    QRegion covered;
+    QWidget* area = m_backdrop ? m_backdrop->parentWidget() : nullptr;
+    if (!area || !m_wedge || !area->isAncestorOf(m_wedge))
+        return covered;
+    std::vector<const QWidget*> viewports;
+    if (auto* single = qobject_cast<WedgeWidget*>(m_wedge.data()))
+        viewports.push_back(single->GetView() ? single->GetView()->viewport() : nullptr);
+    for (WedgeWidget* w : m_wedge->findChildren<WedgeWidget*>())
+        viewports.push_back(w->GetView() ? w->GetView()->viewport() : nullptr);
+    const QObjectList& stacked = area->children();
+    const int backdropIndex = stacked.indexOf(m_backdrop.data());
+    const QPoint backdropOrigin = m_backdrop->viewport()->mapTo(area, QPoint(0, 0));
+    for (const QWidget* viewport : viewports) {
+        if (!viewport || !viewport->testAttribute(Qt::WA_OpaquePaintEvent) || !viewport->isVisibleTo(area) ||
+            !viewport->mask().isEmpty() || !area->isAncestorOf(viewport))
+            continue;
+        // The viewport's rectangle as each parent up to the image area clips it; the widget that
+        // holds it must lie above the backdrop.
+        QRect shown = viewport->rect();
+        const QWidget* w = viewport;
+        bool plain = true;
+        while (w->parentWidget() != area) {
+            plain = plain && !w->graphicsEffect();
+            shown = shown.translated(w->pos()) & w->parentWidget()->rect();
+            w = w->parentWidget();
+        }
+        shown = shown.translated(w->pos()) & area->rect();
+        if (plain && !w->graphicsEffect() && stacked.indexOf(const_cast<QWidget*>(w)) > backdropIndex)
+            covered += shown.translated(-backdropOrigin);
+    }
+    return covered;
 }
 
 void ImageAndInfoView::_ScaleLogo(double factor)

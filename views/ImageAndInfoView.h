@@ -15,7 +15,9 @@
 #include <memory>
 
 class QGraphicsScene;
+class QGraphicsView;
 class QGridLayout;
+class QRegion;
 class QSplitter;
 class ScalingGraphicsView;
 
@@ -69,6 +71,8 @@ protected:
     void _ApplyLegends();
     // The wedge views draw no label under the text overlay.
     void _KeepLabelsClearOfOverlay();
+    // The part of the backdrop's viewport that opaque wedge viewports above it paint themselves.
+    QRegion _OpaqueOverBackdrop() const;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -86,6 +90,7 @@ private:
     std::weak_ptr<DisplayVeduru> m_veduru;
     QPointer<TextOverlay> m_textOverlay;
     QPointer<QWidget> m_wedge;
+    QPointer<QGraphicsView> m_backdrop;
 };
 
 }  // namespace zelk_gui_facade

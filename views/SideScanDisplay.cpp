@@ -28,6 +28,43 @@ QwtScaleDiv LinearDivision(double from, double to)
     return engine.divideScale(from, to, 10, 5);
 }
 
+// The picture's view. The scene's black goes only where the opaque picture leaves pixels
+// uncovered (the margin round it and its edges): the pixels it covers wholly get no fill first.
+class PictureView : public QGraphicsView {
+public:
+    explicit PictureView(QWidget* parent) : QGraphicsView(parent) {}
+
+    void SetPicture(const QGraphicsPixmapItem* item) { m_picture = item; }
+
+protected:
+    void drawBackground(QPainter* painter, const QRectF& rect) override
+    {
+        if (!scene())
+            return;
+        const QTransform toViewport = viewportTransform();
+        const QRect whole = viewport()->rect();
+        QRegion open(toViewport.mapRect(rect).toAlignedRect().adjusted(-1, -1, 1, 1) & whole);
+        if (m_picture && m_picture->isVisible() && m_picture->opacity() >= 1.0 && !m_picture->pixmap().isNull() &&
+            !m_picture->pixmap().hasAlphaChannel() && m_picture->sceneTransform().type() <= QTransform::TxScale &&
+            toViewport.type() <= QTransform::TxScale) {
+            // The pixels wholly inside the picture, less one at each edge.
+            const QRectF mapped = toViewport.mapRect(m_picture->sceneBoundingRect());
+            const QRect inside(QPoint(int(std::ceil(mapped.left())) + 1, int(std::ceil(mapped.top())) + 1),
+                               QPoint(int(std::floor(mapped.right())) - 2, int(std::floor(mapped.bottom())) - 2));
+            if (inside.isValid())
+                open -= inside;
+        }
+        painter->save();
+        painter->resetTransform();
+        for (const QRect& part : open)
+            painter->fillRect(part, scene()->backgroundBrush());
+        painter->restore();
+    }
+
+private:
+    const QGraphicsPixmapItem* m_picture = nullptr;
+};
+
 }  // namespace
 
 SSScaleDraw::SSScaleDraw(QString unit, bool absolute) : m_unit(std::move(unit)), m_absolute(absolute) {}
@@ -62,21 +99,22 @@ QGraphicsView* SideScanDisplay::GetBaseView() const { return m_baseView; }
 
 void SideScanDisplay::_SetupUi()
 {
-    m_baseView = new QGraphicsView(this);
+    auto* view = new PictureView(this);
+    m_baseView = view;
     m_baseView->setMinimumSize(200, 200);
-    m_baseView->setCacheMode(QGraphicsView::CacheBackground);
     m_baseView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_baseView->setOptimizationFlag(QGraphicsView::DontSavePainterState);
     m_baseView->setObjectName(QStringLiteral("_baseView"));
     m_baseView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_baseView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_baseView->setRenderHints(m_baseView->renderHints() | QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-    // The view draws every pixel of its viewport (the cached black background, then the picture):
+    // The view draws every pixel of its viewport (the black round the picture, then the picture):
     // a new picture repaints the viewport alone, not the window and the frames behind it.
     m_baseView->viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
 
     m_pixmapItem = new QGraphicsPixmapItem();
     m_pixmapItem->setTransformationMode(Qt::SmoothTransformation);
+    view->SetPicture(m_pixmapItem);
     m_scene = new QGraphicsScene(this);
     m_scene->setBackgroundBrush(Qt::black);
     m_baseView->setScene(m_scene);

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QEvent>
 #include <QFont>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QHash>
 #include <QLabel>
@@ -94,7 +95,20 @@ struct MeasuredText {
     QString text;
     QFont font;
     int advance = 0;
+    bool fixedPitch = false;
 };
+
+// The texts are of one length and differ in digits alone (the next ping's number).
+bool DigitsAloneDiffer(const QString& a, const QString& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i)
+        if (a[i] != b[i] && !(a[i] >= QLatin1Char('0') && a[i] <= QLatin1Char('9') && b[i] >= QLatin1Char('0') &&
+                              b[i] <= QLatin1Char('9')))
+            return false;
+    return true;
+}
 
 QHash<const QLabel*, MeasuredText>& MeasuredTexts()
 {
@@ -119,14 +133,18 @@ void SetIfChanged(QLabel* label, const QString& text)
     QHash<const QLabel*, MeasuredText>& measured = MeasuredTexts();
     // An entry stands for the label's text only while both the text and the font are the same
     // (a label made at the address of a gone one finds the old entry stale or still right).
-    const auto known = measured.constFind(label);
-    const int was = known != measured.constEnd() && known->text == before && known->font == label->font()
-                        ? known->advance
-                        : metrics.horizontalAdvance(before);
+    const auto known = measured.find(label);
+    const bool stands = known != measured.end() && known->text == before && known->font == label->font();
+    // In a fixed-pitch font every digit has the same advance: new digits keep the text's advance.
+    if (stands && known->fixedPitch && DigitsAloneDiffer(before, text)) {
+        known->text = text;
+        return;
+    }
+    const int was = stands ? known->advance : metrics.horizontalAdvance(before);
     const int now = metrics.horizontalAdvance(text);
     if (measured.size() > 512)
         measured.clear();
-    measured.insert(label, {text, label->font(), now});
+    measured.insert(label, {text, label->font(), now, QFontInfo(label->font()).fixedPitch()});
     if (now != was)
         FitLine(label, now < was);
 }

@@ -4,6 +4,8 @@
 
 #include "views/SideScanDisplay.h"
 
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QImage>
 
@@ -91,4 +93,46 @@ TEST(SideScanDisplay, RefitsOnlyWhenThePictureSizeChanges)
     const QRect viewport = ss.GetBaseView()->viewport()->rect();
     EXPECT_NEAR(mapped.width(), viewport.width(), 3);
     EXPECT_NEAR(mapped.height(), viewport.height(), 3);
+}
+
+// The view paints as one with a cached black background under the picture: its viewport grabs
+// the same pixels for pictures and view sizes whose scales are whole, fractional, up and down.
+TEST(SideScanDisplay, PictureLooksAsOverACachedBackground)
+{
+    struct Case {
+        QSize picture, view;
+    };
+    const Case cases[] = {
+        {{1600, 800}, {1180, 350}}, {{160, 80}, {403, 301}}, {{300, 200}, {300, 200}}, {{97, 413}, {611, 257}}};
+    for (const Case& c : cases) {
+        QImage picture(c.picture, QImage::Format_RGB32);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                picture.setPixel(x, y, qRgb((x * 7 + y) & 255, (y * 3) & 255, (x ^ y) & 255));
+        SideScanDisplay ss;
+        ss.show();
+        ss.GetBaseView()->resize(c.view);
+        ss.ShowSideScan(picture, 0.05, 1000.0);
+
+        // The view as set up with a cached background.
+        QGraphicsScene scene;
+        scene.setBackgroundBrush(Qt::black);
+        auto* item = new QGraphicsPixmapItem(QPixmap::fromImage(picture));
+        item->setTransformationMode(Qt::SmoothTransformation);
+        scene.addItem(item);
+        QGraphicsView reference(&scene);
+        reference.setCacheMode(QGraphicsView::CacheBackground);
+        reference.setOptimizationFlag(QGraphicsView::DontSavePainterState);
+        reference.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        reference.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        reference.setRenderHints(reference.renderHints() | QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        reference.viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+        reference.resize(ss.GetBaseView()->size());
+        reference.show();
+        reference.fitInView(QRectF(picture.rect()), Qt::IgnoreAspectRatio);
+        ASSERT_EQ(reference.viewportTransform(), ss.GetBaseView()->viewportTransform()) << c.view.width();
+        const QImage shown = ss.GetBaseView()->viewport()->grab().toImage();
+        EXPECT_EQ(shown.pixel(0, 0), qRgb(0, 0, 0)) << c.view.width();
+        EXPECT_TRUE(shown == reference.viewport()->grab().toImage()) << c.view.width();
+    }
 }

@@ -2,6 +2,8 @@
 // of the text overlay, the logo's size, the sidescan visibility and the version line.
 #include "FakeDisplay.h"
 
+#include "facade/WedgeVeduru.h"
+
 #include "services/FilePath.h"
 #include "services/static/Branding.h"
 #include "views/BathBottomQualityLegend.h"
@@ -17,6 +19,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QPixmap>
 #include <QSplitter>
 #include <QTemporaryDir>
@@ -222,4 +226,53 @@ TEST(ImageAndInfoView, OptionsReachBothLegends)
     other.SetVeduru(plain);
     EXPECT_EQ(other.GetQualityLegend(), nullptr);
     EXPECT_NE(other.GetColourLegend(), nullptr);
+}
+
+// The backdrop leaves the pixels under the wedges' opaque viewports to them: grabs of the whole
+// view and of a part within a viewport are the same as with a backdrop that fills everything
+// (a pixel nobody paints stays transparent in a grab).
+TEST(ImageAndInfoView, BackdropDrawsAsAWholeFillUnderTheWedges)
+{
+    // Wedges bound to relays of their own, so that they build their views.
+    struct WedgeDisplay : FakeDisplay {
+        std::vector<std::shared_ptr<WedgeVeduru>> relays;
+        std::shared_ptr<WedgeVeduru> GetWedgeVeduruForSonar(const QString&) override
+        {
+            relays.push_back(std::make_shared<WedgeVeduru>());
+            return relays.back();
+        }
+    };
+    const QStringList one{QStringLiteral("A")}, two{QStringLiteral("A"), QStringLiteral("B")};
+    for (const QStringList& ids : {one, two}) {
+        auto display = std::make_shared<WedgeDisplay>();
+        display->layout = BathyDisplay(ids)->layout;
+        ImageAndInfoView view;
+        view.SetVeduru(display);
+        view.resize(800, 600);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        std::vector<QWidget*> viewports;
+        for (WedgeWidget* w : view.findChildren<WedgeWidget*>()) {
+            w->GetView()->scene()->setBackgroundBrush(QColor(0, 128, 128));
+            viewports.push_back(w->GetView()->viewport());
+        }
+        ASSERT_EQ(viewports.size(), size_t(ids.size()));
+        QGraphicsView* backdrop = nullptr;
+        for (QGraphicsView* v : view.findChildren<QGraphicsView*>())
+            if (v->parentWidget() == view.GetWedge()->parentWidget() && v->scene() && v->scene()->items().isEmpty())
+                backdrop = v;
+        ASSERT_NE(backdrop, nullptr);
+        const QRect inside(viewports.back()->mapTo(&view, QPoint(10, 10)), QSize(120, 90));
+        const QImage whole = view.grab().toImage(), part = view.grab(inside).toImage();
+        EXPECT_EQ(whole.pixel(viewports.front()->mapTo(&view, QPoint(5, 5))), qRgb(0, 128, 128)) << ids.size();
+
+        QGraphicsScene plain;
+        plain.setBackgroundBrush(Qt::black);
+        QGraphicsScene* own = backdrop->scene();
+        backdrop->setScene(&plain);
+        backdrop->viewport()->removeEventFilter(&view);
+        EXPECT_TRUE(whole == view.grab().toImage()) << ids.size();
+        EXPECT_TRUE(part == view.grab(inside).toImage()) << ids.size();
+        backdrop->setScene(own);
+    }
 }
