@@ -515,11 +515,14 @@ void WedgeWidget::_ShowMotion(const QImage& image)
         }
         if (m_motionItem->pixmap().cacheKey() != m_clearMotion.cacheKey())
             m_motionItem->setPixmap(m_clearMotion);
+        // Clear pixels drawn over the image leave it as it is: the item is not painted.
+        m_motionItem->setVisible(false);
     } else {
         QPixmap p = QPixmap::fromImage(image);
         if (p.width() != current.width())
             p = p.scaled(current.width(), current.height(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
         m_motionItem->setPixmap(p);
+        m_motionItem->setVisible(true);
     }
     const Vector2D o = m_converter->GetOriginPixel();
     m_motionItem->setOffset(o.x, o.y);

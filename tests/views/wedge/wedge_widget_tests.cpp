@@ -880,3 +880,34 @@ TEST(WedgeWidget, PingsRepaintTheWindowWithTheOverlaysFromTheirLayers)
         }
     }
 }
+
+TEST(WedgeWidget, AClearMotionOverlayIsLeftOutOfThePaintWithThePictureItWouldGive)
+{
+    // Pings without motion, then one with a mark, then none again: a clear overlay is not
+    // painted, a marked one is, and either way the wedge shows what painting the overlay shows.
+    QVector<QRgb> colours(256, 0u);
+    colours[255] = 0xFFFF0000u;
+    TestWedge wedge;
+    wedge._ApplyGeometry(Geometry());
+    wedge.resize(400, 300);
+    wedge.show();
+    int ping = 0;
+    for (const bool marked : {false, true, false}) {
+        SCOPED_TRACE(marked ? "marked" : "clear");
+        QImage motion(40, 30, QImage::Format_Indexed8);
+        motion.setColorTable(colours);
+        motion.fill(0);
+        if (marked)
+            motion.scanLine(12)[20] = 255;
+        wedge.ShowImage(WaterColumn(*wedge.GetConverter(), ++ping), nullptr);
+        wedge._ShowMotion(motion);
+        EXPECT_EQ(wedge.Motion()->isVisible(), marked);
+        const QImage shown = Paint(wedge, QImage::Format_RGB32);
+        wedge.Motion()->setVisible(true);
+        EXPECT_EQ(Differences(shown, Paint(wedge, QImage::Format_RGB32)), "");
+        if (marked) {
+            wedge.Motion()->setVisible(false);
+            EXPECT_NE(Differences(shown, Paint(wedge, QImage::Format_RGB32)), "");
+        }
+    }
+}
