@@ -49,14 +49,15 @@ void LayBlock(uint16_t* pairs, const uint16_t* samples, size_t beams, size_t j0,
 }
 
 #if defined(__x86_64__)
-// The same for 8 beams [j0, j0 + 8) of a line of values values (twice its pairs): 8 rows of the 8
-// beams at a time, turned into one vector a beam, whose 8 samples land on every second value of
-// 16 consecutive ones (the values between are kept: max with 0). A beam with fewer rows left or
-// whose 16 values would pass the line's end, and the last rows, go through the plain loop. The
-// beams are written one after the other, so overlapping windows keep the larger.
+// The same for 8 beams [j0, j0 + 8) of a line of values values (twice its pairs). The beams' rows
+// are first turned into one column of window samples a beam (8 rows of the 8 beams at a time)
+// in columns (8 x window). Then beam after beam, 8 samples a step land on every second value of
+// 16 consecutive ones (the values between are kept: max with 0), so that no step reads what
+// the step before has just written; the rows left of a beam, or those whose 16 values would pass
+// the line's end, one by one. Overlapping windows keep the larger.
 __attribute__((target("avx2"))) void LayEightAvx2(uint16_t* pairs, size_t values, const uint16_t* samples,
                                                   size_t beams, size_t j0, size_t window, const size_t* first,
-                                                  const size_t* taken) {
+                                                  const size_t* taken, uint16_t* columns) {
     size_t rows = 0;
     for (size_t j = j0; j < j0 + 8; ++j) rows = std::max(rows, taken[j]);
     size_t i = 0;
@@ -72,25 +73,29 @@ __attribute__((target("avx2"))) void LayEightAvx2(uint16_t* pairs, size_t values
         const __m128i u2 = _mm_unpacklo_epi32(t1, t3), u3 = _mm_unpackhi_epi32(t1, t3);
         const __m128i u4 = _mm_unpacklo_epi32(t4, t6), u5 = _mm_unpackhi_epi32(t4, t6);
         const __m128i u6 = _mm_unpacklo_epi32(t5, t7), u7 = _mm_unpackhi_epi32(t5, t7);
-        // c[m]: rows i .. i + 7 of beam j0 + m.
+        // Rows i .. i + 7 of beam j0 + m.
         const __m128i c[8] = {_mm_unpacklo_epi64(u0, u4), _mm_unpackhi_epi64(u0, u4), _mm_unpacklo_epi64(u1, u5),
                               _mm_unpackhi_epi64(u1, u5), _mm_unpacklo_epi64(u2, u6), _mm_unpackhi_epi64(u2, u6),
                               _mm_unpacklo_epi64(u3, u7), _mm_unpackhi_epi64(u3, u7)};
-        for (int m = 0; m < 8; ++m) {
-            const size_t j = j0 + size_t(m);
-            if (i + 8 <= taken[j] && first[j] + 2 * i + 16 <= values) {
-                __m256i* d = reinterpret_cast<__m256i*>(pairs + first[j] + 2 * i);
-                // Each sample widened to 32 bits lies in the lower value of its pair of values.
-                _mm256_storeu_si256(d, _mm256_max_epu16(_mm256_loadu_si256(d), _mm256_cvtepu16_epi32(c[m])));
-            } else {
-                for (size_t k = i; k < std::min(i + 8, taken[j]); ++k) {
-                    uint16_t& v = pairs[first[j] + 2 * k];
-                    v = std::max(v, samples[k * beams + j]);
-                }
-            }
+        for (size_t m = 0; m < 8; ++m) _mm_storeu_si128(reinterpret_cast<__m128i*>(columns + m * window + i), c[m]);
+    }
+    const size_t transposed = i;
+    for (size_t m = 0; m < 8; ++m) {
+        const size_t j = j0 + m;
+        const uint16_t* column = columns + m * window;
+        size_t k = 0;
+        for (; k + 8 <= std::min(transposed, taken[j]) && first[j] + 2 * k + 16 <= values; k += 8) {
+            __m256i* d = reinterpret_cast<__m256i*>(pairs + first[j] + 2 * k);
+            // Each sample widened to 32 bits lies in the lower value of its pair of values.
+            const __m256i v = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(column + k)));
+            _mm256_storeu_si256(d, _mm256_max_epu16(_mm256_loadu_si256(d), v));
+        }
+        for (; k < std::min(transposed, taken[j]); ++k) {
+            uint16_t& v = pairs[first[j] + 2 * k];
+            v = std::max(v, column[k]);
         }
     }
-    LayBlock(pairs, samples, beams, j0, j0 + 8, i, first, taken);
+    LayBlock(pairs, samples, beams, j0, j0 + 8, transposed, first, taken);
 }
 #endif
 
@@ -209,10 +214,12 @@ bool SideScanFromSnippetNode::_BuildLine(const SnippetScan& s, const std::vector
     size_t j0 = 0;
 #if defined(__x86_64__)
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2)
+    if (avx2) {
+        m_columns.resize(size_t(8) * size_t(window));
         for (; j0 + 8 <= size_t(beams); j0 += 8)
             LayEightAvx2(pairs, 2 * L, samples, size_t(beams), j0, size_t(window), m_firstPair.data(),
-                         m_taken.data());
+                         m_taken.data(), m_columns.data());
+    }
 #endif
     constexpr size_t kBlock = 32;
     for (; j0 < size_t(beams); j0 += kBlock)

@@ -43,4 +43,5 @@ private:
     // the number of its samples that lie in the line.
     std::vector<size_t> m_firstPair;
     std::vector<size_t> m_taken;
+    std::vector<uint16_t> m_columns;  // 8 beams' windows, beam after beam
 };
