@@ -394,12 +394,13 @@ public:
         return *pool;
     }
 
-    // A buffer of at least size bytes, with room for a slightly longer ping.
+    // A buffer of at least size bytes, with room for a slightly longer ping: the one given back
+    // last that fits, whose bytes are the likeliest still in the cache.
     Buffer Take(size_t size)
     {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            for (size_t i = 0; i < m_free.size(); ++i) {
+            for (size_t i = m_free.size(); i-- > 0;) {
                 if (m_free[i].capacity >= size && m_free[i].capacity / 2 <= size) {
                     Buffer b = std::move(m_free[i]);
                     m_free.erase(m_free.begin() + std::ptrdiff_t(i));
