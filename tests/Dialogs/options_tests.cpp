@@ -264,9 +264,10 @@ TEST_F(OptionsTest, EscapeAppliesNothingCloseAppliesThePendingTab)
             Click("radioButtonNTP");
         } else {
             Tabs()->setCurrentWidget(Get<QWidget>("tabPaths"));
+            // The folder shown is the one chosen: selecting it by name in its parent would wait
+            // for the file model to list the parent, which it does on a thread of its own.
             AnswerModal<QFileDialog>([&](QFileDialog* d) {
                 d->setDirectory(chosen.path());
-                d->selectFile(chosen.path());
                 static_cast<QDialog*>(d)->accept();
             });
             Click("recAreaBrowseButton");
