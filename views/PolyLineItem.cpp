@@ -7,6 +7,8 @@
 #include <QFontMetricsF>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <algorithm>
@@ -25,6 +27,107 @@ double Snapped(double v)
 {
     const double r = double(qRound64(v));
     return std::fabs(v - r) <= 1e-8 ? r : v;
+}
+
+// ---- bottom points set straight into a raster image
+
+// Pixels whose centres lie in (lo, hi]: those the raster engine fills for one side of a point's
+// square, away from an exact tie.
+bool CentredSpan(double lo, double hi, int& first, int& last)
+{
+    first = int(std::floor(lo - 0.5)) - 1;
+    while (!(first + 0.5 > lo))
+        ++first;
+    last = int(std::ceil(hi - 0.5)) + 1;
+    while (!(last + 0.5 <= hi))
+        --last;
+    return first <= last;
+}
+
+// An edge this close to a pixel centre is left to the engine's own rounding.
+bool NearPixelCentre(double v)
+{
+    return std::fabs(v - 0.5 - std::round(v - 0.5)) < 1e-9;
+}
+
+// The raster image a painter fills as it is, for squares of opaque points: a plain uniform scale
+// (and shift), full opacity, source-over and no clip of its own; none otherwise.
+QImage* DirectTarget(const QPainter* painter)
+{
+    QPaintEngine* engine = painter->paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || painter->hasClipping() || painter->opacity() != 1.0 ||
+        painter->compositionMode() != QPainter::CompositionMode_SourceOver ||
+        painter->testRenderHint(QPainter::Antialiasing))
+        return nullptr;
+    QPaintDevice* device = engine->paintDevice();
+    if (!device || device->devType() != QInternal::Image)
+        return nullptr;
+    auto* image = static_cast<QImage*>(device);
+    if (image->format() != QImage::Format_ARGB32_Premultiplied && image->format() != QImage::Format_RGB32)
+        return nullptr;
+    const QTransform t = painter->deviceTransform();
+    if (t.type() > QTransform::TxScale || !(t.m11() > 0.0) || t.m11() != t.m22())
+        return nullptr;
+    return image;
+}
+
+// A pen whose points the engine fills as squares of whole pixels of one opaque colour, with its
+// pixel value; 0 otherwise (a thin pen, a round cap, a pattern, a translucent colour).
+quint32 SquarePixel(const QPen& pen, double scale)
+{
+    const double width = pen.widthF() * scale;
+    if (pen.style() != Qt::SolidLine || pen.isCosmetic() || pen.capStyle() == Qt::RoundCap ||
+        pen.brush().style() != Qt::SolidPattern || !pen.brush().transform().isIdentity() || !(width > 1.0 + 1e-6) ||
+        width > 64.0)
+        return 0;
+    const QColor colour = pen.color();
+    if (colour.alpha() != 255)
+        return 0;
+    return 0xff000000u | (colour.rgba() & 0xffffffu);
+}
+
+// Draws each point as the raster engine draws it with its pen, straight into the image, in order;
+// false (nothing drawn) where the painter or a pen does not allow it.
+template <typename PenOf>
+bool DrawSquaresDirectly(QPainter* painter, const QPolygonF& points, const QPen pens[5], PenOf penOf)
+{
+    QImage* target = DirectTarget(painter);
+    if (!target)
+        return false;
+    const QTransform t = painter->deviceTransform();
+    const double scale = t.m11();
+    quint32 pixels[5];
+    for (int q = 0; q < 5; ++q)
+        pixels[q] = SquarePixel(pens[q], scale);
+    for (int i = 0; i < points.size(); ++i)
+        if (pixels[penOf(i)] == 0)
+            return false;
+    const QRegion systemClip = painter->paintEngine()->systemClip();
+    const QRegion clip = systemClip.isEmpty() ? QRegion(target->rect()) : systemClip & target->rect();
+    uchar* bits = target->bits();
+    const qsizetype stride = target->bytesPerLine();
+    for (int i = 0; i < points.size(); ++i) {
+        const int q = penOf(i);
+        // The engine strokes a point as a line 1/63 long with square caps.
+        const QPointF c = t.map(points[i]);
+        const double half = pens[q].widthF() * scale / 2;
+        const double x0 = c.x() - half, x1 = c.x() + scale / 63. + half, y0 = c.y() - half, y1 = c.y() + half;
+        if (NearPixelCentre(x0) || NearPixelCentre(x1) || NearPixelCentre(y0) || NearPixelCentre(y1)) {
+            painter->setPen(pens[q]);
+            painter->drawPoints(&points[i], 1);
+            continue;
+        }
+        int left, right, top, bottom;
+        if (!CentredSpan(x0, x1, left, right) || !CentredSpan(y0, y1, top, bottom))
+            continue;
+        const QRect square(QPoint(left, top), QPoint(right, bottom));
+        for (const QRect& r : clip) {
+            const QRect part = square & r;
+            for (int y = part.top(); y <= part.bottom(); ++y)
+                std::fill_n(reinterpret_cast<quint32*>(bits + y * stride) + part.left(), part.width(), pixels[q]);
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -401,6 +504,8 @@ void BottomLineItem::DrawPolyline(QPainter* painter, const QStyleOptionGraphicsI
     const auto penIndex = [this](int i) {
         return std::clamp(size_t(i) < m_qualities.size() ? m_qualities[size_t(i)] : 0, 0, 4);
     };
+    if (DrawSquaresDirectly(painter, polyline, pens, penIndex))
+        return;
     // Runs of one pen go in one call: without antialiasing their squares cover the same pixels as
     // one call per point (the paint engine itself strokes a translucent pen's points one by one).
     for (int i = 0; i < polyline.size();) {

@@ -1,8 +1,9 @@
 // One wedge frame as the view shows it: a 1024 x 768 wedge image of a 512-beam scan from the real
 // image processor and presenter, 512 bottom points, the grids, gates and rulers, and the view's
 // viewport painted through its paint event into a 1280 x 1024 image; beside a bare smooth QPainter::drawImage of the same image
-// into the same rectangle. Again with roll compensation, where every ping turns the wedge and all
-// items regenerate. Prints ms per frame, the ratio and the margin over 60 frames per second.
+// into the same rectangle, drawn between the frames so that a busy machine slows both alike. Again
+// with roll compensation, where every ping turns the wedge and all items regenerate. Prints ms per
+// frame, the ratio and the margin over 60 frames per second.
 
 #include "imaging/CoordinateConverter.h"
 #include "imaging/ImagePresenter.h"
@@ -23,6 +24,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -149,6 +151,25 @@ void Quiet()
     log4cpp::Category::getRoot().setPriority(log4cpp::Priority::WARN);
 }
 
+// Where the upright wedge's image lands in the frame: the bare draw's rectangle.
+QRect BareRect()
+{
+    static const QRect rect = [] {
+        BenchWedge wedge(SharedImages().range, false);
+        return wedge.ImageRect(SharedImages().frames[0]->image);
+    }();
+    return rect;
+}
+
+void BareDraw(QImage& target, const QRect& rect, const QImage& image)
+{
+    QPainter painter(&target);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(rect, image);
+    painter.end();
+    benchmark::DoNotOptimize(target.constBits());
+}
+
 void BM_WedgeFrame(benchmark::State& state)
 {
     Quiet();
@@ -159,13 +180,30 @@ void BM_WedgeFrame(benchmark::State& state)
     int updates = 0;
     QObject::connect(wedge.GetConverter().get(), &CoordinateConverter::CoordinateConversionUpdated,
                      [&updates] { ++updates; });
+    // The bare draw runs between the frames, so that both see the machine alike.
+    const QRect bareRect = BareRect();
+    QImage bareTarget(kFrameWidth, kFrameHeight, QImage::Format_ARGB32_Premultiplied);
+    double bareSeconds = 0.0;
     int i = 0;
+    // Each goes first every other time, so that neither finds the image in the cache more often.
+    const auto bare = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        BareDraw(bareTarget, bareRect, images.frames[size_t(i % 2)]->image);
+        bareSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
     for (auto _ : state) {
+        if (i % 4 >= 2)
+            bare();
+        const auto start = std::chrono::steady_clock::now();
         wedge.Frame(*images.frames[size_t(i % 2)], i % 2 ? 3.0 : -3.0, target);
-        ++i;
         benchmark::DoNotOptimize(target.constBits());
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (i % 4 < 2)
+            bare();
+        ++i;
     }
     state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["bare_ms"] = 1e3 * bareSeconds / double(std::max<int64_t>(1, state.iterations()));
     state.counters["updates/frame"] = double(updates) / double(std::max<int64_t>(1, state.iterations()));
     // How often the cached overlay layers were drawn anew.
     state.counters["layer redraws/frame"] =
@@ -176,21 +214,17 @@ void BM_BareDrawImage(benchmark::State& state)
 {
     Quiet();
     const Images& images = SharedImages();
-    BenchWedge wedge(images.range, false);
-    const QRect rect = wedge.ImageRect(images.frames[0]->image);
+    const QRect rect = BareRect();
     QImage target(kFrameWidth, kFrameHeight, QImage::Format_ARGB32_Premultiplied);
     int i = 0;
     for (auto _ : state) {
-        QPainter painter(&target);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(rect, images.frames[size_t(i % 2)]->image);
+        BareDraw(target, rect, images.frames[size_t(i % 2)]->image);
         ++i;
-        benchmark::DoNotOptimize(target.constBits());
     }
     state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_WedgeFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WedgeFrame)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareDrawImage)->Unit(benchmark::kMillisecond);
 
 class RatioReporter : public MedianReporter {
@@ -199,12 +233,13 @@ public:
     {
         MedianReporter::Finalize();
         const double budget = 1000.0 / 60.0;
-        const double b = RealSeconds("BM_BareDrawImage") * 1e3;
         for (int roll = 0; roll <= 1; ++roll) {
-            const double t = RealSeconds("BM_WedgeFrame/" + std::to_string(roll)) * 1e3;
+            const std::string name = "BM_WedgeFrame/" + std::to_string(roll) + "/manual_time";
+            const double t = RealSeconds(name) * 1e3, b = Counter(name, "bare_ms");
             if (t <= 0)
                 continue;
-            std::printf("%s: wedge frame %.2f ms, bare drawImage %.2f ms, ratio %.2f, margin over 60 frames/s %.2fx\n",
+            std::printf("%s: wedge frame %.2f ms, bare drawImage between the frames %.2f ms, ratio %.2f, margin over "
+                        "60 frames/s %.2fx\n",
                         roll ? "roll compensation" : "steady", t, b, b > 0 ? t / b : 0.0, t > 0 ? budget / t : 0.0);
         }
     }

@@ -12,8 +12,11 @@
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QScreen>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -224,6 +227,128 @@ TEST(BottomLineItem, OverlappingPointsLookAsWhenDrawnOneByOne)
             }
         });
         EXPECT_TRUE(item == oneByOne) << std::hex << flyer;
+    }
+}
+
+TEST(BottomLineItem, PointsSetStraightIntoAnImageLookAsThePaintEngineDrawsThem)
+{
+    // Points at random places and on whole and half pixels (edges on pixel centres), every pen
+    // width the options offer, at the view's own scale and at another (fractional widths), both
+    // raster formats, with and without a system clip as a partial repaint has. The engine's own
+    // drawing, which a clip of the painter's own keeps, is the reference. A translucent pen and an
+    // antialiased paint are left to the engine.
+    auto converter = SectorConverter();
+    std::vector<Vector2D> points;
+    std::vector<int32_t> qualities;
+    uint32_t seed = 7;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return double(seed >> 8) / double(1u << 24);
+    };
+    for (int i = 0; i < 400; ++i) {
+        if (i % 2)
+            points.emplace_back(-20.0 + 40.0 * next(), 5.0 + 30.0 * next());
+        else
+            points.emplace_back(-10.0 + 0.25 * (i / 2 % 80), 20.0 + 0.25 * (i % 9));
+        qualities.push_back(i % 97 < 40 ? 3 : int(next() * 5.0));
+    }
+    const struct {
+        double view, painter;
+        QPointF shift;
+    } placements[] = {{1.0, 1.0, {400, 600}},         {1.0, 1.0, {400.5, 600.25}}, {2.0, 2.0, {400, 900}},
+                      {0.5, 0.5, {400, 400}},         {1.3719, 1.3719, {400.3, 700.9}},
+                      {0.7311, 0.7311, {401.1, 500.6}}, {1.0, 1.3719, {400.3, 700.9}}};
+    const QRegion partial = QRegion(100, 150, 500, 260) + QRegion(350, 420, 200, 300);
+    for (const int width : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10})
+        for (const uint32_t flyer : {0xff0000ffu, 0x800000ffu})
+            for (const auto& at : placements)
+                for (const QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32})
+                    for (const bool clipped : {false, true})
+                        for (const bool antialiased : {false, true}) {
+                            if (antialiased && (width != 3 || flyer != 0xff0000ffu))
+                                continue;
+                            QGraphicsScene scene;
+                            QGraphicsView view(&scene);
+                            view.setTransform(QTransform::fromScale(at.view, at.view));
+                            auto* bottom = new BottomLineItem;
+                            scene.addItem(bottom);
+                            bottom->SetCoordinateConverter(converter);
+                            bottom->SetQualityPens(width, 0xff00ff00u, 0xffff8c00u, flyer, 0xff800000u, 0xff55ffffu);
+                            bottom->SetBottom(points, qualities);
+                            const auto render = [&](bool engine) {
+                                QImage image(800, 800, format);
+                                image.fill(0xff203040u);
+                                if (clipped)
+                                    image.paintEngine()->setSystemClip(partial);
+                                QPainter painter(&image);
+                                if (engine)
+                                    painter.setClipRect(image.rect());
+                                painter.setRenderHint(QPainter::Antialiasing, antialiased);
+                                painter.translate(at.shift);
+                                painter.scale(at.painter, at.painter);
+                                bottom->paint(&painter, nullptr, nullptr);
+                                painter.end();
+                                return image;
+                            };
+                            EXPECT_TRUE(render(false) == render(true))
+                                << "width " << width << " flyer " << std::hex << flyer << std::dec << " view "
+                                << at.view << " painter " << at.painter << " format " << format << " clipped "
+                                << clipped << " antialiased " << antialiased;
+                        }
+}
+
+// The engine draws this one's points itself: a clip of the painter's own keeps them from being
+// set straight into the image, and covers the whole window.
+class EngineDrawnBottom : public BottomLineItem {
+public:
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override
+    {
+        painter->save();
+        painter->setClipRect(painter->transform().inverted().mapRect(QRectF(-1e4, -1e4, 2e4, 2e4)));
+        BottomLineItem::paint(painter, option, widget);
+        painter->restore();
+    }
+};
+
+TEST(BottomLineItem, AWindowShowsThePointsAsThePaintEngineDrawsThem)
+{
+    // In a window, where the viewport lies inside the view's frame in the backing store and a
+    // small repaint is clipped to its region, at the view's scale as the wedge sets it.
+    auto converter = SectorConverter();
+    QWidget windows[2];
+    QGraphicsScene scenes[2];
+    BottomLineItem* items[2] = {new BottomLineItem, new EngineDrawnBottom};
+    QGraphicsView* views[2];
+    for (int k = 0; k < 2; ++k) {
+        scenes[k].setSceneRect(-350, -350, 700, 300);
+        scenes[k].addItem(items[k]);
+        items[k]->SetCoordinateConverter(converter);
+        items[k]->SetQualityPens(3, 0xff00ff00u, 0xffff8c00u, 0xff0000ffu, 0xff800000u, 0xff55ffffu);
+        views[k] = new QGraphicsView(&scenes[k], &windows[k]);
+        views[k]->setGeometry(13, 21, 620, 450);
+        views[k]->setTransform(QTransform::fromScale(0.7313, 0.7313));
+        windows[k].resize(660, 500);
+        windows[k].show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&windows[k]));
+    }
+    for (int ping = 0; ping < 4; ++ping) {
+        std::vector<Vector2D> points;
+        std::vector<int32_t> qualities;
+        for (int i = 0; i < 300; ++i) {
+            points.emplace_back(-30.0 + 0.2 * i, 25.0 + 3.0 * std::sin(0.05 * i + ping));
+            qualities.push_back((i / 7 + ping) % 5);
+        }
+        for (int k = 0; k < 2; ++k) {
+            items[k]->SetBottom(points, qualities);
+            // The last pings repaint only a band across the points.
+            if (ping >= 2)
+                views[k]->viewport()->repaint(QRect(100, 120 + 20 * ping, 300, 90));
+            else
+                views[k]->viewport()->repaint();
+        }
+        const QImage shown = windows[0].windowHandle()->screen()->grabWindow(windows[0].winId()).toImage();
+        const QImage expected = windows[1].windowHandle()->screen()->grabWindow(windows[1].winId()).toImage();
+        EXPECT_TRUE(shown == expected) << "ping " << ping;
     }
 }
 
