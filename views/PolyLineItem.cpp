@@ -31,23 +31,29 @@ double Snapped(double v)
 
 // ---- bottom points set straight into a raster image
 
-// Pixels whose centres lie in (lo, hi]: those the raster engine fills for one side of a point's
-// square, away from an exact tie.
-bool CentredSpan(double lo, double hi, int& first, int& last)
+// floor() of a value well inside the int range.
+inline int FloorOf(double v)
 {
-    first = int(std::floor(lo - 0.5)) - 1;
-    while (!(first + 0.5 > lo))
-        ++first;
-    last = int(std::ceil(hi - 0.5)) + 1;
-    while (!(last + 0.5 <= hi))
+    const int t = int(v);
+    return t > v ? t - 1 : t;
+}
+
+// Pixels whose centres lie in (lo, hi]: those the raster engine fills for one side of a point's
+// square, away from an exact tie. Exact for values well inside the int range.
+inline bool CentredSpan(double lo, double hi, int& first, int& last)
+{
+    first = FloorOf(lo - 0.5) + 1;
+    last = FloorOf(hi - 0.5);
+    if (last + 0.5 > hi)
         --last;
     return first <= last;
 }
 
 // An edge this close to a pixel centre is left to the engine's own rounding.
-bool NearPixelCentre(double v)
+inline bool NearPixelCentre(double v)
 {
-    return std::fabs(v - 0.5 - std::round(v - 0.5)) < 1e-9;
+    const double d = v - 0.5;
+    return std::fabs(d - FloorOf(d + 0.5)) < 1e-9;
 }
 
 // The raster image a painter fills as it is, for squares of opaque points: a plain uniform scale
@@ -103,16 +109,22 @@ bool DrawSquaresDirectly(QPainter* painter, const QPolygonF& points, const QPen 
         if (pixels[penOf(i)] == 0)
             return false;
     const QRegion systemClip = painter->paintEngine()->systemClip();
-    const QRegion clip = systemClip.isEmpty() ? QRegion(target->rect()) : systemClip & target->rect();
+    const QRegion clipRegion = systemClip.isEmpty() ? QRegion(target->rect()) : systemClip & target->rect();
+    const std::vector<QRect> clip(clipRegion.begin(), clipRegion.end());
     uchar* bits = target->bits();
     const qsizetype stride = target->bytesPerLine();
     for (int i = 0; i < points.size(); ++i) {
         const int q = penOf(i);
         // The engine strokes a point as a line 1/63 long with square caps.
-        const QPointF c = t.map(points[i]);
+        const double cx = t.m11() * points[i].x() + t.dx(), cy = t.m22() * points[i].y() + t.dy();
+        // Far outside every image a square draws nothing; a coordinate that is no finite number
+        // goes to the engine.
+        const bool finite = std::isfinite(cx) && std::isfinite(cy);
+        if (finite && (std::fabs(cx) > 1e7 || std::fabs(cy) > 1e7))
+            continue;
         const double half = pens[q].widthF() * scale / 2;
-        const double x0 = c.x() - half, x1 = c.x() + scale / 63. + half, y0 = c.y() - half, y1 = c.y() + half;
-        if (NearPixelCentre(x0) || NearPixelCentre(x1) || NearPixelCentre(y0) || NearPixelCentre(y1)) {
+        const double x0 = cx - half, x1 = cx + scale / 63. + half, y0 = cy - half, y1 = cy + half;
+        if (!finite || NearPixelCentre(x0) || NearPixelCentre(x1) || NearPixelCentre(y0) || NearPixelCentre(y1)) {
             painter->setPen(pens[q]);
             painter->drawPoints(&points[i], 1);
             continue;
@@ -120,11 +132,11 @@ bool DrawSquaresDirectly(QPainter* painter, const QPolygonF& points, const QPen 
         int left, right, top, bottom;
         if (!CentredSpan(x0, x1, left, right) || !CentredSpan(y0, y1, top, bottom))
             continue;
-        const QRect square(QPoint(left, top), QPoint(right, bottom));
         for (const QRect& r : clip) {
-            const QRect part = square & r;
-            for (int y = part.top(); y <= part.bottom(); ++y)
-                std::fill_n(reinterpret_cast<quint32*>(bits + y * stride) + part.left(), part.width(), pixels[q]);
+            const int l = std::max(left, r.left()), rr = std::min(right, r.right());
+            const int tp = std::max(top, r.top()), b = std::min(bottom, r.bottom());
+            for (int y = tp; y <= b && l <= rr; ++y)
+                std::fill_n(reinterpret_cast<quint32*>(bits + y * stride) + l, rr - l + 1, pixels[q]);
         }
     }
     return true;

@@ -232,7 +232,7 @@ TEST(BottomLineItem, OverlappingPointsLookAsWhenDrawnOneByOne)
 
 TEST(BottomLineItem, PointsSetStraightIntoAnImageLookAsThePaintEngineDrawsThem)
 {
-    // Points at random places and on whole and half pixels (edges on pixel centres), every pen
+    // Points at random places, on whole and half pixels (edges on pixel centres) and far off, every pen
     // width the options offer, at the view's own scale and at another (fractional widths), both
     // raster formats, with and without a system clip as a partial repaint has. The engine's own
     // drawing, which a clip of the painter's own keeps, is the reference. A translucent pen and an
@@ -251,6 +251,11 @@ TEST(BottomLineItem, PointsSetStraightIntoAnImageLookAsThePaintEngineDrawsThem)
         else
             points.emplace_back(-10.0 + 0.25 * (i / 2 % 80), 20.0 + 0.25 * (i % 9));
         qualities.push_back(i % 97 < 40 ? 3 : int(next() * 5.0));
+    }
+    // Points far outside the image, and one that is no number.
+    for (const Vector2D& p : {Vector2D(4e6, 20.0), Vector2D(-3.0, -9e7), Vector2D(std::nan(""), 20.0)}) {
+        points.insert(points.begin() + 100, p);
+        qualities.insert(qualities.begin() + 100, 3);
     }
     const struct {
         double view, painter;
