@@ -14,6 +14,7 @@
 #include "views/ScalingGraphicsView.h"
 #include "views/WedgeWidget.h"
 
+#include "bench/support/BenchSmoke.h"
 #include "bench/support/MedianReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -224,8 +225,9 @@ void BM_BareDrawImage(benchmark::State& state)
     state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_WedgeFrame)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareDrawImage)->Unit(benchmark::kMillisecond);
+// Two seconds each: a shorter run on a shared machine moves the ratio by a tenth.
+BENCHMARK(BM_WedgeFrame)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(SmokeOr(2.0, 0.001));
+BENCHMARK(BM_BareDrawImage)->Unit(benchmark::kMillisecond)->MinTime(SmokeOr(2.0, 0.001));
 
 class RatioReporter : public MedianReporter {
 public:
@@ -234,7 +236,7 @@ public:
         MedianReporter::Finalize();
         const double budget = 1000.0 / 60.0;
         for (int roll = 0; roll <= 1; ++roll) {
-            const std::string name = "BM_WedgeFrame/" + std::to_string(roll) + "/manual_time";
+            const std::string name = Find("BM_WedgeFrame/" + std::to_string(roll));
             const double t = RealSeconds(name) * 1e3, b = Counter(name, "bare_ms");
             if (t <= 0)
                 continue;
