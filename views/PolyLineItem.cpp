@@ -69,7 +69,9 @@ QImage* DirectTarget(const QPainter* painter)
     if (!device || device->devType() != QInternal::Image)
         return nullptr;
     auto* image = static_cast<QImage*>(device);
-    if (image->format() != QImage::Format_ARGB32_Premultiplied && image->format() != QImage::Format_RGB32)
+    // A shared image would be copied by the write, away from the pixels the engine paints.
+    if ((image->format() != QImage::Format_ARGB32_Premultiplied && image->format() != QImage::Format_RGB32) ||
+        !image->isDetached())
         return nullptr;
     const QTransform t = painter->deviceTransform();
     if (t.type() > QTransform::TxScale || !(t.m11() > 0.0) || t.m11() != t.m22())
