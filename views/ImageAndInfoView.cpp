@@ -4,6 +4,7 @@
 #include "services/static/Branding.h"
 #include "views/BathBottomQualityLegend.h"
 #include "views/ColorMapLegendView.h"
+#include "views/DeviceFill.h"
 #include "views/DualWedge.h"
 #include "views/LabelExclusion.h"
 #include "views/NotificationWidget.h"
@@ -58,11 +59,7 @@ protected:
         const QRegion open = QRegion(painter->transform().mapRect(rect).toAlignedRect() & whole) - covered;
         if (open.isEmpty())
             return;
-        painter->save();
-        painter->resetTransform();
-        for (const QRect& part : open)
-            painter->fillRect(part, backgroundBrush());
-        painter->restore();
+        FillDeviceRegion(painter, open, backgroundBrush());
     }
 
 private:

@@ -1,5 +1,6 @@
 #include "views/ScalingGraphicsView.h"
 
+#include "views/DeviceFill.h"
 #include "views/LabelExclusion.h"
 #include "views/LayerItem.h"
 
@@ -182,14 +183,9 @@ void ScalingGraphicsView::drawBackground(QPainter* painter, const QRectF& rect)
     // The pixels whose centres lie well inside the image's device rectangle all take its opaque
     // pixels; the background goes everywhere else.
     const QRectF device = transform.mapRect(QRectF(opaque->offset(), QSizeF(opaque->pixmap().size())));
-    const QRect inner(QPoint(int(std::ceil(device.left())) + 1, int(std::ceil(device.top())) + 1),
-                      QPoint(int(std::floor(device.right())) - 2, int(std::floor(device.bottom())) - 2));
+    const QRect inner = PixelsWhollyInside(device);
     const QRegion area = inner.isValid() ? QRegion(viewport()->rect()) - QRegion(inner) : QRegion(viewport()->rect());
-    painter->save();
-    painter->setWorldTransform(QTransform());
-    for (const QRect& r : area)
-        painter->fillRect(r, brush);
-    painter->restore();
+    FillDeviceRegion(painter, area, brush);
 }
 
 void ScalingGraphicsView::drawItems(QPainter* painter, int numItems, QGraphicsItem* items[],

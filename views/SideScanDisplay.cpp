@@ -2,6 +2,7 @@
 
 #include "facade/DisplayVeduru.h"
 #include "imaging/ProcessedData.h"
+#include "views/DeviceFill.h"
 
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
@@ -49,16 +50,11 @@ protected:
             toViewport.type() <= QTransform::TxScale) {
             // The pixels wholly inside the picture, less one at each edge.
             const QRectF mapped = toViewport.mapRect(m_picture->sceneBoundingRect());
-            const QRect inside(QPoint(int(std::ceil(mapped.left())) + 1, int(std::ceil(mapped.top())) + 1),
-                               QPoint(int(std::floor(mapped.right())) - 2, int(std::floor(mapped.bottom())) - 2));
+            const QRect inside = PixelsWhollyInside(mapped);
             if (inside.isValid())
                 open -= inside;
         }
-        painter->save();
-        painter->resetTransform();
-        for (const QRect& part : open)
-            painter->fillRect(part, scene()->backgroundBrush());
-        painter->restore();
+        FillDeviceRegion(painter, open, scene()->backgroundBrush());
     }
 
 private:
