@@ -175,6 +175,10 @@ TEST_F(CommandServiceTest, BannerCommandsAndExitOverSocat) {
     client.p.write("p\r\n");
     ASSERT_TRUE(WaitUntil([&] { return executor.received.size() == 3; }));
     EXPECT_EQ(executor.received.last(), QString("help\r\n"));
+    // Its reply arrives before the next check starts from an empty output.
+    ASSERT_TRUE(WaitUntil([&] {
+        return client.out.endsWith("Unknown command: EXIT\r\n--- MISC ---\r\nsend_wedge_image\r\n");
+    })) << client.out.data();
     // exit closes without a reply.
     client.out.clear();
     client.p.write("exit\r\n");
