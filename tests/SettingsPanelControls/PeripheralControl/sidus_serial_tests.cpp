@@ -203,7 +203,9 @@ TEST(SidusSerial, ParserStaysWhileConnected)
 TEST(SidusSerial, BandLoadFromTheLoadClock)
 {
     std::atomic<qint64> now{0};
-    Line line(std::make_shared<SidusSS109Parser>(), {"--silent"}, 20, 1);
+    // The reply wait is long enough for the test to see the first send before the resend
+    // follows it, also on a busy machine.
+    Line line(std::make_shared<SidusSS109Parser>(), {"--silent"}, 300, 1);
     line.serial.SetLoadClock([&] { return now.load(); });
     QSignalSpy load(&line.serial, &Serial::BandLoad);
     ASSERT_TRUE(line.Connect());
