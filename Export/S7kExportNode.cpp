@@ -157,8 +157,12 @@ bool S7kExportNode::CloseFile()
     errno = 0;
     m_file.close();
     if (m_file.fail()) {
-        if (ok)
-            logger.error("Closing file %s failed: %s", m_path.c_str(), ErrorText(errno));
+        if (ok) {
+            const int err = errno;
+            logger.error("Closing file %s failed: %s", m_path.c_str(), ErrorText(err));
+            if (m_writeFailureHandler)
+                m_writeFailureHandler(_CurrentFile(), ErrorText(err));
+        }
         ok = false;
     }
     return ok;
@@ -199,7 +203,24 @@ void S7kExportNode::SetBundleSettings(const S7kSettings& settings)
     m_bundle.SetSettings(settings);
 }
 
+void S7kExportNode::SetWriteFailureHandler(WriteFailureHandler handler)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_writeFailureHandler = std::move(handler);
+}
+
 bool S7kExportNode::_IsOpen() const { return m_file.is_open() && !m_file.fail(); }
+
+std::string S7kExportNode::_CurrentFile() const { return m_part == 1 ? m_path : PartName(m_path, m_part); }
+
+void S7kExportNode::_WriteFailed(const std::string& file, uint32_t type, int err)
+{
+    m_writeFailed = true;
+    logger.error("Writing record %u to file %s failed: %s; nothing more is written to this file", type, file.c_str(),
+                 ErrorText(err));
+    if (m_writeFailureHandler)
+        m_writeFailureHandler(file, ErrorText(err));
+}
 
 void S7kExportNode::_LogNotOpen()
 {
@@ -224,19 +245,20 @@ void S7kExportNode::_CheckSize()
     m_file.clear();
     errno = 0;
     m_file.open(next, std::ios::binary | std::ios::out | std::ios::trunc);
-    if (!m_file.is_open())
-        logger.error("Can't open file %s: %s", next.c_str(), ErrorText(errno));
+    if (!m_file.is_open()) {
+        const int err = errno;
+        logger.error("Can't open file %s: %s", next.c_str(), ErrorText(err));
+        if (m_writeFailureHandler)
+            m_writeFailureHandler(next, ErrorText(err));
+    }
     m_sink.ResetByteCount();
     // Every part is a 7k file of its own and begins with a file header.
     if (m_headerWritten && m_file.is_open()) {
         _Guarded("file header 7200", [&] {
             const FileHeader header(ToS7kTime(m_headerTime), m_device);
             errno = 0;
-            if (S7kDataDefinitions::WriteRecord(m_sink, header) < header.GetRecordSize()) {
-                m_writeFailed = true;
-                logger.error("Writing record 7200 to file %s failed: %s; nothing more is written to this file",
-                             next.c_str(), ErrorText(errno));
-            }
+            if (S7kDataDefinitions::WriteRecord(m_sink, header) < header.GetRecordSize())
+                _WriteFailed(next, 7200, errno);
         });
     }
 }
@@ -265,11 +287,7 @@ bool S7kExportNode::_Write(const DataRecordFrame& record)
     errno = 0;
     const uint64_t written = S7kDataDefinitions::WriteRecord(m_sink, record);
     if (written < record.GetRecordSize()) {
-        const int err = errno;
-        m_writeFailed = true;
-        const std::string file = m_part == 1 ? m_path : PartName(m_path, m_part);
-        logger.error("Writing record %u to file %s failed: %s; nothing more is written to this file",
-                     record.GetRecordType(), file.c_str(), ErrorText(err));
+        _WriteFailed(_CurrentFile(), record.GetRecordType(), errno);
         return false;
     }
     return true;
@@ -306,12 +324,10 @@ void S7kExportNode::_WriteHeldRecords()
         errno = 0;
         if (m_sink.Write(bytes.data(), unsigned(bytes.size())) < bytes.size()) {
             const int err = errno;
-            m_writeFailed = true;
             uint32_t type = 0;
             if (bytes.size() >= 36)
                 std::memcpy(&type, bytes.data() + 32, sizeof(type));
-            logger.error("Writing record %u to file %s failed: %s; nothing more is written to this file", type,
-                         m_path.c_str(), ErrorText(err));
+            _WriteFailed(m_path, type, err);
         }
     }
 }
@@ -331,13 +347,8 @@ void S7kExportNode::_WriteSet(const S7kPingRecords& set)
             break;
         errno = 0;
         const uint64_t written = S7kDataDefinitions::WriteRecord(m_sink, *r);
-        if (written < r->GetRecordSize()) {
-            const int err = errno;
-            m_writeFailed = true;
-            const std::string file = m_part == 1 ? m_path : PartName(m_path, m_part);
-            logger.error("Writing record %u to file %s failed: %s; nothing more is written to this file",
-                         r->GetRecordType(), file.c_str(), ErrorText(err));
-        }
+        if (written < r->GetRecordSize())
+            _WriteFailed(_CurrentFile(), r->GetRecordType(), errno);
     }
     if (!_IsOpen() && !m_writeFailed)
         _LogNotOpen();

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <fstream>
 #include <memory>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -48,6 +49,10 @@ public:
     void SetInstallationInfo(const S7kInstallationInfo& info);
     void SetTvg(bool applied, float spreading, float absorption);
     void SetBundleSettings(const S7kSettings& settings);
+    // Called once per file when writing into it fails and nothing more goes into it: the file and
+    // the cause. It runs on the writing thread under the node's lock and must not call the node.
+    using WriteFailureHandler = std::function<void(const std::string& file, const std::string& cause)>;
+    void SetWriteFailureHandler(WriteFailureHandler handler);
 
     // Name of part n of a path: stem + "_" + n + extension.
     static std::string PartName(const std::string& path, int part);
@@ -78,6 +83,11 @@ protected:
     void _WriteHeldRecords();
     bool _IsOpen() const;
     void _LogNotOpen();
+    // A write of a record (type 0: not known) into a file failed with errno err: nothing more
+    // goes into the file; logged and handed to the failure handler.
+    void _WriteFailed(const std::string& file, uint32_t type, int err);
+    // The current part's file name.
+    std::string _CurrentFile() const;
     void _SetTemplateTvg();
 
     std::atomic<bool> m_enabled{true};
@@ -91,6 +101,7 @@ protected:
     double m_headerTime = 0.0;  // of the file's 7200, repeated at the head of every part
     std::vector<std::string> m_beforeHeader;  // 7030 and 1009 records made before the 7200
     bool m_writeFailed = false;  // a short write: nothing more goes into this file
+    WriteFailureHandler m_writeFailureHandler;
     std::shared_ptr<ISonarSetup> m_setup;
     S7kDeviceInfo m_device;
     float m_spreading = 0.0f;

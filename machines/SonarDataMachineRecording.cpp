@@ -57,6 +57,18 @@ void SonarDataMachine::StartS7kRecording(RecordingInfo info, std::string filePre
             return;
         }
         const std::string path = info.GetS7kFilePath(filePrefix).string();
+        // A write that fails midway ends the 7k file; the user is told, as of a failed open.
+        exporter->SetWriteFailureHandler([this](const std::string& file, const std::string& cause) {
+            const QString text = QStringLiteral("The 7k file could not be written: %1 (%2)")
+                                     .arg(QString::fromStdString(file), QString::fromLocal8Bit(cause.c_str()));
+            QMetaObject::invokeMethod(
+                this,
+                [this, text] {
+                    emit Error(text);
+                    emit RecordingFailed(text);
+                },
+                Qt::QueuedConnection);
+        });
         if (!exporter->OpenFile(path)) {
             const int cause = errno;  // left by the failed open
             QString text = QStringLiteral("The 7k file could not be opened: %1").arg(QString::fromStdString(path));

@@ -243,11 +243,15 @@ TEST(S7kExportNode, WriteFailuresAreReported)
         EXPECT_FALSE(node.CloseFile());
     }
     {
-        // A full disk: one ERROR with the cause, nothing more into the file, CloseFile false.
+        // A full disk: one ERROR with the cause, nothing more into the file, CloseFile false; the
+        // failure handler hears of it once, with the file and the cause.
         S7kExportNode node(0);
         node.SetBundleSettings(Counts(1, 1, 0, 0, false));
         SendSetup(node);
         LogCapture log("S7kExportNode");
+        std::vector<std::pair<std::string, std::string>> failures;
+        node.SetWriteFailureHandler(
+            [&](const std::string& file, const std::string& cause) { failures.emplace_back(file, cause); });
         ASSERT_TRUE(node.OpenFile(dir + "full.s7k"));
         std::signal(SIGXFSZ, SIG_IGN);
         rlimit old{};
@@ -262,6 +266,23 @@ TEST(S7kExportNode, WriteFailuresAreReported)
         EXPECT_EQ(log.Count("nothing more is written to this file"), 1u);
         EXPECT_TRUE(log.Has("File too large")) << (log.Lines().empty() ? "" : log.Lines().back().message);
         EXPECT_LE(fs::file_size(dir + "full.s7k"), 600000u);
+        EXPECT_EQ(failures, (std::vector<std::pair<std::string, std::string>>{{dir + "full.s7k", "File too large"}}));
+    }
+    {
+        // Split files: the part that cannot be opened is named; writing stops there.
+        const std::string split = dir + "split/";
+        fs::create_directories(split + "survey_2.s7k");  // a folder where part 2 goes
+        S7kExportNode node(1u << 20);
+        node.SetBundleSettings(Counts(1, 1, 0, 0, false));
+        SendSetup(node);
+        LogCapture log("S7kExportNode");
+        std::vector<std::string> files;
+        node.SetWriteFailureHandler([&](const std::string& file, const std::string&) { files.push_back(file); });
+        ASSERT_TRUE(node.OpenFile(split + "survey.s7k"));
+        for (int i = 0; i < 6; ++i) Ping(node, "WB", PingNo(i), 64, 2000);
+        EXPECT_FALSE(node.CloseFile());
+        EXPECT_EQ(files, std::vector<std::string>{split + "survey_2.s7k"});
+        EXPECT_FALSE(Pings(ReadS7kFile(split + "survey_1.s7k"), 7042).empty());
     }
 }
 

@@ -19,6 +19,7 @@
 #include "RecordedSession/ImageRecorder.h"
 #include "RecordedSession/ZelkFileThread.h"
 #include "RecordedSession/ZelkFileThreadManager.h"
+#include "services/SettingsStore.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
@@ -370,6 +371,39 @@ TEST_F(RecordingOnKestro, AFailedWriteEndsTheRecordingVisibly) {
     // What was written before the failure stays readable.
     RecordedSession session(Session());
     EXPECT_GT(session.GetNumberOfFrames(), 0u);
+}
+
+// A 7k file whose write fails midway: the user is told which file and why, once, and the
+// recording goes on.
+TEST_F(RecordingOnKestro, AFailedSevenKWriteIsAnErrorNamingTheFile) {
+    // Only the 7k file is a file of the disk: the recording's own goes to the null device.
+    WriteSetting("recording_settings", "disabled_fileformats", QStringList{"zqm"});
+    Play();
+    QStringList failures;
+    QObject::connect(machine.get(), &SonarDataMachine::RecordingFailed, &context,
+                     [&failures](QString text) { failures << text; });
+    Record(5);
+    const QStringList s7k = S7kFiles(Session());
+    ASSERT_EQ(s7k.size(), 1) << errors.join(" | ").toStdString();
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = rlim_t(QFileInfo(s7k[0]).size());  // no byte more
+    setrlimit(RLIMIT_FSIZE, &small);
+    const bool told = WaitUntil([&] { return !failures.isEmpty(); }, 20000);
+    setrlimit(RLIMIT_FSIZE, &old);
+    WriteSetting("recording_settings", "disabled_fileformats", QStringList{});
+    ASSERT_TRUE(told) << errors.join(" | ").toStdString();
+    EXPECT_EQ(failures.front(),
+              QStringLiteral("The 7k file could not be written: %1 (File too large)").arg(QFileInfo(s7k[0]).absoluteFilePath()));
+    EXPECT_TRUE(errors.contains(failures.front())) << errors.join(" | ").toStdString();
+    const unsigned ping = machine->GetCurrentPingTime().second;
+    ASSERT_TRUE(WaitUntil([&] { return machine->GetCurrentPingTime().second >= ping + 5; }, 20000));
+    Flush();
+    EXPECT_EQ(failures.size(), 1);
+    EXPECT_TRUE(Recorder()->IsRecording());
+    Stop();
 }
 
 // A live recording exported to 7k from its playback: the independent reader accepts the file and
