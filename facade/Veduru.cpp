@@ -271,6 +271,16 @@ QString Veduru::OpenRecordingOrSayWhy(const QString& path)
         return tr("The recording %1 does not exist.").arg(path);
     if (info.isDir() && QDir(path).isEmpty())
         return tr("The recording %1 is empty.").arg(path);
+    if (!info.isDir()) {
+        // A recording is its session folder; a file of a run (<session>/<run>/sonarFile.zqm) names it.
+        QDir folder = info.absoluteDir();
+        bool run = false;
+        folder.dirName().toUInt(&run);
+        if (run)
+            folder.cdUp();
+        return tr("The recording %1 is a file, not a session folder: open %2.")
+            .arg(path, QDir::toNativeSeparators(folder.absolutePath()));
+    }
     try {
         if (!OpenRecording(path))
             return tr("The recording %1 could not be opened: it is incomplete or damaged (the system log has "

@@ -264,6 +264,14 @@ TEST_F(ProgramRuns, ARecordingThatCannotBeOpenedEndsTheStartWithItsReason)
         ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
         junk.write(QByteArray(100, 'x'));
     }
+    // A session's file in place of its folder.
+    QDir().mkpath(dir.filePath("session/0"));
+    {
+        QFile file(dir.filePath("session/0/sonarFile.zqm"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(100, 'x'));
+    }
+    const QByteArray sessionFolder = ("is a file, not a session folder: open " + dir.filePath("session") + ".").toLocal8Bit();
     const struct {
         QString path;
         const char* text;
@@ -271,6 +279,7 @@ TEST_F(ProgramRuns, ARecordingThatCannotBeOpenedEndsTheStartWithItsReason)
         {dir.filePath("missing"), "does not exist."},
         {dir.filePath("empty"), "is empty."},
         {dir.filePath("damaged"), "could not be opened: it is incomplete or damaged"},
+        {dir.filePath("session/0/sonarFile.zqm"), sessionFolder.constData()},
     };
     int n = 0;
     for (const auto& c : cases) {
