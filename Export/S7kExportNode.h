@@ -13,8 +13,8 @@
 #include <atomic>
 #include <cstdint>
 #include <fstream>
-#include <memory>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
