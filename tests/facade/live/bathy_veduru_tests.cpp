@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -186,12 +187,20 @@ TEST_F(BathyOnKestro, AFullDiskWhileRecordingIsAnErrorNoticeNamingTheFile)
         }
     }
     QFile::resize(disk + "/filler", QFileInfo(disk + "/filler").size() - 128 * 1024);
-    ASSERT_TRUE(WaitUntil([&] { return !notices.empty(); }, 60000)) << errors.join(" | ").toStdString();
+    // The recording's own file; the 7k file beside it may fail first and have a notice of its own.
+    const QString file = session + "/0/sonarFile.zqm";
+    const auto told = [&] {
+        return std::find_if(notices.begin(), notices.end(), [&](const UserNotice& n) { return n.text.contains(file); });
+    };
+    ASSERT_TRUE(WaitUntil([&] { return told() != notices.end(); }, 60000)) << errors.join(" | ").toStdString();
+    const UserNotice notice = *told();
     SetUserNoticeHandler(nullptr);
-    EXPECT_TRUE(notices.front().error);
-    EXPECT_EQ(notices.front().title, "Recording error");
-    EXPECT_TRUE(notices.front().text.contains(session + "/0/sonarFile.zqm")) << notices.front().text.toStdString();
-    EXPECT_TRUE(notices.front().text.contains("No space left on device")) << notices.front().text.toStdString();
+    EXPECT_TRUE(notice.error);
+    EXPECT_EQ(notice.title, "Recording error");
+    EXPECT_TRUE(notice.text.contains("No space left on device")) << notice.text.toStdString();
+    for (const UserNotice& n : notices)
+        EXPECT_TRUE(n.text.contains(file) || n.text.startsWith("The 7k file could not be written: " + session))
+            << n.text.toStdString();
     EXPECT_TRUE(WaitUntil([&] { return !veduru->GetBathyState().recording; }, 20000));
     veduru->Disconnect();
     QFile::remove(disk + "/filler");
