@@ -58,8 +58,16 @@ SideScanBox::~SideScanBox() {
     m_traffic.reset();
 }
 
-void SideScanBox::ProcessPacket(const std::shared_ptr<ZELKPacket>& packet) { m_traffic->ProcessPacket(packet); }
-void SideScanBox::ProcessScanEntry(const SCAN_PACKET& scan) { m_traffic->ProcessScanEntry(scan); }
+void SideScanBox::ProcessPacket(const std::shared_ptr<ZELKPacket>& packet) {
+    const std::lock_guard<std::mutex> lock(m_entryLock);
+    m_traffic->ProcessPacket(packet);
+}
+
+void SideScanBox::ProcessScanEntry(const SCAN_PACKET& scan) {
+    const std::lock_guard<std::mutex> lock(m_entryLock);
+    m_traffic->ProcessScanEntry(scan);
+}
+
 void SideScanBox::AddOutput(IProcessPacketNode* node) { m_gamma->AddOutput(node); }
 void SideScanBox::RemoveOutput(IProcessPacketNode* node) { m_gamma->RemoveOutput(node); }
 void SideScanBox::AddOutputFirst(IProcessPacketNode* node) { m_gamma->AddOutputFirst(node); }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 class SideScanTrafficNode;
 class ThreadSwitcherNode;
@@ -30,6 +31,8 @@ public:
     SideScanBox(const SideScanBox&) = delete;
     SideScanBox& operator=(const SideScanBox&) = delete;
 
+    // Every head of the pair feeds the box from its own thread: one packet at a time passes the
+    // traffic gate (its type set and transmit-beam choice change with the packets) to the worker.
     void ProcessPacket(const std::shared_ptr<ZELKPacket>& packet) override;
     void ProcessScanEntry(const SCAN_PACKET& scan) override;
     void AddOutput(IProcessPacketNode* node) override;
@@ -59,6 +62,8 @@ public:
 
 private:
     TickClock m_clock;
+    // Held while a packet goes through the traffic gate into the worker's queue.
+    std::mutex m_entryLock;
     std::unique_ptr<SideScanTrafficNode> m_traffic;
     std::unique_ptr<ThreadSwitcherNode> m_switcher;
     std::unique_ptr<ConvertTo32f> m_toFloat;
