@@ -1253,7 +1253,8 @@ void SonarDataMachine::_SendRange(double* startRange, double* stopRange, double*
         *startDepth = 0.0;
         *stopDepth = *stopRange;
     }
-    const double padding = m_rangePadding > 0 ? m_rangePadding : 0.0;
+    const double asked = m_rangePadding.load();
+    const double padding = asked > 0 ? asked : 0.0;
     *stopRange += padding;
     *stopDepth += padding;
     m_communication->SetRange(*startRange, *stopRange, *startDepth, *stopDepth);

@@ -361,7 +361,7 @@ private:
     std::unique_ptr<CommandService> m_commandService;
     TxPulseSettings m_sentTxSettings;
     TxPulseSettings m_lastTxSettings;
-    double m_rangePadding = 0.0;
+    std::atomic<double> m_rangePadding{0.0};  // set by the pair machine from another thread
     IBranchProvider* m_branchProvider = nullptr;
     std::unique_ptr<GridGeneratorBranch> m_gridGeneratorBranch;
     std::unique_ptr<GridGeneratorParams> m_gridParams;
