@@ -1,8 +1,6 @@
 #include "services/BuildRevision.h"
 
-#ifndef ZELK_BUILD_REVISION
-#define ZELK_BUILD_REVISION "0000000000000000000000000000000000000000"
-#endif
+#include "BuildRevisionId.h"  // written by the build
 
 std::string GetBuildRevision() { return ZELK_BUILD_REVISION; }
 

@@ -1,5 +1,6 @@
 #include "services/LogSetup.h"
 
+#include "services/BuildRevision.h"
 #include "services/CrashLogger.h"
 #include "services/FilePath.h"
 
@@ -15,10 +16,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
-
-#ifndef ZELK_BUILD_REVISION
-#define ZELK_BUILD_REVISION "0000000000000000000000000000000000000000"
-#endif
 
 namespace {
 log4cpp::Category& mainLog = log4cpp::Category::getInstance("main");
@@ -40,8 +37,7 @@ LogLocations LogLocations::Default()
 
 std::string GetVersionString()
 {
-    const std::string revision = ZELK_BUILD_REVISION;
-    return "v11.3.0 (" + revision.substr(0, 7) + ")";
+    return "v11.3.0 (" + GetBuildRevision().substr(0, 7) + ")";
 }
 
 QString LogBackupName(const QDateTime& start)
