@@ -2,12 +2,15 @@
 
 #include "zqm_tool/Commands.h"
 
+#include "RecordedSession/ZelkFileDecorator.h"
+
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <set>
 #include <sys/stat.h>
@@ -192,6 +195,39 @@ bool OutputIsInput(const std::string& output, const std::vector<std::string>& in
     return false;
 }
 
+// Whether a file is a recording: a zqm file that opens as one, or a 7k file (its first record
+// frame carries the 7k sync pattern).
+bool IsRecording(const std::string& name)
+{
+    struct stat st {};
+    if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return false;
+    unsigned char head[8] = {};
+    {
+        std::ifstream in(name, std::ios::binary);
+        in.read(reinterpret_cast<char*>(head), sizeof(head));
+        if (in.gcount() == sizeof(head) && head[4] == 0xFF && head[5] == 0xFF && head[6] == 0 && head[7] == 0)
+            return true;
+    }
+    try {
+        ZelkFileDecorator f;
+        if (!f.Open(name, true)) return false;
+        f.Close();
+        return true;
+    } catch (const std::exception&) {
+        return false;  // does not open as a recording: not one
+    }
+}
+
+// An existing recording is never replaced by an output: refused, reported.
+bool OutputIsRecording(const std::string& output)
+{
+    if (!IsRecording(output)) return false;
+    std::cout.flush();
+    std::cerr << "The output file " << output << " is an existing recording; it is not replaced and nothing is written"
+              << std::endl;
+    return true;
+}
+
 // Flushes and closes a dump's output; a failure is reported (once) as a failed output.
 void CloseOutput(std::FILE* out, const std::string& name)
 {
@@ -231,7 +267,7 @@ int Dispatch(int argc, const char* const* argv, Options& o)
             if (w == "-w") return DumpWaterColumn(o.file, o.n1, o.n2, out, o.stream);
             return DumpBathymetry(o.file, o.n1, o.n2, out, o.stream);
         };
-        if (OutputIsInput(o.output, {o.file})) return 1;
+        if (OutputIsInput(o.output, {o.file}) || OutputIsRecording(o.output)) return 1;
         if (std::FILE* out = OpenOutput(o.output)) {
             failed = !run(out);
             CloseOutput(out, o.output);
@@ -239,7 +275,7 @@ int Dispatch(int argc, const char* const* argv, Options& o)
             failed = true;
         }
     } else if (w == "-C") {
-        if (OutputIsInput(o.output, {o.file})) return 1;
+        if (OutputIsInput(o.output, {o.file}) || OutputIsRecording(o.output)) return 1;
         if (std::FILE* out = OpenOutput(o.output)) {
             failed = !DumpConfig(o.file, out);
             CloseOutput(out, o.output);
@@ -252,7 +288,7 @@ int Dispatch(int argc, const char* const* argv, Options& o)
             return 1;
         }
         if (o.output == "dump") o.output = "out.png";
-        if (OutputIsInput(o.output, {o.file})) return 1;
+        if (OutputIsInput(o.output, {o.file}) || OutputIsRecording(o.output)) return 1;
         failed = !MapPngToWedge(o.file, o.output, o.quality, o.angle1, o.angle2);
     } else if (w == "-c") {
         if (o.output == "dump") o.output = CurrentFolder() + "/0/sonarFile.zqm";
@@ -261,7 +297,7 @@ int Dispatch(int argc, const char* const* argv, Options& o)
             std::cerr << "sonarFile.zqm needed in output file";
             return 1;
         }
-        if (OutputIsInput(o.output, o.inputs)) return 1;
+        if (OutputIsInput(o.output, o.inputs) || OutputIsRecording(o.output)) return 1;
         const std::string folder = o.output.substr(0, at);
         if (!folder.empty()) ::mkdir(folder.c_str(), 0777);  // an existing folder is fine
         failed = !ConvertRawPackets(o.inputs, o.output);

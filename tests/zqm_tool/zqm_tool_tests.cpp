@@ -563,6 +563,47 @@ TEST(Outputs, TheInputRecordingIsNeverAnOutput)
     EXPECT_EQ(t.Read("pitch"), pitch);
 }
 
+TEST(Outputs, AnExistingRecordingIsNeverReplaced)
+{
+    Tool t;
+    Fixture fx;
+    fx.bathy = 2;
+    MakeRecording(t.Path("rec.zqm"), fx);
+    ASSERT_TRUE(QDir(t.dir.path()).mkpath("session/0"));
+    MakeRecording(t.Path("session/0/sonarFile.zqm"), Fixture{});
+    // A 7k file: its first record frame starts with the version, the offset and the sync pattern.
+    t.Write("session/live.s7k", std::string("\x05\x00\x3c\x00\xff\xff\x00\x00", 8) + std::string(56, '\x01'));
+    // A dump of raw packets is no recording: dumping again replaces it.
+    ASSERT_EQ(t.Run({"-w", "1", "1", "-o", "old.bin", "rec.zqm"}).code, 0);
+    const std::string oldDump = t.Read("old.bin");
+    ASSERT_FALSE(oldDump.empty());
+    t.Write("old.bin", std::string("stale"));
+    const std::vector<std::string> kept = {"session/0/sonarFile.zqm", "session/live.s7k"};
+    std::vector<std::string> before;
+    for (const std::string& name : kept) before.push_back(t.Read(name));
+    const std::vector<QStringList> refused = {
+        {"-w", "1", "1", "-o", "session/0/sonarFile.zqm", "rec.zqm"},
+        {"-b", "1", "2", "-o", "session/live.s7k", "rec.zqm"},
+        {"-C", "-o", "session/0/sonarFile.zqm", "rec.zqm"},
+        {"-c", "old.bin", "-o", "session/0/sonarFile.zqm"},
+    };
+    for (const QStringList& args : refused) {
+        const Result r = t.Run(args);
+        const std::string what = args.join(' ').toStdString();
+        EXPECT_EQ(r.code, 1) << what;
+        EXPECT_NE(r.err.find("is an existing recording; it is not replaced"), std::string::npos) << what << "\n" << r.err;
+    }
+    // "-c" without "-o" in a session folder: its default output is the session's recording.
+    QProcess p;
+    p.setWorkingDirectory(t.dir.filePath("session"));
+    p.start(ZQM_TOOL_BIN, {"-c", t.dir.filePath("old.bin")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 1);
+    for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(t.Read(kept[i]), before[i]) << kept[i];
+    EXPECT_EQ(t.Run({"-w", "1", "1", "-o", "old.bin", "rec.zqm"}).code, 0);
+    EXPECT_EQ(t.Read("old.bin"), oldDump);
+}
+
 TEST(Outputs, FailedWritesAreReported)
 {
     Tool t;
