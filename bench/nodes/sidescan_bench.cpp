@@ -318,6 +318,12 @@ int main(int argc, char** argv) {
         std::printf("sidescan per ping (%d pings/s, %d s kept, 15 pictures/s): node %.1f us, OpenCV INTER_AREA of the "
                     "new rows alone on one thread %.2f us: %.1fx\n",
                     kPingRate, kKeptSeconds, nodePing * 1e6, rowsAlone * 1e6, nodePing / rowsAlone);
+    // While lines enter, every row of the resampled picture changes: each picture handed on is
+    // written whole at least once, whatever the node keeps between pings.
+    if (rowsAlone > 0 && copy > 0)
+        std::printf("sidescan per ping, the floor: writing each 1600x800 picture once (a memcpy, %.1f us) takes %.1f us "
+                    "a ping at 15 pictures/s, %.1fx the new rows alone\n",
+                    copy * 1e6, copy * 1e6 * 15.0 / kPingRate, copy * 15.0 / kPingRate / rowsAlone);
     const double asPicture = reporter.RealSeconds("BM_SideScanNodePerPingRowsAsPicture");
     if (rowsAlone > 0 && asPicture > 0)
         std::printf("sidescan per ping, a window of 800 lines (no resampling along y): node %.1f us, OpenCV "
