@@ -22,15 +22,15 @@ util-linux iproute2 tzdata ttf-bitstream-vera x11-utils
 "
 # In addition for the tests and benchmarks: the test and benchmark libraries, the sanitizer and
 # fuzzer runtime, the peers the tests run against (database, keyring, telnet, serial ports, FTP,
-# WebSocket, GNSS and geodesy references, video probes, a virtual display) and the python modules
-# of the test readers.
+# WebSocket, GNSS and geodesy references, video probes, a virtual display and the X client library
+# the window benchmark looks with) and the python modules of the test readers.
 TEST_PACKAGES="
 googletest libgtest-dev libgmock-dev libbenchmark-dev libcgal-dev clang libclang-rt-14-dev libopencv-contrib-dev
 ffmpeg socat busybox-static postgresql libpq-dev telnet proj-bin geographiclib-tools gpsbabel rtklib
 python3-pil python3-numpy python3-scipy python3-pywt python3-mpmath python3-nmea2 python3-pyftpdlib
 python3-websockets libjpeg-turbo-progs gdb elfutils
 gnome-keyring libsecret-tools dbus libglib2.0-bin netcat-openbsd
-xvfb xauth xdotool crudini
+xvfb xauth xdotool crudini libxcb1-dev
 "
 
 set_name=all

@@ -1,5 +1,5 @@
 // zelkgui as a user meets it, beside a bare empty QMainWindow program (this binary with
-// --bare-window): the time from start until the window is mapped (xdotool search --sync), and
+// --bare-window): the time from start until the window is mapped, and
 // the CPU seconds per minute while the live wedge runs on kestro at 20 pings per second, beside the
 // bare window and beside kestro producing the pings (an idle window stays below the clock tick).
 // Then the whole program at the head's top rate: kestro at 60 pings per second, every chain on
@@ -29,6 +29,7 @@
 #include <QSettings>
 
 #include <benchmark/benchmark.h>
+#include <xcb/xcb.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -152,6 +153,96 @@ void Stop(QProcess& p)
     }
 }
 
+// Finds mapped windows by name over one X connection kept open: a new connection for each look
+// (an xdotool run every few milliseconds) can fill the server's queue of connections, and the
+// program being started then fails to connect to the display.
+class WindowFinder {
+public:
+    ~WindowFinder()
+    {
+        if (m_connection)
+            xcb_disconnect(m_connection);
+    }
+    // The id of a viewable window whose name contains the text, "" when there is none.
+    QString Find(const QString& name)
+    {
+        if (!Connect())
+            return {};
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        const xcb_window_t found = Search(root, name.toUtf8());
+        return found ? QString::number(found) : QString();
+    }
+
+private:
+    bool Connect()
+    {
+        if (m_connection && !xcb_connection_has_error(m_connection))
+            return true;
+        if (m_connection)
+            xcb_disconnect(m_connection);
+        m_connection = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(m_connection)) {
+            xcb_disconnect(m_connection);
+            m_connection = nullptr;
+            return false;
+        }
+        const char* names[2] = {"_NET_WM_NAME", "UTF8_STRING"};
+        xcb_atom_t* atoms[2] = {&m_netWmName, &m_utf8};
+        for (int i = 0; i < 2; ++i) {
+            xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
+                m_connection, xcb_intern_atom(m_connection, 0, uint16_t(std::strlen(names[i])), names[i]), nullptr);
+            *atoms[i] = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+            std::free(r);
+        }
+        return true;
+    }
+    QByteArray Property(xcb_window_t w, xcb_atom_t property, xcb_atom_t type)
+    {
+        QByteArray value;
+        xcb_get_property_reply_t* r = xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, 0, w, property, type, 0, 1024), nullptr);
+        if (r) {
+            value = QByteArray(static_cast<const char*>(xcb_get_property_value(r)), xcb_get_property_value_length(r));
+            std::free(r);
+        }
+        return value;
+    }
+    xcb_window_t Search(xcb_window_t parent, const QByteArray& name)
+    {
+        xcb_query_tree_reply_t* tree =
+            xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, parent), nullptr);
+        if (!tree)
+            return 0;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        const int count = xcb_query_tree_children_length(tree);
+        xcb_window_t found = 0;
+        for (int i = 0; i < count && !found; ++i) {
+            const xcb_window_t w = children[i];
+            xcb_get_window_attributes_reply_t* a =
+                xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, w), nullptr);
+            const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+            std::free(a);
+            if (!viewable)
+                continue;
+            QByteArray title = m_netWmName != XCB_ATOM_NONE ? Property(w, m_netWmName, m_utf8) : QByteArray();
+            if (title.isEmpty())
+                title = Property(w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING);
+            found = title.contains(name) ? w : Search(w, name);
+        }
+        std::free(tree);
+        return found;
+    }
+
+    xcb_connection_t* m_connection = nullptr;
+    xcb_atom_t m_netWmName = XCB_ATOM_NONE, m_utf8 = XCB_ATOM_NONE;
+};
+
+WindowFinder& Windows()
+{
+    static WindowFinder finder;
+    return finder;
+}
+
 // Seconds from start until a window of the name is mapped; -1 when the program ends first or
 // no window comes.
 double TimeToWindow(const Program& program, Home& home)
@@ -162,17 +253,15 @@ double TimeToWindow(const Program& program, Home& home)
     const auto start = std::chrono::steady_clock::now();
     p.start(program.path, program.arguments);
     bool mapped = false;
-    // xdotool's own --sync polls every half second: poll more finely here.
-    for (int i = 0; i < 6000 && !mapped; ++i) {
+    // Looked for every 5 ms, for at most a minute.
+    const auto until = start + std::chrono::seconds(60);
+    while (!mapped && std::chrono::steady_clock::now() < until) {
         if (p.waitForFinished(0)) {
             std::fprintf(stderr, "app_bench: %s ended (exit code %d) before its window was mapped\n",
                          qPrintable(program.path), p.exitCode());
             break;
         }
-        QProcess search;
-        search.start("xdotool", {"search", "--onlyvisible", "--name", program.windowName});
-        search.waitForFinished(10000);
-        mapped = !search.readAllStandardOutput().trimmed().isEmpty();
+        mapped = !Windows().Find(program.windowName).isEmpty();
         if (!mapped)
             QThread::msleep(5);
     }
@@ -507,10 +596,7 @@ QString WaitForWindow(const QString& name, int waitMs)
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     while (std::chrono::steady_clock::now() < until) {
-        QProcess search;
-        search.start("xdotool", {"search", "--onlyvisible", "--name", name});
-        search.waitForFinished(10000);
-        const QString id = QString::fromLatin1(search.readAllStandardOutput()).split('\n').value(0).trimmed();
+        const QString id = Windows().Find(name);
         if (!id.isEmpty())
             return id;
         QThread::msleep(100);
