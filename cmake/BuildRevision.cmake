@@ -1,5 +1,5 @@
 # Writes the checkout's current revision into a header, at every build: the file is rewritten
-# only when the revision changed, so that only its two users are compiled again.
+# only when the revision changed, so that only the file including it is compiled again.
 #   cmake -DSOURCE_DIR=<checkout> -DOUTPUT=<header> -P BuildRevision.cmake
 execute_process(COMMAND git rev-parse HEAD WORKING_DIRECTORY ${SOURCE_DIR}
                 OUTPUT_VARIABLE revision OUTPUT_STRIP_TRAILING_WHITESPACE
