@@ -1,9 +1,11 @@
 #include "nodes/SampleKernels.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -203,40 +205,123 @@ bool U16ThroughRowsToU16Plain(const uint16_t* src, size_t rows, size_t columns, 
 }
 
 #if defined(__x86_64__)
-__attribute__((target("avx2"), always_inline)) inline __m256i Through8(__m256i integers, const RowStep* steps,
-                                                                       const __m256* factor, size_t stepCount,
-                                                                       __m256 threshold, __m256& above) {
-    __m256 v = _mm256_cvtepi32_ps(integers);
-    for (size_t k = 0; k < stepCount; ++k)
-        v = steps[k].divide ? _mm256_div_ps(v, factor[k]) : _mm256_mul_ps(v, factor[k]);
-    above = _mm256_or_ps(above, _mm256_cmp_ps(v, threshold, _CMP_GT_OQ));
-    return _mm256_cvtps_epi32(_mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(65535.0f)));
+// Eight lanes through the steps (Kinds bit k: step k divides), rounded and packed into eight
+// 16-bit samples as FloatToU16 does. One minimum does the clamp: a NaN stays NaN (the second
+// operand), and the conversion's 0x80000000 for it, like any negative integer, packs to 0, while
+// what exceeds 65535 is 65535 before the rounding. The running maximum keeps the largest lane
+// value (a NaN lane leaves it, as it never exceeds a threshold).
+template <size_t Count, unsigned Kinds>
+__attribute__((target("avx2"), always_inline)) inline __m128i Through8(const uint16_t* src, const __m256* factor,
+                                                                       __m256& largest) {
+    __m256 v = _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src))));
+    for (size_t k = 0; k < Count; ++k)
+        v = (Kinds >> k) & 1u ? _mm256_div_ps(v, factor[k]) : _mm256_mul_ps(v, factor[k]);
+    largest = _mm256_max_ps(v, largest);
+    const __m256i i = _mm256_cvtps_epi32(_mm256_min_ps(_mm256_set1_ps(65535.0f), v));
+    return _mm_packus_epi32(_mm256_castsi256_si128(i), _mm256_extracti128_si256(i, 1));
 }
 
-// Sixteen samples a step; each lane goes through the same IEEE operations as the plain loop
-// (no FMA), and clamping and rounding are those of FloatToU16.
-__attribute__((target("avx2"))) bool U16ThroughRowsToU16Avx2(const uint16_t* src, size_t rows, size_t columns,
-                                                             const RowStep* steps, size_t stepCount, uint16_t* dst,
-                                                             float threshold) {
-    const __m256 t = _mm256_set1_ps(threshold);
-    __m256 aboveLanes = _mm256_setzero_ps();
+// Sixteen samples a step, in the order that needs no lane-crossing shuffle: the unpacking puts
+// samples 0-3 and 8-11 in one vector and 4-7 and 12-15 in the other, as floats 2^23 + v from
+// which subtracting 2^23 leaves v exactly, and the pack puts them back in order. Each lane goes
+// through the same IEEE operations as the plain loop (no FMA). With Monotone (every factor finite
+// and above 0, so no step puts two values out of order, rounding included) the largest value of a
+// row is its largest sample put through the steps; otherwise the lanes keep their largest value.
+template <size_t Count, unsigned Kinds, bool Monotone>
+__attribute__((target("avx2"))) bool RowsAvx2(const uint16_t* src, size_t rows, size_t columns, const RowStep* steps,
+                                              uint16_t* dst, float threshold) {
+    const __m256i floatHigh = _mm256_set1_epi16(0x4B00);
+    const __m256 twoTo23 = _mm256_set1_ps(8388608.0f), ceiling = _mm256_set1_ps(65535.0f);
+    __m256 largest = _mm256_set1_ps(-std::numeric_limits<float>::infinity());
     bool above = false;
     for (size_t r = 0; r < rows; ++r, src += columns, dst += columns) {
-        __m256 factor[4];
-        for (size_t k = 0; k < stepCount; ++k) factor[k] = _mm256_set1_ps(steps[k].values[r]);
+        __m256 factor[Count > 0 ? Count : 1];
+        for (size_t k = 0; k < Count; ++k) factor[k] = _mm256_set1_ps(steps[k].values[r]);
+        __m256i rowLargest = _mm256_setzero_si256();
         size_t c = 0;
         for (; c + 16 <= columns; c += 16) {
             const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + c));
-            const __m256i a = Through8(_mm256_cvtepu16_epi32(_mm256_castsi256_si128(x)), steps, factor, stepCount, t,
-                                       aboveLanes);
-            const __m256i b = Through8(_mm256_cvtepu16_epi32(_mm256_extracti128_si256(x, 1)), steps, factor, stepCount,
-                                       t, aboveLanes);
-            const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + c), packed);
+            __m256 a = _mm256_sub_ps(_mm256_castsi256_ps(_mm256_unpacklo_epi16(x, floatHigh)), twoTo23);
+            __m256 b = _mm256_sub_ps(_mm256_castsi256_ps(_mm256_unpackhi_epi16(x, floatHigh)), twoTo23);
+            for (size_t k = 0; k < Count; ++k) {
+                a = (Kinds >> k) & 1u ? _mm256_div_ps(a, factor[k]) : _mm256_mul_ps(a, factor[k]);
+                b = (Kinds >> k) & 1u ? _mm256_div_ps(b, factor[k]) : _mm256_mul_ps(b, factor[k]);
+            }
+            if (Monotone) {
+                rowLargest = _mm256_max_epu16(rowLargest, x);
+            } else {
+                largest = _mm256_max_ps(a, largest);
+                largest = _mm256_max_ps(b, largest);
+            }
+            // Monotone values are at or above +0 and never NaN; below 2^31 the conversion gives
+            // their integer and the pack saturates it as the clamp would (checked below).
+            if (!Monotone) {
+                a = _mm256_min_ps(ceiling, a);
+                b = _mm256_min_ps(ceiling, b);
+            }
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + c),
+                                _mm256_packus_epi32(_mm256_cvtps_epi32(a), _mm256_cvtps_epi32(b)));
         }
-        for (; c < columns; ++c) dst[c] = ThroughToU16(float(src[c]), steps, stepCount, r, threshold, above);
+        if (Monotone && c > 0) {
+            // The largest of sixteen 16-bit lanes: the smallest of their complements.
+            const __m128i halves =
+                _mm_max_epu16(_mm256_castsi256_si128(rowLargest), _mm256_extracti128_si256(rowLargest, 1));
+            const int complement = _mm_extract_epi16(_mm_minpos_epu16(_mm_xor_si128(halves, _mm_set1_epi32(-1))), 0);
+            const float rowTop = ThroughSteps(float(0xFFFF - complement), steps, Count, r);
+            above |= rowTop > threshold;
+            // A row that reaches 2^31 is made again with the clamp.
+            if (!(rowTop < 2147483648.0f))
+                for (size_t d = 0; d < c; d += 8)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + d),
+                                     Through8<Count, Kinds>(src + d, factor, largest));
+        }
+        for (; c + 8 <= columns; c += 8)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + c), Through8<Count, Kinds>(src + c, factor, largest));
+        for (; c < columns; ++c) dst[c] = ThroughToU16(float(src[c]), steps, Count, r, threshold, above);
     }
-    return above || _mm256_movemask_ps(aboveLanes) != 0;
+    return above || _mm256_movemask_ps(_mm256_cmp_ps(largest, _mm256_set1_ps(threshold), _CMP_GT_OQ)) != 0;
+}
+
+using RowsKernel = bool (*)(const uint16_t*, size_t, size_t, const RowStep*, uint16_t*, float);
+
+template <size_t Count, bool Monotone, size_t... Kinds>
+constexpr std::array<RowsKernel, sizeof...(Kinds)> RowsAvx2Kinds(std::index_sequence<Kinds...>) {
+    return {&RowsAvx2<Count, unsigned(Kinds), Monotone>...};
+}
+
+template <bool Monotone>
+bool RowsAvx2Dispatch(const uint16_t* src, size_t rows, size_t columns, const RowStep* steps, size_t stepCount,
+                      uint16_t* dst, float threshold) {
+    static constexpr auto one = RowsAvx2Kinds<1, Monotone>(std::make_index_sequence<2>());
+    static constexpr auto two = RowsAvx2Kinds<2, Monotone>(std::make_index_sequence<4>());
+    static constexpr auto three = RowsAvx2Kinds<3, Monotone>(std::make_index_sequence<8>());
+    static constexpr auto four = RowsAvx2Kinds<4, Monotone>(std::make_index_sequence<16>());
+    unsigned kinds = 0;
+    for (size_t k = 0; k < stepCount; ++k) kinds |= steps[k].divide ? 1u << k : 0u;
+    switch (stepCount) {
+    case 0: return RowsAvx2<0, 0, Monotone>(src, rows, columns, steps, dst, threshold);
+    case 1: return one[kinds](src, rows, columns, steps, dst, threshold);
+    case 2: return two[kinds](src, rows, columns, steps, dst, threshold);
+    case 3: return three[kinds](src, rows, columns, steps, dst, threshold);
+    default: return four[kinds](src, rows, columns, steps, dst, threshold);
+    }
+}
+
+bool PositiveFiniteSteps(const RowStep* steps, size_t stepCount, size_t rows) {
+    for (size_t k = 0; k < stepCount; ++k)
+        for (size_t r = 0; r < rows; ++r) {
+            const float v = steps[k].values[r];
+            if (!(v > 0.0f && v <= 3.4028234663852886e38f)) return false;
+        }
+    return true;
+}
+
+// Up to four steps, with their count and kinds fixed at compile time.
+bool U16ThroughRowsToU16Avx2(const uint16_t* src, size_t rows, size_t columns, const RowStep* steps,
+                             size_t stepCount, uint16_t* dst, float threshold) {
+    return PositiveFiniteSteps(steps, stepCount, rows)
+               ? RowsAvx2Dispatch<true>(src, rows, columns, steps, stepCount, dst, threshold)
+               : RowsAvx2Dispatch<false>(src, rows, columns, steps, stepCount, dst, threshold);
 }
 
 // GCC 12's AVX-512 headers start values from themselves, which -Wmaybe-uninitialized reports.
@@ -293,14 +378,6 @@ bool RowsAvx512Dispatch(const uint16_t* src, size_t rows, size_t columns, const 
 #pragma GCC diagnostic pop
 #endif
 
-bool PositiveFiniteSteps(const RowStep* steps, size_t stepCount, size_t rows) {
-    for (size_t k = 0; k < stepCount; ++k)
-        for (size_t r = 0; r < rows; ++r) {
-            const float v = steps[k].values[r];
-            if (!(v > 0.0f && v <= 3.4028234663852886e38f)) return false;
-        }
-    return true;
-}
 }  // namespace
 
 bool U16ThroughRowsToU16(const uint16_t* src, size_t rows, size_t columns, const RowStep* steps, size_t stepCount,

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -105,7 +106,8 @@ TEST(SampleKernels, RowChainGivesTheSeparateLoopsIntegers) {
     const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
     const std::vector<std::vector<float>> factorSets = {
         {0.5f, 3.1f, 1e-30f}, {2.0f, 1.0f / 3.0f, 7e4f}, {-1.5f, 0.0f, 2.0f}, {inf, 1.0f, nan}};
-    const std::vector<std::vector<bool>> shapes = {{}, {true}, {false}, {true, false}, {false, true}, {true, false, true}};
+    const std::vector<std::vector<bool>> shapes = {{}, {true}, {false}, {true, false}, {false, true}, {true, false, true},
+                                                   {false, true, true, false}};
     for (size_t columns = 0; columns <= 40; ++columns) {
         const size_t rows = 3, n = rows * columns;
         std::vector<uint16_t> src(n);
@@ -116,21 +118,27 @@ TEST(SampleKernels, RowChainGivesTheSeparateLoopsIntegers) {
                 for (size_t k = 0; k < shape.size(); ++k)
                     steps.push_back({shape[k], factorSets[(set + k) % factorSets.size()].data()});
                 std::vector<float> floats(n);
-                bool above = false;
+                float largest = -inf;
                 for (size_t r = 0; r < rows; ++r)
                     for (size_t c = 0; c < columns; ++c) {
                         float v = float(src[r * columns + c]);
                         for (const kernels::RowStep& s : steps) v = s.divide ? v / s.values[r] : v * s.values[r];
                         floats[r * columns + c] = v;
-                        above |= v > 65535.0f;
+                        largest = v > largest ? v : largest;
                     }
-                std::vector<uint16_t> expected(n), got(n);
+                std::vector<uint16_t> expected(n);
                 kernels::FloatToU16(floats.data(), n, expected.data());
-                EXPECT_EQ(kernels::U16ThroughRowsToU16(src.data(), rows, columns, steps.data(), steps.size(),
-                                                       got.data(), 65535.0f),
-                          above)
-                    << columns << " columns, shape " << shape.size() << ", set " << set;
-                EXPECT_EQ(got, expected) << columns << " columns, shape " << shape.size() << ", set " << set;
+                // Thresholds at, just below and away from the largest value tell whether any exceeds.
+                for (const float threshold : {65535.0f, 1000.5f, 0.0f, -1.0f, largest, std::nextafter(largest, -inf)}) {
+                    const bool above = std::any_of(floats.begin(), floats.end(), [&](float v) { return v > threshold; });
+                    std::vector<uint16_t> got(n);
+                    EXPECT_EQ(kernels::U16ThroughRowsToU16(src.data(), rows, columns, steps.data(), steps.size(),
+                                                           got.data(), threshold),
+                              above)
+                        << columns << " columns, shape " << shape.size() << ", set " << set << ", threshold "
+                        << threshold;
+                    EXPECT_EQ(got, expected) << columns << " columns, shape " << shape.size() << ", set " << set;
+                }
             }
     }
 }
