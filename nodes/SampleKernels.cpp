@@ -1,11 +1,9 @@
 #include "nodes/SampleKernels.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -205,17 +203,19 @@ bool U16ThroughRowsToU16Plain(const uint16_t* src, size_t rows, size_t columns, 
 }
 
 #if defined(__x86_64__)
-// Eight lanes through the steps (Kinds bit k: step k divides), rounded and packed into eight
+constexpr size_t kAnyCount = ~size_t(0);
+
+// Eight lanes through the steps (divides(k): step k divides), rounded and packed into eight
 // 16-bit samples as FloatToU16 does. One minimum does the clamp: a NaN stays NaN (the second
 // operand), and the conversion's 0x80000000 for it, like any negative integer, packs to 0, while
 // what exceeds 65535 is 65535 before the rounding. The running maximum keeps the largest lane
 // value (a NaN lane leaves it, as it never exceeds a threshold).
-template <size_t Count, unsigned Kinds>
+template <typename Divides>
 __attribute__((target("avx2"), always_inline)) inline __m128i Through8(const uint16_t* src, const __m256* factor,
+                                                                       size_t count, const Divides& divides,
                                                                        __m256& largest) {
     __m256 v = _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src))));
-    for (size_t k = 0; k < Count; ++k)
-        v = (Kinds >> k) & 1u ? _mm256_div_ps(v, factor[k]) : _mm256_mul_ps(v, factor[k]);
+    for (size_t k = 0; k < count; ++k) v = divides(k) ? _mm256_div_ps(v, factor[k]) : _mm256_mul_ps(v, factor[k]);
     largest = _mm256_max_ps(v, largest);
     const __m256i i = _mm256_cvtps_epi32(_mm256_min_ps(_mm256_set1_ps(65535.0f), v));
     return _mm_packus_epi32(_mm256_castsi256_si128(i), _mm256_extracti128_si256(i, 1));
@@ -229,23 +229,26 @@ __attribute__((target("avx2"), always_inline)) inline __m128i Through8(const uin
 // row is its largest sample put through the steps; otherwise the lanes keep their largest value.
 template <size_t Count, unsigned Kinds, bool Monotone>
 __attribute__((target("avx2"))) bool RowsAvx2(const uint16_t* src, size_t rows, size_t columns, const RowStep* steps,
-                                              uint16_t* dst, float threshold) {
+                                              size_t stepCount, uint16_t* dst, float threshold) {
+    // kAnyCount: count and kinds read from the steps.
+    const size_t count = Count == kAnyCount ? stepCount : Count;
+    const auto divides = [steps](size_t k) { return Count == kAnyCount ? steps[k].divide : ((Kinds >> k) & 1u) != 0; };
     const __m256i floatHigh = _mm256_set1_epi16(0x4B00);
     const __m256 twoTo23 = _mm256_set1_ps(8388608.0f), ceiling = _mm256_set1_ps(65535.0f);
     __m256 largest = _mm256_set1_ps(-std::numeric_limits<float>::infinity());
     bool above = false;
     for (size_t r = 0; r < rows; ++r, src += columns, dst += columns) {
-        __m256 factor[Count > 0 ? Count : 1];
-        for (size_t k = 0; k < Count; ++k) factor[k] = _mm256_set1_ps(steps[k].values[r]);
+        __m256 factor[Count == kAnyCount ? 4 : Count > 0 ? Count : 1];
+        for (size_t k = 0; k < count; ++k) factor[k] = _mm256_set1_ps(steps[k].values[r]);
         __m256i rowLargest = _mm256_setzero_si256();
         size_t c = 0;
         for (; c + 16 <= columns; c += 16) {
             const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + c));
             __m256 a = _mm256_sub_ps(_mm256_castsi256_ps(_mm256_unpacklo_epi16(x, floatHigh)), twoTo23);
             __m256 b = _mm256_sub_ps(_mm256_castsi256_ps(_mm256_unpackhi_epi16(x, floatHigh)), twoTo23);
-            for (size_t k = 0; k < Count; ++k) {
-                a = (Kinds >> k) & 1u ? _mm256_div_ps(a, factor[k]) : _mm256_mul_ps(a, factor[k]);
-                b = (Kinds >> k) & 1u ? _mm256_div_ps(b, factor[k]) : _mm256_mul_ps(b, factor[k]);
+            for (size_t k = 0; k < count; ++k) {
+                a = divides(k) ? _mm256_div_ps(a, factor[k]) : _mm256_mul_ps(a, factor[k]);
+                b = divides(k) ? _mm256_div_ps(b, factor[k]) : _mm256_mul_ps(b, factor[k]);
             }
             if (Monotone) {
                 rowLargest = _mm256_max_epu16(rowLargest, x);
@@ -267,43 +270,34 @@ __attribute__((target("avx2"))) bool RowsAvx2(const uint16_t* src, size_t rows, 
             const __m128i halves =
                 _mm_max_epu16(_mm256_castsi256_si128(rowLargest), _mm256_extracti128_si256(rowLargest, 1));
             const int complement = _mm_extract_epi16(_mm_minpos_epu16(_mm_xor_si128(halves, _mm_set1_epi32(-1))), 0);
-            const float rowTop = ThroughSteps(float(0xFFFF - complement), steps, Count, r);
+            const float rowTop = ThroughSteps(float(0xFFFF - complement), steps, count, r);
             above |= rowTop > threshold;
             // A row that reaches 2^31 is made again with the clamp.
             if (!(rowTop < 2147483648.0f))
                 for (size_t d = 0; d < c; d += 8)
                     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + d),
-                                     Through8<Count, Kinds>(src + d, factor, largest));
+                                     Through8(src + d, factor, count, divides, largest));
         }
         for (; c + 8 <= columns; c += 8)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + c), Through8<Count, Kinds>(src + c, factor, largest));
-        for (; c < columns; ++c) dst[c] = ThroughToU16(float(src[c]), steps, Count, r, threshold, above);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + c), Through8(src + c, factor, count, divides, largest));
+        for (; c < columns; ++c) dst[c] = ThroughToU16(float(src[c]), steps, count, r, threshold, above);
     }
     return above || _mm256_movemask_ps(_mm256_cmp_ps(largest, _mm256_set1_ps(threshold), _CMP_GT_OQ)) != 0;
 }
 
-using RowsKernel = bool (*)(const uint16_t*, size_t, size_t, const RowStep*, uint16_t*, float);
-
-template <size_t Count, bool Monotone, size_t... Kinds>
-constexpr std::array<RowsKernel, sizeof...(Kinds)> RowsAvx2Kinds(std::index_sequence<Kinds...>) {
-    return {&RowsAvx2<Count, unsigned(Kinds), Monotone>...};
-}
-
+// The chains' usual shapes (none; gain or TVG alone; gain, then TVG) with count and kinds fixed at
+// compile time, any other of up to four steps read from the steps.
 template <bool Monotone>
 bool RowsAvx2Dispatch(const uint16_t* src, size_t rows, size_t columns, const RowStep* steps, size_t stepCount,
                       uint16_t* dst, float threshold) {
-    static constexpr auto one = RowsAvx2Kinds<1, Monotone>(std::make_index_sequence<2>());
-    static constexpr auto two = RowsAvx2Kinds<2, Monotone>(std::make_index_sequence<4>());
-    static constexpr auto three = RowsAvx2Kinds<3, Monotone>(std::make_index_sequence<8>());
-    static constexpr auto four = RowsAvx2Kinds<4, Monotone>(std::make_index_sequence<16>());
     unsigned kinds = 0;
     for (size_t k = 0; k < stepCount; ++k) kinds |= steps[k].divide ? 1u << k : 0u;
-    switch (stepCount) {
-    case 0: return RowsAvx2<0, 0, Monotone>(src, rows, columns, steps, dst, threshold);
-    case 1: return one[kinds](src, rows, columns, steps, dst, threshold);
-    case 2: return two[kinds](src, rows, columns, steps, dst, threshold);
-    case 3: return three[kinds](src, rows, columns, steps, dst, threshold);
-    default: return four[kinds](src, rows, columns, steps, dst, threshold);
+    switch (stepCount * 4 + kinds) {
+    case 0: return RowsAvx2<0, 0, Monotone>(src, rows, columns, steps, stepCount, dst, threshold);
+    case 4: return RowsAvx2<1, 0, Monotone>(src, rows, columns, steps, stepCount, dst, threshold);
+    case 5: return RowsAvx2<1, 1, Monotone>(src, rows, columns, steps, stepCount, dst, threshold);
+    case 9: return RowsAvx2<2, 1, Monotone>(src, rows, columns, steps, stepCount, dst, threshold);
+    default: return RowsAvx2<kAnyCount, 0, Monotone>(src, rows, columns, steps, stepCount, dst, threshold);
     }
 }
 
@@ -316,7 +310,7 @@ bool PositiveFiniteSteps(const RowStep* steps, size_t stepCount, size_t rows) {
     return true;
 }
 
-// Up to four steps, with their count and kinds fixed at compile time.
+// Up to four steps.
 bool U16ThroughRowsToU16Avx2(const uint16_t* src, size_t rows, size_t columns, const RowStep* steps,
                              size_t stepCount, uint16_t* dst, float threshold) {
     return PositiveFiniteSteps(steps, stepCount, rows)
