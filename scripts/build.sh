@@ -16,7 +16,15 @@ export CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:+$CCACHE_SLOPPINESS,}pch_defines,time_macros"
 jobs="${ZELK_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 if [ ! -f "$build/build.ninja" ]; then
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    # CI (CI set, as CI services do) builds line tables only: the same code, backtraces still
+    # name function, file and line, and a cold two-core build takes about a fifth less for the
+    # libraries. Other builds keep full debug information.
+    if [ -n "${CI:-}" ]; then
+        cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+    else
+        cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    fi
 elif [ $# -eq 0 ] && grep -q '^ZELK_TESTS_LEFT_OUT:INTERNAL=ON$' "$build/CMakeCache.txt" 2>/dev/null; then
     cmake -S "$root" -B "$build"
 fi
