@@ -26,8 +26,10 @@ folder() {
         echo "ZELK_TESTS_LEFT_OUT:INTERNAL=$1" >"$dir/build/CMakeCache.txt"
     fi
 }
+# CI as the run gives it ($ci; empty: not set, whatever the environment of the test holds).
+ci=""
 run() {
-    PATH="$dir/path:$PATH" ZELK_BUILD_DIR="$dir/build" ZELK_JOBS=2 sh "$dir/tree/scripts/build.sh" "$@" \
+    PATH="$dir/path:$PATH" ZELK_BUILD_DIR="$dir/build" ZELK_JOBS=2 CI="$ci" sh "$dir/tree/scripts/build.sh" "$@" \
         >"$dir/out" 2>&1 || fail "build.sh $*: exit status $?: $(cat "$dir/out")"
 }
 expect() {
@@ -58,6 +60,15 @@ expect "tests left out, all: configured again" "-S $s -B $b
 folder ON
 run zelk_run kestro
 expect "tests left out, the run's targets: not configured again" "--build $b -j 2 --target zelk_run kestro"
+ci=true
+folder ""
+run
+expect "no build folder, all, under CI: line tables only" "-S $s -B $b -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG -DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG
+--build $b -j 2"
+folder OFF
+run
+expect "tests configured, all, under CI" "--build $b -j 2"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures failure(s)"
