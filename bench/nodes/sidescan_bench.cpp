@@ -2,8 +2,8 @@
 // resize beside OpenCV's area resize of the same image (on OpenCV's thread pool, and on one
 // thread), the render the accumulator makes for each ping of a full window, the sidescan node
 // and the chain behind it per ping of a live session beside OpenCV's area resize of the rows a
-// ping adds, and merging two 1600 x 800 pictures beside a memcpy of the same bytes. Prints the
-// ratios.
+// ping adds, a full window's resample along y beside reading its kept rows once, and
+// merging two 1600 x 800 pictures beside a memcpy of the same bytes. Prints the ratios.
 #include "model/IppWorkspace.h"
 #include "model/SideScan.h"
 #include "nodes/BrightnessContrastNode.h"
@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -275,6 +276,58 @@ void BM_NewRowsInterAreaOneThread(benchmark::State& state) {
     cv::setNumThreads(threads);
 }
 
+// The rows a full window keeps (one a ping, each filtered along x and held with its line), each in
+// an allocation of its own, as the accumulator holds them.
+std::vector<std::shared_ptr<std::vector<float>>> KeptRows() {
+    std::vector<std::shared_ptr<std::vector<float>>> rows;
+    for (int r = 0; r < kPingRate * kKeptSeconds; ++r) {
+        rows.push_back(std::make_shared<std::vector<float>>(size_t(kW)));
+        for (int x = 0; x < kW; ++x) (*rows.back())[size_t(x)] = float(1000 + (r * 31 + x * 7) % 997);
+    }
+    return rows;
+}
+
+// A picture's resample along y of a full window: every kept row to the picture's 800 rows.
+void BM_WindowAlongY(benchmark::State& state) {
+    const auto kept = KeptRows();
+    std::vector<const float*> rows;
+    for (const auto& r : kept) rows.push_back(r->data());
+    IppWorkspace ws;
+    std::vector<float> out(size_t(kW) * kH);
+    for (auto _ : state) {
+        ws.ResizeAlongY(rows.data(), int(rows.size()), kW, out.data(), kH);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+
+// What any resample of the window reads: one pass over every kept row (sums in four vectors of
+// eight lanes, independent of each other).
+void BM_WindowReadOnce(benchmark::State& state) {
+    typedef float Run __attribute__((vector_size(8 * sizeof(float))));
+    const auto kept = KeptRows();
+    for (auto _ : state) {
+        Run a0 = {}, a1 = {}, a2 = {}, a3 = {};
+        for (const auto& row : kept) {
+            const float* in = row->data();
+            for (int x = 0; x + 32 <= kW; x += 32) {
+                Run v0, v1, v2, v3;
+                std::memcpy(&v0, in + x, sizeof(Run));
+                std::memcpy(&v1, in + x + 8, sizeof(Run));
+                std::memcpy(&v2, in + x + 16, sizeof(Run));
+                std::memcpy(&v3, in + x + 24, sizeof(Run));
+                a0 += v0;
+                a1 += v1;
+                a2 += v2;
+                a3 += v3;
+            }
+        }
+        const Run sum = a0 + a1 + a2 + a3;
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+BENCHMARK(BM_WindowAlongY)->Unit(benchmark::kMicrosecond)->MinTime(SmokeOr(1.0, 0.001));
+BENCHMARK(BM_WindowReadOnce)->Unit(benchmark::kMicrosecond)->MinTime(SmokeOr(1.0, 0.001));
 BENCHMARK(BM_NewRowsInterAreaOneThread)->Unit(benchmark::kMicrosecond)->MinTime(SmokeOr(1.0, 0.001));
 BENCHMARK(BM_SideScanNodePerPing)->Unit(benchmark::kMicrosecond)->MinTime(SmokeOr(2.0, 0.001));
 BENCHMARK(BM_SideScanChainPerPing)->Unit(benchmark::kMicrosecond)->MinTime(SmokeOr(2.0, 0.001));
@@ -324,6 +377,13 @@ int main(int argc, char** argv) {
         std::printf("sidescan per ping, the floor: writing each 1600x800 picture once (a memcpy, %.1f us) takes %.1f us "
                     "a ping at 15 pictures/s, %.1fx the new rows alone\n",
                     copy * 1e6, copy * 1e6 * 15.0 / kPingRate, copy * 15.0 / kPingRate / rowsAlone);
+    // Each picture reads every kept row and writes every picture row.
+    const double alongY = reporter.RealSeconds("BM_WindowAlongY"), readOnce = reporter.RealSeconds("BM_WindowReadOnce");
+    if (alongY > 0 && readOnce > 0 && copy > 0)
+        std::printf("sidescan picture of a full window (%d kept rows -> %d): resample along y %.1f us, reading every "
+                    "kept row once %.1f us and writing the picture (memcpy) %.1f us: %.2fx their sum\n",
+                    kPingRate * kKeptSeconds, kH, alongY * 1e6, readOnce * 1e6, copy * 1e6,
+                    alongY / (readOnce + copy));
     const double asPicture = reporter.RealSeconds("BM_SideScanNodePerPingRowsAsPicture");
     if (rowsAlone > 0 && asPicture > 0)
         std::printf("sidescan per ping, a window of 800 lines (no resampling along y): node %.1f us, OpenCV "
