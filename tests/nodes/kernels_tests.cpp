@@ -101,22 +101,28 @@ TEST(SampleKernels, FloatLoopsGiveThePlainLoopsBits) {
 
 // The one-pass row chain against the separate loops: every step shape, with row factors that keep
 // the order of values and ones that do not (negative, zero, infinite, NaN), for column counts
-// around the vector widths.
+// around the vector widths; five steps take the plain loop on any processor.
 TEST(SampleKernels, RowChainGivesTheSeparateLoopsIntegers) {
     const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
     const std::vector<std::vector<float>> factorSets = {
         {0.5f, 3.1f, 1e-30f}, {2.0f, 1.0f / 3.0f, 7e4f}, {-1.5f, 0.0f, 2.0f}, {inf, 1.0f, nan}};
     const std::vector<std::vector<bool>> shapes = {{}, {true}, {false}, {true, false}, {false, true}, {true, false, true},
-                                                   {false, true, true, false}};
+                                                   {false, true, true, false},
+                                                   // past the vector paths' step counts: the plain loop
+                                                   {true, false, true, false, true}};
     for (size_t columns = 0; columns <= 40; ++columns) {
         const size_t rows = 3, n = rows * columns;
         std::vector<uint16_t> src(n);
         for (size_t i = 0; i < n; ++i) src[i] = uint16_t(i * 2654435761u >> 16);
         for (const std::vector<bool>& shape : shapes)
             for (size_t set = 0; set < factorSets.size(); ++set) {
+                // Up to three steps take consecutive sets. Longer shapes take one set for every
+                // step: through all four sets each row would meet a zero, an infinity or a NaN and
+                // come out as 0 or 65535 whatever the loop did.
+                const size_t stride = shape.size() > 3 ? 0 : 1;
                 std::vector<kernels::RowStep> steps;
                 for (size_t k = 0; k < shape.size(); ++k)
-                    steps.push_back({shape[k], factorSets[(set + k) % factorSets.size()].data()});
+                    steps.push_back({shape[k], factorSets[(set + stride * k) % factorSets.size()].data()});
                 std::vector<float> floats(n);
                 float largest = -inf;
                 for (size_t r = 0; r < rows; ++r)
