@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -273,6 +274,24 @@ void PolyLineItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* opti
         DrawPolyline(painter, option, widget, polyline);
 }
 
+// ---- LaidOutLabel
+
+LaidOutLabel::LaidOutLabel(const QString& text, const QFont& font, QPaintDevice* device)
+{
+    QTextLayout layout(text, font, device);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    m_runs = layout.glyphRuns();
+    m_ascent = line.ascent();
+}
+
+void LaidOutLabel::Draw(QPainter* painter, const QPointF& baseline) const
+{
+    for (const QGlyphRun& run : m_runs)
+        painter->drawGlyphRun(QPointF(baseline.x(), baseline.y() - m_ascent), run);
+}
+
 // ---- BathyGridItem
 
 BathyGridItem::BathyGridItem(bool showLabels, bool labelAtSecondPoint)
@@ -437,34 +456,40 @@ std::optional<QRect> BathyGridItem::_DrawLabel(QPainter* painter, QWidget* widge
     if (!m_showLabels || polyline.size() <= anchorIndex)
         return std::nullopt;
     m_textScale = std::max(0.15, InverseViewScale(this));
-    // The scaled font, its metrics and the labels' boxes stay while the font and the scale do.
+    // The scaled font, its metrics and the labels' layouts stay while the font, the scale and the
+    // device's resolution (at which the painter resolves its font) do.
     const double size = m_font.pointSizeF() * m_textScale;
-    if (!m_labelMetrics || size != m_labelFont.pointSizeF() || m_labelBounds.size() > 256) {
+    QPaintDevice* device = painter->device();
+    const int dpi = device ? device->logicalDpiY() : 0;
+    if (!m_labelMetrics || size != m_labelFont.pointSizeF() || dpi != m_labelDpi ||
+        m_labelLayouts.size() > 256) {
         m_labelFont = m_font;
         m_labelFont.setPointSizeF(size);
         m_labelMetrics.emplace(m_labelFont);
-        m_labelBounds.clear();
+        m_labelDpi = dpi;
+        m_labelLayouts.clear();
     }
     painter->setFont(m_labelFont);
     const QPointF anchor = polyline[anchorIndex];
     const QString text = LabelText(m_converter->PixelToMetricRelative(anchor.x(), anchor.y()).y);
     const int x = int(anchor.x() - 45.0 * m_textScale);
     const int y = int(anchor.y());
-    auto known = m_labelBounds.constFind(text);
-    if (known == m_labelBounds.constEnd())
-        known = m_labelBounds.insert(text, m_labelMetrics->boundingRect(text));
-    const QRectF bounds = known->translated(x, y);
-    const QRect device = zelk_gui_facade::DeviceLabelRect(painter, bounds);
-    if (!zelk_gui_facade::LabelAllowed(widget, device))
+    auto known = m_labelLayouts.constFind(text);
+    if (known == m_labelLayouts.constEnd())
+        known = m_labelLayouts.insert(text,
+                                      {m_labelMetrics->boundingRect(text), LaidOutLabel(text, m_labelFont, device)});
+    const QRectF bounds = known->bounds.translated(x, y);
+    const QRect box = zelk_gui_facade::DeviceLabelRect(painter, bounds);
+    if (!zelk_gui_facade::LabelAllowed(widget, box))
         return std::nullopt;
-    m_drawnLabels.insert(text, device);
+    m_drawnLabels.insert(text, box);
     // At full strength: with the grid's half opacity the labels would read 3.5:1.
     painter->save();
     painter->setOpacity(1.0);
     painter->setPen(zelk_gui_facade::RangeLabelColour());
-    painter->drawText(QPoint(x, y), text);
+    known->glyphs.Draw(painter, QPointF(x, y));
     painter->restore();
-    return device;
+    return box;
 }
 
 // ---- BottomLineItem

@@ -7,6 +7,7 @@
 #include "views/LayerItem.h"
 
 #include <QFont>
+#include <QGlyphRun>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QRect>
@@ -86,6 +87,20 @@ protected:
     bool m_metricUnits = true;
 };
 
+// A label's text laid out once for a font on a device, drawn at a baseline point as
+// QPainter::drawText draws the text there, without shaping it again.
+class LaidOutLabel {
+public:
+    LaidOutLabel() = default;
+    LaidOutLabel(const QString& text, const QFont& font, QPaintDevice* device);
+    // In the painter's pen.
+    void Draw(QPainter* painter, const QPointF& baseline) const;
+
+private:
+    QList<QGlyphRun> m_runs;
+    qreal m_ascent = 0.0;  // the baseline below the top of the glyphs' line
+};
+
 // The horizontal depth grid of the bathymetric wedge, each line labelled with its depth.
 class BathyGridItem : public PolyLineItem {
     Q_OBJECT
@@ -142,11 +157,16 @@ private:
     QFont m_font;
     double m_textScale = 1.0;
     QHash<QString, QRect> m_drawnLabels;
-    // The labels' font at the text scale, its metrics and the labels' text boxes at the origin in
-    // it: they stay while the font and the scale do.
+    // The labels' font at the text scale, its metrics and per label text its box at the origin
+    // and its glyphs: they stay while the font, the scale and the device's resolution do.
+    struct LabelLayout {
+        QRectF bounds;
+        LaidOutLabel glyphs;
+    };
     QFont m_labelFont;
+    int m_labelDpi = 0;
     std::optional<QFontMetricsF> m_labelMetrics;
-    QHash<QString, QRectF> m_labelBounds;
+    QHash<QString, LabelLayout> m_labelLayouts;
 };
 
 namespace zelk_gui_facade {

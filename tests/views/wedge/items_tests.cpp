@@ -163,6 +163,41 @@ TEST(BathyGridItem, LabelsDepthsInTheUnitAndScalesItsTextWithALowerLimit)
     EXPECT_NEAR(grid->boundingRect().left(), linesLeft - 13.5, 1e-9);
 }
 
+// A laid-out label against drawText of its text at the same baseline: the same pixels for label
+// fonts at the grid's text scales, whole and fractional view offsets, both raster formats.
+TEST(LaidOutLabel, DrawsItsTextAsDrawTextDoes)
+{
+    for (const QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32})
+        for (const double scale : {0.31, 0.77, 1.0, 1.25, 2.05, 3.3})
+            for (const QString& text : {QString("28.0 m"), QString("-28.0 m"), QString("1000.0 ft")}) {
+                SCOPED_TRACE(QString("%1 at %2").arg(text).arg(scale).toStdString());
+                QImage expected(400, 300, format), got(400, 300, format);
+                QFont font("Bitstream Vera Sans Mono", 10);
+                font.setPointSizeF(10.0 * std::max(0.15, 1.0 / scale));
+                const LaidOutLabel label(text, font, &got);
+                for (int i = 0; i < 8; ++i) {
+                    QTransform view;
+                    view.translate(0.37 * i + 11.0, 0.21 * (i % 5) + 7.0);
+                    view.scale(scale, scale);
+                    const QPoint baseline(int((40 + 31 * i) / scale), int((60 + 23 * i) / scale));
+                    expected.fill(QColor(20, 30, 40));
+                    got.fill(QColor(20, 30, 40));
+                    for (QImage* image : {&expected, &got}) {
+                        QPainter p(image);
+                        p.setRenderHints(QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+                        p.setTransform(view);
+                        p.setFont(font);
+                        p.setPen(zelk_gui_facade::RangeLabelColour());
+                        if (image == &expected)
+                            p.drawText(baseline, text);
+                        else
+                            label.Draw(&p, baseline);
+                    }
+                    ASSERT_EQ(got, expected) << "offset " << i;
+                }
+            }
+}
+
 TEST(BottomLineItem, DrawsEachPointWithThePenOfItsQuality)
 {
     BottomLineItem bottom;
