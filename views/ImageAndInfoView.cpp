@@ -1,6 +1,7 @@
 #include "views/ImageAndInfoView.h"
 
 #include "facade/DisplayVeduru.h"
+#include "facade/WedgeVeduru.h"
 #include "services/static/Branding.h"
 #include "views/BathBottomQualityLegend.h"
 #include "views/ColorMapLegendView.h"
@@ -104,15 +105,19 @@ void ImageAndInfoView::SetVeduru(const std::shared_ptr<DisplayVeduru>& veduru)
     QWidget* wedge = nullptr;
     if (layout.sonarIds.size() == 1) {
         auto* single = new WedgeWidget();
-        single->SetWedgeVeduru(veduru->GetWedgeVeduruForSonar(layout.sonarIds.front()));
+        const std::shared_ptr<WedgeVeduru> relay = veduru->GetWedgeVeduruForSonar(layout.sonarIds.front());
+        _TextsFollowImagesOf(relay);
+        single->SetWedgeVeduru(relay);
         wedge = single;
     } else if (layout.sonarIds.size() == 2) {
         auto* pair = new DualWedge();
         const std::weak_ptr<DisplayVeduru> weak = veduru;
         pair->SetVeduru(layout.sonarIds,
-                        [weak](const QString& id) {
+                        [weak, this](const QString& id) {
                             const std::shared_ptr<DisplayVeduru> d = weak.lock();
-                            return d ? d->GetWedgeVeduruForSonar(id) : std::shared_ptr<WedgeVeduru>();
+                            std::shared_ptr<WedgeVeduru> relay = d ? d->GetWedgeVeduruForSonar(id) : nullptr;
+                            _TextsFollowImagesOf(relay);
+                            return relay;
                         });
         wedge = pair;
     }
@@ -131,6 +136,16 @@ void ImageAndInfoView::SetVeduru(const std::shared_ptr<DisplayVeduru>& veduru)
             [this](DisplayHint flags) { _OnDisplayChanged(flags); });
     connect(veduru.get(), &IVeduruSignals::OptionsChanged, this,
             [this](OptionsHint flags) { _OnOptionsChanged(flags); });
+}
+
+void ImageAndInfoView::_TextsFollowImagesOf(const std::shared_ptr<WedgeVeduru>& relay)
+{
+    if (!relay)
+        return;
+    connect(relay.get(), &WedgeVeduru::WCReady, this, [this] {
+        if (m_textOverlay)
+            m_textOverlay->OnImageShown();
+    });
 }
 
 void ImageAndInfoView::_SetTextOverlay(TextOverlay* overlay)

@@ -30,6 +30,7 @@ class NotificationWidget;
 class SideScanDisplay;
 class StatusBarWidget;
 class TextOverlay;
+class WedgeVeduru;
 
 class ImageAndInfoView : public QWidget {
     Q_OBJECT
@@ -71,6 +72,8 @@ protected:
     void _ApplyLegends();
     // The wedge views draw no label under the text overlay.
     void _KeepLabelsClearOfOverlay();
+    // The overlay's texts change with the water-column images of this relay's sonar.
+    void _TextsFollowImagesOf(const std::shared_ptr<WedgeVeduru>& relay);
     // The part of the backdrop's viewport that opaque wedge viewports above it paint themselves.
     QRegion _OpaqueOverBackdrop() const;
 

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QLocale>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -22,6 +23,10 @@ namespace zelk_gui_facade {
 namespace {
 
 constexpr int64_t kTicksPerSecond = 10000000;
+// Images count as coming while the last one is at most this old; waiting scan information is
+// shown after this wait when no image comes first. The wedge holds its own parts as long.
+constexpr std::chrono::milliseconds kImagesCome(2500);
+constexpr int kScanInfoWaitMs = 70;
 constexpr int64_t kOneDayTicks = 864000000000LL;
 
 // Six significant digits, so that values widened from float print as set (500, not
@@ -263,7 +268,40 @@ void TextOverlay::_OnDisplayChanged(DisplayHint flags)
                       QStringList(layout.nickNames.begin(), layout.nickNames.end()));
     }
     if (flags.Has(DisplayHint::ImageInfoChanged))
+        _TakeScanInfo();
+}
+
+void TextOverlay::_TakeScanInfo()
+{
+    const bool imagesCome = m_imagesSeen && std::chrono::steady_clock::now() - m_lastImage <= kImagesCome;
+    if (!imagesCome)
+        return _ShowScanInfo();
+    m_scanInfoWaiting = true;
+    if (!m_scanInfoTimer) {
+        m_scanInfoTimer = new QTimer(this);
+        m_scanInfoTimer->setSingleShot(true);
+        connect(m_scanInfoTimer, &QTimer::timeout, this, &TextOverlay::_ShowScanInfo);
+    }
+    if (!m_scanInfoTimer->isActive())
+        m_scanInfoTimer->start(kScanInfoWaitMs);
+}
+
+// The facade's latest scan information.
+void TextOverlay::_ShowScanInfo()
+{
+    if (m_scanInfoTimer)
+        m_scanInfoTimer->stop();
+    m_scanInfoWaiting = false;
+    if (const std::shared_ptr<DisplayVeduru> veduru = m_veduru.lock())
         SetScanInfo(veduru->GetDisplaySettings().imageInfo);
+}
+
+void TextOverlay::OnImageShown()
+{
+    m_imagesSeen = true;
+    m_lastImage = std::chrono::steady_clock::now();
+    if (m_scanInfoWaiting)
+        _ShowScanInfo();
 }
 
 void TextOverlay::_OnOptionsChanged(OptionsHint flags)

@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -23,6 +24,7 @@
 #include <memory>
 
 class QLayout;
+class QTimer;
 
 namespace zelk_gui_facade {
 
@@ -62,6 +64,8 @@ public:
     ~TextOverlay() override;
 
     void SetVeduru(const std::shared_ptr<DisplayVeduru>& veduru);
+    // A water-column image of a sonar shown under the overlay has come: waiting texts go with it.
+    void OnImageShown();
     // The clock the sonar times are judged against (the system clock by default).
     void SetClock(WallClock clock) { m_clock = std::move(clock); }
 
@@ -96,7 +100,17 @@ protected:
     void _OnOptionsChanged(OptionsHint flags);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // While water-column images come, new scan information waits for the next image, so that the
+    // texts change in the paint that shows the image instead of a paint of their own; without
+    // images, or when no image follows in time, it is shown at once.
+    void _TakeScanInfo();
+    void _ShowScanInfo();
+
 private:
+    QTimer* m_scanInfoTimer = nullptr;
+    bool m_scanInfoWaiting = false;
+    bool m_imagesSeen = false;
+    std::chrono::steady_clock::time_point m_lastImage;
     std::array<QPointer<QLabel>, LineCount> m_lines;
     double m_lastSweepTime = 0.0;
     // NaN: nothing shown yet, so a first bandwidth of 0 (a CW pulse) is shown too.

@@ -1,9 +1,12 @@
 // The wedge view on kestro's pings: a dragged start gate reaches the head as the gate its preview
-// showed; and the snapshot port hands each client one JPEG of the view, on loopback only.
+// showed; the scan texts over it change with its images; and the snapshot port hands each client
+// one JPEG of the view, on loopback only.
 
 #include "WedgeOnKestro.h"
 
 #include "views/DualWedge.h"
+#include "views/ImageAndInfoView.h"
+#include "views/TextOverlay.h"
 
 #include "support/LogCapture.h"
 
@@ -83,6 +86,55 @@ bool Shell(const QString& command, QByteArray* out = nullptr)
     if (out)
         *out = p.readAllStandardOutput();
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// The text of one of an overlay's lines (its labels in the order of the lines).
+QString LineText(const TextOverlay& overlay, TextOverlay::Line line)
+{
+    const QList<QLabel*> labels = overlay.findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    return line < labels.size() ? labels[line]->text() : QString();
+}
+
+// The text an overlay shows for the facade's latest scan information.
+QString LatestText(DisplayVeduru& display, TextOverlay::Line line)
+{
+    TextOverlay fresh;
+    fresh.SetVeduru(std::shared_ptr<DisplayVeduru>());
+    fresh.SetScanInfo(display.GetDisplaySettings().imageInfo);
+    return LineText(fresh, line);
+}
+
+// While water-column images come the view's overlay holds each ping's scan information for the
+// next image, so that texts and image change in one paint; each image finds the latest texts
+// shown, and what waits is shown when no image follows.
+TEST_F(WedgeOnKestro, ScanTextsChangeWithTheImages)
+{
+    LiveWedge wedge;
+    ConnectWedge(wedge);
+    ImageAndInfoView view;
+    view.SetVeduru(display);
+    const TextOverlay& overlay = *view.GetTextOverlay();
+    const auto current = [&] {
+        return LineText(overlay, TextOverlay::PingNumber) == LatestText(*display, TextOverlay::PingNumber);
+    };
+    int infos = 0, held = 0, images = 0, behind = 0;
+    QObject watcher;  // gone before what its slots read
+    QObject::connect(display.get(), &IVeduruSignals::DisplayChanged, &watcher, [&](DisplayHint flags) {
+        if (!flags.Has(DisplayHint::ImageInfoChanged) || images == 0)
+            return;
+        ++infos;
+        held += current() ? 0 : 1;
+    });
+    QObject::connect(relay.get(), &WedgeVeduru::WCReady, &watcher, [&] {
+        ++images;
+        behind += current() ? 0 : 1;
+    });
+    ASSERT_TRUE(PlayPings(wedge, 6));
+    veduru->SetPlaying(false);
+    FlushAll();
+    EXPECT_GT(held, 0) << "of " << infos;
+    EXPECT_EQ(behind, 0) << "of " << images;
+    ASSERT_TRUE(WaitUntil(current, 5000));
 }
 
 // With its paint log on, the wedge writes each ping once, when it is first painted, with the time
