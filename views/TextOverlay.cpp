@@ -23,11 +23,11 @@ namespace zelk_gui_facade {
 namespace {
 
 constexpr int64_t kTicksPerSecond = 10000000;
+constexpr int64_t kOneDayTicks = 864000000000LL;
 // Images count as coming while the last one is at most this old; waiting scan information is
 // shown after this wait when no image comes first. The wedge holds its own parts as long.
 constexpr std::chrono::milliseconds kImagesCome(2500);
 constexpr int kScanInfoWaitMs = 70;
-constexpr int64_t kOneDayTicks = 864000000000LL;
 
 // Six significant digits, so that values widened from float print as set (500, not
 // 500.0000305), and never an exponent: a 1 s sweep reads 1000000, not 1e+06.

@@ -101,8 +101,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     // While water-column images come, new scan information waits for the next image, so that the
-    // texts change in the paint that shows the image instead of a paint of their own; without
-    // images, or when no image follows in time, it is shown at once.
+    // texts change in the paint that shows the image instead of a paint of their own, or for a
+    // short wait when no image follows; without images it is shown at once.
     void _TakeScanInfo();
     void _ShowScanInfo();
 
