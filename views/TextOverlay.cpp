@@ -2,6 +2,7 @@
 
 #include "facade/DisplayVeduru.h"
 #include "services/FeatureConstants.h"
+#include "views/ImagePacing.h"
 
 #include <QDateTime>
 #include <QEvent>
@@ -11,7 +12,6 @@
 #include <QHash>
 #include <QLabel>
 #include <QLocale>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -24,10 +24,6 @@ namespace {
 
 constexpr int64_t kTicksPerSecond = 10000000;
 constexpr int64_t kOneDayTicks = 864000000000LL;
-// Images count as coming while the last one is at most this old; waiting scan information is
-// shown after this wait when no image comes first. The wedge holds its own parts as long.
-constexpr std::chrono::milliseconds kImagesCome(2500);
-constexpr int kScanInfoWaitMs = 70;
 
 // Six significant digits, so that values widened from float print as set (500, not
 // 500.0000305), and never an exponent: a 1 s sweep reads 1000000, not 1e+06.
@@ -203,7 +199,11 @@ QString ColoredTimeStamp::DateText(double time)
     return QString::fromLatin1(buffer, int(n));
 }
 
-TextOverlay::TextOverlay(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags) {}
+TextOverlay::TextOverlay(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags)
+{
+    m_scanInfoTimer.setSingleShot(true);
+    connect(&m_scanInfoTimer, &QTimer::timeout, this, &TextOverlay::_ShowScanInfo);
+}
 
 TextOverlay::~TextOverlay() = default;
 
@@ -271,36 +271,29 @@ void TextOverlay::_OnDisplayChanged(DisplayHint flags)
         _TakeScanInfo();
 }
 
+// The timer runs while scan information waits.
 void TextOverlay::_TakeScanInfo()
 {
-    const bool imagesCome = m_imagesSeen && std::chrono::steady_clock::now() - m_lastImage <= kImagesCome;
+    const bool imagesCome =
+        m_lastImage && std::chrono::steady_clock::now() - *m_lastImage <= image_pacing::kImagesCome;
     if (!imagesCome)
         return _ShowScanInfo();
-    m_scanInfoWaiting = true;
-    if (!m_scanInfoTimer) {
-        m_scanInfoTimer = new QTimer(this);
-        m_scanInfoTimer->setSingleShot(true);
-        connect(m_scanInfoTimer, &QTimer::timeout, this, &TextOverlay::_ShowScanInfo);
-    }
-    if (!m_scanInfoTimer->isActive())
-        m_scanInfoTimer->start(kScanInfoWaitMs);
+    if (!m_scanInfoTimer.isActive())
+        m_scanInfoTimer.start(image_pacing::kWaitMs);
 }
 
 // The facade's latest scan information.
 void TextOverlay::_ShowScanInfo()
 {
-    if (m_scanInfoTimer)
-        m_scanInfoTimer->stop();
-    m_scanInfoWaiting = false;
+    m_scanInfoTimer.stop();
     if (const std::shared_ptr<DisplayVeduru> veduru = m_veduru.lock())
         SetScanInfo(veduru->GetDisplaySettings().imageInfo);
 }
 
 void TextOverlay::OnImageShown()
 {
-    m_imagesSeen = true;
     m_lastImage = std::chrono::steady_clock::now();
-    if (m_scanInfoWaiting)
+    if (m_scanInfoTimer.isActive())
         _ShowScanInfo();
 }
 

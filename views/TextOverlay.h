@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 #include <array>
@@ -22,9 +23,9 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 
 class QLayout;
-class QTimer;
 
 namespace zelk_gui_facade {
 
@@ -107,10 +108,8 @@ protected:
     void _ShowScanInfo();
 
 private:
-    QTimer* m_scanInfoTimer = nullptr;
-    bool m_scanInfoWaiting = false;
-    bool m_imagesSeen = false;
-    std::chrono::steady_clock::time_point m_lastImage;
+    QTimer m_scanInfoTimer;
+    std::optional<std::chrono::steady_clock::time_point> m_lastImage;
     std::array<QPointer<QLabel>, LineCount> m_lines;
     double m_lastSweepTime = 0.0;
     // NaN: nothing shown yet, so a first bandwidth of 0 (a CW pulse) is shown too.

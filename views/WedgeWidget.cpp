@@ -8,6 +8,7 @@
 #include "views/DragableLineItem.h"
 #include "views/GraphicalZoomTool.h"
 #include "views/GraphicsDistanceLineItem.h"
+#include "views/ImagePacing.h"
 #include "views/PolyLineItem.h"
 #include "views/ScalingGraphicsView.h"
 #include "views/SubWedgeSelector.h"
@@ -49,10 +50,8 @@ log4cpp::Category& PaintLog() { return log4cpp::Category::getInstance("WedgeWidg
 constexpr double kPi = 3.141592653589793;
 constexpr int kSnapshotWidth = 1024;
 constexpr int kSnapshotHeight = 768;
-// Images count as coming while the last one is at most this old (100-ns ticks): 250 ms.
-constexpr int64_t kImagesComeTicks = 2'500'000;
-// How long a ping's other parts wait for its image at most.
-constexpr int kPartsWaitMs = 70;
+// The time images count as coming, in 100-ns ticks.
+constexpr int64_t kImagesComeTicks = int64_t(image_pacing::kImagesCome.count()) * 10000;
 
 int64_t SystemTicks() { return QDateTime::currentMSecsSinceEpoch() * 10000; }
 
@@ -361,7 +360,7 @@ void WedgeWidget::_ApplyWithNextImage(std::function<void()> apply, bool motion)
         connect(m_partsTimer, &QTimer::timeout, this, &WedgeWidget::_ApplyPendingParts);
     }
     if (!m_partsTimer->isActive())
-        m_partsTimer->start(kPartsWaitMs);
+        m_partsTimer->start(image_pacing::kWaitMs);
 }
 
 void WedgeWidget::_ApplyPendingParts()
