@@ -16,20 +16,65 @@ export CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:+$CCACHE_SLOPPINESS,}pch_defines,time_macros"
 jobs="${ZELK_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 if [ ! -f "$build/build.ninja" ]; then
-    # CI (CI set, as CI services do) builds line tables only: the same code, backtraces still
-    # name function, file and line, and a cold two-core build takes about a fifth less for the
-    # libraries. Other builds keep full debug information.
-    if [ -n "${CI:-}" ]; then
+    # Optimised with line tables (-g1): backtraces still name function, file and line, and a cold
+    # two-core build takes about a fifth less than with full debug information, which
+    # ZELK_DEBUG=1 asks for.
+    if [ "${ZELK_DEBUG:-0}" = 1 ]; then
+        cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    else
         cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
             "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
-    else
-        cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
     fi
 elif [ $# -eq 0 ] && grep -q '^ZELK_TESTS_LEFT_OUT:INTERNAL=ON$' "$build/CMakeCache.txt" 2>/dev/null; then
     cmake -S "$root" -B "$build"
 fi
-if [ $# -eq 0 ]; then
-    cmake --build "$build" -j "$jobs"
-else
-    cmake --build "$build" -j "$jobs" --target "$@"
+
+# The steps this build runs (ninja's dry run), before it starts; none known prints nothing.
+total=$(ninja -C "$build" -n "$@" 2>/dev/null | sed -n 's/^\[[0-9]*\/\([0-9]*\)\].*/\1/p' | tail -n 1)
+total=${total:-0}
+if [ "$total" -gt 0 ]; then
+    echo "build: $total steps to run${1:+ for $*}"
 fi
+
+# ninja's status lines are swallowed; every other line (compiler output, FAILED) passes, and
+# every 15 s (ZELK_PROGRESS_EVERY seconds) one line tells the steps done, the time elapsed and an
+# estimate of the time left.
+clock() {
+    s=$1
+    if [ "$s" -ge 60 ]; then printf '%dm%02ds' $((s / 60)) $((s % 60)); else printf '%ds' "$s"; fi
+}
+progress() {
+    start=$(date +%s)
+    last=$start
+    done_steps=0
+    while IFS= read -r line; do
+        case "$line" in
+            "@@zelk "*)
+                rest=${line#@@zelk }
+                done_steps=${rest%% *}
+                rest=${rest#* }
+                steps=${rest%% *}
+                now=$(date +%s)
+                if [ $((now - last)) -ge "${ZELK_PROGRESS_EVERY:-15}" ] && [ "$done_steps" -gt 0 ]; then
+                    last=$now
+                    elapsed=$((now - start))
+                    left=$((elapsed * (steps - done_steps) / done_steps))
+                    echo "build: $done_steps/$steps steps done, $(clock "$elapsed") elapsed, about $(clock "$left") left"
+                fi
+                ;;
+            *) printf '%s\n' "$line" ;;
+        esac
+    done
+    if [ "$done_steps" -gt 0 ]; then
+        echo "build: $done_steps steps in $(clock $(($(date +%s) - start)))"
+    fi
+}
+status_file=$(mktemp "${TMPDIR:-/tmp}/zelk-build.XXXXXX")
+trap 'rm -f "$status_file"' EXIT
+export NINJA_STATUS='@@zelk %f %t @@ '
+{
+    if cmake --build "$build" -j "$jobs" ${1:+--target} "$@" 2>&1; then code=0; else code=$?; fi
+    echo "$code" >"$status_file"
+} | progress
+status=$(cat "$status_file")
+exit "${status:-1}"

@@ -4,7 +4,8 @@
 # under Xvfb up to the first ping the wedge paints, then builds every target in a second folder
 # with another empty cache for comparison. Prints three figures and the ratio:
 #
-#   run build: <s>         seconds to configure and build the run's targets (zelk_run)
+#   run build: <s> (<n> steps)  seconds to configure and build the run's targets (zelk_run),
+#                          and the build steps that took
 #   first paint: <s>       seconds from the start of zelkgui to the first painted ping
 #   full build: <s>        seconds to configure and build all targets
 #   ratio: <percent>       run build / full build
@@ -62,7 +63,8 @@ if ! CCACHE_DIR="$work/ccache-run" ZELK_BUILD_DIR="$clone/build" "$clone/scripts
     exit 1
 fi
 run_build=$(seconds "$start" "$(now)")
-echo "run build: $run_build s"
+run_steps=$(sed -n 's/^build: \([0-9]*\) steps to run.*/\1/p' "$work/run-build.log" | head -n 1)
+echo "run build: $run_build s (${run_steps:-?} steps)"
 
 # 2. The run under Xvfb; the wedge's paint log (one line a ping when first painted, with the
 # paint's wall time) goes to paint.log through a logger.conf in an application folder of its

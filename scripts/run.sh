@@ -63,6 +63,7 @@ if [ "${ZELK_RUN_INSIDE:-}" != 1 ]; then
     if [ "$skip_build" -eq 0 ]; then
         "$root/scripts/deps.sh" --run
         "$root/scripts/build.sh" zelk_run
+        echo "Starting the simulated head and the window"
     fi
     for program in zelkgui kestro virlo simhead_setup; do
         if [ ! -x "$bin/$program" ]; then

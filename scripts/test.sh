@@ -22,6 +22,8 @@ fingerprint() {
 }
 before=$(fingerprint)
 status=0
+programs=$(cd "$build" && ctest -N | sed -n 's/^Total Tests: //p')
+echo "test.sh: running ${programs:-the} test programs, $jobs at a time"
 (cd "$build" && ctest --output-on-failure -j "$jobs") || status=$?
 after=$(fingerprint)
 if [ "$before" != "$after" ]; then

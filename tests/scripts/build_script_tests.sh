@@ -26,10 +26,11 @@ folder() {
         echo "ZELK_TESTS_LEFT_OUT:INTERNAL=$1" >"$dir/build/CMakeCache.txt"
     fi
 }
-# CI as the run gives it ($ci; empty: not set, whatever the environment of the test holds).
+# CI and ZELK_DEBUG as the run gives them (empty: not set, whatever the environment of the test holds).
 ci=""
+debug=""
 run() {
-    PATH="$dir/path:$PATH" ZELK_BUILD_DIR="$dir/build" ZELK_JOBS=2 CI="$ci" sh "$dir/tree/scripts/build.sh" "$@" \
+    PATH="$dir/path:$PATH" ZELK_BUILD_DIR="$dir/build" ZELK_JOBS=2 CI="$ci" ZELK_DEBUG="$debug" sh "$dir/tree/scripts/build.sh" "$@" \
         >"$dir/out" 2>&1 || fail "build.sh $*: exit status $?: $(cat "$dir/out")"
 }
 expect() {
@@ -44,11 +45,13 @@ s="$dir/tree"
 
 folder ""
 run
-expect "no build folder, all" "-S $s -B $b -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+expect "no build folder, all: line tables only" "-S $s -B $b -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG -DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG
 --build $b -j 2"
 folder ""
 run zelk_run
-expect "no build folder, the run's targets" "-S $s -B $b -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+expect "no build folder, the run's targets: line tables only" "-S $s -B $b -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG -DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG
 --build $b -j 2 --target zelk_run"
 folder OFF
 run
@@ -69,6 +72,32 @@ expect "no build folder, all, under CI: line tables only" "-S $s -B $b -G Ninja 
 folder OFF
 run
 expect "tests configured, all, under CI" "--build $b -j 2"
+ci=""
+debug=1
+folder ""
+run zelk_run
+expect "no build folder, the run's targets, ZELK_DEBUG=1: full debug information" "-S $s -B $b -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+--build $b -j 2 --target zelk_run"
+debug=""
+
+# A failing build fails build.sh with its status, and its compiler output passes through.
+folder OFF
+printf '#!/bin/sh\necho "$*" >>"%s/calls"\ncase "$*" in --build*) echo "error: broken.cpp"; exit 3 ;; esac\nexit 0\n' "$dir" >"$dir/path/cmake"
+PATH="$dir/path:$PATH" ZELK_BUILD_DIR="$dir/build" ZELK_JOBS=2 sh "$dir/tree/scripts/build.sh" >"$dir/out" 2>&1
+code=$?
+[ "$code" -eq 3 ] || fail "a failing build: exit status $code instead of 3"
+grep -q "error: broken.cpp" "$dir/out" || fail "a failing build: its output was not shown: $(cat "$dir/out")"
+
+# Progress: ninja's status lines become lines of steps done, elapsed and left; other lines pass.
+folder OFF
+printf '#!/bin/sh\ncase "$*" in --build*) echo "@@zelk 1 4 @@ [1/4] cc a"; echo "warning: w"; echo "@@zelk 2 4 @@ [2/4] cc b" ;; esac\nexit 0\n' >"$dir/path/cmake"
+PATH="$dir/path:$PATH" ZELK_BUILD_DIR="$dir/build" ZELK_JOBS=2 ZELK_PROGRESS_EVERY=0 sh "$dir/tree/scripts/build.sh" \
+    >"$dir/out" 2>&1 || fail "progress: exit status $?"
+grep -q '^build: 2/4 steps done, [0-9]*s elapsed, about [0-9]*s left$' "$dir/out" \
+    || fail "progress: no line of steps done, elapsed and left: $(cat "$dir/out")"
+grep -q '^warning: w$' "$dir/out" || fail "progress: a compiler line was swallowed: $(cat "$dir/out")"
+if grep -q '@@zelk' "$dir/out"; then fail "progress: a status line was shown: $(cat "$dir/out")"; fi
+grep -q '^build: 2 steps in [0-9]*s$' "$dir/out" || fail "progress: no closing line: $(cat "$dir/out")"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures failure(s)"
