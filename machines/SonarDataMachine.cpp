@@ -1367,6 +1367,7 @@ void SonarDataMachine::_SetSectorParameters(double start, double stop, double di
         m->BeginSetupUpdate();
         _ReadBackPingRate();
         _StoreRangeLimits(start, stop, startDepth, stopDepth);
+        _FollowRangeWithPulse();
         m->SetDirection(direction);
         m->SetOpeningAngle(open);
         m->SetFocusDistance(focus);
@@ -1390,6 +1391,18 @@ void SonarDataMachine::_CorrectTXSettingsFromRange(double range) {
             trunk->GetAdaptRangeNode()->MarkTxSettingsChanged();
     }
     ChangeTxSettings(tx);
+}
+
+void SonarDataMachine::_FollowRangeWithPulse() {
+    SonarStateManager* m = GetSonarStateManager();
+    // Bathymetry gives the adaptive range; a forward-looking head, or a head in the forward-looking
+    // mode, sends none.
+    const bool bathymetry = m_sonarInfo->GetModelKind() != 1 && m->GetSonarSetup()->GetSetupData().mode != 0;
+    if (!m->GetAutomaticBandwidth() || bathymetry)
+        return;
+    // Sent also when the pulse is the one sent last: the head then holds the range's pulse.
+    m_sentTxSettings.frequency = 0.0;
+    _CorrectTXSettingsFromRange(m->GetStopRange());
 }
 
 void SonarDataMachine::_SetGateMode(int mode) {
