@@ -549,6 +549,8 @@ void SonarDataMachine::_OnConnected() {
         _StartPassivePoll();
     RetrieveLogs(false);
     m_initialised = true;
+    // Only an initialised machine sends a pulse: the range's, when nothing else adapts it.
+    _FollowRangeWithPulse();
     m_communication->ConfirmConnection();
     _EmitMachineConnected();
 }
@@ -1398,7 +1400,7 @@ void SonarDataMachine::_FollowRangeWithPulse() {
     // Bathymetry gives the adaptive range; a forward-looking head, or a head in the forward-looking
     // mode, sends none.
     const bool bathymetry = m_sonarInfo->GetModelKind() != 1 && m->GetSonarSetup()->GetSetupData().mode != 0;
-    if (!m->GetAutomaticBandwidth() || bathymetry)
+    if (!m->GetAutomaticBandwidth() || bathymetry || _PassiveMode())
         return;
     // Sent also when the pulse is the one sent last: the head then holds the range's pulse.
     m_sentTxSettings.frequency = 0.0;

@@ -176,6 +176,9 @@ TEST_F(HeadCommandsTable, ForwardLookingPulseFollowsTheRangeAndTheRateShowsWhatT
     ASSERT_TRUE(WaitUntil([&] { return stop->isEnabled() && autoButton->isEnabled(); }, 20000));
 
     const QString pulse = QStringLiteral("Tx Pulse Settings");
+    // The factory's AUTO bandwidth: the connection sends the pulse of the stored range.
+    RunRow({pulse, "autoBandwidth", "connection", {}, [=] { return Checked(autoButton); }, "on",
+            [=] { return HeldPulse(); }, PulseForRange(fwd->GetFWDState().stopRange)});
     // The second multi-frequency set the connection sent is the head's.
     RunRow({pulse, "(connection)", "set_msb2 of the connection", {}, [=] { return Refusals() + " refused"; },
             "0 refused", [=] { return Numbers(query.Ask(QStringLiteral("set_msb2"))); },
@@ -203,7 +206,12 @@ TEST_F(HeadCommandsTable, ForwardLookingPulseFollowsTheRangeAndTheRateShowsWhatT
             [=] { return bands->currentText() + ", up to " + QString::number(resolution->GetMaximum()) + " cm"; },
             "FM Long range, up to 37.5 cm",
             [=] { return HeldNumber(QStringLiteral("set_tx"), 3, 0) + " us"; }, "500 us"});
-    RunRow({pulse, "resolutionSlider", "type 18.8, Enter", [=] { Type(resolution, "18.8"); },
+    // (The panel's refresh from the band change lands before the typing.)
+    RunRow({pulse, "resolutionSlider", "type 18.8, Enter",
+            [=] {
+                Settle();
+                Type(resolution, "18.8");
+            },
             [=] { return Shown(resolution); }, "18.8", [=] { return HeldNumber(QStringLiteral("set_tx"), 1, 0); },
             "4"});
     const QString at50 = PulseForRange(50), at70 = PulseForRange(70);
@@ -211,7 +219,11 @@ TEST_F(HeadCommandsTable, ForwardLookingPulseFollowsTheRangeAndTheRateShowsWhatT
     Run({
         {pulse, "autoBandwidth", "click (on)", [=] { QTest::mouseClick(autoButton, Qt::LeftButton); },
          [=] { return Checked(autoButton); }, "on", [=] { return HeldPulse(); }, at50},
-        {QStringLiteral("Advanced Settings"), "rangeControl", "type 70, Enter (AUTO on)", [=] { Type(stop, "70"); },
+        {QStringLiteral("Advanced Settings"), "rangeControl", "type 70, Enter (AUTO on)",
+         [=] {
+             Settle();
+             Type(stop, "70");
+         },
          [=] { return Shown(stop); }, "70", [=] { return HeldPulse(); }, at70},
     });
 
