@@ -65,13 +65,17 @@ void MenuPushButton::BuildMenu()
     button->setMenu(mainMenu);
 }
 
-void MenuPushButton::SetSelection(PingMode mode, double value)
+void MenuPushButton::SetSelection(PingMode mode, double value, double held)
 {
     QString text;
     switch (int(mode)) {
-    case PingModeFixed:
-        text = QStringLiteral("%1: %2 Hz").arg(fixedText, QLocale().toString(value, 'g', 6));
+    case PingModeFixed: {
+        const QString asked = QLocale().toString(value, 'g', 6);
+        const QString kept = held > 0.0 ? QLocale().toString(held, 'g', 6) : asked;
+        text = kept == asked ? QStringLiteral("%1: %2 Hz").arg(fixedText, asked)
+                             : QStringLiteral("%1: %2 Hz (%3 Hz asked)").arg(fixedText, kept, asked);
         break;
+    }
     case PingModeFullRange: text = fullRangeText; break;
     case PingModeAdaptive: text = adaptiveText; break;
     case PingModeExternal: text = externalTriggerText; break;

@@ -45,8 +45,9 @@ public:
     // Builds the menu from the fixed values and the typed range; call once, after the setters.
     void BuildMenu();
     // The text: "Fixed: 12.5 Hz", "Full Range", "Adaptive", "Ext. Trigger", empty for other
-    // modes. Emits nothing.
-    void SetSelection(PingMode mode, double value);
+    // modes. A fixed rate the head holds (held > 0) other than the one asked reads
+    // "Fixed: 1.2 Hz (1 Hz asked)". Emits nothing.
+    void SetSelection(PingMode mode, double value, double held = -1.0);
 
 signals:
     void Selected(PingMode mode, double fixedValue);

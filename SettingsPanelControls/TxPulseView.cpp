@@ -193,7 +193,8 @@ void TxPulseView::_UpdateFromState()
     }
     {
         const QSignalBlocker blocker(ui->pingRateControl);
-        ui->pingRateControl->SetSelection(PingMode(s.pingMode), s.pingMode == PingModeFixed ? s.maxPingRate : -1.0);
+        ui->pingRateControl->SetSelection(PingMode(s.pingMode), s.pingMode == PingModeFixed ? s.maxPingRate : -1.0,
+                                          s.heldPingRate);
     }
     {
         const QSignalBlocker blocker(ui->enableMFCheckBox);

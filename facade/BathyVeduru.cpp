@@ -764,6 +764,7 @@ void BathyVeduru::_OnSonarSetupChanged(const std::shared_ptr<ISonarSetup>& setup
         b.soundVelocityText = b.automaticSoundVelocity ? QStringLiteral("AUTO") : QString();
 
         b.pingRate = setup.GetPingRate();
+        UpdateHeldPingRate(b.pingRate);
         b.groupSize = r.group_size;
         b.colinearityLimit = r.colin_limit;
         b.intensityLimit = r.intensity_limit;

@@ -367,6 +367,7 @@ void FWDVeduru::_OnSonarSetupChanged(const std::shared_ptr<ISonarSetup>& setupPt
         f.focus = double(float(r.focus));
         f.viewingSector = setup.GetViewingSector();
         f.pingRate = setup.GetPingRate();
+        UpdateHeldPingRate(f.pingRate);
         f.orientationAngle = setup.GetOrientationAngle();
         f.direction = setup.GetDirection();
         f.soundVelocity = setup.GetSoundVelocity();

@@ -76,6 +76,13 @@ int bathy_packet_merge(uint8_t* destination, const uint8_t* source);
 int bathy_packet_quality(uint8_t* packet, int snr_threshold, int time_tolerance, int leap_tolerance, int min_run,
                          bathy_quality_state_t* filter_state, int colinearity_weight, int time_weight);
 int bathy_packet_uncertainty(uint8_t* packet, const uint16_t* values, int resampled);
+// The uncertainties of the first count records interpolated by a resampling table.
+int bathy_packet_uncertainty_by_table(uint8_t* packet, const uint16_t* values, int count, const int16_t* ch,
+                                      const uint8_t* weight);
+// Standard detections in the beam distribution of a `set_resample` data type code.
+int distribute_and_bundle_bathy_packet(uint8_t* packet, const uint16_t* detections, const uint16_t* reference,
+                                       float rate, int32_t code, const uint16_t* snapshot, const uint16_t* gates,
+                                       int check);
 uint16_t find_intensity_by_sn(uint16_t sample);
 int compare_sn_function(const void* a, const void* b);
 void set_bathy_output_code(uint8_t* packet, uint16_t code);

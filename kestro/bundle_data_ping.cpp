@@ -218,21 +218,24 @@ int bundle_bathy_packet(uint8_t* p, const uint16_t* det, const uint16_t* ref, fl
     return 1;
 }
 
-int resample_and_bundle_bathy_packet(uint8_t* p, const uint16_t* det, const uint16_t* ref, float rate, int,
-                                     const uint16_t* regs, const uint16_t* gates, int check) {
+namespace {
+// Records interpolated between neighbouring input beams by a resampling table.
+int bundle_by_table(uint8_t* p, const uint16_t* det, const uint16_t* ref, float rate, int count, const int16_t* ch,
+                    const uint8_t* weight, const uint16_t* regs, const uint16_t* gates, int check) {
     if (!p || !det) return 0;
-    bathy_header(p, rate, 256, get_demo_ping_number(1), regs);
+    if (count > int(BATHY_MAX_RECORDS)) count = int(BATHY_MAX_RECORDS);
+    bathy_header(p, rate, uint32_t(count), get_demo_ping_number(1), regs);
     const int32_t D = transmit_offset(regs, rate);
     const int32_t m = gate_scale(rate);
     const double ig = inverse_gain(regs);
     const uint16_t nr = vexa_slope_to_nr(regs ? regs[VEXA_STEER_SLOPE] : 0);
     const uint16_t* amp = det + 1024;
     AngleOrder order;
-    for (int j = 0; j < 256; ++j) {
-        int i = applied_sonar_config_resample_ch[j];
+    for (int j = 0; j < count; ++j) {
+        int i = ch[j];
         if (i < 0) i = 0;
         if (i > 510) i = 510;
-        const int w = applied_sonar_config_resample_weight[j];
+        const int w = weight[j];
         const int nb = w >= 128 ? i : i + 1;
         const double base =
             (double(w) * applied_sonar_config_teta[i] + double(256 - w) * applied_sonar_config_teta[i + 1]) / 256.0;
@@ -249,6 +252,22 @@ int resample_and_bundle_bathy_packet(uint8_t* p, const uint16_t* det, const uint
                    float(amp[nb] * ig * vga_at(s)), flags, 0, q);
     }
     return 1;
+}
+}  // namespace
+
+int resample_and_bundle_bathy_packet(uint8_t* p, const uint16_t* det, const uint16_t* ref, float rate, int,
+                                     const uint16_t* regs, const uint16_t* gates, int check) {
+    return bundle_by_table(p, det, ref, rate, 256, applied_sonar_config_resample_ch,
+                           applied_sonar_config_resample_weight, regs, gates, check);
+}
+
+int distribute_and_bundle_bathy_packet(uint8_t* p, const uint16_t* det, const uint16_t* ref, float rate,
+                                       int32_t code, const uint16_t* regs, const uint16_t* gates, int check) {
+    const hor_distribution_t d = hor_distribution(code);
+    if (const resample_table_t* t = applied_resample_table(d))
+        return bundle_by_table(p, det, ref, rate, t->count, t->ch, t->weight, regs, gates, check);
+    if (d.spacing == 1) return resample_and_bundle_bathy_packet(p, det, ref, rate, 512, regs, gates, check);
+    return bundle_bathy_packet(p, det, ref, rate, 512, regs, gates, d.beams == 256 ? 2 : 1, check);
 }
 
 int compare_sn_function(const void* a, const void* b) {
@@ -456,16 +475,22 @@ int bathy_packet_quality(uint8_t* p, int snr_threshold, int time_tolerance, int 
 }
 
 int bathy_packet_uncertainty(uint8_t* p, const uint16_t* v, int resampled) {
+    return bathy_packet_uncertainty_by_table(p, v, resampled ? 256 : 0, applied_sonar_config_resample_ch,
+                                             applied_sonar_config_resample_weight);
+}
+
+int bathy_packet_uncertainty_by_table(uint8_t* p, const uint16_t* v, int count, const int16_t* ch,
+                                      const uint8_t* weight) {
     if (!p || !v) return 0;
     const uint32_t N = r32(p + 32);
     if (N == 0) return 0;
     for (uint32_t j = 0; j < N && j < BATHY_MAX_RECORDS; ++j) {
         float u;
-        if (resampled && j < 256) {
-            int i = applied_sonar_config_resample_ch[j];
+        if (int64_t(j) < count) {
+            int i = ch[j];
             if (i < 0) i = 0;
             if (i > 510) i = 510;
-            const int w = applied_sonar_config_resample_weight[j];
+            const int w = weight[j];
             u = float(((256 - w) * int(v[2 * (i + 1) + 1]) + w * int(v[2 * i + 1])) >> 8);
         } else {
             const uint32_t step = N >= 512 ? 1 : 512 / N;

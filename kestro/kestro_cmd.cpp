@@ -244,7 +244,8 @@ const char kHelpText[] =
     "set_focus [m]                   : receive focus in meter\r\n"
     "set_aperture [el]               : receive aperture in elements\r\n"
     "set_resolution [v [h]]          : samples per beam and number of beams\r\n"
-    "set_resample [mode]             : horizontal resampling 0 undef, 1 512 EA, 2 256 EA, 3 256 ED\r\n"
+    "set_resample [type]             : beams by data type: 1,6 512 EA; 2,7 256 EA; 3,5 256 ED; 4 512 ED; 8-11 1024\r\n"
+    "set_gate_opening_angle, set_msb1, set_msb2 : held and echoed\r\n"
     "set_tx_direction [deg]          : transmit direction in degrees\r\n"
     "set_tx_focus [m [apz [amp]]]    : transmit focus in meter, apodisation mode and amplitude\r\n"
     "set_tx_aperture [el [apz]]      : transmit aperture in elements, apodisation mode\r\n"
@@ -687,10 +688,31 @@ bool acquisition_command(reply_buf& r, const char* cmd, int n, char** w) {
     } else if (IS("set_resample")) {
         if (n >= 2) {
             INT(1, INT32_MIN, INT32_MAX, m);
-            c.resample_mode = int32_t(m < 0 ? 0 : (m > 3 ? 3 : m));
+            // The program's data type codes 1 to 11 are held as sent; others clamp to 0 to 3.
+            c.resample_mode = int32_t(m >= 1 && m <= 11 ? m : (m < 0 ? 0 : (m > 3 ? 3 : m)));
         }
         if (partno_opt6 == 'o') c.resample_mode = 2;
-        rput(r, "set_resample %d # %s\r\n", c.resample_mode, name_of(hor_resample_mode_name, 4, c.resample_mode));
+        rput(r, "set_resample %d # %s\r\n", c.resample_mode, name_of(hor_resample_mode_name, 12, c.resample_mode));
+    } else if (IS("set_gate_opening_angle")) {
+        if (n == 2) {
+            REAL(1, o);
+            c.gate_opening_angle = float(o * DEG2RAD);
+        }
+        rput(r, "set_gate_opening_angle %1.1f # in degrees\r\n", c.gate_opening_angle / DEG2RAD);
+    } else if (IS("set_msb1") || IS("set_msb2")) {
+        float* set = IS("set_msb1") ? c.msb1 : c.msb2;
+        if (n >= 5) {
+            REAL(1, f);
+            REAL(2, bw);
+            INT(3, INT32_MIN, INT32_MAX, amp);
+            REAL(4, len);
+            set[0] = float(f);
+            set[1] = float(bw);
+            set[2] = float(amp);
+            set[3] = float(len);
+        }
+        rput(r, "%s %1.2f %1.2f %d %1.1f # f0 in kHz, bw in kHz, amp, len in us\r\n", cmd, set[0], set[1],
+             int(set[2]), set[3]);
     } else if (IS("set_aperture")) {
         if (n >= 2) {
             INT(1, INT32_MIN, INT32_MAX, a);

@@ -306,18 +306,18 @@ void fill_quality_pattern(uint8_t* p) {
 // Mode 4: standard detections with quality and uncertainty.
 void build_mode4(uint8_t* p, const uint16_t* det, const uint16_t* regs, const uint16_t* gates, float rate) {
     const sonar_config_t& a = sonar_config_fpga_applied;
-    const bool resampled = a.resample_mode == 3;
-    if (resampled)
-        resample_and_bundle_bathy_packet(p, det, nullptr, rate, 512, regs, gates, 1);
-    else
-        bundle_bathy_packet(p, det, nullptr, rate, 512, regs, gates, a.resample_mode == 2 ? 2 : 1, 1);
+    distribute_and_bundle_bathy_packet(p, det, nullptr, rate, a.resample_mode, regs, gates, 1);
     const bath_params_t& b = bath_params;
     if (b.stat_snr < 0)
         fill_quality(p, 3);
     else
         bathy_packet_quality(p, b.stat_snr, b.stat_motion, b.stat_colin, b.stat_group, &quality_state,
                              b.quality_swath, b.quality_time);
-    bathy_packet_uncertainty(p, last_gate_est, resampled ? 1 : 0);
+    const hor_distribution_t d = hor_distribution(a.resample_mode);
+    if (const resample_table_t* t = applied_resample_table(d))
+        bathy_packet_uncertainty_by_table(p, last_gate_est, t->count, t->ch, t->weight);
+    else
+        bathy_packet_uncertainty(p, last_gate_est, d.spacing == 1 ? 1 : 0);
 }
 }  // namespace
 
@@ -371,7 +371,8 @@ int bathy_mode_packets(int mode, uint8_t* p, uint8_t* p2, const uint8_t* record,
     const uint16_t* gates = reinterpret_cast<const uint16_t*>(record + REC_GATES);
     const sonar_config_t& a = sonar_config_fpga_applied;
     const bath_params_t& b = bath_params;
-    const int step = a.resample_mode == 2 ? 2 : 1;
+    const hor_distribution_t d = hor_distribution(a.resample_mode);
+    const int step = d.beams == 256 && d.spacing == 0 ? 2 : 1;
     static uint16_t scratch[1536];
     uint16_t code;
     switch (mode) {
@@ -384,10 +385,7 @@ int bathy_mode_packets(int mode, uint8_t* p, uint8_t* p2, const uint8_t* record,
                                  b.autogate_strength);
                 det1 = scratch;
             }
-            if (a.resample_mode == 3)
-                resample_and_bundle_bathy_packet(p, det1, nullptr, rate, 512, regs, gates, 1);
-            else
-                bundle_bathy_packet(p, det1, nullptr, rate, 512, regs, gates, step, 1);
+            distribute_and_bundle_bathy_packet(p, det1, nullptr, rate, a.resample_mode, regs, gates, 1);
             code = 1;
             break;
         case 2:

@@ -40,6 +40,7 @@ int sonar_config_teta_by_angle_corr_calib_valid = 0;
 float sonar_config_teta_resampled[256];
 int16_t sonar_config_resample_ch[256];
 uint8_t sonar_config_resample_weight[256];
+resample_table_t sonar_config_resample_tables[RESAMPLE_TABLES];
 int16_t sonar_config_aoi[512];
 int16_t sonar_config_cos_aoi[512];
 int16_t sonar_config_256_div_cos_aoi[512];
@@ -59,6 +60,7 @@ float sonar_config_teta_corr_vexa[512][32];
 float applied_vga_compensation_table[4096];
 int16_t applied_sonar_config_resample_ch[256];
 uint8_t applied_sonar_config_resample_weight[256];
+resample_table_t applied_sonar_config_resample_tables[RESAMPLE_TABLES];
 volatile uint32_t ping_number_stigma0 = 0;
 volatile uint32_t ping_number_stigma1 = 0;
 float delay_kukkeri = 0;
@@ -113,7 +115,33 @@ const char* const trigger_mode_name[6] = {"Fixed rate",  "Fixed rate time-synced
                                           "Adaptive rate", "External rising",      "External falling"};
 const char* const sweeptype_name[3] = {"Up", "Down", "Up +2harm"};
 const char* const alt_mf_name[4] = {"Normal (ham)", "Normal (rect)", "2nd harm", "Alternating phase"};
-const char* const hor_resample_mode_name[4] = {"Undef", "512 EA", "256 EA", "256 ED"};
+// By data type code: 0 to 3 as ever; 4 to 11 the further distributions of the program's types.
+const char* const hor_resample_mode_name[12] = {"Undef",  "512 EA",  "256 EA",  "256 ED",
+                                                "512 ED", "256 ED",  "512 EA",  "256 EA",
+                                                "1024 EA", "1024 EA", "1024 ED", "1024 mixed"};
+
+hor_distribution_t hor_distribution(int32_t code) {
+    switch (code) {
+        case 2:
+        case 7: return {256, 0};
+        case 3:
+        case 5: return {256, 1};
+        case 4: return {512, 1};
+        case 8:
+        case 9: return {1024, 0};
+        case 10: return {1024, 1};
+        case 11: return {1024, 2};
+        default: return {512, 0};  // 0, 1 and 6: the native beams
+    }
+}
+
+const resample_table_t* applied_resample_table(hor_distribution_t d) {
+    if (d.beams == 512 && d.spacing == 1) return &applied_sonar_config_resample_tables[RESAMPLE_ED_512];
+    if (d.beams != 1024) return nullptr;
+    if (d.spacing == 0) return &applied_sonar_config_resample_tables[RESAMPLE_EA_1024];
+    if (d.spacing == 1) return &applied_sonar_config_resample_tables[RESAMPLE_ED_1024];
+    return &applied_sonar_config_resample_tables[RESAMPLE_MIXED_1024];
+}
 const char* const autogain_mode_name[3] = {"fixed", "adaptive", "off"};
 const char* const snippet_mode_name[2] = {"Detections", "Upper gate"};
 
@@ -829,6 +857,8 @@ int recalc_config(int caller) {
         memcpy(applied_sonar_config_resample_ch, sonar_config_resample_ch, sizeof(sonar_config_resample_ch));
         memcpy(applied_sonar_config_resample_weight, sonar_config_resample_weight,
                sizeof(sonar_config_resample_weight));
+        memcpy(applied_sonar_config_resample_tables, sonar_config_resample_tables,
+               sizeof(sonar_config_resample_tables));
         memcpy(fpga_mirror_phase_bottom_detection_params.bcf, rc_BCF, sizeof(rc_BCF));
         set_phase_bottom_params(&fpga_mirror_phase_bottom_detection_params);
         debug("APPLY CONFIG: Setting BCF");

@@ -127,6 +127,10 @@ struct sonar_config_t {
     uint16_t phase_gain, amp_gain, auto_factor;
     int16_t watchdog_reload;
     uint8_t bit_log_level;
+    // Held for the program and echoed; the acquisition does not read them.
+    float gate_opening_angle;
+    float msb1[4];  // frequency kHz, bandwidth kHz, amplitude, sweep time us
+    float msb2[4];
 };
 
 // Gain bookkeeping, addressed by word position by the packet builders (17 words, fixed order).
@@ -175,6 +179,27 @@ extern int sonar_config_teta_by_angle_corr_calib_valid;
 extern float sonar_config_teta_resampled[256];
 extern int16_t sonar_config_resample_ch[256];
 extern uint8_t sonar_config_resample_weight[256];
+
+// A resampling table: for each output beam the lower of its two input beams and that beam's
+// weight (of 256). The 256-beam equidistant table is the pair of arrays above.
+constexpr int RESAMPLE_TABLE_MAX = 2048;
+struct resample_table_t {
+    int count;
+    int16_t ch[RESAMPLE_TABLE_MAX];
+    uint8_t weight[RESAMPLE_TABLE_MAX];
+};
+enum { RESAMPLE_ED_512, RESAMPLE_EA_1024, RESAMPLE_ED_1024, RESAMPLE_MIXED_1024, RESAMPLE_TABLES };
+extern resample_table_t sonar_config_resample_tables[RESAMPLE_TABLES];
+
+// The beam distribution a `set_resample` data type code stands for.
+struct hor_distribution_t {
+    int beams;    // 256, 512 or 1024
+    int spacing;  // 0 equiangular, 1 equidistant, 2 mixed (equiangular within 50 degrees of the centre)
+};
+hor_distribution_t hor_distribution(int32_t code);
+// The table that serves a distribution, or null for the native 512 and every-second 256 beams
+// and for the 256 equidistant beams (their own arrays).
+const resample_table_t* applied_resample_table(hor_distribution_t d);
 extern int16_t sonar_config_aoi[512];
 extern int16_t sonar_config_cos_aoi[512];
 extern int16_t sonar_config_256_div_cos_aoi[512];
@@ -191,7 +216,7 @@ extern const char* const gate_mode_name[3];
 extern const char* const trigger_mode_name[6];
 extern const char* const sweeptype_name[3];
 extern const char* const alt_mf_name[4];
-extern const char* const hor_resample_mode_name[4];
+extern const char* const hor_resample_mode_name[12];
 extern const char* const autogain_mode_name[3];
 extern const char* const snippet_mode_name[2];
 const char* sidescan_mode_name(int mode);
@@ -229,6 +254,7 @@ extern float sonar_config_teta_corr_vexa[512][32];
 extern float applied_vga_compensation_table[4096];
 extern int16_t applied_sonar_config_resample_ch[256];
 extern uint8_t applied_sonar_config_resample_weight[256];
+extern resample_table_t applied_sonar_config_resample_tables[RESAMPLE_TABLES];
 extern uint16_t fpga_mirror_peak_detection_params0[1024];
 extern volatile uint32_t ping_number_stigma0;
 extern volatile uint32_t ping_number_stigma1;

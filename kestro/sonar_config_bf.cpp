@@ -139,6 +139,30 @@ void calc_resampled_beam_directions() {
     for (int k = 0; k < 256; ++k) sonar_config_teta_resampled[k] = float(std::atan(t0 + k * (t1 - t0) / 255.0));
     calc_resample_table(sonar_config_teta, 512, sonar_config_teta_resampled, 256, sonar_config_resample_ch,
                         sonar_config_resample_weight);
+    // The further distributions across the same sector: equidistant on a flat bottom (within
+    // +-80 degrees), equiangular, and mixed (equiangular within 50 degrees of the centre).
+    static float ed[1024], ea[1024], mixed[RESAMPLE_TABLE_MAX];
+    const auto fill = [](resample_table_t& t, const float* angles, int count) {
+        t.count = count;
+        calc_resample_table(sonar_config_teta, 512, angles, count, t.ch, t.weight);
+    };
+    for (int k = 0; k < 512; ++k) ed[k] = float(std::atan(t0 + k * (t1 - t0) / 511.0));
+    fill(sonar_config_resample_tables[RESAMPLE_ED_512], ed, 512);
+    const double a0 = sonar_config_teta[0], a1 = sonar_config_teta[511];
+    for (int k = 0; k < 1024; ++k) {
+        ed[k] = float(std::atan(t0 + k * (t1 - t0) / 1023.0));
+        ea[k] = float(a0 + k * (a1 - a0) / 1023.0);
+    }
+    fill(sonar_config_resample_tables[RESAMPLE_ED_1024], ed, 1024);
+    fill(sonar_config_resample_tables[RESAMPLE_EA_1024], ea, 1024);
+    const double mid = (a0 + a1) / 2.0, lo = mid - 50.0 * kDeg, hi = mid + 50.0 * kDeg;
+    int m = 0;
+    for (int k = 0; k < 1024 && ed[k] < lo; ++k) mixed[m++] = ed[k];
+    for (int k = 0; k < 1024; ++k)
+        if (ea[k] >= lo && ea[k] <= hi) mixed[m++] = ea[k];
+    for (int k = 0; k < 1024; ++k)
+        if (ed[k] > hi) mixed[m++] = ed[k];
+    fill(sonar_config_resample_tables[RESAMPLE_MIXED_1024], mixed, m);
     debug("Recalculating resampled beam directions\n");
 }
 

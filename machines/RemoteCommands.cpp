@@ -69,6 +69,24 @@ bool FitsInt(double value) {
            value <= double(std::numeric_limits<int32_t>::max());
 }
 
+// Whether a value lies within what the help gives its word: counts and enumerations as whole
+// numbers, fractions within their interval, everything else finite. Words without a bound take
+// any finite value.
+bool WithinBounds(const QString& word, double value) {
+    if (!std::isfinite(value))
+        return false;
+    const auto whole = [&](double lo, double hi) { return value == std::floor(value) && value >= lo && value <= hi; };
+    if (word == QLatin1String("md_window"))
+        return whole(100, 200);
+    if (word == QLatin1String("md_model"))
+        return whole(3, 5);
+    if (word == QLatin1String("md_priorback") || word == QLatin1String("md_updateback"))
+        return value >= 0.01 && value <= 0.99;
+    if (word == QLatin1String("mdl_kernel"))
+        return FitsInt(value);
+    return true;
+}
+
 QString WordAndValue(const QString& word, const QString& value) { return QStringLiteral("%1 %2 #").arg(word, value); }
 QString WordAndValue(const QString& word, double value) { return WordAndValue(word, QString::number(value, 'g', 6)); }
 QString WordAndValue(const QString& word, int value) { return WordAndValue(word, QString::number(value)); }
@@ -80,12 +98,12 @@ QString SonarDataMachine::ExecuteCommand(const QString& text) {
     const QString& word = command.word;
     const double value = command.values.isEmpty() ? 0.0 : command.values.first();
     bool hasValue = !command.values.isEmpty();
-    // A count field takes only a value that fits it.
-    const bool countWord = word == QLatin1String("md_window") || word == QLatin1String("md_model") ||
-                           word == QLatin1String("mdl_kernel");
-    if (hasValue && countWord && !FitsInt(value)) {
+    // A value outside its word's bounds changes nothing; the answer gives the value kept.
+    const bool allWithin = std::all_of(command.values.begin(), command.values.end(),
+                                       [&](double v) { return WithinBounds(word, v); });
+    if (hasValue && !allWithin) {
         Log().error("Remote command %s: value %s out of range; nothing changed", word.toLocal8Bit().constData(),
-                    QString::number(value).toLocal8Bit().constData());
+                    text.simplified().section(QLatin1Char(' '), 1).toLocal8Bit().constData());
         hasValue = false;
     }
     StateManager* state = m_stateManager.get();

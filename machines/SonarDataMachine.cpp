@@ -549,6 +549,8 @@ void SonarDataMachine::_OnConnected() {
         _StartPassivePoll();
     RetrieveLogs(false);
     m_initialised = true;
+    // Only an initialised machine sends a pulse: the range's, when nothing else adapts it.
+    _FollowRangeWithPulse();
     m_communication->ConfirmConnection();
     _EmitMachineConnected();
 }
@@ -1367,6 +1369,7 @@ void SonarDataMachine::_SetSectorParameters(double start, double stop, double di
         m->BeginSetupUpdate();
         _ReadBackPingRate();
         _StoreRangeLimits(start, stop, startDepth, stopDepth);
+        _FollowRangeWithPulse();
         m->SetDirection(direction);
         m->SetOpeningAngle(open);
         m->SetFocusDistance(focus);
@@ -1390,6 +1393,18 @@ void SonarDataMachine::_CorrectTXSettingsFromRange(double range) {
             trunk->GetAdaptRangeNode()->MarkTxSettingsChanged();
     }
     ChangeTxSettings(tx);
+}
+
+void SonarDataMachine::_FollowRangeWithPulse() {
+    SonarStateManager* m = GetSonarStateManager();
+    // Bathymetry gives the adaptive range; a forward-looking head, or a head in the forward-looking
+    // mode, sends none.
+    const bool bathymetry = m_sonarInfo->GetModelKind() != 1 && m->GetSonarSetup()->GetSetupData().mode != 0;
+    if (!m->GetAutomaticBandwidth() || bathymetry || _PassiveMode())
+        return;
+    // Sent also when the pulse is the one sent last: the head then holds the range's pulse.
+    m_sentTxSettings.frequency = 0.0;
+    _CorrectTXSettingsFromRange(m->GetStopRange());
 }
 
 void SonarDataMachine::_SetGateMode(int mode) {

@@ -240,6 +240,8 @@ protected slots:
     void _OnConnectionStatusChanged(std::shared_ptr<ConnectionStatus> status);
     void _SetSectorParameters(double start, double stop, double direction, double open, bool zoom);
     void _CorrectTXSettingsFromRange(double range);
+    // With AUTO bandwidth and no bathymetry to adapt to, the pulse follows the stop range.
+    void _FollowRangeWithPulse();
     void _GetRemainingRecordingTime(double& time);
     // The head-log retrieval; requestedByUser false when the machine asks itself.
     void RetrieveLogs(bool requestedByUser);

@@ -152,6 +152,7 @@ void SonarDataMachine::EnableAutomaticBandwidth(bool enable) {
             return;
         if (enable) {
             m->SetAutomaticBandwidth(true);
+            _FollowRangeWithPulse();
             return;
         }
         double frequency = 0, bandwidth = 0, length = 0;
@@ -408,6 +409,7 @@ void SonarDataMachine::ChangeUpperFilter(double start) {
         default:
             break;
         }
+        _FollowRangeWithPulse();
     });
 }
 
@@ -426,6 +428,7 @@ void SonarDataMachine::ChangeLowerFilter(double start) {
         default:
             break;
         }
+        _FollowRangeWithPulse();
     });
 }
 

@@ -105,6 +105,14 @@ void TXVeduru::UpdateFromSystemState(const SystemState& state)
     emit signalEmitter->TXChanged(TXHint::AllChanged);
 }
 
+void TXVeduru::UpdateHeldPingRate(double rate)
+{
+    if (m_tx.heldPingRate == rate)
+        return;
+    m_tx.heldPingRate = rate;
+    emit signalEmitter->TXChanged(TXHint::AllChanged);
+}
+
 TxPulseSettings TXVeduru::MakeTxSettings() const
 {
     TxPulseSettings tx;

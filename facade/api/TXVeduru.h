@@ -42,7 +42,8 @@ struct TXState {
     int msbMode = 0;  // 0 off, 1 custom, 2 to 6 named
     std::vector<std::pair<QString, int>> msbModes{{QStringLiteral("190-370 kHz"), 2}};
     int pingMode = 0;
-    double maxPingRate = 0.0;
+    double maxPingRate = 0.0;   // Hz, the fixed rate asked
+    double heldPingRate = 0.0;  // Hz, the rate the head confirmed
     std::map<int, bool> bandAvailability;  // band-mode types 0 to 3
     bool vexaPresent = false;
     bool pitchCompensationOff = false;
@@ -104,6 +105,8 @@ public:
     void UpdateFromSetup(const ISonarSetup& setup);
     // Copies the transmit values of a new system state; emits TXChanged once when any changed.
     void UpdateFromSystemState(const SystemState& state);
+    // The ping rate the head confirmed (the setup's), shown beside a fixed rate asked.
+    void UpdateHeldPingRate(double rate);
     // The pulse of the record, for ChangeTxSettings.
     TxPulseSettings MakeTxSettings() const;
 

@@ -389,9 +389,12 @@ TEST_F(HeadCommandSetOnKestro, EveryOperationReadsBackWhatTheHeadStored) {
              EXPECT_DOUBLE_EQ(r0, 3);
              EXPECT_DOUBLE_EQ(r3, 60);
          }},
-        {"SetResample clamps to 0..3",
+        {"SetResample holds a data type code, clamps others to 0..3",
          [](SonarCommunication& s) {
              int m = 9;
+             s.SetResample(m);
+             EXPECT_EQ(m, 9);
+             m = 12;
              s.SetResample(m);
              EXPECT_EQ(m, 3);
              m = -1;
@@ -401,7 +404,7 @@ TEST_F(HeadCommandSetOnKestro, EveryOperationReadsBackWhatTheHeadStored) {
              s.GetResample(got);
              EXPECT_EQ(got, 0);
          }},
-        {"Words no head answers: the client keeps its values",
+        {"Words the head holds and echoes, and one it does not answer: the client keeps its values",
          [](SonarCommunication& s) {
              int on = 1;
              s.SetRollComp(on);

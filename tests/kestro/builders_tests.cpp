@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -141,6 +142,60 @@ TEST_F(Builders, AngleOrderReplacesAndMarksOutOfOrderBeams) {
     bundle_bathy_packet(p.data(), det.data(), nullptr, 78125.0f, 512, regs, nullptr, 1, 0);
     EXPECT_EQ(U16(Rec(p, 100), 16), 7);
     EXPECT_NEAR(F32(Rec(p, 100), 4), teta[99] - 0.001f, 1e-6);
+}
+
+// Each data type code of `set_resample` gives its beam count, equiangular (even steps of angle)
+// or equidistant (even steps of tan on a flat bottom); the mixed code is equiangular within 50
+// degrees of the centre and equidistant beyond.
+TEST_F(Builders, EachDataTypeCodeRunsItsBeamDistribution) {
+    std::vector<uint16_t> det(1536, 0);
+    for (int b = 0; b < 512; ++b) {
+        det[2 * b] = 3000;
+        det[1024 + b] = 100;
+    }
+    enum Spacing { EA, ED, Mixed };
+    const struct {
+        int code;
+        uint32_t beams;
+        Spacing spacing;
+    } cases[] = {{0, 512, EA},  {1, 512, EA},  {6, 512, EA},   {2, 256, EA},   {7, 256, EA},     {3, 256, ED},
+                 {5, 256, ED},  {4, 512, ED},  {8, 1024, EA},  {9, 1024, EA},  {10, 1024, ED},   {11, 0, Mixed}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(distribute_and_bundle_bathy_packet(p.data(), det.data(), nullptr, 78125.0f, c.code, regs, nullptr,
+                                                     0),
+                  1)
+            << c.code;
+        const uint32_t n = U32(p.data(), 32);
+        std::vector<double> a(n);
+        for (uint32_t k = 0; k < n; ++k) a[k] = F32(Rec(p, int(k)), 4);
+        if (c.spacing == Mixed) {
+            EXPECT_GT(n, 1024u) << c.code;
+        } else {
+            EXPECT_EQ(n, c.beams) << c.code;
+        }
+        ASSERT_GE(n, 2u) << c.code;
+        // Steps in angle (EA) or in tan (ED), each against the mean step.
+        const auto x = [&](double angle, bool tan) { return tan ? std::tan(angle) : angle; };
+        const auto evenly = [&](uint32_t from, uint32_t to, bool tan) {
+            const double mean = (x(a[to], tan) - x(a[from], tan)) / double(to - from);
+            double worst = 0;
+            for (uint32_t k = from; k < to; ++k)
+                worst = std::max(worst, std::fabs(x(a[k + 1], tan) - x(a[k], tan) - mean) / mean);
+            return worst;
+        };
+        if (c.spacing == Mixed) {
+            const double mid = (a.front() + a.back()) / 2, lo = mid - 50 * M_PI / 180, hi = mid + 50 * M_PI / 180;
+            uint32_t first = 0, last = n - 1;
+            while (a[first] < lo) ++first;
+            while (a[last] > hi) --last;
+            EXPECT_LT(evenly(first, last, false), 0.1) << "centre equiangular";
+            EXPECT_LT(evenly(last + 1, n - 1, true), 0.1) << "edge equidistant";
+        } else {
+            // (The weights' 1/256 steps leave a few per cent at the 80 degree edges.)
+            EXPECT_LT(evenly(0, n - 1, c.spacing == ED), 0.1) << c.code;
+            EXPECT_GT(evenly(0, n - 1, c.spacing != ED), 0.5) << c.code << " is not the other spacing";
+        }
+    }
 }
 
 // Reference detections whose every fourth beam makes the intensity table: entry e of the sorted

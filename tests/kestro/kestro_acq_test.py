@@ -56,6 +56,12 @@ TABLE = [
     ("set_beamformer 20 150 0", "set_beamformer 20.0 150.0 0.0 # focus open dir\r\n"),
     ("set_resample 3", "set_resample 3 # 256 ED\r\n"),
     ("set_resample -1", "set_resample 0 # Undef\r\n"),
+    # The program's data type codes are held as sent; codes beyond them clamp as before.
+    ("set_resample 6", "set_resample 6 # 512 EA\r\n"),
+    ("set_resample", "set_resample 6 # 512 EA\r\n"),
+    ("set_resample 4", "set_resample 4 # 512 ED\r\n"),
+    ("set_resample 11", "set_resample 11 # 1024 mixed\r\n"),
+    ("set_resample 12", "set_resample 3 # 256 ED\r\n"),
     ("set_resample 2", "set_resample 2 # 256 EA\r\n"),
     ("set_aperture 64", "set_aperture 64\r\n"),
     ("set_bf 10 0 140 100", "Beamformer focus = 10.000000 dir=0 open=140 A=100\r\n"),
@@ -128,10 +134,17 @@ TABLE = [
     ("set_focus 1e40", "Illegal parameters\r\n"),
     ("set_mode 99999999999", "Illegal parameters\r\n"),
     ("set_tx 300 40 12 1e300", "Illegal parameters\r\n"),
-    # Words the program sends that no head command defines.
-    ("set_gate_opening_angle 10", "Unknown command\r\n"),
-    ("set_msb1 1", "Unknown command\r\n"),
-    ("set_msb2 1", "Unknown command\r\n"),
+    # Words the program sends that the head holds and echoes.
+    ("set_gate_opening_angle 10", "set_gate_opening_angle 10.0 # in degrees\r\n"),
+    ("set_gate_opening_angle", "set_gate_opening_angle 10.0 # in degrees\r\n"),
+    ("set_gate_opening_angle 1e300", "Illegal parameters\r\n"),
+    ("set_msb1 1", "set_msb1 0.00 0.00 0 0.0 # f0 in kHz, bw in kHz, amp, len in us\r\n"),
+    ("set_msb1 370 80 15 300", "set_msb1 370.00 80.00 15 300.0 # f0 in kHz, bw in kHz, amp, len in us\r\n"),
+    ("set_msb2 190 80 12 250", "set_msb2 190.00 80.00 12 250.0 # f0 in kHz, bw in kHz, amp, len in us\r\n"),
+    ("set_msb2", "set_msb2 190.00 80.00 12 250.0 # f0 in kHz, bw in kHz, amp, len in us\r\n"),
+    ("set_msb1", "set_msb1 370.00 80.00 15 300.0 # f0 in kHz, bw in kHz, amp, len in us\r\n"),
+    ("set_msb2 0 0 99999999999 0", "Illegal parameters\r\n"),
+    ("set_msb2", "set_msb2 190.00 80.00 12 250.0 # f0 in kHz, bw in kHz, amp, len in us\r\n"),
     ("set_rollcomp 1", "Unknown command\r\n"),
 ]
 

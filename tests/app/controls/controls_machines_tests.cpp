@@ -182,10 +182,10 @@ TEST_F(BathyControlsOnKestro, MixFlyerFilterRateAndModeHoldWhatIsShown)
          [&] { return ShownMix() + " " + ShownColinearity(); }, "90 20",
          [&] { return HeldMix() + " / " + HeldFlyerFilter(); }, "58982 / 20 20 8"},
         // Rates from 1 Hz are sent as chosen; the head holds its slowest rate at or above it
-        // (kestro's slowest period at its sample rate is 1.2 Hz).
+        // (kestro's slowest period at its sample rate is 1.2 Hz), and the button shows both.
         {"Tx Pulse", "pingRateControl", "menu Fixed > 1 Hz",
          [&] { ASSERT_TRUE(ChooseFromMenu(PingRateButton(), {"Fixed", "1 Hz"})); },
-         [&] { return PingRateButton()->text(); }, "Fixed: 1 Hz",
+         [&] { return PingRateButton()->text(); }, "Fixed: 1.2 Hz (1 Hz asked)",
          [&] { return commands.filter("set_rate ").value(commands.filter("set_rate ").size() - 1) + ", head " +
                       Numbers(query.Ask("set_rate")); },
          "set_rate 1, head 1.2"},

@@ -79,6 +79,39 @@ TEST_F(RemoteCommands, NcSessionTunesDetectionAndGetsTheHelpTextByteForByte) {
     EXPECT_TRUE(state->GetMotionDetectionParameters().enable_md);
 }
 
+// A client on the command port sends values outside the help's bounds: nothing changes, and each
+// answer gives the value kept; the values within the bounds are taken.
+TEST_F(RemoteCommands, ValuesOutsideTheHelpsBoundsKeepTheHeldValue) {
+    const int port = StartService();
+    const struct {
+        const char* line;
+        const char* reply;
+    } cases[] = {
+        {"md_model 1000000", "md_model 4 #"},         {"md_model 3.5", "md_model 4 #"},
+        {"md_model 2", "md_model 4 #"},               {"md_model 5", "md_model 5 #"},
+        {"md_priorback nan", "md_priorback 0.6 #"},   {"md_priorback 1.5", "md_priorback 0.6 #"},
+        {"md_priorback 0.99", "md_priorback 0.99 #"}, {"md_window -5", "md_window 100 #"},
+        {"md_window 201", "md_window 100 #"},         {"md_window 200", "md_window 200 #"},
+        {"md_updateback inf", "md_updateback 0.01 #"}, {"md_updateback 0", "md_updateback 0.01 #"},
+        {"md_enable nan", "md_enable 0 #"},           {"mdl_heat_threshold -inf", "mdl_heat_threshold 50 #"},
+        {"md_set_pitch 5 nan", "md_set_pitch -90 -20 -10 0 10 20 90 #"},
+    };
+    QByteArray lines, expected = CommandService::Banner().toLocal8Bit();
+    for (const auto& c : cases) {
+        lines += QByteArray(c.line) + "\r\n";
+        expected += QByteArray(c.reply) + "\r\n";
+    }
+    LogCapture log("SonarDataMachine");
+    EXPECT_EQ(NcSession(port, lines).toStdString(), expected.toStdString());
+    Drain(machine.get());
+    const auto& background = machine->GetSonarStateManager()->GetMotionDetectionParameters().background;
+    EXPECT_EQ(background.max_num_mixtures, 5);
+    EXPECT_EQ(background.num_frames, 200);
+    EXPECT_DOUBLE_EQ(background.priorback, 0.99);
+    EXPECT_DOUBLE_EQ(background.updateback, 0.01);
+    EXPECT_TRUE(log.Has("Remote command md_model: value 1000000 out of range; nothing changed"));
+}
+
 TEST_F(RemoteCommands, WordsOfTheTableReplyWithTheValueReadBack) {
     struct Case {
         const char* line;
