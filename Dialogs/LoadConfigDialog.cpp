@@ -3,6 +3,7 @@
 #include "ui_LoadConfigDialog.h"
 
 #include "Dialogs/ConfigDialogStyle.h"
+#include "Dialogs/PresetTimeSource.h"
 #include "facade/api/PredefinedVeduru.h"
 
 #include <QHeaderView>
@@ -121,7 +122,7 @@ void LoadConfigDialog::_OnLoad()
     if (const std::shared_ptr<PredefinedVeduru> veduru = m_veduru.lock()) {
         const QString name = _SelectedName();
         if (!name.isEmpty())
-            veduru->ApplyPredefined(name);
+            ApplyPresetAsking(this, *veduru, name);
         veduru->SetVisibleButtons(_CollectTable().visibleButtons);
     }
     hide();

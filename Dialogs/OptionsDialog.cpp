@@ -5,6 +5,7 @@
 #include "CustomControls/StyleSheets.h"
 #include "facade/api/IINSVeduru.h"
 #include "facade/api/OptionsVeduru.h"
+#include "model/TimeSources.h"
 #include "services/FilePath.h"
 
 #include <QColorDialog>
@@ -262,17 +263,24 @@ void OptionsDialog::_LoadTimingPage()
 
     const QSignalBlocker group(ui->timingButtonGroup);
     const QSignalBlocker zda(ui->radioButton1PPSZDA), ntp(ui->radioButtonNTP), pos(ui->radioButtonNTPPPSpos),
-        neg(ui->radioButtonNTPPPSneg);
-    QRadioButton* mode = ui->radioButton1PPSZDA;
-    if (m_timingMode == 1)
+        neg(ui->radioButtonNTPPPSneg), held(ui->radioButtonHeldSource);
+    m_timingPicked = false;
+    // A source the dialog does not offer shows under the head's name, checked and read-only.
+    QRadioButton* mode = ui->radioButtonHeldSource;
+    if (m_timingMode == 0)
+        mode = ui->radioButton1PPSZDA;
+    else if (m_timingMode == 1)
         mode = ui->radioButtonNTP;
     else if (m_timingMode == 3)
         mode = ui->radioButtonNTPPPSpos;
     else if (m_timingMode == 4)
         mode = ui->radioButtonNTPPPSneg;
+    ui->radioButtonHeldSource->setVisible(mode == ui->radioButtonHeldSource);
+    ui->radioButtonHeldSource->setText(QString::fromLatin1(TimeSourceName(m_timingMode)));
     mode->setChecked(true);
-    ui->label->setEnabled(m_timingMode != 0);
-    ui->ntpComboBox->setEnabled(m_timingMode != 0);
+    const bool server = _ServerSourceChecked();
+    ui->label->setEnabled(server);
+    ui->ntpComboBox->setEnabled(server);
 
     ui->ntpComboBox->addItem(LocalAddressTowards(m_primaryAddress));
 
@@ -299,6 +307,12 @@ void OptionsDialog::_SetTabsEnabled(bool enabled)
         ui->tabWidget->setTabEnabled(i, enabled || i == current);
 }
 
+bool OptionsDialog::_ServerSourceChecked() const
+{
+    return ui->radioButtonNTP->isChecked() || ui->radioButtonNTPPPSpos->isChecked() ||
+           ui->radioButtonNTPPPSneg->isChecked();
+}
+
 void OptionsDialog::_ApplyTiming()
 {
     int mode = 0;
@@ -310,7 +324,10 @@ void OptionsDialog::_ApplyTiming()
         mode = 4;
     const QString server = ui->ntpComboBox->currentText();
     const std::shared_ptr<OptionsVeduru> veduru = m_veduru.lock();
-    if (mode != m_timingMode || server != m_timingServer) {
+    // Only a source the user picked goes to the head, never the one the page happens to show.
+    const bool picked = m_timingPicked && !ui->radioButtonHeldSource->isChecked();
+    m_timingPicked = false;
+    if (picked && (mode != m_timingMode || server != m_timingServer)) {
         m_timingMode = mode;
         m_timingServer = server;
         if (veduru)
@@ -391,21 +408,24 @@ void OptionsDialog::_OnApplyPreference()
 
 void OptionsDialog::_OnTimingChanged()
 {
+    m_timingPicked = true;
     _SetTabsEnabled(false);
     ui->applyTimingButton->setEnabled(true);
-    const bool ntp = !ui->radioButton1PPSZDA->isChecked();
+    const bool ntp = _ServerSourceChecked();
     ui->label->setEnabled(ntp);
     ui->ntpComboBox->setEnabled(ntp);
 }
 
 void OptionsDialog::_OnNTPServerChanged(int)
 {
+    m_timingPicked = true;
     _SetTabsEnabled(false);
     ui->applyTimingButton->setEnabled(true);
 }
 
 void OptionsDialog::_OnNTPEditChanged(const QString&)
 {
+    m_timingPicked = true;
     _SetTabsEnabled(false);
     ui->applyTimingButton->setEnabled(true);
 }

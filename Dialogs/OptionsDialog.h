@@ -61,6 +61,8 @@ private:
     void _LoadTimingPage();
     void _LoadTriggerEdge();
     void _SetTabsEnabled(bool enabled);
+    // One of the sources that take an NTP server is checked.
+    bool _ServerSourceChecked() const;
     void _ApplyTiming();
     void _ApplyPaths();
     void _AddCustomPreset();
@@ -72,6 +74,7 @@ private:
     std::weak_ptr<OptionsVeduru> m_veduru;
     int m_timingMode = 0;
     QString m_timingServer;
+    bool m_timingPicked = false;  // the user changed the source or server since the page loaded
     bool m_fallingEdge = false;
     QString m_primaryAddress;
     BathyPointsColor m_customColors;

@@ -2,6 +2,7 @@
 
 #include "Engine/SonarDataParser.h"
 #include "Engine/SonarStateManager.h"
+#include "model/TimeSources.h"
 
 #include <QHostInfo>
 #include <QRegularExpression>
@@ -571,8 +572,9 @@ bool SonarCommunication::SetTimeSource(TimingSource& source) {
     int s = source.source;
     const bool confirmed = _SetValues(QStringLiteral("set_time_source"), s);
     source.source = s;
-    if (source.source == 0) return confirmed;
     const QString server = QString::fromStdString(source.server);
+    // IRIG-B and a free-running clock name no server; nor is an empty one sent.
+    if (source.source == 0 || source.source == kFreeRunTimeSource || server.isEmpty()) return confirmed;
     if (!IsValidHostText(server)) {
         // The name goes into the command line: it must stay one word.
         Log(log4cpp::Priority::ERROR, QStringLiteral("NTP server name refused (not a host name or address): \"") +

@@ -45,8 +45,12 @@ void SonarStateManager::LoadSonarSettings(const SonarInfo& head) {
     _SetInitialized();
 }
 
-void SonarStateManager::LoadPredefinedSettings(const QString& name, const SonarInfo& head) {
-    ::LoadPredefinedSettings(name, head, GetSonarSetup().get(), GetSystemState().get());
+void SonarStateManager::LoadPredefinedSettings(const QString& name, const SonarInfo& head, bool takeTimeSource) {
+    ::LoadPredefinedSettings(name, head, GetSonarSetup().get(), GetSystemState().get(), takeTimeSource);
+}
+
+void SonarStateManager::LoadFactorySettingsKeepingClock(const SonarInfo& head) {
+    ::LoadFactorySettingsKeepingClock(head, GetSonarSetup().get(), GetSystemState().get());
 }
 
 void SonarStateManager::SaveSonarSettings(const QString& sonarId) {

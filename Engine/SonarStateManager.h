@@ -27,7 +27,11 @@ public:
     // Last settings of the head, the survey-type table (fall-back table with a WARN when the
     // file is missing or unreadable) and the roll margin; marks the manager initialised.
     void LoadSonarSettings(const SonarInfo& head);
-    void LoadPredefinedSettings(const QString& name, const SonarInfo& head);
+    // A preset, or "FACTORY"; the time source stays as held unless takeTimeSource is set and the
+    // preset holds one ("FACTORY" never moves it).
+    void LoadPredefinedSettings(const QString& name, const SonarInfo& head, bool takeTimeSource = false);
+    // The factory settings of the head's kind; the time source and NTP server stay as held.
+    void LoadFactorySettingsKeepingClock(const SonarInfo& head);
     void SaveSonarSettings(const QString& sonarId);
     // A connection made passive by its request alone (a monitoring start) reads the head's values
     // into the setup; they are not the user's and are not saved over the stored ones.

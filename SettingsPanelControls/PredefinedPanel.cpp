@@ -1,6 +1,7 @@
 #include "SettingsPanelControls/PredefinedPanel.h"
 
 #include "Dialogs/LoadConfigDialog.h"
+#include "Dialogs/PresetTimeSource.h"
 #include "Dialogs/SaveConfigDialog.h"
 #include "facade/api/PredefinedVeduru.h"
 #include "facade/api/VeduruHints.h"
@@ -96,7 +97,7 @@ void PredefinedPanel::_OnQuickButtonClicked()
     const auto* button = qobject_cast<QPushButton*>(sender());
     const auto part = veduru.lock();
     if (button && part)
-        part->ApplyPredefined(button->text());
+        ApplyPresetAsking(this, *part, button->text());
 }
 
 void PredefinedPanel::_OnDefaultConfig()

@@ -1,8 +1,11 @@
 #include "app/KeyShortcutTarget.h"
 
+#include "Dialogs/PresetTimeSource.h"
 #include "facade/BathyVeduru.h"
 #include "facade/FWDVeduru.h"
 #include "facade/PlaybackVeduru.h"
+
+#include <QApplication>
 
 namespace zelk_gui_facade {
 
@@ -48,7 +51,10 @@ void BathyKeyTarget::SetBandwidth(double bandwidth) { m_bathy->SetBandwidth(band
 void BathyKeyTarget::SetSweepTime(double sweepTime) { m_bathy->SetSweepTime(sweepTime); }
 void BathyKeyTarget::SetPulseAmplitude(int amplitude) { m_bathy->SetPulseAmplitude(amplitude); }
 void BathyKeyTarget::ApplyFactory() { m_bathy->ApplyFactory(); }
-void BathyKeyTarget::ApplyPredefined(const QString& name) { m_bathy->ApplyPredefined(name); }
+void BathyKeyTarget::ApplyPredefined(const QString& name)
+{
+    ApplyPresetAsking(QApplication::activeWindow(), *m_bathy, name);
+}
 QStringList BathyKeyTarget::GetQuickButtons() { return m_bathy->GetPredefined().visibleButtons; }
 void BathyKeyTarget::RequestLoadDialog() { m_bathy->RequestPredefinedDialog(); }
 
@@ -98,7 +104,10 @@ void FWDKeyTarget::SetBandwidth(double bandwidth) { m_fwd->SetBandwidth(bandwidt
 void FWDKeyTarget::SetSweepTime(double sweepTime) { m_fwd->SetSweepTime(sweepTime); }
 void FWDKeyTarget::SetPulseAmplitude(int amplitude) { m_fwd->SetPulseAmplitude(amplitude); }
 void FWDKeyTarget::ApplyFactory() { m_fwd->ApplyFactory(); }
-void FWDKeyTarget::ApplyPredefined(const QString& name) { m_fwd->ApplyPredefined(name); }
+void FWDKeyTarget::ApplyPredefined(const QString& name)
+{
+    ApplyPresetAsking(QApplication::activeWindow(), *m_fwd, name);
+}
 QStringList FWDKeyTarget::GetQuickButtons() { return m_fwd->GetPredefined().visibleButtons; }
 void FWDKeyTarget::RequestLoadDialog() { m_fwd->RequestPredefinedDialog(); }
 

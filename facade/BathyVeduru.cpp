@@ -92,14 +92,6 @@ S7kStreamEntry StreamEntry(bool active, bool saturated)
     return e;
 }
 
-// A time is current when it is not negative and at most one day old; a future time is current.
-bool IsCurrentTime(double t, double now)
-{
-    if (std::isnan(t) || t < 0.0)
-        return false;
-    return now - t <= 86400.0;
-}
-
 int64_t SteadyNowNs()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -904,7 +896,7 @@ void BathyVeduru::_UpdateBathyInfo(int i, const ProcessedBathyData& b)
     const double now = m_clocks.utcSeconds();
     bool stale = false;
     for (const auto& t : w.time)
-        if (!IsCurrentTime(t.second, now))
+        if (!IsCurrentHeadTime(t.second, now))
             stale = true;
     bool mismatch = false;
     if (w.time.count(0) && w.time.count(1))
@@ -1652,6 +1644,15 @@ void BathyVeduru::ApplyPredefined(QString name)
 {
     _Control("ApplyPredefined", [&](ISonarControls& c) { c.ApplyPredefined(name); });
 }
+
+void BathyVeduru::ApplyPredefinedWithTimeSource(QString name)
+{
+    _Control("ApplyPredefinedWithTimeSource", [&](ISonarControls& c) { c.ApplyPredefinedWithTimeSource(name); });
+}
+
+int BathyVeduru::GetPresetTimeSource(QString name) { return PresetTimeSource(kModelKindBathy, name); }
+
+int BathyVeduru::GetHeldTimeSource() { return m_control ? m_options.timingSource : -1; }
 
 void BathyVeduru::SetVisibleButtons(QStringList names) { SetVisibleButtonsEntry(kModelKindBathy, names); }
 

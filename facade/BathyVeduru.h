@@ -240,6 +240,9 @@ public:
     void RemovePredefined(QString name) override;
     void ApplyFactory() override;
     void ApplyPredefined(QString name) override;
+    void ApplyPredefinedWithTimeSource(QString name) override;
+    int GetPresetTimeSource(QString name) override;
+    int GetHeldTimeSource() override;
     void SetVisibleButtons(QStringList names) override;
     // ---- TimeTraceVeduru
     void EnableTimeTrace(bool enable) override;

@@ -158,6 +158,10 @@ void DisplayVeduru::_OnFWDChanged(FWDHint hint)
         m_displaySettings.imageInfo = veduru->CurrentDisplaySettings().imageInfo;
         emit DisplayChanged(DisplayHint::ImageInfoChanged);
     }
+    if (hint.Has(FWDHint::StatusChanged)) {
+        m_status.imageInfo = veduru->CurrentDisplaySettings().imageInfo;
+        emit DisplayChanged(DisplayHint::StatusChanged);
+    }
 #else
     (void)hint;
 #endif
@@ -413,6 +417,10 @@ void DisplayVeduru::SetNotificationFlag(bool pending)
 {
     if (const auto veduru = m_bathy.lock())
         veduru->SetNotificationFlag(pending);
+#if ZELK_FACADE_HAS_FWD
+    if (const auto veduru = m_fwd.lock())
+        veduru->SetNotificationFlag(pending);
+#endif
 }
 
 }  // namespace zelk_gui_facade

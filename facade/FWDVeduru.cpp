@@ -15,8 +15,10 @@
 #include "model/SystemState.h"
 #include "services/BuildRevision.h"
 #include "services/SettingsKeys.h"
+#include "services/SonarSettingsSets.h"
 #include "services/SonarModelCatalogue.h"
 
+#include <QDateTime>
 #include <QMetaObject>
 
 #include <log4cpp/Category.hh>
@@ -285,6 +287,12 @@ void FWDVeduru::RetrieveLogs()
     _Machine("RetrieveLogs", [](SonarDataMachine& m) { m.RetrieveLogs(); });
 }
 
+void FWDVeduru::SetNotificationFlag(bool pending)
+{
+    m_displaySettings.imageInfo.notificationPending = pending;
+    emit FWDChanged(FWDHint(FWDHint::StatusChanged));
+}
+
 void FWDVeduru::StopPlaying()
 {
     if (!m_machine) {
@@ -328,8 +336,16 @@ void FWDVeduru::_OnWCReady()
         const std::shared_ptr<ProcessedWaterColData> wc = m_machine->GetWC();
         if (!wc)
             return;
-        ApplyWaterColumn(m_displaySettings.imageInfo, *wc);
+        WedgeImageInfo& w = m_displaySettings.imageInfo;
+        ApplyWaterColumn(w, *wc);
+        const bool stale = !IsCurrentHeadTime(w.time[0], double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
+        const bool changed = stale != w.staleTime;
+        w.staleTime = stale;
+        if (stale)
+            w.notificationPending = true;
         emit FWDChanged(FWDHint(FWDHint::ImageInfoChanged));
+        if (changed)
+            emit FWDChanged(FWDHint(FWDHint::StatusChanged));
     });
 }
 
@@ -350,6 +366,7 @@ void FWDVeduru::_OnSonarSetupChanged(const std::shared_ptr<ISonarSetup>& setupPt
         m_lastSetup = setupPtr;
         const ISonarSetup& setup = *setupPtr;
         const bool txChange = TXVeduru::IsSetupChange(hint);
+        const bool timingChange = IsSetupTimingChange(hint);
         if (txChange) {
             UpdateFromSetup(setup);
             TxSettings tx;
@@ -357,7 +374,17 @@ void FWDVeduru::_OnSonarSetupChanged(const std::shared_ptr<ISonarSetup>& setupPt
             m_displaySettings.imageInfo.showSteeringAngle =
                 !(tx.beams == 1 && tx.direction == 0.0f && tx.opening == 0.0f);
         }
-        if (!AllOnes(hint) && txChange)
+        if (timingChange) {
+            TimingSource timing;
+            setup.GetTimingSource(timing);
+            const QString server = QString::fromStdString(timing.server);
+            if (timing.source != m_options.timingSource || server != m_options.timingServer) {
+                m_options.timingSource = timing.source;
+                m_options.timingServer = server;
+                emit OptionsChanged(OptionsHint(OptionsHint::AllChanged));
+            }
+        }
+        if (!AllOnes(hint) && (txChange || timingChange))
             return;
         Log().debug("Sonar Setup: %s", std::bitset<64>(hint).to_string().c_str());
         const SonarSetupData& r = setup.GetSetupData();
@@ -929,6 +956,15 @@ void FWDVeduru::ApplyPredefined(QString name)
 {
     _Machine("ApplyPredefined", [&](SonarDataMachine& m) { m.ApplyPredefined(name); });
 }
+
+void FWDVeduru::ApplyPredefinedWithTimeSource(QString name)
+{
+    _Machine("ApplyPredefinedWithTimeSource", [&](SonarDataMachine& m) { m.ApplyPredefinedWithTimeSource(name); });
+}
+
+int FWDVeduru::GetPresetTimeSource(QString name) { return PresetTimeSource(kModelKindFWD, name); }
+
+int FWDVeduru::GetHeldTimeSource() { return m_machine ? m_options.timingSource : -1; }
 
 void FWDVeduru::SetVisibleButtons(QStringList names) { SetVisibleButtonsEntry(kModelKindFWD, names); }
 

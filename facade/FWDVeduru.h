@@ -81,6 +81,8 @@ public:
     void SetProtegeFlag(bool poppedOut);
     void RetrieveLogs();
     void StopPlaying();
+    // The time notification's pending flag (the notice's dismiss button clears it).
+    void SetNotificationFlag(bool pending);
 
     std::shared_ptr<SonarDataMachine> GetMachine() const { return m_machine; }
     // The steady clock (nanoseconds) the recording guard reads; the system's by default.
@@ -179,6 +181,9 @@ public:
     void RemovePredefined(QString name) override;
     void ApplyFactory() override;
     void ApplyPredefined(QString name) override;
+    void ApplyPredefinedWithTimeSource(QString name) override;
+    int GetPresetTimeSource(QString name) override;
+    int GetHeldTimeSource() override;
     void SetVisibleButtons(QStringList names) override;
     // ---- TimeTraceVeduru
     void EnableTimeTrace(bool enable) override;

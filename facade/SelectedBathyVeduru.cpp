@@ -626,6 +626,24 @@ void SelectedBathyVeduru::ApplyPredefined(QString name)
         v->ApplyPredefined(name);
 }
 
+void SelectedBathyVeduru::ApplyPredefinedWithTimeSource(QString name)
+{
+    if (auto v = m_veduru.lock())
+        v->ApplyPredefinedWithTimeSource(name);
+}
+
+int SelectedBathyVeduru::GetPresetTimeSource(QString name)
+{
+    const auto v = m_veduru.lock();
+    return v ? v->GetPresetTimeSource(name) : -1;
+}
+
+int SelectedBathyVeduru::GetHeldTimeSource()
+{
+    const auto v = m_veduru.lock();
+    return v ? v->GetHeldTimeSource() : -1;
+}
+
 void SelectedBathyVeduru::SetVisibleButtons(QStringList names)
 {
     if (auto v = m_veduru.lock())

@@ -148,6 +148,9 @@ public:
     void RemovePredefined(QString name) override;
     void ApplyFactory() override;
     void ApplyPredefined(QString name) override;
+    void ApplyPredefinedWithTimeSource(QString name) override;
+    int GetPresetTimeSource(QString name) override;
+    int GetHeldTimeSource() override;
     void SetVisibleButtons(QStringList names) override;
     void SetColorMap(QString name) override;
     void SetGamma(double gamma) override;

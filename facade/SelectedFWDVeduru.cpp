@@ -507,6 +507,24 @@ void SelectedFWDVeduru::ApplyPredefined(QString name)
     ForwardToSelected(m_veduru, [&](FWDVeduru& v) { static_cast<PredefinedVeduru&>(v).ApplyPredefined(name); });
 }
 
+void SelectedFWDVeduru::ApplyPredefinedWithTimeSource(QString name)
+{
+    ForwardToSelected(m_veduru,
+                      [&](FWDVeduru& v) { static_cast<PredefinedVeduru&>(v).ApplyPredefinedWithTimeSource(name); });
+}
+
+int SelectedFWDVeduru::GetPresetTimeSource(QString name)
+{
+    return ForwardToSelected(
+        m_veduru, [&](FWDVeduru& v) { return static_cast<PredefinedVeduru&>(v).GetPresetTimeSource(name); }, -1);
+}
+
+int SelectedFWDVeduru::GetHeldTimeSource()
+{
+    return ForwardToSelected(
+        m_veduru, [&](FWDVeduru& v) { return static_cast<PredefinedVeduru&>(v).GetHeldTimeSource(); }, -1);
+}
+
 void SelectedFWDVeduru::SetVisibleButtons(QStringList names)
 {
     ForwardToSelected(m_veduru, [&](FWDVeduru& v) { static_cast<PredefinedVeduru&>(v).SetVisibleButtons(names); });

@@ -775,6 +775,12 @@ void MultiMachine::ApplyPredefined(QString settingsName) {
         primary->ApplyPredefined(settingsName);
     }
 }
+void MultiMachine::ApplyPredefinedWithTimeSource(QString settingsName) {
+    if (settingsName == QLatin1String(kFactoryName))
+        ApplyPredefined(settingsName);
+    else if (const Head primary = _Primary())
+        primary->ApplyPredefinedWithTimeSource(settingsName);
+}
 void MultiMachine::CreatePredefined(QString settingsName) {
     if (const Head primary = _Primary())
         primary->CreatePredefined(settingsName);

@@ -153,6 +153,7 @@ public:
     void ChangeAutoSoundVelocity(bool enable) override;
     void UpdateLastSoundVelocity(float soundVel) override;
     void ApplyPredefined(QString settingsName) override;
+    void ApplyPredefinedWithTimeSource(QString settingsName) override;
     void CreatePredefined(QString settingsName) override;
     void AutoStartPlaying() override;
     void StartPlaying() override;

@@ -120,7 +120,10 @@ public:
     virtual void ChangeSoundVelocity(float soundVel) = 0;
     virtual void ChangeAutoSoundVelocity(bool enable) = 0;
     virtual void UpdateLastSoundVelocity(float soundVel) = 0;
+    // Applies a preset, or "FACTORY"; the head's time source and NTP server stay as they are.
     virtual void ApplyPredefined(QString settingsName) = 0;
+    // Applies a preset with the time source it was saved with (when it holds one).
+    virtual void ApplyPredefinedWithTimeSource(QString settingsName) = 0;
     virtual void CreatePredefined(QString settingsName) = 0;
     virtual void AutoStartPlaying() = 0;
     virtual void StartPlaying() = 0;

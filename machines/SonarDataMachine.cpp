@@ -1866,20 +1866,29 @@ void SonarDataMachine::StopPlaying() {
 
 void SonarDataMachine::ApplyPredefined(QString settingsName) {
     QUEUED("ApplyPredefined", Q_ARG(QString, settingsName));
-    _Guarded("ApplyPredefined", [&] {
-        SonarStateManager* m = GetSonarStateManager();
-        m->LoadPredefinedSettings(settingsName, *m_sonarInfo);
-        std::shared_ptr<ISonarSetup> setup = m->GetSonarSetup();
-        SonarSetupData& record = setup->GetSetupData();
-        m->BeginSetupUpdate();
-        if (m_sonarInfo->GetPrivilege() != 0 && record.trigger_mode <= 3)
-            record.trigger_mode = 4;
-        _ApplySetupToSonar(record, setup);
-        m->SetMachineState(3);
-        m->EndSetupUpdate();
-        _ApplySystemState(record);
-        emit PredefinedApplied();
-    });
+    _Guarded("ApplyPredefined", [&] { _ApplyPredefined(settingsName, false); });
+}
+
+void SonarDataMachine::ApplyPredefinedWithTimeSource(QString settingsName) {
+    QUEUED("ApplyPredefinedWithTimeSource", Q_ARG(QString, settingsName));
+    _Guarded("ApplyPredefinedWithTimeSource", [&] { _ApplyPredefined(settingsName, true); });
+}
+
+void SonarDataMachine::_ApplyPredefined(const QString& settingsName, bool takeTimeSource) {
+    SonarStateManager* m = GetSonarStateManager();
+    // The head's time source is sent again after "default" as the setup holds it: the preset's
+    // only with takeTimeSource.
+    m->LoadPredefinedSettings(settingsName, *m_sonarInfo, takeTimeSource);
+    std::shared_ptr<ISonarSetup> setup = m->GetSonarSetup();
+    SonarSetupData& record = setup->GetSetupData();
+    m->BeginSetupUpdate();
+    if (m_sonarInfo->GetPrivilege() != 0 && record.trigger_mode <= 3)
+        record.trigger_mode = 4;
+    _ApplySetupToSonar(record, setup);
+    m->SetMachineState(3);
+    m->EndSetupUpdate();
+    _ApplySystemState(record);
+    emit PredefinedApplied();
 }
 
 void SonarDataMachine::StartGridGeneration(GridGeneratorParams params) {

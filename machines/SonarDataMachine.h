@@ -202,6 +202,7 @@ public slots:
     void ChangeSoundVelocity(float soundVel) override;
     void ChangeAutoSoundVelocity(bool enable) override;
     void ApplyPredefined(QString settingsName) override;
+    void ApplyPredefinedWithTimeSource(QString settingsName) override;
     void AutoStartPlaying() override;
     void StartPlaying() override;
     void StopPlaying() override;
@@ -284,6 +285,9 @@ private:
     // more is sent once the first of them got no valid reply.
     bool _ApplySetupToSonar(SonarSetupData& record, const std::shared_ptr<ISonarSetup>& setup,
                             bool stopWhenSilent = false);
+    // Loads the preset (or "FACTORY") and applies it; the time source moves only with
+    // takeTimeSource and a preset that holds another one.
+    void _ApplyPredefined(const QString& settingsName, bool takeTimeSource);
     bool _ReadSetupFromSonar(SonarSetupData& record, const std::shared_ptr<ISonarSetup>& setup,
                              bool stopWhenSilent = false);
     // A connection whose initial exchange got no valid replies: not connected, dropped, tried again.

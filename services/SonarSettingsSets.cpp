@@ -89,17 +89,45 @@ bool SonarSettingsHaveConfig(const QString& sonarId)
     return store && store->childGroups().contains(QStringLiteral("Config"));
 }
 
+void LoadFactorySettingsKeepingClock(const HeadSettingsKey& head, ISonarSetup* setup, SystemState* state)
+{
+    TimingSource held;
+    setup->GetTimingSource(held);
+    LoadFactorySettings(head, setup, state);
+    setup->SetTimingSource(held);
+}
+
 void LoadPredefinedSettings(const QString& name, const HeadSettingsKey& head, ISonarSetup* setup,
-                            SystemState* state)
+                            SystemState* state, bool takeTimeSource)
 {
     if (name == QLatin1String(kFactoryPreset)) {
-        LoadFactorySettings(head, setup, state);
+        LoadFactorySettingsKeepingClock(head, setup, state);
         return;
     }
+    TimingSource held;
+    setup->GetTimingSource(held);
     const QString path = GetPredefinedSettingsFile(head.modelKind, name);
     // A refused name reads as a missing file: every key takes its default.
     SettingsPtr store = OpenIniFile(path);
     ConfigurationFiles::_ReadSettings(store.get(), setup, state, head.dualHead);
+    if (!takeTimeSource || PresetTimeSource(head.modelKind, name) < 0)
+        setup->SetTimingSource(held);
+}
+
+int PresetTimeSource(int modelKind, const QString& name)
+{
+    if (name == QLatin1String(kFactoryPreset))
+        return -1;
+    const QString path = GetPredefinedSettingsFile(modelKind, name);
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return -1;
+    SettingsPtr store = OpenIniFile(path);
+    if (!store)
+        return -1;
+    const QVariant value = store->value(QStringLiteral("Advanced/timing_source"));
+    bool ok = false;
+    const int source = value.toInt(&ok);
+    return ok && source >= 0 ? source : -1;
 }
 
 bool SavePredefinedSettings(const QString& filePath, const ISonarSetup* setup, const SystemState* state,

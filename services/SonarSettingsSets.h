@@ -40,13 +40,27 @@ void LoadLastSonarSettings(const Head& head, ISonarSetup* setup, SystemState* st
 bool SaveLastSonarSettings(const QString& sonarId, const ISonarSetup* setup, const SystemState* state);
 bool SonarSettingsHaveConfig(const QString& sonarId);
 
-void LoadPredefinedSettings(const QString& name, const HeadSettingsKey& head, ISonarSetup* setup,
-                            SystemState* state);
+// The factory settings of the head's kind over setup and state, except the time source and NTP
+// server: they stay as setup holds them (a settings reset never moves the head's clock).
+void LoadFactorySettingsKeepingClock(const HeadSettingsKey& head, ISonarSetup* setup, SystemState* state);
 template <class Head>
-void LoadPredefinedSettings(const QString& name, const Head& head, ISonarSetup* setup, SystemState* state)
+void LoadFactorySettingsKeepingClock(const Head& head, ISonarSetup* setup, SystemState* state)
 {
-    LoadPredefinedSettings(name, HeadSettingsKeyOf(head), setup, state);
+    LoadFactorySettingsKeepingClock(HeadSettingsKeyOf(head), setup, state);
 }
+// "FACTORY" loads as LoadFactorySettingsKeepingClock. A named preset keeps the time source and
+// server setup holds unless takeTimeSource is set and the preset holds a time source.
+void LoadPredefinedSettings(const QString& name, const HeadSettingsKey& head, ISonarSetup* setup,
+                            SystemState* state, bool takeTimeSource = false);
+template <class Head>
+void LoadPredefinedSettings(const QString& name, const Head& head, ISonarSetup* setup, SystemState* state,
+                            bool takeTimeSource = false)
+{
+    LoadPredefinedSettings(name, HeadSettingsKeyOf(head), setup, state, takeTimeSource);
+}
+// The time source the kind's preset of that name was saved with; -1 for "FACTORY", a refused or
+// missing name, or a preset that holds none.
+int PresetTimeSource(int modelKind, const QString& name);
 // ".ini" is appended unless the path ends with it. False (logged, *error says why) for an empty
 // path, a file name longer than kMaxFileNameBytes or a file that could not be written.
 bool SavePredefinedSettings(const QString& filePath, const ISonarSetup* setup, const SystemState* state,

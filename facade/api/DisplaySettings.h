@@ -66,6 +66,15 @@ void BandEdges(F centre, F bandwidth, double& start, double& stop)
     stop = double(float((centre + half) / F(1000)));
 }
 
+// A head time is current when it is not negative and at most one day old; a future time is
+// current.
+inline bool IsCurrentHeadTime(double t, double now)
+{
+    if (std::isnan(t) || t < 0.0)
+        return false;
+    return now - t <= 86400.0;
+}
+
 struct DisplaySettings {
     int32_t guiGateMode = 0;
     double setupValue16 = 0.0;  // the setup record's floats at bytes 16 and 20, widened

@@ -47,6 +47,12 @@ QStringList ExistingButtons(const QStringList& stored, const QStringList& names,
 
 PredefinedSettings PredefinedVeduru::GetPredefined() { return m_predefined; }
 
+void PredefinedVeduru::ApplyPredefinedWithTimeSource(QString name) { ApplyPredefined(name); }
+
+int PredefinedVeduru::GetPresetTimeSource(QString) { return -1; }
+
+int PredefinedVeduru::GetHeldTimeSource() { return -1; }
+
 PredefinedSave PredefinedVeduru::GetLastSave() { return m_lastSave; }
 
 void PredefinedVeduru::RequestPredefinedDialog()

@@ -34,8 +34,16 @@ public:
     // Implementations check the name with CheckNewPredefinedName before anything is written.
     virtual void CreatePredefined(QString name) = 0;
     virtual void RemovePredefined(QString name) = 0;
+    // The factory settings of the kind; the head's time source and NTP server stay as they are.
     virtual void ApplyFactory() = 0;
+    // A preset; the head's time source and NTP server stay as they are.
     virtual void ApplyPredefined(QString name) = 0;
+    // A preset with the time source it was saved with (ApplyPredefined when it holds none).
+    virtual void ApplyPredefinedWithTimeSource(QString name);
+    // The time source the preset of that name was saved with, and the one the head holds; -1
+    // where none is known (the preset "FACTORY" holds none).
+    virtual int GetPresetTimeSource(QString name);
+    virtual int GetHeldTimeSource();
     virtual void SetVisibleButtons(QStringList names) = 0;
     // Asks for the predefined-settings dialog: PredefinedChanged(DialogRequested).
     virtual void RequestPredefinedDialog();

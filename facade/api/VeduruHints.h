@@ -42,6 +42,7 @@ struct FWDHint : HintWord {
     static constexpr uint64_t DisplaySetupChanged = 0x4;
     static constexpr uint64_t CursorChanged = 0x8;
     static constexpr uint64_t ImageInfoChanged = 0x10;
+    static constexpr uint64_t StatusChanged = 0x20;  // time notification flags
 };
 // The playback sub-facade uses the low byte.
 struct PlaybackHint : HintWord {

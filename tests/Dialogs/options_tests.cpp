@@ -247,6 +247,41 @@ TEST_F(OptionsTest, PendingTimingTabLocksTheOthersUntilApply)
     EXPECT_EQ(part->calls, QStringList{"SetSonarTiming(4,ntp.harbour.lan)"});
 }
 
+// A source the page does not offer shows checked and read-only under the head's name; an Apply
+// that the user picked no source for sends none, whatever the page shows.
+TEST_F(OptionsTest, HeldSourceOutsideTheOfferedOnesStaysUntilOneIsPicked)
+{
+    EXPECT_EQ(OptionsDialog().findChild<QRadioButton*>("radioButton1PPSZDA")->text(), "IRIG-B pos");
+    struct Case {
+        int held;
+        const char* shown;
+    };
+    for (const Case& c : {Case{8, "Free run"}, Case{5, "ZDA+PPS pos"}, Case{2, "IRIG-B neg"}, Case{42, "Unknown"}}) {
+        Open([&](OptionsSettings& r) {
+            r.timingSource = c.held;
+            r.timingServer.clear();
+        });
+        Tabs()->setCurrentWidget(Get<QWidget>("tabTiming"));
+        auto* held = Get<QRadioButton>("radioButtonHeldSource");
+        EXPECT_TRUE(held->isVisible() && held->isChecked() && !held->isEnabled()) << c.held;
+        EXPECT_EQ(held->text(), c.shown);
+        EXPECT_FALSE(Get<QComboBox>("ntpComboBox")->isEnabled()) << c.held;
+        for (const char* other : {"radioButton1PPSZDA", "radioButtonNTP", "radioButtonNTPPPSpos", "radioButtonNTPPPSneg"})
+            EXPECT_FALSE(Get<QRadioButton>(other)->isChecked()) << c.held << " " << other;
+
+        Click("radioTriggerFalling");
+        Click("applyTimingButton");
+        EXPECT_EQ(part->calls, QStringList{"SetTriggerEdge(1)"}) << c.held;
+        part->calls.clear();
+        Click("radioButton1PPSZDA");
+        Click("applyTimingButton");
+        EXPECT_EQ(part->calls, QStringList{"SetSonarTiming(0,)"}) << c.held;
+    }
+    // One of the offered sources hides the entry.
+    Open();
+    EXPECT_TRUE(Get<QRadioButton>("radioButtonHeldSource")->isHidden());
+}
+
 TEST_F(OptionsTest, EscapeAppliesNothingCloseAppliesThePendingTab)
 {
     QTemporaryDir chosen;

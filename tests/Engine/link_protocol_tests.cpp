@@ -246,6 +246,18 @@ TEST_F(HeadCommandSet, TimeSourceSendsOnlyAValidServerName) {
     ts = TimingSource{1, "pool.ntp.org set_mode 4"};
     EXPECT_EQ(Run([&] { sc->SetTimeSource(ts); }), QList<QByteArray>{"set_time_source 1"});
     EXPECT_TRUE(log.Has("NTP server name refused"));
+    // A free-running clock and an empty server name no server, and no ERROR is logged.
+    for (const TimingSource& none : {TimingSource{8, ""}, TimingSource{8, "ntp.example.org"}, TimingSource{1, ""},
+                                     TimingSource{5, ""}}) {
+        log.Clear();
+        ts = none;
+        EXPECT_EQ(Run([&] { sc->SetTimeSource(ts); }),
+                  QList<QByteArray>{"set_time_source " + QByteArray::number(none.source)})
+            << none.source << " \"" << none.server << "\"";
+        EXPECT_FALSE(log.Has("NTP server name refused")) << none.source << " \"" << none.server << "\"";
+    }
+    ts = TimingSource{5, "10.0.0.1"};  // other sources as before
+    EXPECT_EQ(Run([&] { sc->SetTimeSource(ts); }), (QList<QByteArray>{"set_time_source 5", "set_ntp_server 10.0.0.1"}));
 }
 
 TEST_F(HeadCommandSet, SignalsQuietFormsModeAndClosing) {

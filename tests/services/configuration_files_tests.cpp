@@ -258,6 +258,44 @@ TEST_F(ConfigurationFilesTest, PresetsAreSavedListedLoadedAndRemoved)
     EXPECT_EQ(ListPredefinedSettings(0), (QStringList{"CAPS", "notes.txt", "Upper"}));
 }
 
+// The factory settings never move the clock; a preset moves it only when asked and when it was
+// saved with a time source.
+TEST_F(ConfigurationFilesTest, FactoryAndPresetsKeepTheHeldTimeSourceUnlessAsked)
+{
+    WriteFile(dir.path() + "/app/config/bathy_sonar_factorysettings.ini",
+              "[Config]\nstop_scan=80\n[Advanced]\ntiming_source=0\ntiming_server=ntp.factory\n");
+    HeadSettingsKey head{"62810-1_#7", Part(sonar_models::Cedar), 0, false, false};
+    const QString folder = GetPredefinedSettingsFolder(0);
+    WriteFile(folder + "Irig.ini", "[Config]\nstop_scan=42\n[Advanced]\ntiming_source=0\ntiming_server=\n");
+    WriteFile(folder + "Bare.ini", "[Config]\nstop_scan=43\n");  // saved without a time source
+    EXPECT_EQ(PresetTimeSource(0, "Irig"), 0);
+    EXPECT_EQ(PresetTimeSource(0, "Bare"), -1);
+    EXPECT_EQ(PresetTimeSource(0, "FACTORY"), -1);
+    EXPECT_EQ(PresetTimeSource(0, "missing"), -1);
+    EXPECT_EQ(PresetTimeSource(0, "../Irig"), -1);
+
+    struct Case {
+        const char* name;
+        bool take;
+        double stopScan;
+        int source;
+        const char* server;
+    };
+    for (const Case& c : {Case{"FACTORY", false, 80, 8, "ntp.held"}, Case{"FACTORY", true, 80, 8, "ntp.held"},
+                          Case{"Irig", false, 42, 8, "ntp.held"}, Case{"Irig", true, 42, 0, ""},
+                          Case{"Bare", true, 43, 8, "ntp.held"}}) {
+        SonarSetup setup;
+        SystemState state;
+        setup.SetTimingSource(TimingSource{8, "ntp.held"});
+        LoadPredefinedSettings(c.name, head, &setup, &state, c.take);
+        TimingSource timing;
+        setup.GetTimingSource(timing);
+        EXPECT_EQ(setup.GetSetupData().stop_scan, c.stopScan) << c.name << " " << c.take;
+        EXPECT_EQ(timing.source, c.source) << c.name << " " << c.take;
+        EXPECT_EQ(timing.server, c.server) << c.name << " " << c.take;
+    }
+}
+
 // A preset that cannot be written is reported with its cause, and no file is left in its place.
 TEST_F(ConfigurationFilesTest, PresetThatCannotBeWrittenIsAFailureWithItsCause)
 {

@@ -71,8 +71,10 @@
 #include "services/SettingsKeys.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QDockWidget>
 #include <QMessageBox>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -239,6 +241,21 @@ TEST(LookOfWindows, DialogsAndToolWindows)
              for (QLabel* label : dialog->findChildren<QLabel*>())
                  if (label->text() == "NTP Server:")
                      label->setEnabled(false);
+             if (auto* tabs = dialog->findChild<QTabWidget*>())
+                 tabs->setCurrentIndex(1);
+             return dialog;
+         }},
+        {"OptionsDialog-heldTimeSource",
+         [] {
+             // A source the page does not offer: checked under the head's name, read-only.
+             auto dialog = std::make_unique<OptionsDialog>();
+             // As the page loads it: no pending change.
+             const QSignalBlocker block(dialog->findChild<QButtonGroup*>("timingButtonGroup"));
+             if (auto* held = dialog->findChild<QRadioButton*>("radioButtonHeldSource")) {
+                 held->setText("ZDA+PPS pos");
+                 held->setVisible(true);
+                 held->setChecked(true);
+             }
              if (auto* tabs = dialog->findChild<QTabWidget*>())
                  tabs->setCurrentIndex(1);
              return dialog;
