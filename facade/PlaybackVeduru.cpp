@@ -248,6 +248,7 @@ bool PlaybackVeduru::OpenRecording(QString path)
         m_scanIndexed = m_primary->IsScanIndexed();
         m_info.isBathyRecording = !m_scanIndexed;
         m_info.folderPath = m_primary->CurrentFolderPath();
+        m_heldFolder = std::make_unique<HeldPath>(QFile::encodeName(m_info.folderPath).toStdString());
         if (m_scanIndexed)
             m_display.imageInfo.showTimestamp = ReadWedgeShowTimestamp();
         m_detection.machineCreated = false;
@@ -778,7 +779,9 @@ QString PlaybackVeduru::GetRecordedFileAt(QString path) const
 {
     if (m_info.folderPath.isEmpty() || path.isEmpty())
         return QString();
-    const SessionFiles files(m_info.folderPath.toLocal8Bit().toStdString());
+    // The files of the folder where the session lies now, also after a rename.
+    const std::filesystem::path now = m_heldFolder ? m_heldFolder->Current() : std::filesystem::path();
+    const SessionFiles files(now.empty() ? QFile::encodeName(m_info.folderPath).toStdString() : now);
     return QString::fromLocal8Bit(files.Find(path.toLocal8Bit().toStdString()).c_str());
 }
 

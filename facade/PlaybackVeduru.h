@@ -29,6 +29,8 @@
 #include <memory>
 #include <vector>
 
+class HeldPath;
+
 class IBranchProvider;
 class ISonarSetup;
 class RecordedDataMachine;
@@ -181,6 +183,8 @@ private:
     void _S7kFailed(const QString& message);
 
     PlaybackInfo m_info;
+    // The session folder as opened, held to find it after a rename.
+    std::unique_ptr<HeldPath> m_heldFolder;
     PlaybackDisplaySettings m_display;
     S7kExportStatus m_s7kStatus;
     // Each media export keeps its own record; GetMediaExportStatus gives the one changed last.
