@@ -781,7 +781,7 @@ QString PlaybackVeduru::GetRecordedFileAt(QString path) const
         return QString();
     // The files of the folder where the session lies now, also after a rename.
     const std::filesystem::path now = m_heldFolder ? m_heldFolder->Current() : std::filesystem::path();
-    const SessionFiles files(now.empty() ? QFile::encodeName(m_info.folderPath).toStdString() : now);
+    const SessionFiles files(now.empty() ? std::filesystem::path(QFile::encodeName(m_info.folderPath).toStdString()) : now);
     return QString::fromLocal8Bit(files.Find(path.toLocal8Bit().toStdString()).c_str());
 }
 
