@@ -17,6 +17,7 @@
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QImage>
+#include <QSignalSpy>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -458,4 +459,61 @@ TEST_F(SessionExports, TheCurrentPingAfterTheEndIsThePingTheViewShows)
     EXPECT_EQ(QDir(exportFolder).entryList(QDir::Files), QStringList{QString("%1.PNG").arg(shown(), 5, 10, QChar('0'))});
     EXPECT_TRUE(closer.boxes.isEmpty()) << closer.boxes.join("\n").toStdString();
     ExpectRecordedKept("current ping");
+}
+
+// Stopped in the middle: "Export Current Ping" writes the ping the view paints and names the file;
+// a second press asks before replacing it, and "no" leaves it as it is.
+TEST_F(SessionExports, TheCurrentPingAfterAStopIsThePaintedOneAndIsReplacedOnlyAfterAQuestion)
+{
+    OpenRecorded(1460, 40);
+    ModalCloser closer;
+    const QString head = sub->GetPlaybackInfo().headNames.front();
+    const std::shared_ptr<WedgeVeduru> wedge = sub->GetWedgeVeduru(head);
+    ASSERT_TRUE(wedge);
+    const auto shown = [&] {
+        const std::shared_ptr<ProcessedWaterColData> wc = wedge->GetWC();
+        return wc ? int(wc->ping_number) : -1;
+    };
+    playback->SetPlaying(true);
+    ASSERT_TRUE(WaitUntil([&] { return shown() >= 1466; }));
+    playback->SetPlaying(false);
+    ASSERT_TRUE(WaitUntil([&] { return !playback->GetPlaybackInfo().playing; }));
+    Settle();
+    const int painted = shown();
+    ASSERT_GT(painted, 1460);
+    const QString file = QString("%1/export/%2.PNG").arg(path).arg(painted, 5, 10, QChar('0'));
+    {
+        ExportCurrentPingDialog popup;
+        QSignalSpy written(&popup, &ExportCurrentPingDialog::ImageWritten);
+        popup.SetVeduru(playback);
+        EXPECT_EQ(playback->GetCurrentPingImageFile().toStdString(), file.toStdString());
+        popup.show();
+        ASSERT_TRUE(WaitUntil([&] { return !popup.isVisible() && !written.isEmpty(); }));
+        EXPECT_EQ(written.at(0).at(0).toString(), file);
+    }
+    EXPECT_EQ(QDir(path + "/export").entryList(QDir::Files), QStringList{QFileInfo(file).fileName()});
+    EXPECT_EQ(QImage(file).size(), QSize(1920, 1080));
+    EXPECT_TRUE(closer.boxes.isEmpty()) << closer.boxes.join("\n").toStdString();
+
+    WriteFile(file, "the user's picture");
+    for (const bool yes : {false, true}) {
+        closer.yes = yes;
+        closer.boxes.clear();
+        ExportCurrentPingDialog popup;
+        QSignalSpy written(&popup, &ExportCurrentPingDialog::ImageWritten);
+        popup.SetVeduru(playback);
+        popup.show();
+        ASSERT_TRUE(WaitUntil([&] { return !popup.isVisible() && (!yes || !written.isEmpty()); })) << yes;
+        Settle();
+        ASSERT_EQ(closer.boxes.size(), 1) << yes;
+        EXPECT_TRUE(closer.boxes[0].startsWith("Replace File|This file exists already:\n\n" + file))
+            << closer.boxes[0].toStdString();
+        if (!yes) {
+            EXPECT_EQ(Text(file), "the user's picture");
+            EXPECT_TRUE(written.isEmpty());
+        } else {
+            EXPECT_EQ(QImage(file).size(), QSize(1920, 1080));
+        }
+    }
+    ExpectRecordedKept("current ping after a stop");
 }
