@@ -517,3 +517,64 @@ TEST_F(SessionExports, TheCurrentPingAfterAStopIsThePaintedOneAndIsReplacedOnlyA
     }
     ExpectRecordedKept("current ping after a stop");
 }
+
+// The session folder renamed while it plays: every export still refuses the recorded files under
+// the new name (the run, the live 7k file, the session description), and a 7k export to a new
+// file of the renamed folder reads the recording the playback holds.
+TEST_F(SessionExports, ASessionRenamedWhileItPlaysKeepsItsFilesThroughEveryExport)
+{
+    OpenRecorded(70, 4);
+    ModalCloser closer;
+    closer.yes = true;
+    const QString renamed = path + "-renamed";
+    ASSERT_TRUE(QDir().rename(path, renamed));
+    const QString zqm = renamed + "/0/sonarFile.zqm";
+    const QString live = renamed + "/20230901_110349.s7k";
+    EXPECT_EQ(playback->GetRecordedFileAt(zqm), zqm);
+    const auto s7kDialog = [&](const QString& target) {
+        S7kExportDialog d;
+        d.SetPlayback(playback);
+        d.show();
+        Buttons b(d);
+        b.path->setText(target);
+        QTest::mouseClick(b.exportButton, Qt::LeftButton);
+        EXPECT_TRUE(WaitUntil([&] { return b.Idle() && !playback->GetS7kExportStatus().exporting; }));
+        return d.findChild<QLabel*>("infoLabel")->text();
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+        QString expected;
+    } cases[] = {
+        {"7k: the live 7k file", [&] { s7kDialog(live); }, "is the recorded file " + live},
+        {"7k: the run", [&] { s7kDialog(zqm); }, "is the recorded file " + zqm},
+        {"7k facade: the run", [&] { playback->ExportToS7k(zqm, 70, 73, false); }, "is the recorded file " + zqm},
+        {"video: the description",
+         [&] {
+             VideoExportDialog d;
+             d.SetVeduru(playback);
+             d.show();
+             Buttons b(d);
+             b.path->setText(renamed + "/SessionInfo.ini");
+             QTest::mouseClick(b.exportButton, Qt::LeftButton);
+             ASSERT_TRUE(WaitUntil([&] { return b.Idle(); }));
+         },
+         "SessionInfo.ini of the session"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        closer.boxes.clear();
+        playback->InitializeS7kExport();
+        Settle();
+        c.run();
+        const QString shown = closer.boxes.join("\n") + playback->GetS7kExportStatus().error;
+        EXPECT_TRUE(shown.contains(c.expected)) << shown.toStdString();
+    }
+    closer.boxes.clear();
+    const QString fresh = renamed + "/after_rename.s7k";
+    EXPECT_EQ(s7kDialog(fresh), "Done!") << closer.boxes.join("\n").toStdString();
+    EXPECT_EQ(Ints(ReadS7k(fresh)["7000"]), Range(70, 73));
+    ASSERT_TRUE(QFile::remove(fresh));
+    ASSERT_TRUE(QDir().rename(renamed, path));
+    ExpectRecordedKept("exports after a rename");
+}
