@@ -15,6 +15,7 @@
 #include "navigation/records/ApplanixDataDefinitions.h"
 #include "navigation/records/ApplanixPositions.h"
 #include "support/LogCapture.h"
+#include "support/PrivateNetwork.h"
 #include "support/RunPython.h"
 
 #include <QCryptographicHash>
@@ -25,7 +26,9 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 
+#include <cerrno>
 #include <cstring>
+#include <sys/mount.h>
 #include <unistd.h>
 
 using namespace playtest;
@@ -442,12 +445,13 @@ TEST(S7kExporter, SeeksAndStepsDuringTheExportLeaveTheFileWhole) {
 }
 
 // 8-bit water column goes into no 7k record: every ping of the range is exported all the same,
-// however few, and each head of a pair gets its own pings.
+// however few, each head of a pair gets its own pings, and a stopped export keeps every ping it read.
 TEST(S7kExporter, EightBitRecordingsExportEveryPing) {
     struct Case {
         int pings;
         bool pair;
-    } cases[] = {{5, false}, {30, false}, {5, true}};
+        int stopAfter;  // frames; 0: the whole range
+    } cases[] = {{5, false, 0}, {30, false, 0}, {5, true, 0}, {30, false, 3}};
     for (const Case& c : cases) {
         SessionFolder folder;
         std::vector<Ping> pings;
@@ -465,12 +469,18 @@ TEST(S7kExporter, EightBitRecordingsExportEveryPing) {
         for (int head = 0; head < (c.pair ? 2 : 1); ++head) {
             Export e(folder.Path(), head);
             const QString out = folder.dir.filePath(QStringLiteral("eight%1.s7k").arg(head));
+            if (c.stopAfter)
+                QObject::connect(e.exporter.get(), &S7kExporter::UpdateProgress, e.exporter.get(), [&](int) {
+                    if (e.progress->size() == c.stopAfter)
+                        e.exporter->CancelExport();
+                });
             e.Run(out, 1, c.pings);
+            const int last = c.stopAfter ? c.stopAfter : c.pings;
             EXPECT_TRUE(e.error->isEmpty()) << c.pings << " " << head;
-            EXPECT_EQ(e.done->size(), 1) << c.pings << " " << head;
+            EXPECT_EQ(e.done->size(), c.stopAfter ? 0 : 1) << c.pings << " " << head;
             const QJsonObject s = Summary(out);
-            EXPECT_EQ(Ints(s["7000"]), Range(1, c.pings)) << c.pings << " " << head;
-            EXPECT_EQ(Ints(s["7027"]), Range(1, c.pings)) << c.pings << " " << head;
+            EXPECT_EQ(Ints(s["7000"]), Range(1, last)) << c.pings << " " << head;
+            EXPECT_EQ(Ints(s["7027"]), Range(1, last)) << c.pings << " " << head;
             EXPECT_TRUE(Ints(s["7042"]).empty());
         }
     }
@@ -597,4 +607,37 @@ TEST(S7kExporter, OnlyThePartialAnExportLeftIsRemoved) {
     EXPECT_EQ(Checksum(left), QCryptographicHash::hash("not a 7k file", QCryptographicHash::Sha256));
     EXPECT_EQ(Checksum(out), target);
     EXPECT_EQ(Checksum(users), QCryptographicHash::hash("the user's own notes", QCryptographicHash::Sha256));
+}
+
+// A session on a read-only file system (a bind mount in the test's mount namespace): no 7k file
+// goes into its folder, told with the folder and the cause, nothing written; another folder takes
+// the export of it.
+TEST(S7kExporter, AReadOnlySessionIsExportedElsewhereOnly) {
+    ASSERT_TRUE(InPrivateNetwork()) << "the playback tests run in a namespace of their own";
+    SessionFolder folder;
+    folder.Write(Pings({1700000100.0, 1700000100.5, 1700000101.0}, 1));
+    const QByteArray session = QFile::encodeName(folder.Path());
+    ASSERT_EQ(::mount(session.constData(), session.constData(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+    ASSERT_EQ(::mount(nullptr, session.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0)
+        << std::strerror(errno);
+    {
+        Export e(folder.Path());
+        QSignalSpy file(e.exporter.get(), &S7kExporter::S7KFile);
+        e.exporter->Initialize();
+        ASSERT_EQ(file.size(), 1);
+        const QString inside = file.at(0).at(0).toString();
+        e.Run(inside, 1, 3);
+        ASSERT_EQ(e.error->size(), 1);
+        const QString text = e.error->at(0).at(0).toString();
+        EXPECT_TRUE(text.contains("The folder " + folder.Path() + " cannot take new files: Read-only file system"))
+            << text.toStdString();
+        EXPECT_TRUE(e.done->isEmpty());
+        EXPECT_EQ(QDir(folder.Path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        const QString elsewhere = folder.dir.filePath("elsewhere.s7k");
+        e.error->clear();
+        e.Run(elsewhere, 1, 3);
+        EXPECT_TRUE(e.error->isEmpty()) << e.error->value(0).value(0).toString().toStdString();
+        EXPECT_EQ(Ints(Summary(elsewhere)["7000"]), Range(1, 3));
+    }
+    ASSERT_EQ(::umount2(session.constData(), MNT_DETACH), 0) << std::strerror(errno);
 }
