@@ -570,6 +570,16 @@ TEST_F(SessionExports, ASessionRenamedWhileItPlaysKeepsItsFilesThroughEveryExpor
         const QString shown = closer.boxes.join("\n") + playback->GetS7kExportStatus().error;
         EXPECT_TRUE(shown.contains(c.expected)) << shown.toStdString();
     }
+    // Images: a numbered file that links to the run under its new name.
+    const QString images = out.filePath("renamed-images");
+    ASSERT_TRUE(QDir().mkpath(images));
+    ASSERT_TRUE(QFile::link(zqm, images + "/00071.PNG"));
+    playback->InitializeImageExport();
+    playback->ExportImages(images, "PNG", 71, 71, QSize(1280, 720));
+    ASSERT_TRUE(WaitUntil([&] { return !playback->GetImageExportStatus().exporting; }));
+    EXPECT_TRUE(playback->GetImageExportStatus().error.contains("is the recorded file " + zqm))
+        << playback->GetImageExportStatus().error.toStdString();
+
     closer.boxes.clear();
     const QString fresh = renamed + "/after_rename.s7k";
     EXPECT_EQ(s7kDialog(fresh), "Done!") << closer.boxes.join("\n").toStdString();
