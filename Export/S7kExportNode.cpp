@@ -25,6 +25,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <unistd.h>
 
 using namespace S7kDataDefinitions;
 using namespace s7k_hints;
@@ -213,11 +214,17 @@ bool S7kExportNode::_IsOpen() const { return m_file.is_open() && !m_file.fail();
 
 std::string S7kExportNode::_CurrentFile() const { return m_part == 1 ? m_path : PartName(m_path, m_part); }
 
-void S7kExportNode::_WriteFailed(const std::string& file, uint32_t type, int err)
+void S7kExportNode::_WriteFailed(const std::string& file, uint32_t type, int err, uint64_t recordStart)
 {
     m_writeFailed = true;
     logger.error("Writing record %u to file %s failed: %s; nothing more is written to this file", type, file.c_str(),
                  ErrorText(err));
+    // The file ends with its last whole record: what of the failed one reached the disk goes.
+    m_file.close();
+    m_file.setstate(std::ios::failbit);
+    if (::truncate(file.c_str(), off_t(recordStart)) != 0)
+        logger.error("Could not cut file %s back to its last whole record (%llu bytes): %s", file.c_str(),
+                     static_cast<unsigned long long>(recordStart), std::strerror(errno));
     if (m_writeFailureHandler)
         m_writeFailureHandler(file, ErrorText(err));
 }
@@ -258,7 +265,7 @@ void S7kExportNode::_CheckSize()
             const FileHeader header(ToS7kTime(m_headerTime), m_device);
             errno = 0;
             if (S7kDataDefinitions::WriteRecord(m_sink, header) < header.GetRecordSize())
-                _WriteFailed(next, 7200, errno);
+                _WriteFailed(next, 7200, errno, 0);
         });
     }
 }
@@ -284,10 +291,11 @@ bool S7kExportNode::_Write(const DataRecordFrame& record)
         _LogNotOpen();
         return false;
     }
+    const uint64_t start = m_sink.GetByteCount();
     errno = 0;
     const uint64_t written = S7kDataDefinitions::WriteRecord(m_sink, record);
     if (written < record.GetRecordSize()) {
-        _WriteFailed(_CurrentFile(), record.GetRecordType(), errno);
+        _WriteFailed(_CurrentFile(), record.GetRecordType(), errno, start);
         return false;
     }
     return true;
@@ -321,13 +329,14 @@ void S7kExportNode::_WriteHeldRecords()
     for (const std::string& bytes : held) {
         if (m_writeFailed || !_IsOpen())
             return;
+        const uint64_t start = m_sink.GetByteCount();
         errno = 0;
         if (m_sink.Write(bytes.data(), unsigned(bytes.size())) < bytes.size()) {
             const int err = errno;
             uint32_t type = 0;
             if (bytes.size() >= 36)
                 std::memcpy(&type, bytes.data() + 32, sizeof(type));
-            _WriteFailed(m_path, type, err);
+            _WriteFailed(_CurrentFile(), type, err, start);
         }
     }
 }
@@ -345,10 +354,11 @@ void S7kExportNode::_WriteSet(const S7kPingRecords& set)
     for (const DataRecordFrame* r : set.FileRecords()) {
         if (m_writeFailed || !_IsOpen())
             break;
+        const uint64_t start = m_sink.GetByteCount();
         errno = 0;
         const uint64_t written = S7kDataDefinitions::WriteRecord(m_sink, *r);
         if (written < r->GetRecordSize())
-            _WriteFailed(_CurrentFile(), r->GetRecordType(), errno);
+            _WriteFailed(_CurrentFile(), r->GetRecordType(), errno, start);
     }
     if (!_IsOpen() && !m_writeFailed)
         _LogNotOpen();

@@ -84,8 +84,9 @@ protected:
     bool _IsOpen() const;
     void _LogNotOpen();
     // A write of a record (type 0: not known) into a file failed with errno err: nothing more
-    // goes into the file; logged and handed to the failure handler.
-    void _WriteFailed(const std::string& file, uint32_t type, int err);
+    // goes into the file, which is closed and cut back to recordStart (where the record began);
+    // logged and handed to the failure handler.
+    void _WriteFailed(const std::string& file, uint32_t type, int err, uint64_t recordStart);
     // The current part's file name.
     std::string _CurrentFile() const;
     void _SetTemplateTvg();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "RecordedSession/SessionFiles.h"
 #include "RecordedSession/ZelkFileDecorator.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 
 #include <log4cpp/Category.hh>
 
+#include <filesystem>
 #include <limits>
 #include <stdexcept>
 
@@ -36,6 +38,7 @@ RecordedSession::RecordedSession(const QString& folderPath) : RecordedSession()
 
 RecordedSession::~RecordedSession()
 {
+    m_heldFile.reset();
     try {
         if (m_file) m_file->Close();
     } catch (const std::exception& e) {
@@ -125,6 +128,7 @@ unsigned RecordedSession::refresh()
 
 bool RecordedSession::OpenRecording(const QString& folderPath)
 {
+    m_heldFile.reset();
     m_segmentIndex = -1;
     m_runIndex = 0;
     m_frameCount = 0;
@@ -157,19 +161,32 @@ bool RecordedSession::OpenRecording(const QString& folderPath)
     return opened;
 }
 
+QString RecordedSession::CurrentFolderPath() const
+{
+    const std::filesystem::path file = m_heldFile ? m_heldFile->Current() : std::filesystem::path();
+    if (file.empty()) return m_folderPath;
+    // "<session>/<run>/sonarFile.zqm"
+    const std::filesystem::path folder = file.parent_path().parent_path();
+    if (SamePlace(folder, QFile::encodeName(m_folderPath).toStdString())) return m_folderPath;
+    return QFile::decodeName(QByteArray::fromStdString(folder.string()));
+}
+
 bool RecordedSession::_OpenRun(int run)
 {
     if (run < 0 || run >= m_runs.size()) return false;
-    const QString path = QDir(RunFolder(m_folderPath, m_runs[run])).filePath(kRecordingFile);
+    const QString path = QDir(RunFolder(CurrentFolderPath(), m_runs[run])).filePath(kRecordingFile);
     if (!QFileInfo::exists(path)) return false;
     try {
         m_file->Close();
+        m_heldFile.reset();
         m_file = std::make_unique<ZelkFileDecorator>();
         logger.info("Opening file: " + path.toStdString());
+        auto held = std::make_unique<HeldPath>(QFile::encodeName(path).toStdString());
         // An open container that refuses to be read holds no pings.
         if (!m_file->Open(path.toStdString(), true))
             throw std::runtime_error(m_file->IsOpen() ? "the file holds no pings" : "the file did not open");
         m_openFilePath = path;
+        m_heldFile = std::move(held);
         _ApplyPrivilegeRule(*m_file);
         m_runIndex = run;
         m_frameInRun = 0;

@@ -22,6 +22,7 @@
 #include <mutex>
 #include <vector>
 
+class HeldPath;
 class ISonarSetup;
 
 class RecordedSession : public QObject, public TagFile, public Recording, public OrientationOverrideConfig,
@@ -47,7 +48,9 @@ public:
     // Recording
     bool OpenRecording(const QString& folderPath) override;
     std::string GetRecordingId() const override { return m_recordingId.toStdString(); }
-    QString CurrentFolderPath() const override { return m_folderPath; }
+    // The folder the open recording file lies in now (followed through a rename or move of the
+    // session folder); the path it was opened by while that still names it, or no file is open.
+    QString CurrentFolderPath() const override;
     unsigned GetNumberOfFrames() const override { return m_frameCount; }
     int GetCurrentFramenumber() const override { return m_frameInRun + m_runFrameOffset; }
     // The first frame whose ping number is at or above / at or below the given one; -1 when
@@ -148,6 +151,7 @@ protected:
     std::shared_ptr<ISonarSetup> m_currentSetup;
     std::unique_ptr<IZelkFile> m_file;
     QString m_openFilePath;
+    std::unique_ptr<HeldPath> m_heldFile;  // the open run file, to find it after a move
     BathyPingMap m_pingMap;
     PingMap m_scanPingMap;
     PingMap m_snippetPingMap;

@@ -1,8 +1,10 @@
 #include "RecordedSession/SessionFiles.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <regex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,6 +57,53 @@ std::string RegexQuoted(const std::string& text)
 }
 
 }  // namespace
+
+HeldPath::HeldPath(const fs::path& path) : m_fd(::open(path.c_str(), O_PATH | O_CLOEXEC)) {}
+
+HeldPath::~HeldPath()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+HeldPath::HeldPath(HeldPath&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
+
+HeldPath& HeldPath::operator=(HeldPath&& other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = other.m_fd;
+        other.m_fd = -1;
+    }
+    return *this;
+}
+
+fs::path HeldPath::Current() const
+{
+    if (m_fd < 0)
+        return fs::path();
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", m_fd);
+    std::vector<char> buffer(4096);
+    const ssize_t n = ::readlink(link, buffer.data(), buffer.size());
+    if (n <= 0 || size_t(n) >= buffer.size())
+        return fs::path();
+    const fs::path now(std::string(buffer.data(), size_t(n)));
+    // The link of a deleted file names where it was: only a path that is the held file counts.
+    struct stat held {}, there {};
+    if (::fstat(m_fd, &held) != 0 || ::stat(now.c_str(), &there) != 0 || held.st_dev != there.st_dev ||
+        held.st_ino != there.st_ino)
+        return fs::path();
+    return now;
+}
+
+bool SamePlace(const fs::path& a, const fs::path& b)
+{
+    struct stat sa {}, sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
 
 bool SessionFiles::IsRecordedName(const fs::path& relative, const std::string& sessionName)
 {

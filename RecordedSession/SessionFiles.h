@@ -11,6 +11,29 @@
 #include <sys/types.h>
 #include <vector>
 
+// Holds a file or folder open without reading it and tells the path it has now, found through the
+// open descriptor: a rename or move of it, or of a folder above it, is followed. Linux only
+// (/proc/self/fd); without it, or once the file is deleted, the path is empty.
+class HeldPath {
+public:
+    HeldPath() = default;
+    explicit HeldPath(const std::filesystem::path& path);
+    ~HeldPath();
+    HeldPath(HeldPath&& other) noexcept;
+    HeldPath& operator=(HeldPath&& other) noexcept;
+    HeldPath(const HeldPath&) = delete;
+    HeldPath& operator=(const HeldPath&) = delete;
+
+    bool IsHeld() const { return m_fd >= 0; }
+    std::filesystem::path Current() const;
+
+private:
+    int m_fd = -1;
+};
+
+// True when both paths name the same file or folder.
+bool SamePlace(const std::filesystem::path& a, const std::filesystem::path& b);
+
 class SessionFiles {
 public:
     SessionFiles() = default;

@@ -394,7 +394,28 @@ const IndexEntry* ZelkFile_V7::_CheckedEntry(PingKind kind, int index, bool seco
                              << " bytes at " << e.offset << " does not lie inside the stream's " << length << " bytes";
         return nullptr;
     }
+    // Records follow one another: an entry overlapping the record before it points at no record.
+    if (index > 0) {
+        const IndexEntry& before = entries[std::size_t(index) - 1];
+        if (before.offset <= length && before.length <= length - before.offset &&
+            e.offset < before.offset + before.length && before.offset < e.offset + e.length) {
+            logger.errorStream() << "Record " << index << " of " << data->GetName() << " skipped: its entry at "
+                                 << e.offset << " overlaps record " << index - 1 << " (" << before.length
+                                 << " bytes at " << before.offset << ")";
+            return nullptr;
+        }
+    }
     return &e;
+}
+
+bool ZelkFile_V7::_OwnPing(const IndexEntry& e, int index, const PartStream& data, std::uint32_t pingNumber)
+{
+    constexpr std::uint32_t kPingBits = 0x1FFFFFFFu;
+    if ((e.ping & kPingBits) == (pingNumber & kPingBits)) return true;
+    logger.errorStream() << "Record " << index << " of " << data.GetName() << " skipped: its entry is of ping "
+                         << (e.ping & kPingBits) << ", the record at " << e.offset << " of ping "
+                         << (pingNumber & kPingBits);
+    return false;
 }
 
 std::unique_ptr<SonarScan> ZelkFile_V7::ReadScan(int index, bool secondary)
@@ -404,6 +425,7 @@ std::unique_ptr<SonarScan> ZelkFile_V7::ReadScan(int index, bool secondary)
     auto data = S(DataStream(Scan, secondary));
     SonarScanHeader h;
     if (!_ReadAt(*data, e->offset, &h, sizeof(h))) return nullptr;
+    if (!_OwnPing(*e, index, *data, std::uint32_t(h.ping.ping_number))) return nullptr;
     const std::uint64_t rest = e->length - sizeof(h);
     const auto dims = zelk_layout::SampleDims(h.ping.beam_count, h.ping.sample_count);
     if (!dims || 4 * dims->beams > rest ||
@@ -436,6 +458,7 @@ std::unique_ptr<BathyPoints> ZelkFile_V7::ReadBathy(int index, bool secondary)
     }
     auto out = std::make_unique<BathyPoints>();
     if (!_ReadAt(*data, e->offset, &out->GetHeader(), sizeof(BathyHeader))) return nullptr;
+    if (!_OwnPing(*e, index, *data, std::uint32_t(out->GetHeader().ping_number))) return nullptr;
     std::vector<BathyPoint> points(rest / sizeof(BathyPoint));
     if (!data->ReadExact(points.data(), rest)) return nullptr;
     for (const BathyPoint& p : points) out->AddPoint(p);
@@ -449,6 +472,7 @@ std::unique_ptr<SnippetScan> ZelkFile_V7::ReadSnippet(int index, bool secondary)
     auto data = S(DataStream(Snippet, secondary));
     SnippetScanHeader h;
     if (!_ReadAt(*data, e->offset, &h, sizeof(h))) return nullptr;
+    if (!_OwnPing(*e, index, *data, std::uint32_t(h.ping.ping_number))) return nullptr;
     const std::uint64_t rest = e->length - sizeof(h);
     const auto dims = zelk_layout::SampleDims(h.ping.beam_count, h.ping.sample_count);
     if (!dims || 8 * dims->beams > rest ||
@@ -473,6 +497,7 @@ std::unique_ptr<SideScan> ZelkFile_V7::ReadSideScan(int index, bool secondary)
     auto data = S(DataStream(Side, secondary));
     SideScanHeader h;
     if (!_ReadAt(*data, e->offset, &h, sizeof(h))) return nullptr;
+    if (!_OwnPing(*e, index, *data, std::uint32_t(h.ping.ping_number))) return nullptr;
     const std::uint64_t rest = e->length - sizeof(h);
     const auto dims = zelk_layout::SampleDims(h.ping.beam_count, h.ping.sample_count);
     if (!dims || !zelk_layout::SampleBytesMatch(*dims, h.ping.sample_format, rest)) {

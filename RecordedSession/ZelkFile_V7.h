@@ -188,8 +188,11 @@ private:
     // streams are missing or the file is read-only.
     bool _WritePing(PingKind kind, bool secondary, IndexEntry entry,
                     const std::vector<std::pair<const void*, std::uint64_t>>& parts);
-    // The entry's record when it lies whole inside its data stream, else null (logged).
+    // The entry's record when it lies whole inside its data stream after the record before it,
+    // else null (logged).
     const IndexEntry* _CheckedEntry(PingKind kind, int index, bool secondary, std::uint64_t minimum);
+    // True when the record read at the entry is of the entry's ping; else false (logged).
+    bool _OwnPing(const IndexEntry& e, int index, const PartStream& data, std::uint32_t pingNumber);
     bool _ReadAt(PartStream& s, std::uint64_t offset, void* buffer, std::uint64_t size);
     std::vector<std::uint8_t> _ReadWholeStream(PartStream& s, std::uint64_t recordSize);
 

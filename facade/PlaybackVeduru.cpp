@@ -248,6 +248,7 @@ bool PlaybackVeduru::OpenRecording(QString path)
         m_scanIndexed = m_primary->IsScanIndexed();
         m_info.isBathyRecording = !m_scanIndexed;
         m_info.folderPath = m_primary->CurrentFolderPath();
+        m_heldFolder = std::make_unique<HeldPath>(QFile::encodeName(m_info.folderPath).toStdString());
         if (m_scanIndexed)
             m_display.imageInfo.showTimestamp = ReadWedgeShowTimestamp();
         m_detection.machineCreated = false;
@@ -778,7 +779,9 @@ QString PlaybackVeduru::GetRecordedFileAt(QString path) const
 {
     if (m_info.folderPath.isEmpty() || path.isEmpty())
         return QString();
-    const SessionFiles files(m_info.folderPath.toLocal8Bit().toStdString());
+    // The files of the folder where the session lies now, also after a rename.
+    const std::filesystem::path now = m_heldFolder ? m_heldFolder->Current() : std::filesystem::path();
+    const SessionFiles files(now.empty() ? std::filesystem::path(QFile::encodeName(m_info.folderPath).toStdString()) : now);
     return QString::fromLocal8Bit(files.Find(path.toLocal8Bit().toStdString()).c_str());
 }
 
@@ -861,13 +864,42 @@ void PlaybackVeduru::ExportImages(QString folder, QString format, unsigned first
     _Guard("ExportImages", [&] { m_imageExport->Export(folder, format, firstPing, lastPing, size); });
 }
 
+int PlaybackVeduru::_PaintedPing() const
+{
+    // The water-column picture the wedge paints; a recording without one, its bathymetry.
+    if (m_primary) {
+        if (const std::shared_ptr<ProcessedWaterColData> wc = m_primary->GetWC())
+            return int(uint32_t(wc->ping_number) & kUniquePingBits);
+        if (const std::shared_ptr<ProcessedBathyData> bathy = m_primary->GetBathy())
+            return int(uint32_t(bathy->ping_number) & kUniquePingBits);
+    }
+    const auto shown = m_display.imageInfo.pingNumber.find(0);
+    if (shown != m_display.imageInfo.pingNumber.end())
+        return shown->second;
+    // Nothing painted yet: the frame the playback stands on.
+    int ping = -1;
+    const int frame = m_display.currentFrame;
+    if (frame >= 0)
+        _Primary("_PaintedPing", [&](RecordedDataMachine& m) { ping = int(m.AbsalouteFrame2UniquePing(frame) & kUniquePingBits); });
+    return ping;
+}
+
+QString PlaybackVeduru::GetCurrentPingImageFile() const
+{
+    const int ping = _PaintedPing();
+    return m_imageExport && ping >= 0 ? m_imageExport->CurrentPingFile(ping) : QString();
+}
+
 void PlaybackVeduru::ExportCurrentPing()
 {
     if (!m_imageExport)
         return;
     m_imageStatus.error.clear();
     m_imageStatus.progress = 0;
-    _Guard("ExportCurrentPing", [&] { m_imageExport->ExportCurrentPing(); });
+    // The ping the view paints, not the frame the playback will read next.
+    const int ping = _PaintedPing();
+    m_imageStatus.currentPingFile = GetCurrentPingImageFile();
+    _Guard("ExportCurrentPing", [&] { m_imageExport->ExportCurrentPing(ping); });
 }
 
 void PlaybackVeduru::InitializeVideoExport()

@@ -29,6 +29,8 @@
 #include <memory>
 #include <vector>
 
+class HeldPath;
+
 class IBranchProvider;
 class ISonarSetup;
 class RecordedDataMachine;
@@ -102,6 +104,7 @@ public:
     void CancelImageExport() override;
     void ExportImages(QString folder, QString format, unsigned firstPing, unsigned lastPing, QSize size) override;
     void ExportCurrentPing() override;
+    QString GetCurrentPingImageFile() const override;
     void InitializeVideoExport() override;
     void CancelVideoExport() override;
     void ExportVideo(QString file, int firstPing, int lastPing, QSize size, int format) override;
@@ -179,8 +182,12 @@ private:
     // Stops a running playback before an export reads the session.
     void _StopPlaybackForExport();
     void _S7kFailed(const QString& message);
+    // The ping number of the primary head's frame the view paints; -1 before any.
+    int _PaintedPing() const;
 
     PlaybackInfo m_info;
+    // The session folder as opened, held to find it after a rename.
+    std::unique_ptr<HeldPath> m_heldFolder;
     PlaybackDisplaySettings m_display;
     S7kExportStatus m_s7kStatus;
     // Each media export keeps its own record; GetMediaExportStatus gives the one changed last.

@@ -259,6 +259,13 @@ void SelectedPlaybackVeduru::ExportCurrentPing()
         v->ExportCurrentPing();
 }
 
+QString SelectedPlaybackVeduru::GetCurrentPingImageFile() const
+{
+    if (auto v = m_veduru.lock())
+        return v->GetCurrentPingImageFile();
+    return QString();
+}
+
 void SelectedPlaybackVeduru::InitializeVideoExport()
 {
     if (auto v = m_veduru.lock())

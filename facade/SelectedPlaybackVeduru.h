@@ -83,6 +83,7 @@ public:
     void CancelImageExport() override;
     void ExportImages(QString folder, QString format, unsigned firstPing, unsigned lastPing, QSize size) override;
     void ExportCurrentPing() override;
+    QString GetCurrentPingImageFile() const override;
     void InitializeVideoExport() override;
     void CancelVideoExport() override;
     void ExportVideo(QString file, int firstPing, int lastPing, QSize size, int format) override;

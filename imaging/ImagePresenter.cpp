@@ -303,7 +303,7 @@ void ImagePresenter::_MakeWaterColumn(const SonarScan& scan) {
 
 void ImagePresenter::_ProcessBathy(const BATHY_PACKET& packet) {
     if (!packet || !packet->GetData()) return;
-    if (!_Due(m_nextBathy, m_bathyRate)) return;
+    if (m_bathyLimited && !_Due(m_nextBathy, m_bathyRate)) return;
     _MakeBathy(*packet->GetData());
 }
 

@@ -64,6 +64,8 @@ public:
     double GetWaterColumnRate() const { return m_wcRate; }
     double GetBathyRate() const { return m_bathyRate; }
     void SetVisualizeGates(bool on) { m_visualizeGates = on; }
+    // Off: every bathymetry record is made, whatever the rate (an export draws each ping's own).
+    void SetBathyRateLimited(bool limited) { m_bathyLimited = limited; }
 
     // Range resolution in centimetres (c m/s, bandwidth Hz, pulse length s, sample rate Hz).
     double RangeResolution(double c, double bandwidth, double pulseLength, double sampleRate) const;
@@ -114,6 +116,7 @@ private:
     std::chrono::steady_clock::time_point m_nextWc;
     std::atomic<bool> m_wcClaimed{false};
     std::chrono::steady_clock::time_point m_nextBathy;
+    std::atomic<bool> m_bathyLimited{true};
     bool m_visualizeGates = false;
 };
 

@@ -119,6 +119,8 @@ IProcessPacketNode* PlaybackBuilder::GetSourceNode() { return m_source.get(); }
 
 ExportBuilder::ExportBuilder() {
     m_presenter->SetCounted(false);
+    // Each exported frame is drawn with its own ping's bottom: no bathymetry record is skipped.
+    m_presenter->SetBathyRateLimited(false);
     m_imageProcessor->SetImageQuality(kBestImageQuality);
 }
 

@@ -26,20 +26,17 @@
 
 #include <QFileInfo>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <sstream>
 #include <stdexcept>
-
-namespace {
-// "<folder>/<stem>.partial<extension>" beside the target.
-std::string PartialPathOf(const std::string& target) {
-    const std::filesystem::path t(target);
-    return (t.parent_path() / (t.stem().string() + ".partial" + t.extension().string())).string();
-}
-}  // namespace
 
 namespace {
 
@@ -50,6 +47,58 @@ QString ErrorText(const char* signature, const QString& detail) {
 }
 
 const QString kInvalidMachine = QStringLiteral("Invalid DataMachine!");
+
+// "<folder>/.<stem>.export-partial<extension>" beside the target: hidden, a name of the export's own.
+std::string PartialPathOf(const std::string& target) {
+    const std::filesystem::path t(target);
+    return (t.parent_path() / ("." + t.stem().string() + ".export-partial" + t.extension().string())).string();
+}
+
+// A partial file an export left (one that was killed): a regular file of this user, empty or
+// beginning with a 7k file header record.
+bool IsLeftPartial(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        return false;
+    if (st.st_size == 0)
+        return true;
+    std::ifstream in(path, std::ios::binary);
+    unsigned char head[36] = {};
+    if (!in.read(reinterpret_cast<char*>(head), sizeof head))
+        return false;
+    uint16_t version = 0, offset = 0;
+    uint32_t sync = 0, type = 0;
+    std::memcpy(&version, head, 2);
+    std::memcpy(&offset, head + 2, 2);
+    std::memcpy(&sync, head + 4, 4);
+    std::memcpy(&type, head + 32, 4);
+    return version == 5 && offset == 60 && sync == 0x0000FFFFu && type == 7200;
+}
+
+// The partial of the target and its numbered parts that are there: each removed when an export
+// left it; the first that is not such a file is returned (empty when none is in the way).
+std::string ClearLeftPartials(const std::string& partial) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    if (std::filesystem::symlink_status(partial, ec).type() != std::filesystem::file_type::not_found)
+        found.push_back(partial);
+    for (int part = 1; part < 100000; ++part) {
+        const std::string name = S7kExportNode::PartName(partial, part);
+        if (std::filesystem::symlink_status(name, ec).type() == std::filesystem::file_type::not_found)
+            break;
+        found.push_back(name);
+    }
+    for (const std::string& path : found)
+        if (!IsLeftPartial(path))
+            return path;
+    for (const std::string& path : found) {
+        Log().warn("Removing " + path + ", left by an export that did not end");
+        std::filesystem::remove(path, ec);
+        if (ec)
+            return path;
+    }
+    return std::string();
+}
 
 // The band of a ping: bits 4 and 5 of its header flag byte.
 constexpr double kBandTimeStep = 0.00001;
@@ -124,8 +173,13 @@ S7kExporter::S7kExporter(std::shared_ptr<RecordedDataMachine> machine, QObject* 
             m_session = std::move(session);
             connect(m_session.get(), &RecordedSession::SonarSetupChanged, this, &S7kExporter::_OnSonarSetupChanged);
         } else {
-            Log().error("Cannot open the recording " + playback.folder.toStdString() + " for the 7k export");
+            m_openProblem = QStringLiteral("The recording in %1 cannot be opened for the 7k export: the folder was "
+                                           "moved or deleted, or its recording cannot be read")
+                                .arg(playback.folder);
+            Log().error(m_openProblem.toStdString());
         }
+    } else {
+        m_openProblem = QStringLiteral("The playback has no recording open");
     }
 }
 
@@ -177,7 +231,7 @@ QString S7kExporter::DefaultExportPath(const QString& sessionFolder) {
 void S7kExporter::StartExport(QString file, int firstPing, int lastPing, bool followBDA) {
     const std::shared_ptr<RecordedDataMachine> dm = dataMachine.lock();
     if (!dm || !m_session) {
-        emit ExportError(ErrorText(Q_FUNC_INFO, kInvalidMachine));
+        emit ExportError(ErrorText(Q_FUNC_INFO, dm ? m_openProblem : kInvalidMachine));
         return;
     }
     if (m_exporting) {
@@ -220,6 +274,14 @@ void S7kExporter::StartExport(QString file, int firstPing, int lastPing, bool fo
                                                  .arg(file, QString::fromLocal8Bit(problem.c_str()))));
                 return;
             }
+        }
+        // What an export that did not end left beside the target goes; anything else stays.
+        const std::string inTheWay = ClearLeftPartials(partial);
+        if (!inTheWay.empty()) {
+            _Fail(ErrorText(Q_FUNC_INFO, QStringLiteral("The 7k file %1 cannot be written: %2 is in the way of the "
+                                                        "export and was not left by one; it is left as it is")
+                                             .arg(file, QString::fromLocal8Bit(inTheWay.c_str()))));
+            return;
         }
         {
             const int first = m_session->FindNextAbsoluteFrameUp(unsigned(firstPing));
@@ -350,7 +412,7 @@ void S7kExporter::_ExportScan(int firstFrame, int currentFrame, int lastFrame) {
     // The playback ends with its machine: so does an export of it.
     const std::shared_ptr<RecordedDataMachine> dm = dataMachine.lock();
     if (!dm || !m_session) {
-        _Fail(ErrorText(Q_FUNC_INFO, kInvalidMachine));
+        _Fail(ErrorText(Q_FUNC_INFO, dm ? m_openProblem : kInvalidMachine));
         return;
     }
     RecordedSession& session = *m_session;
@@ -361,6 +423,8 @@ void S7kExporter::_ExportScan(int firstFrame, int currentFrame, int lastFrame) {
             const bool done = !cancelRequested.load();
             session.SetCurrentFrame(savedFrame);
             m_exporting = false;
+            // Pings still waiting for a kind that will not come now are written as they are.
+            builder->GetAdaptWCNode()->Flush();
             // A stopped export keeps what it wrote, as a whole 7k file; a failed one replaces nothing.
             const bool closed = builder->GetS7kExportNode()->CloseFile();
             QString error;
@@ -400,7 +464,8 @@ void S7kExporter::_ExportScan(int firstFrame, int currentFrame, int lastFrame) {
         const bool crop = m_crop;
         S7kSettings demand;
         demand.values[0] = bathy ? 1 : 0;
-        demand.values[1] = scan ? 1 : 0;
+        // 8-bit water column goes into no 7k record: a ping never waits for it.
+        demand.values[1] = scan && scan->BytesPerSample() != 1 ? 1 : 0;
         demand.values[2] = (snippet ? 1 : 0) + (sideScan ? 1 : 0);
         demand.values[3] = snippet ? 1 : 0;
         demand.values[4] = 0;

@@ -108,4 +108,5 @@ private:
     std::string m_target;  // the file the user chose
     std::string m_partial; // what is written meanwhile
     SessionFiles m_sessionFiles;  // the recording's own files, read at each start
+    QString m_openProblem;  // why there is no session, told at each start
 };

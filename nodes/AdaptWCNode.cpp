@@ -117,6 +117,10 @@ void AdaptWCNode::_DrainReady() {
     for (auto next = m_buffer.PopReady(); next.first; next = m_buffer.PopReady()) _EmitPing(next.second);
 }
 
+void AdaptWCNode::Flush() {
+    for (auto next = m_buffer.PopFront(); next.first; next = m_buffer.PopFront()) _EmitPing(next.second);
+}
+
 void AdaptWCNode::_EmitPing(PingPackets& ping) {
     if (ping.bathy && ping.bathy->GetData()) {
         SendToOutputs(ping.bathy);

@@ -25,6 +25,8 @@ public:
     void SetRequirements(const S7kSettings& requirements) { m_buffer.SetRequirements(requirements); }
     S7kSettings GetRequirements() const { return m_buffer.GetRequirements(); }
     size_t BufferedPings() const { return m_buffer.Size(); }
+    // Passes every held ping on, in key order, as it is: the end of the stream.
+    void Flush();
 
     static log4cpp::Category& s_log;
 

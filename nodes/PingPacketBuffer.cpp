@@ -78,7 +78,12 @@ std::pair<bool, PingPackets> PingPacketBuffer::PopReady() {
             break;
         }
     }
-    if (!release || m_entries.empty()) return {false, PingPackets{}};
+    if (!release) return {false, PingPackets{}};
+    return PopFront();
+}
+
+std::pair<bool, PingPackets> PingPacketBuffer::PopFront() {
+    if (m_entries.empty()) return {false, PingPackets{}};
     auto first = m_entries.begin();
     PingPackets p = std::move(first->second);
     m_entries.erase(first);

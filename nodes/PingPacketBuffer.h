@@ -47,6 +47,8 @@ public:
     // The next ping to emit, if any: the first entry once any entry is complete, aged past 10 s
     // or more than ten are held.
     std::pair<bool, PingPackets> PopReady();
+    // The first entry whatever it holds (the end of a stream: nothing more will complete it).
+    std::pair<bool, PingPackets> PopFront();
 
     void SetRequirements(const S7kSettings& requirements) { m_requirements = requirements; }
     S7kSettings GetRequirements() const { return m_requirements; }

@@ -228,6 +228,51 @@ bool OutputIsRecording(const std::string& output)
     return true;
 }
 
+// A session folder: it holds "SessionInfo.ini" or a run folder "0" with "sonarFile.zqm".
+bool IsSessionFolder(const std::string& folder)
+{
+    struct stat st {};
+    return ::stat((folder + "/SessionInfo.ini").c_str(), &st) == 0 ||
+           ::stat((folder + "/0/sonarFile.zqm").c_str(), &st) == 0;
+}
+
+// The session folder the path lies in, directly or in one of its run folders; empty when none.
+std::string SessionFolderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    char resolved[PATH_MAX];
+    if (!::realpath(folder.c_str(), resolved)) return std::string();
+    folder = resolved;
+    for (int level = 0; level < 2 && !folder.empty(); ++level) {
+        if (IsSessionFolder(folder)) return folder;
+        const std::size_t up = folder.rfind('/');
+        if (up == std::string::npos || folder == "/") break;
+        folder = up == 0 ? "/" : folder.substr(0, up);
+    }
+    return std::string();
+}
+
+// No existing file of a session folder (recordings, SessionInfo.ini, logs, live 7k files) is
+// replaced by an output: refused, reported. A new name in the folder is written.
+bool OutputIsSessionFile(const std::string& output)
+{
+    struct stat st {};
+    if (::lstat(output.c_str(), &st) != 0) return false;
+    const std::string session = SessionFolderOf(output);
+    if (session.empty()) return false;
+    std::cout.flush();
+    std::cerr << "The output file " << output << " is an existing file of the session folder " << session
+              << "; it is not replaced and nothing is written" << std::endl;
+    return true;
+}
+
+// An output that may be written: not an input, not a recording, no file of a session folder.
+bool OutputRefused(const std::string& output, const std::vector<std::string>& inputs)
+{
+    return OutputIsInput(output, inputs) || OutputIsRecording(output) || OutputIsSessionFile(output);
+}
+
 // Flushes and closes a dump's output; a failure is reported (once) as a failed output.
 void CloseOutput(std::FILE* out, const std::string& name)
 {
@@ -267,7 +312,7 @@ int Dispatch(int argc, const char* const* argv, Options& o)
             if (w == "-w") return DumpWaterColumn(o.file, o.n1, o.n2, out, o.stream);
             return DumpBathymetry(o.file, o.n1, o.n2, out, o.stream);
         };
-        if (OutputIsInput(o.output, {o.file}) || OutputIsRecording(o.output)) return 1;
+        if (OutputRefused(o.output, {o.file})) return 1;
         if (std::FILE* out = OpenOutput(o.output)) {
             failed = !run(out);
             CloseOutput(out, o.output);
@@ -275,7 +320,7 @@ int Dispatch(int argc, const char* const* argv, Options& o)
             failed = true;
         }
     } else if (w == "-C") {
-        if (OutputIsInput(o.output, {o.file}) || OutputIsRecording(o.output)) return 1;
+        if (OutputRefused(o.output, {o.file})) return 1;
         if (std::FILE* out = OpenOutput(o.output)) {
             failed = !DumpConfig(o.file, out);
             CloseOutput(out, o.output);
@@ -288,7 +333,7 @@ int Dispatch(int argc, const char* const* argv, Options& o)
             return 1;
         }
         if (o.output == "dump") o.output = "out.png";
-        if (OutputIsInput(o.output, {o.file}) || OutputIsRecording(o.output)) return 1;
+        if (OutputRefused(o.output, {o.file})) return 1;
         failed = !MapPngToWedge(o.file, o.output, o.quality, o.angle1, o.angle2);
     } else if (w == "-c") {
         if (o.output == "dump") o.output = CurrentFolder() + "/0/sonarFile.zqm";
@@ -297,7 +342,7 @@ int Dispatch(int argc, const char* const* argv, Options& o)
             std::cerr << "sonarFile.zqm needed in output file";
             return 1;
         }
-        if (OutputIsInput(o.output, o.inputs) || OutputIsRecording(o.output)) return 1;
+        if (OutputRefused(o.output, o.inputs)) return 1;
         const std::string folder = o.output.substr(0, at);
         if (!folder.empty()) ::mkdir(folder.c_str(), 0777);  // an existing folder is fine
         failed = !ConvertRawPackets(o.inputs, o.output);

@@ -251,8 +251,22 @@ void ExportCurrentPingDialog::showEvent(QShowEvent* event)
     Log().debug(Q_FUNC_INFO);
     QDialog::showEvent(event);
     progressBar->setValue(1);
-    if (const auto v = veduru.lock())
-        v->ExportCurrentPing();
+    const auto v = veduru.lock();
+    if (!v)
+        return;
+    // An image there already, of an earlier export or the user's: replaced only after a question.
+    const QString file = v->GetCurrentPingImageFile();
+    if (!file.isEmpty() && (QFileInfo::exists(file) || QFileInfo(file).isSymLink()) && !ConfirmReplace(this, {file})) {
+        QMetaObject::invokeMethod(this, [this] {
+            if (isVisible())
+                reject();
+        }, Qt::QueuedConnection);
+        return;
+    }
+    m_file = file;
+    m_started = true;
+    m_told = false;
+    v->ExportCurrentPing();
 }
 
 void ExportCurrentPingDialog::_Refresh()
@@ -261,6 +275,11 @@ void ExportCurrentPingDialog::_Refresh()
     if (!v)
         return;
     const MediaExportStatus s = v->GetImageExportStatus();
+    // The frame is written before its step reports 100.
+    if (m_started && !m_told && s.progress >= 100 && s.error.isEmpty() && !m_file.isEmpty() && QFileInfo::exists(m_file)) {
+        m_told = true;
+        emit ImageWritten(m_file);
+    }
     OnExportStatus(s.exporting);
     OnUpdateProgress(s.progress);
     OnExportError(s.error);

@@ -63,8 +63,10 @@ private:
     ErrorOnce errors;
 };
 
-// Shown, it exports the current ping as a 1920 × 1080 PNG into the recording's "export" folder and
-// closes once the export has gone on; "Cancel" only closes it.
+// Shown, it exports the ping the view paints as a 1920 × 1080 PNG into the recording's "export"
+// folder and closes once the export has gone on; "Cancel" only closes it. A file of that name is
+// replaced only when the user says so (otherwise nothing is exported); once it is written,
+// ImageWritten names it.
 class ExportCurrentPingDialog : public QDialog {
     Q_OBJECT
 public:
@@ -72,6 +74,9 @@ public:
     ~ExportCurrentPingDialog() override;
 
     void SetVeduru(std::shared_ptr<SelectedPlaybackVeduru> veduru);
+
+signals:
+    void ImageWritten(QString file);
 
 public slots:
     void OnExportStatus(bool exporting);
@@ -85,6 +90,9 @@ private:
     void _Refresh();
 
     std::weak_ptr<SelectedPlaybackVeduru> veduru;
+    QString m_file;       // what the export started here writes
+    bool m_started = false;
+    bool m_told = false;
     QProgressBar* progressBar = nullptr;
     QPushButton* cancelButton = nullptr;
     ErrorOnce errors;

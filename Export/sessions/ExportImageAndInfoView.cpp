@@ -71,7 +71,8 @@ ExportTextOverlay::~ExportTextOverlay() = default;
 // ---- ExportImageAndInfoView
 
 ExportImageAndInfoView::ExportImageAndInfoView(bool bathymetryFrames)
-    : ImageAndInfoView(nullptr, Qt::WindowFlags()), m_painter(std::make_unique<QPainter>())
+    : ImageAndInfoView(nullptr, Qt::WindowFlags()), m_painter(std::make_unique<QPainter>()),
+      m_bathymetryFrames(bathymetryFrames)
 {
     m_wedge = new ExportWedgeWidget(bathymetryFrames);
     m_textOverlay = new ExportTextOverlay;
@@ -160,13 +161,32 @@ WedgeImageInfo ExportImageAndInfoView::InfoFromWaterColumn(const ProcessedWaterC
     return w;
 }
 
+WedgeImageInfo ExportImageAndInfoView::PingInfo(const ProcessedWaterColData& c, const ProcessedBathyData* b)
+{
+    if (!b)
+        return InfoFromWaterColumn(c);
+    WedgeImageInfo w = InfoFromBathy(*b);
+    const WedgeImageInfo wc = InfoFromWaterColumn(c);
+    w.sweepTime = wc.sweepTime;
+    w.bandwidth = wc.bandwidth;
+    w.startFrequency = wc.startFrequency;
+    w.stopFrequency = wc.stopFrequency;
+    w.pingNumber = wc.pingNumber;
+    w.frameRate = wc.frameRate;
+    w.roll = wc.roll;
+    w.pitch = wc.pitch;
+    w.yaw = wc.yaw;
+    w.resolution = wc.resolution;
+    return w;
+}
+
 void ExportImageAndInfoView::OnBathyDataReady(std::shared_ptr<ProcessedBathyData> data)
 {
     if (!data)
         return;
-    if (!data->points.empty())
-        m_wedge->_ShowBathy(*data);
-    m_textOverlay->SetScanInfo(InfoFromBathy(*data));
+    m_bathyByPing[data->ping_number] = std::move(data);
+    while (m_bathyByPing.size() > kHeldBathy)
+        m_bathyByPing.erase(m_bathyByPing.begin());
 }
 
 void ExportImageAndInfoView::OnWaterColumnDataReady(std::shared_ptr<ProcessedWaterColData> data)
@@ -197,8 +217,20 @@ void ExportImageAndInfoView::_Render(const ProcessedWaterColData& data)
 {
     if (!m_pixmap)
         return;
+    // The ping's own bathymetry, or no bottom: never another ping's.
+    const auto paired = m_bathyByPing.find(data.ping_number);
+    const ProcessedBathyData* bathy = paired != m_bathyByPing.end() ? paired->second.get() : nullptr;
+    if (m_bathymetryFrames) {
+        if (bathy && !bathy->points.empty())
+            m_wedge->_ShowBathy(*bathy);
+        else
+            m_wedge->ClearBottom();
+    }
     m_wedge->ShowImage(data.image, data.beam_angles);
-    m_textOverlay->SetScanInfo(InfoFromWaterColumn(data));
+    WedgeImageInfo info = PingInfo(data, bathy);
+    if (m_bathymetryFrames && !bathy)
+        info.nadirDepth[0] = -1.0;  // "N/A", not the depth of a ping before
+    m_textOverlay->SetScanInfo(info);
 
     // A widget that is never shown gets no layout pass of its own: lines shown or hidden since the
     // last frame are laid out here, children before their parents.

@@ -13,6 +13,7 @@
 #include <QSize>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 
 class ISonarSetup;
@@ -40,6 +41,8 @@ public:
     void TakeSetup(const ISonarSetup& setup);
 
     using WedgeWidget::_ShowBathy;
+    // No bottom line until the next bathymetry.
+    void ClearBottom() { _AddBottomPoints({}, {}); }
 };
 
 class ExportTextOverlay : public TextOverlay {
@@ -74,6 +77,9 @@ public:
     // The overlay record of a bathymetry and of a water-column product.
     static WedgeImageInfo InfoFromBathy(const ProcessedBathyData& data);
     static WedgeImageInfo InfoFromWaterColumn(const ProcessedWaterColData& data);
+    // The overlay record of one ping: its water column's, with what its own bathymetry (if any)
+    // adds.
+    static WedgeImageInfo PingInfo(const ProcessedWaterColData& waterColumn, const ProcessedBathyData* bathy);
 
 signals:
     void ExportDataReady(std::shared_ptr<ProcessedWaterColData> data);
@@ -96,6 +102,11 @@ private:
     ExportTextOverlay* m_textOverlay = nullptr;
     bool m_renderTwice = true;
     int m_paintCount = 0;
+    // A ping's products pair by ping number: the bathymetry of the last pings waits here for the
+    // water column of its ping, which is drawn with it alone.
+    bool m_bathymetryFrames;
+    std::map<int32_t, std::shared_ptr<ProcessedBathyData>> m_bathyByPing;
+    static constexpr size_t kHeldBathy = 32;
 };
 
 }  // namespace zelk_gui_facade

@@ -293,11 +293,21 @@ void ImageExportViewModel::Export(QString folder, QString format, unsigned first
     exporter->StartExport(frames.first, frames.second);
 }
 
-void ImageExportViewModel::ExportCurrentPing()
+QString ImageExportViewModel::CurrentPingFile(int pingNumber) const
+{
+    // The name the image exporter gives the file of a ping.
+    return QStringLiteral("%1/%2.PNG").arg(_DefaultFolder()).arg(pingNumber, 5, 10, QLatin1Char('0'));
+}
+
+void ImageExportViewModel::ExportCurrentPing(int pingNumber)
 {
     const std::shared_ptr<RecordedDataMachine> m = machine.lock();
     if (!m) {
         emit ExportError(ErrorText(Q_FUNC_INFO, kInvalidMachine));
+        return;
+    }
+    if (pingNumber < 0) {
+        emit ExportError(ErrorText(Q_FUNC_INFO, QStringLiteral("No current ping.")));
         return;
     }
     if (exporter->IsExporting()) {
@@ -310,12 +320,13 @@ void ImageExportViewModel::ExportCurrentPing()
         emit ExportError(ErrorText(Q_FUNC_INFO, problem));
         return;
     }
-    exporter->Initialize(folder, QStringLiteral("PNG"), QSize(1920, 1080));
-    const int frame = m->GetCurrentFramenumber();
-    if (frame < 0) {
-        emit ExportError(ErrorText(Q_FUNC_INFO, QStringLiteral("No current ping.")));
+    // The frame of that very ping: the playback's own frame number is the one it reads next.
+    const int frame = m->FindNextAbsoluteFrameUp(unsigned(pingNumber));
+    if (frame < 0 || int(m->AbsalouteFrame2UniquePing(frame) & 0x1FFFFFFFu) != pingNumber) {
+        emit ExportError(ErrorText(Q_FUNC_INFO, QStringLiteral("Ping %1 is not in the recording.").arg(pingNumber)));
         return;
     }
+    exporter->Initialize(folder, QStringLiteral("PNG"), QSize(1920, 1080));
     exporter->StartExport(uint32_t(frame), uint32_t(frame));
 }
 

@@ -55,8 +55,10 @@ public:
 
     void Initialize() override;
     void Export(QString folder, QString format, unsigned firstPing, unsigned lastPing, QSize size) override;
-    // One 1920 × 1080 PNG of the current frame into the default folder.
-    void ExportCurrentPing() override;
+    // One 1920 × 1080 PNG of the ping into the default folder (its frame in the recording).
+    void ExportCurrentPing(int pingNumber) override;
+    // "<recording folder>/export/<ping, five digits>.PNG"
+    QString CurrentPingFile(int pingNumber) const override;
     void Cancel() override;
 
     ImageRecordedSessionExporter* GetExporter() const { return exporter.get(); }

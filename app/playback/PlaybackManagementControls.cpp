@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -24,6 +25,7 @@
 #include <log4cpp/Category.hh>
 
 #include <exception>
+#include <initializer_list>
 
 namespace zelk_gui_facade {
 
@@ -78,9 +80,15 @@ void PlaybackManagementControls::_BuildForm()
     m_export2S7k = MakeButton(this, "export2S7kPushButton", "Export to s7k ...");
     m_export2GridDb = MakeButton(this, "export2GridDbPushButton", "Export to grid DB ...");
     m_setWorkarea = MakeButton(this, "pSetWorkarea", "Set Workarea ...");
-    for (QPushButton* button : {m_preferences, m_export, m_exportCurrentPing, m_exportVideo, m_export2S7k,
-                                m_export2GridDb, m_setWorkarea})
-        m_verticalLayout->addWidget(button);
+    m_currentPingFile = new QLabel(this);
+    m_currentPingFile->setObjectName(QStringLiteral("currentPingFileLabel"));
+    m_currentPingFile->setTextFormat(Qt::PlainText);
+    m_currentPingFile->setWordWrap(true);
+    m_currentPingFile->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_currentPingFile->hide();
+    for (QWidget* w : std::initializer_list<QWidget*>{m_preferences, m_export, m_exportCurrentPing, m_currentPingFile,
+                                                      m_exportVideo, m_export2S7k, m_export2GridDb, m_setWorkarea})
+        m_verticalLayout->addWidget(w);
 }
 
 void PlaybackManagementControls::SetVeduru(std::shared_ptr<IPlaybackVeduru> veduru)
@@ -169,6 +177,14 @@ void PlaybackManagementControls::_OpenCurrentPingExportDialog(const std::shared_
 {
     ExportCurrentPingDialog dialog(this);
     dialog.setStyleSheet(StyleSheets::DialogStyle());
+    connect(&dialog, &ExportCurrentPingDialog::ImageWritten, this, [this](const QString& file) {
+        // Long paths wrap at their separators.
+        QString shown = file;
+        shown.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
+        m_currentPingFile->setText(Tr("Written to %1").arg(shown));
+        m_currentPingFile->setToolTip(file);
+        m_currentPingFile->show();
+    });
     dialog.SetVeduru(playback);
     dialog.exec();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The "Playback Controls" panel of the side panel: buttons that open the display preferences and
 // the export dialogs of the played recording (images, the current ping, video, 7k files, grid
-// database), a hidden work-area chooser, and the buttons the panel factory adds below them. The
+// database), a hidden work-area chooser, and the buttons the panel factory adds below them. Below
+// "Export Current Ping" it names the file the last current-ping export wrote. The
 // export buttons are disabled while a recording plays. It keeps the selected playback facade
 // weakly: once it is gone every button does nothing. A failure of a dialog is shown in a warning
 // box. GUI thread only.
@@ -10,6 +11,7 @@
 
 #include <memory>
 
+class QLabel;
 class QPushButton;
 class QVBoxLayout;
 
@@ -63,6 +65,7 @@ private:
     QPushButton* m_export2S7k = nullptr;
     QPushButton* m_export2GridDb = nullptr;
     QPushButton* m_setWorkarea = nullptr;
+    QLabel* m_currentPingFile = nullptr;  // where the last current-ping image was written
 };
 
 }  // namespace zelk_gui_facade

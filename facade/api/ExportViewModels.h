@@ -24,7 +24,11 @@ public:
 
     virtual void Initialize() = 0;
     virtual void Export(QString folder, QString format, unsigned firstPing, unsigned lastPing, QSize size) = 0;
-    virtual void ExportCurrentPing() = 0;
+    // One image of that ping (the one the view paints) into the default folder; replaces a file
+    // there without asking: the caller asks first.
+    virtual void ExportCurrentPing(int pingNumber) = 0;
+    // The file ExportCurrentPing writes for that ping.
+    virtual QString CurrentPingFile(int pingNumber) const = 0;
     virtual void Cancel() = 0;
 
 signals:

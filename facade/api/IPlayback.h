@@ -48,7 +48,10 @@ public:
     virtual QString GetRecordedFileAt(QString path) const = 0;
     virtual void CancelImageExport() = 0;
     virtual void ExportImages(QString folder, QString format, unsigned firstPing, unsigned lastPing, QSize size) = 0;
+    // Writes the ping the view paints (GetCurrentPingImageFile); the caller asks before replacing.
     virtual void ExportCurrentPing() = 0;
+    // The file "Export Current Ping" writes now; empty when nothing can be exported.
+    virtual QString GetCurrentPingImageFile() const = 0;
     virtual void InitializeVideoExport() = 0;
     virtual void CancelVideoExport() = 0;
     virtual void ExportVideo(QString file, int firstPing, int lastPing, QSize size, int format) = 0;

@@ -74,6 +74,7 @@ struct MediaExportStatus {
     QString videoFile;
     QString selectedFormat;
     QString error;
+    QString currentPingFile;  // the file of the last current-ping export
     VideoCodecList availableCodecs;
     int32_t codec = 0;  // the video codec chosen, or that of the running export
 };

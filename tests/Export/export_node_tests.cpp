@@ -267,6 +267,11 @@ TEST(S7kExportNode, WriteFailuresAreReported)
         EXPECT_TRUE(log.Has("File too large")) << (log.Lines().empty() ? "" : log.Lines().back().message);
         EXPECT_LE(fs::file_size(dir + "full.s7k"), 600000u);
         EXPECT_EQ(failures, (std::vector<std::pair<std::string, std::string>>{{dir + "full.s7k", "File too large"}}));
+        // The file ends with its last whole record: the reader takes every byte as records.
+        const QJsonArray records = ReadS7kFile(dir + "full.s7k");
+        ASSERT_FALSE(records.isEmpty());
+        const QJsonObject last = records.last().toObject();
+        EXPECT_EQ(uint64_t(last["offset"].toInt() + last["size"].toInt()), fs::file_size(dir + "full.s7k"));
     }
     {
         // Split files: the part that cannot be opened is named; writing stops there.

@@ -1,6 +1,7 @@
 // The current recording file version: streams, ping records of two heads, segments, setups,
 // side streams, damaged files; checked against the independent struct reader.
 #include "RecTestSupport.h"
+#include "support/LogCapture.h"
 
 #include "RecordedSession/StructuredFileStream.h"
 #include "RecordedSession/PathConversion.h"
@@ -336,6 +337,47 @@ TEST(ZelkFileV7, DamagedEntriesAndHeadersAreSkipped)
     EXPECT_FALSE(f.ReadScan(1));
     ASSERT_TRUE(f.ReadScan(2));
     EXPECT_EQ(f.ReadScan(2)->GetPingNumber(), 3);
+}
+
+// Index entries that lead into another record: one overlapping the record before it, one whose
+// record is of another ping. Each is skipped and named; the others read as written.
+TEST(ZelkFileV7, EntriesIntoAnotherRecordAreSkippedAndNamed)
+{
+    TempFolder t;
+    const std::string path = t.File("misaligned.zqm");
+    {
+        ZelkFile_V7 f;
+        f.Create(path);
+        for (int i = 0; i < 5; ++i) ASSERT_TRUE(f.WriteBathy(*MakeBathy(i + 1, 0, 0, 3, 1.0 + i)));
+    }
+    constexpr std::int64_t kEntry = 24;  // ping, length, offset, time
+    std::uint64_t record2 = 0;
+    {
+        StructuredFileStream s(ZelkFileIdentifier());
+        s.Open(PathToWide(path), false);
+        auto index = s.GetStream("METABATHYSTREAM");
+        index->Seek(2 * kEntry + 8, 0);
+        ASSERT_EQ(index->Read(&record2, 0, 8), 8);
+        const std::uint64_t intoRecord0 = 1;
+        index->Seek(1 * kEntry + 8, 0);
+        index->Write(&intoRecord0, 0, 8);
+        const std::uint32_t otherPing = 7;  // the record of ping 3 under an entry of ping 7
+        index->Seek(2 * kEntry, 0);
+        index->Write(&otherPing, 0, 4);
+    }
+    ZelkFile_V7 f;
+    f.Open(path, true);
+    LogCapture log("ZelkFile_V7");
+    EXPECT_FALSE(f.ReadBathy(1));
+    EXPECT_TRUE(log.Has("Record 1 of BATHYSTREAM skipped: its entry at 1 overlaps record 0")) << log.Lines().size();
+    EXPECT_FALSE(f.ReadBathy(2));
+    EXPECT_TRUE(log.Has("Record 2 of BATHYSTREAM skipped: its entry is of ping 7, the record at " +
+                        std::to_string(record2) + " of ping 3"));
+    for (int i : {0, 3, 4}) {
+        const auto b = f.ReadBathy(i);
+        ASSERT_TRUE(b) << i;
+        EXPECT_EQ(b->GetPingNumber(), i + 1);
+    }
 }
 
 TEST(ZelkFileV7, TagsOnWritableAndReadOnlyFiles)

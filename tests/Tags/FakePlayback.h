@@ -45,6 +45,7 @@ public:
     void CancelImageExport() override {}
     void ExportImages(QString, QString, unsigned, unsigned, QSize) override {}
     void ExportCurrentPing() override {}
+    QString GetCurrentPingImageFile() const override { return {}; }
     void InitializeVideoExport() override {}
     void CancelVideoExport() override {}
     void ExportVideo(QString, int, int, QSize, int) override {}

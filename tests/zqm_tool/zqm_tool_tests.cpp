@@ -1,4 +1,6 @@
 // zqm_tool run as a program over recordings made with the recording file API.
+#include "RecordedSession/PathConversion.h"
+#include "RecordedSession/StructuredFileStream.h"
 #include "RecordedSession/ZelkFileDecorator.h"
 #include "navigation/records/ApplanixPositions.h"
 #include "navigation/records/Tss1Position.h"
@@ -649,4 +651,61 @@ TEST(Outputs, OnlyRegularFilesAreRead)
         EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("fifo.zqm"), std::string::npos) << r.err;
     }
+}
+
+// In a session folder every existing file is refused as an output, whatever it holds (a cut
+// recording that no longer opens, the session text, a log, a live 7k file, an earlier dump); new
+// names in the folder and in its run folder are written.
+TEST(Outputs, NoExistingFileOfASessionFolderIsReplaced)
+{
+    Tool t;
+    MakeRecording(t.Path("rec.zqm"), Fixture{});
+    ASSERT_TRUE(QDir(t.dir.path()).mkpath("renamed/0"));
+    MakeRecording(t.Path("renamed/0/sonarFile.zqm"), Fixture{});
+    ASSERT_TRUE(QFile::resize(t.dir.filePath("renamed/0/sonarFile.zqm"), 4096));  // cut: no longer opens
+    t.Write("renamed/SessionInfo.ini", std::string("[Session]\nname=x\n"));
+    t.Write("renamed/zelkgui.log", std::string("log lines\n"));
+    t.Write("renamed/20230901_110349.s7k", std::string("not yet a whole record"));
+    t.Write("renamed/0/old.bin", std::string("an earlier dump"));
+    const std::vector<std::string> files = {"renamed/0/sonarFile.zqm", "renamed/SessionInfo.ini", "renamed/zelkgui.log",
+                                            "renamed/20230901_110349.s7k", "renamed/0/old.bin"};
+    for (const std::string& name : files) {
+        const std::string before = t.Read(name);
+        for (const QStringList& command : {QStringList{"-w", "1", "1"}, QStringList{"-C"}}) {
+            const Result r = t.Run(QStringList(command) << "-o" << QString::fromStdString(name) << "rec.zqm");
+            EXPECT_EQ(r.code, 1) << name;
+            EXPECT_NE(r.err.find("is an existing file of the session folder " + t.Path("renamed")), std::string::npos)
+                << name << "\n" << r.err;
+            EXPECT_EQ(t.Read(name), before) << name;
+        }
+    }
+    for (const char* name : {"renamed/new.bin", "renamed/0/new.bin"}) {
+        EXPECT_EQ(t.Run({"-w", "1", "2", "-o", name, "rec.zqm"}).code, 0) << name;
+        EXPECT_EQ(Packets(t.Read(name)).size(), 2u) << name;
+    }
+}
+
+// A bathymetry entry moved to byte 1 of its stream, inside the record before it: the dump names
+// the record it cannot read and fails, and writes the others as they are.
+TEST(Dumps, AMisalignedIndexEntryIsNamedAndFails)
+{
+    Tool t;
+    const std::string file = t.Path("b.zqm");
+    MakeRecording(file, {2, 4, 0, 1, "", false, false});
+    {
+        StructuredFileStream s(ZelkFileIdentifier());
+        s.Open(PathToWide(file), false);
+        auto index = s.GetStream("METABATHYSTREAM");
+        const std::uint64_t offset = 1;
+        index->Seek(24 + 8, 0);  // entry 1: ping, length, offset, time
+        index->Write(&offset, 0, 8);
+    }
+    const Result r = t.Run({"-b", "1", "4", "-o", "out.bin", QString::fromStdString(file)});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("Unable to read record 2 of " + file), std::string::npos) << r.err;
+    const auto packets = Packets(t.Read("out.bin"));
+    ASSERT_EQ(packets.size(), 3u);
+    EXPECT_EQ(U32(packets[0].body, 12), 1u);
+    EXPECT_EQ(U32(packets[1].body, 12), 3u);
+    EXPECT_EQ(U32(packets[2].body, 12), 4u);
 }

@@ -17,6 +17,7 @@
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QImage>
+#include <QSignalSpy>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -458,4 +459,132 @@ TEST_F(SessionExports, TheCurrentPingAfterTheEndIsThePingTheViewShows)
     EXPECT_EQ(QDir(exportFolder).entryList(QDir::Files), QStringList{QString("%1.PNG").arg(shown(), 5, 10, QChar('0'))});
     EXPECT_TRUE(closer.boxes.isEmpty()) << closer.boxes.join("\n").toStdString();
     ExpectRecordedKept("current ping");
+}
+
+// Stopped in the middle: "Export Current Ping" writes the ping the view paints and names the file;
+// a second press asks before replacing it, and "no" leaves it as it is.
+TEST_F(SessionExports, TheCurrentPingAfterAStopIsThePaintedOneAndIsReplacedOnlyAfterAQuestion)
+{
+    OpenRecorded(1460, 40);
+    ModalCloser closer;
+    const QString head = sub->GetPlaybackInfo().headNames.front();
+    const std::shared_ptr<WedgeVeduru> wedge = sub->GetWedgeVeduru(head);
+    ASSERT_TRUE(wedge);
+    const auto shown = [&] {
+        const std::shared_ptr<ProcessedWaterColData> wc = wedge->GetWC();
+        return wc ? int(wc->ping_number) : -1;
+    };
+    playback->SetPlaying(true);
+    ASSERT_TRUE(WaitUntil([&] { return shown() >= 1466; }));
+    playback->SetPlaying(false);
+    ASSERT_TRUE(WaitUntil([&] { return !playback->GetPlaybackInfo().playing; }));
+    Settle();
+    const int painted = shown();
+    ASSERT_GT(painted, 1460);
+    const QString file = QString("%1/export/%2.PNG").arg(path).arg(painted, 5, 10, QChar('0'));
+    {
+        ExportCurrentPingDialog popup;
+        QSignalSpy written(&popup, &ExportCurrentPingDialog::ImageWritten);
+        popup.SetVeduru(playback);
+        EXPECT_EQ(playback->GetCurrentPingImageFile().toStdString(), file.toStdString());
+        popup.show();
+        ASSERT_TRUE(WaitUntil([&] { return !popup.isVisible() && !written.isEmpty(); }));
+        EXPECT_EQ(written.at(0).at(0).toString(), file);
+    }
+    EXPECT_EQ(QDir(path + "/export").entryList(QDir::Files), QStringList{QFileInfo(file).fileName()});
+    EXPECT_EQ(QImage(file).size(), QSize(1920, 1080));
+    EXPECT_TRUE(closer.boxes.isEmpty()) << closer.boxes.join("\n").toStdString();
+
+    WriteFile(file, "the user's picture");
+    for (const bool yes : {false, true}) {
+        closer.yes = yes;
+        closer.boxes.clear();
+        ExportCurrentPingDialog popup;
+        QSignalSpy written(&popup, &ExportCurrentPingDialog::ImageWritten);
+        popup.SetVeduru(playback);
+        popup.show();
+        ASSERT_TRUE(WaitUntil([&] { return !popup.isVisible() && (!yes || !written.isEmpty()); })) << yes;
+        Settle();
+        ASSERT_EQ(closer.boxes.size(), 1) << yes;
+        EXPECT_TRUE(closer.boxes[0].startsWith("Replace File|This file exists already:\n\n" + file))
+            << closer.boxes[0].toStdString();
+        if (!yes) {
+            EXPECT_EQ(Text(file), "the user's picture");
+            EXPECT_TRUE(written.isEmpty());
+        } else {
+            EXPECT_EQ(QImage(file).size(), QSize(1920, 1080));
+        }
+    }
+    ExpectRecordedKept("current ping after a stop");
+}
+
+// The session folder renamed while it plays: every export still refuses the recorded files under
+// the new name (the run, the live 7k file, the session description), and a 7k export to a new
+// file of the renamed folder reads the recording the playback holds.
+TEST_F(SessionExports, ASessionRenamedWhileItPlaysKeepsItsFilesThroughEveryExport)
+{
+    OpenRecorded(70, 4);
+    ModalCloser closer;
+    closer.yes = true;
+    const QString renamed = path + "-renamed";
+    ASSERT_TRUE(QDir().rename(path, renamed));
+    const QString zqm = renamed + "/0/sonarFile.zqm";
+    const QString live = renamed + "/20230901_110349.s7k";
+    EXPECT_EQ(playback->GetRecordedFileAt(zqm), zqm);
+    const auto s7kDialog = [&](const QString& target) {
+        S7kExportDialog d;
+        d.SetPlayback(playback);
+        d.show();
+        Buttons b(d);
+        b.path->setText(target);
+        QTest::mouseClick(b.exportButton, Qt::LeftButton);
+        EXPECT_TRUE(WaitUntil([&] { return b.Idle() && !playback->GetS7kExportStatus().exporting; }));
+        return d.findChild<QLabel*>("infoLabel")->text();
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+        QString expected;
+    } cases[] = {
+        {"7k: the live 7k file", [&] { s7kDialog(live); }, "is the recorded file " + live},
+        {"7k: the run", [&] { s7kDialog(zqm); }, "is the recorded file " + zqm},
+        {"7k facade: the run", [&] { playback->ExportToS7k(zqm, 70, 73, false); }, "is the recorded file " + zqm},
+        {"video: the description",
+         [&] {
+             VideoExportDialog d;
+             d.SetVeduru(playback);
+             d.show();
+             Buttons b(d);
+             b.path->setText(renamed + "/SessionInfo.ini");
+             QTest::mouseClick(b.exportButton, Qt::LeftButton);
+             ASSERT_TRUE(WaitUntil([&] { return b.Idle(); }));
+         },
+         "SessionInfo.ini of the session"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        closer.boxes.clear();
+        playback->InitializeS7kExport();
+        Settle();
+        c.run();
+        const QString shown = closer.boxes.join("\n") + playback->GetS7kExportStatus().error;
+        EXPECT_TRUE(shown.contains(c.expected)) << shown.toStdString();
+    }
+    // Images: a numbered file that links to the run under its new name.
+    const QString images = out.filePath("renamed-images");
+    ASSERT_TRUE(QDir().mkpath(images));
+    ASSERT_TRUE(QFile::link(zqm, images + "/00071.PNG"));
+    playback->InitializeImageExport();
+    playback->ExportImages(images, "PNG", 71, 71, QSize(1280, 720));
+    ASSERT_TRUE(WaitUntil([&] { return !playback->GetImageExportStatus().exporting; }));
+    EXPECT_TRUE(playback->GetImageExportStatus().error.contains("is the recorded file " + zqm))
+        << playback->GetImageExportStatus().error.toStdString();
+
+    closer.boxes.clear();
+    const QString fresh = renamed + "/after_rename.s7k";
+    EXPECT_EQ(s7kDialog(fresh), "Done!") << closer.boxes.join("\n").toStdString();
+    EXPECT_EQ(Ints(ReadS7k(fresh)["7000"]), Range(70, 73));
+    ASSERT_TRUE(QFile::remove(fresh));
+    ASSERT_TRUE(QDir().rename(renamed, path));
+    ExpectRecordedKept("exports after a rename");
 }

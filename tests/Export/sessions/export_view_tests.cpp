@@ -211,11 +211,18 @@ TEST(ExportImageAndInfoView, OverlayRecordsFromTheProducts)
     EXPECT_DOUBLE_EQ(w.nadirDepth.at(0), 21.5);
     EXPECT_TRUE(std::isnan(w.resolution));
 
-    // A bathymetry record without detections still reaches the overlay.
+    // A bathymetry record without detections still reaches the overlay, with its ping's water column.
     ExportImageAndInfoView view(true);
+    view.SetExportSize(QSize(320, 240));
     view.OnBathyDataReady(std::make_shared<ProcessedBathyData>(b));
+    view.OnWaterColumnDataReady(WaterColumn(10, 10, 9));
     EXPECT_TRUE(view.GetExportTextOverlay()->GetLine(TextOverlay::PingNumber)->text().contains("9"));
     EXPECT_TRUE(view.GetExportTextOverlay()->GetLine(TextOverlay::NadirDepth)->text().contains("21.5"));
+    // The water column of another ping takes none of it: no depth of a ping before.
+    view.OnWaterColumnDataReady(WaterColumn(10, 10, 10));
+    EXPECT_TRUE(view.GetExportTextOverlay()->GetLine(TextOverlay::PingNumber)->text().contains("10"));
+    EXPECT_TRUE(view.GetExportTextOverlay()->GetLine(TextOverlay::NadirDepth)->text().contains("N/A"))
+        << view.GetExportTextOverlay()->GetLine(TextOverlay::NadirDepth)->text().toStdString();
 }
 
 // A head turned to look down, as kestro's bathymetric head is (orientation 180 degrees), at 1080p:

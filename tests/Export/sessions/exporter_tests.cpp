@@ -9,6 +9,8 @@
 #include "Export/sessions/ExportImageAndInfoView.h"
 #include "Export/sessions/FFMpegWrapper.h"
 #include "Export/sessions/RecordedSessionExporter.h"
+#include "views/PolyLineItem.h"
+#include "views/ScalingGraphicsView.h"
 #include "RecordedSession/RecordedSession.h"
 #include "machines/PlaybackBuilder.h"
 #include "machines/RecordedDataMachine.h"
@@ -18,6 +20,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -507,4 +511,73 @@ TEST(ImageRecordedSessionExporter, WithoutARecordingEveryExportEndsWithAnError)
     EXPECT_EQ(s.Errors().front(), "Error in RecordedSessionExporter::_ProcessImage:\n\nNo recording open");
     EXPECT_EQ(s.finished.size(), 1);
     EXPECT_TRUE(Files(out.path()).isEmpty());
+}
+
+namespace {
+
+// The farthest range of the bottom line the wedge draws (metres; -1 without a line).
+double BottomRange(zelk_gui_facade::ExportWedgeWidget& wedge)
+{
+    for (QGraphicsItem* item : wedge.GetView()->scene()->items())
+        if (auto* line = dynamic_cast<zelk_gui_facade::BottomLineItem*>(item)) {
+            double range = 0.0;
+            for (const Polyline& part : line->GetLines())
+                for (const Vector2D& p : part)
+                    range = std::max(range, std::hypot(p.x, p.y));
+            return range;
+        }
+    return -1.0;
+}
+
+}  // namespace
+
+// Each ping 2 % deeper than the one before: every image and video frame shows its own ping's
+// number and "Nadir Depth", and the wedge its own ping's bottom, however the frames are paced.
+TEST(RecordedSessionExporter, EveryFrameShowsItsOwnPingsBottom)
+{
+    std::vector<int> numbers;
+    for (int i = 0; i < 27; ++i)
+        numbers.push_back(1000 + i);
+    std::vector<Ping> pings = Fixture(numbers);
+    double sample = 160.0;
+    for (Ping& p : pings) {
+        p.bottomSample = uint32_t(std::lround(sample));
+        sample *= 1.02;
+    }
+    Playback playback(pings);
+    QTemporaryDir out;
+    const auto check = [&](RecordedSessionExporter& exporter, const char* kind) {
+        SCOPED_TRACE(kind);
+        zelk_gui_facade::ExportImageAndInfoView* view = exporter.GetExportView();
+        QStringList pingTexts, depthTexts;
+        std::vector<double> bottoms;
+        QObject::connect(view, &zelk_gui_facade::ExportImageAndInfoView::ExportDataReady, view, [&] {
+            pingTexts << view->GetExportTextOverlay()->GetLine(zelk_gui_facade::TextOverlay::PingNumber)->text();
+            depthTexts << view->GetExportTextOverlay()->GetLine(zelk_gui_facade::TextOverlay::NadirDepth)->text();
+            bottoms.push_back(BottomRange(*view->GetExportWedge()));
+        });
+        Signals s(exporter);
+        ASSERT_TRUE(exporter.StartExport(0, uint32_t(numbers.size() - 1)));
+        s.Wait();
+        EXPECT_TRUE(s.errors.isEmpty()) << s.Errors().join("|").toStdString();
+        ASSERT_EQ(pingTexts.size(), int(numbers.size()));
+        for (int i = 0; i < pingTexts.size(); ++i) {
+            EXPECT_TRUE(pingTexts[i].contains(QString::number(numbers[size_t(i)]))) << pingTexts[i].toStdString();
+            // Deeper with every ping: an earlier ping's depth or bottom would repeat one before it.
+            if (i > 0) {
+                EXPECT_NE(depthTexts[i].toStdString(), depthTexts[i - 1].toStdString()) << "frame " << i;
+                EXPECT_GT(bottoms[size_t(i)], bottoms[size_t(i) - 1]) << "frame " << i;
+            }
+        }
+    };
+    {
+        ImageRecordedSessionExporter exporter(playback.machine);
+        ASSERT_TRUE(exporter.Initialize(out.path(), "PNG", QSize(320, 240)));
+        check(exporter, "images");
+    }
+    {
+        VideoRecordedSessionExporter exporter(playback.machine);
+        ASSERT_TRUE(exporter.Initialize(out.filePath("v.webm"), QSize(320, 240), FFMpegWrapper::kVP8));
+        check(exporter, "video");
+    }
 }

@@ -240,11 +240,13 @@ TEST(ImageExportViewModel, ImagesIntoAFolderItMakesAndTheCurrentPingAtFullHD)
         EXPECT_EQ(images[name].toObject()["format"].toString(), "JPEG");
     }
 
-    // The current ping: one PNG at 1920 × 1080 in "<recording>/export", without a status of its own.
-    r.machine->SeekToFramenumber(3);
-    ASSERT_EQ(r.machine->GetCurrentFramenumber(), 3);
+    // The current ping: one PNG at 1920 × 1080 in "<recording>/export", without a status of its own,
+    // of the ping given (the one painted), wherever the playback stands.
+    r.machine->SeekToFramenumber(4);
+    ASSERT_EQ(r.machine->GetCurrentFramenumber(), 4);
+    EXPECT_EQ(model.CurrentPingFile(43), r.folder.Path() + "/export/00043.PNG");
     trace.events.clear();
-    model.ExportCurrentPing();
+    model.ExportCurrentPing(43);
     EXPECT_TRUE(trace.events.isEmpty());
     trace.WaitFinished();
     images = ReadImages(r.folder.Path() + "/export");
@@ -277,8 +279,8 @@ TEST(ImageExportViewModel, ImagesIntoAFolderItMakesAndTheCurrentPingAtFullHD)
     r.DropMachine();
     trace.events.clear();
     model.Export(folder, "PNG", 40, 45, QSize(1280, 720));
-    model.ExportCurrentPing();
+    model.ExportCurrentPing(43);
     ASSERT_EQ(trace.events.size(), 2) << trace.events.join("|").toStdString();
     EXPECT_TRUE(trace.events[0].endsWith(":\n\nInvalid DataMachine!"));
-    EXPECT_EQ(trace.events[1], "error:Error in virtual void ImageExportViewModel::ExportCurrentPing():\n\nInvalid DataMachine!");
+    EXPECT_EQ(trace.events[1], "error:Error in virtual void ImageExportViewModel::ExportCurrentPing(int):\n\nInvalid DataMachine!");
 }

@@ -25,6 +25,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
 #include <QListView>
 #include <QMessageBox>
 #include <QPointer>
@@ -464,4 +466,23 @@ TEST_F(PlaybackGui, ControlShiftOOpensAChosenSessionAndControlOStillAsksForTheDi
     ASSERT_FALSE(hints.empty());
     EXPECT_EQ(hints.back(), VeduruHint::ConnectionDialogRequested);
     for (uint64_t h : hints) EXPECT_NE(h, VeduruHint::OpenRecordingRequested);
+}
+
+// "Export Current Ping" from the panel: once the image is written the panel names its file.
+TEST_F(PlaybackGui, TheCurrentPingExportNamesTheFileWritten)
+{
+    OpenWithPanel();
+    BoxCloser boxes;
+    auto* note = panel->findChild<QLabel*>("currentPingFileLabel");
+    ASSERT_TRUE(note);
+    EXPECT_FALSE(note->isVisible());
+    Button("pExportCurrentPing")->click();
+    ASSERT_TRUE(WaitUntil([&] { return note->isVisible(); }));
+    const QString file = note->toolTip();
+    EXPECT_TRUE(file.startsWith(SessionPath() + "/export/") && file.endsWith(".PNG")) << file.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+    QString shown = note->text();
+    shown.remove(QChar(0x200B));
+    EXPECT_EQ(shown, "Written to " + file);
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(" | ").toStdString();
 }

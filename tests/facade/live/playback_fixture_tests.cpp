@@ -208,7 +208,8 @@ class FakeImage : public IImageExportViewModel {
 public:
     void Initialize() override { emit StartPingNumber(3); }
     void Export(QString folder, QString, unsigned, unsigned, QSize) override { emit ImageFileFolder(folder); }
-    void ExportCurrentPing() override {}
+    void ExportCurrentPing(int) override {}
+    QString CurrentPingFile(int) const override { return {}; }
     void Cancel() override {}
 };
 

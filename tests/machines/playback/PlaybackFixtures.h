@@ -33,6 +33,7 @@ struct Ping {
     int samples = 8;
     int format = 2;      // 16-bit magnitudes
     float scanSampleRate = 0.0f;  // of the water-column record
+    uint32_t bottomSample = 0;    // sample of the first detection (0: the fixture's 100)
 };
 
 inline std::vector<Ping> Pings(const std::vector<double>& stamps, int firstPing = 1) {
@@ -71,6 +72,9 @@ struct SessionFolder {
             if (p.bathy) {
                 auto b = rectest::MakeBathy(p.ping, p.head, p.head, 3, p.stamp);
                 b->GetHeader().sample_rate = 10000.0f;
+                if (p.bottomSample)
+                    for (BathyPoint& point : b->points[0])
+                        point.sample += p.bottomSample - 100;
                 ASSERT_TRUE(f.WriteBathy(*b));
                 ++heads[p.head][0];
             }

@@ -1,5 +1,6 @@
 // GoogleTest main of the playback tests: a QCoreApplication inside a private network namespace,
-// because every leakage node of a playback graph listens on the alarm port.
+// because every leakage node of a playback graph listens on the alarm port, and a mount namespace
+// of its own, where a test may mount a folder read-only.
 
 #include "services/MetaTypes.h"
 #include "support/PrivateNetwork.h"
@@ -9,7 +10,7 @@
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
-    EnterPrivateNetwork(argc, argv);
+    EnterPrivateNetwork(argc, argv, "ip link set lo up", "-rnm");
     QCoreApplication app(argc, argv);
     RegisterMetaTypes();
     testing::InitGoogleTest(&argc, argv);

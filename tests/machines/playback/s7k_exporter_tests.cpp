@@ -15,6 +15,7 @@
 #include "navigation/records/ApplanixDataDefinitions.h"
 #include "navigation/records/ApplanixPositions.h"
 #include "support/LogCapture.h"
+#include "support/PrivateNetwork.h"
 #include "support/RunPython.h"
 
 #include <QCryptographicHash>
@@ -25,7 +26,9 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 
+#include <cerrno>
 #include <cstring>
+#include <sys/mount.h>
 #include <unistd.h>
 
 using namespace playtest;
@@ -439,4 +442,202 @@ TEST(S7kExporter, SeeksAndStepsDuringTheExportLeaveTheFileWhole) {
     EXPECT_EQ(Ints(s["7000"]), Range(40, 55));
     EXPECT_EQ(Ints(s["7042"]), Range(40, 55));
     EXPECT_EQ(crop(), cropBefore);
+}
+
+// 8-bit water column goes into no 7k record: every ping of the range is exported all the same,
+// however few, each head of a pair gets its own pings, and a stopped export keeps every ping it read.
+TEST(S7kExporter, EightBitRecordingsExportEveryPing) {
+    struct Case {
+        int pings;
+        bool pair;
+        int stopAfter;  // frames; 0: the whole range
+    } cases[] = {{5, false, 0}, {30, false, 0}, {5, true, 0}, {30, false, 3}};
+    for (const Case& c : cases) {
+        SessionFolder folder;
+        std::vector<Ping> pings;
+        for (int i = 0; i < c.pings; ++i) {
+            Ping p{1 + i, 1700000100.0 + 0.5 * i};
+            p.format = 0;
+            pings.push_back(p);
+            if (c.pair) {
+                p.head = 1;
+                p.stamp += 0.25;
+                pings.push_back(p);
+            }
+        }
+        folder.Write(pings);
+        for (int head = 0; head < (c.pair ? 2 : 1); ++head) {
+            Export e(folder.Path(), head);
+            const QString out = folder.dir.filePath(QStringLiteral("eight%1.s7k").arg(head));
+            if (c.stopAfter)
+                QObject::connect(e.exporter.get(), &S7kExporter::UpdateProgress, e.exporter.get(), [&](int) {
+                    if (e.progress->size() == c.stopAfter)
+                        e.exporter->CancelExport();
+                });
+            e.Run(out, 1, c.pings);
+            const int last = c.stopAfter ? c.stopAfter : c.pings;
+            EXPECT_TRUE(e.error->isEmpty()) << c.pings << " " << head;
+            EXPECT_EQ(e.done->size(), c.stopAfter ? 0 : 1) << c.pings << " " << head;
+            const QJsonObject s = Summary(out);
+            EXPECT_EQ(Ints(s["7000"]), Range(1, last)) << c.pings << " " << head;
+            EXPECT_EQ(Ints(s["7027"]), Range(1, last)) << c.pings << " " << head;
+            EXPECT_TRUE(Ints(s["7042"]).empty());
+        }
+    }
+}
+
+namespace {
+
+QByteArray Checksum(const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray("(missing)");
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+void WriteBytes(const QString& file, const QByteArray& bytes) {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+}  // namespace
+
+// A session folder renamed while it plays: the recording, the live 7k file and SessionInfo.ini
+// under the new name are refused as targets and stay as they were; a new file in the renamed
+// folder is exported from the recording the playback holds, by an exporter made before the rename
+// and by one made after it. Once the folder is gone, the text names it.
+TEST(S7kExporter, ARenamedSessionKeepsItsFilesAndExportsStill) {
+    SessionFolder folder;
+    folder.Write(Pings({1700000100.0, 1700000100.5, 1700000101.0}, 1));
+    WriteBytes(folder.Path() + "/SessionInfo.ini", "[Session]\nname=session\n");
+    QByteArray live("\x05\x00\x3c\x00\xff\xff\x00\x00", 8);
+    live += QByteArray(56, '\x01');
+    WriteBytes(folder.Path() + "/20230901_110349.s7k", live);
+    Export before(folder.Path());
+    const QString renamed = folder.dir.filePath("renamed");
+    ASSERT_TRUE(QDir().rename(folder.Path(), renamed));
+    const QStringList own = {renamed + "/0/sonarFile.zqm", renamed + "/20230901_110349.s7k",
+                             renamed + "/SessionInfo.ini"};
+    std::vector<QByteArray> sums;
+    for (const QString& file : own)
+        sums.push_back(Checksum(file));
+    for (const QString& file : own) {
+        before.error->clear();
+        before.Run(file, 1, 3);
+        ASSERT_EQ(before.error->size(), 1) << file.toStdString();
+        EXPECT_TRUE(before.error->at(0).at(0).toString().contains("is the recorded file"))
+            << before.error->at(0).at(0).toString().toStdString();
+    }
+    for (int i = 0; i < own.size(); ++i)
+        EXPECT_EQ(Checksum(own[i]), sums[size_t(i)]) << own[i].toStdString();
+    ZelkFile_V7 recording;
+    EXPECT_TRUE(recording.Open((renamed + "/0/sonarFile.zqm").toStdString(), true));
+    EXPECT_EQ(recording.GetScanCount(false), 3);
+    recording.Close();
+
+    before.Run(renamed + "/made_before.s7k", 1, 3);
+    EXPECT_EQ(before.done->size(), 1);
+    EXPECT_EQ(Ints(Summary(renamed + "/made_before.s7k")["7000"]), Range(1, 3));
+    {
+        S7kExporter after(before.machine);
+        QSignalSpy file(&after, &S7kExporter::S7KFile);
+        after.Initialize();
+        ASSERT_EQ(file.size(), 1);
+        EXPECT_TRUE(file.at(0).at(0).toString().startsWith(renamed + "/renamed_export")) << file.at(0).at(0).toString().toStdString();
+        QSignalSpy status(&after, &S7kExporter::ExportStatus);
+        QSignalSpy done(&after, &S7kExporter::Done);
+        QSignalSpy error(&after, &S7kExporter::ExportError);
+        after.StartExport(renamed + "/made_after.s7k", 1, 3, false);
+        while (status.isEmpty() || status.last().at(0).toBool())
+            ASSERT_TRUE(status.wait(30000));
+        EXPECT_TRUE(error.isEmpty()) << error.value(0).value(0).toString().toStdString();
+        EXPECT_EQ(done.size(), 1);
+        EXPECT_EQ(Ints(Summary(renamed + "/made_after.s7k")["7000"]), Range(1, 3));
+    }
+    ASSERT_TRUE(QDir(renamed).removeRecursively());
+    S7kExporter gone(before.machine);
+    QSignalSpy error(&gone, &S7kExporter::ExportError);
+    gone.StartExport(folder.dir.filePath("x.s7k"), 1, 3, false);
+    ASSERT_EQ(error.size(), 1);
+    const QString text = error.at(0).at(0).toString();
+    EXPECT_FALSE(text.contains("Invalid DataMachine")) << text.toStdString();
+    EXPECT_TRUE(text.contains(folder.Path()) && text.contains("moved or deleted")) << text.toStdString();
+}
+
+// The export writes into a hidden file of its own beside the target: a user's "<stem>.partial.s7k"
+// is never touched, what a killed export left there (parts included) is removed at the next export
+// of that target, and a file there that no export left stops the export and stays.
+TEST(S7kExporter, OnlyThePartialAnExportLeftIsRemoved) {
+    SessionFolder folder;
+    folder.Write(Pings({1700000100.0, 1700000100.5, 1700000101.0}, 1));
+    const QString out = folder.dir.filePath("survey.s7k");
+    const QString users = folder.dir.filePath("survey.partial.s7k");
+    const QString left = folder.dir.filePath(".survey.export-partial.s7k");
+    const QString leftPart = folder.dir.filePath(".survey.export-partial_1.s7k");
+    WriteBytes(users, "the user's own notes");
+    {
+        Export e(folder.Path());
+        e.Run(out, 1, 3);
+        EXPECT_EQ(e.done->size(), 1);
+    }
+    EXPECT_EQ(Checksum(users), QCryptographicHash::hash("the user's own notes", QCryptographicHash::Sha256));
+    // What a killed export leaves: a 7k file begun (its header record first), and an empty part.
+    ASSERT_TRUE(QFile::copy(out, left));
+    WriteBytes(leftPart, QByteArray());
+    {
+        Export e(folder.Path());
+        e.Run(out, 2, 3);
+        EXPECT_TRUE(e.error->isEmpty()) << e.error->value(0).value(0).toString().toStdString();
+        EXPECT_EQ(e.done->size(), 1);
+        EXPECT_EQ(Ints(Summary(out)["7000"]), Range(2, 3));
+    }
+    EXPECT_FALSE(QFileInfo::exists(left));
+    EXPECT_FALSE(QFileInfo::exists(leftPart));
+    WriteBytes(left, "not a 7k file");
+    const QByteArray target = Checksum(out);
+    {
+        Export e(folder.Path());
+        e.Run(out, 1, 3);
+        ASSERT_EQ(e.error->size(), 1);
+        EXPECT_TRUE(e.error->at(0).at(0).toString().contains(left + " is in the way of the export"))
+            << e.error->at(0).at(0).toString().toStdString();
+        EXPECT_TRUE(e.done->isEmpty());
+    }
+    EXPECT_EQ(Checksum(left), QCryptographicHash::hash("not a 7k file", QCryptographicHash::Sha256));
+    EXPECT_EQ(Checksum(out), target);
+    EXPECT_EQ(Checksum(users), QCryptographicHash::hash("the user's own notes", QCryptographicHash::Sha256));
+}
+
+// A session on a read-only file system (a bind mount in the test's mount namespace): no 7k file
+// goes into its folder, told with the folder and the cause, nothing written; another folder takes
+// the export of it.
+TEST(S7kExporter, AReadOnlySessionIsExportedElsewhereOnly) {
+    ASSERT_TRUE(InPrivateNetwork()) << "the playback tests run in a namespace of their own";
+    SessionFolder folder;
+    folder.Write(Pings({1700000100.0, 1700000100.5, 1700000101.0}, 1));
+    const QByteArray session = QFile::encodeName(folder.Path());
+    ASSERT_EQ(::mount(session.constData(), session.constData(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+    ASSERT_EQ(::mount(nullptr, session.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0)
+        << std::strerror(errno);
+    {
+        Export e(folder.Path());
+        QSignalSpy file(e.exporter.get(), &S7kExporter::S7KFile);
+        e.exporter->Initialize();
+        ASSERT_EQ(file.size(), 1);
+        const QString inside = file.at(0).at(0).toString();
+        e.Run(inside, 1, 3);
+        ASSERT_EQ(e.error->size(), 1);
+        const QString text = e.error->at(0).at(0).toString();
+        EXPECT_TRUE(text.contains("The folder " + folder.Path() + " cannot take new files: Read-only file system"))
+            << text.toStdString();
+        EXPECT_TRUE(e.done->isEmpty());
+        EXPECT_EQ(QDir(folder.Path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        const QString elsewhere = folder.dir.filePath("elsewhere.s7k");
+        e.error->clear();
+        e.Run(elsewhere, 1, 3);
+        EXPECT_TRUE(e.error->isEmpty()) << e.error->value(0).value(0).toString().toStdString();
+        EXPECT_EQ(Ints(Summary(elsewhere)["7000"]), Range(1, 3));
+    }
+    ASSERT_EQ(::umount2(session.constData(), MNT_DETACH), 0) << std::strerror(errno);
 }
