@@ -12,16 +12,19 @@
 #include "CustomControls/ExitDialog.h"
 #include "CustomControls/OpenRecordingDialog.h"
 #include "CustomControls/PanelItem.h"
+#include "CustomControls/PersistentNeverShowAgainDialog.h"
 #include "Dialogs/CommandTerminal.h"
 #include "Dialogs/ConnectionDialog/ConnectManuallyDialog.h"
 #include "Dialogs/ConnectionDialog/ConnectionDialog.h"
 #include "Dialogs/ConnectionDialog/ConnectionStateLines.h"
 #include "Dialogs/ConnectionDialog/SystemLog.h"
 #include "Dialogs/ConnectionDialog/VersionWidget.h"
+#include "Dialogs/OperationProgressDialog.h"
 #include "Dialogs/OptionsDialog.h"
 #include "Dialogs/SaveConfigDialog.h"
 #include "RecordedSession/TagInfo.h"
 #include "SettingsPanelControls/Detection/HeatMapViewer.h"
+#include "SettingsPanelControls/Detection/SerialPortSetupDialog.h"
 #include "SettingsPanelControls/PeripheralControl/gui/RotatorTerminal.h"
 #include "SettingsPanelControls/S7kServer/S7kServerMessageWindow.h"
 #include "SettingsPanelControls/SettingsPanel.h"
@@ -34,6 +37,9 @@
 #include "facade/SelectedPlaybackVeduru.h"
 #include "facade/Veduru.h"
 #include "machines/playback/PlaybackFixtures.h"
+#include "imaging/Serial2.h"
+#include "navigation/DeviceOperation.h"
+#include "navigation/gui/AntennasPerspectiveView.h"
 #include "navigation/gui/ApplanixFaultDetectionDialog.h"
 #include "navigation/gui/ApplanixSetupWizard.h"
 #include "navigation/gui/NtripClientDialog.h"
@@ -43,6 +49,7 @@
 #include "services/FilePath.h"
 #include "services/SettingsKeys.h"
 #include "services/SettingsStore.h"
+#include "views/ZoomViewWidget.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -285,6 +292,12 @@ void CheckTexts(QWidget* window, const QString& name, Findings& out)
         out.Add(f.png, f.what);
 }
 
+// An operation of a device, half done.
+class HalfDone : public DeviceOperationProgress {
+public:
+    QString GetName() const override { return QStringLiteral("Uploading the POS configuration"); }
+};
+
 struct DialogCase {
     const char* name;
     std::function<std::unique_ptr<QWidget>()> make;
@@ -303,6 +316,8 @@ TEST(LookFit, DialogsFitTheLaptopScreen)
     REQUIRE_LAPTOP_SCREEN();
     REQUIRE_PRIVATE_NETWORK();
     const auto insFacade = std::make_shared<ScriptedSelected>();
+    Serial2 serial;
+    HalfDone operation;
     const std::vector<DialogCase> dialogs = {
         {"ConnectionDialog", [] { return std::make_unique<ConnectionDialog>(); }},
         {"SystemLog", [] { return std::make_unique<SystemLog>(nullptr, Qt::Dialog); }},
@@ -325,6 +340,20 @@ TEST(LookFit, DialogsFitTheLaptopScreen)
         {"CommandTerminal", [] { return std::make_unique<CommandTerminal>(); }},
         {"HeatMapViewer", [] { return std::make_unique<HeatMapViewer>(); }},
         {"S7kServerMessageWindow", [] { return std::make_unique<S7kServerMessageWindow>(); }},
+        {"SerialPortSetupDialog", [&serial] { return std::make_unique<SerialPortSetupDialog>(&serial); }},
+        {"OperationProgressDialog", [&operation] { return std::make_unique<OperationProgressDialog>(&operation, 0); }},
+        {"PersistentNeverShowAgainDialog",
+         [] {
+             return std::make_unique<PersistentNeverShowAgainDialog>(
+                 "lookFit", "The head restarts after the update. Keep it powered until it answers again.", false);
+         }},
+        {"AntennasPerspectiveViewDialog", [] { return std::make_unique<AntennasPerspectiveViewDialog>(); }},
+        {"ZoomViewWidget",
+         [] {
+             auto zoom = std::make_unique<ZoomViewWidget>(nullptr, Qt::Dialog);
+             zoom->SetupZoomWedge();
+             return zoom;
+         }},
     };
     Findings findings;
     for (const DialogCase& c : dialogs) {
