@@ -426,19 +426,8 @@ void CloseWindow(std::unique_ptr<MainWindow>& window)
 }
 
 // The main window as it opens, and at its smallest with the settings and the time trace shown.
-// A smallest window that leaves no room for a frame on the laptop: every main-window look is
-// skipped and says so.
-bool MainWindowTooLarge()
-{
-    return MainWindow::kMinimumWidth + kFrame.width() > kLaptop.width() ||
-           MainWindow::kMinimumHeight + kFrame.height() > kLaptop.height();
-}
-
 void CheckMainWindow(MainWindow& window, const QString& name, Findings& out)
 {
-    if (MainWindowTooLarge())
-        GTEST_SKIP() << "the main window's minimum " << MainWindow::kMinimumWidth << " x " << MainWindow::kMinimumHeight
-                     << " leaves no room for a frame on 1280 x 720";
     window.activateWindow();
     CheckAll(&window, name, false, out);
     QTest::keyClick(&window, Qt::Key_F1);
@@ -601,8 +590,6 @@ TEST(LookFit, AStoredLargerGeometryShrinksToTheScreen)
 {
     REQUIRE_LAPTOP_SCREEN();
     REQUIRE_PRIVATE_NETWORK();
-    if (MainWindowTooLarge())
-        GTEST_SKIP() << "the main window's minimum is larger than the laptop screen";
     WriteLastUsedSonars({});
     QByteArray large;
     {
