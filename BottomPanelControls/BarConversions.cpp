@@ -5,6 +5,10 @@
 #include "services/FilePath.h"
 
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QWidget>
 #include <QUrl>
 
 #include <cmath>
@@ -73,7 +77,40 @@ QString RangeAngleBeamText(double xMeters, double yMeters, double angle, int bea
         .arg(unit);
 }
 
-void OpenUserManual() { QDesktopServices::openUrl(QUrl::fromLocalFile(GetUserManualPath())); }
+QMessageBox* OpenUserManual(QWidget* parent)
+{
+    const QString path = QDir::toNativeSeparators(QFileInfo(GetUserManualPath()).absoluteFilePath());
+    QMessageBox::Icon icon = QMessageBox::Information;
+    QString text;
+    if (!QFileInfo(path).isFile()) {
+        icon = QMessageBox::Warning;
+        text = QObject::tr("The user manual is missing:\n%1").arg(path);
+    } else if (QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
+        text = QObject::tr("The user manual opens in the PDF viewer:\n%1").arg(path);
+    } else {
+        text = QObject::tr("The user manual is\n%1\nNo program to show PDF files was found: open the file with a "
+                           "PDF viewer.")
+                   .arg(path);
+    }
+    QWidget* window = parent ? parent->window() : nullptr;
+    QMessageBox* box = window ? window->findChild<QMessageBox*>(QStringLiteral("UserManualMessage")) : nullptr;
+    if (!box) {
+        box = new QMessageBox(window);
+        box->setObjectName(QStringLiteral("UserManualMessage"));
+        box->setWindowTitle(QObject::tr("User Manual"));
+        box->setStandardButtons(QMessageBox::Ok);
+        box->setTextFormat(Qt::PlainText);
+        box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        // The window stays usable while the message stands.
+        box->setWindowModality(Qt::NonModal);
+    }
+    box->setIcon(icon);
+    box->setText(text);
+    box->show();
+    box->raise();
+    return box;
+}
 
 }  // namespace bars
 }  // namespace zelk_gui_facade

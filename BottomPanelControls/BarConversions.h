@@ -4,6 +4,9 @@
 
 #include <QString>
 
+class QMessageBox;
+class QWidget;
+
 namespace zelk_gui_facade {
 namespace bars {
 
@@ -29,9 +32,10 @@ QString BathyPointerText(double xMeters, double yMeters, bool metric);
 // text) when the point lies behind the sonar: its angle below 0 or at least 361, or no number.
 QString RangeAngleBeamText(double xMeters, double yMeters, double angle, int beam, bool metric);
 
-// Opens the user-manual document with the desktop's program for local files; the result is
-// not reported.
-void OpenUserManual();
+// Opens the user manual with the desktop's program for local files, and says in a message over
+// parent's window where the manual lies, whether it opened, or that the file is missing.
+// Returns the message shown (one per window, reused by later calls).
+QMessageBox* OpenUserManual(QWidget* parent);
 
 }  // namespace bars
 }  // namespace zelk_gui_facade

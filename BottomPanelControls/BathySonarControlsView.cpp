@@ -189,7 +189,7 @@ void BathySonarControlsView::_RefreshOptions()
     SetUnitSystem(bathy->GetOptions().metric);
 }
 
-void BathySonarControlsView::_OpenUserManualClicked() { bars::OpenUserManual(); }
+void BathySonarControlsView::_OpenUserManualClicked() { bars::OpenUserManual(this); }
 
 void BathySonarControlsView::_StartStopClicked(bool checked)
 {

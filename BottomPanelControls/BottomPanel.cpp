@@ -7,6 +7,7 @@
 #include "facade/Veduru.h"
 
 #include <QHBoxLayout>
+#include <QResizeEvent>
 #include <QStackedWidget>
 
 #include <log4cpp/Category.hh>
@@ -86,6 +87,23 @@ void BottomPanel::_ShowPanel(int mode)
         m_stack->setCurrentWidget(chosen);
         chosen->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
     }
+    _FitBarHeight();
+}
+
+void BottomPanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    _FitBarHeight();
+}
+
+void BottomPanel::_FitBarHeight()
+{
+    QWidget* bar = m_stack ? m_stack->currentWidget() : nullptr;
+    if (!bar || !bar->hasHeightForWidth())
+        return;
+    const int height = bar->heightForWidth(m_stack->width());
+    if (height > 0 && m_stack->minimumHeight() != height)
+        m_stack->setMinimumHeight(height);
 }
 
 void BottomPanel::_AddBar(QWidget* bar)

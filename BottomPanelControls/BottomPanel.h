@@ -31,7 +31,12 @@ public:
     // again). Shows nothing by itself.
     void SetVeduru(const std::shared_ptr<Veduru>& veduru);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // A bar that wraps its controls onto a second row at a narrow width gets that row's height.
+    void _FitBarHeight();
     void _SetupLayout();
     void _OnVeduruChanged(VeduruHint hint);
     void _UpdatePanel();

@@ -34,6 +34,8 @@ FwdSonarControlsView::FwdSonarControlsView(QWidget* parent)
     for (QWidget* w : {static_cast<QWidget*>(this), leftWidget, rightWidget})
         w->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
     m_left->pINSSettingsToggleButton->hide();
+    // The bar has no presets to open: its "P" stays hidden, as on the bathymetric bar.
+    m_left->pPredefinedSettingsButton->hide();
 }
 
 FwdSonarControlsView::~FwdSonarControlsView() = default;
@@ -228,7 +230,7 @@ void FwdSonarControlsView::_GammaCorrectionChanged(double gamma)
         fwd->SetGamma(gamma);
 }
 
-void FwdSonarControlsView::_OpenUserManualClicked() { bars::OpenUserManual(); }
+void FwdSonarControlsView::_OpenUserManualClicked() { bars::OpenUserManual(this); }
 
 void FwdSonarControlsView::_StartStopClicked(bool checked)
 {

@@ -2,6 +2,7 @@
 
 #include "BottomPanelControls/BarConversions.h"
 #include "BottomPanelControls/FormHelpers.h"
+#include "CustomControls/FlowLayout.h"
 #include "Tags/FrameTagDialog.h"
 #include "Tags/TagEventView.h"
 #include "facade/SelectedPlaybackVeduru.h"
@@ -104,8 +105,12 @@ void PlaybackControlsView::_BuildForm()
     row1->addLayout(grid);
     root->addLayout(row1);
 
-    // Row 2: toggles, transport and the display processing.
-    auto* row2 = new QHBoxLayout();
+    // Row 2: toggles and transport, then the display processing; on a narrow window the display
+    // processing goes to a row of its own under the transport.
+    auto* transportHalf = new QWidget(this);
+    transportHalf->setObjectName(QStringLiteral("transportHalf"));
+    auto* row2 = new QHBoxLayout(transportHalf);
+    row2->setContentsMargins(0, 0, 0, 0);
     m_timeTraceButton = new QPushButton(tr("T"), this);
     m_timeTraceButton->setToolTip(tr("Toggle Time Trace"));
     m_timeTraceButton->setMaximumSize(20, 20);
@@ -141,28 +146,32 @@ void PlaybackControlsView::_BuildForm()
                            m_repeatButton, m_zoomButton})
         transport->addWidget(b);
     row2->addLayout(transport);
+    auto* displayHalf = new QWidget(this);
+    displayHalf->setObjectName(QStringLiteral("displayHalf"));
+    auto* row3 = new QHBoxLayout(displayHalf);
+    row3->setContentsMargins(0, 0, 0, 0);
 
     m_speedSlider = MakeSlider(this, 0, 4, 2);
     m_speedSlider->setFocusPolicy(Qt::ClickFocus);
     m_speedLabel = new QLabel(QStringLiteral("x1.00"), this);
-    row2->addLayout(MakeGroup(new QLabel(tr("Playback Speed"), this), m_speedSlider, m_speedLabel));
+    row3->addLayout(MakeGroup(new QLabel(tr("Playback Speed"), this), m_speedSlider, m_speedLabel));
 
     m_brightnessSlider = MakeSlider(this, -30, 100, 0);
     m_brightnessSlider->setTickInterval(1);
     m_brightnessSlider->setFocusPolicy(Qt::ClickFocus);
     m_brightnessLabel = new QLabel(QStringLiteral("%1 dB").arg(ShortNumber(0)), this);
-    row2->addLayout(MakeGroup(new QLabel(tr("Brightness"), this), m_brightnessSlider, m_brightnessLabel));
+    row3->addLayout(MakeGroup(new QLabel(tr("Brightness"), this), m_brightnessSlider, m_brightnessLabel));
 
     m_gammaSlider = MakeSlider(this, 25, 400, 100);
     m_gammaLabel = new QLabel(GammaText(100), this);
     QVBoxLayout* gammaGroup = MakeGroup(new QLabel(tr("Gamma Correction"), this), m_gammaSlider, m_gammaLabel);
     gammaGroup->setContentsMargins(2, 0, 5, 0);
-    row2->addLayout(gammaGroup);
+    row3->addLayout(gammaGroup);
 
     m_medianSlider = MakeSlider(this, 0, 5, 0);
     m_medianSlider->setFocusPolicy(Qt::ClickFocus);
     m_medianLabel = new QLabel(bars::EnPadded(QStringLiteral("0"), 2), this);
-    row2->addLayout(MakeGroup(new QLabel(tr("Median Filter"), this), m_medianSlider, m_medianLabel));
+    row3->addLayout(MakeGroup(new QLabel(tr("Median Filter"), this), m_medianSlider, m_medianLabel));
 
     auto* colorMapGroup = new QVBoxLayout();
     colorMapGroup->setContentsMargins(2, 0, 2, 0);
@@ -170,17 +179,24 @@ void PlaybackControlsView::_BuildForm()
     m_colorMapBox = new QComboBox(this);
     m_colorMapBox->addItems(GetPovrayFiles());
     colorMapGroup->addWidget(m_colorMapBox);
-    row2->addLayout(colorMapGroup);
+    row3->addLayout(colorMapGroup);
 
-    row2->addLayout(new QVBoxLayout(), 1);
+    row3->addLayout(new QVBoxLayout(), 1);
     m_mousePositionLabel = new QLabel(this);
     m_mousePositionLabel->setObjectName(QStringLiteral("mousePositionlabel"));
     m_mousePositionLabel->setMinimumWidth(200);
     m_mousePositionLabel->setMaximumWidth(200);
     m_mousePositionLabel->setWordWrap(false);
     m_mousePositionLabel->setTextFormat(Qt::PlainText);
-    row2->addWidget(m_mousePositionLabel);
-    root->addLayout(row2);
+    row3->addWidget(m_mousePositionLabel);
+    // The flow lays its rows out from its own widget's top.
+    auto* halvesWidget = new QWidget(this);
+    halvesWidget->setObjectName(QStringLiteral("controlHalves"));
+    auto* halves = new FlowLayout(0, -1, -1);
+    halvesWidget->setLayout(halves);
+    halves->addWidget(transportHalf);
+    halves->addWidget(displayHalf);
+    root->addWidget(halvesWidget);
 
     // Built, wired and kept current, but not placed: the user neither sees nor moves them.
     m_noiseSlider = MakeSlider(this, 0, 100, 0);

@@ -1,5 +1,8 @@
 #include "CustomControls/Ipv4Address.h"
 
+#include <QLineEdit>
+#include <QStringList>
+
 bool ParseIPv4Address(const QString& text, uint32_t* address)
 {
     uint32_t result = 0;
@@ -31,3 +34,37 @@ bool ParseIPv4Address(const QString& text, uint32_t* address)
         *address = (result << 8) | part;
     return true;
 }
+
+namespace {
+
+// The text with each dotted part's blanks in front of its digits; unchanged when it is not four
+// parts of one to three digits (an unfinished address stays as typed).
+QString AlignedParts(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return text;
+    QStringList aligned;
+    for (const QString& part : parts) {
+        QString digits = part;
+        digits.remove(QLatin1Char(' '));
+        if (digits.isEmpty() || digits.size() > 3)
+            return text;
+        aligned << digits.rightJustified(3, QLatin1Char(' '));
+    }
+    return aligned.join(QLatin1Char('.'));
+}
+
+}  // namespace
+
+void SetIPv4InputMask(QLineEdit* edit)
+{
+    edit->setInputMask(QStringLiteral("000.000.000.000; "));
+    QObject::connect(edit, &QLineEdit::editingFinished, edit, [edit] {
+        const QString aligned = AlignedParts(edit->displayText());
+        if (aligned != edit->displayText())
+            edit->setText(aligned);
+    });
+}
+
+void SetIPv4Text(QLineEdit* edit, const QString& address) { edit->setText(AlignedParts(address)); }

@@ -110,8 +110,9 @@ QString ComboBoxStyle()
                           "QComboBox::drop-down:hover, QComboBox::drop-down:on{background-color: %3; "
                           "border-width: 1px;}"
                           "QComboBox::down-arrow{image: url(:/spinbox_down_arrow);}"
-                          "QComboBox:!enabled{color: %4;}")
-        .arg(kControlBackground, kHoveredBorder, kHoveredButton, kDisabledText);
+                          // Disabled: flat on the dialog, its frame dimmed, so it reads as not usable.
+                          "QComboBox:!enabled{color: %4; background-color: %5; border: 1px solid %3;}")
+        .arg(kControlBackground, kHoveredBorder, kHoveredButton, kDisabledText, kDialogBackground);
 }
 
 QString SpinBoxStyle()

@@ -55,9 +55,12 @@ TAG_INFO TagListModel::TagAt(const QModelIndex& index) const
 
 QVariant TagListModel::data(const QModelIndex& index, int role) const
 {
-    if (role != Qt::DisplayRole) return QVariant();
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return QVariant();
     const TAG_INFO tag = TagAt(index);
     if (!tag) return QVariant();
+    // The description may be elided in its column: its tool tip holds the whole text.
+    if (role == Qt::ToolTipRole)
+        return index.column() == 1 ? QVariant(QString::fromStdString(tag->GetDescription())) : QVariant();
     switch (index.column()) {
     case 0: return QVariant(qlonglong(tag->GetPingNumber()));
     case 1: return QString::fromStdString(tag->GetDescription());

@@ -28,6 +28,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QResizeEvent>
 #include <QMessageBox>
 #include <QScreen>
 #include <QScrollArea>
@@ -76,8 +77,9 @@ TimeTracePanel* MainWindow::GetTimeTracePanel() const { return m_timeTracePanel;
 void MainWindow::_SetupUi()
 {
     setObjectName(QStringLiteral("MainWindow"));
-    // The smallest window that still holds the settings dock, the time trace, the view with its
-    // overlay and notices, and the bottom bar side by side, every text whole.
+    // The smallest window that still holds the settings dock, the time trace (narrowed), the view
+    // with its overlay and notices, and the bottom bar side by side, every text whole; with a
+    // window manager's frame it fits a 1280 x 720 screen.
     setMinimumSize(kMinimumWidth, kMinimumHeight);
 }
 
@@ -124,6 +126,8 @@ void MainWindow::_CreateDocks()
     auto* panel = new TimeTracePanel(this);
     m_timeTracePanel = panel;
     panel->setContentsMargins(0, 0, 0, 0);
+    // Narrow enough beside the settings and the view on a 1280 x 720 screen.
+    panel->setMinimumWidth(kTimeTraceMinimumWidth);
     QDockWidget* dock = CreateDockWidget(QStringLiteral("Time Trace"), this, 4096);
     m_timeTraceDock = dock;
     dock->setWidget(panel);
@@ -131,6 +135,7 @@ void MainWindow::_CreateDocks()
     dock->hide();
     dock->setObjectName(QStringLiteral("TimeTraceDock"));
     connect(dock, &QDockWidget::visibilityChanged, panel, &TimeTracePanel::SetTimeTraceEnabled);
+    connect(dock, &QDockWidget::visibilityChanged, this, [this] { _FitTimeTraceDock(); });
     addDockWidget(Qt::LeftDockWidgetArea, dock, Qt::Horizontal);
 }
 
@@ -255,6 +260,8 @@ void MainWindow::_RestoreGeometry()
     if (screen) {
         const QRect available = screen->availableGeometry();
         QRect fitted = this->geometry();
+        // Stored on a larger screen: shrunk to this one (not below the window's minimum).
+        fitted.setSize(fitted.size().boundedTo(available.size()).expandedTo(minimumSize()));
         fitted.moveLeft(std::max(available.left(), std::min(fitted.left(), available.right() + 1 - fitted.width())));
         fitted.moveTop(std::max(available.top(), std::min(fitted.top(), available.bottom() + 1 - fitted.height())));
         if (fitted != this->geometry())
@@ -299,6 +306,27 @@ void MainWindow::_FitSettingsDock()
     const int width = m_sidePanel->width() + bar;
     m_settingsDock->setMinimumWidth(width);
     m_settingsDock->setMaximumWidth(width);
+    _FitTimeTraceDock();
+}
+
+void MainWindow::_FitTimeTraceDock()
+{
+    // On a small screen the time trace takes what the settings and the view with its bars leave;
+    // the docks are resized once the current layout pass is done.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_timeTraceDock || !m_timeTraceDock->isVisible())
+            return;
+        const int settings = m_settingsDock && m_settingsDock->isVisible() ? m_settingsDock->width() : 0;
+        const int room = std::max(kTimeTraceMinimumWidth, width() - settings - kCentralMinimumWidth);
+        if (m_timeTraceDock->width() > room)
+            resizeDocks({m_timeTraceDock}, {room}, Qt::Horizontal);
+    });
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    _FitTimeTraceDock();
 }
 
 void MainWindow::_UpdateWindowTitle()

@@ -35,8 +35,13 @@ public:
     // on (the reason went to stderr).
     int StartupExitCode() const { return m_startupExitCode; }
     static constexpr int kOpenRecordingFailedExitCode = 255;
-    static constexpr int kMinimumWidth = 1366;
-    static constexpr int kMinimumHeight = 768;
+    // With a window manager's frame the smallest window fits a 1280 x 720 screen.
+    static constexpr int kMinimumWidth = 1264;
+    static constexpr int kMinimumHeight = 672;
+    // The view with its bars keeps this width beside the docks; the time trace narrows for it,
+    // down to its own smallest width.
+    static constexpr int kCentralMinimumWidth = 760;
+    static constexpr int kTimeTraceMinimumWidth = 220;
 
     // The settings group of the geometry and state.
     static constexpr const char* kSettingsGroup = "N7";
@@ -63,6 +68,7 @@ private slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void _SetupUi();
@@ -79,6 +85,7 @@ private:
     void _UpdateWindowTitle();
     // Fixes the settings dock's width to the side panel's.
     void _FitSettingsDock();
+    void _FitTimeTraceDock();
     // Asks whether to stop the running recording; true when the user agrees.
     bool _ConfirmStopRecording();
     // Asked while the connection dialog uploads firmware or waits for the head's reboot.

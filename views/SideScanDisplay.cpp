@@ -5,6 +5,7 @@
 #include "views/DeviceFill.h"
 
 #include <QGraphicsPixmapItem>
+#include <QFontMetrics>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QGridLayout>
@@ -15,6 +16,7 @@
 #include <qwt_scale_widget.h>
 #include <qwt_text.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zelk_gui_facade {
@@ -129,10 +131,15 @@ void SideScanDisplay::_SetupUi()
     m_distanceScale->setScaleDraw(m_distanceScaleDraw);
     m_distanceScale->setMargin(0);
 
+    // The time scale's end labels ("0 s", "-30 s") stand half above and below its first and last
+    // tick: the scale keeps that room at both ends, and the picture keeps the same margins so
+    // that its rows stay beside their times.
+    const int labelHalf = std::max(7, QFontMetrics(m_timeScale->font()).height() / 2 + 1);
+    m_timeScale->setBorderDist(labelHalf, labelHalf);
     auto* imageFrame = new QWidget;
     imageFrame->setStyleSheet(QStringLiteral("background-color:black;"));
     auto* frameLayout = new QVBoxLayout(imageFrame);
-    frameLayout->setContentsMargins(2, 7, 10, 2);
+    frameLayout->setContentsMargins(2, labelHalf, 10, labelHalf);
     frameLayout->addWidget(m_baseView);
 
     auto* container = new QWidget;

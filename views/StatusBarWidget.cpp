@@ -7,7 +7,9 @@
 
 #include "ui_StatusBarWidget.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
+#include <QTimer>
 #include <QPalette>
 
 #include <map>
@@ -67,9 +69,24 @@ StatusBarWidget::StatusBarWidget(QWidget* parent) : QWidget(parent), m_ui(new Ui
     m_ui->bathyPointQuality->hide();
     SetVersion(QStringLiteral("Unknown"));
     m_ui->applanixStatusBar->hide();
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    m_now = [clock] { return int64_t(clock->elapsed()); };
+    m_s7kTimer = new QTimer(this);
+    m_s7kTimer->setObjectName(QStringLiteral("s7kHoldTimer"));
+    m_s7kTimer->setSingleShot(true);
+    connect(m_s7kTimer, &QTimer::timeout, this, [this] {
+        const int64_t now = m_now();
+        for (int i = 0; i < 4; ++i)
+            if (m_s7kSquares[i].TakeDue(now))
+                _ShowS7kSquare(i);
+        _ScheduleS7kSquares();
+    });
 }
 
 StatusBarWidget::~StatusBarWidget() = default;
+
+void StatusBarWidget::SetClock(std::function<int64_t()> now) { m_now = std::move(now); }
 
 ApplanixStatusBar* StatusBarWidget::GetInsStatusBar() const { return m_ui->applanixStatusBar; }
 
@@ -118,11 +135,34 @@ void StatusBarWidget::_OnDisplayChanged(DisplayHint flags)
 
 void StatusBarWidget::_UpdateS7kIndicators(const StatusBarInfo& status)
 {
+    const int64_t now = m_now();
+    for (int i = 0; i < 4; ++i)
+        if (m_s7kSquares[i].Offer({status.s7kInfo.streams[i].colour, status.s7kInfo.streams[i].text}, now))
+            _ShowS7kSquare(i);
+    _ScheduleS7kSquares();
+}
+
+void StatusBarWidget::_ShowS7kSquare(int i)
+{
     QWidget* squares[4] = {m_ui->s7kBathyFrame, m_ui->s7kSSFrame, m_ui->s7kWCFrame, m_ui->s7kSNFrame};
-    for (int i = 0; i < 4; ++i) {
-        SetStyleIfChanged(squares[i], FrameColourStyle(status.s7kInfo.streams[i].colour));
-        SetToolTipIfChanged(squares[i], status.s7kInfo.streams[i].text);
+    const S7kSquare& shown = m_s7kSquares[i].Shown();
+    SetStyleIfChanged(squares[i], FrameColourStyle(shown.colour));
+    SetToolTipIfChanged(squares[i], shown.text);
+}
+
+void StatusBarWidget::_ScheduleS7kSquares()
+{
+    const int64_t now = m_now();
+    int64_t due = -1;
+    for (const auto& square : m_s7kSquares) {
+        const int64_t in = square.DueIn(now);
+        if (in >= 0 && (due < 0 || in < due))
+            due = in;
     }
+    if (due < 0)
+        m_s7kTimer->stop();
+    else
+        m_s7kTimer->start(int(due));
 }
 
 void StatusBarWidget::_UpdateInsBarVisibility(const StatusBarInfo& status)

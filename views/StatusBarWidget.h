@@ -5,12 +5,17 @@
 // panel again. GUI thread only.
 
 #include "facade/api/VeduruHints.h"
+#include "views/HeldState.h"
 
 #include <QSize>
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+
+class QTimer;
 
 namespace Ui {
 class StatusBarWidget;
@@ -39,6 +44,12 @@ public:
     void SetVeduru(const std::shared_ptr<DisplayVeduru>& veduru);
 
     ApplanixStatusBar* GetInsStatusBar() const;
+    // The clock (milliseconds) the 7k squares hold their states by; a steady clock by default.
+    void SetClock(std::function<int64_t()> now);
+
+    // The shortest time a 7k stream square keeps a colour: a state that flips with every ping
+    // stays readable.
+    static constexpr int64_t kS7kHoldMs = 1000;
 
 protected:
     bool event(QEvent* e) override;
@@ -51,7 +62,19 @@ protected:
     void _UpdateStreamIndicators(const StatusBarInfo& status);
 
 private:
+    struct S7kSquare {
+        uint16_t colour = 0;
+        QString text;
+        bool operator==(const S7kSquare& o) const { return colour == o.colour && text == o.text; }
+    };
+    void _ShowS7kSquare(int i);
+    void _ScheduleS7kSquares();
+
     std::unique_ptr<Ui::StatusBarWidget> m_ui;
+    HeldState<S7kSquare> m_s7kSquares[4] = {HeldState<S7kSquare>(kS7kHoldMs), HeldState<S7kSquare>(kS7kHoldMs),
+                                            HeldState<S7kSquare>(kS7kHoldMs), HeldState<S7kSquare>(kS7kHoldMs)};
+    std::function<int64_t()> m_now;
+    QTimer* m_s7kTimer = nullptr;
     std::weak_ptr<DisplayVeduru> m_veduru;
 };
 

@@ -1,5 +1,7 @@
 #include "Dialogs/ConnectionDialog/ConnectManuallyDialog.h"
 
+#include "CustomControls/Ipv4Address.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,7 +19,7 @@ ConnectManuallyDialog::ConnectManuallyDialog(QWidget* parent)
     auto* label = new QLabel(QStringLiteral("IP address:"), this);  // the dialog's light text on its dark base
     m_field = new QLineEdit(this);
     m_field->setObjectName(QStringLiteral("ipAddressEdit"));
-    m_field->setInputMask(QStringLiteral("000.000.000.000; "));
+    SetIPv4InputMask(m_field);
     // The whole address stays in view at the dialog's smallest (frame and margins besides).
     m_field->setMinimumWidth(m_field->fontMetrics().horizontalAdvance(QStringLiteral("000.000.000.000")) + 12);
     fieldRow->addWidget(label);
@@ -39,7 +41,7 @@ ConnectManuallyDialog::ConnectManuallyDialog(QWidget* parent)
     connect(m_field, &QLineEdit::returnPressed, this, &ConnectManuallyDialog::accept);
 }
 
-void ConnectManuallyDialog::SetIpAddress(const QString& text) { m_field->setText(text); }
+void ConnectManuallyDialog::SetIpAddress(const QString& text) { SetIPv4Text(m_field, text); }
 
 int ConnectManuallyDialog::exec() { return QDialog::exec(); }
 

@@ -17,6 +17,7 @@
 #include "services/SettingsStore.h"
 #include "services/static/Branding.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -30,10 +31,12 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QSpacerItem>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include <log4cpp/Category.hh>
@@ -76,6 +79,30 @@ QVBoxLayout* MakeBox(const char* name)
     auto* box = new QVBoxLayout;
     box->setObjectName(QString::fromLatin1(name));
     return box;
+}
+
+// A box of per-head widgets inside a scroll area of the tab: however many heads, the tab keeps
+// its height and every line stays reachable.
+// top: the widgets keep their heights at the top of the area; else they share its height.
+void AddScrolled(QVBoxLayout* tabLayout, QVBoxLayout* box, const char* name, bool top)
+{
+    auto* area = new QScrollArea;
+    area->setObjectName(QString::fromLatin1(name));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // On the dialog's dark pane, not the platform's light base.
+    area->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget#%1Contents{background-color: #333333;}")
+                            .arg(QString::fromLatin1(name)));
+    auto* contents = new QWidget;
+    contents->setObjectName(QString::fromLatin1(name) + QStringLiteral("Contents"));
+    auto* inner = new QVBoxLayout(contents);
+    inner->setContentsMargins(0, 0, 0, 0);
+    inner->addLayout(box, 1);
+    if (top) inner->addStretch(1);
+    area->setWidget(contents);
+    tabLayout->addWidget(area, 1);
 }
 
 QWidget* MakeTab(const char* name)
@@ -167,6 +194,7 @@ ConnectionDialog::ConnectionDialog(QWidget* parent) : QDialog(parent, Qt::Window
     connect(m_systemLogButton, &QPushButton::clicked, this, [this] { _OnSystemLog(); });
     m_managementViewLayout->addWidget(m_managementView);
     _SetUpPlaybackBrowser();
+    _WatchUserChanges();
 }
 
 ConnectionDialog::~ConnectionDialog()
@@ -187,7 +215,8 @@ void ConnectionDialog::_BuildForm()
     setWindowIcon(QIcon(Branding::GetWindowIcon()));
     setWindowModality(Qt::ApplicationModal);
     setModal(true);
-    resize(500, 800);
+    // Within a 1280 x 720 screen with a window manager's frame: the per-head pages scroll.
+    resize(600, 620);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFont(QFont(QStringLiteral("Segoe UI"), 11));
 
@@ -215,8 +244,7 @@ void ConnectionDialog::_BuildForm()
     const QMargins margins = verticalLayout3->contentsMargins();
     verticalLayout3->setContentsMargins(margins.left(), margins.top(), 11, margins.bottom());
     m_stateLinesLayout = MakeBox("stateLinesLayout");
-    verticalLayout3->addLayout(m_stateLinesLayout);
-    verticalLayout3->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    AddScrolled(verticalLayout3, m_stateLinesLayout, "stateLinesArea", true);
     m_incompatibleFWLayout = new QHBoxLayout;
     m_incompatibleFWLayout->setObjectName(QStringLiteral("incompatibleFWLayout"));
     m_incompatibleFWLayout->addItem(HorizontalSpacer());
@@ -234,7 +262,7 @@ void ConnectionDialog::_BuildForm()
     auto* verticalLayout4 = new QVBoxLayout(m_tabKestroLog);
     verticalLayout4->setObjectName(QStringLiteral("verticalLayout_4"));
     m_logLayout = MakeBox("logLayout");
-    verticalLayout4->addLayout(m_logLayout);
+    AddScrolled(verticalLayout4, m_logLayout, "logArea", false);
     auto* systemLogLayout = new QHBoxLayout;
     systemLogLayout->setObjectName(QStringLiteral("systemLogLayout"));
     m_retrieveLogsButton1 = MakeButton(m_tabKestroLog, "retrieveLogsButton_1", "Retrieve Logs");
@@ -252,7 +280,7 @@ void ConnectionDialog::_BuildForm()
     auto* verticalLayout6 = new QVBoxLayout(m_tabInfoLog);
     verticalLayout6->setObjectName(QStringLiteral("verticalLayout_6"));
     m_infoLayout = MakeBox("infoLayout");
-    verticalLayout6->addLayout(m_infoLayout);
+    AddScrolled(verticalLayout6, m_infoLayout, "infoArea", false);
     auto* horizontalLayout = new QHBoxLayout;
     horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
     m_retrieveLogsButton2 = MakeButton(m_tabInfoLog, "retrieveLogsButton_2", "Retrieve Logs");
@@ -266,7 +294,7 @@ void ConnectionDialog::_BuildForm()
     auto* verticalLayout8 = new QVBoxLayout(m_tabVersion);
     verticalLayout8->setObjectName(QStringLiteral("verticalLayout_8"));
     m_versionLayout = MakeBox("versionLayout");
-    verticalLayout8->addLayout(m_versionLayout);
+    AddScrolled(verticalLayout8, m_versionLayout, "versionArea", true);
     m_label = new QLabel(m_tabVersion);
     m_label->setObjectName(QStringLiteral("label"));
     m_label->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
@@ -525,9 +553,38 @@ void ConnectionDialog::_OnDisconnectSonars()
 
 void ConnectionDialog::_OnEscape()
 {
-    // Escape disconnects as the Disconnect button does: after the same confirmation, which
-    // warns about running recordings; Abort keeps everything.
+    // Only looked: Escape closes as Close does, the heads stay connected.
+    if (!m_changedSinceShown) {
+        _OnClose();
+        return;
+    }
+    // After a change Escape disconnects as the Disconnect button does: after the same
+    // confirmation, which warns about running recordings; Abort keeps everything.
     m_managementView->ConfirmDisconnect();
+}
+
+void ConnectionDialog::_WatchUserChanges()
+{
+    const auto changed = [this] { m_changedSinceShown = true; };
+    connect(m_tabWidget->tabBar(), &QTabBar::tabBarClicked, this, [this, changed](int index) {
+        if (index != m_tabWidget->currentIndex()) changed();
+    });
+    // Rows: a click in a list, or the keys moving its selection while it has the focus.
+    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(m_managementView->findChild<QTableView*>(QStringLiteral("pSonarListView"))),
+                                    static_cast<QAbstractItemView*>(m_sessionsView)}) {
+        if (!view) continue;
+        connect(view, &QAbstractItemView::pressed, this, changed);
+        if (QItemSelectionModel* selection = view->selectionModel())
+            connect(selection, &QItemSelectionModel::currentChanged, this, [view, changed] {
+                if (view->hasFocus()) changed();
+            });
+    }
+}
+
+void ConnectionDialog::showEvent(QShowEvent* event)
+{
+    m_changedSinceShown = false;
+    QDialog::showEvent(event);
 }
 
 // ---- firmware

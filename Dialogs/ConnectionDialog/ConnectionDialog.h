@@ -92,6 +92,7 @@ public slots:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
@@ -105,6 +106,7 @@ private:
     void _OnRequestConnection(std::shared_ptr<ConnectionRequest> request);
     void _OnDisconnectSonars();
     void _OnEscape();
+    void _WatchUserChanges();
     void _ConnectAnyway(const std::shared_ptr<Widgets>& row);
     void _OnConnectAnyway();
     void _OnPerformUpdate();
@@ -133,6 +135,9 @@ private:
     std::weak_ptr<Veduru> m_veduru;
     AutoConnector* m_autoConnector = nullptr;
     QShortcut* m_escape = nullptr;
+    // A row, tab or field changed by the user since the dialog was last shown: Escape then asks
+    // before disconnecting; after only looking it closes as Close does.
+    bool m_changedSinceShown = false;
     std::vector<std::shared_ptr<Widgets>> m_rows;
     std::deque<std::shared_ptr<Widgets>> m_updateQueue;
     QPointer<FirmwareUpdater> m_firmwareUpdater;

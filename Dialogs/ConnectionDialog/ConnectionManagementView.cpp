@@ -114,7 +114,13 @@ ConnectionManagementView::ConnectionManagementView(QWidget* parent) : QWidget(pa
     m_sonarListView->horizontalHeader()->setStretchLastSection(true);
     m_sonarListView->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_sonarListView->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_sonarListView->setStyleSheet(QStringLiteral("\n\nQTableView {\n\tselection-background-color: rgb(85, 170, 255);\n}"));
+    // The program's dark table, its header and selection dark as well: white text throughout.
+    m_sonarListView->setStyleSheet(
+        StyleSheets::TableViewStyle() +
+        QStringLiteral("QTableView{selection-background-color: #2A6FB0; selection-color: white; gridline-color: #545454;}"
+                       "QHeaderView::section{background-color: #262626; color: white; border: 0px; "
+                       "border-right: 1px solid #404040; border-bottom: 1px solid #404040; padding: 2px 4px;}"
+                       "QTableCornerButton::section{background-color: #262626; border: 0px;}"));
     layout->addWidget(m_sonarListView);
 
     auto* grid = new QGridLayout;
@@ -138,7 +144,6 @@ ConnectionManagementView::ConnectionManagementView(QWidget* parent) : QWidget(pa
     layout->addLayout(grid);
 
     setWindowIcon(QIcon(Branding::GetWindowIcon()));
-    setStyleSheet(QStringLiteral("QTableView { background-color : white; color: black}"));
 
     m_model = new AvailableSonarsModel;
     m_connectButton->setEnabled(false);

@@ -263,7 +263,8 @@ LogWidget::LogWidget(QWidget* parent) : QWidget(parent)
     m_log->setFont(font);
     m_log->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_log->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_log->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Long lines wrap at the view's width: every line reads whole without a sideways scroll.
+    m_log->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_log->setReadOnly(true);
     m_log->setBackgroundVisible(true);
     m_log->setTextInteractionFlags(Qt::TextSelectableByMouse);

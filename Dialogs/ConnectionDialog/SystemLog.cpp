@@ -24,7 +24,8 @@ QString Tr(const char* text) { return QApplication::translate("SystemLog", text)
 SystemLog::SystemLog(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags)
 {
     if (objectName().isEmpty()) setObjectName(QStringLiteral("SystemLog"));
-    resize(875, 830);
+    // Within a 1280 x 720 screen with a window manager's frame; the log scrolls.
+    resize(800, 600);
     setWindowTitle(Tr("System Log"));
     m_verticalLayout = new QVBoxLayout(this);
     m_verticalLayout->setObjectName(QStringLiteral("verticalLayout"));

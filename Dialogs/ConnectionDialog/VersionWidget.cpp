@@ -33,7 +33,8 @@ VersionWidget::VersionWidget(QWidget* parent, std::shared_ptr<const CD::Id> id) 
     m_versionText->setFont(font);
     m_versionText->setMinimumSize(393, 140);
     m_versionText->setReadOnly(true);
-    m_versionText->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Long lines wrap at the view's width: every line reads whole without a sideways scroll.
+    m_versionText->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_versionText->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_versionText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_versionText->setBackgroundVisible(true);

@@ -38,9 +38,12 @@ GridDbExportDialog::GridDbExportDialog(QWidget* parent) : QDialog(parent)
     toLabel->setObjectName("label_3");
     m_to = new EditableDoubleSlider(this);
     m_to->setObjectName("spinTo");
-    // A typed value may carry a fraction; the export cuts it off.
-    m_from->SetDecimals(1);
-    m_to->SetDecimals(1);
+    // Ping numbers are whole; the row keeps the fields at their own height, so the focus frame
+    // wraps the field and not the space the row gives it.
+    for (EditableDoubleSlider* field : {m_from, m_to}) {
+        field->SetDecimals(0);
+        field->setSizePolicy(field->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+    }
     auto* sizeLabel = new QLabel(Tr("Grid size:"), this);
     sizeLabel->setObjectName("label_5");
     m_gridSize = new QComboBox(this);

@@ -17,7 +17,8 @@ using namespace zelk_gui_facade;
 HeatMapViewer::HeatMapViewer(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     m_scene = new QGraphicsScene(this);
-    m_scene->setBackgroundBrush(QBrush(Qt::darkGray, Qt::SolidPattern));
+    // Dark as the rest of the program until the first heat map covers it.
+    m_scene->setBackgroundBrush(QBrush(Qt::black, Qt::SolidPattern));
     m_picture = m_scene->addPixmap(QPixmap());
     m_view = new ScalingGraphicsView(m_scene, this);
     m_view->setObjectName(QStringLiteral("Heat Maps Scaling Graphics View"));
@@ -25,7 +26,8 @@ HeatMapViewer::HeatMapViewer(QWidget* parent) : QWidget(parent, Qt::Window)
     m_view->setMinimumSize(320, 240);
     m_controls = new LeakageDetectionControl(this);
 
-    m_caption = new QLabel(QStringLiteral("<output>"), m_view);
+    m_caption = new QLabel(m_view);
+    m_caption->hide();  // shown with the first heat map's text
     m_caption->setTextFormat(Qt::PlainText);
     QFont font = m_caption->font();
     font.setPointSize(9);
@@ -88,6 +90,7 @@ void HeatMapViewer::_Refresh()
     if (d.image.isNull())
         return;
     m_caption->setText(d.text);
+    m_caption->setVisible(!d.text.isEmpty());
     const QPixmap pixmap = QPixmap::fromImage(d.image);
     m_picture->setPixmap(pixmap);
     m_view->setPreTransformRect(QRectF(0, 0, pixmap.width(), pixmap.height()));

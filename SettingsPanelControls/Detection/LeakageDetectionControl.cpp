@@ -121,7 +121,7 @@ void LeakageDetectionControl::_Initialize()
             &LeakageDetectionControl::_OnEthernetConnectClicked);
     connect(m_ui->commandServiceStartPushButton, &QPushButton::clicked, this,
             &LeakageDetectionControl::_OnCommandServiceClicked);
-    m_ui->ipAddressLineEdit->setInputMask(QStringLiteral("000.000.000.000; "));
+    SetIPv4InputMask(m_ui->ipAddressLineEdit);
     m_ui->portNumberLineEdit->setInputMask(QStringLiteral("00000"));
 }
 
@@ -210,7 +210,7 @@ void LeakageDetectionControl::_Refresh()
     SelectText(m_ui->choosePortComboBox, QString::fromStdString(d.serialPort));
     SelectText(m_ui->chooseBaudRateComboBox, QString::number(d.serialBaud));
     m_ui->serialConnectPushButton->setText(d.serialMessenger != 0 ? kDisconnect : kConnect);
-    m_ui->ipAddressLineEdit->setText(QHostAddress(quint32(d.ethernetAddress)).toString());
+    SetIPv4Text(m_ui->ipAddressLineEdit, QHostAddress(quint32(d.ethernetAddress)).toString());
     m_ui->portNumberLineEdit->setText(QString::number(d.ethernetPort));
     m_ui->ethernetConnectPushButton->setText(d.ethernetMessenger != 0 ? kDisconnect : kConnect);
     m_ui->commandPortLineEdit->setText(QString::number(d.commandPort));

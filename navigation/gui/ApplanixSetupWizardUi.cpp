@@ -106,8 +106,9 @@ void ApplanixSetupWizardUi::setupUi(QWizard* wizard)
     wizard->setWindowTitle(QWizard::tr("INS Setup Wizard"));
     wizard->setWindowModality(Qt::ApplicationModal);
     wizard->setModal(true);
-    wizard->resize(500, 850);
-    wizard->setMinimumSize(450, 650);
+    // Within a 1280 x 720 screen with a window manager's frame.
+    wizard->resize(520, 640);
+    wizard->setMinimumSize(450, 600);
     wizard->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     wizard->setWizardStyle(QWizard::ModernStyle);
     wizard->setOptions(QWizard::IndependentPages | QWizard::HaveHelpButton | QWizard::HaveCustomButton1 |

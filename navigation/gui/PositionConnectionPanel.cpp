@@ -45,7 +45,7 @@ PositionConnectionPanel::PositionConnectionPanel(QWidget* parent)
 {
     setObjectName(QStringLiteral("PositionConnectionPanel"));
     ui->setupUi(this);
-    ui->ipAddressLineEdit->setInputMask(QStringLiteral("000.000.000.000; "));
+    SetIPv4InputMask(ui->ipAddressLineEdit);
     ui->statusLabel->setText(QStringLiteral("Not Connected"));
     ui->providerComboBox->addItem(QStringLiteral("Applanix"), QStringLiteral("applanix_provider"));
     ui->providerComboBox->addItem(QStringLiteral("Novatel"), QStringLiteral("novatel_provider"));
@@ -113,7 +113,7 @@ void PositionConnectionPanel::_Refresh()
     ui->connectButton->setVisible(!connected);
     ui->disconnectButton->setVisible(connected);
     ui->ipAddressLineEdit->setEnabled(!connected);
-    ui->ipAddressLineEdit->setText(QHostAddress(state.positionProvider.providerAddress).toString());
+    SetIPv4Text(ui->ipAddressLineEdit, QHostAddress(state.positionProvider.providerAddress).toString());
     const QString provider = state.positionProvider.providerName;
     if (!provider.isEmpty()) {
         int i = ui->providerComboBox->findText(provider, Qt::MatchExactly | Qt::MatchCaseSensitive);

@@ -57,7 +57,7 @@ int Tss1SetupDialog::PortNumber(const QString& name)
 Tss1SetupDialog::Tss1SetupDialog(std::shared_ptr<IINSVeduru> i, QWidget* parent) : QDialog(parent), ins(std::move(i))
 {
     setObjectName(QStringLiteral("Tss1SetupDialog"));
-    setWindowTitle(QStringLiteral("Dialog"));
+    setWindowTitle(QStringLiteral("TSS1 Set-up"));
     resize(297, 161);
     auto* grid = new QGridLayout(this);
     auto* form = new QFormLayout;
@@ -100,7 +100,6 @@ Tss1SetupDialog::Tss1SetupDialog(std::shared_ptr<IINSVeduru> i, QWidget* parent)
         _UpdateOkButton();
     });
     connect(portComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this](int) {
-        setWindowTitle(portComboBox->currentData(Qt::UserRole).toString());
         _UpdateOkButton();
     });
     connect(baudRateComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,

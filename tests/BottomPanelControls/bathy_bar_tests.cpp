@@ -7,6 +7,10 @@
 #include "facade/api/DisplaySettings.h"
 
 #include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <cmath>
@@ -127,6 +131,51 @@ TEST(BathyBarManual, HelpOpensTheUserManual)
     ASSERT_EQ(catcher.urls.size(), 1);
     EXPECT_EQ(catcher.urls.front(), QUrl::fromLocalFile(GetUserManualPath()));
     EXPECT_TRUE(catcher.urls.front().toLocalFile().endsWith("/Documentation/ZELK_User_Manual.pdf"));
+}
+
+// "?" names the manual's path in the window: opened by the desktop's handler when the file is
+// there, said to be missing (and not handed to the desktop) when it is not. The manual the build
+// renders is a PDF.
+TEST(BathyBarManual, HelpNamesTheManualsPathAndSaysWhenItIsMissing)
+{
+    const QString built = GetUserManualPath();
+    ASSERT_TRUE(QFileInfo(built).isFile()) << built.toStdString() << ": the build renders the manual";
+    QFile pdf(built);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5) == "%PDF-") << "a PDF";
+    EXPECT_GT(pdf.size(), 10000) << "the manual's pages";
+
+    QTemporaryDir without;
+    ASSERT_TRUE(without.isValid());
+    struct Case {
+        const char* name;
+        QString folder;  // the application folder; empty: the program's own
+        bool opened;
+        QString says;
+    } cases[] = {{"built", QString(), true, QStringLiteral("opens in the PDF viewer")},
+                 {"missing", without.path(), false, QStringLiteral("missing")}};
+    QWidget window;
+    auto* bar = new BathySonarControlsView(&window);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString was = GetApplicationFolder();
+        if (!c.folder.isEmpty())
+            OverrideApplicationFolder(c.folder);
+        const QString path = QFileInfo(GetUserManualPath()).absoluteFilePath();
+        ManualCatcher catcher;
+        QDesktopServices::setUrlHandler("file", &catcher, "Open");
+        QTest::mouseClick(bartest::Child<QPushButton>(bar, "pHelpButton"), Qt::LeftButton);
+        QDesktopServices::unsetUrlHandler("file");
+        if (!c.folder.isEmpty())
+            OverrideApplicationFolder(was);
+        EXPECT_EQ(catcher.urls.size(), c.opened ? 1 : 0);
+        auto* box = window.findChild<QMessageBox*>("UserManualMessage");
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_TRUE(box->text().contains(path)) << box->text().toStdString();
+        EXPECT_TRUE(box->text().contains(c.says)) << box->text().toStdString();
+        EXPECT_EQ(window.findChildren<QMessageBox*>().size(), 1) << "one message, reused";
+    }
 }
 
 TEST_F(BathyBarOnKestro, RedrawsSendNothingAndFollowTheState)

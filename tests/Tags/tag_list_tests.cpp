@@ -110,6 +110,9 @@ TEST(TagListModel, ShowsTheTagsAndSeeksToAClickedOne)
     EXPECT_EQ(model.data(model.index(1, 0)).toLongLong(), 8);
     EXPECT_EQ(model.data(model.index(1, 1)).toString(), QString::fromUtf8(u8"gr\u00fcn"));
     EXPECT_EQ(model.data(model.index(1, 2)).toString(), LocalClock(108.0));
+    // An elided description reads whole in its tool tip; the other columns have none.
+    EXPECT_EQ(model.data(model.index(1, 1), Qt::ToolTipRole).toString(), QString::fromUtf8(u8"gr\u00fcn"));
+    EXPECT_FALSE(model.data(model.index(1, 0), Qt::ToolTipRole).isValid());
     EXPECT_FALSE(model.data(model.index(0, 0), Qt::EditRole).isValid());
     EXPECT_FALSE(model.data(model.index(5, 0)).isValid());
 

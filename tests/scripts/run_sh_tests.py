@@ -237,6 +237,11 @@ def window_start(build, work, png_variable):
     geometry = xdotool("getwindowgeometry", "--shell", wid).stdout
     g = dict(line.split("=", 1) for line in geometry.split())
     x, y, w, h = int(g["X"]), int(g["Y"]), int(g["WIDTH"]), int(g["HEIGHT"])
+    screen = xdotool("getdisplaygeometry").stdout.split()
+    if len(screen) == 2:
+        sw, sh = int(screen[0]), int(screen[1])
+        check(x >= 0 and y >= 0 and x + w <= sw and y + h <= sh,
+              f"the whole window {w}x{h}+{x}+{y} lies on the {sw}x{sh} screen")
     # The sonar area: the window above the bottom bar.
     box = (x + 2, y + 2, x + w - 2, y + int(h * 0.92))
     look = {}

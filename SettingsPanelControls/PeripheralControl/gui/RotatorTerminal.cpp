@@ -188,8 +188,8 @@ void RotatorTerminalForm::SetupUi(QWidget* w)
 {
     w->setObjectName(QStringLiteral("RotatorTerminal"));
     w->setWindowTitle(QStringLiteral("Rotator Terminal"));
-    w->resize(680, 720);
-    w->setMinimumSize(680, 720);
+    w->resize(680, 640);
+    w->setMinimumSize(680, 560);
     w->setStyleSheet(QStringLiteral("background-color: black;\ncolor: yellow;"));
     // Dark enough that the yellow text on the buttons and the port box reads (7.5:1).
     const QString grey = QStringLiteral("background-color: #505050;");
@@ -251,9 +251,9 @@ void RotatorTerminalForm::SetupUi(QWidget* w)
     right->addWidget(loadLabel);
     auto* angles = new QGridLayout();
     tiltAngleLabel = Named<QLabel>(w, "tiltAngleLabel");
-    tiltAngleLabel->setText(QStringLiteral("TextLabel"));
+    tiltAngleLabel->setText(QStringLiteral("\u2014"));  // no angle read yet
     panAngleLabel = Named<QLabel>(w, "panAngleLabel");
-    panAngleLabel->setText(QStringLiteral("TextLabel"));
+    panAngleLabel->setText(QStringLiteral("\u2014"));
     Row(angles, 0, Label(w, "Current Tilt Angle [°]"), tiltAngleLabel);
     Row(angles, 1, Label(w, "Current Pan Angle [°]"), panAngleLabel);
     right->addLayout(angles);
@@ -396,7 +396,7 @@ void RotatorTerminalForm::SetupUi(QWidget* w)
     top->addLayout(basic);
 
     auto* absolute = new QGridLayout();
-    absolute->addWidget(Label(w, "Absaloute Position Control:"), 0, 0, 1, 2);
+    absolute->addWidget(Label(w, "Absolute Position Control:"), 0, 0, 1, 2);
     panPositionDoubleSpinBox = DegreeSpin(w, "panPositionDoubleSpinBox");
     panPositionDoubleSpinBox->setKeyboardTracking(false);
     tiltPositionDoubleSpinBox = DegreeSpin(w, "tiltPositionDoubleSpinBox");
@@ -428,8 +428,9 @@ void RotatorTerminalForm::SetupUi(QWidget* w)
         list->setStyleSheet(QStringLiteral("QListView { border: 1px solid grey; }"));
     }
     const QSize least = top->totalMinimumSize();
-    w->setMinimumSize(std::max(680, least.width()), std::max(720, least.height()));
-    w->resize(w->minimumSize());
+    // Its lists take the height the window has: within a 1280 x 720 screen with a frame.
+    w->setMinimumSize(std::max(680, least.width()), std::max(560, least.height()));
+    w->resize(w->minimumWidth(), std::max(w->minimumHeight(), 640));
 }
 
 // ---------------------------------------------------------------- construction

@@ -588,6 +588,20 @@ TEST_F(DialogTest, EscapeAsksBeforeDisconnecting)
     ASSERT_NE(escape, nullptr);
     EXPECT_EQ(escape->key(), QKeySequence(Qt::Key_Escape));
     EXPECT_EQ(escape->context(), Qt::WindowShortcut);
+    // Only looked: Escape closes as Close does, without the question; the head stays.
+    emit escape->activated();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(boxes.seen.empty());
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(veduru->GetProteges().size(), 1u);
+    EXPECT_TRUE(RowConnected(0));
+
+    // A tab changed by the user since the dialog opened: Escape asks first.
+    veduru->ShowConnectionDialog();
+    ASSERT_TRUE(dialog->isVisible());
+    QTabBar* bar = Tabs()->tabBar();
+    const int other = Tabs()->currentIndex() == 0 ? 1 : 0;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(other).center());
     emit escape->activated();
     ASSERT_TRUE(WaitFor([&] { return boxes.seen.size() == 1; }));
     EXPECT_EQ(boxes.seen[0].title, QStringLiteral("Disconnect from sonar?"));
@@ -601,6 +615,31 @@ TEST_F(DialogTest, EscapeAsksBeforeDisconnecting)
     EXPECT_EQ(CurrentTab(), QStringLiteral("tabConnectionDialog"));
     EXPECT_TRUE(dialog->GetRows().empty());
     EXPECT_FALSE(Tabs()->isTabEnabled(1));
+}
+
+// The Disconnect button asks its question whatever the user did before: Abort keeps the head,
+// Ok disconnects it.
+TEST_F(DialogTest, DisconnectAsksFirst)
+{
+    Kestro kestro;
+    ASSERT_TRUE(kestro.Start(QStringLiteral("127.0.0.1"), QStringLiteral("1234")));
+    Make();
+    dialog->_ConnectSonars(Request());
+    ASSERT_TRUE(WaitFor([&] { return Hidden() && RowConnected(0); }, 30000));
+    veduru->ShowConnectionDialog();
+    ASSERT_TRUE(dialog->isVisible());
+    auto* disconnect = Child<QPushButton>("disconnectButton");
+    ASSERT_TRUE(disconnect->isEnabled());
+    BoxWatcher boxes(QMessageBox::Abort);
+    QTest::mouseClick(disconnect, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return boxes.seen.size() == 1; }));
+    EXPECT_EQ(boxes.seen[0].title, QStringLiteral("Disconnect from sonar?"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(veduru->GetProteges().size(), 1u);
+    boxes.Answer(QMessageBox::Ok);
+    QTest::mouseClick(disconnect, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return veduru->GetProteges().empty(); }));
+    EXPECT_EQ(boxes.seen.size(), 2u);
 }
 
 // Updating firmware closes every head: with a recording running, the update asks the Disconnect

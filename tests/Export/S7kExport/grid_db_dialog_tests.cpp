@@ -141,7 +141,7 @@ TEST_F(GridDbDialog, OpensAtTheRecordingsRangeWithTheControlsOfTheForm)
 TEST_F(GridDbDialog, ExportsTheWholePingsOfTheSlidersWithTheChosenGridSize)
 {
     Open();
-    c.from->SetValue(200.7);
+    c.from->SetValue(200.4);  // the fields hold whole pings
     c.to->SetValue(300.2);
     c.size->setCurrentIndex(1);  // "1 m"
     std::string during;

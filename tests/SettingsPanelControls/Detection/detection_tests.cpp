@@ -595,14 +595,16 @@ TEST(HeatMapViewerWindow, FollowsHeatMapUpdatesOnlyAndKeepsAValidViewSize)
     EXPECT_TRUE(viewer->testAttribute(Qt::WA_DeleteOnClose));
     auto* view = viewer->findChild<ScalingGraphicsView*>("Heat Maps Scaling Graphics View");
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->scene()->backgroundBrush(), QBrush(Qt::darkGray, Qt::SolidPattern));
+    EXPECT_EQ(view->scene()->backgroundBrush(), QBrush(Qt::black, Qt::SolidPattern));
     QGraphicsPixmapItem* picture = nullptr;
     for (QGraphicsItem* item : view->scene()->items())
         picture = picture ? picture : dynamic_cast<QGraphicsPixmapItem*>(item);
     ASSERT_NE(picture, nullptr);
     auto* caption = view->findChild<QLabel*>();
     ASSERT_NE(caption, nullptr);
-    EXPECT_EQ(caption->text(), "<output>");
+    // Before data: no placeholder text.
+    EXPECT_TRUE(caption->text().isEmpty());
+    EXPECT_TRUE(caption->isHidden());
     EXPECT_TRUE(picture->pixmap().isNull());
 
     QImage image(64, 32, QImage::Format_RGB32);
@@ -614,6 +616,7 @@ TEST(HeatMapViewerWindow, FollowsHeatMapUpdatesOnlyAndKeepsAValidViewSize)
     part->Report(2);
     EXPECT_EQ(picture->pixmap().size(), QSize(64, 32));
     EXPECT_EQ(caption->text(), "3 leaks");
+    EXPECT_FALSE(caption->isHidden());
     EXPECT_EQ(view->preTransformRect(), QRectF(0, 0, 64, 32));
 
     // An empty heat map changes nothing.

@@ -21,7 +21,9 @@ int main(int argc, char** argv)
 {
     EnterPrivateNetwork(argc, argv,
                         "ip link set lo up && ip route add broadcast 255.255.255.255 dev lo table local");
-    EnterVirtualDisplay(argc, argv, "1600x1000x24");
+    // ZELK_LOOK_SCREEN: another screen (app_look_fit_tests: the 1280 x 720 laptop).
+    const char* screen = std::getenv("ZELK_LOOK_SCREEN");
+    EnterVirtualDisplay(argc, argv, screen && *screen ? screen : "1600x1000x24");
     qputenv("QT_QPA_PLATFORM", std::getenv("DISPLAY") ? "xcb" : "offscreen");
     QApplication app(argc, argv);
     InitCustomControls();

@@ -61,7 +61,7 @@ TEST_F(Tss1DialogTest, FirstUseShowsNothingChosenAndListsOpenablePortsInTextOrde
     EXPECT_FALSE(f.baud->isEnabled());
     EXPECT_EQ(f.port->currentIndex(), -1);
     EXPECT_EQ(f.baud->currentIndex(), -1);
-    EXPECT_EQ(dialog.windowTitle(), "Dialog");
+    EXPECT_EQ(dialog.windowTitle(), "TSS1 Set-up");
     QStringList ports;
     for (int i = 0; i < f.port->count(); ++i)
         ports << f.port->itemText(i);
@@ -77,7 +77,7 @@ TEST_F(Tss1DialogTest, FirstUseShowsNothingChosenAndListsOpenablePortsInTextOrde
     EXPECT_TRUE(f.baud->isEnabled());
     EXPECT_FALSE(f.ok->isEnabled());
     f.port->setCurrentIndex(f.port->findText("COM2"));
-    EXPECT_EQ(dialog.windowTitle(), "Second port");
+    EXPECT_EQ(dialog.windowTitle(), "TSS1 Set-up");
     EXPECT_FALSE(f.ok->isEnabled());
     f.baud->setCurrentIndex(f.baud->findText("38400"));
     EXPECT_TRUE(f.ok->isEnabled());
@@ -107,7 +107,7 @@ TEST_F(Tss1DialogTest, OpeningShowsTheRunningInputAndOkWithoutChangesDoesNothing
     Tss1SetupDialog::SetPortLister([] { return Tss1SetupDialog::PortList{{"ttyS4", "Motherboard port"}}; });
     Tss1SetupDialog dialog(ins);
     EXPECT_EQ(FormOf(dialog).port->currentText(), "ttyS4");
-    EXPECT_EQ(dialog.windowTitle(), "Motherboard port");
+    EXPECT_EQ(dialog.windowTitle(), "TSS1 Set-up");
 }
 
 TEST_F(Tss1DialogTest, OkStartsStopsOrLeavesTheInput)

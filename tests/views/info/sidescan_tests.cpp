@@ -9,7 +9,10 @@
 #include <QGraphicsView>
 #include <QImage>
 
+#include <QApplication>
+
 #include <qwt_scale_div.h>
+#include <qwt_scale_draw.h>
 #include <qwt_scale_widget.h>
 
 using namespace zelk_gui_facade;
@@ -134,5 +137,28 @@ TEST(SideScanDisplay, PictureLooksAsOverACachedBackground)
         const QImage shown = ss.GetBaseView()->viewport()->grab().toImage();
         EXPECT_EQ(shown.pixel(0, 0), qRgb(0, 0, 0)) << c.view.width();
         EXPECT_TRUE(shown == reference.viewport()->grab().toImage()) << c.view.width();
+    }
+}
+
+// The time scale's end labels ("0 s", "-30 s") are drawn whole: no glyph pixel on the scale's
+// first or last row, where the widget cuts it, at the display's smallest and at a large size.
+TEST(SideScanDisplay, EndLabelsOfTheTimeScaleAreWhole)
+{
+    SideScanDisplay display;
+    display.ShowSideScan(QImage(64, 64, QImage::Format_RGB32), 0.2, 1500.0);
+    for (const QSize size : {display.minimumSizeHint(), QSize(1280, 500)}) {
+        display.resize(size);
+        display.show();
+        QApplication::processEvents();
+        QwtScaleWidget* scale = display.GetTimeScale();
+        const QImage image = scale->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_GT(image.height(), 4);
+        for (const int y : {0, image.height() - 1}) {
+            int lit = 0;
+            for (int x = 0; x < image.width() * 2 / 3; ++x)  // the labels, left of the ticks
+                lit += qGray(image.pixel(x, y)) > 60;
+            EXPECT_EQ(lit, 0) << "a label cut at row " << y << " of " << image.height() << " at " << size.width()
+                              << "x" << size.height();
+        }
     }
 }

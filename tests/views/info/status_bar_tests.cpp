@@ -5,6 +5,9 @@
 #include "views/StatusBarWidget.h"
 
 #include <QTest>
+#include <QTimer>
+
+#include <vector>
 
 using namespace zelk_gui_facade;
 
@@ -95,6 +98,86 @@ TEST_F(StatusBarTest, StreamStatesColourTheNamesAndSquares)
     EXPECT_EQ(Style(&bar, "s7kSSFrame"), QStringLiteral("QFrame {background-color:#FF3232}"));
     EXPECT_EQ(Child(&bar, "s7kSSFrame")->toolTip(), QStringLiteral("S7K Stream Saturated"));
     EXPECT_EQ(Style(&bar, "s7kBathyFrame"), QStringLiteral("QFrame {background-color:gray}"));
+}
+
+// A state offered sooner than the hold after the last change waits; the newest one offered
+// meanwhile is shown when the hold has passed, unless it is what is shown already.
+TEST(HeldState, ShowsTheNewestStateOnceTheHoldHasPassed)
+{
+    struct Step {
+        int64_t at;
+        int offer;  // -1: the hold timer fires
+        bool changes;
+        int shown;
+        int64_t dueIn;
+    };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"first state at once, again nothing", {{0, 1, true, 1, -1}, {10, 1, false, 1, -1}}},
+        {"newest of two waiting states", {{0, 1, true, 1, -1}, {300, 2, false, 1, 700}, {600, 3, false, 1, 400},
+                                           {1000, -1, true, 3, -1}}},
+        {"back to the shown state: nothing waits", {{0, 1, true, 1, -1}, {300, 2, false, 1, 700},
+                                                     {600, 1, false, 1, -1}, {1000, -1, false, 1, -1}}},
+        {"after the hold at once", {{0, 1, true, 1, -1}, {1000, 2, true, 2, -1}, {1500, 1, false, 2, 500}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeldState<int> held(1000);
+        for (const Step& s : c.steps) {
+            const bool changed = s.offer < 0 ? held.TakeDue(s.at) : held.Offer(s.offer, s.at);
+            EXPECT_EQ(changed, s.changes) << s.at;
+            EXPECT_EQ(held.Shown(), s.shown) << s.at;
+            EXPECT_EQ(held.DueIn(s.at), s.dueIn) << s.at;
+        }
+    }
+}
+
+// The water-column square of a head whose saturation flips with every ping at 2.5 Hz for 15 s:
+// it changes at most once a second, and ends on the last state.
+TEST_F(StatusBarTest, S7kSquaresHoldEachStateForASecond)
+{
+    int64_t now = 0;
+    bar.SetClock([&now] { return now; });
+    auto* timer = bar.findChild<QTimer*>("s7kHoldTimer");
+    ASSERT_NE(timer, nullptr);
+    S7kStreamEntry& wc = display->status.s7kInfo.streams[S7kInfo::WaterColumn];
+    QString shown = Style(&bar, "s7kWCFrame");
+    std::vector<int64_t> changes;
+    const auto look = [&] {
+        if (Style(&bar, "s7kWCFrame") != shown) {
+            shown = Style(&bar, "s7kWCFrame");
+            changes.push_back(now);
+        }
+    };
+    // The hold timer fires when the clock reaches the time it was last started for.
+    int64_t due = -1;
+    const auto started = [&] { due = timer->isActive() ? now + timer->interval() : -1; };
+    for (now = 0; now <= 15000; now += 50) {
+        if (due >= 0 && now >= due) {
+            QMetaObject::invokeMethod(timer, "timeout");
+            look();
+            started();
+        }
+        if (now % 400 == 0) {
+            const bool saturated = (now / 400) % 2 == 0;
+            wc.colour = saturated ? 7 : 8;
+            wc.text = saturated ? QStringLiteral("S7K Stream Saturated") : QStringLiteral("S7K Stream OK");
+            Refresh();
+            look();
+            started();
+        }
+    }
+    ASSERT_GE(changes.size(), 5u);
+    for (std::size_t i = 1; i < changes.size(); ++i)
+        EXPECT_GE(changes[i] - changes[i - 1], StatusBarWidget::kS7kHoldMs) << "change at " << changes[i];
+    // The last state offered is shown once its hold is over.
+    now += StatusBarWidget::kS7kHoldMs;
+    if (timer->isActive())
+        QMetaObject::invokeMethod(timer, "timeout");
+    EXPECT_EQ(Style(&bar, "s7kWCFrame"), FrameColourStyle(wc.colour));
+    EXPECT_EQ(Child(&bar, "s7kWCFrame")->toolTip(), wc.text);
 }
 
 TEST_F(StatusBarTest, InsRowFollowsTheEnabledFlagAndPositionLabelKeepsItsText)

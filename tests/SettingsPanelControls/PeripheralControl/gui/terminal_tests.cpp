@@ -48,7 +48,7 @@ TEST(RotatorTerminal, JogButtonsStopOnReleaseAndEStopActsOnRelease)
     // The stand-in stands at 5119 counts: the angle reply reaches the label and the history.
     EXPECT_TRUE(bench.WaitHistory("Parsed to mean: PanAngle=90.022"));
     EXPECT_EQ(Find<QLabel>(t, "panAngleLabel")->text(), "90.0");
-    EXPECT_EQ(Find<QLabel>(t, "tiltAngleLabel")->text(), "TextLabel");
+    EXPECT_EQ(Find<QLabel>(t, "tiltAngleLabel")->text(), QString::fromUtf8("\u2014"));  // no tilt read yet
     const QStringList history = bench.History();
     const int at = history.indexOf("Parsed to mean: PanAngle=90.022");
     ASSERT_GE(at, 2);
