@@ -134,6 +134,8 @@ SonarDataMachine::SonarDataMachine(const std::shared_ptr<SonarInfo>& sonar, IBra
     m_sonarInfo = sonar ? sonar : std::make_shared<SonarInfo>();
     m_firmwareDsp = m_sonarInfo->GetValue(SonarInfo::FwDsp);
     m_firmwareFpga = m_sonarInfo->GetValue(SonarInfo::FwFpga);
+    m_factoryForAnotherModel =
+        !m_sonarInfo->replacedPartNumber.isEmpty() && !SonarSettingsHaveConfig(m_sonarInfo->GetSonarId());
     m_reconnectTarget = this;
     m_stateManager = std::make_unique<SonarStateManager>(m_sonarInfo->GetSonarId());
     SonarSetupData& record = m_stateManager->GetSonarSetup()->GetSetupData();
@@ -911,6 +913,15 @@ void SonarDataMachine::_RunHeadCommandScript() {
 
 SonarTypeInfo SonarDataMachine::_SonarType() const { return GetSonarStateManager()->GetSectorLimits(); }
 
+bool SonarDataMachine::_KeepsHeadTimeSource(TimingSource& timing) {
+    if (!m_factoryForAnotherModel)
+        return false;
+    int held = timing.source;
+    if (m_communication->GetTimeSource(held))
+        timing.source = held;
+    return true;
+}
+
 bool SonarDataMachine::_ApplySetupToSonar(SonarSetupData& record, const std::shared_ptr<ISonarSetup>& setup,
                                           bool stopWhenSilent) {
     SonarStateManager* manager = GetSonarStateManager();
@@ -1022,7 +1033,8 @@ bool SonarDataMachine::_ApplySetupToSonar(SonarSetupData& record, const std::sha
     record.tp_range = tpRange;
     TimingSource timing;
     setup->GetTimingSource(timing);
-    link.SetTimeSource(timing);
+    if (!_KeepsHeadTimeSource(timing))
+        link.SetTimeSource(timing);
     setup->SetTimingSource(timing);
     if (type.IsType7())
         _RunHeadCommandScript();
