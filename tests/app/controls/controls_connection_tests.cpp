@@ -14,13 +14,19 @@
 #include "SettingsPanelControls/SettingsPanelItemFactory.h"
 #include "app/GuiCreators.h"
 #include "facade/SelectedBathyVeduru.h"
+#include "navigation/gui/ConnectionPanel.h"
+#include "navigation/gui/PositionConnectionPanel.h"
 #include "facade/SelectedFWDVeduru.h"
 #include "facade/api/UserNotice.h"
 #include "services/SonarSettingsSets.h"
 #include "support/LogCapture.h"
 
+#include <QComboBox>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 
@@ -190,6 +196,110 @@ TEST_F(ConnectionRows, HeadThatNowReportsAnotherModelHasOneRowAndRunsAsThatModel
             "set_mode 0 / set_time_source 8"});
     EXPECT_EQ(notices.size(), 1) << notices.join(" // ").toStdString();
     view.StopSonarDetection();
+}
+
+// The POS stand-in at 127.0.0.2: its control port (which the link opens once the display port
+// has named the POS firmware) and its display port, sending from 127.0.0.2.
+class PosStandIn {
+public:
+    bool Start()
+    {
+        const QString script = QStringLiteral(ZELK_NAV_TEST_DIR "/posmv_sim.py");
+        control.start(QStringLiteral("/usr/bin/python3"), {script, "control", "--connections", "1", "--idle", "60"});
+        ports.start(QStringLiteral("/usr/bin/python3"), {script, "ports", "--host", "127.0.0.2"});
+        return control.waitForStarted() && ports.waitForStarted() &&
+               WaitUntil([&] { return Events(control, "listening") && Events(ports, "ready"); });
+    }
+    ~PosStandIn()
+    {
+        for (QProcess* p : {&control, &ports}) {
+            p->kill();
+            p->waitForFinished();
+        }
+    }
+    // The peer that connected to the control port, or what the stand-in still waits for; the
+    // display port is sent again meanwhile.
+    QString Peer()
+    {
+        Events(control, "connected");
+        if (!peer.isEmpty())
+            return peer;
+        ports.write("display\n");
+        return QStringLiteral("(no connection)");
+    }
+
+private:
+    bool Events(QProcess& p, const char* wanted)
+    {
+        bool seen = false;
+        while (p.canReadLine() || p.waitForReadyRead(0)) {
+            if (!p.canReadLine())
+                break;
+            const QJsonObject o = QJsonDocument::fromJson(p.readLine()).object();
+            const QString event = o["event"].toString();
+            if (&p == &control && event == "connected")
+                peer = o["peer"].toString();
+            seen = seen || event == QLatin1String(wanted);
+            (&p == &control ? controlSeen : portsSeen) << event;
+        }
+        return seen || (&p == &control ? controlSeen : portsSeen).contains(QLatin1String(wanted));
+    }
+    QProcess control;
+    QProcess ports;
+    QString peer;
+    QStringList controlSeen;
+    QStringList portsSeen;
+};
+
+// Both POS panels: Connect opens the link to the typed address at once, and the panel shows the
+// link's address and state.
+TEST_F(ConnectionRows, PosPanelsConnectToTheTypedAddressAtOnce)
+{
+    Connect("62810-x");
+    ASSERT_FALSE(HasFatalFailure());
+    auto* position = PanelOf<PositionConnectionPanel>(BathyPanelGroup, QStringLiteral("position_connection_panel"));
+    auto* ins = PanelOf<ConnectionPanel>(BathyPanelGroup, QStringLiteral("ins_connection"));
+    ASSERT_TRUE(position && ins);
+    auto* field = position->findChild<QLineEdit*>("ipAddressLineEdit");
+    auto* positionState = position->findChild<QLabel*>("statusLabel");
+    auto* positionConnect = position->findChild<QPushButton*>("connectButton");
+    auto* box = ins->findChild<QComboBox*>("posIpComboBox");
+    auto* insState = ins->findChild<QLabel*>("statusLabel");
+    auto* insConnect = ins->findChild<QPushButton*>("reconnectButton");
+    ASSERT_TRUE(field && positionState && positionConnect && box && insState && insConnect);
+    const auto shown = [=] {
+        return field->text().remove(' ') + " " + positionState->text() + " / " + box->currentText() + " " +
+               insState->text();
+    };
+    const struct {
+        const char* panel;
+        const char* control;
+        std::function<void()> type;
+        QPushButton* button;
+    } cases[] = {
+        {"Position Connection Settings", "connectButton",
+         [=] {
+             field->setFocus();
+             field->selectAll();
+             QTest::keyClicks(field, "127.0.0.2");
+         },
+         positionConnect},
+        {"INS Connection", "reconnectButton", [=] { box->setEditText("127.0.0.2"); }, insConnect},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.panel);
+        // The link starts elsewhere, where nothing answers.
+        veduru->GetBathy()->SetPositionProviderAddress(QHostAddress("192.168.53.100").toIPv4Address());
+        Settle();
+        PosStandIn pos;
+        ASSERT_TRUE(pos.Start());
+        RunRow({c.panel, c.control, "type 127.0.0.2, click",
+                [&] {
+                    c.type();
+                    QTest::mouseClick(c.button, Qt::LeftButton);
+                },
+                shown, "127.0.0.2 Connected / 127.0.0.2 Connected", [&] { return pos.Peer(); }, "127.0.0.1"});
+    }
 }
 
 // The forward-looking page names the session the head records, and reads "Not recording" after.
