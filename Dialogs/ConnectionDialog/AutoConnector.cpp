@@ -11,7 +11,7 @@
 
 namespace {
 // How long the connector waits for a remembered head's discovery reply.
-constexpr quint16 kProbeMs = 300;
+constexpr quint16 kProbeMs = 1000;
 }  // namespace
 
 AutoConnector::AutoConnector() : QObject(nullptr)

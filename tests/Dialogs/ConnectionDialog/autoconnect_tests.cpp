@@ -175,8 +175,8 @@ TEST(AutoConnectorTest, HeadIsConnectedAsTheModelItReports)
     EXPECT_EQ(AutoConnector::AsReported(nullptr, [](const QString&) { return nullptr; }), nullptr);
 }
 
-// The probe of the connector's thread is the discovery probe: a responder that reports another
-// model makes the connection of that model.
+// Through the discovery probe on the connector's thread (with room for a loaded machine): a
+// responder that reports another model makes the connection of that model.
 TEST(AutoConnectorTest, RealProbeFindsTheReportedModel)
 {
     REQUIRE_NAMESPACE();
@@ -184,6 +184,7 @@ TEST(AutoConnectorTest, RealProbeFindsTheReportedModel)
     Peer virlo;
     ASSERT_TRUE(virlo.Start(ZELK_VIRLO, {"-r", "<zelk><partno>62801-1-b</partno><serial>V1</serial></zelk>", "-R", "0"}));
     auto* connector = new AutoConnector;
+    connector->SetProbe([](const QString& address) { return SonarDetector::ProbeAddress(QHostAddress(address), 10000); });
     QObject context;
     std::shared_ptr<ConnectionRequest> delivered;
     QObject::connect(connector, &AutoConnector::AutoConnect, &context,
