@@ -31,6 +31,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QSpacerItem>
 #include <QTabBar>
 #include <QTabWidget>
@@ -677,6 +678,17 @@ void ConnectionDialog::_BringToFront()
     activateWindow();
     raise();
     setFocus(Qt::OtherFocusReason);
+}
+
+void ConnectionDialog::showEvent(QShowEvent* event)
+{
+    // The list's headers in the fonts it is shown with: the dialog takes the width they need.
+    m_managementView->FitListToHeaders();
+    if (layout()) layout()->activate();
+    const int wanted = std::max(minimumWidth(), minimumSizeHint().width());
+    setMinimumWidth(wanted);
+    if (width() < wanted) resize(wanted, height());
+    QDialog::showEvent(event);
 }
 
 void ConnectionDialog::_OnShowRequested()

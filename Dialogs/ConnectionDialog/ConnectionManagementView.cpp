@@ -233,7 +233,7 @@ void ConnectionManagementView::FitListToHeaders()
         width += header->sectionSizeHint(c);
     // A little room beyond the headers: cells may be a few pixels wider (a check box, an address),
     // and a stretched last column that finds no room leaves a scroll bar.
-    m_sonarListView->setMinimumWidth(std::max(m_sonarListView->minimumWidth(), width + 32));
+    m_sonarListView->setMinimumWidth(std::max(m_sonarListView->minimumWidth(), width + 16));
 }
 
 void ConnectionManagementView::_OnSelectionChanged()
