@@ -151,7 +151,12 @@ TEST_F(ConnectionRows, HeadThatNowReportsAnotherModelHasOneRowAndRunsAsThatModel
                              "Starting periodic household process"))
         << kestro.out.toStdString();
     Peer virlo;
-    ASSERT_TRUE(virlo.Start(Program("virlo"), {"-R", "0", "-r", "<zelk><partno>62801-1-b</partno><serial>1234</serial></zelk>"}));
+    // The reply names the firmware as the head's would (unknown firmware holds the connection for
+    // the user's answer).
+    ASSERT_TRUE(virlo.Start(Program("virlo"), {"-R", "0", "-r",
+                                               "<zelk><partno>62801-1-b</partno><serial>1234</serial><fw_dsp>" +
+                                                   kSimulatedDsp + "</fw_dsp><fw_fpga>" + kSimulatedFpga +
+                                                   "</fw_fpga></zelk>"}));
 
     ConnectionManagementView view;
     view.resize(700, 400);
@@ -172,6 +177,12 @@ TEST_F(ConnectionRows, HeadThatNowReportsAnotherModelHasOneRowAndRunsAsThatModel
     QTest::mouseClick(view.findChild<QPushButton*>("connectButton"), Qt::LeftButton);
     ASSERT_TRUE(requested) << "no connection request";
     veduru->Connect(requested);
+    // The head is compared once the machine has made its first exchange with it.
+    const auto fwdFacade = veduru->GetFWDVeduru(veduru->GetCurrentProtege().id);
+    ASSERT_TRUE(fwdFacade && fwdFacade->GetMachine()) << PageKind().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return fwdFacade->GetFWDState().controlsEnabled; }, 30000));
+    machine = fwdFacade->GetMachine().get();
+    Settle();
     HeadQuery fls;
     bool flsOpen = false;
     RunRow({"Sonar Connection", "connectButton", "click", {},
