@@ -101,6 +101,9 @@ public:
     int64_t lastSeen = 0;               // ms since the Unix epoch (UTC)
     // Written on the rotator's thread while other threads read the description.
     AtomicFlag rotatorFlag;
+    // The part number of the stored record of this head that this record replaced, the head now
+    // reporting another model; empty when it replaced none. Not stored, not copied by CopyFrom.
+    QString replacedPartNumber;
 };
 
 // The heads chosen for one connection action.

@@ -312,7 +312,8 @@ bool SonarPacketDecoder::AcceptPingNumber(uint32_t b, int h, uint32_t c, uint8_t
         return false;
     }
     if (b == c && h == lastHead) {
-        if (IsError()) s_log.errorStream() << "Dropping " << name << ": " << b << " is = current ping " << c;
+        // Records may carry the number of the ping before (the head does so after a change): no error.
+        if (s_log.isInfoEnabled()) s_log.infoStream() << "Dropping " << name << ": " << b << " is = current ping " << c;
         return false;
     }
     return true;

@@ -1,11 +1,14 @@
 #pragma once
-// The "Recording Session Settings" panel: the caption "Current Session:  " with the session name
-// "No Name" and the button "Update Current Session Info". It stays disabled for its whole life.
-// GUI thread only.
+// The "Recording Session Settings" panel: the caption "Current Session:  " with the name of the
+// session the selected forward-looking sonar records and, below, its folder; "Not recording" while
+// it records nothing. The form's button "Update Current Session Info" has nothing to do and stays
+// hidden. GUI thread only.
 
+#include <QMetaObject>
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 class QGridLayout;
 class QLabel;
@@ -14,6 +17,7 @@ class QPushButton;
 namespace zelk_gui_facade {
 
 class IFWDVeduru;
+class SelectedFWDVeduru;
 
 class RecordingSessionSettingsView : public QWidget {
     Q_OBJECT
@@ -21,10 +25,16 @@ public:
     explicit RecordingSessionSettingsView(QWidget* parent = nullptr);
     ~RecordingSessionSettingsView() override;
 
-    // Nothing of the facade is shown yet: the facade is not kept.
+    // Shows the selected sonar's recording now and whenever it changes; null shows "Not recording".
     void SetVeduru(std::shared_ptr<IFWDVeduru> veduru);
 
 private:
+    void _Update();
+    void _Show(bool recording, const QString& file);
+
+    std::weak_ptr<SelectedFWDVeduru> m_fwd;
+    std::vector<QMetaObject::Connection> m_connections;
+    QLabel* m_folderLabel = nullptr;
     QGridLayout* m_gridLayout = nullptr;
     QLabel* m_label = nullptr;
     QLabel* m_currentSessionLabel = nullptr;

@@ -289,8 +289,8 @@ void AlgorithmView::_AutoSoundVelChanged(bool checked)
 
 void AlgorithmView::_SonarOrientationChanged(double value)
 {
-    if (Log().isErrorEnabled())
-        Log().error("zelk_gui_facade::AlgorithmView::_SonarOrientationChanged"
+    if (Log().isInfoEnabled())
+        Log().info("zelk_gui_facade::AlgorithmView::_SonarOrientationChanged"
                     "MultiMachine mechanism missing and/or needs revision!");
     if (const std::shared_ptr<SelectedBathyVeduru> bathy = m_bathy.lock())
         bathy->SetGateTilt(value);

@@ -1296,12 +1296,18 @@ void BathyVeduru::SetPositionProviderAddress(uint32_t address)
 {
     _Guard("SetPositionProviderAddress", [&] {
         PositionProviderSettings stored = ReadPositionProviderSettings();
-        DeveloperSettings d;
-        d.providerName = stored.name;
-        d.providerAddress = address;
-        UpdateDeveloperSettings(d);
         stored.address = address;
         WritePositionProviderSettings(stored);
+        // The link goes to the address now (a renewed link when it is the same), not at the next
+        // sonar connection; while a TSS1 sensor stands in for the POS only the address is kept.
+        if (ReadTss1Settings().overrideEnabled) {
+            m_bathyState.positionProvider.providerName = stored.name;
+            m_bathyState.positionProvider.providerAddress = address;
+            UpdateDeveloperSettings(m_bathyState.positionProvider);
+        } else {
+            _ConnectPositionProvider();
+        }
+        emit BathyChanged(BathyHint(BathyHint::AllChanged));
     });
 }
 

@@ -10,7 +10,10 @@
 #include "facade/api/DetectionVeduru.h"
 #include "facade/api/SideLobeVeduru.h"
 #include "remote/nodes/IBranchProvider.h"
+#include "facade/api/UserNotice.h"
 #include "services/SettingsKeys.h"
+#include "services/SonarModelCatalogue.h"
+#include "services/SonarSettingsSets.h"
 
 #if ZELK_FACADE_HAS_FWD
 #include "facade/FWDVeduru.h"
@@ -44,6 +47,42 @@ log4cpp::Category& Log() { return log4cpp::Category::getInstance("Veduru"); }
 // Model kinds of the catalogue.
 constexpr int kBathyKind = 0;
 constexpr int kFWDKind = 1;
+
+QString KindName(int kind)
+{
+    switch (kind) {
+    case kBathyKind:
+        return QStringLiteral("a bathymetric");
+    case kFWDKind:
+        return QStringLiteral("a forward-looking");
+    default:
+        return QStringLiteral("an unknown");
+    }
+}
+
+// A head whose record replaced a stored one of another part number (the connection list found it
+// reporting another model) gets its own settings, never the former record's: says which.
+void TellSettingsOfReportedModel(SonarInfo& head)
+{
+    if (head.replacedPartNumber.isEmpty())
+        return;
+    const QString part = head.GetPartNumber();
+    const int kind = head.GetModelKind();
+    const bool stored = SonarSettingsHaveConfig(head.GetSonarId());
+    UserNotice notice;
+    notice.title = QStringLiteral("Sonar model changed");
+    notice.text = QStringLiteral("The sonar at %1 (serial %2) now reports part number %3, %4 model; it was known as "
+                                 "%5, %6 model. The settings stored for %5 are not applied: ")
+                      .arg(head.GetIpAddress(), head.GetValue(SonarInfo::Serial), part, KindName(kind),
+                           head.replacedPartNumber, KindName(GetModelKind(head.replacedPartNumber)));
+    notice.text += stored ? QStringLiteral("it runs with its own stored settings.")
+                          : QStringLiteral("it runs with the factory settings of %1 sonar, its time source kept.")
+                                .arg(KindName(kind));
+    Log().info("%s", notice.text.toUtf8().constData());
+    // Said once: the head has settings of its own from now on.
+    head.replacedPartNumber.clear();
+    PostUserNotice(notice);
+}
 
 }  // namespace
 
@@ -110,6 +149,10 @@ int Veduru::Connect(std::shared_ptr<ConnectionRequest> request)
         _ConnectSonar(request->PrimaryOnly());
     for (unsigned i = 0; i < request->UnlinkedCount(); ++i)
         _ConnectSonar(request->UnlinkedOnly(i));
+    // After the machines took their records (they decide by them which settings they apply).
+    for (const std::shared_ptr<SonarInfo>& head : request->GetAllSonars())
+        if (head)
+            TellSettingsOfReportedModel(*head);
     return static_cast<int>(request->UnlinkedCount());
 }
 

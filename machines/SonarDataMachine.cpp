@@ -134,6 +134,9 @@ SonarDataMachine::SonarDataMachine(const std::shared_ptr<SonarInfo>& sonar, IBra
     m_sonarInfo = sonar ? sonar : std::make_shared<SonarInfo>();
     m_firmwareDsp = m_sonarInfo->GetValue(SonarInfo::FwDsp);
     m_firmwareFpga = m_sonarInfo->GetValue(SonarInfo::FwFpga);
+    // Without stored settings (a new head, or one that now reports another model) the factory
+    // settings are applied, and those never move the head's clock.
+    m_factoryKeepsHeadClock = !SonarSettingsHaveConfig(m_sonarInfo->GetSonarId());
     m_reconnectTarget = this;
     m_stateManager = std::make_unique<SonarStateManager>(m_sonarInfo->GetSonarId());
     SonarSetupData& record = m_stateManager->GetSonarSetup()->GetSetupData();
@@ -913,12 +916,28 @@ void SonarDataMachine::_RunHeadCommandScript() {
 
 SonarTypeInfo SonarDataMachine::_SonarType() const { return GetSonarStateManager()->GetSectorLimits(); }
 
+bool SonarDataMachine::_KeepsHeadTimeSource(TimingSource& timing) {
+    if (!m_factoryKeepsHeadClock)
+        return false;
+    int held = timing.source;
+    if (!m_communication->GetTimeSource(held))
+        return false;
+    timing.source = held;
+    return true;
+}
+
 bool SonarDataMachine::_ApplySetupToSonar(SonarSetupData& record, const std::shared_ptr<ISonarSetup>& setup,
                                           bool stopWhenSilent) {
     SonarStateManager* manager = GetSonarStateManager();
     SonarCommunication& link = *m_communication;
     SonarTypeInfo type;
     setup->GetSonarType(type);
+    // Factory settings without stored ones keep the head's clock: its source is read before
+    // "default" and sent again after it. Unread, no source is sent at all.
+    TimingSource timing;
+    setup->GetTimingSource(timing);
+    const bool keepClock = m_factoryKeepsHeadClock;
+    const bool heldRead = _KeepsHeadTimeSource(timing);
     link.SetDefault();
     int resample = type.GetPacketTypeCode(record.roll_compensation > 0);
     bool answered = link.SetResample(resample);
@@ -1022,10 +1041,10 @@ bool SonarDataMachine::_ApplySetupToSonar(SonarSetupData& record, const std::sha
     double tpRange = record.tp_range;
     link.SetTpRange(tpRange);
     record.tp_range = tpRange;
-    TimingSource timing;
-    setup->GetTimingSource(timing);
-    link.SetTimeSource(timing);
-    setup->SetTimingSource(timing);
+    if (!keepClock || heldRead) {
+        link.SetTimeSource(timing);
+        setup->SetTimingSource(timing);
+    }
     if (type.IsType7())
         _RunHeadCommandScript();
     return answered;

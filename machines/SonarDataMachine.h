@@ -283,6 +283,9 @@ private:
     // Head set-up and parameters
     // Both return whether the head answered the exchange's key commands; stopWhenSilent: nothing
     // more is sent once the first of them got no valid reply.
+    // True when the head keeps the time source it runs: timing then takes the head's source and
+    // nothing is sent. One place for every reason a connection leaves the clock alone.
+    bool _KeepsHeadTimeSource(TimingSource& timing);
     bool _ApplySetupToSonar(SonarSetupData& record, const std::shared_ptr<ISonarSetup>& setup,
                             bool stopWhenSilent = false);
     // Loads the preset (or "FACTORY") and applies it; the time source moves only with
@@ -362,6 +365,9 @@ private:
     // own, since the GUI thread reads the head's description.
     QString m_firmwareDsp;
     QString m_firmwareFpga;
+    // The head reports another model than its stored record and has no settings of its own: it
+    // gets its kind's factory settings, its time source kept.
+    bool m_factoryKeepsHeadClock = false;
     QTimer* m_tiltFollowTimer = nullptr;
     QTimer* m_passivePollTimer = nullptr;
     std::unique_ptr<CommandService> m_commandService;

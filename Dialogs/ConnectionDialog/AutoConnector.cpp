@@ -1,12 +1,23 @@
 #include "Dialogs/ConnectionDialog/AutoConnector.h"
 
+#include "Dialogs/ConnectionDialog/SonarDetector.h"
 #include "Engine/SonarInfoManager.h"
 #include "model/ThreadedObject.h"
 #include "services/SettingsKeys.h"
 
+#include <QHostAddress>
+
+#include <log4cpp/Category.hh>
+
+namespace {
+// How long the connector waits for a remembered head's discovery reply.
+constexpr quint16 kProbeMs = 1000;
+}  // namespace
+
 AutoConnector::AutoConnector() : QObject(nullptr)
 {
     for (const LastUsedSonar& sonar : ReadLastUsedSonars()) m_rememberedSonars.push_back({sonar.sonarId, sonar.privilege});
+    m_probe = [](const QString& address) { return SonarDetector::ProbeAddress(QHostAddress(address), kProbeMs); };
     m_thread = new ThreadedObject(this, QStringLiteral("AutoConnectorThread"));
     connect(m_thread, &ThreadedObject::ThreadStarted, this, &AutoConnector::_OnThreadStarted, Qt::DirectConnection);
 }
@@ -47,4 +58,28 @@ std::shared_ptr<ConnectionRequest> AutoConnector::BuildRequest(const std::vector
     return request;
 }
 
-void AutoConnector::_OnThreadStarted() { emit AutoConnect(BuildRequest(m_rememberedSonars)); }
+std::shared_ptr<ConnectionRequest> AutoConnector::AsReported(const std::shared_ptr<ConnectionRequest>& request,
+                                                             const Probe& probe)
+{
+    if (!request || !probe) return request;
+    const auto reported = [&](std::shared_ptr<SonarInfo>& head) {
+        if (!head || !head->HasIpAddress()) return;
+        const std::shared_ptr<SonarInfo> reply = probe(head->GetIpAddress());
+        if (!reply || reply->GetValue(SonarInfo::Serial) != head->GetValue(SonarInfo::Serial) ||
+            reply->GetPartNumber().isEmpty() || reply->GetPartNumber() == head->GetPartNumber())
+            return;
+        log4cpp::Category::getInstance("AutoConnector")
+            .info("%s now reports part number %s: connected as %s", head->GetSonarId().toUtf8().constData(),
+                  reply->GetPartNumber().toUtf8().constData(), reply->GetSonarId().toUtf8().constData());
+        reply->SetPrivilege(head->GetPrivilege());
+        if (reply->GetNickName().isEmpty()) reply->SetNickName(head->GetNickName());
+        reply->replacedPartNumber = head->GetPartNumber();
+        head = reply;
+    };
+    reported(request->primary);
+    reported(request->secondary);
+    for (auto& head : request->unlinked) reported(head);
+    return request;
+}
+
+void AutoConnector::_OnThreadStarted() { emit AutoConnect(AsReported(BuildRequest(m_rememberedSonars), m_probe)); }

@@ -62,7 +62,7 @@ void AvailableSonarsModel::EnableTimeoutCheck(bool enable)
 
 void AvailableSonarsModel::_SetHeaderLabels()
 {
-    const char* labels[] = {"Online", "Primary", "Unlinked", "Ip Address", "Name", "Serial Number"};
+    const char* labels[] = {"Online", "Primary", "Unlinked", "Ip Address", "Name", "Serial Number", "Part Number"};
     for (int c = 0; c < ColumnCount; ++c) setHeaderData(c, Qt::Horizontal, QString::fromLatin1(labels[c]), Qt::EditRole);
 }
 
@@ -124,6 +124,7 @@ void AvailableSonarsModel::AddSonar(std::shared_ptr<SonarInfo> sonar)
 {
     Log().debug("AvailableSonarsModel::AddSonar");
     if (!sonar) return;
+    if (sonar->online) _ReplaceOtherModelRows(sonar);
     int row = -1;
     const auto existing = _FindSonar(sonar->GetSonarId(), &row);
     if (!existing) {
@@ -155,6 +156,72 @@ void AvailableSonarsModel::AddSonar(std::shared_ptr<SonarInfo> sonar)
         Merge(*existing, *sonar);
         _UpdateRow(existing, row);
     }
+}
+
+void AvailableSonarsModel::_ReplaceOtherModelRows(const std::shared_ptr<SonarInfo>& reply)
+{
+    const QString part = reply->GetPartNumber();
+    const QString serial = reply->GetValue(SonarInfo::Serial);
+    const QString address = reply->GetIpAddress();
+    if (part.isEmpty() || serial.isEmpty() || address.isEmpty()) return;
+    std::vector<int> rows;
+    for (size_t i = 0; i < m_sonars.size(); ++i) {
+        const auto& entry = m_sonars[i];
+        if (entry != reply && entry->GetIpAddress() == address && entry->GetValue(SonarInfo::Serial) == serial &&
+            !entry->GetPartNumber().isEmpty() && entry->GetPartNumber() != part)
+            rows.push_back(static_cast<int>(i));
+    }
+    if (rows.empty()) return;
+    const QString id = reply->GetSonarId();
+    int kept = -1;
+    const std::shared_ptr<SonarInfo> own = _FindSonar(id, &kept);
+    const bool hasRow = own != nullptr;
+    // The record the head's row shows from now on.
+    const std::shared_ptr<SonarInfo>& head = hasRow ? own : reply;
+    // Backwards, so that removing a row leaves the rows still to do in place.
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        const int row = *it;
+        const std::shared_ptr<SonarInfo> former = m_sonars[static_cast<size_t>(row)];
+        const QString formerId = former->GetSonarId();
+        const bool stored = IsStored(formerId);
+        if (Log().isInfoEnabled())
+            Log().info("Sonar %s at %s now reports part number %s: it replaces the row of %s", Utf8(id).constData(),
+                       Utf8(address).constData(), Utf8(part).constData(), Utf8(formerId).constData());
+        if (stored) {
+            SonarInfoManager::RemoveSonarInfo(formerId);
+            m_storedIds.erase(formerId);
+        }
+        m_announced.erase(formerId);
+        if (head->GetNickName().isEmpty() && !former->GetNickName().isEmpty()) head->SetNickName(former->GetNickName());
+        head->replacedPartNumber = former->GetPartNumber();
+        // The record goes whole: a connection made of the former one keeps what it was made of.
+        if (!hasRow && row == rows.front()) {
+            reply->SetPrivilege(former->GetPrivilege());
+            m_sonars[static_cast<size_t>(row)] = reply;
+            if (stored && IsSafePathComponent(id)) {
+                SonarInfoManager::SyncSonarInfo(reply);
+                m_storedIds.insert(id);
+            }
+            _UpdateRow(reply, row);
+        } else {
+            if (stored && IsSafePathComponent(id)) m_storedIds.insert(id);
+            _RemoveRow(row);
+        }
+    }
+}
+
+void AvailableSonarsModel::_RemoveRow(int row)
+{
+    m_sonars.erase(m_sonars.begin() + row);
+    // The kept selection names rows: the removed one leaves it, the ones after it move up.
+    std::vector<std::pair<int, int>> cells;
+    for (const QModelIndex& index : m_selection)
+        if (index.row() != row) cells.emplace_back(index.row() > row ? index.row() - 1 : index.row(), index.column());
+    m_updating = true;
+    removeRow(row);
+    m_updating = false;
+    m_selection.clear();
+    for (const auto& cell : cells) m_selection.append(index(cell.first, cell.second));
 }
 
 void AvailableSonarsModel::_AppendRow(const std::shared_ptr<SonarInfo>& sonar)
@@ -210,6 +277,8 @@ void AvailableSonarsModel::_FillRow(const SonarInfo& sonar, const QList<QStandar
     items[NameColumn]->setText(sonar.GetValue(SonarInfo::NickName));
     items[SerialColumn]->setFlags(fixed);
     items[SerialColumn]->setText(sonar.GetValue(SonarInfo::Serial));
+    items[PartNumberColumn]->setFlags(fixed);
+    items[PartNumberColumn]->setText(sonar.GetPartNumber());
     m_updating = false;
 }
 
@@ -365,6 +434,32 @@ std::shared_ptr<ConnectionRequest> AvailableSonarsModel::CreateConnectionRequest
                 request->SetSecondary(head);
         }
     }
+    // One head (one address) selected twice, say under two part numbers, makes no pair: it is
+    // connected once, in the first role it holds.
+    const auto sameHead = [](const std::shared_ptr<SonarInfo>& a, const std::shared_ptr<SonarInfo>& b) {
+        return a && b && a->HasIpAddress() && a->GetIpAddress() == b->GetIpAddress();
+    };
+    const auto drop = [](const std::shared_ptr<SonarInfo>& head, const std::shared_ptr<SonarInfo>& kept) {
+        Log().warn("%s and %s are one head (one address): it is connected once, as %s", Utf8(kept->GetSonarId()).constData(),
+                   Utf8(head->GetSonarId()).constData(), Utf8(kept->GetSonarId()).constData());
+    };
+    if (sameHead(request->secondary, request->primary)) {
+        drop(request->secondary, request->primary);
+        request->secondary.reset();
+    }
+    std::vector<std::shared_ptr<SonarInfo>> unlinked;
+    for (const auto& head : request->unlinked) {
+        std::shared_ptr<SonarInfo> kept;
+        for (const auto& other : {request->primary, request->secondary})
+            if (!kept && sameHead(head, other)) kept = other;
+        for (const auto& other : unlinked)
+            if (!kept && sameHead(head, other)) kept = other;
+        if (kept)
+            drop(head, kept);
+        else
+            unlinked.push_back(head);
+    }
+    request->unlinked = unlinked;
     return request;
 }
 
@@ -375,10 +470,7 @@ void AvailableSonarsModel::RemoveSonar(const QModelIndex& index)
     SonarInfoManager::RemoveSonarInfo(head->GetSonarId());
     m_storedIds.erase(head->GetSonarId());
     m_announced.erase(head->GetSonarId());
-    m_sonars.erase(m_sonars.begin() + index.row());
-    m_updating = true;
-    removeRow(index.row());
-    m_updating = false;
+    _RemoveRow(index.row());
 }
 
 void AvailableSonarsModel::Clear()

@@ -7,6 +7,10 @@
 // A head is stored (its per-sonar file) only when the user keeps it: connects it, adds it by
 // address or names it. A discovery reply never changes the address of a stored head: the row
 // then shows the address the reply came from, marked, beside the stored one.
+//
+// One row per head: a reply from the address and serial of a row with another part number (the
+// head was exchanged, or reports another model) replaces that row and its stored record. Two
+// selected rows of one head (one address) never make a pair.
 
 #include "Engine/SonarInfo.h"
 
@@ -26,7 +30,16 @@ class QTimer;
 class AvailableSonarsModel : public QStandardItemModel {
     Q_OBJECT
 public:
-    enum Column { OnlineColumn = 0, PrimaryColumn, UnlinkedColumn, IpColumn, NameColumn, SerialColumn, ColumnCount };
+    enum Column {
+        OnlineColumn = 0,
+        PrimaryColumn,
+        UnlinkedColumn,
+        IpColumn,
+        NameColumn,
+        SerialColumn,
+        PartNumberColumn,
+        ColumnCount
+    };
     static constexpr int kColourRole = Qt::UserRole + 1;
     static constexpr qint64 kOfflineAfterMs = 45000;
     // More rows than this are not added (logged).
@@ -65,6 +78,10 @@ private:
     void _SetHeaderLabels();
     void _LoadStoredSonars();
     std::shared_ptr<SonarInfo> _FindSonar(const QString& sonarId, int* row) const;
+    // Rows of the reply's head (same address and serial) under another part number go: the first
+    // takes the reply's record when no row has its id, the others are removed with their records.
+    void _ReplaceOtherModelRows(const std::shared_ptr<SonarInfo>& reply);
+    void _RemoveRow(int row);
     void _AppendRow(const std::shared_ptr<SonarInfo>& sonar);
     void _UpdateRow(const std::shared_ptr<SonarInfo>& sonar, int row);
     void _FillRow(const SonarInfo& sonar, const QList<QStandardItem*>& items);

@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QSpacerItem>
 #include <QTabBar>
 #include <QTabWidget>
@@ -155,10 +156,13 @@ ConnectionDialog::ConnectionDialog(QWidget* parent) : QDialog(parent, Qt::Window
     m_managementView = new ConnectionManagementView;
     _BuildForm();
     setStyleSheet(StyleSheets::TabDialogStyle() + QStringLiteral("#closeButton { min-width: 100px; }"));
-    // Wide enough for every tab without scroll arrows, in the fonts the style sheet gives.
+    // Wide enough for every tab without scroll arrows and for the headers of the sonar list, in
+    // the fonts the style sheet gives.
     ensurePolished();
+    m_managementView->FitListToHeaders();
     const QMargins margins = m_verticalLayout->contentsMargins();
-    const int tabsWidth = m_tabWidget->tabBar()->sizeHint().width() + margins.left() + margins.right() + 8;
+    const int tabsWidth = std::max(m_tabWidget->tabBar()->sizeHint().width() + margins.left() + margins.right() + 8,
+                                   minimumSizeHint().width());
     setMinimumWidth(tabsWidth);
     resize(std::max(width(), tabsWidth), height());
     m_performUpdateButton->hide();
@@ -731,6 +735,17 @@ void ConnectionDialog::_BringToFront()
     activateWindow();
     raise();
     setFocus(Qt::OtherFocusReason);
+}
+
+void ConnectionDialog::showEvent(QShowEvent* event)
+{
+    // The list's headers in the fonts it is shown with: the dialog takes the width they need.
+    m_managementView->FitListToHeaders();
+    if (layout()) layout()->activate();
+    const int wanted = std::max(minimumWidth(), minimumSizeHint().width());
+    setMinimumWidth(wanted);
+    if (width() < wanted) resize(wanted, height());
+    QDialog::showEvent(event);
 }
 
 void ConnectionDialog::_OnShowRequested()

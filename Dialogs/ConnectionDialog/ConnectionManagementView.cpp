@@ -229,6 +229,18 @@ void ConnectionManagementView::StopSonarDetection()
     m_model->EnableTimeoutCheck(false);
 }
 
+void ConnectionManagementView::FitListToHeaders()
+{
+    m_sonarListView->ensurePolished();
+    const QHeaderView* header = m_sonarListView->horizontalHeader();
+    int width = m_sonarListView->verticalHeader()->sizeHint().width() + 2 * m_sonarListView->frameWidth();
+    for (int c = 0; c < header->count(); ++c)
+        width += header->sectionSizeHint(c);
+    // A little room beyond the headers: cells may be a few pixels wider (a check box, an address),
+    // and a stretched last column that finds no room leaves a scroll bar.
+    m_sonarListView->setMinimumWidth(std::max(m_sonarListView->minimumWidth(), width + 16));
+}
+
 void ConnectionManagementView::_OnSelectionChanged()
 {
     QItemSelectionModel* selection = m_sonarListView->selectionModel();

@@ -61,6 +61,8 @@ public:
     bool ConfirmClosingRecordings();
 
     AvailableSonarsModel* Model() const { return m_model; }
+    // Keeps the list at least as wide as its column headers, in the fonts the view has now.
+    void FitListToHeaders();
     bool IsDetecting() const { return m_detector != nullptr; }
     bool IsSimulatorRunning() const { return m_virloProcess && m_kestroProcess; }
     // The discovery responder's reply text of the simulated head.

@@ -104,11 +104,14 @@ bool SonarDetector::_BindToNextAddress()
     connect(m_socket, &QUdpSocket::readyRead, this, &SonarDetector::_ReadPendingDatagrams, Qt::DirectConnection);
 
     if (m_addresses.isEmpty()) {
-        Log().error("No bindable addresses! Using 'Any'");
+        // A host with loopback alone (or before its network is up): said once until an address appears.
+        if (!m_anyLogged) Log().info("No bindable addresses! Using 'Any'");
+        m_anyLogged = true;
         if (m_socket->bind(QHostAddress::Any, kLocalPort, QUdpSocket::ShareAddress)) return true;
         Log().error("UDP bind failed: %s", m_socket->errorString().toUtf8().constData());
         return false;
     }
+    m_anyLogged = false;
     int next = m_currentIndex + 1;
     if (next >= m_addresses.size()) next = 0;
     const BindableAddress& target = m_addresses.at(next);

@@ -76,4 +76,5 @@ private:
     std::map<QString, std::shared_ptr<SonarInfo>> m_found;  // by sonar id, until the next flush
     bool m_budgetLogged = false;
     bool m_pendingCapLogged = false;
+    bool m_anyLogged = false;
 };

@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHostAddress>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -31,6 +32,10 @@ void ConnectionPanelUi::setupUi(QWidget* form)
     reconnectButton->setObjectName(QStringLiteral("reconnectButton"));
     grid->addWidget(posIpComboBox, 0, 0);
     grid->addWidget(reconnectButton, 0, 1);
+    statusLabel = new QLabel(QStringLiteral("Not Connected"), groupBox);
+    statusLabel->setObjectName(QStringLiteral("statusLabel"));
+    statusLabel->setTextFormat(Qt::PlainText);
+    grid->addWidget(statusLabel, 1, 0, 1, 2);
 }
 
 ConnectionPanel::ConnectionPanel(QWidget* parent) : QWidget(parent), ui(std::make_unique<ConnectionPanelUi>())
@@ -61,6 +66,17 @@ ConnectionPanel::~ConnectionPanel() = default;
 void ConnectionPanel::SetVeduru(const std::shared_ptr<Veduru>& v)
 {
     BathyBuddy<SelectedBathyVeduru>::SetVeduru(v ? v->GetBathy() : nullptr);
+}
+
+void ConnectionPanel::OnVeduruAttached(std::shared_ptr<SelectedBathyVeduru> v)
+{
+    if (v)
+        OnINSConnectionChanged(v->GetConnectionInfo());
+}
+
+void ConnectionPanel::OnINSConnectionChanged(INSConnectionInfo info)
+{
+    ui->statusLabel->setText(info.insDataConnected ? tr("Connected") : tr("Not Connected"));
 }
 
 void ConnectionPanel::_OnBathyStateChanged(const BathyState& state)

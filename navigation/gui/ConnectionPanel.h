@@ -1,6 +1,7 @@
 #pragma once
 // "INS Connection": the network address of the POS that the selected bathymetric sonar talks
-// to, as an editable list, and a button that (re)connects to the address shown.
+// to, as an editable list, a button that (re)connects to the address shown, and the state of
+// that link.
 
 #include "facade/BathyBuddy.h"
 #include "facade/SelectedBathyVeduru.h"
@@ -12,6 +13,7 @@
 
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QPushButton;
 
 namespace zelk_gui_facade {
@@ -22,6 +24,7 @@ struct ConnectionPanelUi {
     QGroupBox* groupBox = nullptr;
     QComboBox* posIpComboBox = nullptr;
     QPushButton* reconnectButton = nullptr;
+    QLabel* statusLabel = nullptr;
     void setupUi(QWidget* form);
 };
 
@@ -35,6 +38,8 @@ public:
     using BathyBuddy<SelectedBathyVeduru>::SetVeduru;
 
     void OnBathyStateChanged(BathyState state) override { _OnBathyStateChanged(state); }
+    void OnVeduruAttached(std::shared_ptr<SelectedBathyVeduru> v) override;
+    void OnINSConnectionChanged(INSConnectionInfo info) override;
 
 private slots:
     void _OnPosServerChanged(uint32_t ip);

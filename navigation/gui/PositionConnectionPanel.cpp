@@ -113,7 +113,12 @@ void PositionConnectionPanel::_Refresh()
     ui->connectButton->setVisible(!connected);
     ui->disconnectButton->setVisible(connected);
     ui->ipAddressLineEdit->setEnabled(!connected);
-    SetIPv4Text(ui->ipAddressLineEdit, QHostAddress(state.positionProvider.providerAddress).toString());
+    const uint32_t link = state.positionProvider.providerAddress;
+    if (!linkAddressShown || link != shownLinkAddress) {
+        SetIPv4Text(ui->ipAddressLineEdit, QHostAddress(link).toString());
+        shownLinkAddress = link;
+        linkAddressShown = true;
+    }
     const QString provider = state.positionProvider.providerName;
     if (!provider.isEmpty()) {
         int i = ui->providerComboBox->findText(provider, Qt::MatchExactly | Qt::MatchCaseSensitive);

@@ -168,7 +168,7 @@ TEST(RecordedSessionsModel, ViewsFollowEveryReload)
     EXPECT_TRUE(list.selectionModel()->selectedRows().isEmpty());
 }
 
-TEST(RecordingSessionSettingsView, ShowsNoNameAndStaysDisabled)
+TEST(RecordingSessionSettingsView, ReadsNotRecordingWithoutASessionAndHidesItsIdleButton)
 {
     zelk_gui_facade::RecordingSessionSettingsView view;
     view.SetVeduru(nullptr);
@@ -177,13 +177,11 @@ TEST(RecordingSessionSettingsView, ShowsNoNameAndStaysDisabled)
     auto* name = view.findChild<QLabel*>("pCurrentSessionLabel");
     auto* button = view.findChild<QPushButton*>("pUpdateSessionButton");
     ASSERT_TRUE(caption && name && button);
-    EXPECT_EQ(caption->text(), "Current Session:  ");
-    EXPECT_EQ(name->text(), "No Name");
-    EXPECT_EQ(button->text(), "Update Current Session Info");
-    EXPECT_FALSE(view.isEnabled());
-    EXPECT_FALSE(button->isEnabled());
-    EXPECT_FALSE(name->isEnabled());
     view.show();
     Settle();
-    EXPECT_FALSE(view.isEnabled());
+    EXPECT_EQ(caption->text(), "Current Session:  ");
+    EXPECT_EQ(name->text(), "Not recording");
+    EXPECT_TRUE(name->isEnabled());
+    // The button has nothing to do: it is not offered.
+    EXPECT_FALSE(button->isVisible());
 }

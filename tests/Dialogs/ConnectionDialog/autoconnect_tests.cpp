@@ -1,6 +1,7 @@
 // The automatic connection on seeded "last_used_sonars" and per-sonar stores: the request it
-// builds, and the one result per start, emitted from its own thread.
+// builds, the one result per start, emitted from its own thread, and the model a head reports.
 #include "Dialogs/ConnectionDialog/AutoConnector.h"
+#include "Dialogs/ConnectionDialog/SonarDetector.h"
 #include "Engine/SonarInfoManager.h"
 #include "services/SettingsStore.h"
 #include "services/SettingsKeys.h"
@@ -8,6 +9,7 @@
 #include "Support.h"
 
 #include <QFile>
+#include <QHostAddress>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -125,6 +127,75 @@ TEST(AutoConnectorTest, OneResultPerStartFromItsThread)
     EXPECT_EQ(threadName, QStringLiteral("AutoConnectorThread"));
     ASSERT_TRUE(delivered[0]);
     EXPECT_EQ(Ip(delivered[0]->GetPrimary()), QStringLiteral("10.0.0.1"));
+    connector->StopThread();
+    delete connector;
+}
+
+// A remembered head whose discovery reply names its serial under another part number (the head
+// was exchanged, or the simulator runs as another model) is connected as what it reports.
+TEST(AutoConnectorTest, HeadIsConnectedAsTheModelItReports)
+{
+    const auto head = [](const char* part, const char* serial, const char* ip, int privilege) {
+        auto record = std::make_shared<SonarInfo>(QString::fromLatin1(ip));
+        record->SetValue(SonarInfo::PartNumber, QString::fromLatin1(part));
+        record->SetValue(SonarInfo::Serial, QString::fromLatin1(serial));
+        record->SetPrivilege(privilege);
+        return record;
+    };
+    const struct {
+        const char* name;
+        const char* replyPart;  // nullptr: no reply
+        const char* replySerial;
+        const char* connectedAs;
+        const char* replaced;
+    } cases[] = {
+        {"another part number", "62801-1-b", "S1", "62801-1-b_S1", "62810-x"},
+        {"the same part number", "62810-x", "S1", "62810-x_S1", ""},
+        {"another serial is another head", "62801-1-b", "S2", "62810-x_S1", ""},
+        {"no reply", nullptr, "", "62810-x_S1", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto request = std::make_shared<ConnectionRequest>(true);
+        auto remembered = head("62810-x", "S1", "10.0.0.1", 1);
+        remembered->SetNickName(QStringLiteral("Bow"));
+        request->SetSecondary(remembered);
+        QStringList probed;
+        const auto result = AutoConnector::AsReported(request, [&](const QString& address) {
+            probed << address;
+            return c.replyPart ? head(c.replyPart, c.replySerial, "10.0.0.1", 0) : nullptr;
+        });
+        ASSERT_TRUE(result && result->GetSecondary());
+        EXPECT_EQ(probed, QStringList{"10.0.0.1"});
+        EXPECT_EQ(result->GetSecondary()->GetSonarId(), QString::fromLatin1(c.connectedAs));
+        EXPECT_EQ(result->GetSecondary()->replacedPartNumber, QString::fromLatin1(c.replaced));
+        EXPECT_EQ(result->GetSecondary()->GetPrivilege(), 1) << "the role stays";
+        EXPECT_EQ(result->GetSecondary()->GetNickName(), QStringLiteral("Bow"));
+    }
+    EXPECT_EQ(AutoConnector::AsReported(nullptr, [](const QString&) { return nullptr; }), nullptr);
+}
+
+// Through the discovery probe on the connector's thread (with room for a loaded machine): a
+// responder that reports another model makes the connection of that model.
+TEST(AutoConnectorTest, RealProbeFindsTheReportedModel)
+{
+    REQUIRE_NAMESPACE();
+    Seed({{"62810-x", "V1", "127.0.0.1"}}, {0});
+    Peer virlo;
+    ASSERT_TRUE(virlo.Start(ZELK_VIRLO, {"-r", "<zelk><partno>62801-1-b</partno><serial>V1</serial></zelk>", "-R", "0"}));
+    auto* connector = new AutoConnector;
+    connector->SetProbe([](const QString& address) { return SonarDetector::ProbeAddress(QHostAddress(address), 10000); });
+    QObject context;
+    std::shared_ptr<ConnectionRequest> delivered;
+    QObject::connect(connector, &AutoConnector::AutoConnect, &context,
+                     [&](std::shared_ptr<ConnectionRequest> r) { delivered = r; }, Qt::QueuedConnection);
+    // virlo answers once it runs: the connector starts when it does.
+    ASSERT_TRUE(WaitFor([&] { return SonarDetector::ProbeAddress(QHostAddress("127.0.0.1"), 200) != nullptr; }));
+    connector->Start();
+    ASSERT_TRUE(WaitFor([&] { return delivered != nullptr; }));
+    ASSERT_TRUE(delivered->GetPrimary());
+    EXPECT_EQ(delivered->GetPrimary()->GetSonarId(), QStringLiteral("62801-1-b_V1"));
+    EXPECT_EQ(delivered->GetPrimary()->replacedPartNumber, QStringLiteral("62810-x"));
     connector->StopThread();
     delete connector;
 }

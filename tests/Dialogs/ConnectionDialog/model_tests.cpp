@@ -209,8 +209,96 @@ TEST_F(SonarTable, OnlyOfflineHeadsAreRemovedAndForgotten)
 
     model.Clear();
     EXPECT_EQ(model.rowCount(), 0);
-    EXPECT_EQ(model.columnCount(), 6);
+    EXPECT_EQ(model.columnCount(), 7);
     EXPECT_EQ(model.headerData(5, Qt::Horizontal).toString(), QStringLiteral("Serial Number"));
+    EXPECT_EQ(model.headerData(6, Qt::Horizontal).toString(), QStringLiteral("Part Number"));
+}
+
+// One row per head: a reply from the address and serial of a row with another part number (the
+// simulator started as another model, an exchanged head) takes that row and its stored record.
+TEST_F(SonarTable, OneRowPerHeadThatNowReportsAnotherPartNumber)
+{
+    const auto headAs = [](const char* part, const char* ip, bool online) {
+        auto head = std::make_shared<SonarInfo>(QString::fromLatin1(ip));
+        head->values["partno"] = QString::fromLatin1(part);
+        head->values["serial"] = QStringLiteral("Simulator");
+        head->online = online;
+        head->lastSeen = online ? 5 : 0;
+        return head;
+    };
+    const QString bathyId = QStringLiteral("62810-x_Simulator");
+    const QString fwdId = QStringLiteral("62801-1-b_Simulator");
+    const struct {
+        const char* name;
+        bool fwdStored;  // the new model's record is stored too (a run as either model)
+    } cases[] = {{"only the former model stored", false}, {"both models stored", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveStores();
+        {
+            auto former = headAs("62810-x", "127.0.0.1", false);
+            former->SetNickName(QStringLiteral("Bow"));
+            std::vector<std::shared_ptr<SonarInfo>> stored{former};
+            if (c.fwdStored) stored.push_back(headAs("62801-1-b", "127.0.0.1", false));
+            SonarInfoManager::StoreSonarInfos(stored);
+        }
+        {
+            AvailableSonarsModel model;
+            ASSERT_EQ(model.rowCount(), c.fwdStored ? 2 : 1);
+            model.AddSonar(headAs("62801-1-b", "127.0.0.1", true));
+            ASSERT_EQ(model.rowCount(), 1);
+            EXPECT_EQ(model.SonarCount(), 1);
+            const auto row = model.GetSonar(model.index(0, 0));
+            EXPECT_EQ(row->GetSonarId(), fwdId);
+            EXPECT_TRUE(row->online);
+            EXPECT_EQ(row->GetNickName(), QStringLiteral("Bow"));
+            EXPECT_EQ(row->replacedPartNumber, QStringLiteral("62810-x"));
+            EXPECT_EQ(Cell(model, 0, AvailableSonarsModel::PartNumberColumn), QStringLiteral("62801-1-b"));
+            EXPECT_EQ(Cell(model, 0, AvailableSonarsModel::SerialColumn), QStringLiteral("Simulator"));
+            EXPECT_TRUE(model.IsStored(fwdId));
+            EXPECT_FALSE(model.IsStored(bathyId));
+        }
+        SonarInfo back;
+        EXPECT_FALSE(SonarInfoManager::ReadSonarInfo(bathyId, &back)) << "the former record is still stored";
+        ASSERT_TRUE(SonarInfoManager::ReadSonarInfo(fwdId, &back));
+        EXPECT_EQ(back.GetIpAddress(), QStringLiteral("127.0.0.1"));
+        AvailableSonarsModel again;
+        EXPECT_EQ(again.rowCount(), 1) << "the next start lists the former model again";
+    }
+
+    // Another address or another serial is another head: its row stays.
+    RemoveStores();
+    AvailableSonarsModel model;
+    model.AddSonar(headAs("62810-x", "127.0.0.1", true));
+    model.AddSonar(headAs("62801-1-b", "127.0.0.2", true));
+    auto otherSerial = headAs("62801-1-b", "127.0.0.1", true);
+    otherSerial->values["serial"] = QStringLiteral("S2");
+    model.AddSonar(otherSerial);
+    EXPECT_EQ(model.rowCount(), 3);
+}
+
+// Two selected rows of one head (its address typed by hand beside its discovered row, or two part
+// numbers before its reply came) make no pair: it is connected once, in its first role.
+TEST_F(SonarTable, TwoRowsOfOneHeadMakeNoPair)
+{
+    AvailableSonarsModel model;
+    model.AddSonar(std::make_shared<SonarInfo>(QStringLiteral("10.0.0.5")));  // typed by hand
+    model.AddSonar(Head("10.0.0.5", "S1", true, 1));
+    model.AddSonar(Head("10.0.0.6", "S2", true, 1));
+    QList<QModelIndex> selection;
+    for (int row : {0, 1, 2}) {
+        selection.append(model.index(row, 0));
+        model.SetSelection(selection);
+    }
+    const auto request = model.CreateConnectionRequest();
+    ASSERT_TRUE(request->GetPrimary());
+    EXPECT_EQ(request->GetPrimary()->GetIpAddress(), QStringLiteral("10.0.0.5"));
+    ASSERT_TRUE(request->GetSecondary() == nullptr || request->GetSecondary()->GetIpAddress() != QStringLiteral("10.0.0.5"))
+        << request->ToString().constData();
+    for (const auto& head : request->GetAllSonars())
+        if (head != request->GetPrimary())
+            EXPECT_NE(head->GetIpAddress(), QStringLiteral("10.0.0.5")) << request->ToString().constData();
+    EXPECT_EQ(request->GetAllSonars().size(), 2u) << "the other head stays in the request";
 }
 
 TEST_F(SonarTable, RowsBeyondTheBoundAreNotAdded)

@@ -100,7 +100,7 @@ TEST_F(ManagementView, FormAsBuilt)
     EXPECT_FALSE(view->findChild<QPushButton*>("disconnectButton")->isEnabled());
     view->SetDisconnectEnabled(true);
     EXPECT_TRUE(view->findChild<QPushButton*>("disconnectButton")->isEnabled());
-    EXPECT_EQ(table->model()->columnCount(), 6);
+    EXPECT_EQ(table->model()->columnCount(), 7);
 }
 
 TEST_F(ManagementView, VirloShowsUpAndDiscoveryRestartsCleanly)

@@ -117,6 +117,19 @@ TEST_F(ConnectionPanelTest, FollowsTheFacadesAddressAndSendsTheShownOne)
     EXPECT_EQ(bathy->calls, (QStringList{"10.1.2.3", "10.1.2.3"}));
 }
 
+TEST_F(ConnectionPanelTest, ShowsTheStateOfTheLink)
+{
+    auto* status = panel.findChild<QLabel*>("statusLabel");
+    ASSERT_TRUE(status);
+    bathy->info.insDataConnected = true;
+    panel.SetVeduru(selected);
+    EXPECT_EQ(status->text(), "Connected") << "the state at binding";
+    bathy->ReportLink(false);
+    EXPECT_EQ(status->text(), "Not Connected");
+    bathy->ReportLink(true);
+    EXPECT_EQ(status->text(), "Connected");
+}
+
 TEST_F(ConnectionPanelTest, OnlyWholeDecimalAddressesAreSent)
 {
     panel.SetVeduru(selected);
@@ -183,6 +196,23 @@ TEST_F(PositionPanelTest, ConnectsDisconnectsAndFollowsTheInsLink)
     EXPECT_EQ(status->text(), "Disconnected");
     EXPECT_TRUE(connectButton->isVisible());
     EXPECT_TRUE(address->isEnabled());
+}
+
+// A refresh of the link's state leaves the typed address alone; the link's own address shows
+// when the link moves.
+TEST_F(PositionPanelTest, TypedAddressStaysUntilTheLinkMoves)
+{
+    bathy->ReportAddress("192.168.53.100");
+    address->setText("127.0.0.2");
+    bathy->ReportAddress("192.168.53.100");
+    bathy->ReportLink(false);
+    EXPECT_EQ(address->text().remove(' '), "127.0.0.2");
+    QTest::mouseClick(connectButton, Qt::LeftButton);
+    EXPECT_EQ(bathy->calls, QStringList{"127.0.0.2"});
+    bathy->ReportAddress("127.0.0.2");
+    EXPECT_EQ(address->text().remove(' '), "127.0.0.2");
+    bathy->ReportAddress("10.0.0.9");
+    EXPECT_EQ(address->text().remove(' '), "10.0.0.9");
 }
 
 TEST_F(PositionPanelTest, AnAddressThatIsNotOneIsRefused)
