@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QScreen>
 #include <QShowEvent>
 #include <QSpacerItem>
 #include <QTabBar>
@@ -585,12 +586,6 @@ void ConnectionDialog::_WatchUserChanges()
     }
 }
 
-void ConnectionDialog::showEvent(QShowEvent* event)
-{
-    m_changedSinceShown = false;
-    QDialog::showEvent(event);
-}
-
 // ---- firmware
 
 void ConnectionDialog::_ConnectAnyway(const std::shared_ptr<Widgets>& row)
@@ -739,10 +734,14 @@ void ConnectionDialog::_BringToFront()
 
 void ConnectionDialog::showEvent(QShowEvent* event)
 {
-    // The list's headers in the fonts it is shown with: the dialog takes the width they need.
+    m_changedSinceShown = false;
+    // The list's headers in the fonts it is shown with: the dialog takes the width they need,
+    // within the screen (the list scrolls beyond it).
     m_managementView->FitListToHeaders();
     if (layout()) layout()->activate();
-    const int wanted = std::max(minimumWidth(), minimumSizeHint().width());
+    int wanted = std::max(minimumWidth(), minimumSizeHint().width());
+    if (const QScreen* shown = screen())
+        wanted = std::min(wanted, shown->availableGeometry().width() - 16);
     setMinimumWidth(wanted);
     if (width() < wanted) resize(wanted, height());
     QDialog::showEvent(event);
