@@ -5,10 +5,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 #include <log4cpp/Category.hh>
 
 #include <atomic>
+#include <mutex>
 
 namespace {
 
@@ -23,6 +25,41 @@ log4cpp::Category& Log()
 }
 
 bool SameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+// A FIFO would block the opener in open(), a device gives endless bytes, and a save would put a
+// regular file in place of the node a link names: only a regular file (or none) is a store.
+// Refused once, logged once per path.
+bool RefusedStoreFile(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    if (!info.exists() || info.isFile())
+        return false;
+    static std::mutex lock;
+    static QSet<QString> told;
+    const std::lock_guard<std::mutex> guard(lock);
+    if (!told.contains(path)) {
+        told.insert(path);
+        if (Log().isErrorEnabled())
+            Log().error("Settings file %s is not a regular file (a FIFO, device or folder): it is neither read nor "
+                        "written, its settings take their defaults",
+                        QDir::toNativeSeparators(path).toLocal8Bit().constData());
+    }
+    return true;
+}
+
+// The file of the user store of that name, as QSettings places it (found once: QSettings keeps
+// its user folder for the whole run as well).
+QString UserStoreFile(const QString& name)
+{
+    static const QStringList parts = [] {
+        const QString probe = QStringLiteral("Dont care");
+        const QFileInfo file(SettingsStore(probe).fileName());
+        return QStringList{file.absolutePath() + QLatin1Char('/'), file.fileName().mid(probe.size())};
+    }();
+    return parts[0] + name + parts[1];
+}
 
 }  // namespace
 
@@ -180,11 +217,19 @@ bool CheckPathComponent(const QString& name, const char* what)
 
 // ---------------------------------------------------------------- openers
 
-SettingsPtr OpenSettings(const QString& name) { return std::make_unique<SettingsStore>(name); }
+SettingsPtr OpenSettings(const QString& name)
+{
+    if (RefusedStoreFile(UserStoreFile(name)))
+        return std::make_unique<SettingsStore>(QString(), ini_format::Format());
+    return std::make_unique<SettingsStore>(name);
+}
 SettingsPtr OpenGuiSettings() { return OpenSettings(QStringLiteral("zelkgui")); }
 SettingsPtr OpenNtripSettings() { return OpenSettings(QStringLiteral("ntrip")); }
 
-SettingsPtr OpenIniFile(const QString& path) { return std::make_unique<SettingsStore>(path, ini_format::Format()); }
+SettingsPtr OpenIniFile(const QString& path)
+{
+    return std::make_unique<SettingsStore>(RefusedStoreFile(path) ? QString() : path, ini_format::Format());
+}
 
 SettingsPtr OpenConfigIni(const QString& name) { return OpenIniFile(GetConfigFolder() + name + QStringLiteral(".ini")); }
 SettingsPtr OpenFactorySettings() { return OpenConfigIni(QStringLiteral("factory_zelkgui")); }
