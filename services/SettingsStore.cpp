@@ -10,6 +10,7 @@
 #include <log4cpp/Category.hh>
 
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 
 namespace {
@@ -36,15 +37,23 @@ bool RefusedStoreFile(const QString& path)
     const QFileInfo info(path);
     if (!info.exists() || info.isFile())
         return false;
+    // Said once on the console, and logged once as soon as there is a log (the first stores are
+    // opened before the log is set up).
     static std::mutex lock;
-    static QSet<QString> told;
+    static QSet<QString> printed, logged;
     const std::lock_guard<std::mutex> guard(lock);
-    if (!told.contains(path)) {
-        told.insert(path);
-        if (Log().isErrorEnabled())
-            Log().error("Settings file %s is not a regular file (a FIFO, device or folder): it is neither read nor "
-                        "written, its settings take their defaults",
-                        QDir::toNativeSeparators(path).toLocal8Bit().constData());
+    const QByteArray text = QStringLiteral("Settings file %1 is not a regular file (a FIFO, device or folder): it is "
+                                           "neither read nor written, its settings take their defaults")
+                                .arg(QDir::toNativeSeparators(path))
+                                .toLocal8Bit();
+    if (!printed.contains(path)) {
+        printed.insert(path);
+        std::fprintf(stderr, "%s\n", text.constData());
+    }
+    const bool logging = !Log().getAllAppenders().empty() || !log4cpp::Category::getRoot().getAllAppenders().empty();
+    if (logging && !logged.contains(path)) {
+        logged.insert(path);
+        Log().error("%s", text.constData());
     }
     return true;
 }
@@ -76,7 +85,8 @@ SettingsStore::~SettingsStore()
 {
     sync();
     const Status s = status();
-    if (s == NoError)
+    // A store without a file (a refused one among them) reads as empty and writes nothing.
+    if (s == NoError || fileName().isEmpty())
         return;
     if (Log().isErrorEnabled()) {
         if (s == AccessError)
