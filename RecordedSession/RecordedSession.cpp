@@ -14,6 +14,12 @@
 #include <limits>
 #include <stdexcept>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace {
 log4cpp::Category& logger = log4cpp::Category::getInstance("RecordedSession");
 
@@ -202,6 +208,25 @@ bool RecordedSession::_OpenRun(int run)
     }
 }
 
+namespace {
+// Why a recording file cannot be written, found by a second open of its own (the store's open
+// falls back to reading and keeps no cause).
+std::string WriteRefusal(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::strerror(errno);
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return locked ? "the file is in use by another program" : "the file could not be written";
+}
+}  // namespace
+
+std::string RecordedSession::_WriteFailure(const char* what) const
+{
+    const std::string path = m_openFilePath.toStdString();
+    return std::string(what) + " was not saved to " + path + ": " + WriteRefusal(path);
+}
+
 template <class F>
 auto RecordedSession::_WithWritableFile(F change) -> decltype(change())
 {
@@ -221,14 +246,14 @@ auto RecordedSession::_WithWritableFile(F change) -> decltype(change())
             }
         }
     } reopen{*m_file, path};
-    if (!m_file->Open(path, false)) throw std::runtime_error("Cannot open " + path + " for writing");
+    if (!m_file->Open(path, false)) throw std::runtime_error("Cannot open " + path + " for writing: " + WriteRefusal(path));
     return change();
 }
 
 void RecordedSession::TagScan(TAG_INFO tag)
 {
     if (!tag) return;
-    if (!_WithWritableFile([&] { return m_file->AddTag(*tag); })) throw std::runtime_error("Failed to add tag");
+    if (!_WithWritableFile([&] { return m_file->AddTag(*tag); })) throw std::runtime_error(_WriteFailure("The new tag"));
     {
         std::lock_guard<std::mutex> lock(m_tagsMutex);
         m_tags.insert(tag);
@@ -239,6 +264,9 @@ void RecordedSession::TagScan(TAG_INFO tag)
 void RecordedSession::ModifyTag(TAG_INFO tag)
 {
     if (!tag) return;
+    // The list shows what the file holds: it changes only once the write succeeded.
+    if (!_WithWritableFile([&] { return m_file->ModifyTag(*tag); }))
+        throw std::runtime_error(_WriteFailure("The tag edit"));
     {
         // The kept entry of that identifier becomes the given tag (its ping may have moved).
         std::lock_guard<std::mutex> lock(m_tagsMutex);
@@ -250,7 +278,6 @@ void RecordedSession::ModifyTag(TAG_INFO tag)
             }
     }
     emit tagsChanged();
-    if (!_WithWritableFile([&] { return m_file->ModifyTag(*tag); })) throw std::runtime_error("Failed to modify tag");
 }
 
 bool RecordedSession::DeleteTagFromFile(TAG_INFO tag)

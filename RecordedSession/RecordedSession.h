@@ -127,6 +127,8 @@ protected:
     // Reopens the open file for writing, runs the change, and reopens it read-only.
     template <class F>
     auto _WithWritableFile(F change) -> decltype(change());
+    // "<what> was not saved to <file>: <cause>".
+    std::string _WriteFailure(const char* what) const;
     void _ApplyPrivilegeRule(IZelkFile& file);
     // The setup of the segment under the cursor, or the run's "sonarSettings.ini" when the
     // file holds no segment of the played head.

@@ -7,6 +7,7 @@
 #include "facade/BathyVeduru.h"
 #include "facade/Veduru.h"
 #include "facade/api/GUIProtege.h"
+#include "facade/api/UserNotice.h"
 #include "facade/api/VeduruHints.h"
 #include "machines/Branches.h"
 #include "remote/PardoProcessor.h"
@@ -64,7 +65,13 @@ QString HeadlessMode::SonarIdFromFileName(const QString& fileName)
 int HeadlessMode::Run()
 {
     Print(QStringLiteral("Starting\n\n"));
-    HeadlessLog().info("No notice handler in the headless mode: notices are logged");
+    // No dialogs here: a notice is printed on the console and logged as without a handler.
+    zelk_gui_facade::SetUserNoticeHandler([](const zelk_gui_facade::UserNotice& notice) {
+        Print(notice.title + QStringLiteral(": ") + notice.text + QStringLiteral("\n"));
+        log4cpp::Category& log = log4cpp::Category::getInstance("UserNotice");
+        (notice.error ? log.errorStream() : log.warnStream()) << notice.title.toStdString() << ": "
+                                                              << notice.text.toStdString();
+    });
     auto request = std::make_shared<ConnectionRequest>();
 
     const int at = m_arguments.indexOf(QStringLiteral("-headless"));

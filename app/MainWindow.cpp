@@ -180,8 +180,11 @@ void MainWindow::_CreateVeduru()
         this));
     installEventFilter(new KeyShortcutHandler(m_veduru, this));
 
-    // The dialog opens, or the automatic connection starts, once the event loop runs.
-    QTimer::singleShot(0, this, [weak] {
+    // The dialog opens, or the automatic connection starts, once the event loop runs; a recording
+    // opened from the command line stays in view, the dialog comes when asked for.
+    QTimer::singleShot(0, this, [this, weak] {
+        if (m_recordingOpenedAtStart)
+            return;
         if (const auto veduru = weak.lock())
             veduru->RequestConnectionDialog();
     });
@@ -194,8 +197,10 @@ void MainWindow::_HandleOpenRecordingArgument(const QStringList& arguments)
         return;
     const QString path = arguments.at(at + 1);
     const QString reason = _OpenRecording(path);
-    if (reason.isEmpty())
+    if (reason.isEmpty()) {
+        m_recordingOpenedAtStart = true;
         return;
+    }
     Log().error("Could not open the recording %s: %s", path.toStdString().c_str(), reason.toStdString().c_str());
     // Without a screen a person could look at, a message box would wait for ever: say it on
     // stderr and end the start.

@@ -92,6 +92,7 @@ private:
     bool _ConfirmExitDuringFirmwareUpdate();
 
     int m_startupExitCode = 0;
+    bool m_recordingOpenedAtStart = false;  // by -OpenRecording
     QPointer<MultiSonarView> m_sonarViewLayout;
     QPointer<QWidget> m_bottomPanel;
     QPointer<QDialog> m_connectionDialog;

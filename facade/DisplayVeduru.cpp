@@ -96,6 +96,7 @@ void DisplayVeduru::BindPlayback(const std::shared_ptr<PlaybackVeduru>& veduru)
     _ConnectTimeTrace(source);
 
     m_layout.sonarIds = veduru->GetPlaybackInfo().headNames;
+    m_layout.nickNames = veduru->GetPlaybackInfo().sonarNames;
 #else
     (void)veduru;
     Log().error("BindPlayback: this build has no playback sub-facade");
@@ -178,6 +179,8 @@ void DisplayVeduru::_OnPlaybackChanged(PlaybackHint hint)
         m_layout.sidescanShown = info.isBathyRecording;
         m_layout.headTexts = info.texts;
         m_layout.playbackFlag = info.flag;
+        // The overlay's "Sonar Name:": the recorded head's name where one was recorded.
+        m_layout.nickNames = info.sonarNames;
         emit DisplayChanged(DisplayHint::AllChanged);
     }
     if (hint.Has(PlaybackHint::DisplaySetupChanged)) {

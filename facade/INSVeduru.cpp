@@ -12,8 +12,14 @@
 #include "navigation/records/INSStatus.h"
 #include "services/SettingsKeys.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
+#include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
+
+#include <condition_variable>
+#include <mutex>
 
 #include <log4cpp/Category.hh>
 
@@ -84,16 +90,80 @@ struct INSVeduru::StoredNtrip {
     ::NtripSettings settings;
 };
 
+namespace {
+
+// The credential store may not answer for long (a locked or silent keyring): its calls run on
+// one thread of their own, in order; the GUI thread waits for an answer at most kStoreWaitMs and
+// takes a later one when it comes.
+constexpr int kStoreWaitMs = 100;
+
+QThreadPool& StoreThread()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool();
+        p->setMaxThreadCount(1);
+        p->setExpiryTimeout(-1);
+        return p;
+    }();
+    return *pool;
+}
+
+}  // namespace
+
+struct INSVeduru::StoreAnswer {
+    std::mutex mutex;
+    std::condition_variable ready;
+    bool done = false;
+    bool taken = false;  // applied, at once or later
+    StoredNtrip settings;
+};
+
+void INSVeduru::_OffGuiThread(std::function<void(StoredNtrip&)> work, const StoredNtrip& given,
+                              std::function<void(INSVeduru&, const StoredNtrip&)> apply)
+{
+    StoredNtrip input = given;
+    auto answer = std::make_shared<StoreAnswer>();
+    const QPointer<INSVeduru> self(this);
+    StoreThread().start([answer, work, input, apply, self]() mutable {
+        work(input);
+        {
+            std::lock_guard<std::mutex> lock(answer->mutex);
+            answer->settings = input;
+            answer->done = true;
+        }
+        answer->ready.notify_all();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [answer, apply, self] {
+                if (!self || answer->taken)
+                    return;
+                answer->taken = true;
+                apply(*self, answer->settings);
+            },
+            Qt::QueuedConnection);
+    });
+    std::unique_lock<std::mutex> lock(answer->mutex);
+    if (!answer->ready.wait_for(lock, std::chrono::milliseconds(kStoreWaitMs), [&] { return answer->done; }))
+        return;
+    answer->taken = true;
+    const StoredNtrip settings = answer->settings;
+    lock.unlock();
+    apply(*this, settings);
+}
+
 INSVeduru::INSVeduru(IVeduruSignals* emitter, int txIntervalMs, int retryMs)
     : IINSVeduru(emitter), NTRIPVeduru(emitter), m_ntripStatus(std::make_shared<NtripStatus>()),
       m_txTimer(new QTimer(this)), m_retryMs(retryMs)
 {
     RegisterNavigationMetaTypes();
+    // The settings file at once; the password from the credential store off this thread.
     ::NtripSettings stored = ToStore(m_ntrip, QString());
-    ReadNtripSettings(stored);
+    ReadNtripSettings(stored, false);
     m_ntrip = FromStore(stored, m_ntrip);
     m_rtkListenAddress = stored.rtkServerListenAddress;
     m_storedNtrip.reset(new StoredNtrip{stored});
+    _OffGuiThread([](StoredNtrip& n) { ReadNtripSettings(n.settings); }, StoredNtrip{stored},
+                  [](INSVeduru& v, const StoredNtrip& read) { v._OnStoredNtripRead(read); });
     m_txTimer->setInterval(txIntervalMs);
     m_txTimer->setSingleShot(false);
     connect(m_txTimer, &QTimer::timeout, this, &INSVeduru::_OnNtripTxTimeout);
@@ -114,9 +184,26 @@ void INSVeduru::_WriteNtrip()
 {
     // Only changes are written: an exit never rewrites what was read, nor drops a secret.
     const ::NtripSettings current = ToStore(m_ntrip, m_rtkListenAddress);
-    if (!SameNtripSettings(current, m_storedNtrip->settings))
-        WriteNtripSettings(current, &m_storedNtrip->settings);
-    m_ntrip.passwordNotRemembered = m_storedNtrip->settings.passwordNotStored;
+    if (SameNtripSettings(current, m_storedNtrip->settings))
+        return;
+    _OffGuiThread([current](StoredNtrip& stored) { WriteNtripSettings(current, &stored.settings); }, *m_storedNtrip,
+                  [](INSVeduru& v, const StoredNtrip& stored) {
+                      *v.m_storedNtrip = stored;
+                      v.m_ntrip.passwordNotRemembered = stored.settings.passwordNotStored;
+                  });
+}
+
+void INSVeduru::_OnStoredNtripRead(const StoredNtrip& read)
+{
+    // The store's answer: the password, and what the files hold now (an old entry's password
+    // may have moved into the store). A password the user typed meanwhile stays.
+    const bool typed = m_ntrip.password != m_storedNtrip->settings.password;
+    *m_storedNtrip = read;
+    if (!typed) {
+        m_ntrip.password = read.settings.password;
+        m_ntrip.passwordNotRemembered = read.settings.passwordNotStored;
+    }
+    _EmitNTRIP(0x1FF);
 }
 
 void INSVeduru::_EmitINS(uint64_t hint)

@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class IProcessPacketNode;
@@ -101,7 +102,16 @@ private slots:
     void _OnINSDataConnectionStatusChanged(INSDataConnection::Status status);
 
 private:
+    struct StoredNtrip;
+    struct StoreAnswer;
     void _WriteNtrip();
+    // The stored NTRIP settings as the credential store's answer gives them.
+    void _OnStoredNtripRead(const StoredNtrip& read);
+    // Runs work on the credential store's thread with a copy of input, and apply with its result
+    // on the GUI thread: at once when it came within a short wait, else when it comes (not after
+    // this object has gone).
+    void _OffGuiThread(std::function<void(StoredNtrip&)> work, const StoredNtrip& input,
+                       std::function<void(INSVeduru&, const StoredNtrip&)> apply);
     // loud: the first retry for its cause (a warning); later ones are debug lines.
     void _RetryRtkServerInfo(bool loud);
     // The manager's wiring to the current communicator, each connection made once.
@@ -138,7 +148,6 @@ private:
     quint32 m_posAddress = 0;
     uint64_t m_communicatorGeneration = 0;  // counts the communicators made and dropped
     QString m_rtkListenAddress;  // the stored listen address of the RTK relay; empty: the route to the POS
-    struct StoredNtrip;
     std::unique_ptr<StoredNtrip> m_storedNtrip;  // what the settings files and the credential store hold
     int m_retryMs;
 };

@@ -6,6 +6,7 @@
 #include "facade/WedgeVeduru.h"
 #include "facade/api/ExportViewModels.h"
 #include "facade/api/GUIProtege.h"
+#include "facade/api/UserNotice.h"
 #include "imaging/ProcessedData.h"
 #include "machines/RecordedDataMachine.h"
 #include "machines/S7kExporter.h"
@@ -23,6 +24,7 @@
 #include <bitset>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <limits>
 
@@ -204,6 +206,11 @@ void PlaybackVeduru::_ConnectPrimary()
     });
     connect(m, &RecordedDataMachine::tagsChanged, this,
             [this] { emit PlaybackChanged(PlaybackHint(PlaybackHint::TagsChanged)); });
+    // A command that failed (a tag edit that was not saved names file and cause): told to the user.
+    connect(m, &DataMachine::Error, this, [](QString text) {
+        const int at = text.indexOf(QLatin1String(" : "));
+        PostRecordingChangeFailure(text.startsWith(QLatin1String("Error in ")) && at >= 0 ? text.mid(at + 3) : text);
+    });
     connect(m, &DataMachine::TimeTraceReady, this, &IVeduruSignals::TimeTraceReady);
 }
 
@@ -239,6 +246,8 @@ bool PlaybackVeduru::OpenRecording(QString path)
         m_machines->push_back(m_primary);
         if (dual && m_secondary->OpenRecording(path)) {
             m_secondary->SetPrivilege(1);
+            connect(m_secondary->GetPlaybackStateManager(), &StateManager::SonarSetupChanged, this,
+                    [this](std::shared_ptr<ISonarSetup> setup, SonarSetupHint::EnumType) { _TakeSonarName(1, setup); });
             _AddWedge(m_secondary, QString::fromStdString(m_secondary->GetRecordingId()) + "_1");
             m_machines->push_back(m_secondary);
         } else {
@@ -367,10 +376,25 @@ void PlaybackVeduru::_OnSystemStateChanged(const std::shared_ptr<SystemState>& s
     }
 }
 
+void PlaybackVeduru::_TakeSonarName(size_t head, const std::shared_ptr<ISonarSetup>& setup)
+{
+    if (!setup)
+        return;
+    const SonarSetupData& d = setup->GetSetupData();
+    const QString name = QString::fromLatin1(d.sonar_id, int(strnlen(d.sonar_id, sizeof d.sonar_id))).trimmed();
+    if (m_info.sonarNames.size() <= head)
+        m_info.sonarNames.resize(head + 1);
+    if (m_info.sonarNames[head] == name)
+        return;
+    m_info.sonarNames[head] = name;
+    emit PlaybackChanged(PlaybackHint(PlaybackHint::AllChanged));
+}
+
 void PlaybackVeduru::_OnSonarSetupChanged(const std::shared_ptr<ISonarSetup>& setup)
 {
     if (!setup)
         return;
+    _TakeSonarName(0, setup);
     m_info.rotation = double(setup->GetTiltAngle() + setup->GetOrientationAngle());
     TxSettings tx;
     setup->GetTxSettings(tx);

@@ -157,6 +157,8 @@ protected:
     // The updates from the primary machine, on the GUI thread.
     void _OnSystemStateChanged(const std::shared_ptr<SystemState>& state, uint64_t mask);
     void _OnSonarSetupChanged(const std::shared_ptr<ISonarSetup>& setup);
+    // The head's recorded name from its setup record, into the playback info's sonarNames.
+    void _TakeSonarName(size_t head, const std::shared_ptr<ISonarSetup>& setup);
     void _OnDisplaySetupChanged(const std::shared_ptr<ISonarSetup>& setup);
     void _OnPlaybackStateChanged();
     void _UpdateFrame();

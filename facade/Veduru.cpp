@@ -307,6 +307,15 @@ bool Veduru::OpenRecording(QString path)
 #endif
 }
 
+namespace {
+bool IsRunFolder(const QDir& folder)
+{
+    bool run = false;
+    folder.dirName().toUInt(&run);
+    return run;
+}
+}  // namespace
+
 QString Veduru::OpenRecordingOrSayWhy(const QString& path)
 {
     const QFileInfo info(path);
@@ -314,18 +323,25 @@ QString Veduru::OpenRecordingOrSayWhy(const QString& path)
         return tr("The recording %1 does not exist.").arg(path);
     if (info.isDir() && QDir(path).isEmpty())
         return tr("The recording %1 is empty.").arg(path);
+    // A recording is its session folder; a run folder (<session>/<run>) and a run's recording
+    // (<session>/<run>/sonarFile.zqm) name it as well.
+    QString session = path;
     if (!info.isDir()) {
-        // A recording is its session folder; a file of a run (<session>/<run>/sonarFile.zqm) names it.
         QDir folder = info.absoluteDir();
-        bool run = false;
-        folder.dirName().toUInt(&run);
+        const bool run = IsRunFolder(folder);
         if (run)
             folder.cdUp();
-        return tr("The recording %1 is a file, not a session folder: open %2.")
-            .arg(path, QDir::toNativeSeparators(folder.absolutePath()));
+        if (!run || !info.isFile() || info.suffix().compare(QLatin1String("zqm"), Qt::CaseInsensitive) != 0)
+            return tr("The recording %1 is a file, not a session folder: open %2.")
+                .arg(path, QDir::toNativeSeparators(folder.absolutePath()));
+        session = folder.absolutePath();
+    } else {
+        QDir folder(info.absoluteFilePath());
+        if (IsRunFolder(folder) && !folder.entryList({QStringLiteral("*.zqm")}, QDir::Files).isEmpty() && folder.cdUp())
+            session = folder.absolutePath();
     }
     try {
-        if (!OpenRecording(path))
+        if (!OpenRecording(session))
             return tr("The recording %1 could not be opened: it is incomplete or damaged (the system log has "
                       "the details).")
                 .arg(path);

@@ -507,7 +507,15 @@ void MultiMachine::StartRecording(RecordingInfo info) {
             setups.push_back(_HeadView(i)->SnapshotSonarSetup());
             secondaries.push_back(secondary);
         }
-    m_builder->StartRecording(setups, info);
+    try {
+        m_builder->StartRecording(setups, info);
+    } catch (const std::exception& e) {
+        emit RecordingError(QStringLiteral("the recording could not start in %1: %2")
+                                .arg(QString::fromStdString(info.GetSessionFolder().string()),
+                                     QString::fromLocal8Bit(e.what())),
+                            QString());
+        return;
+    }
     primary->StartS7kRecording(info, "M_");
     for (const Head& secondary : secondaries)
         secondary->StartS7kRecording(info, "S_");

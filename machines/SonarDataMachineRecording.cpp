@@ -37,7 +37,17 @@ void SonarDataMachine::StartRecording(RecordingInfo info) {
             Log().error("StartRecording: the graph has no recorder");
             return;
         }
-        recorder->StartRecording({m_stateManager->GetSonarSetup()}, info);
+        try {
+            recorder->StartRecording({m_stateManager->GetSonarSetup()}, info);
+        } catch (const std::exception& e) {
+            // A read-only area, a file or device in place of the folder, a session name taken.
+            const QString text = QStringLiteral("The recording could not start in %1: %2")
+                                     .arg(QString::fromStdString(info.GetSessionFolder().string()),
+                                          QString::fromLocal8Bit(e.what()));
+            Log().error("%s", text.toLocal8Bit().constData());
+            emit RecordingFailed(text);
+            return;
+        }
         StartS7kRecording(info, std::string());
     });
 }

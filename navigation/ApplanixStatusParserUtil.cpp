@@ -2,6 +2,7 @@
 
 #include "navigation/ApplanixFrame.h"
 #include "navigation/records/RecordBytes.h"
+#include "services/RepeatedLog.h"
 
 #include <log4cpp/Category.hh>
 
@@ -17,6 +18,7 @@ using namespace ApplanixDataDefinitions;
 namespace {
 
 log4cpp::Category& s_log = log4cpp::Category::getInstance("ApplanixStatusParserUtil");
+constexpr RepeatedLog::Level kError = RepeatedLog::Level::Error;
 
 constexpr std::uint16_t kMaxGroupId = 20100;
 constexpr std::uint16_t kMaxMessageId = 30000;
@@ -130,8 +132,12 @@ StatusInfo Report(std::int32_t kind, std::uint64_t hint) {
     return info;
 }
 
-StatusInfo TooShort(const char* what, unsigned id, std::size_t needed, std::size_t length) {
-    s_log.error("Corrupt status - %s %u needs %zu bytes, its frame holds %zu; ignored", what, id, needed, length);
+// Corrupt frames come at the peer's rate: each kind is logged once, then counted.
+StatusInfo TooShort(RepeatedLog& faults, const char* what, unsigned id, std::size_t needed, std::size_t length) {
+    faults.Report(s_log, kError, "short frame", [&] {
+        return "Corrupt status - " + std::string(what) + " " + std::to_string(id) + " needs " + std::to_string(needed) +
+               " bytes, its frame holds " + std::to_string(length) + "; ignored";
+    });
     return StatusInfo{};
 }
 
@@ -176,24 +182,27 @@ bool ApplanixStatusParserUtil::CheckFrame() {
     const bool group = m_buffer.compare(0, 4, "$GRP") == 0;
     const std::uint16_t id = Read<std::uint16_t>(bytes, 4);
     if (group && id > kMaxGroupId) {
-        s_log.error("Corrupt status - Too high group ID :%u", unsigned(id));
+        _Faults().Report(s_log, kError, "group id", [&] { return "Corrupt status - Too high group ID :" + std::to_string(id); });
         return false;
     }
     if (!group && id > kMaxMessageId) {
-        s_log.error("Corrupt status - Too high message ID :%u", unsigned(id));
+        _Faults().Report(s_log, kError, "message id",
+                         [&] { return "Corrupt status - Too high message ID :" + std::to_string(id); });
         return false;
     }
     const std::size_t count = Read<std::uint16_t>(bytes, 6);
     if (bytes[count + 6] != '$' || bytes[count + 7] != '#') {
-        s_log.error("Corrupt status - Wrong footer format");
+        _Faults().Report(s_log, kError, "footer", [] { return std::string("Corrupt status - Wrong footer format"); });
         return false;
     }
     if (m_verifyChecksum) {
         const std::uint16_t sum = ApplanixFrame::Sum16(bytes, count + 8);
         if (sum != 0) {
             const std::string received(reinterpret_cast<const char*>(bytes + count + 4), 2);
-            s_log.error("Corrupt status - Nonzero 16-bit sum over group. Sum = %u, received checksum = %s",
-                        unsigned(std::uint16_t(-sum)), received.c_str());
+            _Faults().Report(s_log, kError, "checksum", [&] {
+                return "Corrupt status - Nonzero 16-bit sum over group. Sum = " +
+                       std::to_string(unsigned(std::uint16_t(-sum))) + ", received checksum = " + received;
+            });
             return false;
         }
     }
@@ -220,7 +229,7 @@ StatusInfo ApplanixStatusParserUtil::_ParseGroup(const std::uint8_t* frame, std:
     std::uint64_t bit = 0;
     switch (id) {
     case 1:
-        if (length < kGroup1Length) return TooShort("group", id, kGroup1Length, length);
+        if (length < kGroup1Length) return TooShort(_Faults(), "group", id, kGroup1Length, length);
         m_status->latitude = Read<double>(frame, 34);
         m_status->longitude = Read<double>(frame, 42);
         m_status->altitude = Read<double>(frame, 50);
@@ -230,7 +239,7 @@ StatusInfo ApplanixStatusParserUtil::_ParseGroup(const std::uint8_t* frame, std:
         bit = HintPosition;
         break;
     case 2:
-        if (length < kGroup2Length) return TooShort("group", id, kGroup2Length, length);
+        if (length < kGroup2Length) return TooShort(_Faults(), "group", id, kGroup2Length, length);
         m_status->latitudeRms = Read<float>(frame, 34);
         m_status->longitudeRms = Read<float>(frame, 38);
         m_status->altitudeRms = Read<float>(frame, 42);
@@ -241,10 +250,10 @@ StatusInfo ApplanixStatusParserUtil::_ParseGroup(const std::uint8_t* frame, std:
         break;
     case 3:
     case 11: {
-        if (length < kGnssChannelCountLength) return TooShort("group", id, kGnssChannelCountLength, length);
+        if (length < kGnssChannelCountLength) return TooShort(_Faults(), "group", id, kGnssChannelCountLength, length);
         const std::size_t needed = PrimaryGNSS_Status::kHeadSize + PrimaryGNSS_Status::kTailSize +
                                    std::size_t(frame[PrimaryGNSS_Status::kChannelCountOffset]) * sizeof(ChannelStatus);
-        if (length < needed) return TooShort("group", id, needed, length);
+        if (length < needed) return TooShort(_Faults(), "group", id, needed, length);
         const PrimaryGNSS_Status gnss(TimeStampBlock{}, frame, length);
         (id == 3 ? m_status->primaryChannels : m_status->secondaryChannels) = gnss.GetChannels();
         bit = id == 3 ? HintPrimaryChannels : HintSecondaryChannels;
@@ -255,17 +264,17 @@ StatusInfo ApplanixStatusParserUtil::_ParseGroup(const std::uint8_t* frame, std:
         bit = HintGeneralStatus;
         break;
     case 29:
-        if (length < kGroup29Length) return TooShort("group", id, kGroup29Length, length);
+        if (length < kGroup29Length) return TooShort(_Faults(), "group", id, kGroup29Length, length);
         std::memcpy(m_status->marineStarStatus.data(), frame, kGroup29Length);
         bit = HintMarineStar;
         break;
     case 99:
-        if (length < kGroup99Length) return TooShort("group", id, kGroup99Length, length);
+        if (length < kGroup99Length) return TooShort(_Faults(), "group", id, kGroup99Length, length);
         _ParseVersions(frame);
         m_messageHint |= kVersionsHint;
         return Report(StatusInfo::SetupChanged, m_messageHint);
     case 20000:
-        if (length < kGroup20000Length) return TooShort("group", id, kGroup20000Length, length);
+        if (length < kGroup20000Length) return TooShort(_Faults(), "group", id, kGroup20000Length, length);
         _ParseRtkCounters(frame);
         bit = HintRtkCounters;
         break;
@@ -283,7 +292,7 @@ bool ApplanixStatusParserUtil::_ParseGeneralStatus(const std::uint8_t* frame, st
         const std::size_t needed = ApplanixGroup10::GroupLengthFor(version);
         if (needed == 0) return true;  // firmware without a known group 10 layout
         if (length < needed) {
-            TooShort("group", 10, needed, length);
+            TooShort(_Faults(), "group", 10, needed, length);
             return false;
         }
         record = std::make_shared<ApplanixGroup10>(version, frame, 0.0, 0.0);
@@ -344,9 +353,9 @@ void ApplanixStatusParserUtil::_ParseRtkCounters(const std::uint8_t* frame) {
 
 namespace {
 template <typename T>
-bool StoreRecord(const std::uint8_t* frame, std::size_t length, T& record) {
+bool StoreRecord(RepeatedLog& faults, const std::uint8_t* frame, std::size_t length, T& record) {
     if (ReadRecord(frame, length, record)) return true;
-    TooShort("message", Read<std::uint16_t>(frame, 4), sizeof(T), length);
+    TooShort(faults, "message", Read<std::uint16_t>(frame, 4), sizeof(T), length);
     return false;
 }
 }  // namespace
@@ -359,42 +368,42 @@ StatusInfo ApplanixStatusParserUtil::_ParseMessage(const std::uint8_t* frame, st
         switch (id) {
         case GeneralInstallationParameters::kId: {
             GeneralInstallationParameters m;
-            if (!StoreRecord(frame, length, m)) return StatusInfo{};
+            if (!StoreRecord(_Faults(), frame, length, m)) return StatusInfo{};
             setup.SetGeneralInstallationParameters(m);
             bit = INSSetup::GeneralInstallation;
             break;
         }
         case GAMSInstallationParams::kId: {
             GAMSInstallationParams m;
-            if (!StoreRecord(frame, length, m)) return StatusInfo{};
+            if (!StoreRecord(_Faults(), frame, length, m)) return StatusInfo{};
             setup.SetGAMSInstallationParams(m);
             bit = INSSetup::HeadingAlignmentInstallation;
             break;
         }
         case UserAccuracySpecs::kId: {
             UserAccuracySpecs m;
-            if (!StoreRecord(frame, length, m)) return StatusInfo{};
+            if (!StoreRecord(_Faults(), frame, length, m)) return StatusInfo{};
             setup.SetUserAccuracySpecs(m);
             bit = INSSetup::Accuracy;
             break;
         }
         case PrimaryGPSSetup::kId: {
             PrimaryGPSSetup m;
-            if (!StoreRecord(frame, length, m)) return StatusInfo{};
+            if (!StoreRecord(_Faults(), frame, length, m)) return StatusInfo{};
             setup.SetPrimaryGPSSetup(m);
             bit = INSSetup::PrimaryGps;
             break;
         }
         case PosIpAddress::kId: {
             PosIpAddress m;
-            if (!StoreRecord(frame, length, m)) return StatusInfo{};
+            if (!StoreRecord(_Faults(), frame, length, m)) return StatusInfo{};
             setup.SetPosIpAddressMessage(m);
             bit = 0x2000000;
             break;
         }
         case EventDiscreteSetup::kId: {
             EventDiscreteSetup m;
-            if (!StoreRecord(frame, length, m)) return StatusInfo{};
+            if (!StoreRecord(_Faults(), frame, length, m)) return StatusInfo{};
             setup.SetEventDiscreteSetup(m);
             bit = 0x1000000;
             break;
@@ -406,7 +415,7 @@ StatusInfo ApplanixStatusParserUtil::_ParseMessage(const std::uint8_t* frame, st
         case BaseGPS1Setup::kId:
         case BaseGPS1Setup::kBaseGps2Id: {
             BaseGPS1Setup m;
-            if (!StoreRecord(frame, length, m)) return StatusInfo{};
+            if (!StoreRecord(_Faults(), frame, length, m)) return StatusInfo{};
             if (id == BaseGPS1Setup::kId) {
                 setup.SetBaseGPS1Setup(m);
                 bit = INSSetup::BaseGps1;
@@ -422,7 +431,7 @@ StatusInfo ApplanixStatusParserUtil::_ParseMessage(const std::uint8_t* frame, st
             break;
         case IntegratedDGPSSourceControl::kId: {
             IntegratedDGPSSourceControl m;
-            if (!StoreRecord(frame, length, m)) return StatusInfo{};
+            if (!StoreRecord(_Faults(), frame, length, m)) return StatusInfo{};
             setup.SetIntegratedDGPSSourceControl(m);
             bit = INSSetup::Dgps;
             break;
@@ -441,21 +450,21 @@ StatusInfo ApplanixStatusParserUtil::_ParseMessage(const std::uint8_t* frame, st
             break;
         case HeaveFilterSetup::kId: {
             HeaveFilterSetup m;
-            if (!StoreRecord(frame, length, m)) return StatusInfo{};
+            if (!StoreRecord(_Faults(), frame, length, m)) return StatusInfo{};
             setup.SetHeaveFilterSetup(m);
             bit = INSSetup::HeaveFilter;
             break;
         }
         case SensorParameterSetup::kId: {
             SensorParameterSetup m;
-            if (!StoreRecord(frame, length, m)) return StatusInfo{};
+            if (!StoreRecord(_Faults(), frame, length, m)) return StatusInfo{};
             setup.SetSensorParameterSetup(m);
             bit = INSSetup::Sensor;
             break;
         }
         case VesselInstallationParameterSetup::kId: {
             VesselInstallationParameterSetup m;
-            if (!StoreRecord(frame, length, m)) return StatusInfo{};
+            if (!StoreRecord(_Faults(), frame, length, m)) return StatusInfo{};
             setup.SetVesselInstallationParameterSetup(m);
             bit = INSSetup::VesselInstallation;
             break;
@@ -465,7 +474,7 @@ StatusInfo ApplanixStatusParserUtil::_ParseMessage(const std::uint8_t* frame, st
             bit = INSSetup::NmeaPorts;
             break;
         case kBinaryOutputSetupId:
-            if (length < 18) return TooShort("message", id, 18, length);
+            if (length < 18) return TooShort(_Faults(), "message", id, 18, length);
             setup.SetBinaryOutputSetup(frame[17], frame, length);
             bit = INSSetup::BinaryPorts;
             break;
@@ -477,7 +486,9 @@ StatusInfo ApplanixStatusParserUtil::_ParseMessage(const std::uint8_t* frame, st
             return StatusInfo{};
         }
     } catch (const std::invalid_argument& e) {
-        s_log.error("Corrupt status - message %u ignored: %s", unsigned(id), e.what());
+        _Faults().Report(s_log, kError, "message", [&] {
+            return "Corrupt status - message " + std::to_string(id) + " ignored: " + e.what();
+        });
         return StatusInfo{};
     }
     m_messageHint |= bit;
@@ -491,7 +502,7 @@ std::vector<std::vector<std::uint8_t>> ApplanixStatusParserUtil::SplitFrames() {
     while (HasCompleteFrame()) {
         if (!CheckFrame()) {
             const std::size_t n = DropFrame();
-            s_log.warn("Removed %zu bytes from buffer.", n);
+            if (_Faults().TakeLastLogged()) s_log.warn("Removed %zu bytes from buffer.", n);
             if (n == 0) break;
             continue;
         }

@@ -1,5 +1,7 @@
 #include "navigation/PositionStatusParserUtil.h"
 
+#include "services/RepeatedLog.h"
+
 #include <log4cpp/Category.hh>
 
 namespace {
@@ -7,7 +9,8 @@ log4cpp::Category& s_log = log4cpp::Category::getInstance("PositionStatusParserU
 }  // namespace
 
 PositionStatusParserUtil::PositionStatusParserUtil()
-    : m_status(std::make_shared<INSStatus>()), m_setup(std::make_shared<INSSetup>()) {}
+    : m_status(std::make_shared<INSStatus>()), m_setup(std::make_shared<INSSetup>()),
+      m_faults(std::make_unique<RepeatedLog>()) {}
 
 PositionStatusParserUtil::~PositionStatusParserUtil() = default;
 
@@ -33,7 +36,8 @@ std::vector<StatusInfo> PositionStatusParserUtil::ExtractStatusInfos() {
         while (HasCompleteFrame()) {
             if (!CheckFrame()) {
                 const std::size_t n = DropFrame();
-                s_log.warn("Removed %zu bytes from buffer.", n);
+                // Broken frames come at the peer's rate: what was dropped is told with its fault.
+                if (_Faults().TakeLastLogged()) s_log.warn("Removed %zu bytes from buffer.", n);
                 if (n == 0) break;  // a frame that cannot be removed would never end the loop
                 continue;
             }

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+class RepeatedLog;
+
 struct StatusInfo {
     enum Kind : std::int32_t { Nothing = -1, StatusChanged = 1, SetupChanged = 2 };
     std::int32_t kind = Nothing;
@@ -50,6 +52,8 @@ public:
 protected:
     // Held by every update of the status or set-up outside ExtractStatusInfos.
     std::unique_lock<std::recursive_mutex> _LockState() const { return std::unique_lock<std::recursive_mutex>(m_stateMutex); }
+    // The faults of this parser's peer: each kind logged once, then counted.
+    RepeatedLog& _Faults() const { return *m_faults; }
 
     std::shared_ptr<INSStatus> m_status;
     std::shared_ptr<INSSetup> m_setup;
@@ -57,4 +61,5 @@ protected:
 
 private:
     mutable std::recursive_mutex m_stateMutex;
+    std::unique_ptr<RepeatedLog> m_faults;
 };

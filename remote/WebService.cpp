@@ -178,6 +178,15 @@ WebService::WebService(const zelk_gui_facade::LiveVeduruEntries& bathyEntries, I
     connect(m_controlService, &ZELKControlService::DesignTemplateRequest, this, &WebService::_OnDesignTemplateRequest);
     connect(m_controlService, &ZELKControlService::StartScanningRequest, this, &WebService::_OnStartScanningRequest);
     connect(m_statusService, &ZELKStatusService::NewConnection, this, [this] { _SendFullStatus(); });
+    // A recording that failed is answered to the clients that asked for it, on this service's thread.
+    const std::shared_ptr<Lifeline> life = m_life;
+    m_failureListener = zelk_gui_facade::AddRecordingFailureListener([life](const QString& text) {
+        _WithService(life, [&](WebService* s) {
+            QMetaObject::invokeMethod(
+                s, [s, text] { if (s->m_controlService) s->m_controlService->AnswerRecordingFailure(text); },
+                Qt::QueuedConnection);
+        });
+    });
 
     if (!ReadEnableEmulatorMode()) {
         // The motion gate: its work goes to the web service's thread, so that the facade is called
@@ -195,6 +204,7 @@ WebService::WebService(const zelk_gui_facade::LiveVeduruEntries& bathyEntries, I
 
 WebService::~WebService()
 {
+    zelk_gui_facade::RemoveRecordingFailureListener(m_failureListener);
     {
         std::lock_guard<std::recursive_mutex> lock(m_life->mutex);
         m_life->service = nullptr;

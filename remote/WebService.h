@@ -136,4 +136,5 @@ private:
     std::unique_ptr<BucketPositionReader> m_bucketReader;
     Timing m_timing;
     std::shared_ptr<Lifeline> m_life;
+    int m_failureListener = 0;
 };

@@ -1,5 +1,7 @@
 #include "remote/ZELKControlService.h"
 
+#include <algorithm>
+
 #include "remote/branches/DesignTemplateReader.h"
 
 #include "SettingsPanelControls/PeripheralControl/IRotator.h"
@@ -83,6 +85,7 @@ ZELKControlService::ZELKControlService(IRotator* rotator, QObject* parent)
 
     m_methods[QStringLiteral("start_recording")] = &ZELKControlService::_StartRecording;
     m_methods[QStringLiteral("stop_recording")] = [](ZELKControlService* s, const QJsonObject&, QPointer<QWebSocket>) {
+        s->m_recordingRequests.clear();
         emit s->StopRecordingRequest();
     };
     m_methods[QStringLiteral("process_sonar_data")] = [](ZELKControlService* s, const QJsonObject& request,
@@ -236,6 +239,13 @@ void ZELKControlService::_StartRecording(const QJsonObject& request, QPointer<QW
     if (HasKey(request, QStringLiteral("datum")))
         params.georeferencing.datum = request.value(QStringLiteral("datum")).toString().toStdString();
 
+    // Kept for a failure's answer; a client that repeats its request is kept once.
+    constexpr size_t kKeptRequests = 16;
+    m_recordingRequests.erase(std::remove_if(m_recordingRequests.begin(), m_recordingRequests.end(),
+                                             [&](const auto& r) { return !r.first || r.first == sender; }),
+                              m_recordingRequests.end());
+    if (m_recordingRequests.size() >= kKeptRequests) m_recordingRequests.erase(m_recordingRequests.begin());
+    m_recordingRequests.emplace_back(sender, request);
     if (!HasKey(request, QStringLiteral("rotator_message"))) {
         emit StartRecordingRequest(params);
         return;
@@ -253,6 +263,14 @@ void ZELKControlService::_StartRecording(const QJsonObject& request, QPointer<QW
             _WithService(life, [](ZELKControlService* s) { emit s->StopRecordingRequest(); });
         });
     emit StartScanningRequest(scan, started, finished);
+}
+
+void ZELKControlService::AnswerRecordingFailure(const QString& text)
+{
+    std::vector<std::pair<QPointer<QWebSocket>, QJsonObject>> requests;
+    requests.swap(m_recordingRequests);
+    for (const auto& r : requests)
+        if (r.first) PostBinaryMessage(r.first, CreateErrorMessage(kRecordingFailedCode, text, r.second));
 }
 
 void ZELKControlService::_RotatorControl(const QJsonObject& request, QPointer<QWebSocket> sender)

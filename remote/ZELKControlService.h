@@ -62,6 +62,11 @@ public:
     static QByteArray CreateRotatorErrorMessage(const std::exception_ptr& error, const QJsonObject& request);
     // Sends on the socket's thread; nothing when the socket is gone.
     void PostBinaryMessage(QPointer<QWebSocket> socket, const QByteArray& bytes);
+    // A recording that failed (text: folder or file and cause): each client whose start_recording
+    // came since the last failure or stop gets an error answer (kRecordingFailedCode, the text, its
+    // request as source). On the service's thread.
+    void AnswerRecordingFailure(const QString& text);
+    static constexpr int kRecordingFailedCode = -32000;
 
 signals:
     void StartRecordingRequest(GridGeneratorParams params);
@@ -96,6 +101,8 @@ private:
 
     std::map<QString, Handler> m_methods;
     std::map<QString, Handler> m_actions;
+    // The start_recording requests a failure answers, the newest kept of a long run.
+    std::vector<std::pair<QPointer<QWebSocket>, QJsonObject>> m_recordingRequests;
     IRotator* m_rotator;
     std::shared_ptr<Lifeline> m_life;
 };

@@ -393,7 +393,7 @@ QString EncodeNtripUser(const QString& userName)
 
 }  // namespace
 
-void ReadNtripSettings(NtripSettings& n)
+void ReadNtripSettings(NtripSettings& n, bool withSecret)
 {
     QString legacyPassword;
     {
@@ -418,6 +418,12 @@ void ReadNtripSettings(NtripSettings& n)
         n.inputType = s->value(QStringLiteral("inputType"), 0).toUInt();
         n.showHistory = s->value(QStringLiteral("showHistory"), true).toBool();
         n.rtkServerListenAddress = s->value(QStringLiteral("rtkServerListenAddress"), QString()).toString();
+    }
+    if (!withSecret) {
+        n.password = legacyPassword;
+        n.passwordRead = !legacyPassword.isEmpty();
+        n.passwordOnlyInOldEntry = !legacyPassword.isEmpty();
+        return;
     }
     const std::shared_ptr<ICredentialStore> store = GetCredentialStore();
     if (!legacyPassword.isEmpty()) {

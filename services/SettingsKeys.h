@@ -148,8 +148,9 @@ struct NtripSettings
 };
 // Fills the record; latitude and longitude are read only while positionFromPOS is false.
 // An old entry whose `user` still carries a password has it moved into the credential
-// store and is rewritten without it.
-void ReadNtripSettings(NtripSettings& settings);
+// store and is rewritten without it. Without the store (withSecret false) only the settings
+// file is read: the password is only an old entry's (then still only in that entry).
+void ReadNtripSettings(NtripSettings& settings, bool withSecret = true);
 // Writes the record; the password goes to the credential store (an empty one removes it).
 // With what was read or written before (`previous`, updated to what is now stored), a secret
 // that was not read is never removed, an unchanged one is not written again, and a password

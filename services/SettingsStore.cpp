@@ -5,10 +5,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 #include <log4cpp/Category.hh>
 
 #include <atomic>
+#include <cstdio>
+#include <mutex>
 
 namespace {
 
@@ -23,6 +26,49 @@ log4cpp::Category& Log()
 }
 
 bool SameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+// A FIFO would block the opener in open(), a device gives endless bytes, and a save would put a
+// regular file in place of the node a link names: only a regular file (or none) is a store.
+// Refused once, logged once per path.
+bool RefusedStoreFile(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    if (!info.exists() || info.isFile())
+        return false;
+    // Said once on the console, and logged once as soon as there is a log (the first stores are
+    // opened before the log is set up).
+    static std::mutex lock;
+    static QSet<QString> printed, logged;
+    const std::lock_guard<std::mutex> guard(lock);
+    const QByteArray text = QStringLiteral("Settings file %1 is not a regular file (a FIFO, device or folder): it is "
+                                           "neither read nor written, its settings take their defaults")
+                                .arg(QDir::toNativeSeparators(path))
+                                .toLocal8Bit();
+    if (!printed.contains(path)) {
+        printed.insert(path);
+        std::fprintf(stderr, "%s\n", text.constData());
+    }
+    const bool logging = !Log().getAllAppenders().empty() || !log4cpp::Category::getRoot().getAllAppenders().empty();
+    if (logging && !logged.contains(path)) {
+        logged.insert(path);
+        Log().error("%s", text.constData());
+    }
+    return true;
+}
+
+// The file of the user store of that name, as QSettings places it (found once: QSettings keeps
+// its user folder for the whole run as well).
+QString UserStoreFile(const QString& name)
+{
+    static const QStringList parts = [] {
+        const QString probe = QStringLiteral("Dont care");
+        const QFileInfo file(SettingsStore(probe).fileName());
+        return QStringList{file.absolutePath() + QLatin1Char('/'), file.fileName().mid(probe.size())};
+    }();
+    return parts[0] + name + parts[1];
+}
 
 }  // namespace
 
@@ -39,7 +85,8 @@ SettingsStore::~SettingsStore()
 {
     sync();
     const Status s = status();
-    if (s == NoError)
+    // A store without a file (a refused one among them) reads as empty and writes nothing.
+    if (s == NoError || fileName().isEmpty())
         return;
     if (Log().isErrorEnabled()) {
         if (s == AccessError)
@@ -180,11 +227,19 @@ bool CheckPathComponent(const QString& name, const char* what)
 
 // ---------------------------------------------------------------- openers
 
-SettingsPtr OpenSettings(const QString& name) { return std::make_unique<SettingsStore>(name); }
+SettingsPtr OpenSettings(const QString& name)
+{
+    if (RefusedStoreFile(UserStoreFile(name)))
+        return std::make_unique<SettingsStore>(QString(), ini_format::Format());
+    return std::make_unique<SettingsStore>(name);
+}
 SettingsPtr OpenGuiSettings() { return OpenSettings(QStringLiteral("zelkgui")); }
 SettingsPtr OpenNtripSettings() { return OpenSettings(QStringLiteral("ntrip")); }
 
-SettingsPtr OpenIniFile(const QString& path) { return std::make_unique<SettingsStore>(path, ini_format::Format()); }
+SettingsPtr OpenIniFile(const QString& path)
+{
+    return std::make_unique<SettingsStore>(RefusedStoreFile(path) ? QString() : path, ini_format::Format());
+}
 
 SettingsPtr OpenConfigIni(const QString& name) { return OpenIniFile(GetConfigFolder() + name + QStringLiteral(".ini")); }
 SettingsPtr OpenFactorySettings() { return OpenConfigIni(QStringLiteral("factory_zelkgui")); }

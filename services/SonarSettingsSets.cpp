@@ -16,6 +16,7 @@
 #include <log4cpp/Category.hh>
 
 const char* const kFactoryPreset = "FACTORY";
+const char* const kSavedFactoryPreset = "FACTORY (saved)";
 const int kMaxFileNameBytes = 255;
 
 namespace {
@@ -56,6 +57,14 @@ QString WriteFailureCause(const QString& path)
     if (probe.write(block) != block.size() || !probe.flush())
         return QStringLiteral("the file could not be written: %1").arg(probe.errorString());
     return QStringLiteral("the file could not be written");
+}
+
+// The file of a listed preset name: a file "FACTORY.ini" (kept from earlier versions) is listed as
+// "FACTORY (saved)", since "FACTORY" names the factory settings themselves.
+QString PresetFile(int sonarKind, const QString& name)
+{
+    return GetPredefinedSettingsFile(
+        sonarKind, name == QLatin1String(kSavedFactoryPreset) ? QString::fromLatin1(kFactoryPreset) : name);
 }
 
 }  // namespace
@@ -106,7 +115,7 @@ void LoadPredefinedSettings(const QString& name, const HeadSettingsKey& head, IS
     }
     TimingSource held;
     setup->GetTimingSource(held);
-    const QString path = GetPredefinedSettingsFile(head.modelKind, name);
+    const QString path = PresetFile(head.modelKind, name);
     // A refused name reads as a missing file: every key takes its default.
     SettingsPtr store = OpenIniFile(path);
     ConfigurationFiles::_ReadSettings(store.get(), setup, state, head.dualHead);
@@ -118,7 +127,7 @@ int PresetTimeSource(int modelKind, const QString& name)
 {
     if (name == QLatin1String(kFactoryPreset))
         return -1;
-    const QString path = GetPredefinedSettingsFile(modelKind, name);
+    const QString path = PresetFile(modelKind, name);
     if (path.isEmpty() || !QFileInfo::exists(path))
         return -1;
     SettingsPtr store = OpenIniFile(path);
@@ -164,7 +173,9 @@ QStringList ListPredefinedSettings(int sonarKind)
     QStringList result;
     for (QString& n : names) {
         n.remove(QStringLiteral(".ini"), Qt::CaseInsensitive);
-        if (!hidden.match(n).hasMatch())
+        if (n == QLatin1String(kFactoryPreset))
+            result.append(QString::fromLatin1(kSavedFactoryPreset));
+        else if (!hidden.match(n).hasMatch())
             result.append(n);
     }
     return result;
@@ -172,7 +183,7 @@ QStringList ListPredefinedSettings(int sonarKind)
 
 bool RemovePredefinedSettingsFile(int sonarKind, const QString& name)
 {
-    const QString path = GetPredefinedSettingsFile(sonarKind, name);
+    const QString path = PresetFile(sonarKind, name);
     if (path.isEmpty())
         return false;
     if (!QFile::exists(path) || QFile::remove(path))

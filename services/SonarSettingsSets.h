@@ -28,6 +28,8 @@ HeadSettingsKey HeadSettingsKeyOf(const Head& head)
 }
 
 extern const char* const kFactoryPreset;  // "FACTORY"
+// How a preset file named "FACTORY.ini" is listed, loaded and removed: "FACTORY (saved)".
+extern const char* const kSavedFactoryPreset;
 extern const int kMaxFileNameBytes;       // of one file name, in the local 8-bit encoding
 
 void LoadLastSonarSettings(const HeadSettingsKey& head, ISonarSetup* setup, SystemState* state);

@@ -338,14 +338,21 @@ void TextOverlay::SetSonarNames(const QStringList& names, const QStringList& nic
     QLabel* label = m_lines[SonarName];
     if (!label || names.isEmpty())
         return;
+    const auto shownName = [&](int i) {
+        return i < nickNames.size() && !nickNames[i].isEmpty() ? nickNames[i] : names[i];
+    };
+    // A name is resolved once; one shown as itself still takes a nick name that comes later (a
+    // recording's head name, read after the recording opened).
     bool allKnown = true;
-    for (const QString& name : names)
-        allKnown = allKnown && m_names.count(name) != 0;
+    for (int i = 0; i < names.size(); ++i) {
+        const auto known = m_names.find(names[i]);
+        allKnown = allKnown && known != m_names.end() && (known->second != names[i] || shownName(i) == names[i]);
+    }
     if (allKnown)
         return;
     QString text;
     for (int i = 0; i < names.size(); ++i) {
-        const QString shown = i < nickNames.size() && !nickNames[i].isEmpty() ? nickNames[i] : names[i];
+        const QString shown = shownName(i);
         m_names[names[i]] = shown;
         const QString row = QStringLiteral("Sonar Name:      ") + shown;
         text = i == 0 ? row : JoinAligned(text, row);

@@ -15,6 +15,7 @@
 #include "views/timetrace/TimeTraceProducer.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QDateTime>
 #include <QGraphicsPixmapItem>
@@ -27,6 +28,7 @@
 #include <QPixmap>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <log4cpp/Category.hh>
@@ -50,6 +52,9 @@ log4cpp::Category& PaintLog() { return log4cpp::Category::getInstance("WedgeWidg
 constexpr double kPi = 3.141592653589793;
 constexpr int kSnapshotWidth = 1024;
 constexpr int kSnapshotHeight = 768;
+constexpr int kMaxSnapshotClients = 32;
+constexpr int kSnapshotReuseMs = 250;     // a picture serves every client of that time
+constexpr int kSnapshotClientMs = 10000;  // a client not served by then is dropped
 // The time images count as coming, in 100-ns ticks.
 constexpr int64_t kImagesComeTicks = int64_t(image_pacing::kImagesCome.count()) * 10000;
 
@@ -879,33 +884,97 @@ void WedgeWidget::_StopCursorRefresh()
 
 // ---- snapshot
 
+// Every waiting client gets the same picture: the view is grabbed on the GUI thread at most once
+// per kSnapshotReuseMs, at its own size (no relayout), then scaled and encoded on a pool thread.
+// At most kMaxSnapshotClients wait; one that is not served within kSnapshotClientMs is dropped.
 void WedgeWidget::_SendSnapshot()
 {
     while (QTcpSocket* socket = m_snapshotServer->nextPendingConnection()) {
+        // The socket goes once its bytes are written, or it is dropped.
+        connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+        m_snapshotClients.erase(std::remove(m_snapshotClients.begin(), m_snapshotClients.end(), nullptr),
+                                m_snapshotClients.end());
+        if (int(m_snapshotClients.size()) >= kMaxSnapshotClients) {
+            if (!m_snapshotRefusalTold)
+                Log().warn("snapshot: %d clients wait already; further clients are closed at once",
+                           kMaxSnapshotClients);
+            m_snapshotRefusalTold = true;
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        m_snapshotRefusalTold = false;
         Log().info("snapshot for %s:%u", socket->peerAddress().toString().toStdString().c_str(),
                    unsigned(socket->peerPort()));
-        QByteArray bytes;
-        bool saved = false;
-        if (m_view) {
-            const QSize size = m_view->size();
-            m_view->resize(kSnapshotWidth, kSnapshotHeight);
-            QPixmap pixmap(kSnapshotWidth, kSnapshotHeight);
-            pixmap.fill(Qt::black);
-            QPainter painter(&pixmap);
-            m_view->render(&painter, QRectF(), QRect(), Qt::KeepAspectRatio);
-            painter.end();
-            m_view->resize(size);
-            QBuffer buffer(&bytes);
-            buffer.open(QIODevice::WriteOnly);
-            saved = pixmap.toImage().save(&buffer, "JPG");
+        m_snapshotClients.push_back(socket);
+        QTimer::singleShot(kSnapshotClientMs, socket, [socket] { socket->abort(); });
+    }
+    _ServeSnapshotClients();
+}
+
+void WedgeWidget::_ServeSnapshotClients()
+{
+    if (m_snapshotClients.empty() || m_snapshotEncoding)
+        return;
+    if (!m_snapshotClock.isValid())
+        m_snapshotClock.start();
+    const qint64 now = m_snapshotClock.elapsed();
+    if (m_snapshotTaken && now - *m_snapshotTaken < kSnapshotReuseMs) {
+        _WriteSnapshot();
+        return;
+    }
+    if (!m_view) {
+        m_snapshotBytes.clear();
+        _WriteSnapshot();
+        return;
+    }
+    const QImage grabbed = m_view->grab().toImage();
+    m_snapshotEncoding = true;
+    m_snapshotTaken = now;
+    const QPointer<WedgeWidget> self(this);
+    QThreadPool::globalInstance()->start([self, grabbed] {
+        QImage shot(kSnapshotWidth, kSnapshotHeight, QImage::Format_RGB32);
+        shot.fill(Qt::black);
+        if (!grabbed.isNull()) {
+            const QImage scaled =
+                grabbed.scaled(kSnapshotWidth, kSnapshotHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            QPainter painter(&shot);
+            painter.drawImage((kSnapshotWidth - scaled.width()) / 2, (kSnapshotHeight - scaled.height()) / 2, scaled);
         }
-        if (saved)
-            socket->write(bytes);
-        else
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (grabbed.isNull() || !shot.save(&buffer, "JPG"))
+            bytes.clear();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, bytes] {
+                if (self)
+                    self->_OnSnapshotEncoded(bytes);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void WedgeWidget::_OnSnapshotEncoded(const QByteArray& bytes)
+{
+    m_snapshotEncoding = false;
+    m_snapshotBytes = bytes;
+    _WriteSnapshot();
+}
+
+void WedgeWidget::_WriteSnapshot()
+{
+    std::vector<QPointer<QTcpSocket>> clients;
+    clients.swap(m_snapshotClients);
+    for (const QPointer<QTcpSocket>& socket : clients) {
+        if (!socket)
+            continue;
+        if (m_snapshotBytes.isEmpty())
             socket->write("Failed to save image");
+        else
+            socket->write(m_snapshotBytes);
         socket->flush();
-        // The socket goes once its bytes are written.
-        connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
         socket->disconnectFromHost();
         if (socket->state() == QAbstractSocket::UnconnectedState)
             socket->deleteLater();

@@ -10,6 +10,8 @@
 #include "facade/api/WedgeSettings.h"
 #include "model/Geometry.h"
 
+#include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
 #include <QPixmap>
@@ -35,6 +37,7 @@ class QGraphicsScene;
 class QLabel;
 class QMouseEvent;
 class QTcpServer;
+class QTcpSocket;
 class QTimer;
 class ScalingGraphicsView;
 struct ProcessedBathyData;
@@ -140,6 +143,10 @@ protected:
     void _StartCursorRefresh();
     void _StopCursorRefresh();
     void _SendSnapshot();
+    void _ServeSnapshotClients();
+    void _OnSnapshotEncoded(const QByteArray& bytes);
+    // The last picture (or "Failed to save image" without one) to every waiting client.
+    void _WriteSnapshot();
 
     struct WedgeState {
         int32_t rollCompensation = 0;
@@ -180,6 +187,12 @@ protected:
     GraphicalZoomTool* m_graphicalZoomTool = nullptr;
     AcousticZoomTool* m_acousticZoomTool = nullptr;
     std::unique_ptr<QTcpServer> m_snapshotServer;
+    std::vector<QPointer<QTcpSocket>> m_snapshotClients;  // waiting for a picture
+    QByteArray m_snapshotBytes;                           // the last picture's JPEG
+    QElapsedTimer m_snapshotClock;
+    std::optional<qint64> m_snapshotTaken;  // when the last picture was grabbed
+    bool m_snapshotEncoding = false;
+    bool m_snapshotRefusalTold = false;
     int m_side = 0;
     QPointer<ScalingGraphicsView> m_view;
     QGraphicsScene* m_scene = nullptr;

@@ -32,6 +32,8 @@ struct PlaybackInfo {
     bool singleHead2 = false;
     bool graphicalZoom = false;
     std::vector<QString> headNames;  // the wedge relays' names, in the order opened
+    // The recorded heads' names (setup records), beside headNames; empty where none was recorded.
+    std::vector<QString> sonarNames;
     QString folderPath;              // the played session's folder
     // Not filled by the playback sub-facade.
     std::vector<QString> texts;

@@ -81,7 +81,7 @@ bool PredefinedVeduru::CheckNewPredefinedName(const QString& name, QString* reas
     const QString prePipe = GetPrePipeModeSettingsName(0, QString());
     const int bytes = (name + QStringLiteral(".ini")).toLocal8Bit().size();
     QString why;
-    if (name == QLatin1String(kFactoryPreset))
+    if (name == QLatin1String(kFactoryPreset) || name == QLatin1String(kSavedFactoryPreset))
         why = QStringLiteral("the name \"%1\" is kept for the factory settings").arg(name);
     else if (name.startsWith(prePipe))
         why = QStringLiteral("names beginning with \"%1\" are kept for the program's own settings").arg(prePipe);

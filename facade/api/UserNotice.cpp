@@ -2,6 +2,9 @@
 
 #include <log4cpp/Category.hh>
 
+#include <map>
+#include <mutex>
+
 namespace zelk_gui_facade {
 
 namespace {
@@ -9,6 +12,28 @@ UserNoticeHandler& Handler()
 {
     static UserNoticeHandler handler;
     return handler;
+}
+
+// Listeners come and go with services that live on threads of their own.
+std::mutex& ListenersLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::map<int, RecordingFailureListener>& FailureListeners()
+{
+    static std::map<int, RecordingFailureListener> listeners;
+    return listeners;
+}
+
+void PostErrorNotice(const QString& title, const QString& text)
+{
+    UserNotice notice;
+    notice.title = title;
+    notice.text = text;
+    notice.error = true;
+    PostUserNotice(notice);
 }
 }  // namespace
 
@@ -30,11 +55,32 @@ void PostUserNotice(const UserNotice& notice)
 
 void PostRecordingFailure(const QString& text)
 {
-    UserNotice notice;
-    notice.title = QStringLiteral("Recording error");
-    notice.text = text;
-    notice.error = true;
-    PostUserNotice(notice);
+    PostErrorNotice(QStringLiteral("Recording error"), text);
+    // A copy: a listener may remove itself.
+    std::map<int, RecordingFailureListener> listeners;
+    {
+        const std::lock_guard<std::mutex> lock(ListenersLock());
+        listeners = FailureListeners();
+    }
+    for (const auto& entry : listeners)
+        if (entry.second)
+            entry.second(text);
+}
+
+void PostRecordingChangeFailure(const QString& text) { PostErrorNotice(QStringLiteral("Recording not changed"), text); }
+
+int AddRecordingFailureListener(RecordingFailureListener listener)
+{
+    const std::lock_guard<std::mutex> lock(ListenersLock());
+    static int next = 0;
+    FailureListeners()[++next] = std::move(listener);
+    return next;
+}
+
+void RemoveRecordingFailureListener(int id)
+{
+    const std::lock_guard<std::mutex> lock(ListenersLock());
+    FailureListeners().erase(id);
 }
 
 }  // namespace zelk_gui_facade

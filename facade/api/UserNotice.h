@@ -23,7 +23,17 @@ using UserNoticeHandler = std::function<void(const UserNotice&)>;
 void SetUserNoticeHandler(UserNoticeHandler handler);
 // Hands the notice to the handler, or logs it (WARN, or ERROR for an error notice).
 void PostUserNotice(const UserNotice& notice);
-// The error notice of a recording that failed (text: the file and the cause).
+// The error notice of a recording that failed (text: the file and the cause), and the one road
+// by which such a failure is told: the notice, then each failure listener (the control service
+// answers the client that asked for the recording). GUI thread only.
 void PostRecordingFailure(const QString& text);
+// The error notice of a change to a recording that was not saved (a tag edit): file and cause.
+void PostRecordingChangeFailure(const QString& text);
+
+using RecordingFailureListener = std::function<void(const QString& text)>;
+// Returns the listener's id for RemoveRecordingFailureListener; from any thread. A listener is
+// called on the GUI thread.
+int AddRecordingFailureListener(RecordingFailureListener listener);
+void RemoveRecordingFailureListener(int id);
 
 }  // namespace zelk_gui_facade

@@ -12,6 +12,7 @@
 
 #include <log4cpp/Category.hh>
 
+#include <cerrno>
 #include <cstring>
 
 namespace zelk_gui_facade {
@@ -119,13 +120,17 @@ bool ApplanixConfigImportExport::_Write(const QString& file, const QByteArray& b
     }
     QSaveFile f(file);
     if (!f.open(QIODevice::WriteOnly)) {
-        _Fail(QString("Failed to open file %1 for writing").arg(file));
+        _Fail(QString("Failed to open file %1 for writing: %2").arg(file, f.errorString()));
         return false;
     }
-    // The flush is checked on its own: commit() does not see a failed flush of the buffer.
+    // The flush is checked on its own: commit() does not see a failed flush of the buffer. The
+    // system's cause is taken at once: the file's own error text often says only "Unknown error".
+    errno = 0;
     if (f.write(bytes) != bytes.size() || !f.flush() || !f.commit()) {
+        const int cause = errno;
+        const QString text = cause != 0 ? QString::fromLocal8Bit(std::strerror(cause)) : f.errorString();
         f.cancelWriting();
-        _Fail(writeError.arg(file));
+        _Fail(writeError.arg(file) + QStringLiteral(": ") + text);
         return false;
     }
     return true;

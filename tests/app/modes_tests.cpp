@@ -264,12 +264,17 @@ TEST_F(ProgramRuns, ARecordingThatCannotBeOpenedEndsTheStartWithItsReason)
         ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
         junk.write(QByteArray(100, 'x'));
     }
-    // A session's file in place of its folder.
+    // A run's recording names its session, which is opened (and is damaged here); a file that is
+    // no recording is refused and its folder named.
     QDir().mkpath(dir.filePath("session/0"));
     {
         QFile file(dir.filePath("session/0/sonarFile.zqm"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QByteArray(100, 'x'));
+    }
+    {
+        QFile file(dir.filePath("session/0/notes.txt"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
     const QByteArray sessionFolder = ("is a file, not a session folder: open " + dir.filePath("session") + ".").toLocal8Bit();
     const struct {
@@ -279,7 +284,8 @@ TEST_F(ProgramRuns, ARecordingThatCannotBeOpenedEndsTheStartWithItsReason)
         {dir.filePath("missing"), "does not exist."},
         {dir.filePath("empty"), "is empty."},
         {dir.filePath("damaged"), "could not be opened: it is incomplete or damaged"},
-        {dir.filePath("session/0/sonarFile.zqm"), sessionFolder.constData()},
+        {dir.filePath("session/0/sonarFile.zqm"), "could not be opened: it is incomplete or damaged"},
+        {dir.filePath("session/0/notes.txt"), sessionFolder.constData()},
     };
     int n = 0;
     for (const auto& c : cases) {

@@ -17,6 +17,9 @@
   run_sh_tests.py remote <build folder>     headless without a session bus (no credential store):
                                             ten WebSocket design_template requests naming new
                                             databases each get their error, and zelkgui stays up
+  run_sh_tests.py refused <build folder>    headless with a recording area that is a file: a
+                                            WebSocket start_recording gets one error answer naming
+                                            the folder and the cause, the console says it once
 
 Every run's console holds only run.sh's own lines, the headless mode's lines and real errors.
 
@@ -111,7 +114,7 @@ def stop_and_check(proc, work, output):
 
 
 # The lines a run may print: run.sh's own, the headless mode's, and what zelkgui says on exit.
-CONSOLE_LINES = re.compile(r"^(Simulated head |run\.sh: |Starting$|Connected: |Pings: |$)")
+CONSOLE_LINES = re.compile(r"^(Simulated head |run\.sh: |Starting$|Connected: |Pings: |Recording error: |$)")
 
 
 def check_console(output):
@@ -401,18 +404,64 @@ def remote(build):
     return 0
 
 
+def refused(build):
+    """Inside a namespace of its own, as remote."""
+    if os.environ.get("ZELK_RUN_INSIDE") != "1":
+        env = dict(os.environ, ZELK_RUN_INSIDE="1")
+        return subprocess.run(["unshare", "-rn", sys.executable, os.path.abspath(__file__), "refused", build],
+                              env=env).returncode
+    import asyncio
+    import json
+    import websockets
+    with tempfile.TemporaryDirectory() as work:
+        area = os.path.join(work, "area-is-a-file")
+        with open(area, "w") as f:
+            f.write("not a folder\n")
+        os.makedirs(os.path.join(work, "config", "Kavden"), exist_ok=True)
+        with open(os.path.join(work, "config", "Kavden", "zelkgui.ini"), "w") as f:
+            f.write("[General]\nrecording_area=%s\n" % area)
+        output = []
+        proc = start(build, work, {"DISPLAY": None, "WAYLAND_DISPLAY": None, "QT_QPA_PLATFORM": None,
+                                   "DBUS_SESSION_BUS_ADDRESS": None}, inside=True)
+        m = read_until(proc, output, r"^Connected: (\S+)", 60)
+        check(m is not None, "zelkgui connects the simulated head")
+        request = {"method": "start_recording", "bin_size": 0}
+
+        async def ask():
+            async with websockets.connect("ws://127.0.0.1:40804", open_timeout=20, ping_interval=None) as ws:
+                await ws.send(json.dumps(request))
+                return json.loads(await asyncio.wait_for(ws.recv(), 30))
+
+        try:
+            answer = asyncio.run(ask())
+        except Exception as e:
+            answer = {}
+            check(False, f"start_recording is answered: {e!r}")
+        error = answer.get("error", {})
+        check(error.get("code") == -32000 and error.get("source") == request, f"an error answer: {answer}")
+        message = error.get("message", "")
+        check(message.startswith("The recording could not start in " + area + "/") and "Not a directory" in message,
+              f"the answer names the folder and the cause: {message!r}")
+        told = read_until(proc, output, r"^Recording error: (.*)$", 20)
+        check(told is not None and told.group(1) == message, "the console says it")
+        stop_and_check(proc, work, output)
+        check(sum(1 for line in output if line.startswith("Recording error: ")) == 1, "the console says it once")
+    return 0
+
+
 def main():
-    if len(sys.argv) != 3 or sys.argv[1] not in ("headless", "display", "restart", "remote", "forward"):
+    if len(sys.argv) != 3 or sys.argv[1] not in ("headless", "display", "restart", "remote", "forward", "refused"):
         print(__doc__)
         return 2
     if subprocess.run(["unshare", "-rn", "true"], capture_output=True).returncode != 0:
         print("no user namespaces here: run.sh cannot run")
         return 77
     build = os.path.abspath(sys.argv[2])
-    if sys.argv[1] == "remote" and os.environ.get("ZELK_RUN_INSIDE") != "1":
-        return remote(build)  # the run inside the namespace gives the result
+    if sys.argv[1] in ("remote", "refused") and os.environ.get("ZELK_RUN_INSIDE") != "1":
+        # the run inside the namespace gives the result
+        return remote(build) if sys.argv[1] == "remote" else refused(build)
     result = {"headless": headless, "display": display, "restart": restart, "remote": remote,
-              "forward": forward}[sys.argv[1]](build)
+              "forward": forward, "refused": refused}[sys.argv[1]](build)
     if result == 77:
         return 77
     return 1 if failures else 0

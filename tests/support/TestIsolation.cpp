@@ -80,19 +80,19 @@ void IsolateApplicationFolder() {
     }
     if (real.empty()) real = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
     if (ec || real.empty()) return;
-    // Beside a temporary HOME (tests/run_isolated.sh removes its whole folder, also after a
-    // program that ended in an exec of a wrapper such as xvfb-run), else a folder of its own.
+    // Beside a temporary HOME, else in a folder of its own; either way removed when this process
+    // ends (a wrapper such as xvfb-run runs the program as a child, which inherits the folder).
     std::string pattern;
-    bool own = true;
+    bool beside = false;
     if (InTemporaryFolder("HOME", TemporaryRoot())) {
-        const std::filesystem::path beside =
+        const std::filesystem::path folder =
             std::filesystem::path(std::getenv("HOME")).parent_path() / ("app." + std::to_string(getpid()));
-        if (std::filesystem::create_directory(beside, ec)) {
-            pattern = beside.string();
-            own = false;
+        if (std::filesystem::create_directory(folder, ec)) {
+            pattern = folder.string();
+            beside = true;
         }
     }
-    if (own) {
+    if (!beside) {
         pattern = TemporaryRoot() + "/zelkapp.XXXXXX";
         if (!mkdtemp(pattern.data())) return;
     }
@@ -108,7 +108,6 @@ void IsolateApplicationFolder() {
     }
     if (FILE* stamp = std::fopen((app / kCopyStamp).c_str(), "w")) std::fclose(stamp);
     setenv(kAppVariable, pattern.c_str(), 1);
-    if (!own) return;
     setenv(kAppOwnerVariable, std::to_string(getpid()).c_str(), 1);
     std::atexit(RemoveOwnAppFolder);
 }

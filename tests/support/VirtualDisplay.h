@@ -2,8 +2,10 @@
 // ZELK_TEST_XVFB tells the child it is inside; without xvfb-run the program goes on as it is.
 #pragma once
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -20,5 +22,18 @@ inline void EnterVirtualDisplay(int argc, char** argv, const char* screen = "128
                                server.data(), self};
     for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
     args.push_back(nullptr);
-    execvp("xvfb-run", args.data());
+    // xvfb-run runs as a child: this process ends with its status, so that what it made for the
+    // run (its own HOME and program folder) is removed at its exit.
+    const pid_t child = fork();
+    if (child < 0) return;
+    if (child == 0) {
+        execvp("xvfb-run", args.data());
+        _exit(127);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 127)  // no xvfb-run: go on as it is
+        return;
+    std::exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
 }

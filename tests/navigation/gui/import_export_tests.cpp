@@ -174,9 +174,19 @@ TEST_F(ImportExport, AFailedWriteKeepsTheOldFile)
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, previous);
     EXPECT_FALSE(saved);
-    EXPECT_EQ(worker.GetLastError(), "Failed to write Applanix config to file " + Path("keep.nvm"));
+    EXPECT_EQ(worker.GetLastError().toStdString(),
+              ("Failed to write Applanix config to file " + Path("keep.nvm") + ": File too large").toStdString());
     EXPECT_EQ(ReadFile(Path("keep.nvm")), QByteArray("old settings"));
     EXPECT_FALSE(QFile::exists(Path("keep.dat")));
+}
+
+// A save that cannot start says why in the window, with the file.
+TEST_F(ImportExport, ASaveThatCannotOpenItsFileShowsTheCause)
+{
+    dialogs.path = Path("no such folder/pos.nvm");
+    widget->SavePosSettings(PortSetup());
+    EXPECT_EQ(ErrorText(*widget),
+              "Failed to open file " + Path("no such folder/pos.nvm") + " for writing: No such file or directory");
 }
 
 // A target that is no regular file is refused before it is opened, and stays what it was.

@@ -278,6 +278,46 @@ TEST_F(WebServiceTest, RecordingStartsStopsAndRefusals)
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "StopAction"), 2);
 }
 
+// A recording that fails is answered to the client that asked for it, once, with the failure's
+// text; another client hears nothing, and after a stop a failure answers no one.
+TEST_F(WebServiceTest, ARecordingFailureIsAnsweredToTheClientThatAskedForIt)
+{
+    FakeVeduru& v = AddVeduru(1);
+    Start();
+    HubClient client;
+    Connect(client, "c", kControlPort);
+    Connect(client, "d", kControlPort);
+    const QString request = R"({"method": "start_recording", "bin_size": 0})";
+    const QString text = "The recording could not start in /area/session: Read-only file system";
+    // The next message of a client is the answer to a request of an unknown method: nothing came before.
+    const auto nothingCameTo = [&](const QString& name) {
+        client.Send(name, R"({"method": "none"})");
+        return ErrorCode(client.Receive(name)) == -32601;
+    };
+
+    client.Send("c", request);
+    ASSERT_TRUE(WaitFor([&] { return v.bathy->log.Count("SetRecording 1") == 1; }));
+    Flush();
+    zelk_gui_facade::PostRecordingFailure(text);
+    const QJsonObject answer = client.Receive("c");
+    EXPECT_EQ(ErrorCode(answer), ZELKControlService::kRecordingFailedCode);
+    EXPECT_EQ(ErrorMessage(answer), text);
+    EXPECT_EQ(answer.value("error").toObject().value("source").toObject(),
+              QJsonDocument::fromJson(request.toUtf8()).object());
+    zelk_gui_facade::PostRecordingFailure(text);  // no request left: told once
+    Flush();
+    EXPECT_TRUE(nothingCameTo("c"));
+    EXPECT_TRUE(nothingCameTo("d"));
+
+    client.Send("c", request);
+    client.Send("c", R"({"method": "stop_recording"})");
+    ASSERT_TRUE(WaitFor([&] { return v.bathy->log.Count("SetRecording 0") == 1; }));
+    Flush();
+    zelk_gui_facade::PostRecordingFailure(text);
+    Flush();
+    EXPECT_TRUE(nothingCameTo("c"));
+}
+
 TEST_F(WebServiceTest, WithoutSubFacadeStopStillStopsTheScanAndScanningKeepsItsSector)
 {
     Rotator::State scanning;
