@@ -72,6 +72,7 @@ private:
 ImageAndInfoView::ImageAndInfoView(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags)
 {
     m_notificationWidget = new NotificationWidget(this);
+    m_notificationWidget->installEventFilter(this);
     m_colourLegend = new ColorMapLegendView;
     m_colourLegend->setFixedSize(80, 100);
     m_splitter = new QSplitter(this);
@@ -337,9 +338,10 @@ void ImageAndInfoView::_KeepLabelsClearOfOverlay()
         for (const QLabel* line : m_textOverlay->findChildren<QLabel*>())
             if (line->isVisibleTo(this) && !line->text().isEmpty())
                 text |= QRect(line->mapTo(this, QPoint(0, 0)), line->size());
-    // The legends lie over the view as well.
     QRegion covered(text);
-    for (const QWidget* legend : {static_cast<QWidget*>(m_colourLegend), static_cast<QWidget*>(m_qualityLegend)})
+    // The legends and a shown notice.
+    for (const QWidget* legend : {static_cast<QWidget*>(m_colourLegend), static_cast<QWidget*>(m_qualityLegend),
+                                  static_cast<QWidget*>(m_notificationWidget)})
         if (legend && legend->isVisibleTo(this))
             covered += QRect(legend->mapTo(this, QPoint(0, 0)), legend->size());
     for (ScalingGraphicsView* view : views) {
