@@ -37,4 +37,12 @@ void PostRecordingFailure(const QString& text)
     PostUserNotice(notice);
 }
 
+void PostChangeNotTaken(const QString& text)
+{
+    UserNotice notice;
+    notice.title = QStringLiteral("Setting not taken");
+    notice.text = text;
+    PostUserNotice(notice);
+}
+
 }  // namespace zelk_gui_facade

@@ -25,5 +25,7 @@ void SetUserNoticeHandler(UserNoticeHandler handler);
 void PostUserNotice(const UserNotice& notice);
 // The error notice of a recording that failed (text: the file and the cause).
 void PostRecordingFailure(const QString& text);
+// A change the head did not take, named with the value it kept.
+void PostChangeNotTaken(const QString& text);
 
 }  // namespace zelk_gui_facade
