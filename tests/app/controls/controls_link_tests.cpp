@@ -1,0 +1,88 @@
+// Controls on a kestro head that stops answering for a while (stopped and resumed by its process
+// id): a change met while the head owes a reply is told with the value the head kept, the
+// control shows that value, and once the head answers again the change is taken.
+
+#include "ControlsOnKestro.h"
+
+#include "SettingsPanelControls/TxPulseView.h"
+#include "app/KeyShortcutHandler.h"
+#include "facade/BathyVeduru.h"
+#include "facade/api/UserNotice.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+
+#include <csignal>
+#include <sys/types.h>
+
+using namespace zelk_gui_facade;
+
+namespace {
+
+class LinkControlsOnKestro : public ControlsOnKestro {
+protected:
+    void TearDown() override
+    {
+        if (stopped)
+            Signal(SIGCONT);
+        SetUserNoticeHandler(nullptr);
+        ControlsOnKestro::TearDown();
+    }
+    void Signal(int signal)
+    {
+        ASSERT_TRUE(head.proc);
+        ASSERT_EQ(::kill(pid_t(head.proc->processId()), signal), 0);
+        stopped = signal == SIGSTOP;
+    }
+    void KeyZ()
+    {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier);
+        KeyShortcutHandler::_HandleBathyKey(&press, bathy);
+    }
+    bool stopped = false;
+    QStringList notices;
+};
+
+TEST_F(LinkControlsOnKestro, FrequencyMetWhileTheHeadIsStoppedIsToldAndTakenOnceItAnswers)
+{
+    ASSERT_NO_FATAL_FAILURE(Connect(kKestroPartNumber));
+    SetUserNoticeHandler([this](const UserNotice& notice) { notices << notice.text; });
+    auto* tx = PanelOf<TxPulseView>(BathyPanelGroup, QStringLiteral("tx_pulse_settings"));
+    ASSERT_TRUE(tx);
+    auto* frequency = tx->findChild<QComboBox*>(QStringLiteral("frequencyControl"));
+    ASSERT_TRUE(frequency);
+    const auto shown = [frequency] { return frequency->currentText().section(QLatin1Char(' '), 0, 0); };
+    const auto held = [this] { return HeldNumber(QStringLiteral("set_tx"), 0, 0); };
+    ASSERT_TRUE(WaitUntil([&] { return !shown().isEmpty() && shown() == held(); }, 20000))
+        << shown().toStdString() << " / " << held().toStdString();
+    const QString before = held();
+    KeyShortcutTarget::Pulse pulse;
+    pulse.frequencies = bathy->GetTXState().frequencyPresets;
+    pulse.frequency = before.toDouble();
+    double next = 0;
+    ASSERT_TRUE(KeyShortcutHandler::NextFrequency(pulse, next));
+    const QString asked = QString::number(next);
+    ASSERT_NE(asked, before);
+
+    // The head stops; key Z: the change is not taken, told once with the frequency held.
+    Signal(SIGSTOP);
+    const int from = commands.size();
+    KeyZ();
+    const QString told = QStringLiteral("Frequency: %1 kHz not taken, the head holds %2 kHz").arg(asked, before);
+    ASSERT_TRUE(WaitUntil([&] { return !notices.filter(QStringLiteral("Frequency: ")).isEmpty(); }, 60000))
+        << notices.join(" | ").toStdString();
+    EXPECT_TRUE(notices.filter(QStringLiteral("Frequency: ")).first().startsWith(told))
+        << notices.join(" | ").toStdString();
+    RunRow({"Tx Pulse Settings", "frequencyControl", "key Z, head stopped", {}, shown, before, {}, {}});
+    for (const QString& c : commands.mid(from))
+        EXPECT_FALSE(c.startsWith(QStringLiteral("set_tx %1 ").arg(asked))) << c.toStdString();
+
+    // The head resumes: the same key is taken and shown.
+    Signal(SIGCONT);
+    RunRow({"Tx Pulse Settings", "frequencyControl", "key Z, head resumed", [this] { KeyZ(); }, shown, asked, held,
+            asked});
+    Settle();
+    EXPECT_EQ(notices.filter(QStringLiteral("Frequency: ")).size(), 1) << notices.join(" | ").toStdString();
+}
+
+}  // namespace
