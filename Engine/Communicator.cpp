@@ -268,7 +268,7 @@ void Communicator::_OnConnected(Link link) {
         if (!m_welcomeTimer) {
             m_welcomeTimer = new QTimer(this);
             m_welcomeTimer->setSingleShot(true);
-            connect(m_welcomeTimer, &QTimer::timeout, this, &Communicator::_EndWelcome);
+            connect(m_welcomeTimer, &QTimer::timeout, this, &Communicator::_OnWelcomeWaitEnded);
         }
         m_welcomeTimer->start(int(m_commandTimeout.load() * 1000.0));
         if (m_sockets[Control] && m_sockets[Control]->bytesAvailable() > 0) _ReadControlData();
@@ -280,6 +280,18 @@ void Communicator::_OnConnected(Link link) {
         ++m_retryGeneration[link];
     }
     _EmitStatus(link, SocketState::Connected);
+}
+
+void Communicator::_OnWelcomeWaitEnded() {
+    if (!m_welcomePending) return;
+    if (m_welcome.isEmpty()) {
+        // A head that takes the link and says nothing in the whole wait does not answer.
+        m_welcomePending = false;
+        Error(QStringLiteral("The head at %1 sent no welcome text within %2 s").arg(m_host).arg(m_commandTimeout.load()));
+        _EmitStatus(Control, SocketState::SocketError);
+        return;
+    }
+    _EndWelcome();
 }
 
 void Communicator::_EndWelcome() {
@@ -484,15 +496,18 @@ void Communicator::_ReconnectTask(Link link, QTcpSocket* socket, unsigned genera
 // ---- Commands
 
 QByteArray Communicator::SendCommandResponse(const QString& command) {
-    Notice(QStringLiteral("Communicator::SendCommandResponse: Command Sent: ") + command);
+    // A command held back is logged as such, not as sent.
+    if (!m_lateReply && !m_welcomePending)
+        Notice(QStringLiteral("Communicator::SendCommandResponse: Command Sent: ") + command);
     const QByteArray reply = _SendCommandResponse(command, -1.0);
     Notice(QStringLiteral("Communicator::SendCommandResponse: Response: ") + QString::fromLocal8Bit(reply));
     return reply;
 }
 
 QByteArray Communicator::SendCommandResponseTimeout(const QString& command, double timeoutSecs) {
-    Notice(QStringLiteral("Communicator::SendCommandResponseTimeout: Command Sent: ") + command +
-           QStringLiteral(" with timeout ") + QString::number(timeoutSecs) + QStringLiteral("s"));
+    if (!m_lateReply && !m_welcomePending)
+        Notice(QStringLiteral("Communicator::SendCommandResponseTimeout: Command Sent: ") + command +
+               QStringLiteral(" with timeout ") + QString::number(timeoutSecs) + QStringLiteral("s"));
     const QByteArray reply = _SendCommandResponse(command, timeoutSecs);
     Notice(QStringLiteral("Communicator::SendCommandResponseTimeout: Response: ") + QString::fromLocal8Bit(reply));
     return reply;

@@ -164,6 +164,7 @@ private:
     void _EmitStatus(Link link, int event);
     // The welcome text is complete (blank line) or its wait ended: the link is reported connected.
     void _EndWelcome();
+    void _OnWelcomeWaitEnded();
     void _OnLateReplyLimit();
     void _DropLateReply(const char* why);
     void _CountLinkFailure(Link link);
