@@ -39,6 +39,15 @@ protected:
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier);
         KeyShortcutHandler::_HandleBathyKey(&press, bathy);
     }
+    // Whether the head owes the machine a reply, read on the machine's thread.
+    bool Stalled()
+    {
+        bool stalled = true;
+        QMetaObject::invokeMethod(
+            machine, [&] { stalled = machine->GetSonarCommunication()->IsStalled() || !machine->IsConnected(); },
+            Qt::BlockingQueuedConnection);
+        return stalled;
+    }
     bool stopped = false;
     QStringList notices;
 };
@@ -77,8 +86,10 @@ TEST_F(LinkControlsOnKestro, FrequencyMetWhileTheHeadIsStoppedIsToldAndTakenOnce
     for (const QString& c : commands.mid(from))
         EXPECT_FALSE(c.startsWith(QStringLiteral("set_tx %1 ").arg(asked))) << c.toStdString();
 
-    // The head resumes: the same key is taken and shown.
+    // The head resumes: once its late reply is in (or the link is renewed) the same key is taken
+    // and shown.
     Signal(SIGCONT);
+    ASSERT_TRUE(WaitUntil([this] { return !Stalled(); }, 20000));
     RunRow({"Tx Pulse Settings", "frequencyControl", "key Z, head resumed", [this] { KeyZ(); }, shown, asked, held,
             asked});
     Settle();
