@@ -1,8 +1,9 @@
 #pragma once
 // The TCP links of the program to one sonar head: the control link (text commands with a
-// synchronous, adaptively timed reply wait) and the four data links, whose chunks are passed
-// on as signals. Lives on the data machine's thread; only the reply wait may be called from
-// other threads.
+// synchronous, adaptively timed reply wait, one command at a time: after a time-out nothing is
+// written until the late reply is in or the link is renewed) and the four data links, whose
+// chunks are passed on as signals. Lives on the data machine's thread; only the reply wait and
+// its interrupt may be called from other threads.
 
 #include "Engine/ConnectionStatus.h"
 
@@ -26,7 +27,7 @@ class Communicator : public QObject {
 public:
     // Waits of the link, with the head's defaults. Tests shorten them.
     struct Timing {
-        double initialReplyWaitSecs = 30.0;  // reply wait of a new control link and of "on"/"off"
+        double initialReplyWaitSecs = 30.0;  // welcome and reply wait of a new control link, and of "on"/"off"
         double minReplyWaitSecs = 5.0;       // the adaptive wait never falls below this
         int dataReconnectMs = 1000;          // retry interval of a failed data link
         int telnetLimitMs = 2000;            // how long a telnet command may take

@@ -1145,6 +1145,9 @@ void SonarDataMachine::_ReadRange() {
     int gateMode = manager->GetSonarGateMode();
     link.GetGateMode(gateMode);
     manager->SetGateMode(gateMode);
+    // A head that owes a reply is asked nothing more.
+    if (link.IsStalled())
+        return;
     if (gateMode == 2) {
         double startDepth = manager->GetStartDepth(), stopDepth = manager->GetStopDepth();
         double startRange = manager->GetStartRange(), stopRange = manager->GetStopRange();
