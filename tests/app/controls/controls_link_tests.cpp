@@ -37,8 +37,14 @@ protected:
     void KeyZ()
     {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier);
-        KeyShortcutHandler::_HandleBathyKey(&press, bathy);
+        if (fwd)
+            KeyShortcutHandler::_HandleFwdKey(&press, fwd);
+        else
+            KeyShortcutHandler::_HandleBathyKey(&press, bathy);
     }
+    TXState Tx() { return fwd ? fwd->GetTXState() : bathy->GetTXState(); }
+    // Key Z while the head is stopped, then again once it answers.
+    void FrequencyRows(PanelItemGroup group);
     // Whether the head owes the machine a reply, read on the machine's thread.
     bool Stalled()
     {
@@ -52,11 +58,10 @@ protected:
     QStringList notices;
 };
 
-TEST_F(LinkControlsOnKestro, FrequencyMetWhileTheHeadIsStoppedIsToldAndTakenOnceItAnswers)
+void LinkControlsOnKestro::FrequencyRows(PanelItemGroup group)
 {
-    ASSERT_NO_FATAL_FAILURE(Connect(kKestroPartNumber));
     SetUserNoticeHandler([this](const UserNotice& notice) { notices << notice.text; });
-    auto* tx = PanelOf<TxPulseView>(BathyPanelGroup, QStringLiteral("tx_pulse_settings"));
+    auto* tx = PanelOf<TxPulseView>(group, QStringLiteral("tx_pulse_settings"));
     ASSERT_TRUE(tx);
     auto* frequency = tx->findChild<QComboBox*>(QStringLiteral("frequencyControl"));
     ASSERT_TRUE(frequency);
@@ -66,7 +71,7 @@ TEST_F(LinkControlsOnKestro, FrequencyMetWhileTheHeadIsStoppedIsToldAndTakenOnce
         << shown().toStdString() << " / " << held().toStdString();
     const QString before = held();
     KeyShortcutTarget::Pulse pulse;
-    pulse.frequencies = bathy->GetTXState().frequencyPresets;
+    pulse.frequencies = Tx().frequencyPresets;
     pulse.frequency = before.toDouble();
     double next = 0;
     ASSERT_TRUE(KeyShortcutHandler::NextFrequency(pulse, next));
@@ -94,6 +99,18 @@ TEST_F(LinkControlsOnKestro, FrequencyMetWhileTheHeadIsStoppedIsToldAndTakenOnce
             asked});
     Settle();
     EXPECT_EQ(notices.filter(QStringLiteral("Frequency: ")).size(), 1) << notices.join(" | ").toStdString();
+}
+
+TEST_F(LinkControlsOnKestro, BathymetricFrequencyMetWhileTheHeadIsStoppedIsToldAndTakenOnceItAnswers)
+{
+    ASSERT_NO_FATAL_FAILURE(Connect(kKestroPartNumber));
+    FrequencyRows(BathyPanelGroup);
+}
+
+TEST_F(LinkControlsOnKestro, ForwardLookingFrequencyMetWhileTheHeadIsStoppedIsToldAndTakenOnceItAnswers)
+{
+    ASSERT_NO_FATAL_FAILURE(Connect(kFWDPartNumber));
+    FrequencyRows(FwdPanelGroup);
 }
 
 }  // namespace
