@@ -72,7 +72,39 @@ QString SettingLabel(const char* word) {
 }
 }  // namespace
 
-void SonarDataMachine::_ReportUnconfirmed(const char* word) { _ReportNotTaken(word, QString(), QString()); }
+void SonarDataMachine::_ReportUnconfirmed(const char* word) {
+    // What the machine holds for the word: the head's last confirmed value.
+    QString held;
+    const auto number = [](double v) { return QString::number(v, 'g', 6); };
+    SonarStateManager* m = GetSonarStateManager();
+    const std::shared_ptr<ISonarSetup> setup = m ? m->GetSonarSetup() : nullptr;
+    if (setup) {
+        const SonarSetupData& r = setup->GetSetupData();
+        const std::string w(word);
+        if (w == "set_rate")
+            held = number(setup->GetPingRate()) + QStringLiteral(" Hz");
+        else if (w == "set_gain")
+            held = number(r.gain);
+        else if (w == "autogain")
+            held = number(r.autogain);
+        else if (w == "set_tp")
+            held = number(r.test_point);
+        else if (w == "set_focus")
+            held = number(r.focus) + QStringLiteral(" m");
+        else if (w == "direction")
+            held = number(setup->GetDirection()) + QStringLiteral("°");
+        else if (w == "sound_velocity")
+            held = setup->GetSoundVelocity() > 0 ? number(setup->GetSoundVelocity()) + QStringLiteral(" m/s")
+                                                 : QStringLiteral("its own");
+        else if (w == "set_vga")
+            held = number(r.vga_ramp) + QStringLiteral(" / ") + number(r.vga_second);
+        else if (w == "set_mode")
+            held = QStringLiteral("mode ") + number(r.mode);
+        else if (w == "set_mix")
+            held = number(r.amp_phase);
+    }
+    _ReportNotTaken(word, QString(), held);
+}
 
 void SonarDataMachine::_ReportNotTaken(const char* word, const QString& asked, const QString& held) {
     const QString text = QStringLiteral("The head did not confirm \"%1\"").arg(QLatin1String(word));
@@ -84,8 +116,6 @@ void SonarDataMachine::_ReportNotTaken(const char* word, const QString& asked, c
     notice += QStringLiteral("not taken");
     if (!held.isEmpty())
         notice += QStringLiteral(", the head holds ") + held;
-    if (m_communication && m_communication->IsStalled())
-        notice += QStringLiteral(" (the head has not answered an earlier command)");
     emit ChangeNotTaken(notice);
 }
 

@@ -85,8 +85,7 @@ void LinkControlsOnKestro::FrequencyRows(PanelItemGroup group)
     const QString told = QStringLiteral("Frequency: %1 kHz not taken, the head holds %2 kHz").arg(asked, before);
     ASSERT_TRUE(WaitUntil([&] { return !notices.filter(QStringLiteral("Frequency: ")).isEmpty(); }, 60000))
         << notices.join(" | ").toStdString();
-    EXPECT_TRUE(notices.filter(QStringLiteral("Frequency: ")).first().startsWith(told))
-        << notices.join(" | ").toStdString();
+    EXPECT_EQ(notices.filter(QStringLiteral("Frequency: ")).first(), told) << notices.join(" | ").toStdString();
     RunRow({"Tx Pulse Settings", "frequencyControl", "key Z, head stopped", {}, shown, before, {}, {}});
     for (const QString& c : commands.mid(from))
         EXPECT_FALSE(c.startsWith(QStringLiteral("set_tx %1 ").arg(asked))) << c.toStdString();

@@ -123,9 +123,7 @@ TEST_F(MachineLink, APulseBehindAnOwedReplyIsNotSentAndIsToldWithTheHeldFrequenc
     head->ClearCommands();
     Sends([this](SonarDataMachine* m) { m->ChangeTxSettings(TxAt(550)); });
     for (const QByteArray& c : head->Commands()) EXPECT_FALSE(c.contains("set_tx")) << c.toStdString();
-    EXPECT_EQ(notices, QStringList({QStringLiteral("Frequency: 550 kHz not taken, the head holds %1 kHz (the head "
-                                                   "has not answered an earlier command)")
-                                        .arg(held)}));
+    EXPECT_EQ(notices, QStringList({QStringLiteral("Frequency: 550 kHz not taken, the head holds %1 kHz").arg(held)}));
     EXPECT_EQ(Setup().frequency, held);
     EXPECT_EQ(State()->GetRequestedFrequency(), requested);
 
@@ -181,6 +179,7 @@ TEST_F(MachineLink, StartRecordingWhileTheHeadIsDownIsRefusedAndTold) {
 // before the reply wait would end.
 TEST_F(MachineLink, AStopDoesNotWaitBehindASilentHead) {
     Start(600.0);  // a wait that outlasts the test's own limit
+    const int tp = Setup().test_point;
     Answer("set_tp", kSilent);
     machine->ChangeTestPoint(5);
     // The command is under way when the stop comes.
@@ -190,7 +189,7 @@ TEST_F(MachineLink, AStopDoesNotWaitBehindASilentHead) {
     QMetaObject::invokeMethod(machine.get(), [&ran] { ran.store(true); }, Qt::QueuedConnection);
     EXPECT_TRUE(WaitUntil([&] { return ran.load(); }, 10000));
     ASSERT_TRUE(WaitUntil([&] { return !notices.isEmpty(); }));
-    EXPECT_TRUE(notices[0].startsWith("Test point: not taken")) << notices[0].toStdString();
+    EXPECT_EQ(notices[0], QStringLiteral("Test point: not taken, the head holds %1").arg(tp));
 }
 
 }  // namespace
