@@ -13,6 +13,7 @@
 
 #include <log4cpp/Category.hh>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -20,6 +21,12 @@ log4cpp::Category& s_log = log4cpp::Category::getInstance("Communicator");
 
 // Control text kept while a reply is awaited is bounded; older bytes are dropped beyond this.
 constexpr int kMaxReplyBuffer = 1 << 20;
+// A repeating data link failure is logged with its count at most this often.
+constexpr qint64 kFailureCountLogMs = 60000;
+// Slices of a reply wait, between which an interrupt is seen.
+constexpr int kWaitSliceMs = 50;
+
+const QRegularExpression kBlankLine(QStringLiteral("\r?\n\r?\n"));
 
 struct LinkNames {
     const char* status;  // name in the socket-state log
@@ -88,7 +95,11 @@ const Communicator::LinkHandlers Communicator::s_handlers[Communicator::LinkCoun
 
 Communicator::Communicator() : Communicator(Timing()) {}
 
-Communicator::Communicator(const Timing& timing) : m_timing(timing), m_commandTimeout(timing.initialReplyWaitSecs) {}
+const QByteArray Communicator::kNotSent("[NotSent]");
+
+Communicator::Communicator(const Timing& timing) : m_timing(timing), m_commandTimeout(timing.initialReplyWaitSecs) {
+    m_clock.start();
+}
 
 Communicator::~Communicator() {
     for (int link : {SideScan, Snippet, WaterColumn, Bathy, Control}) {
@@ -182,6 +193,12 @@ void Communicator::_OpenLink(Link link) {
         // A late reply of the previous link cannot arrive on this one.
         m_awaitingReply = false;
         m_replyBuffer.clear();
+        m_lateReply = false;
+        if (m_lateTimer) m_lateTimer->stop();
+        m_welcomePending = false;
+        if (m_welcomeTimer) m_welcomeTimer->stop();
+    } else {
+        m_lastAttemptMs[link] = m_clock.elapsed();
     }
     socket->connectToHost(m_host, kPorts[link], QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
     if (link == Control) _EmitStatus(Control, SocketState::None);
@@ -198,6 +215,12 @@ void Communicator::_CloseLink(Link link) {
     // A closed link is not wanted: a retry still pending for it ends.
     m_retryPending[link] = false;
     ++m_retryGeneration[link];
+    if (link == Control) {
+        m_welcomePending = false;
+        if (m_welcomeTimer) m_welcomeTimer->stop();
+    } else {
+        _ReportLinkFailures(link, true);
+    }
     QTcpSocket* socket = m_sockets[link];
     if (!socket) return;
     if (link == Control) {
@@ -237,20 +260,56 @@ void Communicator::_OnSideScanSocketError(QAbstractSocket::SocketError error) { 
 void Communicator::_OnConnected(Link link) {
     Info(QString::fromLatin1(kNames[link].connected));
     if (link == Control) {
-        // Time for the head's welcome text, which is passed on as unsolicited control text.
-        QPointer<QTcpSocket> socket = m_sockets[Control];
-        if (socket && socket->bytesAvailable() == 0) socket->waitForReadyRead(int(m_commandTimeout.load() * 1000.0));
-        if (!socket || socket != m_sockets[Control]) return;
+        // The head's welcome text, passed on as unsolicited control text, is read to its blank
+        // line (it may come in several segments) or until its wait ends; then the link is up.
+        // The thread goes on meanwhile.
+        m_welcomePending = true;
+        m_welcome.clear();
+        if (!m_welcomeTimer) {
+            m_welcomeTimer = new QTimer(this);
+            m_welcomeTimer->setSingleShot(true);
+            connect(m_welcomeTimer, &QTimer::timeout, this, &Communicator::_OnWelcomeWaitEnded);
+        }
+        m_welcomeTimer->start(int(m_commandTimeout.load() * 1000.0));
+        if (m_sockets[Control] && m_sockets[Control]->bytesAvailable() > 0) _ReadControlData();
+        return;
     } else {
-        // A link re-opened by the retry task gets its reader back.
+        // A link re-opened by the retry task gets its reader back; the task ends.
         _AttachRead(link);
         m_retryPending[link] = false;
+        ++m_retryGeneration[link];
     }
     _EmitStatus(link, SocketState::Connected);
 }
 
+void Communicator::_OnWelcomeWaitEnded() {
+    if (!m_welcomePending) return;
+    if (m_welcome.isEmpty()) {
+        // A head that takes the link and says nothing in the whole wait does not answer.
+        m_welcomePending = false;
+        Error(QStringLiteral("The head at %1 sent no welcome text within %2 s").arg(m_host).arg(m_commandTimeout.load()));
+        _EmitStatus(Control, SocketState::SocketError);
+        return;
+    }
+    _EndWelcome();
+}
+
+void Communicator::_EndWelcome() {
+    if (!m_welcomePending) return;
+    m_welcomePending = false;
+    if (m_welcomeTimer) m_welcomeTimer->stop();
+    const QByteArray welcome = m_welcome;
+    m_welcome.clear();
+    if (!welcome.isEmpty()) emit AsyncControlData(welcome);
+    _EmitStatus(Control, SocketState::Connected);
+}
+
 void Communicator::_OnDisconnected(Link link) {
     Info(QString::fromLatin1(kNames[link].disconnected));
+    if (link == Control) {
+        m_welcomePending = false;
+        if (m_welcomeTimer) m_welcomeTimer->stop();
+    }
     if (link != Control && m_readConnections[link]) {
         disconnect(m_readConnections[link]);
         m_readConnections[link] = QMetaObject::Connection();
@@ -261,12 +320,18 @@ void Communicator::_OnDisconnected(Link link) {
 void Communicator::_OnSocketError(Link link, QAbstractSocket::SocketError error) {
     // A wait that ended without data reports a time-out "error"; the link itself is fine.
     if (error == QAbstractSocket::SocketTimeoutError) return;
-    if (link == Control)
-        Error(QStringLiteral("Communicator::_OnControlSocketError : ") + QString::number(int(error)));
-    else
-        Error(QString::fromLatin1(kNames[link].error));
     QTcpSocket* socket = m_sockets[link];
-    Error(socket ? socket->errorString() : QString());
+    if (link == Control) {
+        Error(QStringLiteral("Communicator::_OnControlSocketError : ") + QString::number(int(error)));
+        Error(socket ? socket->errorString() : QString());
+    } else if (m_failures[link] == 0) {
+        Error(QString::fromLatin1(kNames[link].error));
+        Error(socket ? socket->errorString() : QString());
+        m_failures[link] = 1;
+        m_failuresLoggedMs[link] = m_clock.elapsed();
+    } else {
+        _CountLinkFailure(link);
+    }
     _EmitStatus(link, SocketState::SocketError);
     if (link != Control) _Reconnect(link);
 }
@@ -306,10 +371,21 @@ void Communicator::_ReadControlData() {
     try {
         QTcpSocket* socket = m_sockets[Control];
         if (!socket) return;
+        if (m_welcomePending) {
+            m_welcome.append(socket->readAll());
+            if (m_welcome.size() > kMaxReplyBuffer) m_welcome = m_welcome.right(kMaxReplyBuffer);
+            // Reported from the event loop: what follows may wait for replies on this socket, which
+            // it cannot do inside the socket's own readyRead.
+            if (kBlankLine.match(QString::fromLatin1(m_welcome)).hasMatch())
+                QMetaObject::invokeMethod(this, &Communicator::_EndWelcome, Qt::QueuedConnection);
+            return;
+        }
         if (m_awaitingReply) {
             // A reply may come in parts: gather them until the line end.
             m_replyBuffer.append(socket->readAll());
             if (m_replyBuffer.size() > kMaxReplyBuffer) m_replyBuffer = m_replyBuffer.right(kMaxReplyBuffer);
+            // The late reply of a timed-out command is in: the link takes commands again.
+            if (m_lateReply && m_replyBuffer.contains('\n')) _DropLateReply("late reply");
         } else {
             m_replyBuffer = socket->readAll();
             emit AsyncControlData(m_replyBuffer);
@@ -334,6 +410,8 @@ void Communicator::_ReadData(Link link) {
         if (available <= 0) return;
         const QByteArray data = socket->read(available);
         if (data.isEmpty()) return;
+        // Data flows: a series of failures of this link has ended.
+        if (m_failures[link] != 0) _ReportLinkFailures(link, true);
         switch (link) {
             case Bathy: emit SonarBathyData(data); break;
             case WaterColumn: emit SonarWaterData(data); break;
@@ -364,7 +442,25 @@ void Communicator::_Reconnect(Link link) {
     m_retryPending[link] = true;
     QPointer<QTcpSocket> guard(socket);
     const unsigned generation = m_retryGeneration[link];
-    QTimer::singleShot(0, this, [this, link, guard, generation] { _ReconnectTask(link, guard.data(), generation); });
+    // A head that closes the link at once is not asked again at once.
+    const qint64 sinceLast = m_clock.elapsed() - m_lastAttemptMs[link];
+    const int delay = int(std::max<qint64>(0, m_timing.minDataReconnectGapMs - sinceLast));
+    QTimer::singleShot(delay, this, [this, link, guard, generation] { _ReconnectTask(link, guard.data(), generation); });
+}
+
+void Communicator::_CountLinkFailure(Link link) {
+    ++m_failures[link];
+    if (m_clock.elapsed() - m_failuresLoggedMs[link] >= kFailureCountLogMs) _ReportLinkFailures(link, false);
+}
+
+void Communicator::_ReportLinkFailures(Link link, bool ended) {
+    if (m_failures[link] > 1)
+        Error(QStringLiteral("The %1 link failed %2 more times")
+                  .arg(QString::fromLatin1(kNames[link].parsed))
+                  .arg(m_failures[link] - 1));
+    // A series that goes on is counted anew from here.
+    m_failures[link] = ended ? 0 : 1;
+    m_failuresLoggedMs[link] = m_clock.elapsed();
 }
 
 void Communicator::_ReconnectTask(Link link, QTcpSocket* socket, unsigned generation) {
@@ -375,8 +471,17 @@ void Communicator::_ReconnectTask(Link link, QTcpSocket* socket, unsigned genera
         if (socket == m_sockets[link]) m_retryPending[link] = false;
         return;
     }
-    if (socket->state() == QAbstractSocket::UnconnectedState) {
+    // The streams follow the control link: while it is being re-opened they wait for it.
+    const bool held = m_holdDataRetries || m_welcomePending;
+    const qint64 gap = m_timing.minDataReconnectGapMs - (m_clock.elapsed() - m_lastAttemptMs[link]);
+    if (socket->state() == QAbstractSocket::UnconnectedState && !held && gap > 0) {
+        QPointer<QTcpSocket> guard(socket);
+        QTimer::singleShot(int(gap), this, [this, link, guard, generation] { _ReconnectTask(link, guard.data(), generation); });
+        return;
+    }
+    if (socket->state() == QAbstractSocket::UnconnectedState && !held) {
         Info(QStringLiteral("Reconnecting to ") + m_host + QStringLiteral(":") + QString::number(kPorts[link]));
+        m_lastAttemptMs[link] = m_clock.elapsed();
         socket->connectToHost(m_host, kPorts[link], QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
     }
     if (socket->state() == QAbstractSocket::ConnectedState) {
@@ -391,15 +496,18 @@ void Communicator::_ReconnectTask(Link link, QTcpSocket* socket, unsigned genera
 // ---- Commands
 
 QByteArray Communicator::SendCommandResponse(const QString& command) {
-    Notice(QStringLiteral("Communicator::SendCommandResponse: Command Sent: ") + command);
+    // A command held back is logged as such, not as sent.
+    if (!m_lateReply && !m_welcomePending)
+        Notice(QStringLiteral("Communicator::SendCommandResponse: Command Sent: ") + command);
     const QByteArray reply = _SendCommandResponse(command, -1.0);
     Notice(QStringLiteral("Communicator::SendCommandResponse: Response: ") + QString::fromLocal8Bit(reply));
     return reply;
 }
 
 QByteArray Communicator::SendCommandResponseTimeout(const QString& command, double timeoutSecs) {
-    Notice(QStringLiteral("Communicator::SendCommandResponseTimeout: Command Sent: ") + command +
-           QStringLiteral(" with timeout ") + QString::number(timeoutSecs) + QStringLiteral("s"));
+    if (!m_lateReply && !m_welcomePending)
+        Notice(QStringLiteral("Communicator::SendCommandResponseTimeout: Command Sent: ") + command +
+               QStringLiteral(" with timeout ") + QString::number(timeoutSecs) + QStringLiteral("s"));
     const QByteArray reply = _SendCommandResponse(command, timeoutSecs);
     Notice(QStringLiteral("Communicator::SendCommandResponseTimeout: Response: ") + QString::fromLocal8Bit(reply));
     return reply;
@@ -436,6 +544,17 @@ QByteArray Communicator::_SendCommandResponse(QString command, double timeoutSec
         Info(QStringLiteral("Control link not connected for command \"") + command + QStringLiteral("\""));
         return timedOut;
     }
+    // One command at a time: the head reads what it holds as one command, and a reply is taken
+    // only for the command it answers.
+    if (m_welcomePending) {
+        Info(QStringLiteral("Command \"%1\" not sent: the head's welcome is not in yet").arg(command));
+        return kNotSent;
+    }
+    if (m_lateReply) {
+        Notice(QStringLiteral("Command \"%1\" not sent: the head has not answered \"%2\" yet")
+                   .arg(command, m_lateCommand));
+        return kNotSent;
+    }
     if (m_awaitingReply && !m_replyBuffer.isEmpty())
         Info(QStringLiteral("Discarding %1 stale bytes before command \"%2\"").arg(m_replyBuffer.size()).arg(command));
     m_replyBuffer.clear();
@@ -445,14 +564,42 @@ QByteArray Communicator::_SendCommandResponse(QString command, double timeoutSec
     QElapsedTimer clock;
     clock.start();
     const qint64 limitMs = qint64(wait * 1000.0);
-    while (!m_replyBuffer.contains('\n')) {
+    bool interrupted = false;
+    while (true) {
+        if (m_replyBuffer.contains('\n')) break;
         const qint64 left = limitMs - clock.elapsed();
         if (left <= 0 || !guard || guard != m_sockets[Control]) break;
-        if (!guard->waitForReadyRead(int(left))) break;
+        if (m_interrupt.load() && clock.elapsed() >= m_timing.interruptibleAfterMs) {
+            interrupted = true;
+            break;
+        }
+        // Bounded slices, so that an interrupt is seen while the head is silent.
+        const int slice = int(std::min<qint64>(left, kWaitSliceMs));
+        const bool ready = guard->waitForReadyRead(slice);
+        if (!guard) break;
+        // Inside the socket's own readyRead (a caller run from it) the signal does not come again.
+        if (guard->bytesAvailable() > 0) _ReadControlData();
+        if (!ready && guard->state() != QAbstractSocket::ConnectedState) break;
     }
     if (!guard || guard != m_sockets[Control] || !m_replyBuffer.contains('\n')) {
-        Info(QStringLiteral("Wait for ready read timed out after ") + QString::number(wait) +
-             QStringLiteral("s for command \"") + command + QStringLiteral("\""));
+        if (interrupted)
+            Notice(QStringLiteral("Wait for the reply to \"%1\" given up after %2 ms for a waiting call")
+                       .arg(command)
+                       .arg(clock.elapsed()));
+        else
+            Info(QStringLiteral("Wait for ready read timed out after ") + QString::number(wait) +
+                 QStringLiteral("s for command \"") + command + QStringLiteral("\""));
+        if (guard && guard == m_sockets[Control]) {
+            // Nothing is written before the late reply is in or the link is renewed.
+            m_lateReply = true;
+            m_lateCommand = command;
+            if (!m_lateTimer) {
+                m_lateTimer = new QTimer(this);
+                m_lateTimer->setSingleShot(true);
+                connect(m_lateTimer, &QTimer::timeout, this, &Communicator::_OnLateReplyLimit);
+            }
+            m_lateTimer->start(int(m_timing.lateReplyLimitSecs * 1000.0));
+        }
         return timedOut;
     }
     const qint64 elapsedMs = clock.elapsed();
@@ -464,6 +611,26 @@ QByteArray Communicator::_SendCommandResponse(QString command, double timeoutSec
     QByteArray reply = m_replyBuffer;
     m_replyBuffer.clear();
     return reply;
+}
+
+void Communicator::_DropLateReply(const char* why) {
+    Info(QStringLiteral("Discarding %1 stale bytes (%2 to \"%3\")")
+             .arg(m_replyBuffer.size())
+             .arg(QLatin1String(why), m_lateCommand));
+    m_lateReply = false;
+    m_lateCommand.clear();
+    if (m_lateTimer) m_lateTimer->stop();
+    m_awaitingReply = false;
+    m_replyBuffer.clear();
+}
+
+void Communicator::_OnLateReplyLimit() {
+    if (!m_lateReply) return;
+    QTcpSocket* socket = m_sockets[Control];
+    if (socket && socket->bytesAvailable() > 0) _ReadControlData();
+    if (!m_lateReply) return;
+    Error(QStringLiteral("The head has not answered \"%1\": the control link is lost").arg(m_lateCommand));
+    _EmitStatus(Control, SocketState::SocketError);
 }
 
 void Communicator::SendCommandAsync(const QString& command, int timeoutMs) {

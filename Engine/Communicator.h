@@ -1,13 +1,15 @@
 #pragma once
 // The TCP links of the program to one sonar head: the control link (text commands with a
-// synchronous, adaptively timed reply wait) and the four data links, whose chunks are passed
-// on as signals. Lives on the data machine's thread; only the reply wait may be called from
-// other threads.
+// synchronous, adaptively timed reply wait, one command at a time: after a time-out nothing is
+// written until the late reply is in or the link is renewed) and the four data links, whose
+// chunks are passed on as signals. Lives on the data machine's thread; only the reply wait and
+// its interrupt may be called from other threads.
 
 #include "Engine/ConnectionStatus.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QObject>
 #include <QString>
@@ -18,18 +20,30 @@
 #include <string>
 
 class QTcpSocket;
+class QTimer;
 
 class Communicator : public QObject {
     Q_OBJECT
 public:
     // Waits of the link, with the head's defaults. Tests shorten them.
     struct Timing {
-        double initialReplyWaitSecs = 30.0;  // reply wait of a new control link and of "on"/"off"
+        double initialReplyWaitSecs = 30.0;  // welcome and reply wait of a new control link, and of "on"/"off"
         double minReplyWaitSecs = 5.0;       // the adaptive wait never falls below this
         int dataReconnectMs = 1000;          // retry interval of a failed data link
         int telnetLimitMs = 2000;            // how long a telnet command may take
         int telnetPauseMs = 50;              // pause after each later telnet message
+        // A data link the head closes again at once is re-opened no sooner than this after the
+        // attempt before.
+        int minDataReconnectGapMs = 500;
+        // A reply still not in this long after its wait ended: the control link is lost.
+        double lateReplyLimitSecs = 3.0;
+        // A reply wait that has run this long gives way to a call that must not wait behind it.
+        int interruptibleAfterMs = 500;
     };
+
+    // The reply of a command that was not written: a reply to an earlier one is still awaited, or
+    // the head's welcome is not yet in.
+    static const QByteArray kNotSent;
 
     static constexpr quint16 kControlPort = 2209;
     static constexpr quint16 kBathyPort = 2210;
@@ -64,6 +78,18 @@ public:
     QByteArray SendCommandResponseQuiet(const QString& command);
     void SendCommandAsync(const QString& command, int timeoutMs);
     void SendTelnetCommand(const QString& command);
+    // From any thread: a reply wait that has run past interruptibleAfterMs ends as a time-out, so
+    // that a call queued behind it runs. Holds until ClearInterrupt.
+    void InterruptReplyWait() { m_interrupt.store(true); }
+    void ClearInterrupt() { m_interrupt.store(false); }
+    // A command timed out and its reply is not in yet: nothing is written until it is or the
+    // control link is renewed.
+    bool IsAwaitingLateReply() const { return m_lateReply; }
+    // The control link is open and its welcome text is being read.
+    bool IsReadingWelcome() const { return m_welcomePending; }
+    // While the control link is being re-opened, failed data links are not retried (they are
+    // opened again once it is up).
+    void HoldDataRetries(bool hold) { m_holdDataRetries = hold; }
 
 signals:
     void SonarBathyData(QByteArray data);
@@ -137,6 +163,13 @@ private:
     void _Reconnect(Link link);
     void _ReconnectTask(Link link, QTcpSocket* socket, unsigned generation);
     void _EmitStatus(Link link, int event);
+    // The welcome text is complete (blank line) or its wait ended: the link is reported connected.
+    void _EndWelcome();
+    void _OnWelcomeWaitEnded();
+    void _OnLateReplyLimit();
+    void _DropLateReply(const char* why);
+    void _CountLinkFailure(Link link);
+    void _ReportLinkFailures(Link link, bool ended);
 
     const Timing m_timing;
     QString m_host;
@@ -150,4 +183,17 @@ private:
     bool m_awaitingReply = false;
     QByteArray m_replyBuffer;
     std::atomic<double> m_commandTimeout;
+    bool m_lateReply = false;
+    QString m_lateCommand;
+    QTimer* m_lateTimer = nullptr;
+    std::atomic<bool> m_interrupt{false};
+    bool m_welcomePending = false;
+    bool m_holdDataRetries = false;
+    QByteArray m_welcome;
+    QTimer* m_welcomeTimer = nullptr;
+    // Data link failures: the first of a series is logged, later ones counted.
+    QElapsedTimer m_clock;
+    std::array<qint64, LinkCount> m_lastAttemptMs{};
+    std::array<int, LinkCount> m_failures{};
+    std::array<qint64, LinkCount> m_failuresLoggedMs{};
 };

@@ -23,33 +23,45 @@ void Log(log4cpp::Priority::Value priority, const QString& text) {
     if (s_log.isPriorityEnabled(priority)) s_log.log(priority, "%s", text.toStdString().c_str());
 }
 
-// Reply value to output type: integers by truncation toward zero (clamped to the type's range,
-// not a number gives 0), float by rounding, bool as "not zero".
-void Assign(int& out, double v) {
-    if (std::isnan(v))
-        out = 0;
-    else if (v >= double(std::numeric_limits<int>::max()))
-        out = std::numeric_limits<int>::max();
-    else if (v <= double(std::numeric_limits<int>::min()))
-        out = std::numeric_limits<int>::min();
-    else
-        out = int(v);
+// Reply value to output type: integers by truncation toward zero, float by rounding, bool as
+// "not zero". A value the type cannot hold (not finite, out of its range) is refused.
+bool Assign(int& out, double v) {
+    if (!std::isfinite(v) || v >= double(std::numeric_limits<int>::max()) + 1.0 ||
+        v <= double(std::numeric_limits<int>::min()) - 1.0)
+        return false;
+    out = int(v);
+    return true;
 }
-void Assign(unsigned& out, double v) {
-    if (std::isnan(v))
-        out = 0;
-    else if (v >= 9.2e18 || v <= -9.2e18)
-        out = v > 0 ? std::numeric_limits<unsigned>::max() : 0;
-    else
-        out = unsigned(uint64_t(int64_t(v)));
+bool Assign(unsigned& out, double v) {
+    if (!std::isfinite(v) || v <= -1.0 || v >= double(std::numeric_limits<unsigned>::max()) + 1.0) return false;
+    out = unsigned(v);
+    return true;
 }
-void Assign(float& out, double v) { out = float(v); }
-void Assign(double& out, double v) { out = v; }
-void Assign(bool& out, double v) { out = v != 0.0; }
+bool Assign(float& out, double v) {
+    if (!std::isfinite(v) || std::fabs(v) > double(std::numeric_limits<float>::max())) return false;
+    out = float(v);
+    return true;
+}
+bool Assign(double& out, double v) {
+    if (!std::isfinite(v)) return false;
+    out = v;
+    return true;
+}
+bool Assign(bool& out, double v) {
+    if (!std::isfinite(v)) return false;
+    out = v != 0.0;
+    return true;
+}
 
+// All given values or none: the outputs change only when every value fits its output.
 template <typename... T, size_t... I>
-void AssignGiven(const QList<double>& values, std::index_sequence<I...>, T&... outs) {
-    ((int(I) < values.size() ? Assign(outs, values[int(I)]) : void()), ...);
+bool AssignGiven(const QList<double>& values, std::index_sequence<I...>, T&... outs) {
+    std::tuple<T...> staged(outs...);
+    bool ok = true;
+    ((ok = (int(I) < values.size() ? Assign(std::get<I>(staged), values[int(I)]) : true) && ok), ...);
+    if (!ok) return false;
+    ((outs = std::get<I>(staged)), ...);
+    return true;
 }
 
 // Stores the values of a reply to the word. Heads answer some words in a shorter or longer form
@@ -58,12 +70,13 @@ void AssignGiven(const QList<double>& values, std::index_sequence<I...>, T&... o
 // what they held and values beyond the outputs are not used. A reply without a value is incorrect.
 template <typename... T>
 bool TakeValues(const SonarCommunication::CommandReply& parsed, const QString& word, T&... outs) {
-    if (parsed.word != word || parsed.values.isEmpty()) return false;
-    AssignGiven(parsed.values, std::make_index_sequence<sizeof...(T)>(), outs...);
-    return true;
+    if (parsed.word != word || parsed.values.isEmpty() || !parsed.finite) return false;
+    return AssignGiven(parsed.values, std::make_index_sequence<sizeof...(T)>(), outs...);
 }
 
 bool IncorrectReply(const char* operation, const QString& reply) {
+    // A command held back (a reply is owed) is told by the link and by the command's caller.
+    if (reply.toLatin1() == Communicator::kNotSent) return false;
     Log(log4cpp::Priority::ERROR,
         QString::fromLatin1(operation) + QStringLiteral(" - Incorrect reply: ") + reply + QStringLiteral("\n"));
     return false;
@@ -198,6 +211,7 @@ int SonarCommunication::_BackOffMs() const {
 int SonarCommunication::RetryDelayMs() const { return m_reconnectTimer ? m_reconnectTimer->interval() : 0; }
 
 void SonarCommunication::_StartReconnecting() {
+    m_communicator->HoldDataRetries(true);
     if (!m_reconnectTimer) {
         m_reconnectTimer = new QTimer(this);
         connect(m_reconnectTimer, &QTimer::timeout, this, &SonarCommunication::_TryReconnect);
@@ -208,11 +222,13 @@ void SonarCommunication::_StartReconnecting() {
 
 void SonarCommunication::_TryReconnect() {
     Log(log4cpp::Priority::DEBUG, QStringLiteral("SonarCommunication::_TryReconnect"));
-    m_communicator->ConnectToHost(m_communicator->GetHost());
+    // An attempt whose welcome is being read is let finish.
+    if (!m_communicator->IsReadingWelcome()) m_communicator->ConnectToHost(m_communicator->GetHost());
     if (m_reconnectTimer) m_reconnectTimer->start(std::max(m_timing.retryMs, _BackOffMs()));
 }
 
 void SonarCommunication::_StopReconnecting() {
+    m_communicator->HoldDataRetries(false);
     if (!m_reconnectTimer) return;
     m_reconnectTimer->disconnect(this);
     m_reconnectTimer->stop();
@@ -266,8 +282,12 @@ int SonarCommunication::GetCommandId(const QString& word) const { return m_comma
 QString SonarCommunication::_SendCommand(const QString& line) {
     if (!m_communicator || m_closing.load()) return QString();
     Log(log4cpp::Priority::DEBUG, QStringLiteral("SonarCommunication::_SendCommand: ") + line);
+    const QByteArray bytes = m_replyWaitLimit > 0 ? m_communicator->SendCommandResponseTimeout(line, m_replyWaitLimit)
+                                                  : m_communicator->SendCommandResponse(line);
+    const QString reply = QString::fromLocal8Bit(bytes);
+    // A command held back is not reported as sent.
+    if (bytes == Communicator::kNotSent) return reply;
     emit SendingCommand(line);
-    const QString reply = QString::fromLocal8Bit(m_communicator->SendCommandResponse(line));
     emit ReceivingCommandReply(reply);
     Log(log4cpp::Priority::INFO, QStringLiteral("\t: ") + reply);
     return reply;
@@ -295,7 +315,9 @@ SonarCommunication::CommandReply SonarCommunication::_ParseReply(const QString& 
     for (int i = 1; i < parts.size(); ++i) {
         bool ok = false;
         const double v = parts[i].toDouble(&ok);
-        if (ok) out.values.append(v);
+        if (!ok) continue;
+        out.values.append(v);
+        if (!std::isfinite(v)) out.finite = false;
     }
     return out;
 }

@@ -38,6 +38,7 @@ public:
     struct CommandReply {
         QString word;
         QList<double> values;
+        bool finite = true;  // false: a value is not a finite number (nan, inf)
     };
 
     // Reply or command line to its word and numbers: the comment from "#" on dropped, the rest
@@ -49,7 +50,22 @@ public:
     ~SonarCommunication() override;
 
     // Set from any thread before tear-down: no further command is sent.
-    void SetClosing(bool on) { m_closing.store(on); }
+    void SetClosing(bool on) {
+        m_closing.store(on);
+        if (on && m_communicator) m_communicator->InterruptReplyWait();
+    }
+    // From any thread: a call is queued that must not wait behind a reply the head owes (see
+    // Communicator::InterruptReplyWait); the call clears it when it runs.
+    void InterruptReplyWait() {
+        if (m_communicator) m_communicator->InterruptReplyWait();
+    }
+    void ClearInterrupt() {
+        if (m_communicator && !m_closing.load()) m_communicator->ClearInterrupt();
+    }
+    // A reply is owed: commands are not sent until it is in or the link is renewed.
+    bool IsStalled() const { return m_communicator && m_communicator->IsAwaitingLateReply(); }
+    // Reply wait of the commands that follow (0: the link's adaptive wait).
+    void SetReplyWaitLimit(double secs) { m_replyWaitLimit = secs; }
     void SetStateManager(SonarStateManager* manager);
     void ConnectToHost(const QString& address);
     void DisconnectFromHost();
@@ -226,4 +242,5 @@ private:
     QString m_connectionMessage;
     const Timing m_timing;
     QList<QMetaObject::Connection> m_wiring;
+    double m_replyWaitLimit = 0.0;
 };

@@ -367,6 +367,7 @@ void BathyVeduru::_WireHead(Head& head)
     });
     connect(m, &SonarDataMachine::SonarStatusChanged, this, &BathyVeduru::_OnSonarStatusChanged);
     connect(m, &SonarDataMachine::RecordingFailed, this, [](QString text) { PostRecordingFailure(text); });
+    connect(m, &SonarDataMachine::ChangeNotTaken, this, [](QString text) { PostChangeNotTaken(text); });
     // Copies of what the position configuration check reads of each head.
     const int index = int(&head - m_heads.data());
     StateManager* state = m->GetStateManager();
@@ -1341,6 +1342,14 @@ bool BathyVeduru::SetRecording(bool on, RecordingInfo info)
     }
     if (!m_control)
         return false;
+    // A head that is down records nothing: refused and told.
+    for (const Head& head : m_heads) {
+        if (head.machine && !head.machine->IsConnected()) {
+            PostRecordingFailure(QStringLiteral("Recording not started: the head %1 is not connected")
+                                     .arg(head.machine->GetSonarInfo()->GetIpAddress()));
+            return false;
+        }
+    }
     if (m_clocks.steadyNs() - m_lastRecordingStart <= 1000000000)
         return false;
     m_lastRecordingStart = m_clocks.steadyNs();

@@ -1099,12 +1099,15 @@ bool SonarDataMachine::_ReadSetupFromSonar(SonarSetupData& record, const std::sh
     double frequency = record.frequency, bandwidth = record.bandwidth, sweep = record.sweep_time;
     int amplitude = record.pulse_amplitude;
     bool matched = record.toggle_matchfilter;
-    answered = link.GetTx(frequency, bandwidth, amplitude, sweep, matched) && answered;
-    record.frequency = int32_t(frequency);
-    record.bandwidth = int32_t(bandwidth);
-    record.sweep_time = int32_t(sweep);
-    record.pulse_amplitude = amplitude;
-    record.toggle_matchfilter = matched;
+    const bool txRead = link.GetTx(frequency, bandwidth, amplitude, sweep, matched);
+    answered = txRead && answered;
+    if (txRead && _TxWithinLimits(frequency, bandwidth, amplitude, sweep)) {
+        record.frequency = int32_t(frequency);
+        record.bandwidth = int32_t(bandwidth);
+        record.sweep_time = int32_t(sweep);
+        record.pulse_amplitude = amplitude;
+        record.toggle_matchfilter = matched;
+    }
     MsbSettings msb;
     setup->GetMsbSettings(msb);
     link.GetMsb(msb.set2.frequency, msb.set2.bandwidth, msb.set2.pulse_amplitude, msb.set2.sweep_time);
@@ -1163,6 +1166,9 @@ void SonarDataMachine::_ReadRange() {
     int gateMode = manager->GetSonarGateMode();
     link.GetGateMode(gateMode);
     manager->SetGateMode(gateMode);
+    // A head that owes a reply is asked nothing more.
+    if (link.IsStalled())
+        return;
     if (gateMode == 2) {
         double startDepth = manager->GetStartDepth(), stopDepth = manager->GetStopDepth();
         double startRange = manager->GetStartRange(), stopRange = manager->GetStopRange();
@@ -1241,33 +1247,50 @@ void SonarDataMachine::_StopPassivePoll() {
 }
 
 void SonarDataMachine::_PollSonarSetup() {
-    if (!m_communication)
+    if (!m_communication || m_communication->IsStalled())
         return;
     SonarStateManager* m = GetSonarStateManager();
     std::shared_ptr<ISonarSetup> setup = m->GetSonarSetup();
     SonarSetupData& record = setup->GetSetupData();
     SonarCommunication& link = *m_communication;
+    // The poll waits no longer than the shortest reply wait and stops at its first time-out.
+    link.SetReplyWaitLimit(m_parameters.link.link.minReplyWaitSecs);
     m->BeginSetupUpdate();
-    _ReadRange();
-    _ReadBackPingRate();
-    double frequency = record.frequency, bandwidth = record.bandwidth, sweep = record.sweep_time;
-    int amplitude = record.pulse_amplitude;
-    bool matched = record.toggle_matchfilter;
-    link.GetTx(frequency, bandwidth, amplitude, sweep, matched);
-    m->SetTx(int32_t(frequency), int32_t(bandwidth), amplitude, int32_t(sweep), matched);
-    float splitDir = record.sidescan_split_dir, splitWidth = record.sidescan_split_width;
-    link.GetSideScanSplit(splitDir, splitWidth);
-    m->SetSideScanSplit(splitDir, splitWidth);
-    double opening = setup->GetViewingSector();
-    link.GetOpeningAngle(opening);
-    m->SetOpeningAngle(opening);
-    double direction = setup->GetDirection();
-    link.GetDirection(direction);
-    m->SetDirection(direction);
+    const auto poll = [&] {
+        _ReadRange();
+        if (link.IsStalled())
+            return;
+        _ReadBackPingRate();
+        if (link.IsStalled())
+            return;
+        double frequency = record.frequency, bandwidth = record.bandwidth, sweep = record.sweep_time;
+        int amplitude = record.pulse_amplitude;
+        bool matched = record.toggle_matchfilter;
+        if (link.GetTx(frequency, bandwidth, amplitude, sweep, matched) &&
+            _TxWithinLimits(frequency, bandwidth, amplitude, sweep))
+            m->SetTx(int32_t(frequency), int32_t(bandwidth), amplitude, int32_t(sweep), matched);
+        if (link.IsStalled())
+            return;
+        float splitDir = record.sidescan_split_dir, splitWidth = record.sidescan_split_width;
+        if (link.GetSideScanSplit(splitDir, splitWidth))
+            m->SetSideScanSplit(splitDir, splitWidth);
+        if (link.IsStalled())
+            return;
+        double opening = setup->GetViewingSector();
+        if (link.GetOpeningAngle(opening))
+            m->SetOpeningAngle(opening);
+        if (link.IsStalled())
+            return;
+        double direction = setup->GetDirection();
+        if (link.GetDirection(direction))
+            m->SetDirection(direction);
+    };
+    poll();
+    link.SetReplyWaitLimit(0.0);
     m->EndSetupUpdate();
 }
 
-void SonarDataMachine::_SendRange(double* startRange, double* stopRange, double* startDepth, double* stopDepth) {
+bool SonarDataMachine::_SendRange(double* startRange, double* stopRange, double* startDepth, double* stopDepth) {
     if (m_sonarInfo->GetModelKind() == 1) {
         // A forward-looking head is gated by range: its depth gate spans the whole range window
         // (a stop depth is reached at or beyond the same slant range in every beam).
@@ -1276,11 +1299,22 @@ void SonarDataMachine::_SendRange(double* startRange, double* stopRange, double*
     }
     const double asked = m_rangePadding.load();
     const double padding = asked > 0 ? asked : 0.0;
+    const double askedStop = *stopRange;
     *stopRange += padding;
     *stopDepth += padding;
-    m_communication->SetRange(*startRange, *stopRange, *startDepth, *stopDepth);
+    const bool taken = m_communication->SetRange(*startRange, *stopRange, *startDepth, *stopDepth);
     *stopRange -= padding;
     *stopDepth -= padding;
+    if (taken)
+        return true;
+    // Not taken: the stored limits stay, and are what the caller stores again.
+    SonarStateManager* m = GetSonarStateManager();
+    *startRange = m->GetStartRange();
+    *stopRange = m->GetStopRange();
+    *startDepth = m->GetStartDepth();
+    *stopDepth = m->GetStopDepth();
+    _ReportNotTaken("range", QStringLiteral("%1 m").arg(askedStop), QStringLiteral("%1 m").arg(*stopRange));
+    return false;
 }
 
 void SonarDataMachine::_ResendRange() {
@@ -1798,21 +1832,37 @@ void SonarDataMachine::ChangeTxSettings(TxPulseSettings tx) {
     _Guarded("ChangeTxSettings", [&] {
         if (!m_initialised || tx.NearlyEqual(m_sentTxSettings))
             return;
+        const TxPulseSettings previous = m_sentTxSettings;
         const double previousRequested = m_sentTxSettings.requested_frequency;
         m_sentTxSettings = tx;
+        SonarStateManager* m = GetSonarStateManager();
         double frequency = tx.frequency, bandwidth = tx.bandwidth, sweep = tx.sweep_time;
         int amplitude = tx.amplitude;
         bool matched = tx.matched_filter;
-        _Settle("set_tx", m_communication->SetTx(frequency, bandwidth, amplitude, sweep, matched),
-                [&] { return m_communication->GetTx(frequency, bandwidth, amplitude, sweep, matched); },
-                [&] {
-                    GetSonarStateManager()->SetTx(int32_t(frequency), int32_t(bandwidth), amplitude, int32_t(sweep),
-                                                  matched);
-                });
-        if (tx.requested_frequency != previousRequested) {
-            GetSonarStateManager()->SetRequestedFrequency(tx.requested_frequency);
-            emit RequestedFrequencyChanged(tx.requested_frequency);
+        const auto store = [&] {
+            m->SetTx(int32_t(frequency), int32_t(bandwidth), amplitude, int32_t(sweep), matched);
+        };
+        const bool confirmed = m_communication->SetTx(frequency, bandwidth, amplitude, sweep, matched) &&
+                               _TxWithinLimits(frequency, bandwidth, amplitude, sweep);
+        if (confirmed) {
+            store();
+            if (tx.requested_frequency != previousRequested) {
+                m->SetRequestedFrequency(tx.requested_frequency);
+                emit RequestedFrequencyChanged(tx.requested_frequency);
+            }
+            return;
         }
+        // Not taken: what the head reports (when it answers) is stored, else the former pulse
+        // stays; the controls are told again what is held, and the same change may be sent again.
+        m_sentTxSettings = previous;
+        if (m_communication->GetTx(frequency, bandwidth, amplitude, sweep, matched) &&
+            _TxWithinLimits(frequency, bandwidth, amplitude, sweep))
+            store();
+        const SonarSetupData& held = m->GetSonarSetup()->GetSetupData();
+        m->SetTx(held.frequency, held.bandwidth, held.pulse_amplitude, held.sweep_time, held.toggle_matchfilter);
+        m->SetRequestedFrequency(m->GetRequestedFrequency());
+        _ReportNotTaken("set_tx", QStringLiteral("%1 kHz").arg(tx.frequency),
+                        QStringLiteral("%1 kHz").arg(held.frequency));
     });
 }
 

@@ -131,6 +131,9 @@ signals:
     void RecordingFailed(QString text);
     // The head answered another operating mode than asked for; the text says which was refused.
     void OperationRefused(QString text);
+    // A change the head did not take (no reply, a wrong one, or held back while a reply is owed):
+    // the text names the setting and, where known, the value asked for and the value kept.
+    void ChangeNotTaken(QString text);
 
 public slots:
     // The data controls of every data machine are DataMachine's; these are the live head's own.
@@ -299,7 +302,8 @@ private:
     void _StartPassivePoll();
     void _StopPassivePoll();
     void _ReadRange();
-    void _SendRange(double* startRange, double* stopRange, double* startDepth, double* stopDepth);
+    // False when the head did not take the range: the limits are then the stored ones.
+    bool _SendRange(double* startRange, double* stopRange, double* startDepth, double* stopDepth);
     void _ResendRange();
     // Stores the four gate limits; reads the head's ping rate back and stores it.
     void _StoreRangeLimits(double startRange, double stopRange, double startDepth, double stopDepth);
@@ -330,6 +334,10 @@ private:
 
     // Commands, recording and 7k output
     void _ReportUnconfirmed(const char* word);
+    // asked, held: the values as shown to the user (empty when not known).
+    void _ReportNotTaken(const char* word, const QString& asked, const QString& held);
+    // A pulse the head reports lies within the model's limits.
+    bool _TxWithinLimits(double frequency, double bandwidth, int amplitude, double length) const;
     // Stores what the head confirmed, or without a confirmation what its query reports when that
     // parses; an unconfirmed word is reported. True when the command was confirmed.
     template <class Query, class Store>

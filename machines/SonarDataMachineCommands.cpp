@@ -23,6 +23,8 @@
 #include <log4cpp/Category.hh>
 
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 using live_machine::Log;
 
@@ -31,10 +33,103 @@ namespace {
 bool PlausibleSoundVelocity(float v) { return v >= 1300.0f && v <= 1700.0f && v != 0.0f; }
 }  // namespace
 
+namespace {
+// The setting a head command word stands for, as the user knows it.
+QString SettingLabel(const char* word) {
+    static const std::pair<const char*, const char*> labels[] = {
+        {"set_tx", "Frequency"},
+        {"set_rate", "Ping rate"},
+        {"range", "Range"},
+        {"set_gain", "Gain"},
+        {"autogain", "Auto gain"},
+        {"set_vga", "TVG"},
+        {"set_tp", "Test point"},
+        {"set_tp_range", "Test point range"},
+        {"sound_velocity", "Sound velocity"},
+        {"set_time_source", "Time source"},
+        {"direction", "Direction"},
+        {"opening_angle", "Opening angle"},
+        {"set_focus", "Focus"},
+        {"set_gate_tilt", "Gate tilt"},
+        {"set_sidescan_split", "Sidescan split"},
+        {"set_resample", "Beam distribution"},
+        {"set_resolution", "Resolution"},
+        {"set_mix", "Amplitude/phase"},
+        {"stat_threshold", "Detection thresholds"},
+        {"set_autogate_preset", "Gate preset"},
+        {"set_mode", "Operating mode"},
+        {"set_tx_aperture", "Transmit aperture"},
+        {"set_tx_beam_number", "Transmit beams"},
+        {"set_tx_direction", "Transmit direction"},
+        {"set_tx_opening_angle", "Transmit opening angle"},
+        {"set_msb1", "Two-band pulse"},
+        {"set_msb2", "Two-band pulse"},
+    };
+    for (const auto& l : labels)
+        if (std::strcmp(l.first, word) == 0)
+            return QString::fromLatin1(l.second);
+    return QString::fromLatin1(word);
+}
+}  // namespace
+
 void SonarDataMachine::_ReportUnconfirmed(const char* word) {
+    // What the machine holds for the word: the head's last confirmed value.
+    QString held;
+    const auto number = [](double v) { return QString::number(v, 'g', 6); };
+    SonarStateManager* m = GetSonarStateManager();
+    const std::shared_ptr<ISonarSetup> setup = m ? m->GetSonarSetup() : nullptr;
+    if (setup) {
+        const SonarSetupData& r = setup->GetSetupData();
+        const std::string w(word);
+        if (w == "set_rate")
+            held = number(setup->GetPingRate()) + QStringLiteral(" Hz");
+        else if (w == "set_gain")
+            held = number(r.gain);
+        else if (w == "autogain")
+            held = number(r.autogain);
+        else if (w == "set_tp")
+            held = number(r.test_point);
+        else if (w == "set_focus")
+            held = number(r.focus) + QStringLiteral(" m");
+        else if (w == "direction")
+            held = number(setup->GetDirection()) + QStringLiteral("°");
+        else if (w == "sound_velocity")
+            held = setup->GetSoundVelocity() > 0 ? number(setup->GetSoundVelocity()) + QStringLiteral(" m/s")
+                                                 : QStringLiteral("its own");
+        else if (w == "set_vga")
+            held = number(r.vga_ramp) + QStringLiteral(" / ") + number(r.vga_second);
+        else if (w == "set_mode")
+            held = QStringLiteral("mode ") + number(r.mode);
+        else if (w == "set_mix")
+            held = number(r.amp_phase);
+    }
+    _ReportNotTaken(word, QString(), held);
+}
+
+void SonarDataMachine::_ReportNotTaken(const char* word, const QString& asked, const QString& held) {
     const QString text = QStringLiteral("The head did not confirm \"%1\"").arg(QLatin1String(word));
     Log().error("%s", text.toLocal8Bit().constData());
     emit Error(text);
+    QString notice = SettingLabel(word) + QStringLiteral(": ");
+    if (!asked.isEmpty())
+        notice += asked + QLatin1Char(' ');
+    notice += QStringLiteral("not taken");
+    if (!held.isEmpty())
+        notice += QStringLiteral(", the head holds ") + held;
+    emit ChangeNotTaken(notice);
+}
+
+bool SonarDataMachine::_TxWithinLimits(double frequency, double bandwidth, int amplitude, double length) const {
+    const std::vector<int> limits = m_sonarInfo->GetFrequencyLimits();
+    const double lower = limits.size() == 2 ? limits[0] : 0.0, upper = limits.size() == 2 ? limits[1] : 0.0;
+    const bool ok = std::isfinite(frequency) && frequency >= lower && frequency <= upper && std::isfinite(bandwidth) &&
+                    std::fabs(bandwidth) <= upper && amplitude >= -15 && amplitude <= 15 && std::isfinite(length) &&
+                    length > 0 && length <= 1.0e6;
+    if (!ok)
+        Log().error("The head reports a pulse outside the model's limits (%g-%g kHz): %g kHz, %g kHz, amplitude %d, "
+                    "%g us",
+                    lower, upper, frequency, bandwidth, amplitude, length);
+    return ok;
 }
 
 S7kInstallationInfo SonarDataMachine::_S7kInstallationInfo() const {

@@ -5,6 +5,7 @@
 #include "machines/SonarDataMachine.h"
 #include "machines/SonarDataMachineInternal.h"
 
+#include "Engine/SonarInfo.h"
 #include "Engine/SonarStateManager.h"
 #include "Export/S7kDeviceInfo.h"
 #include "Export/S7kExportNode.h"
@@ -29,8 +30,15 @@ using live_machine::Log;
 void SonarDataMachine::StartRecording(RecordingInfo info) {
     QUEUED("StartRecording", Q_ARG(RecordingInfo, info));
     _Guarded("StartRecording", [&] {
-        if (!m_stateManager->IsPlaying() || !m_initialised)
+        if (!m_initialised || !m_stateManager->IsPlaying()) {
+            const QString text =
+                QStringLiteral("Recording not started: the head %1 is %2")
+                    .arg(m_sonarInfo->GetIpAddress(),
+                         m_initialised ? QStringLiteral("not pinging") : QStringLiteral("not connected"));
+            Log().error("%s", text.toLocal8Bit().constData());
+            emit RecordingFailed(text);
             return;
+        }
         m_lastRecordingInfo = std::make_unique<RecordingInfo>(info);
         ImageRecorder* recorder = _Recorder();
         if (!recorder) {
@@ -117,8 +125,13 @@ void SonarDataMachine::_StopS7kFile() {
 }
 
 void SonarDataMachine::StopRecording() {
+    // A stop does not wait behind a reply that a silent head owes.
+    if (m_communication && QThread::currentThread() != thread())
+        m_communication->InterruptReplyWait();
     QUEUED("StopRecording");
     _Guarded("StopRecording", [&] {
+        if (m_communication)
+            m_communication->ClearInterrupt();
         if (ImageRecorder* recorder = _Recorder())
             recorder->StopRecording(false);
         _StopS7kFile();

@@ -312,15 +312,19 @@ void WebService::_OnStartRecordingRequest(GridGeneratorParams params)
         }
         if (self)
             QMetaObject::invokeMethod(
-                self.data(), [self] { if (self) self->_OnRecordingRefused(); }, Qt::QueuedConnection);
+                self.data(), [self, params] { if (self) self->_OnRecordingRefused(params); }, Qt::QueuedConnection);
     });
 }
 
-void WebService::_OnRecordingRefused()
+void WebService::_OnRecordingRefused(GridGeneratorParams params)
 {
     if (m_rotator->GetState().is_scanning) m_rotator->StopAction();
     _SendSystemStatus(true);
     Log().warn("Recording request dropped");
+    // The requester is answered with the error; the window was told the cause.
+    if (params.error_function)
+        params.error_function(std::make_exception_ptr(std::runtime_error(
+            "Recording not started: the head is not connected, or a recording started less than a second ago")));
 }
 
 void WebService::_OnStopRecordingRequest()

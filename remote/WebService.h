@@ -108,7 +108,7 @@ private:
     void _SendVexaStatus(bool force);
     // The full status for a new status client: system, Vexa, rotator, in this order.
     void _SendFullStatus();
-    void _OnRecordingRefused();
+    void _OnRecordingRefused(GridGeneratorParams params);
     void _ApplyMotionGate(bool process);
     void _OnBucketSentence(const NmeaGGA& gga);
 

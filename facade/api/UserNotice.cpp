@@ -83,4 +83,12 @@ void RemoveRecordingFailureListener(int id)
     FailureListeners().erase(id);
 }
 
+void PostChangeNotTaken(const QString& text)
+{
+    UserNotice notice;
+    notice.title = QStringLiteral("Setting not taken");
+    notice.text = text;
+    PostUserNotice(notice);
+}
+
 }  // namespace zelk_gui_facade

@@ -35,5 +35,7 @@ using RecordingFailureListener = std::function<void(const QString& text)>;
 // called on the GUI thread.
 int AddRecordingFailureListener(RecordingFailureListener listener);
 void RemoveRecordingFailureListener(int id);
+// A change the head did not take, named with the value it kept.
+void PostChangeNotTaken(const QString& text);
 
 }  // namespace zelk_gui_facade

@@ -45,7 +45,8 @@ class ScriptedHead {
 public:
     using Script = std::function<QByteArray(const QByteArray& command)>;
 
-    explicit ScriptedHead(QByteArray welcome = "Welcome to the scripted head\r\n") : m_welcome(std::move(welcome)) {
+    // The welcome ends with a blank line, as a head's does; a byte 1 in it splits it as in replies.
+    explicit ScriptedHead(QByteArray welcome = "Welcome to the scripted head\r\n\r\n") : m_welcome(std::move(welcome)) {
         m_thread.start();
         m_context = new QObject;
         m_context->moveToThread(&m_thread);
@@ -165,10 +166,7 @@ private:
         }
         m_clients[port].append(socket);
         if (port != 2209) return;
-        if (!m_welcome.isEmpty()) {
-            socket->write(m_welcome);
-            socket->flush();
-        }
+        if (!m_welcome.isEmpty()) _WriteParts(socket, m_welcome);
         QObject::connect(socket, &QTcpSocket::readyRead, m_context, [this, socket] {
             const QByteArray command = socket->readAll();
             Script script;
@@ -178,19 +176,27 @@ private:
                 m_events.append("command " + command);
                 script = m_script;
             }
-            // A byte 1 in the reply splits it: the parts leave in separate writes, 20 ms apart.
-            const QList<QByteArray> parts = script(command).split('\x01');
-            QPointer<QTcpSocket> guard(socket);
-            for (int i = 0; i < parts.size(); ++i) {
-                if (parts[i].isEmpty()) continue;
-                const QByteArray part = parts[i];
-                QTimer::singleShot(20 * i, m_context, [guard, part] {
-                    if (!guard) return;
-                    guard->write(part);
-                    guard->flush();
-                });
-            }
+            _WriteParts(socket, script(command));
         });
+    }
+    // A byte 1 splits the bytes: the parts leave in separate writes, 20 ms apart.
+    void _WriteParts(QTcpSocket* socket, const QByteArray& bytes) {
+        const QList<QByteArray> parts = bytes.split('\x01');
+        QPointer<QTcpSocket> guard(socket);
+        for (int i = 0; i < parts.size(); ++i) {
+            if (parts[i].isEmpty()) continue;
+            const QByteArray part = parts[i];
+            if (i == 0) {
+                socket->write(part);
+                socket->flush();
+                continue;
+            }
+            QTimer::singleShot(20 * i, m_context, [guard, part] {
+                if (!guard) return;
+                guard->write(part);
+                guard->flush();
+            });
+        }
     }
 
     QThread m_thread;

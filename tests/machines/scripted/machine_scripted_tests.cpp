@@ -163,8 +163,10 @@ TEST_F(ScriptedMachine, AMissingReplyStoresNothing) {
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].contains("set_tp"));
 
-    // The link goes on: the next command is confirmed and stored.
+    // The link goes on: renewed, since the reply never comes, and the next command is confirmed
+    // and stored.
     Answer("set_tp", nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return connected >= 2; }, 20000));
     Sends([](SonarDataMachine* m) { m->ChangeVexaBeamNumber(3); });
     EXPECT_EQ(State()->GetTxBeamNumber(), 3);
 }

@@ -251,6 +251,10 @@ TEST_F(WebServiceTest, RecordingStartsStopsAndRefusals)
     const QJsonObject forced = client.Receive("s");
     EXPECT_EQ(Title(forced), "system_status");
     EXPECT_TRUE(log.Has("Recording request dropped"));
+    // The requester is answered with the error.
+    const QJsonObject refused = client.Receive("c");
+    EXPECT_EQ(ErrorCode(refused), -32100);
+    EXPECT_TRUE(QJsonDocument(refused).toJson().contains("Recording not started")) << QJsonDocument(refused).toJson().toStdString();
     std::vector<std::string> calls = rotator.Calls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "StopAction"), 1);
 

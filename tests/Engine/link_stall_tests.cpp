@@ -1,0 +1,258 @@
+// The head link against heads that stall, answer late, answer what no output can hold, split their
+// welcome or close a data port at once (scripted head, private network namespace).
+
+#include "Engine/Communicator.h"
+#include "Engine/SonarCommunication.h"
+
+#include "LinkPeers.h"
+#include "support/LogCapture.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+namespace {
+
+Communicator::Timing Quick() {
+    Communicator::Timing t;
+    t.initialReplyWaitSecs = 2.0;
+    t.minReplyWaitSecs = 0.3;
+    t.dataReconnectMs = 50;
+    t.lateReplyLimitSecs = 0.5;
+    return t;
+}
+
+bool HasControlEvent(const QSignalSpy& spy, int event) {
+    for (const auto& a : spy)
+        if (a[0].value<std::shared_ptr<ConnectionStatus>>()->control.event == event) return true;
+    return false;
+}
+
+class LinkStall : public ::testing::Test {
+protected:
+    void SetUp() override {
+        REQUIRE_PRIVATE_NETWORK();
+        qRegisterMetaType<std::shared_ptr<ConnectionStatus>>("std::shared_ptr<ConnectionStatus>");
+    }
+    void Connect(Communicator& c, ScriptedHead& head) {
+        ASSERT_TRUE(head.Listen());
+        QSignalSpy status(&c, &Communicator::ConnectionStatusChanged);
+        c.ConnectToHost("127.0.0.1");
+        ASSERT_TRUE(WaitUntil([&] { return HasControlEvent(status, SocketState::Connected); }));
+    }
+};
+
+// A head that stops answering: the command after a time-out is not written behind the owed
+// reply (the head would read both as one command) but told at once; once the late reply is in,
+// the next command is written on its own and gets its own reply.
+TEST_F(LinkStall, NoCommandIsWrittenBehindAnOwedReply) {
+    ScriptedHead head;
+    Communicator::Timing t = Quick();
+    t.lateReplyLimitSecs = 30.0;
+    Communicator c(t);
+    Connect(c, head);
+    head.SetScript([](const QByteArray& cmd) -> QByteArray {
+        if (cmd.startsWith("set_mf_decimation")) return QByteArray();  // answered later by hand
+        return ScriptedHead::Echo(cmd);
+    });
+    EXPECT_EQ(c.SendCommandResponseTimeout("set_mf_decimation 1", 0.2), QByteArray("[Timeout]"));
+    EXPECT_TRUE(c.IsAwaitingLateReply());
+    EXPECT_EQ(c.SendCommandResponse("set_tx 400 4 15 500 1"), Communicator::kNotSent);
+    EXPECT_EQ(c.SendCommandResponse("set_rate 10"), Communicator::kNotSent);
+    WaitUntil([&] { return head.Commands().size() > 1; }, 200);
+    EXPECT_EQ(head.Commands(), QList<QByteArray>({"set_mf_decimation 1"}));
+
+    head.Send(2209, "set_mf_decimation 1\r\n");
+    ASSERT_TRUE(WaitUntil([&] { return !c.IsAwaitingLateReply(); }));
+    EXPECT_EQ(c.SendCommandResponse("set_tx 400 4 15 500 1"), QByteArray("set_tx 400 4 15 500 1\r\n"));
+    EXPECT_EQ(head.Commands(), QList<QByteArray>({"set_mf_decimation 1", "set_tx 400 4 15 500 1"}));
+}
+
+// A reply that never comes: the link is reported lost and the text-command layer renews it.
+TEST_F(LinkStall, AReplyThatNeverComesIsALostLinkAndTheLinkIsRenewed) {
+    ScriptedHead head;
+    ASSERT_TRUE(head.Listen());
+    SonarCommunication::Timing t;
+    t.firstRetryMs = 20;
+    t.retryMs = 100;
+    t.link = Quick();
+    SonarCommunication sc(nullptr, nullptr, t);
+    QSignalSpy status(&sc, &SonarCommunication::ConnectionStatusChanged);
+    sc.ConnectToHost("127.0.0.1");
+    ASSERT_TRUE(WaitUntil([&] { return HasControlEvent(status, SocketState::Connected); }));
+    head.SetScript([](const QByteArray& cmd) -> QByteArray {
+        if (cmd.startsWith("set_tp")) return QByteArray();
+        return ScriptedHead::Echo(cmd);
+    });
+    LogCapture log("Communicator");
+    int tp = 3;
+    EXPECT_FALSE(sc.SetTestPoint(tp));
+    EXPECT_TRUE(sc.IsStalled());
+    int rate = 0;
+    EXPECT_FALSE(sc.GetTestPoint(rate));  // held back, not written
+    EXPECT_EQ(head.Commands().count("set_tp"), 0);
+
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const auto& a : status)
+            if (a[0].value<std::shared_ptr<ConnectionStatus>>()->statusText == "Reconnected") return true;
+        return false;
+    }));
+    EXPECT_TRUE(log.Has("The head has not answered \"set_tp 3\": the control link is lost"));
+    EXPECT_GE(head.Accepted(2209), 2);
+    EXPECT_FALSE(sc.IsStalled());
+    float r = 0;
+    EXPECT_TRUE(sc.SetPingRate(r = 10.0f));
+    EXPECT_EQ(r, 10.0f);
+}
+
+// A call that must not wait behind a silent head ends the reply wait; the reply is then owed.
+TEST_F(LinkStall, AnInterruptEndsTheReplyWait) {
+    ScriptedHead head;
+    Communicator::Timing t = Quick();
+    t.initialReplyWaitSecs = 600.0;  // the test's own time limit ends first if the wait holds
+    t.lateReplyLimitSecs = 600.0;
+    t.interruptibleAfterMs = 0;
+    Communicator c(t);
+    Connect(c, head);
+    head.SetScript([](const QByteArray&) { return QByteArray(); });
+    c.InterruptReplyWait();
+    EXPECT_EQ(c.SendCommandResponse("set_tp 1"), QByteArray("[Timeout]"));
+    EXPECT_TRUE(c.IsAwaitingLateReply());
+    // Cleared, a wait runs to its end again.
+    c.ClearInterrupt();
+    head.Send(2209, "set_tp 1\r\n");
+    ASSERT_TRUE(WaitUntil([&] { return !c.IsAwaitingLateReply(); }));
+    head.SetScript([](const QByteArray& cmd) { return ScriptedHead::Echo(cmd); });
+    EXPECT_EQ(c.SendCommandResponse("set_tp 2"), QByteArray("set_tp 2\r\n"));
+}
+
+// A welcome in two TCP segments is read to its blank line: the second segment is no reply.
+TEST_F(LinkStall, AWelcomeInTwoSegmentsConnects) {
+    ScriptedHead head("Welcome to Kestro\r\n\x01" "10.3.2 cleanup\r\n Version: 1\r\n\r\n");
+    Communicator c(Quick());
+    QSignalSpy text(&c, &Communicator::AsyncControlData);
+    Connect(c, head);
+    QByteArray welcome;
+    for (const auto& a : text) welcome += a[0].toByteArray();
+    EXPECT_EQ(welcome, QByteArray("Welcome to Kestro\r\n10.3.2 cleanup\r\n Version: 1\r\n\r\n"));
+    EXPECT_EQ(c.SendCommandResponse("set_rate 20"), QByteArray("set_rate 20\r\n"));
+}
+
+// Replies carrying values no output can hold are refused whole: the outputs keep what they held.
+TEST_F(LinkStall, RepliesWithValuesThatCannotBeHeldAreRefused) {
+    ScriptedHead head;
+    ASSERT_TRUE(head.Listen());
+    SonarCommunication::Timing t;
+    t.link = Quick();
+    SonarCommunication sc(nullptr, nullptr, t);
+    QSignalSpy status(&sc, &SonarCommunication::ConnectionStatusChanged);
+    sc.ConnectToHost("127.0.0.1");
+    ASSERT_TRUE(WaitUntil([&] { return HasControlEvent(status, SocketState::Connected); }));
+
+    struct Case {
+        const char* reply;
+        std::function<bool(SonarCommunication&)> call;  // true: refused and outputs unchanged
+    };
+    const auto range = [](SonarCommunication& s) {
+        double a = 1, b = 50, c = 0, d = 50;
+        return !s.GetRange(a, b, c, d) && a == 1 && b == 50 && c == 0 && d == 50;
+    };
+    const auto tx = [](SonarCommunication& s) {
+        double f = 200, bw = 4, len = 500;
+        int amp = 15;
+        bool mf = true;
+        return !s.GetTx(f, bw, amp, len, mf) && f == 200 && bw == 4 && amp == 15 && len == 500 && mf;
+    };
+    const auto rate = [](SonarCommunication& s) {
+        float r = 10;
+        return !s.GetPingRate(r) && r == 10;
+    };
+    const auto trigger = [](SonarCommunication& s) {
+        unsigned m = 1;
+        return !s.GetTriggerMode(m) && m == 1;
+    };
+    const Case cases[] = {
+        {"range nan nan nan nan\r\n", range},
+        {"range 1 nan 3 4\r\n", range},
+        {"range 0 inf 0 50\r\n", range},
+        {"set_tx 400 4 3e9 500 1\r\n", tx},   // amplitude beyond an int
+        {"set_tx -inf 4 15 500 1\r\n", tx},
+        {"set_rate 1e39\r\n", rate},          // beyond a float
+        {"set_rate nan\r\n", rate},
+        {"set_trigger_mode -2\r\n", trigger},  // no unsigned value
+    };
+    for (const Case& k : cases) {
+        const QByteArray reply = k.reply;
+        head.SetScript([reply](const QByteArray&) { return reply; });
+        EXPECT_TRUE(k.call(sc)) << k.reply;
+    }
+    // In range, the same words are taken.
+    head.SetScript([](const QByteArray& cmd) -> QByteArray { return cmd + " 2.5 3 4 5\r\n"; });
+    double a = 0, b = 0, c = 0, d = 0;
+    EXPECT_TRUE(sc.GetRange(a, b, c, d));
+    EXPECT_EQ(b, 3.0);
+}
+
+// A data port that takes the link and closes it at once is re-opened no more than twice a second,
+// logged once with a count after; once the head keeps the link it is up with the next attempt.
+TEST_F(LinkStall, ADataPortThatClosesAtOnceIsRetriedWithAGap) {
+    ScriptedHead head;
+    Communicator c(Quick());
+    Connect(c, head);
+    QSignalSpy control(&c, &Communicator::ConnectionStatusChanged);
+    head.Close();
+    ASSERT_TRUE(WaitUntil([&] { return HasControlEvent(control, SocketState::Disconnected); }));
+    ASSERT_TRUE(head.Listen({2209}));
+    QTcpServer full;  // a head whose slots are taken: each connection is closed as it comes
+    ASSERT_TRUE(full.listen(QHostAddress::Any, 2211));
+    int accepted = 0;
+    bool keep = false;
+    QList<QTcpSocket*> kept;
+    QObject::connect(&full, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* s = full.nextPendingConnection()) {
+            ++accepted;
+            if (keep) {
+                kept << s;
+                continue;
+            }
+            s->abort();
+            s->deleteLater();
+        }
+    });
+    LogCapture log("Communicator");
+    QSignalSpy status(&c, &Communicator::ConnectionStatusChanged);
+    QElapsedTimer clock;
+    clock.start();
+    c.StartReading();
+    ASSERT_TRUE(WaitUntil([&] { return accepted >= 5; }, 20000));
+    // Five connections need at least four gaps of 500 ms.
+    EXPECT_GE(clock.elapsed(), 4 * 500 - 50) << accepted << " connections";
+    size_t errors = 0, bytes = 0;
+    for (const LogCapture::Line& l : log.Lines()) {
+        if (l.priority <= log4cpp::Priority::ERROR) ++errors;
+        bytes += l.message.size();
+    }
+    EXPECT_LE(errors, 2u);  // the first failure's two lines; the rest is counted
+    EXPECT_LT(bytes, 20000u) << bytes;
+
+    keep = true;
+    status.clear();
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const auto& a : status)
+            if (a[0].value<std::shared_ptr<ConnectionStatus>>()->waterColumn.event == SocketState::Connected &&
+                kept.size() == 1)
+                return true;
+        return false;
+    }, 5000));
+    c.StopReading();
+    EXPECT_TRUE(log.Has("The water column link failed"));
+    qDeleteAll(kept);
+}
+
+}  // namespace

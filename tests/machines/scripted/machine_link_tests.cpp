@@ -1,0 +1,195 @@
+// The live machine against a scripted head that stalls, answers values no head of the model has,
+// or goes away: what is told, what is stored and what is sent on.
+
+#include "Engine/LinkPeers.h"
+
+#include "Engine/SonarInfo.h"
+#include "Engine/SonarStateManager.h"
+#include "machines/SonarDataMachine.h"
+#include "model/ISonarSetup.h"
+#include "services/SettingsStore.h"
+
+#include <QMetaObject>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+std::shared_ptr<SonarInfo> Head() {
+    auto head = std::make_shared<SonarInfo>(QStringLiteral("127.0.0.1"));
+    head->SetValue(SonarInfo::PartNumber, QStringLiteral("62810-1-b"));
+    head->SetValue(SonarInfo::Serial, QStringLiteral("1234"));
+    head->SetValue(SonarInfo::FwDsp, QStringLiteral("5.5.93"));
+    head->SetValue(SonarInfo::FwFpga, QStringLiteral("7141-master-1187-3f2c9e1"));
+    return head;
+}
+
+QByteArray Word(const QByteArray& command) { return command.trimmed().split(' ').value(0); }
+
+class MachineLink : public ::testing::Test {
+protected:
+    void SetUp() override { REQUIRE_PRIVATE_NETWORK(); }
+    void Start(double replyWaitSecs) {
+        SettingsPtr factory = OpenSonarKindFactorySettings(Head()->GetModelKind(), false);
+        factory->setValue("Firmware/expected_version", "5.5.93");
+        factory->setValue("Firmware/expected_fpga", "7141-master");
+        factory->sync();
+        head = std::make_unique<ScriptedHead>();
+        head->SetScript([this](const QByteArray& command) {
+            std::function<QByteArray(const QByteArray&)> special;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                auto it = answers.find(Word(command));
+                if (it != answers.end()) special = it->second;
+            }
+            return special ? special(command) : ScriptedHead::Echo(command.trimmed());
+        });
+        ASSERT_TRUE(head->Listen());
+        SonarDataMachine::Parameters p;
+        p.link.firstRetryMs = 50;
+        p.link.retryMs = 100;
+        p.link.link.initialReplyWaitSecs = replyWaitSecs;
+        p.link.link.minReplyWaitSecs = replyWaitSecs;
+        machine = std::make_shared<SonarDataMachine>(Head(), nullptr, p);
+        QObject::connect(machine.get(), &SonarDataMachine::SendingCommand, &context, [this](QString c) { sent << c; });
+        QObject::connect(machine.get(), &SonarDataMachine::MachineConnected, &context,
+                         [this](std::shared_ptr<SonarDataMachine>) { ++connected; });
+        QObject::connect(machine.get(), &SonarDataMachine::ChangeNotTaken, &context,
+                         [this](QString text) { notices << text; });
+        QObject::connect(machine.get(), &SonarDataMachine::RecordingFailed, &context,
+                         [this](QString text) { failures << text; });
+        machine->ConnectToHost();
+        ASSERT_TRUE(WaitUntil([&] { return connected >= 1; }, 20000)) << sent.join(", ").toStdString();
+        Flush();
+    }
+    void TearDown() override {
+        if (machine) machine->Cleanup();
+        machine.reset();
+        head.reset();
+    }
+    void Answer(const QByteArray& word, std::function<QByteArray(const QByteArray&)> answer) {
+        std::lock_guard<std::mutex> lock(mutex);
+        answers[word] = std::move(answer);
+    }
+    void Flush() {
+        QMetaObject::invokeMethod(machine.get(), [] {}, Qt::BlockingQueuedConnection);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    QStringList Sends(const std::function<void(SonarDataMachine*)>& fn) {
+        Flush();
+        notices.clear();
+        const int from = sent.size();
+        fn(machine.get());
+        Flush();
+        return sent.mid(from);
+    }
+    SonarStateManager* State() const { return machine->GetSonarStateManager(); }
+    const SonarSetupData& Setup() const { return State()->GetSonarSetup()->GetSetupData(); }
+    TxPulseSettings TxAt(double frequency) const {
+        TxPulseSettings tx = State()->GetTxSettings();
+        tx.frequency = tx.requested_frequency = frequency;
+        return tx;
+    }
+
+    std::mutex mutex;
+    std::map<QByteArray, std::function<QByteArray(const QByteArray&)>> answers;
+    std::unique_ptr<ScriptedHead> head;
+    QObject context;
+    std::shared_ptr<SonarDataMachine> machine;
+    QStringList sent;
+    QStringList notices;
+    QStringList failures;
+    int connected = 0;
+};
+
+const auto kSilent = [](const QByteArray&) { return QByteArray(); };
+
+// The decimation before the pulse goes unanswered (a head that stopped): the pulse is not written
+// behind it, and the user is told once which frequency the head kept.
+TEST_F(MachineLink, APulseBehindAnOwedReplyIsNotSentAndIsToldWithTheHeldFrequency) {
+    Start(0.3);
+    const int held = Setup().frequency;
+    const double requested = State()->GetRequestedFrequency();
+    ASSERT_NE(held, 550);
+    Answer("set_mf_decimation", kSilent);
+    head->ClearCommands();
+    Sends([this](SonarDataMachine* m) { m->ChangeTxSettings(TxAt(550)); });
+    for (const QByteArray& c : head->Commands()) EXPECT_FALSE(c.contains("set_tx")) << c.toStdString();
+    EXPECT_EQ(notices, QStringList({QStringLiteral("Frequency: 550 kHz not taken, the head holds %1 kHz").arg(held)}));
+    EXPECT_EQ(Setup().frequency, held);
+    EXPECT_EQ(State()->GetRequestedFrequency(), requested);
+
+    // The head answers again once the link is renewed: the same change is taken.
+    Answer("set_mf_decimation", nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return connected >= 2; }, 20000));
+    Sends([this](SonarDataMachine* m) { m->ChangeTxSettings(TxAt(550)); });
+    EXPECT_TRUE(notices.isEmpty()) << notices.join(" | ").toStdString();
+    EXPECT_EQ(Setup().frequency, 550);
+}
+
+// A head reporting nan or values beyond the model: nothing of it is stored, shown or sent back.
+TEST_F(MachineLink, ReportedValuesOutsideTheModelAreNeitherStoredNorSent) {
+    Start(0.3);
+    const int held = Setup().frequency;
+    Answer("set_tx", [](const QByteArray&) -> QByteArray { return "set_tx 3e9 4 2147483647 500 1\r\n"; });
+    Sends([this](SonarDataMachine* m) { m->ChangeTxSettings(TxAt(550)); });
+    EXPECT_EQ(Setup().frequency, held);
+    EXPECT_EQ(notices, QStringList({QStringLiteral("Frequency: 550 kHz not taken, the head holds %1 kHz").arg(held)}));
+
+    const double stop = State()->GetStopRange();
+    Answer("range", [](const QByteArray&) -> QByteArray { return "range nan nan nan nan\r\n"; });
+    Sends([](SonarDataMachine* m) { m->ChangeDirection(0.0); });
+    EXPECT_EQ(State()->GetStopRange(), stop);
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].startsWith("Range: ")) << notices[0].toStdString();
+
+    // What is sent next carries the held values, never the reported ones.
+    Answer("set_tx", nullptr);
+    Answer("range", nullptr);
+    const QStringList lines = Sends([this](SonarDataMachine* m) {
+        m->ChangeDirection(0.0);
+        m->ChangeTxSettings(TxAt(700));
+    });
+    ASSERT_FALSE(lines.isEmpty());
+    for (const QString& l : lines)
+        for (const char* bad : {"nan", "inf", "-2.14748e+09", "2147483647", "3e+09"})
+            EXPECT_FALSE(l.contains(QLatin1String(bad))) << l.toStdString();
+    EXPECT_EQ(Setup().frequency, 700);
+}
+
+// A recording asked for while the head is down is refused and told, naming the head.
+TEST_F(MachineLink, StartRecordingWhileTheHeadIsDownIsRefusedAndTold) {
+    Start(0.3);
+    head->Close();
+    ASSERT_TRUE(WaitUntil([&] { return !machine->IsConnected(); }));
+    machine->StartRecording(RecordingInfo());
+    ASSERT_TRUE(WaitUntil([&] { return !failures.isEmpty(); }));
+    EXPECT_EQ(failures, QStringList({"Recording not started: the head 127.0.0.1 is not connected"}));
+}
+
+// A stop does not wait behind a reply a silent head owes: the machine thread is free again long
+// before the reply wait would end.
+TEST_F(MachineLink, AStopDoesNotWaitBehindASilentHead) {
+    Start(600.0);  // a wait that outlasts the test's own limit
+    const int tp = Setup().test_point;
+    Answer("set_tp", kSilent);
+    machine->ChangeTestPoint(5);
+    // The command is under way when the stop comes.
+    ASSERT_TRUE(WaitUntil([&] { return head->Commands().contains("set_tp 5"); }));
+    std::atomic<bool> ran{false};
+    machine->StopRecording();
+    QMetaObject::invokeMethod(machine.get(), [&ran] { ran.store(true); }, Qt::QueuedConnection);
+    EXPECT_TRUE(WaitUntil([&] { return ran.load(); }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return !notices.isEmpty(); }));
+    EXPECT_EQ(notices[0], QStringLiteral("Test point: not taken, the head holds %1").arg(tp));
+}
+
+}  // namespace
