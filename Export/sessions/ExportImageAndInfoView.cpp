@@ -46,6 +46,12 @@ ExportWedgeWidget::ExportWedgeWidget(bool bathymetryItems) : WedgeWidget(nullptr
 
 ExportWedgeWidget::~ExportWedgeWidget() = default;
 
+void ExportWedgeWidget::TakeDisplayOptions(bool metric, double textSize, int gridMode)
+{
+    _ApplyUnitsAndTextSize(metric, textSize);
+    SetGridMode(gridMode);
+}
+
 void ExportWedgeWidget::TakeSetup(const ISonarSetup& setup)
 {
     DisplaySettings g;
@@ -115,7 +121,11 @@ void ExportImageAndInfoView::SetSystemState(std::shared_ptr<SystemState> state)
     m_zoomRegion.reset();
     if (!state)
         return;
-    m_wedge->SetGridMode(state->GetShowGridMode());
+    // The operator's units, text size and grid, as the played wedge and its overlay show them.
+    const bool metric = state->GetUnitSystem() == 0;
+    m_wedge->TakeDisplayOptions(metric, state->GetDisplayTextSize(), state->GetShowGridMode());
+    m_textOverlay->SetUnits(metric);
+    m_textOverlay->SetTextSize(state->GetDisplayTextSize());
     if (!state->GetGraphicalZoom())
         return;
     const ZoomRecord region = state->GetPitchSubWedge();
@@ -141,6 +151,7 @@ WedgeImageInfo ExportImageAndInfoView::InfoFromBathy(const ProcessedBathyData& b
     w.lostPacketTotal = total;
     w.lostPacketPeriod = b.constant;
     w.nadirDepth[0] = b.nadir_depth;
+    w.soundSpeed[0] = float(b.sound_velocity);
     return w;
 }
 
@@ -160,6 +171,12 @@ WedgeImageInfo ExportImageAndInfoView::InfoFromWaterColumn(const ProcessedWaterC
     return w;
 }
 
+WedgeImageInfo ExportImageAndInfoView::FrameInfo(const ProcessedWaterColData& c, const ProcessedBathyData* bathy)
+{
+    // A ping's frame reads as the played ping: from its bathymetry, as playback shows it.
+    return bathy ? InfoFromBathy(*bathy) : InfoFromWaterColumn(c);
+}
+
 void ExportImageAndInfoView::OnBathyDataReady(std::shared_ptr<ProcessedBathyData> data)
 {
     if (!data)
@@ -167,6 +184,7 @@ void ExportImageAndInfoView::OnBathyDataReady(std::shared_ptr<ProcessedBathyData
     if (!data->points.empty())
         m_wedge->_ShowBathy(*data);
     m_textOverlay->SetScanInfo(InfoFromBathy(*data));
+    m_frameBathy = std::move(data);
 }
 
 void ExportImageAndInfoView::OnWaterColumnDataReady(std::shared_ptr<ProcessedWaterColData> data)
@@ -198,7 +216,7 @@ void ExportImageAndInfoView::_Render(const ProcessedWaterColData& data)
     if (!m_pixmap)
         return;
     m_wedge->ShowImage(data.image, data.beam_angles);
-    m_textOverlay->SetScanInfo(InfoFromWaterColumn(data));
+    m_textOverlay->SetScanInfo(FrameInfo(data, m_frameBathy.get()));
 
     // A widget that is never shown gets no layout pass of its own: lines shown or hidden since the
     // last frame are laid out here, children before their parents.

@@ -39,6 +39,9 @@ public:
     // the view turned by the head's orientation as the live wedge's settings turn it.
     void TakeSetup(const ISonarSetup& setup);
 
+    // The operator's unit system, depth-label size and grid mode.
+    void TakeDisplayOptions(bool metric, double textSize, int gridMode);
+
     using WedgeWidget::_ShowBathy;
 };
 
@@ -74,6 +77,9 @@ public:
     // The overlay record of a bathymetry and of a water-column product.
     static WedgeImageInfo InfoFromBathy(const ProcessedBathyData& data);
     static WedgeImageInfo InfoFromWaterColumn(const ProcessedWaterColData& data);
+    // The overlay record of a frame: that of its ping's bathymetry, or the water column's without
+    // bathymetry.
+    static WedgeImageInfo FrameInfo(const ProcessedWaterColData& column, const ProcessedBathyData* bathy);
 
 signals:
     void ExportDataReady(std::shared_ptr<ProcessedWaterColData> data);
@@ -94,6 +100,7 @@ private:
     std::unique_ptr<ZoomRecord> m_zoomRegion;
     ExportWedgeWidget* m_wedge = nullptr;
     ExportTextOverlay* m_textOverlay = nullptr;
+    std::shared_ptr<ProcessedBathyData> m_frameBathy;  // the bathymetry the next frame shows
     bool m_renderTwice = true;
     int m_paintCount = 0;
 };
