@@ -1,5 +1,7 @@
 #include "views/DragableLineItem.h"
 
+#include "views/LabelExclusion.h"
+
 #include "imaging/CoordinateConverter.h"
 #include "model/Units.h"
 
@@ -111,6 +113,7 @@ void DragableLineItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* 
     PolyLineItem::paint(painter, option, widget);
     if (!m_dragging)
         return;
+    const zelk_gui_facade::KeptClearClip clip(painter, widget, boundingRect(), LineReach(), &m_previewSceneLines);
     painter->setPen(m_dragPen);
     for (const QPolygonF& polyline : m_previewSceneLines)
         DrawPolyline(painter, option, widget, polyline);

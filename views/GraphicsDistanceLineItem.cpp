@@ -8,6 +8,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPolygonF>
 #include <QWidget>
 
 #include <algorithm>
@@ -205,44 +206,80 @@ QRectF GraphicsDistanceLineItem::boundingRect() const
                   std::fabs(a.y - b.y) + 90.0);
 }
 
+std::vector<GraphicsDistanceLineItem::Label> GraphicsDistanceLineItem::_PlaceLabels(
+    const QTransform& toDevice, const QWidget* widget, const std::vector<std::pair<QString, QRect>>* peer)
+{
+    std::vector<Label> placed;
+    if (m_metricRuler.end.Length() == 0.0)
+        return placed;
+    m_textScale = InverseViewScale(this);
+    const QFontMetricsF& metrics = _ScaledMetrics(m_textScale);
+    std::vector<std::pair<QString, QRect>> taken;
+    const auto place = [&](const QString& text, const QPointF& position) {
+        const QRect device = toDevice.mapRect(metrics.boundingRect(text).translated(position)).toAlignedRect();
+        if (!_LabelFree(widget, device, taken, peer))
+            return;
+        taken.emplace_back(text, device);
+        placed.push_back({text, position, device});
+    };
+    if (m_ticksVisible)
+        for (const auto& [value, position] : m_labelPositions)
+            place(TickText(value), position);
+    if (!m_label.isEmpty())
+        place(m_label, m_endLabelPosition);
+    return placed;
+}
+
+QRegion GraphicsDistanceLineItem::LabelArea(const QTransform& deviceTransform, QPaintDevice*, const QWidget* viewport)
+{
+    m_plannedLabels.clear();
+    QRegion area;
+    if (!isVisible())
+        return area;
+    for (const Label& label : _PlaceLabels(deviceTransform, viewport, m_labelPeer ? &m_labelPeer->m_plannedLabels : nullptr)) {
+        m_plannedLabels.emplace_back(label.text, label.device);
+        area += label.device.adjusted(-1, -1, 1, 1);
+    }
+    return area;
+}
+
 void GraphicsDistanceLineItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget* widget)
 {
     if (m_metricRuler.end.Length() == 0.0)
         return;
     m_textScale = InverseViewScale(this);
-    const QFontMetricsF& metrics = _ScaledMetrics(m_textScale);
-    painter->setFont(m_scaledFont);
-    QPen pen = m_rulerPen;
-    pen.setWidthF(pen.widthF() * m_textScale);
-    painter->setPen(pen);
-    painter->drawLine(ToQt(m_sceneRuler.start), ToQt(m_sceneRuler.end));
-    m_drawnLabels.clear();
-    if (m_ticksVisible) {
-        for (const LineSegment& t : m_sceneTicks)
-            painter->drawLine(ToQt(t.start), ToQt(t.end));
-        painter->setPen(m_textPen);
-        for (const auto& [value, position] : m_labelPositions) {
-            const QString text = TickText(value);
-            const QRect device =
-                zelk_gui_facade::DeviceLabelRect(painter, metrics.boundingRect(text).translated(position));
-            if (!_LabelFree(widget, device))
-                continue;
-            painter->drawText(position, text);
-            m_drawnLabels.emplace_back(text, device);
-        }
+    {
+        // The lines keep clear of the overlay, the legends and the labels.
+        QVector<QPolygonF> lines;
+        lines.push_back(QPolygonF(QVector<QPointF>{ToQt(m_sceneRuler.start), ToQt(m_sceneRuler.end)}));
+        if (m_ticksVisible)
+            for (const LineSegment& t : m_sceneTicks)
+                lines.push_back(QPolygonF(QVector<QPointF>{ToQt(t.start), ToQt(t.end)}));
+        const zelk_gui_facade::KeptClearClip clip(painter, widget, boundingRect(),
+                                                  int(std::ceil(m_rulerPen.widthF())) + 2, &lines);
+        QPen pen = m_rulerPen;
+        pen.setWidthF(pen.widthF() * m_textScale);
+        painter->setPen(pen);
+        painter->drawLine(ToQt(m_sceneRuler.start), ToQt(m_sceneRuler.end));
+        if (m_ticksVisible)
+            for (const LineSegment& t : m_sceneTicks)
+                painter->drawLine(ToQt(t.start), ToQt(t.end));
     }
-    if (!m_label.isEmpty()) {
-        painter->setPen(m_textPen);
-        const QRect device =
-            zelk_gui_facade::DeviceLabelRect(painter, metrics.boundingRect(m_label).translated(m_endLabelPosition));
-        if (_LabelFree(widget, device)) {
-            painter->drawText(m_endLabelPosition, m_label);
-            m_drawnLabels.emplace_back(m_label, device);
-        }
+    // The combined transform ends in the painted widget's own coordinates (see DeviceLabelRect).
+    const std::vector<Label> labels =
+        _PlaceLabels(painter->combinedTransform(), widget, m_labelPeer ? &m_labelPeer->GetDrawnLabels() : nullptr);
+    m_drawnLabels.clear();
+    painter->setFont(m_scaledFont);
+    painter->setPen(m_textPen);
+    for (const Label& label : labels) {
+        painter->drawText(label.position, label.text);
+        m_drawnLabels.emplace_back(label.text, label.device);
     }
 }
 
-bool GraphicsDistanceLineItem::_LabelFree(const QWidget* widget, const QRect& device) const
+bool GraphicsDistanceLineItem::_LabelFree(const QWidget* widget, const QRect& device,
+                                          const std::vector<std::pair<QString, QRect>>& taken,
+                                          const std::vector<std::pair<QString, QRect>>* peer) const
 {
     if (!zelk_gui_facade::LabelAllowed(widget, device))
         return false;
@@ -251,11 +288,11 @@ bool GraphicsDistanceLineItem::_LabelFree(const QWidget* widget, const QRect& de
         return false;
     // A gap of two pixels keeps neighbouring labels apart.
     const QRect spaced = device.adjusted(-2, -2, 2, 2);
-    for (const auto& drawn : m_drawnLabels)
+    for (const auto& drawn : taken)
         if (drawn.second.intersects(spaced))
             return false;
-    if (m_labelPeer)
-        for (const auto& drawn : m_labelPeer->GetDrawnLabels())
+    if (peer)
+        for (const auto& drawn : *peer)
             if (drawn.second.intersects(spaced))
                 return false;
     return true;

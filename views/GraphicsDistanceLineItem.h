@@ -78,6 +78,7 @@ public:
 
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+    QRegion LabelArea(const QTransform& deviceTransform, QPaintDevice* device, const QWidget* viewport) override;
 
 public slots:
     void Recompute();
@@ -117,5 +118,18 @@ private:
     std::vector<std::pair<QString, QRect>> m_drawnLabels;
     const GraphicsDistanceLineItem* m_labelPeer = nullptr;
 
-    bool _LabelFree(const QWidget* widget, const QRect& device) const;
+    // A label's text, its place (item coordinates) and its rectangle in device pixels.
+    struct Label {
+        QString text;
+        QPointF position;
+        QRect device;
+    };
+    // The labels that show, the tick labels and then the end label, each clear of those before it
+    // and of the peer's.
+    std::vector<Label> _PlaceLabels(const QTransform& toDevice, const QWidget* widget,
+                                    const std::vector<std::pair<QString, QRect>>* peer);
+    bool _LabelFree(const QWidget* widget, const QRect& device, const std::vector<std::pair<QString, QRect>>& taken,
+                    const std::vector<std::pair<QString, QRect>>* peer) const;
+    // The labels the paint that runs draws, as the view's paint asked for them first.
+    std::vector<std::pair<QString, QRect>> m_plannedLabels;
 };

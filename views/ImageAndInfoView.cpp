@@ -207,7 +207,8 @@ void ImageAndInfoView::_BuildLayout(QWidget* wedge, bool statusBar, bool sideSca
         m_logoView->setObjectName(QStringLiteral("LogoView"));
     }
     auto* corner = new QGridLayout;
-    corner->setContentsMargins(5, 5, 5, 5);
+    // The legends keep 6 pixels from the image area's edges.
+    corner->setContentsMargins(6, 6, 6, 6);
     const Qt::Alignment upperRight = Qt::AlignRight | Qt::AlignTop;
     if (m_logoView)
         corner->addWidget(m_logoView, 0, 0, upperRight);

@@ -3,8 +3,11 @@
 // whenever its picture may change for a reason other than its transform, its opacity or the
 // view's transform and size.
 
+#include <QRegion>
+
 #include <cstdint>
 
+class QPaintDevice;
 class QPainter;
 class QTransform;
 class QStyleOptionGraphicsItem;
@@ -21,6 +24,12 @@ public:
     // over the other give the paint's pixels; 0, the picture cannot be cached and is painted.
     virtual int LayerPasses(const QTransform& /*deviceTransform*/) const { return 1; }
     virtual void PaintLayerPass(QPainter*, int /*pass*/, const QStyleOptionGraphicsItem*, QWidget*) {}
+    // The device rectangles of the labels a paint in this transform would draw, which the lines
+    // of every item keep clear of; none by default.
+    virtual QRegion LabelArea(const QTransform& /*deviceTransform*/, QPaintDevice*, const QWidget* /*viewport*/)
+    {
+        return QRegion();
+    }
 
 protected:
     // Marks the item's picture as changed.

@@ -265,8 +265,13 @@ void PolyLineItem::DrawPolyline(QPainter* painter, const QStyleOptionGraphicsIte
 
 QRectF PolyLineItem::boundingRect() const { return m_bounds; }
 
+int PolyLineItem::LineReach() const { return int(std::ceil(m_pen.widthF())) + 2; }
+
 void PolyLineItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
 {
+    std::optional<zelk_gui_facade::KeptClearClip> clip;
+    if (m_keepsClear)
+        clip.emplace(painter, widget, boundingRect(), LineReach(), &m_sceneLines);
     QPen pen = m_pen;
     pen.setWidthF(pen.widthF() * InverseViewScale(this));
     painter->setPen(pen);
@@ -294,6 +299,11 @@ void LaidOutLabel::Draw(QPainter* painter, const QPointF& baseline) const
 
 // ---- BathyGridItem
 
+namespace {
+// Device pixels between a depth label's end and its line.
+constexpr double kLabelGap = 6.0;
+}
+
 BathyGridItem::BathyGridItem(bool showLabels, bool labelAtSecondPoint)
     : m_showLabels(showLabels), m_labelAtSecondPoint(labelAtSecondPoint), m_font("Bitstream Vera Sans Mono", 10)
 {
@@ -302,10 +312,14 @@ BathyGridItem::BathyGridItem(bool showLabels, bool labelAtSecondPoint)
 
 void BathyGridItem::SetFontPointSize(double size)
 {
-    if (size > 0.0)
-        m_font.setPointSizeF(size);
+    if (!(size > 0.0))
+        return;
+    const double points = zelk_gui_facade::LegibleTextPoints(size);
+    if (points == m_font.pointSizeF())
+        return;
+    m_font.setPointSizeF(points);
     m_labelMetrics.reset();
-    TouchLayer();
+    UpdateGeometry();
 }
 
 QPointF BathyGridItem::MetricToScene(const Vector2D& point)
@@ -320,6 +334,58 @@ QString BathyGridItem::LabelText(double depth) const
     return QString("%1 %2").arg(value, 0, 'f', 1).arg(m_metricUnits ? "m" : "ft");
 }
 
+int BathyGridItem::LabelRoom(double textScale) const
+{
+    if (!m_showLabels || !m_converter || !m_converter->HasRange())
+        return 0;
+    // A pixel more for the rounding of the label's place.
+    return int(std::ceil(_WidestLabel(std::max(0.15, textScale)) + kLabelGap)) + 1;
+}
+
+int BathyGridItem::LabelSides() const
+{
+    const int anchorIndex = m_labelAtSecondPoint ? 1 : 0;
+    int sides = 0;
+    for (const QPolygonF& line : m_sceneLines) {
+        if (line.size() <= anchorIndex || line.size() < 2)
+            continue;
+        const QPointF anchor = line[anchorIndex], other = line[anchorIndex == 0 ? line.size() - 1 : 0];
+        // As the labels are placed: beyond the anchor, away from the rest of the line.
+        sides |= other.x() < anchor.x() ? 2 : 1;
+    }
+    return sides;
+}
+
+double BathyGridItem::_WidestLabel(double scale) const
+{
+    if (!m_converter || !m_converter->HasRange())
+        return 0.0;
+    // The deepest label is the widest.
+    const QString text = LabelText(m_converter->GetStopRange());
+    if (text != m_widest.text || m_font != m_widest.font) {
+        m_widest.text = text;
+        m_widest.font = m_font;
+        m_widest.byScale.clear();
+    }
+    // Drawn at a text scale, a font's hinted width may differ from its own size's: measured per
+    // step of 5 % in the scale.
+    const int step = int(std::lround(std::log(std::max(scale, 1e-3)) * 20.0));
+    const auto known = m_widest.byScale.constFind(step);
+    if (known != m_widest.byScale.constEnd())
+        return *known;
+    const double at = std::exp(step / 20.0);
+    QFont scaled = m_font;
+    scaled.setPointSizeF(m_font.pointSizeF() * at);
+    const QRectF box = QFontMetricsF(m_font).boundingRect(text);
+    const QRectF drawn = QFontMetricsF(scaled).boundingRect(text);
+    // A twentieth more: the scale within its step.
+    const double widest = 1.05 * std::max({box.right(), box.width(), drawn.right() / at, drawn.width() / at});
+    if (m_widest.byScale.size() > 64)
+        m_widest.byScale.clear();
+    m_widest.byScale.insert(step, widest);
+    return widest;
+}
+
 void BathyGridItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
 {
     m_drawnLabels.clear();
@@ -327,7 +393,28 @@ void BathyGridItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* opt
     m_paintedLabels.clear();
     m_paintedPolylinesOnly = true;
     m_paintedTransform = painter->worldTransform();
-    PolyLineItem::paint(painter, option, widget);
+    const QTransform& t = painter->worldTransform();
+    {
+        // The lines keep clear of the overlay, the legends and the labels; the labels, drawn
+        // over all the lines, were left out where they would meet the first two.
+        const zelk_gui_facade::KeptClearClip clip(painter, widget, boundingRect(), LineReach(), &m_sceneLines);
+        QPen pen = m_pen;
+        pen.setWidthF(pen.widthF() * InverseViewScale(this));
+        painter->setPen(pen);
+        for (const QPolygonF& polyline : m_sceneLines) {
+            PolyLineItem::DrawPolyline(painter, option, widget, polyline);
+            if (polyline.size() == 2)
+                m_paintedLines.push_back(t.map(QLineF(polyline[0], polyline[1])));
+            else
+                m_paintedPolylinesOnly = false;
+        }
+    }
+    int line = -1;
+    for (const QPolygonF& polyline : m_sceneLines) {
+        line += polyline.size() == 2;
+        if (const auto device = _DrawLabel(painter, widget, polyline))
+            m_paintedLabels.push_back({line, *device});
+    }
     m_painted = true;
     ++m_paints;
 }
@@ -336,6 +423,7 @@ void BathyGridItem::PaintLayerPass(QPainter* painter, int pass, const QStyleOpti
                                    QWidget* widget)
 {
     if (pass == 0) {
+        const zelk_gui_facade::KeptClearClip clip(painter, widget, boundingRect(), LineReach(), &m_sceneLines);
         QPen pen = m_pen;
         pen.setWidthF(pen.widthF() * InverseViewScale(this));
         painter->setPen(pen);
@@ -433,24 +521,16 @@ int BathyGridItem::_CountLayerPasses() const
 
 void BathyGridItem::AdjustBoundingRect(QRectF& rect)
 {
-    rect.setLeft(rect.left() - 90.0 * m_textScale);
+    const double widest = _WidestLabel(m_textScale) * m_textScale;
+    // Room for the widest label beside the lines, on either side.
+    const double room = std::max(90.0 * m_textScale, widest + 2.0 * kLabelGap * m_textScale);
+    rect.setLeft(rect.left() - room);
+    rect.setRight(rect.right() + room);
     rect.setBottom(rect.bottom() + 45.0);
 }
 
-void BathyGridItem::DrawPolyline(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget,
-                                 const QPolygonF& polyline)
-{
-    PolyLineItem::DrawPolyline(painter, option, widget, polyline);
-    const QTransform& t = painter->worldTransform();
-    if (polyline.size() == 2)
-        m_paintedLines.push_back(t.map(QLineF(polyline[0], polyline[1])));
-    else
-        m_paintedPolylinesOnly = false;
-    if (const auto device = _DrawLabel(painter, widget, polyline))
-        m_paintedLabels.push_back({int(m_paintedLines.size()) - 1, *device});
-}
-
-std::optional<QRect> BathyGridItem::_DrawLabel(QPainter* painter, QWidget* widget, const QPolygonF& polyline)
+std::optional<BathyGridItem::PlacedLabel> BathyGridItem::_PlaceLabel(const QTransform& toDevice, QPaintDevice* device,
+                                                                     const QWidget* widget, const QPolygonF& polyline)
 {
     const int anchorIndex = m_labelAtSecondPoint ? 1 : 0;
     if (!m_showLabels || polyline.size() <= anchorIndex)
@@ -459,7 +539,6 @@ std::optional<QRect> BathyGridItem::_DrawLabel(QPainter* painter, QWidget* widge
     // The scaled font, its metrics and the labels' layouts stay while the font, the scale and the
     // device's resolution (at which the painter resolves its font) do.
     const double size = m_font.pointSizeF() * m_textScale;
-    QPaintDevice* device = painter->device();
     const int dpi = device ? device->logicalDpiY() : 0;
     if (!m_labelMetrics || size != m_labelFont.pointSizeF() || dpi != m_labelDpi ||
         m_labelLayouts.size() > 256) {
@@ -469,27 +548,52 @@ std::optional<QRect> BathyGridItem::_DrawLabel(QPainter* painter, QWidget* widge
         m_labelDpi = dpi;
         m_labelLayouts.clear();
     }
-    painter->setFont(m_labelFont);
     const QPointF anchor = polyline[anchorIndex];
     const QString text = LabelText(m_converter->PixelToMetricRelative(anchor.x(), anchor.y()).y);
-    const int x = int(anchor.x() - 45.0 * m_textScale);
-    const int y = int(anchor.y());
     auto known = m_labelLayouts.constFind(text);
     if (known == m_labelLayouts.constEnd())
         known = m_labelLayouts.insert(text,
                                       {m_labelMetrics->boundingRect(text), LaidOutLabel(text, m_labelFont, device)});
-    const QRectF bounds = known->bounds.translated(x, y);
-    const QRect box = zelk_gui_facade::DeviceLabelRect(painter, bounds);
+    // Beyond the line's end, a gap from it, whatever its width: left of a line that runs on to
+    // the right, right of one that runs on to the left.
+    const QPointF other = polyline[anchorIndex == 0 ? polyline.size() - 1 : 0];
+    const bool before = !(other.x() < anchor.x());
+    const double gap = kLabelGap * m_textScale;
+    const int x = int(before ? std::floor(anchor.x() - gap - known->bounds.right())
+                             : std::ceil(anchor.x() + gap - known->bounds.left()));
+    const int y = int(anchor.y());
+    const QRect box = toDevice.mapRect(known->bounds.translated(x, y)).toAlignedRect();
     if (!zelk_gui_facade::LabelAllowed(widget, box))
         return std::nullopt;
-    m_drawnLabels.insert(text, box);
+    return PlacedLabel{text, QPoint(x, y), box, &known->glyphs};
+}
+
+QRegion BathyGridItem::LabelArea(const QTransform& deviceTransform, QPaintDevice* device, const QWidget* viewport)
+{
+    QRegion area;
+    if (!m_showLabels || !isVisible())
+        return area;
+    for (const QPolygonF& polyline : m_sceneLines)
+        if (const auto placed = _PlaceLabel(deviceTransform, device, viewport, polyline))
+            area += placed->device.adjusted(-1, -1, 1, 1);
+    return area;
+}
+
+std::optional<QRect> BathyGridItem::_DrawLabel(QPainter* painter, QWidget* widget, const QPolygonF& polyline)
+{
+    // The combined transform ends in the painted widget's own coordinates (see DeviceLabelRect).
+    const auto placed = _PlaceLabel(painter->combinedTransform(), painter->device(), widget, polyline);
+    if (!placed)
+        return std::nullopt;
+    m_drawnLabels.insert(placed->text, placed->device);
     // At full strength: with the grid's half opacity the labels would read 3.5:1.
     painter->save();
+    painter->setFont(m_labelFont);
     painter->setOpacity(1.0);
     painter->setPen(zelk_gui_facade::RangeLabelColour());
-    known->glyphs.Draw(painter, QPointF(x, y));
+    placed->glyphs->Draw(painter, QPointF(placed->baseline));
     painter->restore();
-    return box;
+    return placed->device;
 }
 
 // ---- BottomLineItem
@@ -508,6 +612,8 @@ QList<QPen> CreateBottomQualityPens(uint32_t colour3, uint32_t colour2, uint32_t
 BottomLineItem::BottomLineItem()
     : m_qualityPens(CreateBottomQualityPens(0xff00ff00u, 0xffff8c00u, 0xffffff00u, 0xff800000u, 0xff55ffffu, 2))
 {
+    // The detections are data, not a grid: they show under the overlay as well.
+    m_keepsClear = false;
 }
 
 void BottomLineItem::SetBottom(std::vector<Vector2D> points, const std::vector<int32_t>& qualities)

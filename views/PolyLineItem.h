@@ -72,6 +72,9 @@ protected:
     virtual void UpdateGeometry();
     virtual QPointF MetricToScene(const Vector2D& point);
 
+    // How far (device pixels) the pen's pixels may reach beyond the item's box.
+    int LineReach() const;
+
     // Converts metric lines into scene lines and returns their box, (0, 0, 0, 0) without points.
     QRectF ConvertLines(const Grid& metric, ScenePolylines& scene);
     void SetBounds(const QRectF& bounds);
@@ -85,6 +88,8 @@ protected:
     QPen m_pen;
     QRectF m_bounds;
     bool m_metricUnits = true;
+    // The lines are clipped out of the viewport's kept-clear area.
+    bool m_keepsClear = true;
 };
 
 // A label's text laid out once for a font on a device, drawn at a baseline point as
@@ -112,6 +117,11 @@ public:
     QString LabelText(double depth) const;
     QFont GetFont() const { return m_font; }
     double GetTextScale() const { return m_textScale; }
+    // Device pixels the labels take beside their lines (the widest, with its gap) when drawn at a
+    // text scale (scene units per pixel); 0 without labels.
+    int LabelRoom(double textScale) const;
+    // The sides of the lines the labels stand on: 1 left, 2 right, 3 both, 0 none.
+    int LabelSides() const;
     // The labels drawn at the last paint, by text, in viewport coordinates; a label left out for
     // the viewport's kept-clear area is not among them.
     const QHash<QString, QRect>& GetDrawnLabels() const { return m_drawnLabels; }
@@ -122,17 +132,28 @@ public:
     int LayerPasses(const QTransform& deviceTransform) const override;
     void PaintLayerPass(QPainter* painter, int pass, const QStyleOptionGraphicsItem* option,
                         QWidget* widget) override;
+    QRegion LabelArea(const QTransform& deviceTransform, QPaintDevice* device, const QWidget* viewport) override;
 
 protected:
-    void DrawPolyline(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget,
-                      const QPolygonF& polyline) override;
     void AdjustBoundingRect(QRectF& rect) override;
     QPointF MetricToScene(const Vector2D& point) override;
 
 private:
+    // Where the label of one line goes, when it shows: its text, its baseline point (item
+    // coordinates), its rectangle in device pixels and its glyphs.
+    struct PlacedLabel {
+        QString text;
+        QPoint baseline;
+        QRect device;
+        const LaidOutLabel* glyphs;
+    };
+    std::optional<PlacedLabel> _PlaceLabel(const QTransform& toDevice, QPaintDevice* device, const QWidget* widget,
+                                           const QPolygonF& polyline);
     // The label of one line, when it shows; its rectangle in device pixels.
     std::optional<QRect> _DrawLabel(QPainter* painter, QWidget* widget, const QPolygonF& polyline);
     int _CountLayerPasses() const;
+    double _WidestLabel(double scale) const;
+
 
     // What the last paint drew, in device pixels, in paint order: the lines and the labels with
     // the index of their line.
@@ -155,6 +176,12 @@ private:
     bool m_showLabels;
     bool m_labelAtSecondPoint;
     QFont m_font;
+    // The widest label's text, in a font, and its width by step of the text scale.
+    mutable struct {
+        QString text;
+        QFont font;
+        QHash<int, double> byScale;
+    } m_widest;
     double m_textScale = 1.0;
     QHash<QString, QRect> m_drawnLabels;
     // The labels' font at the text scale, its metrics and per label text its box at the origin

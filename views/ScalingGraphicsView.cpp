@@ -43,6 +43,26 @@ void ScalingGraphicsView::setPreTransformRect(const QRectF& rect)
     scaleSceneToCurrentDimensions();
 }
 
+namespace {
+// Pixels by which the room asked for may differ from the room a scale was fit with (the rooms
+// asked for leave as much to spare).
+constexpr int kRoomSlack = 2;
+}  // namespace
+
+void ScalingGraphicsView::setSideRoom(std::function<int(double)> room, bool left, bool right)
+{
+    const bool sides = left != m_roomLeft || right != m_roomRight;
+    m_roomLeft = left;
+    m_roomRight = right;
+    m_sideRoom = std::move(room);
+    if (sides)
+        m_roomUsed = -1;
+    // A new scale only where the room at the scale there is differs from the one it was fit with.
+    const int asked = m_sideRoom ? m_sideRoom(transform().m11()) : 0;
+    if (!m_preTransformRect.isEmpty() && std::abs(asked - m_roomUsed) > kRoomSlack)
+        scaleSceneToCurrentDimensions();
+}
+
 void ScalingGraphicsView::scaleSceneToCurrentDimensions() { scaleSceneToDimensions(width(), height()); }
 
 void ScalingGraphicsView::scaleSceneToDimensions(int width, int height)
@@ -52,16 +72,30 @@ void ScalingGraphicsView::scaleSceneToDimensions(int width, int height)
         return;
     }
     try {
-        const int top = m_margins[0], right = m_margins[1], bottom = m_margins[2], left = m_margins[3];
-        const double aw = double(width) - left - right;
-        const double ah = double(height) - top - bottom;
-        // A view smaller than its margins would get a singular transform that the items invert
-        // when they paint: keep the transform it has.
-        if (!(aw > 0.0) || !(ah > 0.0))
-            return;
-        const double s = std::min(aw / m_preTransformRect.width(), ah / m_preTransformRect.height());
-        if (!std::isfinite(s) || !(s > 0.0))
-            return;
+        const int top = m_margins[0], bottom = m_margins[2];
+        // The scale with the sides' room for a scale: the room asked for at the scale without it,
+        // then at the scale that room gives.
+        int left = 0, right = 0;
+        double s = 0.0;
+        for (int step = 0, room = 0; step < 3; ++step) {
+            // A side without margin (where a neighbour meets the view) gets no room either.
+            right = m_margins[1] > 0 ? std::max(m_margins[1], m_roomRight ? room : 0) : 0;
+            left = m_margins[3] > 0 ? std::max(m_margins[3], m_roomLeft ? room : 0) : 0;
+            const double aw = double(width) - left - right;
+            const double ah = double(height) - top - bottom;
+            // A view smaller than its margins would get a singular transform that the items invert
+            // when they paint: keep the transform it has.
+            if (!(aw > 0.0) || !(ah > 0.0))
+                return;
+            s = std::min(aw / m_preTransformRect.width(), ah / m_preTransformRect.height());
+            if (!std::isfinite(s) || !(s > 0.0))
+                return;
+            const int asked = m_sideRoom ? m_sideRoom(s) : 0;
+            m_roomUsed = room;
+            if (asked <= room + (room > 0 ? kRoomSlack : 0))
+                break;
+            room = asked;
+        }
         resetTransform();
         const QRectF r = m_preTransformRect;
         const QRectF shown(QPointF(r.left() - left / s, r.top() - top / s),
@@ -112,6 +146,13 @@ void ScalingGraphicsView::resizeEvent(QResizeEvent* event)
 void ScalingGraphicsView::paintEvent(QPaintEvent* event)
 {
     m_paintRegion = event->region() & viewport()->rect();
+    // The labels this paint draws, which every line keeps clear of, before any item paints.
+    QRegion labels;
+    const QTransform view = viewportTransform();
+    for (QGraphicsItem* item : m_layerItems)
+        if (auto* layered = dynamic_cast<LayerItem*>(item); layered && item->isVisible())
+            labels += layered->LabelArea(item->deviceTransform(view), viewport(), viewport());
+    zelk_gui_facade::SetDrawnLabelArea(viewport(), labels);
     QGraphicsView::paintEvent(event);
     m_paintRegion = QRegion();
     if (m_reportsPaints)
@@ -421,7 +462,7 @@ void ScalingGraphicsView::drawLayer(QPainter* painter, int count, QGraphicsItem*
         entries.push_back({item, dynamic_cast<const LayerItem*>(item)->LayerRevision(), item->effectiveOpacity(),
                            item->deviceTransform(view)});
     }
-    const QRegion keptClear = zelk_gui_facade::LabelExclusion(viewport());
+    const QRegion keptClear = zelk_gui_facade::LinesKeptClearArea(viewport());
     const QPainter::RenderHints hints = painter->renderHints();
     Layer& layer = layerFor(count, items, hints);
     const bool same = entries == layer.entries && view == layer.viewTransform && keptClear == layer.keptClear &&

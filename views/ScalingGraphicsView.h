@@ -20,6 +20,7 @@
 #include <QTransform>
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <vector>
 
@@ -40,6 +41,9 @@ public:
     void setMargins(int pixels) { m_margins = {pixels, pixels, pixels, pixels}; }
     // Top, right, bottom, left.
     std::array<int, 4> margins() const { return m_margins; }
+    // Pixels kept free beside the rectangle on the given sides where their margins are smaller but
+    // not 0 (room for texts the items draw there), asked for a view scale; none by default.
+    void setSideRoom(std::function<int(double scale)> room, bool left = true, bool right = true);
     void scaleSceneToDimensions(int width, int height);
     bool isMouseInside() const { return m_mouseInside; }
     void setReportsPaints(bool on) { m_reportsPaints = on; }
@@ -133,6 +137,9 @@ private:
 
     QRectF m_preTransformRect;
     std::array<int, 4> m_margins{{0, 0, 0, 0}};
+    std::function<int(double)> m_sideRoom;
+    int m_roomUsed = 0;  // the room asked for at the last scale
+    bool m_roomLeft = true, m_roomRight = true;
     bool m_mouseInside = false;
     bool m_reportsPaints = false;
 };

@@ -3,6 +3,7 @@
 #include "facade/DisplayVeduru.h"
 #include "services/FeatureConstants.h"
 #include "views/ImagePacing.h"
+#include "views/LabelExclusion.h"
 
 #include <QDateTime>
 #include <QEvent>
@@ -303,13 +304,30 @@ void TextOverlay::_OnOptionsChanged(OptionsHint flags)
     if (!veduru || !flags.Has(OptionsHint::AllChanged))
         return;
     const OptionsSettings options = veduru->GetOptions();
-    SetUnitSystem(options.metric);
+    SetUnits(options.metric);
     SetTextSize(options.displayTextSize);
+}
+
+void TextOverlay::SetUnits(bool metric)
+{
+    if (metric == IsMetric())
+        return;
+    SetUnitSystem(metric);
+    // The lines that show lengths read in the new unit at once, not at the next ping.
+    if (m_shownLengths.soundSpeeds)
+        SetSoundSpeeds(*m_shownLengths.soundSpeeds);
+    if (m_shownLengths.nadirDepths)
+        SetNadirDepths(*m_shownLengths.nadirDepths);
+    if (m_shownLengths.resolution)
+        SetResolution(*m_shownLengths.resolution);
+    if (m_shownLengths.focusDistance)
+        SetFocusDistance(*m_shownLengths.focusDistance);
 }
 
 void TextOverlay::SetTextSize(double size)
 {
-    const double points = size - 2.0 > 0.0 ? size - 2.0 : 0.0;
+    // Two points below the chosen size, never below a size that reads.
+    const double points = LegibleTextPoints(size - 2.0);
     setStyleSheet(QStringLiteral("zelk_gui_facade--TextOverlay QLabel { font-size: %1pt; }").arg(G(points)));
 }
 
@@ -417,6 +435,7 @@ void TextOverlay::SetSoundSpeeds(const std::map<int32_t, float>& speeds)
     QLabel* label = m_lines[SoundSpeed];
     if (!label || speeds.empty())
         return;
+    m_shownLengths.soundSpeeds = speeds;
     bool outOfWater = false;
     const QString text = JoinedRows(speeds, [&](float speed) {
         if (std::isnan(speed) || speed == 0.0f) {
@@ -481,9 +500,11 @@ void TextOverlay::SetNadirDepths(const std::map<int32_t, double>& depths)
     QLabel* label = m_lines[NadirDepth];
     if (!label || depths.empty())
         return;
+    m_shownLengths.nadirDepths = depths;
     Show(label, true);
+    // -1, and 0 before the head has detected a bottom below it: no depth.
     SetIfChanged(label, QStringLiteral("Nadir Depth:     ") + JoinedSlash(depths, [this](double d) {
-                            return d == -1.0 ? QStringLiteral("N/A")
+                            return !(d > 0.0) ? QStringLiteral("N/A")
                                              : QStringLiteral("%1 %2").arg(F(ToDisplayLength(d), 2), LengthUnit());
                         }));
 }
@@ -529,6 +550,7 @@ void TextOverlay::SetResolution(double centimetres)
     QLabel* label = m_lines[Resolution];
     if (!label)
         return;
+    m_shownLengths.resolution = centimetres;
     const bool shown = !std::isnan(centimetres);
     if (shown) {
         // Centimetres in metric units, inches in imperial ones.
@@ -544,6 +566,7 @@ void TextOverlay::SetFocusDistance(double metres)
     QLabel* label = m_lines[FocusDistance];
     if (!label)
         return;
+    m_shownLengths.focusDistance = metres;
     const bool shown = metres != -1.0;
     if (shown)
         SetIfChanged(label, QStringLiteral("Focus Distance:  %1 %2").arg(F(ToDisplayLength(metres), 1), LengthUnit()));

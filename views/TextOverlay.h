@@ -70,6 +70,8 @@ public:
     // The clock the sonar times are judged against (the system clock by default).
     void SetClock(WallClock clock) { m_clock = std::move(clock); }
 
+    // Metric or imperial units; the lines that show lengths change at once.
+    void SetUnits(bool metric);
     void SetTextSize(double size);
     void SetScanInfo(const WedgeImageInfo& info);
     void SetSonarNames(const QStringList& names, const QStringList& nickNames);
@@ -118,6 +120,13 @@ private:
     int32_t m_lastPacketsLost = 0;
     int32_t m_lastPacketInterval = 0;
     std::map<QString, QString> m_names;
+    // The values last shown on the lines that read in the unit system.
+    struct {
+        std::optional<std::map<int32_t, float>> soundSpeeds;
+        std::optional<std::map<int32_t, double>> nadirDepths;
+        std::optional<double> resolution;
+        std::optional<double> focusDistance;
+    } m_shownLengths;
     std::weak_ptr<DisplayVeduru> m_veduru;
     WallClock m_clock;
 };

@@ -9,6 +9,7 @@
 #include "views/GraphicalZoomTool.h"
 #include "views/GraphicsDistanceLineItem.h"
 #include "views/ImagePacing.h"
+#include "views/LabelExclusion.h"
 #include "views/PolyLineItem.h"
 #include "views/ScalingGraphicsView.h"
 #include "views/SubWedgeSelector.h"
@@ -59,6 +60,38 @@ constexpr int kSnapshotClientMs = 10000;  // a client not served by then is drop
 constexpr int64_t kImagesComeTicks = int64_t(image_pacing::kImagesCome.count()) * 10000;
 
 int64_t SystemTicks() { return QDateTime::currentMSecsSinceEpoch() * 10000; }
+
+// Range arcs or radial lines. Each polyline is filled as a band of the pen's width along it, so
+// that no pixel is set twice (a thin pen's segments meet on pixels they both set): drawn directly
+// or through a cached layer, its translucent pixels come out the same.
+class RangeGridItem : public PolyLineItem {
+protected:
+    void DrawPolyline(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*, const QPolygonF& polyline) override
+    {
+        const int n = polyline.size();
+        if (n < 2)
+            return;
+        const double half = painter->pen().widthF() / 2.0;
+        m_band.resize(2 * n);
+        for (int i = 0; i < n; ++i) {
+            // The normal at a point: that of the segments meeting there, averaged.
+            const QPointF d = polyline[std::min(i + 1, n - 1)] - polyline[std::max(i - 1, 0)];
+            const double length = std::hypot(d.x(), d.y());
+            const QPointF normal = length > 0.0 ? QPointF(-d.y() / length, d.x() / length) * half : QPointF();
+            m_band[i] = polyline[i] + normal;
+            m_band[2 * n - 1 - i] = polyline[i] - normal;
+        }
+        const QBrush brush = painter->pen().brush();
+        painter->save();
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(brush);
+        painter->drawPolygon(m_band, Qt::WindingFill);
+        painter->restore();
+    }
+
+private:
+    QPolygonF m_band;
+};
 
 QPen MakeGatePen()
 {
@@ -186,6 +219,8 @@ void WedgeWidget::_SetupScene(bool bathymetric, bool noDepthLabels, bool labelAt
         m_startGateLine = new DragableGateLineItem;
         m_stopGateLine = new DragableGateLineItem;
         m_depthGrid = new BathyGridItem(!noDepthLabels, labelAtSecondPoint);
+        m_rangeArcs = new RangeGridItem;
+        m_rangeLines = new RangeGridItem;
         m_bottomLine = new BottomLineItem;
     }
     m_scene->addItem(m_waterColumnItem);
@@ -225,6 +260,18 @@ void WedgeWidget::_SetupScene(bool bathymetric, bool noDepthLabels, bool labelAt
         m_grid->setZValue(3);
         m_grid->setOpacity(0.5);
         m_scene->addItem(m_grid);
+        // The range arcs and the radial lines beside the depth lines, as the grid mode chooses:
+        // two items, so that neither's strokes cross its own.
+        m_rangeArcs->SetLineGenerator(
+            [](PolyLineItem* item, GridFactory* factory) { item->SetLines(factory->MakeRangeGrid(true, false)); });
+        m_rangeLines->SetLineGenerator(
+            [](PolyLineItem* item, GridFactory* factory) { item->SetLines(factory->MakeRangeGrid(false, true)); });
+        for (PolyLineItem* item : {m_rangeArcs, m_rangeLines}) {
+            item->setZValue(3);
+            item->setOpacity(0.5);
+            item->setVisible(false);
+            m_scene->addItem(item);
+        }
 
         // The gate lines take their form from the gate mode of the last geometry: 0 range gates,
         // 1 depth gates, 2 depth start with range stop.
@@ -278,11 +325,13 @@ void WedgeWidget::_SetupScene(bool bathymetric, bool noDepthLabels, bool labelAt
     // are drawn through the view's cached layers: those whose translucent strokes and texts never
     // cross each other, so that their cached pixels composite to the bits drawing them gives, and
     // the depth grid, cached as its lines and then its labels while those keep clear of each
-    // other. Not the range grid (arcs across radials).
+    // other. Not the range grids (arcs across radials; a thin arc's segments meet on pixels they
+    // both set).
     std::vector<QGraphicsItem*> layered;
     for (QGraphicsItem* item : std::initializer_list<QGraphicsItem*>{m_stopGateLine, m_startGateLine,
-                                                                      bathymetric ? m_grid : nullptr, m_depthGrid,
-                                                                      m_channelIndicator, m_leftRuler, m_rightRuler})
+                                                                      bathymetric ? m_grid : nullptr, m_rangeArcs,
+                                                                      m_rangeLines, m_depthGrid, m_channelIndicator,
+                                                                      m_leftRuler, m_rightRuler})
         if (item)
             layered.push_back(item);
     m_view->setLayerItems(layered);
@@ -323,8 +372,8 @@ void WedgeWidget::_BindConverter(bool bathymetric)
         m_grid->SetCoordinateConverter(m_converter);
     if (!bathymetric)
         return;
-    for (PolyLineItem* item : std::initializer_list<PolyLineItem*>{m_depthGrid, m_bottomLine, m_startGateLine,
-                                                                    m_stopGateLine})
+    for (PolyLineItem* item : std::initializer_list<PolyLineItem*>{m_depthGrid, m_rangeArcs, m_rangeLines,
+                                                                    m_bottomLine, m_startGateLine, m_stopGateLine})
         if (item)
             item->SetCoordinateConverter(m_converter);
 }
@@ -584,26 +633,13 @@ void WedgeWidget::_ApplySettings(const WedgeSettings& s)
         const BathyPointsColor& c = s.bathyPointColors;
         if (m_bottomLine)
             m_bottomLine->SetQualityPens(s.bottomPointSize, c.good, c.low_snr, c.flyer, c.bad, c.md);
-        if (m_depthGrid) {
-            m_depthGrid->SetFontPointSize(s.displayTextSize);
-            m_depthGrid->SetMetricUnits(s.metric);
-        }
-        if (m_startGateLine)
-            m_startGateLine->SetMetricUnits(s.metric);
-        if (m_stopGateLine)
-            m_stopGateLine->SetMetricUnits(s.metric);
     }
+    _ApplyUnitsAndTextSize(s.metric, s.displayTextSize);
     SetGraphicalZoom(s.graphicalZoom);
     SetAcousticZoom(s.acousticZoom);
     SetAutomaticZoom(s.followingBottom);
     SetMaxRange(s.followingBottom, m_state->geometry.totalRange);
     SetSubWedge(s.motionDisplay.enabled);
-    if (m_leftRuler)
-        m_leftRuler->SetMetricUnits(s.metric);
-    if (m_rightRuler)
-        m_rightRuler->SetMetricUnits(s.metric);
-    if (m_grid)
-        m_grid->SetMetricUnits(s.metric);
     if (m_channelIndicator)
         m_channelIndicator->setVisible(s.timeTrace);
     m_state->angleMargin =
@@ -620,6 +656,24 @@ void WedgeWidget::_ApplySettings(const WedgeSettings& s)
             m_privilegeLabel->hide();
         }
     }
+}
+
+void WedgeWidget::_ApplyUnitsAndTextSize(bool metric, double textSize)
+{
+    if (m_depthGrid) {
+        m_depthGrid->SetFontPointSize(textSize);
+        m_depthGrid->SetMetricUnits(metric);
+    }
+    for (PolyLineItem* item : std::initializer_list<PolyLineItem*>{m_startGateLine, m_stopGateLine, m_grid,
+                                                                    m_rangeArcs, m_rangeLines})
+        if (item)
+            item->SetMetricUnits(metric);
+    for (GraphicsDistanceLineItem* ruler : {m_leftRuler, m_rightRuler})
+        if (ruler)
+            ruler->SetMetricUnits(metric);
+    // The depth labels' room beside the sector follows their size and unit.
+    if (m_depthGrid)
+        FitView();
 }
 
 void WedgeWidget::_ApplyGeometry()
@@ -680,7 +734,17 @@ void WedgeWidget::SetAutomaticZoom(bool on)
 void WedgeWidget::SetGridMode(int mode)
 {
     if (m_depthGrid) {
-        m_depthGrid->setVisible(mode != 0);
+        // The depth lines in every mode but none; arcs, radial lines or both beside them.
+        const bool depthLines = mode != 0;
+        if (m_depthGrid->isVisible() != depthLines) {
+            m_depthGrid->setVisible(depthLines);
+            FitView();  // the room for its labels
+        }
+        const bool arcs = mode == 1 || mode == 3, lines = mode == 2 || mode == 3;
+        if (m_rangeArcs)
+            m_rangeArcs->setVisible(arcs);
+        if (m_rangeLines)
+            m_rangeLines->setVisible(lines);
         return;
     }
     if (!m_grid)
@@ -783,6 +847,15 @@ void WedgeWidget::FitView()
         m_view->setLeftMargin(0);
     m_view->setTopMargin(m_side == 0 ? 25 : 5);
     m_view->setBottomMargin(5);
+    // Room on the labels' side of the sector for the depth labels at the view's scale, 6 pixels
+    // in from the view's edge.
+    if (m_depthGrid && m_depthGrid->isVisible()) {
+        const int sides = m_depthGrid->LabelSides();
+        m_view->setSideRoom([grid = m_depthGrid](double scale) { return grid->LabelRoom(1.0 / scale) + 6; },
+                            sides & 1, sides & 2);
+    } else {
+        m_view->setSideRoom(nullptr);
+    }
     if (m_automaticZoom) {
         const double t = std::tan(m_state->geometry.viewingSector * kPi / 180.0 * 0.5);
         const double c = h * 0.8;

@@ -110,6 +110,8 @@ protected:
     void _SetupScene(bool bathymetric, bool noDepthLabels, bool labelAtSecondPoint);
     void _BindConverter(bool bathymetric);
     void _AddBottomPoints(const std::vector<Vector2D>& points, const std::vector<int32_t>& qualities);
+    // The unit system of every item that shows lengths, and the depth labels' text size.
+    void _ApplyUnitsAndTextSize(bool metric, double textSize);
 
     // The two refresh steps: each pulls its record from the facade and hands it to the step
     // that applies it.
@@ -166,6 +168,8 @@ protected:
     DragableGateLineItem* m_startGateLine = nullptr;
     DragableGateLineItem* m_stopGateLine = nullptr;
     PolyLineItem* m_grid = nullptr;
+    PolyLineItem* m_rangeArcs = nullptr;   // bathymetric: the range arcs of the grid mode
+    PolyLineItem* m_rangeLines = nullptr;  // bathymetric: the radial lines of the grid mode
     BottomLineItem* m_bottomLine = nullptr;
     Clock m_clock;
     int64_t m_nextForcedRepaint = 0;

@@ -46,6 +46,12 @@ ExportWedgeWidget::ExportWedgeWidget(bool bathymetryItems) : WedgeWidget(nullptr
 
 ExportWedgeWidget::~ExportWedgeWidget() = default;
 
+void ExportWedgeWidget::TakeDisplayOptions(bool metric, double textSize, int gridMode)
+{
+    _ApplyUnitsAndTextSize(metric, textSize);
+    SetGridMode(gridMode);
+}
+
 void ExportWedgeWidget::TakeSetup(const ISonarSetup& setup)
 {
     DisplaySettings g;
@@ -116,7 +122,11 @@ void ExportImageAndInfoView::SetSystemState(std::shared_ptr<SystemState> state)
     m_zoomRegion.reset();
     if (!state)
         return;
-    m_wedge->SetGridMode(state->GetShowGridMode());
+    // The operator's units, text size and grid, as the played wedge and its overlay show them.
+    const bool metric = state->GetUnitSystem() == 0;
+    m_wedge->TakeDisplayOptions(metric, state->GetDisplayTextSize(), state->GetShowGridMode());
+    m_textOverlay->SetUnits(metric);
+    m_textOverlay->SetTextSize(state->GetDisplayTextSize());
     if (!state->GetGraphicalZoom())
         return;
     const ZoomRecord region = state->GetPitchSubWedge();
@@ -142,6 +152,7 @@ WedgeImageInfo ExportImageAndInfoView::InfoFromBathy(const ProcessedBathyData& b
     w.lostPacketTotal = total;
     w.lostPacketPeriod = b.constant;
     w.nadirDepth[0] = b.nadir_depth;
+    w.soundSpeed[0] = float(b.sound_velocity);
     return w;
 }
 

@@ -40,6 +40,9 @@ public:
     // the view turned by the head's orientation as the live wedge's settings turn it.
     void TakeSetup(const ISonarSetup& setup);
 
+    // The operator's unit system, depth-label size and grid mode.
+    void TakeDisplayOptions(bool metric, double textSize, int gridMode);
+
     using WedgeWidget::_ShowBathy;
     // No bottom line until the next bathymetry.
     void ClearBottom() { _AddBottomPoints({}, {}); }

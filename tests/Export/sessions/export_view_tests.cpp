@@ -281,3 +281,76 @@ TEST(ExportImageAndInfoView, DepthGridAndGatesOfAHeadLookingDown)
         }
     }
 }
+
+namespace {
+
+// The state playback hands the exporter: the operator's units, text size and grid mode.
+std::shared_ptr<SystemState> OperatorState(int units, int textSize, int gridMode)
+{
+    auto state = std::make_shared<SystemState>();
+    state->SetUnitSystem(units);
+    state->SetDisplayTextSize(textSize);
+    state->SetShowGridMode(gridMode);
+    return state;
+}
+
+}  // namespace
+
+TEST(ExportImageAndInfoView, FramesReadAsThePlayedPingWithTheOperatorsUnitsAndTextSize)
+{
+    // Imperial at size 14: the frame's overlay and depth labels in feet at that size, the sound
+    // speed shown, and the packets counted over the ping's own period.
+    ExportImageAndInfoView view(true);
+    Output out;
+    Capture(view, out);
+    view.OnDisplaySetupChanged(MakeSetup(), ~uint64_t(0));
+    view.SetExportSize(QSize(1280, 720));
+    view.SetSystemState(OperatorState(1, 14, 1));
+    ProcessedBathyData b;
+    b.ping_number = 21;
+    b.ping_rate = 8.0;
+    b.record_value = 0;
+    b.constant = 10;
+    b.nadir_depth = 12.5;
+    b.sound_velocity = 1490.0;
+    b.pulse_length = 150.0f;
+    b.points = {Vector2D(-5.0, 12.0), Vector2D(0.0, 12.5), Vector2D(5.0, 12.0)};
+    b.classes = {3, 3, 3};
+    view.OnBathyDataReady(std::make_shared<ProcessedBathyData>(b));
+    view.OnWaterColumnDataReady(WaterColumn(256, 400, 21));
+    ASSERT_EQ(out.count, 1);
+    const auto line = [&](TextOverlay::Line l) { return view.GetExportTextOverlay()->GetLine(l)->text().toStdString(); };
+    EXPECT_EQ(line(TextOverlay::PacketsLost), "Packets Lost:    0 in 10 sec");
+    EXPECT_EQ(line(TextOverlay::SoundSpeed), "Sound Speed:     4888.5 ft/s");
+    EXPECT_EQ(line(TextOverlay::NadirDepth), "Nadir Depth:     41.01 ft");
+    EXPECT_EQ(line(TextOverlay::Rate), "Ping Rate:       8.0 Hz");
+    EXPECT_EQ(view.GetExportTextOverlay()->GetLine(TextOverlay::PingNumber)->font().pointSizeF(), 12.0);
+    const QHash<QString, QRect> labels = view.GetExportWedge()->GetDrawnRangeLabels();
+    ASSERT_GE(labels.size(), 3);
+    for (auto it = labels.begin(); it != labels.end(); ++it)
+        EXPECT_TRUE(it.key().endsWith(" ft")) << it.key().toStdString();
+    for (QGraphicsItem* item : view.GetExportWedge()->GetScene()->items())
+        if (auto* grid = dynamic_cast<BathyGridItem*>(item))
+            EXPECT_EQ(grid->GetFont().pointSizeF(), 14.0);
+}
+
+TEST(ExportImageAndInfoView, GridModesGiveDifferentFramesAndNoneNoGrid)
+{
+    std::vector<QImage> frames;
+    for (const int mode : {0, 1, 2, 3}) {
+        SCOPED_TRACE(mode);
+        ExportImageAndInfoView view(true);
+        Output out;
+        Capture(view, out);
+        view.OnDisplaySetupChanged(MakeSetup(), ~uint64_t(0));
+        view.SetExportSize(QSize(1280, 720));
+        view.SetSystemState(OperatorState(0, 10, mode));
+        view.OnWaterColumnDataReady(WaterColumn(256, 400, 3));
+        ASSERT_TRUE(out.last);
+        frames.push_back(out.last->image);
+        EXPECT_EQ(view.GetExportWedge()->GetDrawnRangeLabels().isEmpty(), mode == 0) << "depth labels";
+    }
+    for (size_t i = 0; i < frames.size(); ++i)
+        for (size_t j = i + 1; j < frames.size(); ++j)
+            EXPECT_NE(frames[i], frames[j]) << "modes " << i << " and " << j;
+}

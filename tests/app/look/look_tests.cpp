@@ -97,6 +97,9 @@
 
 using namespace zelk_gui_facade;
 
+// No line item's pixel inside a text of a window's wedges (look_lines_tests.cpp).
+void CheckLinesClearOfTexts(QWidget* window, const QString& name);
+
 namespace {
 
 bool OnXcb() { return std::getenv("DISPLAY") && QGuiApplication::platformName() == "xcb"; }
@@ -463,6 +466,7 @@ TEST(LookOfWindows, ExportedFrames)
         }
         for (const look::Finding& f : look.CheckRendered(&view, frame->image, QStringLiteral("ExportView-") + name))
             ADD_FAILURE() << f.png.toStdString() << ": " << f.what.toStdString();
+        CheckLinesClearOfTexts(&view, QStringLiteral("ExportView-") + name);
     }
 }
 
@@ -598,6 +602,7 @@ TEST(LookOfWindows, ExportedFramesOfARecording)
             WedgeTexts(view, look);
             for (const look::Finding& f : look.CheckRendered(view, frame, png))
                 ADD_FAILURE() << f.png.toStdString() << ": " << f.what.toStdString();
+            CheckLinesClearOfTexts(view, png);
         }
     }
     machine->Cleanup();
@@ -664,6 +669,7 @@ void LookAtMainWindow(Looker& looker, MainWindow& window, const QString& name)
 {
     const Looker::Scene scene = [&window](look::Look& look) { WedgeTexts(&window, look); };
     looker.Once(&window, name, scene);
+    CheckLinesClearOfTexts(&window, name);
     if (QDockWidget* dock = window.GetSettingsDock(); dock && dock->isVisible()) {
         auto* scroll = dock->findChild<QScrollArea*>("SettingsScrollArea");
         auto* page = qobject_cast<SettingsPanel*>(window.GetSidePanel()->GetStack()->currentWidget());
@@ -691,6 +697,7 @@ void LookAtMainWindow(Looker& looker, MainWindow& window, const QString& name)
     window.resize(window.minimumSize());
     Settle();
     looker.Once(&window, name + "-timetrace", scene);
+    CheckLinesClearOfTexts(&window, name + "-timetrace-smallest");
     QTest::keyClick(&window, Qt::Key_F4);
     WaitUntil([&] { return !trace->isVisible(); }, 5000);
     Settle();

@@ -223,8 +223,9 @@ TEST(TextOverlayLines, NewTextsInPlaceLookAsLaidOutAnew)
 TEST(TextOverlayLines, TextSizeStyleSheet)
 {
     Overlay overlay;
+    // The smallest choices read at the smallest legible size, never 0 pt (which Qt refuses).
     overlay.SetTextSize(1.5);
-    EXPECT_EQ(overlay.styleSheet(), QStringLiteral("zelk_gui_facade--TextOverlay QLabel { font-size: 0pt; }"));
+    EXPECT_EQ(overlay.styleSheet(), QStringLiteral("zelk_gui_facade--TextOverlay QLabel { font-size: 6pt; }"));
     overlay.SetTextSize(12.5);
     EXPECT_EQ(overlay.styleSheet(), QStringLiteral("zelk_gui_facade--TextOverlay QLabel { font-size: 10.5pt; }"));
 }
@@ -275,5 +276,98 @@ TEST(TextOverlayLines, DisplayChangesReachTheLines)
     EXPECT_EQ(overlay.GetLine(TextOverlay::PingNumber)->text(), QStringLiteral("Ping Number:     7"));
     EXPECT_FALSE(overlay.IsMetric());
     EXPECT_TRUE(overlay.testAttribute(Qt::WA_TransparentForMouseEvents));
+    display.reset();
+}
+
+namespace {
+
+QStringList g_messages;
+// Qt's messages, but the offscreen platform's note on size hints.
+void CollectMessages(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    if (!text.contains(QStringLiteral("propagateSizeHints")))
+        g_messages << text;
+}
+
+}  // namespace
+
+TEST(TextOverlayLines, TheSmallestTextSizesShowEveryLineWithoutAWarning)
+{
+    WedgeImageInfo info;
+    info.sweepTime = 250.0;
+    info.pingNumber = {{0, 100}};
+    info.pingRate = 20.0;
+    info.soundSpeed = {{0, 1500.0f}};
+    info.nadirDepth = {{0, 12.5}};
+    for (const double size : {1.0, 2.0, 3.0, 14.0}) {
+        SCOPED_TRACE(size);
+        g_messages.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(CollectMessages);
+        Overlay overlay;
+        overlay.SetTextSize(size);
+        overlay.SetScanInfo(info);
+        overlay.show();
+        QCoreApplication::processEvents();
+        qInstallMessageHandler(previous);
+        EXPECT_TRUE(g_messages.isEmpty()) << g_messages.join(QStringLiteral("; ")).toStdString();
+        for (TextOverlay::Line l : {TextOverlay::SweepTime, TextOverlay::PingNumber, TextOverlay::Rate,
+                                    TextOverlay::SoundSpeed, TextOverlay::NadirDepth}) {
+            const QLabel* line = overlay.GetLine(l);
+            ASSERT_TRUE(overlay.Shown(l)) << l;
+            EXPECT_GE(line->font().pointSizeF(), 6.0) << l;
+            EXPECT_GE(line->width(), line->fontMetrics().horizontalAdvance(line->text())) << l << ": cut";
+            EXPECT_GE(line->height(), 6) << l;
+        }
+        if (size >= 14.0)
+            EXPECT_EQ(overlay.GetLine(TextOverlay::PingNumber)->font().pointSizeF(), size - 2.0);
+    }
+}
+
+TEST(TextOverlayLines, NadirDepthReadsNotAvailableUntilADetection)
+{
+    Overlay overlay;
+    const struct {
+        std::map<int32_t, double> depths;
+        const char* text;
+    } cases[] = {
+        {{{0, 0.0}}, "Nadir Depth:     N/A"},
+        {{{0, -1.0}}, "Nadir Depth:     N/A"},
+        {{{0, 12.345}}, "Nadir Depth:     12.35 m"},
+        {{{0, 0.0}, {1, 8.0}}, "Nadir Depth:     N/A / 8.00 m"},
+    };
+    for (const auto& c : cases) {
+        overlay.SetNadirDepths(c.depths);
+        EXPECT_EQ(overlay.Line(TextOverlay::NadirDepth), QString::fromUtf8(c.text));
+    }
+}
+
+TEST(TextOverlayLines, AUnitChangeShowsTheLengthsAgainAtOnce)
+{
+    // No new scan information follows the change (stopped playback): the lengths shown change
+    // with it all the same, and back.
+    auto display = std::make_shared<FakeDisplay>();
+    TextOverlay overlay;
+    overlay.SetVeduru(display);
+    display->settings.imageInfo.soundSpeed = {{0, 1500.0f}};
+    display->settings.imageInfo.nadirDepth = {{0, 10.17}};
+    display->settings.imageInfo.resolution = 2.54;
+    display->settings.imageInfo.focusDistance = 3.048;
+    display->options.metric = true;
+    display->options.displayTextSize = 10;
+    emit display->OptionsChanged(OptionsHint(1));
+    emit display->DisplayChanged(DisplayHint(4));
+    const auto text = [&](TextOverlay::Line l) { return overlay.GetLine(l)->text().toStdString(); };
+    EXPECT_EQ(text(TextOverlay::SoundSpeed), "Sound Speed:     1500.0 m/s");
+    EXPECT_EQ(text(TextOverlay::NadirDepth), "Nadir Depth:     10.17 m");
+    display->options.metric = false;
+    emit display->OptionsChanged(OptionsHint(1));
+    EXPECT_EQ(text(TextOverlay::SoundSpeed), "Sound Speed:     4921.3 ft/s");
+    EXPECT_EQ(text(TextOverlay::NadirDepth), "Nadir Depth:     33.37 ft");
+    EXPECT_EQ(text(TextOverlay::Resolution), "Resolution:      1 in");
+    EXPECT_EQ(text(TextOverlay::FocusDistance), "Focus Distance:  10.0 ft");
+    display->options.metric = true;
+    emit display->OptionsChanged(OptionsHint(1));
+    EXPECT_EQ(text(TextOverlay::NadirDepth), "Nadir Depth:     10.17 m");
+    EXPECT_EQ(text(TextOverlay::Resolution), "Resolution:      2.5 cm");
     display.reset();
 }

@@ -54,6 +54,19 @@ public:
     DragableGateLineItem* StopGate() const { return m_stopGateLine; }
     BathyGridItem* DepthGrid() const { return m_depthGrid; }
     PolyLineItem* Grid() const { return m_grid; }
+    PolyLineItem* RangeArcs() const { return m_rangeArcs; }
+    PolyLineItem* RangeLines() const { return m_rangeLines; }
+    // Every item that draws lines over the image.
+    std::vector<QGraphicsItem*> LineItems() const
+    {
+        std::vector<QGraphicsItem*> items;
+        for (QGraphicsItem* i : std::initializer_list<QGraphicsItem*>{m_grid, m_rangeArcs, m_rangeLines, m_depthGrid,
+                                                                       m_startGateLine, m_stopGateLine, m_leftRuler,
+                                                                       m_rightRuler, m_channelIndicator})
+            if (i)
+                items.push_back(i);
+        return items;
+    }
     GraphicsDistanceLineItem* Channel() const { return m_channelIndicator; }
     BottomLineItem* Bottom() const { return m_bottomLine; }
     GraphicsDistanceLineItem* LeftRuler() const { return m_leftRuler; }
@@ -910,4 +923,133 @@ TEST(WedgeWidget, AClearMotionOverlayIsLeftOutOfThePaintWithThePictureItWouldGiv
             EXPECT_NE(Differences(shown, Paint(wedge, QImage::Format_RGB32)), "");
         }
     }
+}
+
+namespace {
+
+// The pixels of a rectangle where two paints differ.
+int DifferingPixels(const QImage& a, const QImage& b, const QRect& rect)
+{
+    int count = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            count += a.pixel(x, y) != b.pixel(x, y);
+    return count;
+}
+
+}  // namespace
+
+TEST(WedgeWidget, LinesKeepClearOfTheKeptClearAreaDrawnOrCached)
+{
+    // Two areas over the image where grid, gates, outline, arcs and rulers pass: inside them the
+    // paint with every line item equals the paint without any, directly and through the layers;
+    // without the areas the lines do pass there.
+    for (const bool bathymetric : {true, false}) {
+        for (const bool layers : {false, true}) {
+            SCOPED_TRACE(std::string(bathymetric ? "bathymetric" : "forward") + (layers ? " layered" : " direct"));
+            TestWedge wedge(bathymetric);
+            wedge.GetView()->setLayersEnabled(layers);
+            WedgeSettings s;
+            s.bathymetricFrames = bathymetric;
+            s.metric = true;
+            s.showGridMode = 3;
+            s.bottomPointSize = 3;
+            s.displayTextSize = 10;
+            s.timeTrace = true;
+            wedge._ApplySettings(s);
+            wedge._ApplyGeometry(Geometry(1));
+            wedge.resize(900, 700);
+            wedge.show();
+            wedge.Channel()->SetBeam(40, 256);
+            wedge.ShowImage(WaterColumn(*wedge.GetConverter(), 1), nullptr);
+            const QRect area1(0, 0, 420, 300), area2(380, 380, 160, 140);
+            const QImage open = Paint(wedge, QImage::Format_RGB32);
+            SetLabelExclusion(wedge.GetView()->viewport(), QRegion(area1) + area2);
+            // Twice: the second paint of the layered view composites its cached layers.
+            const QImage kept = Paint(wedge, QImage::Format_RGB32);
+            const QImage again = Paint(wedge, QImage::Format_RGB32);
+            for (QGraphicsItem* item : wedge.LineItems())
+                item->hide();
+            const QImage bare = Paint(wedge, QImage::Format_RGB32);
+            for (const QRect& area : {area1, area2}) {
+                EXPECT_GT(DifferingPixels(open, bare, area), 50) << "no line passes the area";
+                EXPECT_EQ(DifferingPixels(kept, bare, area), 0) << "a line inside the area";
+                EXPECT_EQ(DifferingPixels(again, bare, area), 0) << "a cached line inside the area";
+            }
+        }
+    }
+}
+
+TEST(WedgeWidget, DepthLabelsEndAGapShortOfTheirLineAndStayInTheView)
+{
+    // Whatever the label's width (its size and unit), it stands beyond its line's end with a gap,
+    // at least 6 pixels in from the view's edges.
+    const struct {
+        int textSize;
+        bool metric;
+        double range;
+    } cases[] = {{10, true, 50.0}, {14, false, 190.0}, {20, false, 300.0}, {1, true, 50.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.textSize) + (c.metric ? " m " : " ft ") + std::to_string(int(c.range)));
+        TestWedge wedge;
+        WedgeSettings s;
+        s.bathymetricFrames = true;
+        s.metric = c.metric;
+        s.showGridMode = 1;
+        s.displayTextSize = c.textSize;
+        DisplaySettings g = Geometry(1, 120.0);
+        g.rangeSpan = c.range;
+        wedge._ApplySettings(s);
+        wedge._ApplyGeometry(g);
+        wedge.resize(1000, 640);
+        wedge.show();
+        Paint(wedge, QImage::Format_RGB32);
+        const QHash<QString, QRect> labels = wedge.GetDrawnRangeLabels();
+        ASSERT_GE(labels.size(), 3);
+        const QTransform toDevice = wedge.DepthGrid()->deviceTransform(wedge.GetView()->viewportTransform());
+        int checked = 0;
+        const int width = wedge.GetView()->viewport()->width();
+        for (const QPolygonF& line : wedge.DepthGrid()->GetSceneLines()) {
+            const QPointF a = toDevice.map(line[0]), b = toDevice.map(line[1]);
+            for (auto it = labels.begin(); it != labels.end(); ++it) {
+                const QRect& r = it.value();
+                if (a.y() < r.top() || a.y() > r.bottom() + 1)
+                    continue;
+                ++checked;
+                EXPECT_TRUE(r.right() <= std::min(a.x(), b.x()) - 4.0 || r.left() >= std::max(a.x(), b.x()) + 4.0)
+                    << it.key().toStdString() << " reaches its line";
+                EXPECT_TRUE(r.left() >= 6 && r.right() < width - 6) << it.key().toStdString() << " at the view's edge: " << r.left() << ".." << r.right() << " of " << width;
+                EXPECT_TRUE(it.key().endsWith(c.metric ? " m" : " ft")) << it.key().toStdString();
+            }
+        }
+        EXPECT_GE(checked, 3);
+        // The smallest size still draws readable labels.
+        EXPECT_GE(wedge.DepthGrid()->GetFont().pointSizeF(), 6.0);
+    }
+}
+
+TEST(WedgeWidget, BathymetricGridModesDrawArcsRadialLinesOrBothBesideTheDepthLines)
+{
+    TestWedge wedge;
+    wedge._ApplyGeometry(Geometry());
+    wedge.resize(800, 600);
+    wedge.show();
+    const struct {
+        int mode;
+        bool depth, arcs, lines;
+    } cases[] = {{0, false, false, false}, {1, true, true, false}, {2, true, false, true}, {3, true, true, true}};
+    std::vector<QImage> paints;
+    for (const auto& c : cases) {
+        wedge.SetGridMode(c.mode);
+        EXPECT_EQ(wedge.DepthGrid()->isVisible(), c.depth) << c.mode;
+        EXPECT_EQ(wedge.RangeArcs()->isVisible(), c.arcs) << c.mode;
+        EXPECT_EQ(wedge.RangeLines()->isVisible(), c.lines) << c.mode;
+        EXPECT_TRUE(wedge.Grid()->isVisible()) << "the outline stays";
+        paints.push_back(Paint(wedge, QImage::Format_RGB32));
+    }
+    EXPECT_EQ(wedge.RangeArcs()->GetLines().size(), 10u);  // every 5 m over 50 m
+    EXPECT_EQ(wedge.RangeLines()->GetLines().size(), 2u);
+    for (size_t i = 0; i < paints.size(); ++i)
+        for (size_t j = i + 1; j < paints.size(); ++j)
+            EXPECT_NE(paints[i], paints[j]) << "modes " << cases[i].mode << " and " << cases[j].mode;
 }
