@@ -183,7 +183,7 @@ WedgeImageInfo ExportImageAndInfoView::PingInfo(const ProcessedWaterColData& c, 
     w.startFrequency = wc.startFrequency;
     w.stopFrequency = wc.stopFrequency;
     w.pingNumber = wc.pingNumber;
-    w.frameRate = wc.frameRate;
+    // The ping rate stays the bathymetry's, as the played wedge reads it.
     w.roll = wc.roll;
     w.pitch = wc.pitch;
     w.yaw = wc.yaw;
