@@ -295,9 +295,11 @@ TEST_F(SonarTable, TwoRowsOfOneHeadMakeNoPair)
     EXPECT_EQ(request->GetPrimary()->GetIpAddress(), QStringLiteral("10.0.0.5"));
     ASSERT_TRUE(request->GetSecondary() == nullptr || request->GetSecondary()->GetIpAddress() != QStringLiteral("10.0.0.5"))
         << request->ToString().constData();
-    for (const auto& head : request->GetAllSonars())
-        if (head != request->GetPrimary())
+    for (const auto& head : request->GetAllSonars()) {
+        if (head != request->GetPrimary()) {
             EXPECT_NE(head->GetIpAddress(), QStringLiteral("10.0.0.5")) << request->ToString().constData();
+        }
+    }
     EXPECT_EQ(request->GetAllSonars().size(), 2u) << "the other head stays in the request";
 }
 

@@ -329,9 +329,11 @@ TEST(ExportImageAndInfoView, FramesReadAsThePlayedPingWithTheOperatorsUnitsAndTe
     ASSERT_GE(labels.size(), 3);
     for (auto it = labels.begin(); it != labels.end(); ++it)
         EXPECT_TRUE(it.key().endsWith(" ft")) << it.key().toStdString();
-    for (QGraphicsItem* item : view.GetExportWedge()->GetScene()->items())
-        if (auto* grid = dynamic_cast<BathyGridItem*>(item))
+    for (QGraphicsItem* item : view.GetExportWedge()->GetScene()->items()) {
+        if (auto* grid = dynamic_cast<BathyGridItem*>(item)) {
             EXPECT_EQ(grid->GetFont().pointSizeF(), 14.0);
+        }
+    }
 }
 
 TEST(ExportImageAndInfoView, GridModesGiveDifferentFramesAndNoneNoGrid)
