@@ -29,14 +29,9 @@ elif [ $# -eq 0 ] && grep -q '^ZELK_TESTS_LEFT_OUT:INTERNAL=ON$' "$build/CMakeCa
     cmake -S "$root" -B "$build"
 fi
 
-# The steps this build runs (ninja's dry run), before it starts; none known prints nothing.
-total=$(ninja -C "$build" -n "$@" 2>/dev/null | sed -n 's/^\[[0-9]*\/\([0-9]*\)\].*/\1/p' | tail -n 1)
-total=${total:-0}
-if [ "$total" -gt 0 ]; then
-    echo "build: $total steps to run${1:+ for $*}"
-fi
-
-# ninja's status lines are swallowed; every other line (compiler output, FAILED) passes, and
+targets=${1:+ for $*}
+# ninja's status lines are swallowed; the first one (past the check of the build files) tells
+# how many steps the build runs; every other line (compiler output, FAILED) passes, and
 # every 15 s (ZELK_PROGRESS_EVERY seconds) one line tells the steps done, the time elapsed and an
 # estimate of the time left.
 clock() {
@@ -47,13 +42,19 @@ progress() {
     start=$(date +%s)
     last=$start
     done_steps=0
+    announced=0
     while IFS= read -r line; do
         case "$line" in
+            *"@@ Re-checking globbed directories"* | *"@@ Re-running CMake"*) ;;
             "@@zelk "*)
                 rest=${line#@@zelk }
                 done_steps=${rest%% *}
                 rest=${rest#* }
                 steps=${rest%% *}
+                if [ "$announced" -eq 0 ]; then
+                    announced=1
+                    echo "build: $steps steps to run$targets"
+                fi
                 now=$(date +%s)
                 if [ $((now - last)) -ge "${ZELK_PROGRESS_EVERY:-15}" ] && [ "$done_steps" -gt 0 ]; then
                     last=$now

@@ -90,11 +90,13 @@ grep -q "error: broken.cpp" "$dir/out" || fail "a failing build: its output was 
 
 # Progress: ninja's status lines become lines of steps done, elapsed and left; other lines pass.
 folder OFF
-printf '#!/bin/sh\ncase "$*" in --build*) echo "@@zelk 1 4 @@ [1/4] cc a"; echo "warning: w"; echo "@@zelk 2 4 @@ [2/4] cc b" ;; esac\nexit 0\n' >"$dir/path/cmake"
+printf '#!/bin/sh\ncase "$*" in --build*) echo "@@zelk 0 2 @@ Re-checking globbed directories..."; echo "@@zelk 1 4 @@ [1/4] cc a"; echo "warning: w"; echo "@@zelk 2 4 @@ [2/4] cc b" ;; esac\nexit 0\n' >"$dir/path/cmake"
 PATH="$dir/path:$PATH" ZELK_BUILD_DIR="$dir/build" ZELK_JOBS=2 ZELK_PROGRESS_EVERY=0 sh "$dir/tree/scripts/build.sh" \
     >"$dir/out" 2>&1 || fail "progress: exit status $?"
 grep -q '^build: 2/4 steps done, [0-9]*s elapsed, about [0-9]*s left$' "$dir/out" \
     || fail "progress: no line of steps done, elapsed and left: $(cat "$dir/out")"
+grep -q '^build: 4 steps to run$' "$dir/out" || fail "progress: the steps to run were not told first: $(cat "$dir/out")"
+if grep -q '^build: 2 steps to run$' "$dir/out"; then fail "progress: the check of the build files counted as the build"; fi
 grep -q '^warning: w$' "$dir/out" || fail "progress: a compiler line was swallowed: $(cat "$dir/out")"
 if grep -q '@@zelk' "$dir/out"; then fail "progress: a status line was shown: $(cat "$dir/out")"; fi
 grep -q '^build: 2 steps in [0-9]*s$' "$dir/out" || fail "progress: no closing line: $(cat "$dir/out")"
