@@ -698,6 +698,11 @@ void LookAtMainWindow(Looker& looker, MainWindow& window, const QString& name)
     Settle();
     looker.Once(&window, name + "-timetrace", scene);
     CheckLinesClearOfTexts(&window, name + "-timetrace-smallest");
+    // The trace dock as wide as the user can drag it: the view at its narrowest, whatever width
+    // an earlier window left stored.
+    window.resizeDocks({trace}, {window.width()}, Qt::Horizontal);
+    Settle();
+    looker.Once(&window, name + "-timetrace-widest", scene);
     QTest::keyClick(&window, Qt::Key_F4);
     WaitUntil([&] { return !trace->isVisible(); }, 5000);
     Settle();
