@@ -271,6 +271,12 @@ TEST(LookOfWindows, DialogsAndToolWindows)
          }},
         {"SaveConfigDialog", [] { return std::make_unique<SaveConfigDialog>(); }},
         {"ConnectManuallyDialog", [] { return std::make_unique<ConnectManuallyDialog>(); }},
+        {"ConnectManuallyDialog-address",
+         [] {
+             auto dialog = std::make_unique<ConnectManuallyDialog>();
+             dialog->SetIpAddress(QStringLiteral("192.168.53.100"));
+             return dialog;
+         }},
         {"SystemLog", [] { return std::make_unique<SystemLog>(nullptr, Qt::Dialog); }},
         {"Tss1SetupDialog", [] { return std::make_unique<Tss1SetupDialog>(nullptr); }},
         {"NtripClientDialog", [] { return std::make_unique<NtripClientDialog>(nullptr); }},
