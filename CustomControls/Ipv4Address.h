@@ -14,9 +14,10 @@ bool ParseIPv4Address(const QString& text, uint32_t* address);
 
 class QLineEdit;
 
-// Gives edit the address mask "000.000.000.000" (blanks fill what is not typed). Once the field is
-// left, each part's digits stand together at the right of its three places: "192.168.53.100"
-// reads "192.168. 53.100", never "192.168.53 .100".
-void SetIPv4InputMask(QLineEdit* edit);
-// Shows an address in a field of that mask, its parts aligned the same way.
+// Makes edit an address field: it holds only digits and dots that can grow into an address (no
+// blanks, a fourth digit starts the next part), and once left, an address that parses reads as
+// four plain decimal parts ("192.168.053.100" becomes "192.168.53.100").
+void SetIPv4Field(QLineEdit* edit);
+// Shows an address in such a field as four plain decimal parts (a text that is no address
+// without its blanks).
 void SetIPv4Text(QLineEdit* edit, const QString& address);

@@ -9,10 +9,13 @@
 
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QLayout>
 #include <QTimer>
 #include <QPalette>
 
+#include <algorithm>
 #include <map>
+#include <vector>
 
 namespace zelk_gui_facade {
 
@@ -40,6 +43,187 @@ const QString& Cached(uint16_t colour, QString (*style)(int), std::map<uint16_t,
     return it != cache.end() ? it->second : cache[0xFFFF];
 }
 
+// The status items in lines: left to right at their size hints, a new line where the next item
+// would not fit, so no item is ever squeezed below its text. An item's own gap stands before it
+// only inside a line; the item marked to the right ends its line a trailing gap short of the edge.
+class StatusFlowLayout : public QLayout
+{
+public:
+    StatusFlowLayout(int spacing, int lineSpacing) : m_spacing(spacing), m_lineSpacing(lineSpacing) {}
+    ~StatusFlowLayout() override
+    {
+        for (const Entry& e : m_entries)
+            delete e.item;
+    }
+
+    void Add(QWidget* w, int gap, bool right)
+    {
+        m_pending = {nullptr, gap, right};
+        addWidget(w);
+    }
+    void SetTrailingGap(int gap) { m_trailing = gap; }
+
+    void addItem(QLayoutItem* item) override
+    {
+        Entry e = m_pending;
+        e.item = item;
+        m_entries.push_back(e);
+        m_pending = {};
+    }
+    int count() const override { return int(m_entries.size()); }
+    QLayoutItem* itemAt(int index) const override
+    {
+        return index >= 0 && index < count() ? m_entries[size_t(index)].item : nullptr;
+    }
+    QLayoutItem* takeAt(int index) override
+    {
+        if (index < 0 || index >= count())
+            return nullptr;
+        QLayoutItem* item = m_entries[size_t(index)].item;
+        m_entries.erase(m_entries.begin() + index);
+        return item;
+    }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return Place(QRect(0, 0, width, 0), false); }
+    void setGeometry(const QRect& rect) override
+    {
+        QLayout::setGeometry(rect);
+        Place(rect, true);
+    }
+    QSize sizeHint() const override
+    {
+        int width = 0;
+        int height = 0;
+        bool first = true;
+        for (const Entry& e : m_entries) {
+            if (e.item->isEmpty())
+                continue;
+            const QSize hint = Hint(e);
+            width += (first ? 0 : m_spacing + e.gap) + hint.width() + (e.right ? m_trailing : 0);
+            height = std::max(height, hint.height());
+            first = false;
+        }
+        return Margined(QSize(width, height));
+    }
+    QSize minimumSize() const override
+    {
+        int width = 0;
+        int height = 0;
+        for (const Entry& e : m_entries)
+            if (!e.item->isEmpty()) {
+                const QSize hint = Hint(e);
+                width = std::max(width, hint.width() + (e.right ? m_trailing : 0));
+                height = std::max(height, hint.height());
+            }
+        return Margined(QSize(width, height));
+    }
+
+private:
+    struct Entry {
+        QLayoutItem* item = nullptr;
+        int gap = 0;
+        bool right = false;
+    };
+
+    static QSize Hint(const Entry& e) { return e.item->sizeHint().expandedTo(e.item->minimumSize()); }
+
+    QSize Margined(QSize size) const
+    {
+        const QMargins m = contentsMargins();
+        return size + QSize(m.left() + m.right(), m.top() + m.bottom());
+    }
+
+    // Places the items in rect (when apply) and returns the height the lines take.
+    int Place(const QRect& outer, bool apply) const
+    {
+        const QRect rect = outer.marginsRemoved(contentsMargins());
+        struct Placed {
+            const Entry* entry;
+            int x;
+            QSize size;
+        };
+        std::vector<std::vector<Placed>> lines(1);
+        int x = rect.left();
+        for (const Entry& e : m_entries) {
+            if (e.item->isEmpty())
+                continue;
+            QSize size = Hint(e);
+            size.setWidth(std::min(size.width(), rect.width()));
+            const int tail = e.right ? m_trailing : 0;
+            int gap = lines.back().empty() ? 0 : m_spacing + e.gap;
+            if (!lines.back().empty() && x + gap + size.width() + tail > rect.right() + 1) {
+                lines.emplace_back();
+                x = rect.left();
+                gap = 0;
+            }
+            int left = x + gap;
+            if (e.right)
+                left = std::max(left, rect.right() + 1 - tail - size.width());
+            lines.back().push_back({&e, left, size});
+            x = left + size.width();
+        }
+        int y = rect.top();
+        bool firstLine = true;
+        for (const auto& line : lines) {
+            if (line.empty())
+                continue;
+            int height = 0;
+            for (const Placed& p : line)
+                height = std::max(height, p.size.height());
+            if (!firstLine)
+                y += m_lineSpacing;
+            if (apply)
+                for (const Placed& p : line)
+                    p.entry->item->setGeometry(
+                        QRect(QPoint(p.x, y + (height - p.size.height()) / 2), p.size));
+            y += height;
+            firstLine = false;
+        }
+        const QMargins m = contentsMargins();
+        return y - rect.top() + m.top() + m.bottom();
+    }
+
+    std::vector<Entry> m_entries;
+    Entry m_pending;
+    int m_spacing;
+    int m_lineSpacing;
+    int m_trailing = 0;
+};
+
+// Moves the designer's one row of status items into lines that wrap: its fixed spacers become the
+// gaps before the items, the stretch before the version marks it to stand at the right.
+void WrapIndicatorRow(QBoxLayout* column, QBoxLayout* row)
+{
+    auto* flow = new StatusFlowLayout(row->spacing(), 2);
+    flow->setContentsMargins(row->contentsMargins());
+    int gap = 0;
+    bool right = false;
+    QWidget* last = nullptr;
+    std::vector<std::pair<QWidget*, std::pair<int, bool>>> widgets;
+    while (QLayoutItem* item = row->takeAt(0)) {
+        if (QSpacerItem* spacer = item->spacerItem()) {
+            if (spacer->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag)
+                right = true;
+            else
+                gap += spacer->sizeHint().width();
+        } else if (QWidget* w = item->widget()) {
+            widgets.push_back({w, {gap, right}});
+            gap = 0;
+            right = false;
+            last = w;
+        }
+        delete item;
+    }
+    const int index = column->indexOf(row);
+    column->removeItem(row);
+    delete row;
+    for (const auto& w : widgets)
+        flow->Add(w.first, w.second.first, w.second.second);
+    flow->SetTrailingGap(last ? gap : 0);
+    column->insertLayout(std::max(index, 0), flow);
+}
+
 }  // namespace
 
 const QString& FrameColourStyle(uint16_t colour)
@@ -57,6 +241,8 @@ const QString& LabelColourStyle(uint16_t colour)
 StatusBarWidget::StatusBarWidget(QWidget* parent) : QWidget(parent), m_ui(new Ui::StatusBarWidget)
 {
     m_ui->setupUi(this);
+    WrapIndicatorRow(m_ui->verticalLayout, m_ui->indicatorRow);
+    m_ui->indicatorRow = nullptr;
     QPalette p = palette();
     p.setBrush(QPalette::All, QPalette::Window, QBrush(Qt::black, Qt::SolidPattern));
     setPalette(p);

@@ -19,7 +19,7 @@ ConnectManuallyDialog::ConnectManuallyDialog(QWidget* parent)
     auto* label = new QLabel(QStringLiteral("IP address:"), this);  // the dialog's light text on its dark base
     m_field = new QLineEdit(this);
     m_field->setObjectName(QStringLiteral("ipAddressEdit"));
-    SetIPv4InputMask(m_field);
+    SetIPv4Field(m_field);
     // The whole address stays in view at the dialog's smallest (frame and margins besides).
     m_field->setMinimumWidth(m_field->fontMetrics().horizontalAdvance(QStringLiteral("000.000.000.000")) + 12);
     fieldRow->addWidget(label);

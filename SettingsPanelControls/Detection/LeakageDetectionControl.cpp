@@ -121,7 +121,7 @@ void LeakageDetectionControl::_Initialize()
             &LeakageDetectionControl::_OnEthernetConnectClicked);
     connect(m_ui->commandServiceStartPushButton, &QPushButton::clicked, this,
             &LeakageDetectionControl::_OnCommandServiceClicked);
-    SetIPv4InputMask(m_ui->ipAddressLineEdit);
+    SetIPv4Field(m_ui->ipAddressLineEdit);
     m_ui->portNumberLineEdit->setInputMask(QStringLiteral("00000"));
 }
 

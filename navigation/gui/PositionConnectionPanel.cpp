@@ -45,7 +45,7 @@ PositionConnectionPanel::PositionConnectionPanel(QWidget* parent)
 {
     setObjectName(QStringLiteral("PositionConnectionPanel"));
     ui->setupUi(this);
-    SetIPv4InputMask(ui->ipAddressLineEdit);
+    SetIPv4Field(ui->ipAddressLineEdit);
     ui->statusLabel->setText(QStringLiteral("Not Connected"));
     ui->providerComboBox->addItem(QStringLiteral("Applanix"), QStringLiteral("applanix_provider"));
     ui->providerComboBox->addItem(QStringLiteral("Novatel"), QStringLiteral("novatel_provider"));

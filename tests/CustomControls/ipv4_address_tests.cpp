@@ -43,34 +43,45 @@ TEST(ParseIPv4Address, ReadsFourDecimalPartsOnly)
 
 }  // namespace
 
-// An address in the masked field, set from code or typed and left: each part's digits together,
-// no blank between a part's digits and its dot; the text reads without blanks.
-TEST(IPv4Field, KeepsEachPartsDigitsTogether)
+// An address field, set from code, typed and left: never a blank inside or beside a part; what it
+// holds while typed is only what can grow into an address.
+TEST(IPv4Field, ReadsWithoutBlanksSetTypedAndLeft)
 {
     QLineEdit edit;
-    SetIPv4InputMask(&edit);
-    EXPECT_EQ(edit.inputMask(), "000.000.000.000");
-    EXPECT_EQ(edit.displayText(), "   .   .   .   ");
+    SetIPv4Field(&edit);
+    EXPECT_EQ(edit.inputMask(), "");
+    EXPECT_EQ(edit.displayText(), "");
     const struct {
         const char* address;
         const char* shown;
-    } set[] = {{"192.168.53.100", "192.168. 53.100"}, {"1.2.3.4", "  1.  2.  3.  4"},
-               {"10.0.0.1", " 10.  0.  0.  1"}, {"255.255.255.255", "255.255.255.255"}};
+    } set[] = {{"192.168.53.100", "192.168.53.100"}, {"1.2.3.4", "1.2.3.4"},
+               {"10.0.0.1", "10.0.0.1"},             {"255.255.255.255", "255.255.255.255"},
+               {"192.168. 53.100", "192.168.53.100"}, {"192.168.053.100", "192.168.53.100"},
+               {"1.2.3", "1.2.3"},                    {"", ""}};
     for (const auto& c : set) {
         SetIPv4Text(&edit, c.address);
         EXPECT_EQ(edit.displayText(), c.shown) << c.address;
-        EXPECT_EQ(edit.text(), c.address) << c.address;
-        uint32_t address = 0;
-        EXPECT_TRUE(ParseIPv4Address(edit.text(), &address)) << c.address;
+        EXPECT_EQ(edit.text(), c.shown) << c.address;
     }
-    // Typed as a user types it: the parts close up once the field is left; an unfinished
-    // address stays as typed.
-    for (const auto& [typed, shown] : {std::make_pair("192.168.53.100", "192.168. 53.100"),
-                                       std::make_pair("1.2.3", "1  .2  .3  .   ")}) {
+    const struct {
+        const char* typed;
+        const char* whileTyped;  // before the field is left
+        const char* left;        // after
+    } typed[] = {
+        {"192.168.53.100", "192.168.53.100", "192.168.53.100"},
+        {"192168053100", "192.168.053.100", "192.168.53.100"},  // a fourth digit starts a part
+        {"10.0.0.1", "10.0.0.1", "10.0.0.1"},
+        {"1.2.3", "1.2.3", "1.2.3"},                            // unfinished: stays as typed
+        {"192. 168.x1.-2.3", "192.168.1.23", "192.168.1.23"},  // blanks and letters refused
+        {"256.1.1.1", "256.1.1.1", "256.1.1.1"},               // stands, for the parser to refuse
+        {"1..2...3.4.5", "1.2.3.45", "1.2.3.45"},              // no empty or fifth part
+        {"1.2.3.2551", "1.2.3.255", "1.2.3.255"},
+    };
+    for (const auto& c : typed) {
         edit.clear();
-        edit.setCursorPosition(0);
-        QTest::keyClicks(&edit, typed);
+        QTest::keyClicks(&edit, c.typed);
+        EXPECT_EQ(edit.displayText(), c.whileTyped) << c.typed;
         emit edit.editingFinished();
-        EXPECT_EQ(edit.displayText(), shown) << typed;
+        EXPECT_EQ(edit.displayText(), c.left) << c.typed;
     }
 }

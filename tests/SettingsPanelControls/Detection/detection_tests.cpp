@@ -102,9 +102,9 @@ TEST(LeakageDetectionControlForm, NamesTextsSizesMasksAndFocusOrder)
     EXPECT_NE(Child<QGridLayout>(panel, "ethernetSetupGridLayout"), nullptr);
     EXPECT_NE(Child<QGridLayout>(panel, "commandServerSetupGridLayout"), nullptr);
     EXPECT_EQ(Child<QCheckBox>(panel, "enableCheckBox")->text(), "");
-    // Blanks fill the address mask.
-    EXPECT_EQ(Child<QLineEdit>(panel, "ipAddressLineEdit")->inputMask(), "000.000.000.000");
-    EXPECT_EQ(Child<QLineEdit>(panel, "ipAddressLineEdit")->displayText(), "   .   .   .   ");
+    // No mask's blanks in the address field.
+    EXPECT_EQ(Child<QLineEdit>(panel, "ipAddressLineEdit")->inputMask(), "");
+    EXPECT_EQ(Child<QLineEdit>(panel, "ipAddressLineEdit")->displayText(), "");
     EXPECT_EQ(Child<QLineEdit>(panel, "portNumberLineEdit")->inputMask(), "00000");
     EXPECT_EQ(Child<QLineEdit>(panel, "commandPortLineEdit")->inputMask(), "");
     EXPECT_EQ(Child<QLineEdit>(panel, "imagePortLineEdit")->inputMask(), "");

@@ -271,6 +271,12 @@ TEST(LookOfWindows, DialogsAndToolWindows)
          }},
         {"SaveConfigDialog", [] { return std::make_unique<SaveConfigDialog>(); }},
         {"ConnectManuallyDialog", [] { return std::make_unique<ConnectManuallyDialog>(); }},
+        {"ConnectManuallyDialog-address",
+         [] {
+             auto dialog = std::make_unique<ConnectManuallyDialog>();
+             dialog->SetIpAddress(QStringLiteral("192.168.53.100"));
+             return dialog;
+         }},
         {"SystemLog", [] { return std::make_unique<SystemLog>(nullptr, Qt::Dialog); }},
         {"Tss1SetupDialog", [] { return std::make_unique<Tss1SetupDialog>(nullptr); }},
         {"NtripClientDialog", [] { return std::make_unique<NtripClientDialog>(nullptr); }},
@@ -698,6 +704,11 @@ void LookAtMainWindow(Looker& looker, MainWindow& window, const QString& name)
     Settle();
     looker.Once(&window, name + "-timetrace", scene);
     CheckLinesClearOfTexts(&window, name + "-timetrace-smallest");
+    // The trace dock as wide as the user can drag it: the view at its narrowest, whatever width
+    // an earlier window left stored.
+    window.resizeDocks({trace}, {window.width()}, Qt::Horizontal);
+    Settle();
+    looker.Once(&window, name + "-timetrace-widest", scene);
     QTest::keyClick(&window, Qt::Key_F4);
     WaitUntil([&] { return !trace->isVisible(); }, 5000);
     Settle();

@@ -219,15 +219,13 @@ TEST_F(PositionPanelTest, AnAddressThatIsNotOneIsRefused)
 {
     for (const char* text : {"1.2.3", "300.1.1.1", ""}) {
         bathy->calls.clear();
-        address->setInputMask(QString());
         address->setText(QString::fromLatin1(text));
-        address->setInputMask(QStringLiteral("000.000.000.000; "));
         status->clear();
         QTest::mouseClick(connectButton, Qt::LeftButton);
         EXPECT_EQ(status->text(), "Ip address not valid") << text;
         EXPECT_TRUE(bathy->calls.isEmpty()) << text;
     }
-    // Leading zeros through the mask are decimal.
+    // Leading zeros are decimal.
     address->clear();
     QTest::keyClicks(address, "192168053100");
     QTest::mouseClick(connectButton, Qt::LeftButton);

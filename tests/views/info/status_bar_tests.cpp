@@ -4,6 +4,7 @@
 #include "views/ApplanixStatusBar.h"
 #include "views/StatusBarWidget.h"
 
+#include <QLayout>
 #include <QTest>
 #include <QTimer>
 
@@ -288,4 +289,37 @@ TEST_F(ApplanixBarTest, TextFollowingSquaresKeepTheirColourWhileTheTextStays)
     Refresh();
     for (const char* frame : {"insHealthFrame", "insModeFrame", "insLoggingFrame", "insFaultDetectionFrame"})
         EXPECT_EQ(Style(&bar, frame), QStringLiteral("QFrame{background-color:#FF3232}")) << frame;
+}
+
+// However narrow the view beside the docks, every status text keeps its whole width: the items
+// wrap into lines, none over another, all inside the strip; with room they stand in one line.
+TEST_F(StatusBarTest, ItemsWrapWholeAtEveryWidth)
+{
+    bar.SetVersion(QStringLiteral("5.5.93"));
+    bar.show();
+    const int oneLine = bar.heightForWidth(1600);
+    for (const int width : {1600, 900, 608, 490, 320, 200}) {
+        bar.resize(width, bar.heightForWidth(width));
+        bar.layout()->activate();
+        std::vector<QRect> items;
+        for (QWidget* w : bar.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!w->isVisible() || w == bar.GetInsStatusBar())
+                continue;
+            EXPECT_TRUE(bar.rect().contains(w->geometry())) << width << " " << w->objectName().toStdString();
+            for (const QRect& other : items)
+                EXPECT_FALSE(other.intersects(w->geometry())) << width << " " << w->objectName().toStdString();
+            items.push_back(w->geometry());
+        }
+        EXPECT_GE(items.size(), 6u) << width;
+        for (QLabel* label : bar.findChildren<QLabel*>()) {
+            if (!label->isVisible() || label->text().isEmpty())
+                continue;
+            EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
+                << width << " \"" << label->text().toStdString() << "\"";
+        }
+        if (width >= 900)
+            EXPECT_EQ(bar.height(), oneLine) << width;
+        else if (width <= 320)
+            EXPECT_GT(bar.height(), oneLine) << width;
+    }
 }
