@@ -563,7 +563,10 @@ QByteArray Communicator::_SendCommandResponse(QString command, double timeoutSec
 
     QElapsedTimer clock;
     clock.start();
-    const qint64 limitMs = qint64(wait * 1000.0);
+    const qint64 waitMs = qint64(wait * 1000.0);
+    // The thread is held no longer than the short bound, so that its timers and queued calls
+    // (status time-outs, a stop, other commands) never wait behind a silent head.
+    const qint64 limitMs = std::min<qint64>(waitMs, std::max(0, m_timing.threadHoldMs));
     bool interrupted = false;
     while (true) {
         if (m_replyBuffer.contains('\n')) break;
@@ -586,6 +589,10 @@ QByteArray Communicator::_SendCommandResponse(QString command, double timeoutSec
             Notice(QStringLiteral("Wait for the reply to \"%1\" given up after %2 ms for a waiting call")
                        .arg(command)
                        .arg(clock.elapsed()));
+        else if (limitMs < waitMs)
+            Notice(QStringLiteral("No reply to \"%1\" within %2 ms: not taken, the reply is owed")
+                       .arg(command)
+                       .arg(limitMs));
         else
             Info(QStringLiteral("Wait for ready read timed out after ") + QString::number(wait) +
                  QStringLiteral("s for command \"") + command + QStringLiteral("\""));
@@ -598,7 +605,9 @@ QByteArray Communicator::_SendCommandResponse(QString command, double timeoutSec
                 m_lateTimer->setSingleShot(true);
                 connect(m_lateTimer, &QTimer::timeout, this, &Communicator::_OnLateReplyLimit);
             }
-            m_lateTimer->start(int(m_timing.lateReplyLimitSecs * 1000.0));
+            // The link is lost once the whole reply wait and the late limit have passed.
+            const qint64 rest = std::max<qint64>(0, waitMs - clock.elapsed());
+            m_lateTimer->start(int(rest + qint64(m_timing.lateReplyLimitSecs * 1000.0)));
         }
         return timedOut;
     }

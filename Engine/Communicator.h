@@ -1,7 +1,8 @@
 #pragma once
 // The TCP links of the program to one sonar head: the control link (text commands with a
-// synchronous, adaptively timed reply wait, one command at a time: after a time-out nothing is
-// written until the late reply is in or the link is renewed) and the four data links, whose
+// synchronous, adaptively timed reply wait that holds the calling thread no longer than a short
+// bound, one command at a time: after a time-out nothing is written until the late reply is in or
+// the link is renewed) and the four data links, whose
 // chunks are passed on as signals. Lives on the data machine's thread; only the reply wait and
 // its interrupt may be called from other threads.
 
@@ -37,6 +38,9 @@ public:
         int minDataReconnectGapMs = 500;
         // A reply still not in this long after its wait ended: the control link is lost.
         double lateReplyLimitSecs = 3.0;
+        // A reply wait holds the calling thread no longer than this: a reply not in by then is
+        // owed, the command is not taken, and the rest of the wait runs as the late reply's.
+        int threadHoldMs = 1000;
         // A reply wait that has run this long gives way to a call that must not wait behind it.
         int interruptibleAfterMs = 500;
     };

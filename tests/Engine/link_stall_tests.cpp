@@ -7,10 +7,12 @@
 #include "LinkPeers.h"
 #include "support/LogCapture.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -130,6 +132,39 @@ TEST_F(LinkStall, AnInterruptEndsTheReplyWait) {
     ASSERT_TRUE(WaitUntil([&] { return !c.IsAwaitingLateReply(); }));
     head.SetScript([](const QByteArray& cmd) { return ScriptedHead::Echo(cmd); });
     EXPECT_EQ(c.SendCommandResponse("set_tp 2"), QByteArray("set_tp 2\r\n"));
+}
+
+// A silent head holds the caller no longer than the short bound, however long the reply wait:
+// the command is not taken, a timer due meanwhile fires as soon as the call returns, the next
+// command is told at once; a reply that comes within the rest of the wait is the late one, and
+// the link takes commands again without being reported lost.
+TEST_F(LinkStall, AReplyWaitHoldsTheThreadOnlyForItsBound) {
+    ScriptedHead head;
+    Communicator::Timing t = Quick();
+    t.initialReplyWaitSecs = 600.0;  // the test's own time limit ends first if the wait holds
+    t.lateReplyLimitSecs = 0.0;
+    t.threadHoldMs = 100;
+    Communicator c(t);
+    Connect(c, head);
+    QSignalSpy status(&c, &Communicator::ConnectionStatusChanged);
+    head.SetScript([](const QByteArray& cmd) -> QByteArray {
+        if (cmd.startsWith("set_tp")) return QByteArray();  // answered later by hand
+        return ScriptedHead::Echo(cmd);
+    });
+    bool fired = false;
+    QTimer::singleShot(0, [&fired] { fired = true; });
+    EXPECT_EQ(c.SendCommandResponse("set_tp 1"), QByteArray("[Timeout]"));
+    EXPECT_TRUE(c.IsAwaitingLateReply());
+    EXPECT_FALSE(fired);  // held inside the wait
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(fired);
+    EXPECT_EQ(c.SendCommandResponse("set_rate 10"), Communicator::kNotSent);
+
+    head.Send(2209, "set_tp 1\r\n");
+    ASSERT_TRUE(WaitUntil([&] { return !c.IsAwaitingLateReply(); }));
+    EXPECT_FALSE(HasControlEvent(status, SocketState::SocketError));
+    EXPECT_EQ(c.SendCommandResponse("set_rate 10"), QByteArray("set_rate 10\r\n"));
+    EXPECT_EQ(head.Commands(), QList<QByteArray>({"set_tp 1", "set_rate 10"}));
 }
 
 // A welcome in two TCP segments is read to its blank line: the second segment is no reply.
