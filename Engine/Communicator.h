@@ -40,7 +40,9 @@ public:
         double lateReplyLimitSecs = 3.0;
         // A reply wait holds the calling thread no longer than this: a reply not in by then is
         // owed, the command is not taken, and the rest of the wait runs as the late reply's.
-        int threadHoldMs = 1000;
+        // Long enough for a head's slow commands, short enough that stream time-outs and a stop
+        // never wait long behind a silent head.
+        int threadHoldMs = 3000;
         // A reply wait that has run this long gives way to a call that must not wait behind it.
         int interruptibleAfterMs = 500;
     };
