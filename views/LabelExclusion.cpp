@@ -55,9 +55,6 @@ bool LabelAllowed(const QWidget* viewport, const QRect& deviceLabelRect)
     return area.isEmpty() || !area.intersects(deviceLabelRect);
 }
 
-namespace {
-
-// Whether a segment passes through a rectangle (Liang-Barsky clipping).
 bool SegmentMeets(const QPointF& a, const QPointF& b, const QRectF& r)
 {
     double t0 = 0.0, t1 = 1.0;
@@ -80,8 +77,6 @@ bool SegmentMeets(const QPointF& a, const QPointF& b, const QRectF& r)
     }
     return true;
 }
-
-}  // namespace
 
 KeptClearClip::KeptClearClip(QPainter* painter, const QWidget* viewport, const QRectF& itemRect, int reach,
                              const QVector<QPolygonF>* lines)

@@ -53,4 +53,7 @@ double LegibleTextPoints(double points);
 // strength (8:1 on black), apart from the overlay's white.
 QColor RangeLabelColour();
 
+// Whether the segment from a to b passes through the rectangle (Liang-Barsky clipping).
+bool SegmentMeets(const QPointF& a, const QPointF& b, const QRectF& r);
+
 }  // namespace zelk_gui_facade

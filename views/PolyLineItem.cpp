@@ -438,30 +438,6 @@ void BathyGridItem::PaintLayerPass(QPainter* painter, int pass, const QStyleOpti
 
 namespace {
 
-// Whether a segment passes through a rectangle (Liang-Barsky clipping).
-bool SegmentMeetsRect(const QLineF& s, const QRectF& r)
-{
-    double t0 = 0.0, t1 = 1.0;
-    const double dx = s.dx(), dy = s.dy();
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {s.x1() - r.left(), r.right() - s.x1(), s.y1() - r.top(), r.bottom() - s.y1()};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0.0) {
-            if (q[i] < 0.0)
-                return false;
-            continue;
-        }
-        const double t = q[i] / p[i];
-        if (p[i] < 0.0)
-            t0 = std::max(t0, t);
-        else
-            t1 = std::min(t1, t);
-        if (t0 > t1)
-            return false;
-    }
-    return true;
-}
-
 double PointSegmentDistance(const QPointF& p, const QLineF& s)
 {
     const QPointF d = s.p2() - s.p1();
@@ -513,7 +489,7 @@ int BathyGridItem::_CountLayerPasses() const
         // Drawn in passes, a label goes over the lines painted after it.
         const QRectF reach = box.adjusted(-lineReach, -lineReach, lineReach, lineReach);
         for (size_t j = size_t(m_paintedLabels[k].line) + 1; j < m_paintedLines.size(); ++j)
-            if (SegmentMeetsRect(m_paintedLines[j], reach))
+            if (zelk_gui_facade::SegmentMeets(m_paintedLines[j].p1(), m_paintedLines[j].p2(), reach))
                 return 0;
     }
     return 2;
