@@ -668,16 +668,8 @@ void BathyVeduru::_OnSonarSetupChanged(const std::shared_ptr<ISonarSetup>& setup
         const bool timingChange = IsSetupTimingChange(hint);
         if (txChange)
             UpdateFromSetup(setup);
-        if (timingChange) {
-            TimingSource timing;
-            setup.GetTimingSource(timing);
-            const QString server = QString::fromStdString(timing.server);
-            if (timing.source != m_options.timingSource || server != m_options.timingServer) {
-                m_options.timingSource = timing.source;
-                m_options.timingServer = server;
-                emit OptionsChanged(OptionsHint(OptionsHint::AllChanged));
-            }
-        }
+        if (timingChange)
+            UpdateFromSetupTiming(setup);
         if (!AllOnes(hint) && (txChange || timingChange))
             return;
 

@@ -375,16 +375,8 @@ void FWDVeduru::_OnSonarSetupChanged(const std::shared_ptr<ISonarSetup>& setupPt
             m_displaySettings.imageInfo.showSteeringAngle =
                 !(tx.beams == 1 && tx.direction == 0.0f && tx.opening == 0.0f);
         }
-        if (timingChange) {
-            TimingSource timing;
-            setup.GetTimingSource(timing);
-            const QString server = QString::fromStdString(timing.server);
-            if (timing.source != m_options.timingSource || server != m_options.timingServer) {
-                m_options.timingSource = timing.source;
-                m_options.timingServer = server;
-                emit OptionsChanged(OptionsHint(OptionsHint::AllChanged));
-            }
-        }
+        if (timingChange)
+            UpdateFromSetupTiming(setup);
         if (!AllOnes(hint) && (txChange || timingChange))
             return;
         Log().debug("Sonar Setup: %s", std::bitset<64>(hint).to_string().c_str());

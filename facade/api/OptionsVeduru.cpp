@@ -1,6 +1,7 @@
 #include "facade/api/OptionsVeduru.h"
 
 #include "facade/api/StateChangeBits.h"
+#include "model/ISonarSetup.h"
 #include "model/SystemState.h"
 
 #include <log4cpp/Category.hh>
@@ -66,5 +67,16 @@ bool OptionsVeduru::IsOptionsChange(uint64_t hint) { return (hint & kOptionsChan
 
 bool IsSetupTimingChange(uint64_t hint) { return (hint & kSetupTimingChangeMask) != 0; }
 
-}  // namespace zelk_gui_facade
+void OptionsVeduru::UpdateFromSetupTiming(const ISonarSetup& setup)
+{
+    TimingSource timing;
+    setup.GetTimingSource(timing);
+    const QString server = QString::fromStdString(timing.server);
+    if (timing.source == m_options.timingSource && server == m_options.timingServer)
+        return;
+    m_options.timingSource = timing.source;
+    m_options.timingServer = server;
+    emit signalEmitter->OptionsChanged(OptionsHint(OptionsHint::AllChanged));
+}
 
+}  // namespace zelk_gui_facade

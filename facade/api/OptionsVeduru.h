@@ -13,6 +13,8 @@
 
 class SystemState;
 
+class ISonarSetup;
+
 namespace zelk_gui_facade {
 
 struct OptionsSettings {
@@ -52,6 +54,8 @@ public:
 
     // Copies the option values of the state; emits OptionsChanged once when any differed.
     void UpdateFromSystemState(const SystemState& state);
+    // Copies the setup's timing source and server; emits OptionsChanged when either differed.
+    void UpdateFromSetupTiming(const ISonarSetup& setup);
     // The system-state change hint concerns the options.
     static bool IsOptionsChange(uint64_t hint);
     static constexpr uint64_t kOptionsChangeMask = 0x0000601C00230242;
