@@ -16,7 +16,7 @@ namespace zelk_gui_facade {
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("BottomPanel"); }
+log4cpp::Category& BottomPanelLog() { return log4cpp::Category::getInstance("BottomPanel"); }
 
 }  // namespace
 
@@ -80,7 +80,7 @@ void BottomPanel::_ShowPanel(int mode)
         chosen = m_playbackControls;
         break;
     default:
-        Log().error("Unknown Sonar Type .. cannot choose panel");
+        BottomPanelLog().error("Unknown Sonar Type .. cannot choose panel");
         return;
     }
     if (m_stack && chosen) {

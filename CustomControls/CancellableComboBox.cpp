@@ -3,7 +3,7 @@
 #include <log4cpp/Category.hh>
 
 namespace {
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("CancellableComboBox"); }
+log4cpp::Category& CancellableComboBoxLog() { return log4cpp::Category::getInstance("CancellableComboBox"); }
 }  // namespace
 
 CancellableComboBox::CancellableComboBox(QWidget* parent) : QComboBox(parent)
@@ -33,7 +33,7 @@ void CancellableComboBox::CancelSelection()
 {
     if (previousIndex_ < 0)
         return;
-    Log().info("Item selection is cancelled");
+    CancellableComboBoxLog().info("Item selection is cancelled");
     const bool wasBlocked = blockSignals(true);
     QComboBox::setCurrentIndex(previousIndex_);
     currentIndex_ = previousIndex_;

@@ -19,7 +19,7 @@
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("EditableDoubleSlider"); }
+log4cpp::Category& EditableDoubleSliderLog() { return log4cpp::Category::getInstance("EditableDoubleSlider"); }
 
 constexpr int kEmitDelayMs = 70;
 // Enough for any real list; a bigger extension comes from a bad limit and would exhaust memory.
@@ -236,7 +236,7 @@ void EditableDoubleSlider::SetAllowedValues(const std::vector<double>& values)
     sorted.reserve(values.size());
     std::copy_if(values.begin(), values.end(), std::back_inserter(sorted), [](double v) { return !std::isnan(v); });
     if (sorted.size() != values.size())
-        Log().warn("Allowed values that are no number are dropped");
+        EditableDoubleSliderLog().warn("Allowed values that are no number are dropped");
     if (sorted.empty()) {
         allowedValues.reset();
         return;
@@ -248,7 +248,7 @@ void EditableDoubleSlider::SetAllowedValues(const std::vector<double>& values)
 void EditableDoubleSlider::SetAllowedValues(const std::vector<double>& values, double step, double end)
 {
     if (values.empty() || !(step > 0)) {
-        Log().warn("Allowed values of %s not changed: the list to extend is empty or the step %g is not positive",
+        EditableDoubleSliderLog().warn("Allowed values of %s not changed: the list to extend is empty or the step %g is not positive",
                    identifier.toStdString().c_str(), step);
         return;
     }
@@ -259,7 +259,7 @@ void EditableDoubleSlider::SetAllowedValues(const std::vector<double>& values, d
         if (!(v < end))
             break;
         if (k > kMaxExtension) {
-            Log().warn("Allowed values of %s: extension stopped after %d values below %g",
+            EditableDoubleSliderLog().warn("Allowed values of %s: extension stopped after %d values below %g",
                        identifier.toStdString().c_str(), kMaxExtension, end);
             break;
         }

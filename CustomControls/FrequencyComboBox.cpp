@@ -11,7 +11,7 @@
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("FrequencyComboBox"); }
+log4cpp::Category& FrequencyComboBoxLog() { return log4cpp::Category::getInstance("FrequencyComboBox"); }
 
 const QString kUnit = QStringLiteral("kHz");
 
@@ -129,7 +129,7 @@ FrequencyComboBox::FrequencyComboBox(QWidget* parent) : QComboBox(parent)
 void FrequencyComboBox::SetFrequencies(const std::vector<int>& frequencies, const std::vector<int>& limits)
 {
     if (frequencies.empty() || limits.size() != 2) {
-        Log().warn("Number of frequencies or limits not valid. Freq: %d Limits: %d", int(frequencies.size()),
+        FrequencyComboBoxLog().warn("Number of frequencies or limits not valid. Freq: %d Limits: %d", int(frequencies.size()),
                    int(limits.size()));
         return;
     }
@@ -157,7 +157,7 @@ void FrequencyComboBox::SetFrequencies(const std::vector<int>& frequencies, cons
 void FrequencyComboBox::focusOutEvent(QFocusEvent* event)
 {
     if (!validator()) {
-        Log().warn("There is now validator");
+        FrequencyComboBoxLog().warn("There is now validator");
         QComboBox::focusOutEvent(event);
         return;
     }

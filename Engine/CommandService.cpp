@@ -15,18 +15,18 @@
 #include <algorithm>
 
 namespace {
-log4cpp::Category& s_log = log4cpp::Category::getInstance("CommandService");
+log4cpp::Category& s_commandServiceLog = log4cpp::Category::getInstance("CommandService");
 
 // The short application title shown in the banner.
 const char* const kApplicationName = "Zelk GUI";
 void Info(const QString& text) {
-    if (s_log.isInfoEnabled()) s_log.info("%s", text.toStdString().c_str());
+    if (s_commandServiceLog.isInfoEnabled()) s_commandServiceLog.info("%s", text.toStdString().c_str());
 }
 void Warn(const QString& text) {
-    if (s_log.isWarnEnabled()) s_log.warn("%s", text.toStdString().c_str());
+    if (s_commandServiceLog.isWarnEnabled()) s_commandServiceLog.warn("%s", text.toStdString().c_str());
 }
 void Error(const QString& text) {
-    if (s_log.isErrorEnabled()) s_log.error("%s", text.toStdString().c_str());
+    if (s_commandServiceLog.isErrorEnabled()) s_commandServiceLog.error("%s", text.toStdString().c_str());
 }
 QString Peer(const QTcpSocket* s) { return s->peerAddress().toString() + QStringLiteral(":") + QString::number(s->peerPort()); }
 

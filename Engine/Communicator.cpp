@@ -17,7 +17,7 @@
 #include <exception>
 
 namespace {
-log4cpp::Category& s_log = log4cpp::Category::getInstance("Communicator");
+log4cpp::Category& s_communicatorLog = log4cpp::Category::getInstance("Communicator");
 
 // Control text kept while a reply is awaited is bounded; older bytes are dropped beyond this.
 constexpr int kMaxReplyBuffer = 1 << 20;
@@ -59,13 +59,13 @@ const quint16 kPorts[] = {Communicator::kControlPort, Communicator::kBathyPort, 
                           Communicator::kSnippetPort, Communicator::kSideScanPort};
 
 void Info(const QString& text) {
-    if (s_log.isInfoEnabled()) s_log.info("%s", text.toStdString().c_str());
+    if (s_communicatorLog.isInfoEnabled()) s_communicatorLog.info("%s", text.toStdString().c_str());
 }
 void Notice(const QString& text) {
-    if (s_log.isNoticeEnabled()) s_log.notice("%s", text.toStdString().c_str());
+    if (s_communicatorLog.isNoticeEnabled()) s_communicatorLog.notice("%s", text.toStdString().c_str());
 }
 void Error(const QString& text) {
-    if (s_log.isErrorEnabled()) s_log.error("%s", text.toStdString().c_str());
+    if (s_communicatorLog.isErrorEnabled()) s_communicatorLog.error("%s", text.toStdString().c_str());
 }
 
 // Removes a socket from service at once: no more signals, connection aborted. The object itself
@@ -358,9 +358,9 @@ void Communicator::_FillInSocketState(SocketState& state, QTcpSocket* socket, co
     if (!socket) return;
     state.errorText = socket->errorString();
     const QAbstractSocket::SocketState s = socket->state();
-    if (s_log.isInfoEnabled()) {
+    if (s_communicatorLog.isInfoEnabled()) {
         const char* stateName = QMetaEnum::fromType<QAbstractSocket::SocketState>().valueToKey(s);
-        s_log.info("Socket State (%s): %s (%d)", name.c_str(), stateName ? stateName : "?", int(s));
+        s_communicatorLog.info("Socket State (%s): %s (%d)", name.c_str(), stateName ? stateName : "?", int(s));
     }
     state.state = s == QAbstractSocket::ConnectedState ? SocketState::Connected : SocketState::Disconnected;
 }

@@ -17,10 +17,10 @@
 #include <tuple>
 
 namespace {
-log4cpp::Category& s_log = log4cpp::Category::getInstance("SonarCommunication");
+log4cpp::Category& s_sonarCommunicationLog = log4cpp::Category::getInstance("SonarCommunication");
 
 void Log(log4cpp::Priority::Value priority, const QString& text) {
-    if (s_log.isPriorityEnabled(priority)) s_log.log(priority, "%s", text.toStdString().c_str());
+    if (s_sonarCommunicationLog.isPriorityEnabled(priority)) s_sonarCommunicationLog.log(priority, "%s", text.toStdString().c_str());
 }
 
 // Reply value to output type: integers by truncation toward zero, float by rounding, bool as

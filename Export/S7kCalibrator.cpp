@@ -20,7 +20,7 @@
 #include <stdexcept>
 
 namespace {
-log4cpp::Category& logger = log4cpp::Category::getInstance("S7kCalibrator");
+log4cpp::Category& s_s7kCalibratorLog = log4cpp::Category::getInstance("S7kCalibrator");
 
 bool ToFloat(const QString& text, float& v)
 {
@@ -73,18 +73,18 @@ void S7kCalibrator::Read(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
-        logger.info("Not able to open file: %s", path.toLocal8Bit().constData());
+        s_s7kCalibratorLog.info("Not able to open file: %s", path.toLocal8Bit().constData());
         return;
     }
     auto doc = std::make_unique<QDomDocument>(QStringLiteral("calib"));
     if (!doc->setContent(&f)) {
-        logger.warn("Not able to parse file: %s", path.toLocal8Bit().constData());
+        s_s7kCalibratorLog.warn("Not able to parse file: %s", path.toLocal8Bit().constData());
         return;
     }
     m_doc = std::move(doc);
     const QDomNodeList sga = m_doc->elementsByTagName(QStringLiteral("SGA"));
     if (sga.size() != 1) {
-        logger.warn("Incorrect number SGA elements found: %d", sga.size());
+        s_s7kCalibratorLog.warn("Incorrect number SGA elements found: %d", sga.size());
         return;
     }
     for (const QDomElement& e : ChildElements(sga.at(0).toElement())) {
@@ -94,7 +94,7 @@ void S7kCalibrator::Read(const QString& path)
     }
     const QDomNodeList sgt = m_doc->elementsByTagName(QStringLiteral("SGT"));
     if (sgt.size() != 1) {
-        logger.warn("Incorrect number SGT elements found: %d", sgt.size());
+        s_s7kCalibratorLog.warn("Incorrect number SGT elements found: %d", sgt.size());
         return;
     }
     for (const QDomElement& e : ChildElements(sgt.at(0).toElement())) {
@@ -150,12 +150,12 @@ bool S7kCalibrator::SelectCalibration(float bandwidth, float frequency, bool mat
 void S7kCalibrator::LoadSga()
 {
     if (!m_doc) {
-        logger.info("No DOM");
+        s_s7kCalibratorLog.info("No DOM");
         return;
     }
     const QDomNodeList sga = m_doc->elementsByTagName(QStringLiteral("SGA"));
     if (sga.size() != 1) {
-        logger.warn("Incorrect no of SGA nodes");
+        s_s7kCalibratorLog.warn("Incorrect no of SGA nodes");
         return;
     }
     for (const QDomElement& e : ChildElements(sga.at(0).toElement())) {
@@ -164,12 +164,12 @@ void S7kCalibrator::LoadSga()
             continue;
         const QDomNodeList gains = e.elementsByTagName(QStringLiteral("sga"));
         if (gains.size() != 1) {
-            logger.error("Incorrect number of sga nodes:%d", gains.size());
+            s_s7kCalibratorLog.error("Incorrect number of sga nodes:%d", gains.size());
             continue;
         }
         const QDomNodeList angles = e.elementsByTagName(QStringLiteral("tet"));
         if (angles.size() != 1) {
-            logger.error("Incorrect number of tet nodes: %d", angles.size());
+            s_s7kCalibratorLog.error("Incorrect number of tet nodes: %d", angles.size());
             continue;
         }
         m_sgaTable = DecodeDoubles(gains.at(0).toElement().text());
@@ -180,12 +180,12 @@ void S7kCalibrator::LoadSga()
 void S7kCalibrator::LoadSgt()
 {
     if (!m_doc) {
-        logger.info("No DOM");
+        s_s7kCalibratorLog.info("No DOM");
         return;
     }
     const QDomNodeList sgt = m_doc->elementsByTagName(QStringLiteral("SGT"));
     if (sgt.size() != 1) {
-        logger.warn("Incorrect no of SGT nodes");
+        s_s7kCalibratorLog.warn("Incorrect no of SGT nodes");
         return;
     }
     for (const QDomElement& e : ChildElements(sgt.at(0).toElement())) {
@@ -197,12 +197,12 @@ void S7kCalibrator::LoadSgt()
             continue;
         const QDomNodeList fs = e.elementsByTagName(QStringLiteral("Fs"));
         if (fs.size() != 1) {
-            logger.error("Incorrect number of Fs nodes:%d", fs.size());
+            s_s7kCalibratorLog.error("Incorrect number of Fs nodes:%d", fs.size());
             continue;
         }
         const QDomNodeList table = e.elementsByTagName(QStringLiteral("sgt"));
         if (table.size() != 1) {
-            logger.error("Incorrect number of sgt nodes:%d", table.size());
+            s_s7kCalibratorLog.error("Incorrect number of sgt nodes:%d", table.size());
             continue;
         }
         bool ok = false;

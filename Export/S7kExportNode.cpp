@@ -32,7 +32,7 @@ using namespace s7k_hints;
 
 namespace {
 
-log4cpp::Category& logger = log4cpp::Category::getInstance("S7kExportNode");
+log4cpp::Category& s_s7kExportNodeLog = log4cpp::Category::getInstance("S7kExportNode");
 
 constexpr float kDegToRad = 0.017453292f;
 
@@ -109,11 +109,11 @@ void S7kExportNode::_Guarded(const char* step, F&& f)
     } catch (const std::exception& e) {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
         if (m_loggedFailures.insert(step).second)
-            logger.error("Could not make the 7k %s: %s (further failures of it are not logged)", step, e.what());
+            s_s7kExportNodeLog.error("Could not make the 7k %s: %s (further failures of it are not logged)", step, e.what());
     } catch (...) {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
         if (m_loggedFailures.insert(step).second)
-            logger.error("Could not make the 7k %s: unknown error (further failures of it are not logged)", step);
+            s_s7kExportNodeLog.error("Could not make the 7k %s: unknown error (further failures of it are not logged)", step);
     }
 }
 
@@ -127,7 +127,7 @@ bool S7kExportNode::OpenFile(const std::string& path)
     m_headerWritten = false;
     m_beforeHeader.clear();
     if (m_file.is_open()) {
-        logger.error("Can't open file %s: the previous file is still open", path.c_str());
+        s_s7kExportNodeLog.error("Can't open file %s: the previous file is still open", path.c_str());
         m_file.setstate(std::ios::failbit);
         return false;
     }
@@ -135,7 +135,7 @@ bool S7kExportNode::OpenFile(const std::string& path)
     errno = 0;
     m_file.open(path, std::ios::binary | std::ios::out | std::ios::trunc);
     if (!m_file.is_open()) {
-        logger.error("Can't open file %s: %s", path.c_str(), ErrorText(errno));
+        s_s7kExportNodeLog.error("Can't open file %s: %s", path.c_str(), ErrorText(errno));
         return false;
     }
     return true;
@@ -160,7 +160,7 @@ bool S7kExportNode::CloseFile()
     if (m_file.fail()) {
         if (ok) {
             const int err = errno;
-            logger.error("Closing file %s failed: %s", m_path.c_str(), ErrorText(err));
+            s_s7kExportNodeLog.error("Closing file %s failed: %s", m_path.c_str(), ErrorText(err));
             if (m_writeFailureHandler)
                 m_writeFailureHandler(_CurrentFile(), ErrorText(err));
         }
@@ -217,13 +217,13 @@ std::string S7kExportNode::_CurrentFile() const { return m_part == 1 ? m_path : 
 void S7kExportNode::_WriteFailed(const std::string& file, uint32_t type, int err, uint64_t recordStart)
 {
     m_writeFailed = true;
-    logger.error("Writing record %u to file %s failed: %s; nothing more is written to this file", type, file.c_str(),
+    s_s7kExportNodeLog.error("Writing record %u to file %s failed: %s; nothing more is written to this file", type, file.c_str(),
                  ErrorText(err));
     // The file ends with its last whole record: what of the failed one reached the disk goes.
     m_file.close();
     m_file.setstate(std::ios::failbit);
     if (::truncate(file.c_str(), off_t(recordStart)) != 0)
-        logger.error("Could not cut file %s back to its last whole record (%llu bytes): %s", file.c_str(),
+        s_s7kExportNodeLog.error("Could not cut file %s back to its last whole record (%llu bytes): %s", file.c_str(),
                      static_cast<unsigned long long>(recordStart), std::strerror(errno));
     if (m_writeFailureHandler)
         m_writeFailureHandler(file, ErrorText(err));
@@ -231,7 +231,7 @@ void S7kExportNode::_WriteFailed(const std::string& file, uint32_t type, int err
 
 void S7kExportNode::_LogNotOpen()
 {
-    logger.error("Can't write to file %s, file stream not open", m_path.c_str());
+    s_s7kExportNodeLog.error("Can't write to file %s, file stream not open", m_path.c_str());
 }
 
 void S7kExportNode::_CheckSize()
@@ -244,7 +244,7 @@ void S7kExportNode::_CheckSize()
         const std::string first = PartName(m_path, 1);
         std::filesystem::rename(m_path, first, ec);
         if (ec)
-            logger.error("Could not rename %s to %s: %s; writing goes on in part 2", m_path.c_str(), first.c_str(),
+            s_s7kExportNodeLog.error("Could not rename %s to %s: %s; writing goes on in part 2", m_path.c_str(), first.c_str(),
                          ec.message().c_str());
     }
     ++m_part;
@@ -254,7 +254,7 @@ void S7kExportNode::_CheckSize()
     m_file.open(next, std::ios::binary | std::ios::out | std::ios::trunc);
     if (!m_file.is_open()) {
         const int err = errno;
-        logger.error("Can't open file %s: %s", next.c_str(), ErrorText(err));
+        s_s7kExportNodeLog.error("Can't open file %s: %s", next.c_str(), ErrorText(err));
         if (m_writeFailureHandler)
             m_writeFailureHandler(next, ErrorText(err));
     }
@@ -415,13 +415,13 @@ void S7kExportNode::_ProcessScan(const SCAN_PACKET& packet)
     if (!scan)
         return;
     if (!HasWideSamples(scan->header.ping.sample_format)) {
-        logger.notice("SCAN_PACKET has BytesPerPizel == 1, generated background image");
+        s_s7kExportNodeLog.notice("SCAN_PACKET has BytesPerPizel == 1, generated background image");
         return;
     }
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (AnglesNeedRegenerating(*scan)) {
         if (!m_setup) {
-            logger.warn("Water-column scan of ping %d dropped: its beam angles need the sonar setup, which has not "
+            s_s7kExportNodeLog.warn("Water-column scan of ping %d dropped: its beam angles need the sonar setup, which has not "
                         "come yet",
                         scan->GetPingNumber());
             return;
@@ -524,7 +524,7 @@ void S7kExportNode::_ProcessPosData(const POSDATA_PACKET& packet)
 void S7kExportNode::_ProcessS7kINSData(const S7K_INS_PACKET& packet)
 {
     if (!m_enabled) {
-        logger.debug("Some remaining INS data coming in");
+        s_s7kExportNodeLog.debug("Some remaining INS data coming in");
         return;
     }
     const std::shared_ptr<S7kINS_Data>& data = packet->GetData();
@@ -532,7 +532,7 @@ void S7kExportNode::_ProcessS7kINSData(const S7K_INS_PACKET& packet)
         _WriteHeaderOnce(data->time);
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
         if (!_IsOpen()) {
-            logger.debug("File closed, no INS data written");
+            s_s7kExportNodeLog.debug("File closed, no INS data written");
         } else {
             const uint32_t flags = packet->GetRecordFlags();
             const S7kINS_Data& d = *data;

@@ -17,7 +17,7 @@ namespace S7kDataDefinitions {
 
 namespace {
 
-log4cpp::Category& logger = log4cpp::Category::getInstance("SoundVelocityProfile");
+log4cpp::Category& s_s7kNavigationRecordsLog = log4cpp::Category::getInstance("SoundVelocityProfile");
 
 template <typename T>
 void PutAt(std::vector<uint8_t>& b, size_t offset, T v)
@@ -162,10 +162,10 @@ public:
                     m_entries.push_back(depth);
                     m_entries.push_back(velocity);
                 } else {
-                    logger.warn("Failed parsing a line of sound velocity profile data:\n%s", line.c_str());
+                    s_s7kNavigationRecordsLog.warn("Failed parsing a line of sound velocity profile data:\n%s", line.c_str());
                 }
             } catch (const std::exception& e) {
-                logger.error("Failed parsing a line of sound velocity profile data: %s\n%s", e.what(), line.c_str());
+                s_s7kNavigationRecordsLog.error("Failed parsing a line of sound velocity profile data: %s\n%s", e.what(), line.c_str());
             }
         }
     }

@@ -25,7 +25,7 @@ namespace S7kDataDefinitions {
 
 namespace {
 
-log4cpp::Category& logger = log4cpp::Category::getInstance("SonarSettings");
+log4cpp::Category& s_s7kSettingsRecordsLog = log4cpp::Category::getInstance("SonarSettings");
 
 constexpr float kDegToRad = 0.017453292f;
 
@@ -166,7 +166,7 @@ void ApplyPing(std::vector<uint8_t>& h, const SettingsLayout& l, const PingSetti
         if (l.rx_bw >= 0)
             PutAt<float>(h, l.rx_bw, receiveBeamWidth * 400000.0f / s.frequency);
     } else {
-        logger.warn("Ping %u has no usable frequency (%g Hz): beam widths kept from the settings template", s.ping,
+        s_s7kSettingsRecordsLog.warn("Ping %u has no usable frequency (%g Hz): beam widths kept from the settings template", s.ping,
                     double(s.frequency));
     }
     PutAt<float>(h, l.sv, s.sound_velocity);

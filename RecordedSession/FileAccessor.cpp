@@ -19,7 +19,7 @@
 #include <unistd.h>
 
 namespace {
-log4cpp::Category& logger = log4cpp::Category::getInstance("FileAccessor");
+log4cpp::Category& s_fileAccessorLog = log4cpp::Category::getInstance("FileAccessor");
 
 const std::uint8_t kSignature[16] = {0x8A, 0x36, 0x91, 0xC6, 0x20, 0x3E, 0xD6, 0x4A,
                                      0xB9, 0xBE, 0x1E, 0x07, 0xC2, 0x80, 0x96, 0x07};
@@ -208,7 +208,7 @@ FileAccessor::~FileAccessor()
     try {
         Close();
     } catch (const std::exception& e) {
-        logger.errorStream() << "FileAccessor::~FileAccessor : " << e.what();
+        s_fileAccessorLog.errorStream() << "FileAccessor::~FileAccessor : " << e.what();
     }
 }
 
@@ -363,7 +363,7 @@ void FileAccessor::Open(const std::wstring& path, bool readOnly)
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (m_fallbackReadOnly)
-        logger.errorStream() << "FileAccessor::Open : " << narrow << " could not be opened for writing; opened read-only";
+        s_fileAccessorLog.errorStream() << "FileAccessor::Open : " << narrow << " could not be opened for writing; opened read-only";
     m_fd = fd;
     m_fileSize = std::int64_t(st.st_size);
     try {
@@ -505,7 +505,7 @@ void FileAccessor::_ReadPartitionInfo()
             // positions beyond it is damaged, and its length would size every read of the stream.
             const bool placeable = rec->GetStreamStart() <= fileSize - rec->GetCapacity();
             if (!placeable)
-                logger.errorStream() << "FileAccessor::_ReadPartitionInfo" << " : partition " << rec->GetPartitionId()
+                s_fileAccessorLog.errorStream() << "FileAccessor::_ReadPartitionInfo" << " : partition " << rec->GetPartitionId()
                                      << " of stream " << rec->GetStreamId() << " starts at stream position "
                                      << rec->GetStreamStart() << " in a file of " << fileSize
                                      << " bytes; its data is left out";
@@ -514,7 +514,7 @@ void FileAccessor::_ReadPartitionInfo()
                 std::int64_t& expected = streamEnds.emplace(rec->GetStreamId(), 0).first->second;
                 aligned = rec->GetStreamStart() == expected;
                 if (!aligned)
-                    logger.errorStream() << "FileAccessor::_ReadPartitionInfo" << " : partition "
+                    s_fileAccessorLog.errorStream() << "FileAccessor::_ReadPartitionInfo" << " : partition "
                                          << rec->GetPartitionId() << " of stream " << _StreamName(rec->GetStreamId())
                                          << " starts at stream position " << rec->GetStreamStart()
                                          << ", where the stream's partitions before it end at " << expected
@@ -531,10 +531,10 @@ void FileAccessor::_ReadPartitionInfo()
             m_fileSize = p;
         }
     } catch (const std::runtime_error& e) {
-        logger.errorStream() << "FileAccessor::_ReadPartitionInfo" << " std::runtime_error: " << e.what();
+        s_fileAccessorLog.errorStream() << "FileAccessor::_ReadPartitionInfo" << " std::runtime_error: " << e.what();
         throw;
     } catch (const std::exception& e) {
-        logger.errorStream() << "FileAccessor::_ReadPartitionInfo" << " : " << e.what();
+        s_fileAccessorLog.errorStream() << "FileAccessor::_ReadPartitionInfo" << " : " << e.what();
         throw;
     }
 }
@@ -548,7 +548,7 @@ std::int32_t FileAccessor::RegisterStream(const std::string& name, std::int64_t 
         _WriteHeader();
         return id;
     } catch (const std::exception& e) {
-        logger.errorStream() << "FileAccessor::RegisterStream" << " : " << e.what();
+        s_fileAccessorLog.errorStream() << "FileAccessor::RegisterStream" << " : " << e.what();
         throw;
     }
 }
@@ -564,7 +564,7 @@ std::int32_t FileAccessor::_GetPartitionId()
             return id;
         } catch (const std::exception& e) {
             if (attempt >= 10) {
-                logger.errorStream() << "FileAccessor::_GetPartitionId" << " : " << e.what();
+                s_fileAccessorLog.errorStream() << "FileAccessor::_GetPartitionId" << " : " << e.what();
                 throw;
             }
         }

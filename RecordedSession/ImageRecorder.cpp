@@ -13,7 +13,7 @@
 #include <stdexcept>
 
 namespace {
-log4cpp::Category& logger = log4cpp::Category::getInstance("ImageRecorder");
+log4cpp::Category& s_imageRecorderLog = log4cpp::Category::getInstance("ImageRecorder");
 
 const int s_sessionTypeId = qRegisterMetaType<std::shared_ptr<RecordedSession>>("std::shared_ptr<RecordedSession>");
 
@@ -36,7 +36,7 @@ auto Guarded(const char* signature, F body) -> decltype(body())
     try {
         return body();
     } catch (const std::exception& e) {
-        logger.error(std::string("Error in ") + signature + " : " + e.what());
+        s_imageRecorderLog.error(std::string("Error in ") + signature + " : " + e.what());
         throw;
     }
 }
@@ -50,7 +50,7 @@ ImageRecorder::ImageRecorder(QObject* parent, std::chrono::milliseconds backgrou
 {
     (void)s_sessionTypeId;
     connect(m_manager, &ZelkFileThreadManager::BackgroundRecordingStopped, this, [](const QString& file) {
-        logger.notice("Recording delayed heave stopped. Closed file " + file.toStdString());
+        s_imageRecorderLog.notice("Recording delayed heave stopped. Closed file " + file.toStdString());
     });
     // On the failing writer's thread: the flag drops at once, the signals follow on ours.
     connect(m_manager, &ZelkFileThreadManager::RecordingError, this, [this](const QString& error) {
@@ -61,7 +61,7 @@ ImageRecorder::ImageRecorder(QObject* parent, std::chrono::milliseconds backgrou
 
 void ImageRecorder::_OnWriterError(const QString& error, bool stopped)
 {
-    logger.error("Recording failed: " + error.toStdString());
+    s_imageRecorderLog.error("Recording failed: " + error.toStdString());
     if (stopped) emit RecordingStopped(m_session, m_hostName);
     emit RecordingError(error);
 }
@@ -117,7 +117,7 @@ void ImageRecorder::StartRecording(const std::vector<std::shared_ptr<ISonarSetup
         m_runFolderPath = QString("%1/%2").arg(m_sessionFolderPath).arg(m_runNumber.load());
         if (!QDir(m_runFolderPath).exists() && !QDir().mkpath(m_runFolderPath)) {
             emit RecordingStopped(m_session, m_hostName);
-            logger.error("Can not write to folder: " + m_runFolderPath.toStdString());
+            s_imageRecorderLog.error("Can not write to folder: " + m_runFolderPath.toStdString());
         }
         const std::string file = info.GetZqmFilePath(m_runFolderPath.toStdString()).string();
         m_manager->StartRecording(file, setups, info);
@@ -129,7 +129,7 @@ void ImageRecorder::StartRecording(const std::vector<std::shared_ptr<ISonarSetup
         m_manager->BeginRecording();
         if (applanix) m_manager->AddPacket(applanix);
         emit RecordingStarted(m_session, m_hostName);
-        logger.notice("Recording started to " + m_sessionFolderPath.toStdString());
+        s_imageRecorderLog.notice("Recording started to " + m_sessionFolderPath.toStdString());
     });
 }
 
@@ -142,7 +142,7 @@ void ImageRecorder::StopRecording(bool forcibly)
         else
             m_manager->StopRecording();
         emit RecordingStopped(m_session, m_hostName);
-        logger.notice(std::string("Recording stopped") +
+        s_imageRecorderLog.notice(std::string("Recording stopped") +
                       (forcibly ? " forcibly" : ". Recording delayed heave continued."));
     });
 }
@@ -151,7 +151,7 @@ void ImageRecorder::_OnSonarSetupChanged(const std::shared_ptr<ISonarSetup>& set
 {
     Guarded("void ImageRecorder::_OnSonarSetupChanged(std::shared_ptr<ISonarSetup>)", [&] {
         if (!m_recording || !setup) return;
-        logger.info("Store current sonar configuration for session " +
+        s_imageRecorderLog.info("Store current sonar configuration for session " +
                     (m_session ? m_session->GetRecordingId() : std::string()) + "/" +
                     std::to_string(m_runNumber.load()));
         _SaveSonarSetup(setup);

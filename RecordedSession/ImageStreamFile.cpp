@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 namespace {
-log4cpp::Category& logger = log4cpp::Category::getInstance("ImageStreamFile");
+log4cpp::Category& s_imageStreamFileLog = log4cpp::Category::getInstance("ImageStreamFile");
 
 double InfoTime(const ImageInfo& i) { return (double(i.seconds) * 1000000.0 + double(i.microseconds)) / 1000000.0; }
 
@@ -73,7 +73,7 @@ ImageStreamFile::~ImageStreamFile()
     try {
         Close();
     } catch (const std::exception& e) {
-        logger.errorStream() << "ImageStreamFile::~ImageStreamFile : " << e.what();
+        s_imageStreamFileLog.errorStream() << "ImageStreamFile::~ImageStreamFile : " << e.what();
     }
 }
 
@@ -255,7 +255,7 @@ std::unique_ptr<ImageData> ImageStreamFile::ReadImage(std::uint32_t index)
     const std::uint64_t length = Len(*m_imageStream);
     const std::uint64_t start = position + sizeof(ImageInfo);
     if (!ok || start > length || pixels > length - start) {
-        logger.errorStream() << "Image " << index << " skipped: its " << pixels << " pixel bytes lie beyond the stream's end";
+        s_imageStreamFileLog.errorStream() << "Image " << index << " skipped: its " << pixels << " pixel bytes lie beyond the stream's end";
         return nullptr;
     }
     out->pixels.resize(pixels);

@@ -21,7 +21,7 @@
 #include <unistd.h>
 
 namespace {
-log4cpp::Category& logger = log4cpp::Category::getInstance("RecordedSession");
+log4cpp::Category& s_recordedSessionLog = log4cpp::Category::getInstance("RecordedSession");
 
 constexpr std::uint32_t kPingMask = 0x1FFFFFFFu;
 const char* const kRecordingFile = "sonarFile.zqm";
@@ -48,7 +48,7 @@ RecordedSession::~RecordedSession()
     try {
         if (m_file) m_file->Close();
     } catch (const std::exception& e) {
-        logger.error(std::string("Closing ") + m_openFilePath.toStdString() + " failed: " + e.what());
+        s_recordedSessionLog.error(std::string("Closing ") + m_openFilePath.toStdString() + " failed: " + e.what());
     }
 }
 
@@ -85,7 +85,7 @@ unsigned RecordedSession::refresh()
             try {
                 if (!file.Open(path, true)) continue;
             } catch (const std::exception& e) {
-                logger.info("Could not open file:" + path + " " + e.what());
+                s_recordedSessionLog.info("Could not open file:" + path + " " + e.what());
                 continue;
             }
             _ApplyPrivilegeRule(file);
@@ -127,7 +127,7 @@ unsigned RecordedSession::refresh()
         for (const auto& entry : m_pingMap) m_framePingMap.emplace(entry.second, entry.first);
         return frames;
     } catch (const std::exception& e) {
-        logger.debug(std::string("Exception in unsigned RecordedSession::refresh():") + e.what());
+        s_recordedSessionLog.debug(std::string("Exception in unsigned RecordedSession::refresh():") + e.what());
         throw;
     }
 }
@@ -186,7 +186,7 @@ bool RecordedSession::_OpenRun(int run)
         m_file->Close();
         m_heldFile.reset();
         m_file = std::make_unique<ZelkFileDecorator>();
-        logger.info("Opening file: " + path.toStdString());
+        s_recordedSessionLog.info("Opening file: " + path.toStdString());
         auto held = std::make_unique<HeldPath>(QFile::encodeName(path).toStdString());
         // An open container that refuses to be read holds no pings.
         if (!m_file->Open(path.toStdString(), true))
@@ -203,7 +203,7 @@ bool RecordedSession::_OpenRun(int run)
         } catch (...) {
         }
         m_openFilePath.clear();
-        logger.info("Could not open file:" + path.toStdString() + " " + e.what());
+        s_recordedSessionLog.info("Could not open file:" + path.toStdString() + " " + e.what());
         return false;
     }
 }
@@ -240,9 +240,9 @@ auto RecordedSession::_WithWritableFile(F change) -> decltype(change())
         {
             try {
                 file.Close();
-                if (!file.Open(path, true)) logger.error("Reopening " + path + " read-only failed");
+                if (!file.Open(path, true)) s_recordedSessionLog.error("Reopening " + path + " read-only failed");
             } catch (const std::exception& e) {
-                logger.error("Reopening " + path + " read-only failed: " + e.what());
+                s_recordedSessionLog.error("Reopening " + path + " read-only failed: " + e.what());
             }
         }
     } reopen{*m_file, path};

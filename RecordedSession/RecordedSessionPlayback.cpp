@@ -19,7 +19,7 @@
 #include <stdexcept>
 
 namespace {
-log4cpp::Category& logger = log4cpp::Category::getInstance("RecordedSession");
+log4cpp::Category& s_recordedSessionPlaybackLog = log4cpp::Category::getInstance("RecordedSession");
 
 constexpr std::uint32_t kPingMask = 0x1FFFFFFFu;
 // A scan recorded this many pings or more after a bathymetry ping is not that ping's scan.
@@ -67,7 +67,7 @@ std::shared_ptr<ISonarSetup> RecordedSession::_ReadCurrentSetup()
         if (lo < segments.size()) {
             std::unique_ptr<SonarSetup> setup = m_file->ReadSonarSetup(unsigned(lo), secondary);
             if (setup) return std::shared_ptr<ISonarSetup>(std::move(setup));
-            logger.warn("No setup for segment " + std::to_string(lo) + " of " + m_openFilePath.toStdString());
+            s_recordedSessionPlaybackLog.warn("No setup for segment " + std::to_string(lo) + " of " + m_openFilePath.toStdString());
         }
         return std::make_shared<SonarSetup>();
     }
@@ -191,7 +191,7 @@ void RecordedSession::_CompleteScan(SonarScan& scan)
             h.sample_rate = float(double(h.sample_count) * velocity / (2.0 * span));
             h.t0 = std::int32_t(double(setup->GetRangeStart()) * 2.0 * h.sample_rate / velocity);
         } else {
-            logger.warn("Setup has no range window; scan " + std::to_string(h.ping_number) + " keeps sample rate 0");
+            s_recordedSessionPlaybackLog.warn("Setup has no range window; scan " + std::to_string(h.ping_number) + " keeps sample rate 0");
         }
     }
     if (noAngles && h.beam_count > 0 && h.beam_count <= kMaxFilledBeams) {

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 const int s_metaTypeId = qRegisterMetaType<RecordingInfo>("RecordingInfo");
-log4cpp::Category& s_log = log4cpp::Category::getInstance("RecordingInfo");
+log4cpp::Category& s_recordingInfoLog = log4cpp::Category::getInstance("RecordingInfo");
 
 std::unique_ptr<ZqmFile::SoundVelocityProfile> CopyProfile(const std::unique_ptr<ZqmFile::SoundVelocityProfile>& p)
 {
@@ -164,7 +164,7 @@ ZqmFile::SoundVelocityProfile LoadSoundVelocityProfile(const fs::path& file)
         if (values >> depth >> velocity) continue;
         const std::string message = "Sound velocity profile " + file.string() + ", line " + std::to_string(number) +
                                     ": not a depth and a sound velocity: " + line;
-        s_log.error("%s", message.c_str());
+        s_recordingInfoLog.error("%s", message.c_str());
         throw std::runtime_error(message);
     }
     return ZqmFile::SoundVelocityProfile(1, std::move(text));

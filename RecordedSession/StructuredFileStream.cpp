@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 namespace {
-log4cpp::Category& logger = log4cpp::Category::getInstance("StructuredFileStream");
+log4cpp::Category& s_structuredFileStreamLog = log4cpp::Category::getInstance("StructuredFileStream");
 constexpr std::uint64_t kPiece = 1u << 30;
 }  // namespace
 
@@ -112,7 +112,7 @@ StructuredFileStream::~StructuredFileStream()
     try {
         Close();
     } catch (const std::exception& e) {
-        logger.errorStream() << "StructuredFileStream::~StructuredFileStream : " << e.what();
+        s_structuredFileStreamLog.errorStream() << "StructuredFileStream::~StructuredFileStream : " << e.what();
     }
 }
 

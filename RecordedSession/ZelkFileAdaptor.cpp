@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 namespace {
-log4cpp::Category& logger = log4cpp::Category::getInstance("ZelkFileAdaptor");
+log4cpp::Category& s_zelkFileAdaptorLog = log4cpp::Category::getInstance("ZelkFileAdaptor");
 
 double ToSeconds(std::int32_t s, std::int32_t us) { return (double(s) * 1000000.0 + double(us)) / 1000000.0; }
 
@@ -161,7 +161,7 @@ void ZelkFileAdaptor::_Refresh()
     for (std::uint32_t i = 0; i < m_file->GetSegmentCount(); ++i) {
         auto setup = ReadSonarSetup(i);
         if (!m_setups.emplace(i, std::move(setup)).second)
-            logger.error("Sonar Setup was not added to Cache. Was it already there?");
+            s_zelkFileAdaptorLog.error("Sonar Setup was not added to Cache. Was it already there?");
     }
 }
 

@@ -8,7 +8,7 @@
 #include <log4cpp/Category.hh>
 
 namespace {
-log4cpp::Category& logger = log4cpp::Category::getInstance("ZelkFileDecorator");
+log4cpp::Category& s_zelkFileDecoratorLog = log4cpp::Category::getInstance("ZelkFileDecorator");
 }
 
 ZelkFileDecorator::ZelkFileDecorator() : m_impl(std::make_unique<ZelkFile_V7>()) {}
@@ -18,7 +18,7 @@ ZelkFileDecorator::~ZelkFileDecorator()
     try {
         if (m_impl) m_impl->Close();
     } catch (const std::exception& e) {
-        logger.errorStream() << "ZelkFileDecorator::~ZelkFileDecorator : " << e.what();
+        s_zelkFileDecoratorLog.errorStream() << "ZelkFileDecorator::~ZelkFileDecorator : " << e.what();
     }
 }
 

@@ -19,7 +19,7 @@
 #include <typeinfo>
 
 namespace {
-log4cpp::Category& logger = log4cpp::Category::getInstance("ZelkFileThread");
+log4cpp::Category& s_zelkFileThreadLog = log4cpp::Category::getInstance("ZelkFileThread");
 
 template <class Packet>
 const typename Packet::DataType* DataOf(const ZELKPacket& p)
@@ -63,7 +63,7 @@ std::unique_ptr<SonarSetup> DefaultSetup(int head)
 
 void Rejected(const char* what)
 {
-    logger.warn(std::string("A ") + what + " record was refused by the recording file and not written");
+    s_zelkFileThreadLog.warn(std::string("A ") + what + " record was refused by the recording file and not written");
 }
 }  // namespace
 
@@ -90,7 +90,7 @@ ZelkFileThread::~ZelkFileThread()
     try {
         CloseFile();
     } catch (const std::exception& e) {
-        logger.error(std::string("Closing the recording file failed: ") + e.what());
+        s_zelkFileThreadLog.error(std::string("Closing the recording file failed: ") + e.what());
     }
 }
 
@@ -180,7 +180,7 @@ void ZelkFileThread::_RemoveAppender()
 
 void ZelkFileThread::StopRecording()
 {
-    logger.info("ZelkFileThread::StopRecording");
+    s_zelkFileThreadLog.info("ZelkFileThread::StopRecording");
     std::exception_ptr failure;
     {
         // The loop takes no new batch and finishes the one it holds; the rest is written
@@ -241,7 +241,7 @@ void ZelkFileThread::StopRecording()
             std::rethrow_exception(failure);
         } catch (const std::exception& e) {
             const QString text = QString("Finishing the recording file %1 failed: %2").arg(m_fileName, e.what());
-            logger.error(text.toStdString());
+            s_zelkFileThreadLog.error(text.toStdString());
             emit RecordingError(text);
             throw;
         }
@@ -308,11 +308,11 @@ void ZelkFileThread::_RemovePinglessRecording() const
     const fs::path file = m_fileName.toStdString();
     std::error_code error;
     if (!fs::remove(file, error) && error) {
-        logger.error("The recording file " + file.string() + " holds no ping but could not be removed: " +
+        s_zelkFileThreadLog.error("The recording file " + file.string() + " holds no ping but could not be removed: " +
                      error.message());
         return;
     }
-    logger.warn("The recording file " + file.string() + " holds no ping: it is removed");
+    s_zelkFileThreadLog.warn("The recording file " + file.string() + " holds no ping: it is removed");
     const fs::path run = file.parent_path();
     if (!fs::is_empty(run, error) || error || !fs::remove(run, error)) return;
     const fs::path session = run.parent_path();
@@ -325,7 +325,7 @@ void ZelkFileThread::_RemovePinglessRecording() const
     if (error) return;
     for (const fs::path& p : leftovers) fs::remove(p, error);
     if (fs::remove(session, error))
-        logger.warn("The session " + session.string() + " got no ping: it is removed");
+        s_zelkFileThreadLog.warn("The session " + session.string() + " got no ping: it is removed");
 }
 
 void ZelkFileThread::WaitUntilWritten()
@@ -387,11 +387,11 @@ void ZelkFileThread::run()
     } catch (const std::exception& e) {
         m_recording = false;
         const QString text = QString("Writing the recording file %1 failed: %2").arg(m_fileName, e.what());
-        logger.error(std::string(" Typename: ") + typeid(e).name() + " What: " + e.what());
+        s_zelkFileThreadLog.error(std::string(" Typename: ") + typeid(e).name() + " What: " + e.what());
         try {
             CloseFile();
         } catch (const std::exception& closing) {
-            logger.error(std::string("Closing after the failure failed too: ") + closing.what());
+            s_zelkFileThreadLog.error(std::string("Closing after the failure failed too: ") + closing.what());
         }
         {
             std::lock_guard<std::mutex> lock(m_queueMutex);
@@ -485,7 +485,7 @@ void ZelkFileThread::_WritePacket(const ZELKPacket& p)
 void ZelkFileThread::_CheckStartSegment(double timeStamp, int head)
 {
     if (!m_file || !m_segmentPending[head]) return;
-    logger.info("ZelkFileThread::_CheckStartSegment");
+    s_zelkFileThreadLog.info("ZelkFileThread::_CheckStartSegment");
     m_segmentPending[head] = false;
     const bool secondary = head == 1;
     SegmentInfo& seg = m_segment[head];
@@ -504,7 +504,7 @@ void ZelkFileThread::_CheckStartSegment(double timeStamp, int head)
 
 void ZelkFileThread::_StartNewSegment(int head)
 {
-    logger.info("ZelkFileThread::_StartNewSegment");
+    s_zelkFileThreadLog.info("ZelkFileThread::_StartNewSegment");
     const bool secondary = head == 1;
     const std::int32_t n = m_file->GetSegmentCount(secondary);
     if (n >= 1) {
@@ -529,7 +529,7 @@ void ZelkFileThread::_RegisterSonarDataEnd(int head)
 void ZelkFileThread::_RegisterSonarDataEndLocked(int head)
 {
     if (!m_file) return;
-    logger.info("ZelkFileThread::_RegisterSonarDataEnd");
+    s_zelkFileThreadLog.info("ZelkFileThread::_RegisterSonarDataEnd");
     const bool secondary = head == 1;
     SegmentInfo& seg = m_segment[head];
     const std::int32_t n = m_file->GetSegmentCount(secondary) - 1;
@@ -559,5 +559,5 @@ void ZelkFileThread::_LogSegment(int head, int count) const
       << "\tabsoluteStopSideScan: " << s.absoluteStopSideScan << "\n"
       << "\tbegin: " << s.begin << "\n"
       << "\tend: " << s.end << "\n";
-    logger.info(o.str());
+    s_zelkFileThreadLog.info(o.str());
 }

@@ -9,7 +9,7 @@
 #include <log4cpp/Category.hh>
 
 namespace {
-log4cpp::Category& logger = log4cpp::Category::getInstance("ZelkFileThreadManager");
+log4cpp::Category& s_zelkFileThreadManagerLog = log4cpp::Category::getInstance("ZelkFileThreadManager");
 
 bool IsDelayedHeave(const ZELKPacket& p)
 {
@@ -131,7 +131,7 @@ void ZelkFileThreadManager::StopAll()
         try {
             w.CloseFile();
         } catch (const std::exception& e) {
-            logger.error(std::string("Closing a recording file failed: ") + e.what());
+            s_zelkFileThreadManagerLog.error(std::string("Closing a recording file failed: ") + e.what());
         }
     };
     for (const auto& w : m_background) end(*w);

@@ -17,7 +17,7 @@
 #include <stdexcept>
 
 namespace {
-log4cpp::Category& logger = log4cpp::Category::getInstance("ZelkFile_V7");
+log4cpp::Category& s_zelkFile_V7Log = log4cpp::Category::getInstance("ZelkFile_V7");
 }
 
 const std::array<ZelkStreamSpec, ZelkFile_V7::kStreamCount>& ZelkFile_V7::StreamTable()
@@ -74,7 +74,7 @@ ZelkFile_V7::~ZelkFile_V7()
     try {
         Close();
     } catch (const std::exception& e) {
-        logger.errorStream() << "ZelkFile_V7::~ZelkFile_V7 : " << e.what();
+        s_zelkFile_V7Log.errorStream() << "ZelkFile_V7::~ZelkFile_V7 : " << e.what();
     }
 }
 
@@ -134,10 +134,10 @@ std::shared_ptr<PartStream> ZelkFile_V7::_GetStreamIgnoreError(const std::string
     try {
         return m_container->GetStream(name);
     } catch (const std::logic_error& e) {
-        logger.errorStream() << "ZelkFile_V7::_GetStreamIgnoreError" << ": std::logic_error: " << e.what();
+        s_zelkFile_V7Log.errorStream() << "ZelkFile_V7::_GetStreamIgnoreError" << ": std::logic_error: " << e.what();
         return {};
     } catch (const std::exception& e) {
-        logger.infoStream() << "ZelkFile_V7::_GetStreamIgnoreError" << ": " << e.what();
+        s_zelkFile_V7Log.infoStream() << "ZelkFile_V7::_GetStreamIgnoreError" << ": " << e.what();
         throw;
     }
 }
@@ -150,13 +150,13 @@ void ZelkFile_V7::_LoadIndex(int stream, std::vector<IndexEntry>& out)
     const std::int64_t length = s->GetLength();
     const std::uint64_t count = std::uint64_t(std::max<std::int64_t>(0, length)) / sizeof(IndexEntry);
     if (length % std::int64_t(sizeof(IndexEntry)) != 0)
-        logger.warnStream() << "Index stream " << s->GetName() << " ends in a partial entry; it is ignored";
+        s_zelkFile_V7Log.warnStream() << "Index stream " << s->GetName() << " ends in a partial entry; it is ignored";
     if (count == 0) return;
     out.resize(count);
     s->Seek(0, 0);
     if (!s->ReadExact(out.data(), count * sizeof(IndexEntry))) {
         // Whole entries only: the container returned fewer bytes than its length says.
-        logger.errorStream() << "Index stream " << s->GetName() << " could not be read whole";
+        s_zelkFile_V7Log.errorStream() << "Index stream " << s->GetName() << " could not be read whole";
         out.clear();
     }
 }
@@ -174,7 +174,7 @@ void ZelkFile_V7::_TrimIncompletePings(PingKind kind, bool secondary)
         ++dropped;
     }
     if (dropped > 0) {
-        logger.warnStream() << "Recording ends inside a record of " << StreamTable()[std::size_t(DataStream(kind, secondary))].name
+        s_zelkFile_V7Log.warnStream() << "Recording ends inside a record of " << StreamTable()[std::size_t(DataStream(kind, secondary))].name
                             << ": " << dropped << " trailing entries without their complete record are left out";
         // A writable open drops them from the file too, or the next record would be appended
         // over the cut one while its entry still pointed there.
@@ -300,13 +300,13 @@ bool ZelkFile_V7::WriteScan(const SonarScan& scan)
     const std::uint64_t held = scan.GetSamples().size();
     if (!dims || !zelk_layout::SampleBytesMatch(*dims, h.ping.sample_format, held) ||
         scan.GetBeamAngles().size() != dims->beams) {
-        logger.errorStream() << "Scan of ping " << h.ping.ping_number << " not recorded: " << held << " sample bytes and "
+        s_zelkFile_V7Log.errorStream() << "Scan of ping " << h.ping.ping_number << " not recorded: " << held << " sample bytes and "
                              << scan.GetBeamAngles().size() << " beam angles do not fit its header";
         return false;
     }
     const std::uint64_t length = sizeof(SonarScanHeader) + held + 4 * dims->beams;
     if (length > std::numeric_limits<std::uint32_t>::max()) {
-        logger.errorStream() << "Scan of ping " << h.ping.ping_number << " not recorded: record too long";
+        s_zelkFile_V7Log.errorStream() << "Scan of ping " << h.ping.ping_number << " not recorded: record too long";
         return false;
     }
     IndexEntry e;
@@ -339,7 +339,7 @@ bool ZelkFile_V7::WriteSnippet(const SnippetScan& snippet)
     if (!dims || !zelk_layout::SampleBytesMatch(*dims, h.ping.sample_format, held) ||
         snippet.GetBeamAngles().size() != dims->beams || snippet.GetWindowStart().size() != dims->beams ||
         snippet.GetBottomSample().size() != dims->beams) {
-        logger.errorStream() << "Snippet of ping " << h.ping.ping_number << " not recorded: its arrays do not fit its header";
+        s_zelkFile_V7Log.errorStream() << "Snippet of ping " << h.ping.ping_number << " not recorded: its arrays do not fit its header";
         return false;
     }
     const std::uint64_t length = sizeof(SnippetScanHeader) + held + 8 * dims->beams;
@@ -362,7 +362,7 @@ bool ZelkFile_V7::WriteSideScan(const SideScan& sidescan)
     const auto dims = zelk_layout::SampleDims(h.ping.beam_count, h.ping.sample_count);
     const std::uint64_t held = sidescan.GetSamples().size();
     if (!dims || !zelk_layout::SampleBytesMatch(*dims, h.ping.sample_format, held)) {
-        logger.errorStream() << "Sidescan of ping " << h.ping.ping_number << " not recorded: " << held
+        s_zelkFile_V7Log.errorStream() << "Sidescan of ping " << h.ping.ping_number << " not recorded: " << held
                              << " sample bytes do not fit its header";
         return false;
     }
@@ -390,7 +390,7 @@ const IndexEntry* ZelkFile_V7::_CheckedEntry(PingKind kind, int index, bool seco
     const IndexEntry& e = entries[std::size_t(index)];
     const std::uint64_t length = std::uint64_t(std::max<std::int64_t>(0, data->GetLength()));
     if (e.length < minimum || e.offset > length || e.length > length - e.offset) {
-        logger.errorStream() << "Record " << index << " of " << data->GetName() << " skipped: entry of " << e.length
+        s_zelkFile_V7Log.errorStream() << "Record " << index << " of " << data->GetName() << " skipped: entry of " << e.length
                              << " bytes at " << e.offset << " does not lie inside the stream's " << length << " bytes";
         return nullptr;
     }
@@ -399,7 +399,7 @@ const IndexEntry* ZelkFile_V7::_CheckedEntry(PingKind kind, int index, bool seco
         const IndexEntry& before = entries[std::size_t(index) - 1];
         if (before.offset <= length && before.length <= length - before.offset &&
             e.offset < before.offset + before.length && before.offset < e.offset + e.length) {
-            logger.errorStream() << "Record " << index << " of " << data->GetName() << " skipped: its entry at "
+            s_zelkFile_V7Log.errorStream() << "Record " << index << " of " << data->GetName() << " skipped: its entry at "
                                  << e.offset << " overlaps record " << index - 1 << " (" << before.length
                                  << " bytes at " << before.offset << ")";
             return nullptr;
@@ -412,7 +412,7 @@ bool ZelkFile_V7::_OwnPing(const IndexEntry& e, int index, const PartStream& dat
 {
     constexpr std::uint32_t kPingBits = 0x1FFFFFFFu;
     if ((e.ping & kPingBits) == (pingNumber & kPingBits)) return true;
-    logger.errorStream() << "Record " << index << " of " << data.GetName() << " skipped: its entry is of ping "
+    s_zelkFile_V7Log.errorStream() << "Record " << index << " of " << data.GetName() << " skipped: its entry is of ping "
                          << (e.ping & kPingBits) << ", the record at " << e.offset << " of ping "
                          << (pingNumber & kPingBits);
     return false;
@@ -430,7 +430,7 @@ std::unique_ptr<SonarScan> ZelkFile_V7::ReadScan(int index, bool secondary)
     const auto dims = zelk_layout::SampleDims(h.ping.beam_count, h.ping.sample_count);
     if (!dims || 4 * dims->beams > rest ||
         !zelk_layout::SampleBytesMatch(*dims, h.ping.sample_format, rest - 4 * dims->beams)) {
-        logger.errorStream() << "Record " << index << " of " << data->GetName() << " skipped: header does not fit its "
+        s_zelkFile_V7Log.errorStream() << "Record " << index << " of " << data->GetName() << " skipped: header does not fit its "
                              << e->length << " bytes";
         return nullptr;
     }
@@ -452,7 +452,7 @@ std::unique_ptr<BathyPoints> ZelkFile_V7::ReadBathy(int index, bool secondary)
     auto data = S(DataStream(Bathy, secondary));
     const std::uint64_t rest = e->length - sizeof(BathyHeader);
     if (rest % sizeof(BathyPoint) != 0) {
-        logger.errorStream() << "Record " << index << " of " << data->GetName() << " skipped: " << e->length
+        s_zelkFile_V7Log.errorStream() << "Record " << index << " of " << data->GetName() << " skipped: " << e->length
                              << " bytes are no whole number of points";
         return nullptr;
     }
@@ -477,7 +477,7 @@ std::unique_ptr<SnippetScan> ZelkFile_V7::ReadSnippet(int index, bool secondary)
     const auto dims = zelk_layout::SampleDims(h.ping.beam_count, h.ping.sample_count);
     if (!dims || 8 * dims->beams > rest ||
         !zelk_layout::SampleBytesMatch(*dims, h.ping.sample_format, rest - 8 * dims->beams)) {
-        logger.errorStream() << "Record " << index << " of " << data->GetName() << " skipped: header does not fit its "
+        s_zelkFile_V7Log.errorStream() << "Record " << index << " of " << data->GetName() << " skipped: header does not fit its "
                              << e->length << " bytes";
         return nullptr;
     }
@@ -501,7 +501,7 @@ std::unique_ptr<SideScan> ZelkFile_V7::ReadSideScan(int index, bool secondary)
     const std::uint64_t rest = e->length - sizeof(h);
     const auto dims = zelk_layout::SampleDims(h.ping.beam_count, h.ping.sample_count);
     if (!dims || !zelk_layout::SampleBytesMatch(*dims, h.ping.sample_format, rest)) {
-        logger.errorStream() << "Record " << index << " of " << data->GetName() << " skipped: header does not fit its "
+        s_zelkFile_V7Log.errorStream() << "Record " << index << " of " << data->GetName() << " skipped: header does not fit its "
                              << e->length << " bytes";
         return nullptr;
     }
@@ -536,11 +536,11 @@ std::vector<std::uint8_t> ZelkFile_V7::_ReadWholeStream(PartStream& s, std::uint
     const std::int64_t length = s.GetLength();
     const std::uint64_t whole = std::uint64_t(std::max<std::int64_t>(0, length)) / recordSize * recordSize;
     if (std::uint64_t(std::max<std::int64_t>(0, length)) != whole)
-        logger.warnStream() << "Stream " << s.GetName() << " ends in a partial record; it is ignored";
+        s_zelkFile_V7Log.warnStream() << "Stream " << s.GetName() << " ends in a partial record; it is ignored";
     std::vector<std::uint8_t> bytes(whole);
     s.Seek(0, 0);
     if (whole > 0 && !s.ReadExact(bytes.data(), whole)) {
-        logger.errorStream() << "Stream " << s.GetName() << " could not be read whole";
+        s_zelkFile_V7Log.errorStream() << "Stream " << s.GetName() << " could not be read whole";
         return {};
     }
     return bytes;

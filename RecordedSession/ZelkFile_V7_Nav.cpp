@@ -15,7 +15,7 @@
 #include <stdexcept>
 
 namespace {
-log4cpp::Category& logger = log4cpp::Category::getInstance("ZelkFile_V7");
+log4cpp::Category& s_zelkFile_V7_NavLog = log4cpp::Category::getInstance("ZelkFile_V7");
 
 constexpr std::uint8_t kKindTss1 = 2;
 constexpr std::uint8_t kKindVessel = 3;
@@ -69,7 +69,7 @@ void ZelkFile_V7::_LoadPositionKinds()
         m_posKinds->Seek(0, 0);
         if (!kinds.empty() && !m_posKinds->ReadExact(kinds.data(), kinds.size())) kinds.clear();
         if (kinds.size() < m_posIndex.size())
-            logger.warnStream() << "Position kinds cover " << kinds.size() << " of " << m_posIndex.size()
+            s_zelkFile_V7_NavLog.warnStream() << "Position kinds cover " << kinds.size() << " of " << m_posIndex.size()
                                 << " position entries; the rest are left out";
         const std::size_t known = std::min(kinds.size(), m_posIndex.size());
         for (std::size_t i = 0; i < known; ++i) {
@@ -89,7 +89,7 @@ void ZelkFile_V7::_LoadPositionKinds()
     } else {
         m_vesselIndex = m_posIndex;
         if (hasTss1) {
-            logger.warnStream() << "Recording holds TSS1 and vessel positions without their kinds; "
+            s_zelkFile_V7_NavLog.warnStream() << "Recording holds TSS1 and vessel positions without their kinds; "
                                    "their shared index cannot tell them apart";
             m_tss1Index = m_posIndex;
             m_posKindMode = PosKindMode::Unknown;
@@ -168,7 +168,7 @@ void ZelkFile_V7::_EnterMixedPositions(std::uint8_t otherKind)
     m_posKinds->Seek(0, 0);
     m_posKinds->WriteAll(kinds.data(), kinds.size());
     m_posKindMode = PosKindMode::Mixed;
-    logger.infoStream() << "Recording receives TSS1 and vessel positions; their kinds are kept in " << kPosKindStream;
+    s_zelkFile_V7_NavLog.infoStream() << "Recording receives TSS1 and vessel positions; their kinds are kept in " << kPosKindStream;
 }
 
 bool ZelkFile_V7::_HasData(BufferedKind kind)
@@ -206,7 +206,7 @@ bool ZelkFile_V7::WritePositionData(const IPosData& data)
         const unsigned bit = type >= 0 && type < 32 ? 1u << unsigned(type) : 1u << 31;
         if (!(m_unrecordedKindsReported & bit)) {
             m_unrecordedKindsReported |= bit;
-            logger.errorStream() << "Position records of kind " << type
+            s_zelkFile_V7_NavLog.errorStream() << "Position records of kind " << type
                                  << (type == int(IPosData::PosDataType::ApplanixSensor2) ? " (POS group 103)" : "")
                                  << " cannot be recorded: the recording has no stream for them";
         }
@@ -217,7 +217,7 @@ bool ZelkFile_V7::WritePositionData(const IPosData& data)
     auto s = S(spec.dataStream);
     if (!s || IsReadOnly()) return false;
     if (!data.GetRawData() || data.GetRawSize() < int(spec.recordSize)) {
-        logger.errorStream() << "Position record of kind " << type << " not recorded: " << data.GetRawSize()
+        s_zelkFile_V7_NavLog.errorStream() << "Position record of kind " << type << " not recorded: " << data.GetRawSize()
                              << " raw bytes, " << spec.recordSize << " needed";
         return false;
     }
@@ -268,7 +268,7 @@ void ZelkFile_V7::_PadBufferedStreams()
             const std::vector<std::uint8_t> zeros(end - length, 0);
             s->Seek(0, 2);
             s->WriteAll(zeros.data(), zeros.size());
-            logger.warnStream() << s->GetName() << ": " << (end - length) / Spec(kind).recordSize
+            s_zelkFile_V7_NavLog.warnStream() << s->GetName() << ": " << (end - length) / Spec(kind).recordSize
                                 << " records lost in a crash are left as empty places";
         }
     }
@@ -321,10 +321,10 @@ std::vector<std::vector<std::uint8_t>> ZelkFile_V7::_ReadWindow(const std::vecto
         }
     }
     if (missing > 0)
-        logger.errorStream() << missing << " records of " << s->GetName()
+        s_zelkFile_V7_NavLog.errorStream() << missing << " records of " << s->GetName()
                              << " in the window lie beyond the stream's end and are skipped";
     if (foreign > 0)
-        logger.errorStream() << foreign << " records of " << s->GetName()
+        s_zelkFile_V7_NavLog.errorStream() << foreign << " records of " << s->GetName()
                              << " do not carry their index entry's time and are skipped";
     return out;
 }
@@ -425,7 +425,7 @@ std::unique_ptr<IZelkFile::PrimaryGNSS_Status> ZelkFile_V7::ReadGNSSStatus(int i
     const IndexEntry& e = m_gnssIndex[std::size_t(index)];
     const std::uint64_t length = std::uint64_t(std::max<std::int64_t>(0, s->GetLength()));
     if (e.length < 132 || e.offset > length || e.length > length - e.offset) {
-        logger.errorStream() << "GNSS status " << index << " skipped: its entry does not fit the stream";
+        s_zelkFile_V7_NavLog.errorStream() << "GNSS status " << index << " skipped: its entry does not fit the stream";
         return nullptr;
     }
     std::vector<std::uint8_t> bytes(e.length);
@@ -477,7 +477,7 @@ bool ZelkFile_V7::WriteGeneralStatus(const ApplanixGroup10& status)
     auto s = S(APPLANIXGENSTATSTREAM), idx = S(METAGENSTATSTREAM);
     if (!s || !idx || IsReadOnly()) return false;
     if (status.GetSize() == 0 || !status.GetData()) {
-        logger.errorStream() << "General status without a known layout is not recorded";
+        s_zelkFile_V7_NavLog.errorStream() << "General status without a known layout is not recorded";
         return false;
     }
     s->Seek(0, 2);

@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 namespace {
-log4cpp::Category& logger = log4cpp::Category::getInstance("ZelkFile_V7");
+log4cpp::Category& s_zelkFile_V7_SideLog = log4cpp::Category::getInstance("ZelkFile_V7");
 
 #pragma pack(push, 1)
 struct ComponentsHeader {

@@ -16,7 +16,7 @@ namespace zelk_gui_facade {
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("AlgorithmView"); }
+log4cpp::Category& AlgorithmViewLog() { return log4cpp::Category::getInstance("AlgorithmView"); }
 
 constexpr double kMinSoundSpeed = 1300;  // m/s
 constexpr double kMaxSoundSpeed = 1700;
@@ -289,8 +289,8 @@ void AlgorithmView::_AutoSoundVelChanged(bool checked)
 
 void AlgorithmView::_SonarOrientationChanged(double value)
 {
-    if (Log().isInfoEnabled())
-        Log().info("zelk_gui_facade::AlgorithmView::_SonarOrientationChanged"
+    if (AlgorithmViewLog().isInfoEnabled())
+        AlgorithmViewLog().info("zelk_gui_facade::AlgorithmView::_SonarOrientationChanged"
                     "MultiMachine mechanism missing and/or needs revision!");
     if (const std::shared_ptr<SelectedBathyVeduru> bathy = m_bathy.lock())
         bathy->SetGateTilt(value);

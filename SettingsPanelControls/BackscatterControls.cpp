@@ -16,7 +16,7 @@ namespace zelk_gui_facade {
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("BackscatterControls"); }
+log4cpp::Category& BackscatterControlsLog() { return log4cpp::Category::getInstance("BackscatterControls"); }
 
 
 QMessageBox::StandardButton AskWithWarningBox(QWidget* parent, const QString& title, const QString& text,
@@ -217,7 +217,7 @@ void BackscatterControls::_StreamingModeChanged(int index)
             this, QStringLiteral("Warning"), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
         bathy = m_bathy.lock();
         if (answer != QMessageBox::Yes) {
-            Log().info("zelk_gui_facade::BackscatterControls::_StreamingModeChanged: User does not want to proceed.");
+            BackscatterControlsLog().info("zelk_gui_facade::BackscatterControls::_StreamingModeChanged: User does not want to proceed.");
             box->CancelSelection();
             // The recorded index may name another entry after a refill: show the mode in force.
             if (bathy)

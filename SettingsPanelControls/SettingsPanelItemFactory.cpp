@@ -38,7 +38,7 @@ namespace zelk_gui_facade {
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("SettingsPanelItemFactory"); }
+log4cpp::Category& SettingsPanelItemFactoryLog() { return log4cpp::Category::getInstance("SettingsPanelItemFactory"); }
 
 struct TableEntry {
     const char* key;
@@ -266,8 +266,8 @@ std::vector<std::unique_ptr<PanelItem>> SettingsPanelItemFactory::GetPanelItems(
         if (auto item = _GetPanelItemFromName(param, group))
             items.push_back(std::move(item));
     }
-    if (leftOut > 0 && Log().isWarnEnabled())
-        Log().warn("Panel list in %s: %zu of %zu entries left out (a panel named more than once, or more entries "
+    if (leftOut > 0 && SettingsPanelItemFactoryLog().isWarnEnabled())
+        SettingsPanelItemFactoryLog().warn("Panel list in %s: %zu of %zu entries left out (a panel named more than once, or more entries "
                    "than the %zu panels there are)",
                    OpenPanelListSettings(group)->fileName().toLocal8Bit().constData(), leftOut, entries.size(), limit);
     return items;
@@ -280,8 +280,8 @@ std::unique_ptr<PanelItem> SettingsPanelItemFactory::_GetPanelItemFromName(const
     const auto found = entry ? Creators().find(param.key) : Creators().end();
     if (found == Creators().end()) {
         // The program's log, not the console: the shipped lists name panels a build may lack.
-        if (Log().isDebugEnabled())
-            Log().debug("SettingsPanelFactory cannot recognize %s", param.key.toUtf8().constData());
+        if (SettingsPanelItemFactoryLog().isDebugEnabled())
+            SettingsPanelItemFactoryLog().debug("SettingsPanelFactory cannot recognize %s", param.key.toUtf8().constData());
         return nullptr;
     }
     _PANEL_PARAM withGroup = param;

@@ -25,7 +25,7 @@ namespace zelk_gui_facade {
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("SidePanel"); }
+log4cpp::Category& SidePanelLog() { return log4cpp::Category::getInstance("SidePanel"); }
 
 constexpr int kStackMinimumHeight = 2160;
 const char kWidthProperty[] = "zelkFittedWidth";
@@ -205,7 +205,7 @@ void SidePanel::_ShowPanel(int kind)
         chosen = playbackPage;
         break;
     default:
-        Log().error("Unknown Sonar Type .. cannot choose panel");
+        SidePanelLog().error("Unknown Sonar Type .. cannot choose panel");
         return;
     }
     if (stack && chosen && stack->currentWidget() != chosen) {

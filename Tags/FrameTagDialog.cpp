@@ -13,11 +13,11 @@
 #include <exception>
 
 namespace {
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("FrameTagDialog"); }
+log4cpp::Category& FrameTagDialogLog() { return log4cpp::Category::getInstance("FrameTagDialog"); }
 
 void ShowError(QWidget* parent, const std::exception& e)
 {
-    Log().error(std::string("Tag operation failed: ") + e.what());
+    FrameTagDialogLog().error(std::string("Tag operation failed: ") + e.what());
     QMessageBox::warning(parent, "Error", QString::fromLocal8Bit(e.what()), QMessageBox::Ok);
 }
 }  // namespace
@@ -65,7 +65,7 @@ bool FrameTagDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_textEdit && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        Log().debug("Ate key press %d", key);
+        FrameTagDialogLog().debug("Ate key press %d", key);
         if (key == Qt::Key_Return) {
             accept();
             return true;
@@ -82,7 +82,7 @@ void FrameTagDialog::_Guarded(F call)
     } catch (const std::exception& e) {
         ShowError(this, e);
     } catch (...) {
-        Log().error("Tag operation failed with an unknown error");
+        FrameTagDialogLog().error("Tag operation failed with an unknown error");
         QMessageBox::warning(this, "Error", "Unknown error", QMessageBox::Ok);
     }
 }
@@ -112,7 +112,7 @@ void FrameTagDialog::reject()
     if (m_tag && m_deleteOnCancel)
         if (const std::shared_ptr<ITagRecorder> r = m_recorder.lock())
             _Guarded([&] {
-                if (!r->DeleteTag(m_tag)) Log().warn("The cancelled tag was not deleted");
+                if (!r->DeleteTag(m_tag)) FrameTagDialogLog().warn("The cancelled tag was not deleted");
             });
     QDialog::reject();
 }

@@ -15,7 +15,7 @@
 #include <exception>
 
 namespace {
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("TagEventView"); }
+log4cpp::Category& TagEventViewLog() { return log4cpp::Category::getInstance("TagEventView"); }
 
 constexpr int kMargin = 3;
 constexpr int kMinimumBarWidth = 3;
@@ -96,7 +96,7 @@ void TagEventView::_OnPlaybackChanged(PlaybackHint hint)
         }
         if (hint.Has(PlaybackHint::TagsChanged)) RefreshTags(m_frames, AllTags(f));
     } catch (const std::exception& e) {
-        Log().error(std::string("Reading the tags failed: ") + e.what());
+        TagEventViewLog().error(std::string("Reading the tags failed: ") + e.what());
     }
 }
 
@@ -130,7 +130,7 @@ void TagEventView::_PlaceTags()
             placed.start = f->Time2AbsoluteFrame(tag->GetTime());
             placed.end = f->Time2AbsoluteFrame(tag->GetTime() + tag->GetDuration());
         } catch (const std::exception& ex) {
-            Log().error(std::string("Placing a tag failed: ") + ex.what());
+            TagEventViewLog().error(std::string("Placing a tag failed: ") + ex.what());
             continue;
         }
         m_placed.push_back(std::move(placed));

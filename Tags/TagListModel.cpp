@@ -9,7 +9,7 @@
 #include <exception>
 
 namespace {
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("TagListModel"); }
+log4cpp::Category& TagListModelLog() { return log4cpp::Category::getInstance("TagListModel"); }
 
 QString Strftime(double seconds, bool utc)
 {
@@ -87,7 +87,7 @@ void TagListModel::TagClicked(QModelIndex index)
     try {
         f->SeekToTaggedPing(std::uint64_t(tag->GetPingNumber()));
     } catch (const std::exception& e) {
-        Log().error(std::string("Seeking to the tag failed: ") + e.what());
+        TagListModelLog().error(std::string("Seeking to the tag failed: ") + e.what());
     }
 }
 
@@ -102,7 +102,7 @@ void TagListModel::RemoveTag(const QModelIndex& index)
     const std::shared_ptr<IPlayback> f = m_facade.lock();
     const std::shared_ptr<ITagRecorder> recorder = Recorder(f);
     if (!tag || !recorder) return;
-    if (!recorder->DeleteTag(tag)) Log().warn("The tag of ping " + std::to_string(tag->GetPingNumber()) + " was not deleted");
+    if (!recorder->DeleteTag(tag)) TagListModelLog().warn("The tag of ping " + std::to_string(tag->GetPingNumber()) + " was not deleted");
 }
 
 bool TagListModel::ExportTag(const QModelIndex& index, QString* writtenFolder)
@@ -112,7 +112,7 @@ bool TagListModel::ExportTag(const QModelIndex& index, QString* writtenFolder)
     if (!tag || !f) return false;
     const zelk_gui_facade::PlaybackInfo info = f->GetPlaybackInfo();
     if (!info.stateReceived) {
-        Log().error("The played recording has not started yet");
+        TagListModelLog().error("The played recording has not started yet");
         return false;
     }
     const QString folder = info.folderPath;
@@ -120,7 +120,7 @@ bool TagListModel::ExportTag(const QModelIndex& index, QString* writtenFolder)
     const int first = f->Time2AbsoluteFrame(tag->GetTime());
     const int last = f->Time2AbsoluteFrame(tag->GetTime() + tag->GetDuration());
     if (folder.isEmpty() || first < 0 || last < 0) {
-        Log().error("The tag's span has no frames in the played recording");
+        TagListModelLog().error("The tag's span has no frames in the played recording");
         return false;
     }
     return ExportRecordingSpan(folder, exportFolder, std::uint32_t(first), std::uint32_t(last), writtenFolder);
@@ -144,7 +144,7 @@ void TagListModel::_LoadTags()
     try {
         tags = recorder->GetAllTags();
     } catch (const std::exception& e) {
-        Log().error(std::string("Reading the tags failed: ") + e.what());
+        TagListModelLog().error(std::string("Reading the tags failed: ") + e.what());
         return;
     }
     emit layoutAboutToBeChanged();

@@ -14,11 +14,11 @@
 #include <exception>
 
 namespace {
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("TagListView"); }
+log4cpp::Category& TagListViewLog() { return log4cpp::Category::getInstance("TagListView"); }
 
 void ShowError(QWidget* parent, const char* what, const std::exception& e)
 {
-    Log().error(std::string(what) + ": " + e.what());
+    TagListViewLog().error(std::string(what) + ": " + e.what());
     QMessageBox::warning(parent, "Error", QString::fromLocal8Bit(e.what()), QMessageBox::Ok);
 }
 }  // namespace

@@ -33,7 +33,7 @@
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("main"); }
+log4cpp::Category& ApplicationLog() { return log4cpp::Category::getInstance("main"); }
 
 int g_signalPipe[2] = {-1, -1};
 std::function<void()> g_signalHandler;
@@ -72,7 +72,7 @@ void HandleTerminationSignals(std::function<void()> handler)
     if (g_signalPipe[0] >= 0)
         return;
     if (::pipe(g_signalPipe) != 0) {
-        Log().error("No pipe for the termination signals");
+        ApplicationLog().error("No pipe for the termination signals");
         return;
     }
     auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, qApp);
@@ -80,7 +80,7 @@ void HandleTerminationSignals(std::function<void()> handler)
         char buffer[16];
         const ssize_t n = ::read(g_signalPipe[0], buffer, sizeof(buffer));
         (void)n;
-        Log().notice("Termination signal received");
+        ApplicationLog().notice("Termination signal received");
         if (g_signalHandler)
             g_signalHandler();
     });
@@ -225,14 +225,14 @@ int RunZelkGui(int argc, char** argv)
         HandleTerminationSignals([] { QCoreApplication::quit(); });
         ConfigureLogging();
         CrashLogger::Init();
-        Log().info("\n\n" + Branding::GetApplicationName().toStdString() + "\n\n");
+        ApplicationLog().info("\n\n" + Branding::GetApplicationName().toStdString() + "\n\n");
         result = RunModes(app, arguments);
     } catch (const std::exception& e) {
-        Log().error(std::string("Runtime error. Typename:  ") + typeid(e).name() + " What: " + e.what());
+        ApplicationLog().error(std::string("Runtime error. Typename:  ") + typeid(e).name() + " What: " + e.what());
         std::fprintf(stderr, "zelkgui: %s\n", e.what());
         return kExitException;
     } catch (...) {
-        Log().error("Unknown Major Critical Error");
+        ApplicationLog().error("Unknown Major Critical Error");
         std::fputs("zelkgui: unknown error\n", stderr);
         return kExitException;
     }

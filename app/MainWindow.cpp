@@ -46,7 +46,7 @@ namespace zelk_gui_facade {
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("MainWindow"); }
+log4cpp::Category& MainWindowLog() { return log4cpp::Category::getInstance("MainWindow"); }
 
 const char kGeometryKey[] = "main_window_geometry";
 const char kStateKey[] = "main_window_state";
@@ -201,7 +201,7 @@ void MainWindow::_HandleOpenRecordingArgument(const QStringList& arguments)
         m_recordingOpenedAtStart = true;
         return;
     }
-    Log().error("Could not open the recording %s: %s", path.toStdString().c_str(), reason.toStdString().c_str());
+    MainWindowLog().error("Could not open the recording %s: %s", path.toStdString().c_str(), reason.toStdString().c_str());
     // Without a screen a person could look at, a message box would wait for ever: say it on
     // stderr and end the start.
     const QString platform = QGuiApplication::platformName();
@@ -244,7 +244,7 @@ void MainWindow::_OpenRecordingRequested()
         reason = _OpenRecording(path);
     if (reason.isEmpty())
         return;
-    Log().error("Could not open the recording %s: %s", path.toStdString().c_str(), reason.toStdString().c_str());
+    MainWindowLog().error("Could not open the recording %s: %s", path.toStdString().c_str(), reason.toStdString().c_str());
     _ShowOpenRecordingError(reason);
 }
 
@@ -253,7 +253,7 @@ void MainWindow::_RestoreGeometry()
     const QString group = QString::fromLatin1(kSettingsGroup);
     const QVariant geometry = ReadSetting(group, QString::fromLatin1(kGeometryKey));
     if (!geometry.isValid() || !restoreGeometry(geometry.toByteArray())) {
-        Log().error("Main Window Geometry for key: %s is Invalid", kSettingsGroup);
+        MainWindowLog().error("Main Window Geometry for key: %s is Invalid", kSettingsGroup);
         _ShowMaximised();
         return;
     }
@@ -274,7 +274,7 @@ void MainWindow::_RestoreGeometry()
     }
     const QVariant state = ReadSetting(group, QString::fromLatin1(kStateKey));
     if (!state.isValid() || !restoreState(state.toByteArray(), 0)) {
-        Log().error("Main Window State for key: %s is Invalid", kSettingsGroup);
+        MainWindowLog().error("Main Window State for key: %s is Invalid", kSettingsGroup);
         _ShowMaximised();
     }
     // The stored state keeps where the docks were, not whether the source in focus shows them.
@@ -360,7 +360,7 @@ void MainWindow::_UpdateWindowTitle()
         break;
     }
     default:
-        Log().error("Unknown SonarType .. cannot choose window title");
+        MainWindowLog().error("Unknown SonarType .. cannot choose window title");
         setWindowTitle(name);
         break;
     }

@@ -11,7 +11,7 @@ const char* const kApplicationIdentifier = "com.kavden.zelkgui";
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("SingleInstance"); }
+log4cpp::Category& SingleInstanceLog() { return log4cpp::Category::getInstance("SingleInstance"); }
 
 }  // namespace
 
@@ -47,7 +47,7 @@ bool SingleInstance::Start(const QStringList& arguments)
             m_lock.reset();
             return false;
         }
-        Log().warn("Cannot take the instance lock %s (error %d); checking the running instance only",
+        SingleInstanceLog().warn("Cannot take the instance lock %s (error %d); checking the running instance only",
                    lockPath.toStdString().c_str(), int(m_lock->error()));
         m_lock.reset();
         if (_IsRunning(arguments))
@@ -78,7 +78,7 @@ void SingleInstance::_Listen()
     // A name left behind by an instance that ended without cleaning up.
     QLocalServer::removeServer(m_serverName);
     if (!m_server->listen(m_serverName))
-        Log().warn("Cannot listen on %s: %s", m_serverName.toStdString().c_str(),
+        SingleInstanceLog().warn("Cannot listen on %s: %s", m_serverName.toStdString().c_str(),
                    m_server->errorString().toStdString().c_str());
 }
 

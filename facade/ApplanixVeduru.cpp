@@ -9,7 +9,7 @@ namespace zelk_gui_facade {
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("ApplanixVeduru"); }
+log4cpp::Category& ApplanixVeduruLog() { return log4cpp::Category::getInstance("ApplanixVeduru"); }
 
 // Assigns when different; remembers that something changed.
 template <typename T, typename V>
@@ -146,7 +146,7 @@ void ApplanixVeduru::OnINSSetupChanged(std::shared_ptr<INSSetup> setup, uint64_t
     if (flags & (0x100000 | 0x40000)) {
         if (m_system != g.insSystem) {
             g.insSystem = m_system;
-            Log().info("Updating ApplanixGUI::insSystem >>\n" + m_system.ToText());
+            ApplanixVeduruLog().info("Updating ApplanixGUI::insSystem >>\n" + m_system.ToText());
             changed = true;
         }
     }
@@ -253,7 +253,7 @@ void ApplanixVeduru::OnINSSetupChanged(std::shared_ptr<INSSetup> setup, uint64_t
             if (nmea)
                 Set(g.com3Nmea, ToNmea(*nmea), changed);
             else
-                Log().error("Could not retrieve NMEA output parameters!");
+                ApplanixVeduruLog().error("Could not retrieve NMEA output parameters!");
         }
     }
     if (flags & 0x1000000) {
@@ -276,7 +276,7 @@ void ApplanixVeduru::OnINSSetupChanged(std::shared_ptr<INSSetup> setup, uint64_t
         Set(g.secondaryGnssVersion, secondary, changed);
     }
     if (changed) {
-        Log().debug("Emitting ApplanixChanged");
+        ApplanixVeduruLog().debug("Emitting ApplanixChanged");
         _Emit();
     }
 }

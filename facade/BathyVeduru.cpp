@@ -43,7 +43,7 @@ namespace zelk_gui_facade {
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("BathyVeduru"); }
+log4cpp::Category& BathyVeduruLog() { return log4cpp::Category::getInstance("BathyVeduru"); }
 
 constexpr uint64_t kS7kStateBit = uint64_t(1) << 29;
 constexpr int32_t kModelKindBathy = 0;
@@ -206,9 +206,9 @@ void BathyVeduru::_Guard(const char* name, const std::function<void()>& body)
     try {
         body();
     } catch (const std::exception& e) {
-        Log().error("BathyVeduru::%s: %s", name, e.what());
+        BathyVeduruLog().error("BathyVeduru::%s: %s", name, e.what());
     } catch (...) {
-        Log().error("BathyVeduru::%s: unknown exception", name);
+        BathyVeduruLog().error("BathyVeduru::%s: unknown exception", name);
     }
 }
 
@@ -228,7 +228,7 @@ void BathyVeduru::Connect(std::shared_ptr<ConnectionRequest> request)
     _Guard("Connect", [&] {
         m_heads = _CreateMachines(request->GetAllSonars());
         if (m_heads.empty()) {
-            Log().error("BathyVeduru::Connect: the request holds no sonar");
+            BathyVeduruLog().error("BathyVeduru::Connect: the request holds no sonar");
             return;
         }
         if (m_heads.size() > 1) {
@@ -342,14 +342,14 @@ void BathyVeduru::_WirePrimary(SonarDataMachine* m)
     StateManager* state = m->GetStateManager();
     connect(state, &StateManager::SonarSetupChanged, this,
             [this](std::shared_ptr<ISonarSetup> setup, SonarSetupHint::EnumType hint) {
-                Log().debug("Sonar Setup: %llx", static_cast<unsigned long long>(hint));
+                BathyVeduruLog().debug("Sonar Setup: %llx", static_cast<unsigned long long>(hint));
                 _OnSonarSetupChanged(setup, hint);
             });
     connect(state, &StateManager::SystemStateChanged, this,
             [this](std::shared_ptr<SystemState> s, uint64_t hint) { _OnSystemStateChanged(s, hint); });
     connect(m, &DataMachine::DisplaySetupChanged, this,
             [this](std::shared_ptr<ISonarSetup> setup, SonarSetupHint::EnumType) {
-                Log().debug("Live update");
+                BathyVeduruLog().debug("Live update");
                 _OnDisplaySetupChanged(setup);
             });
 }
@@ -478,7 +478,7 @@ void BathyVeduru::_ConnectPositionProvider()
     m_bathyState.positionProvider.providerAddress = provider.address;
     UpdateDeveloperSettings(m_bathyState.positionProvider);
     if (provider.address == 0) {
-        Log().info("BathyVeduru: no position provider address configured");
+        BathyVeduruLog().info("BathyVeduru: no position provider address configured");
         return;
     }
     m_ins->ConnectINS(provider.address);
@@ -559,7 +559,7 @@ SonarDataMachine* BathyVeduru::_FindHead(const SonarInfo& sonar) const
     for (const Head& h : m_heads)
         if (h.machine->GetSonarInfo() && h.machine->GetSonarInfo()->IsSameSonar(sonar))
             return h.machine.get();
-    Log().error("No SonarDataMachine with id: %s", sonar.ToString().constData());
+    BathyVeduruLog().error("No SonarDataMachine with id: %s", sonar.ToString().constData());
     return nullptr;
 }
 
@@ -572,7 +572,7 @@ void BathyVeduru::FinishConnection(const SonarInfo& sonar)
 void BathyVeduru::ConnectAnyway(const std::shared_ptr<SonarInfo>& sonar)
 {
     if (!sonar) {
-        Log().error("No SonarDataMachine with id: ");
+        BathyVeduruLog().error("No SonarDataMachine with id: ");
         return;
     }
     if (SonarDataMachine* m = _FindHead(*sonar))  // logs the sonar when no machine serves it
@@ -797,7 +797,7 @@ void BathyVeduru::_OnSystemStateChanged(const std::shared_ptr<SystemState>& stat
         if (!AllOnes(hint) && (s7k || options || tx || tvg))
             return;
 
-        Log().debug("System State: %llx", static_cast<unsigned long long>(hint));
+        BathyVeduruLog().debug("System State: %llx", static_cast<unsigned long long>(hint));
         BathyState& b = m_bathyState;
         b.followingBottom = s.GetFollowingBottom();
         b.streamingMode = s.GetStreamingMode();
@@ -927,7 +927,7 @@ void BathyVeduru::_OnSonarStatusChanged(std::shared_ptr<SonarStatus> status, uin
     if (!status)
         return;
     _Guard("_OnSonarStatusChanged", [&] {
-        Log().debug("Sonar Status: %llx", static_cast<unsigned long long>(hint));
+        BathyVeduruLog().debug("Sonar Status: %llx", static_cast<unsigned long long>(hint));
         // The receiver's own copy: the status node's value byte carries the transmitter module flag.
         auto own = std::make_shared<SonarStatus>(*status);
         own->codes[SonarStatus::StatusNodeValue] = uint8_t(m_tx.vexaPresent);
@@ -982,7 +982,7 @@ bool SameStream(const S7kStreamEntry& a, const S7kStreamEntry& b)
 
 void BathyVeduru::_OnS7kStateChanged(const SystemState& state)
 {
-    Log().debug("S7K state");
+    BathyVeduruLog().debug("S7K state");
     // The server repeats its state many times a second: listeners hear of it only when what they
     // read changed.
     const S7kInfo before = m_s7kInfo;
@@ -1523,7 +1523,7 @@ void BathyVeduru::EnableAutomaticBandwidth(bool enable)
 void BathyVeduru::SetMsbMode(int mode)
 {
     if (mode == 1) {
-        Log().error("Cannot set a Custom MSB mode");
+        BathyVeduruLog().error("Cannot set a Custom MSB mode");
         return;
     }
     _Control("SetMsbMode", [&](ISonarControls& c) {

@@ -18,7 +18,7 @@ namespace zelk_gui_facade {
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("DisplayVeduru"); }
+log4cpp::Category& DisplayVeduruLog() { return log4cpp::Category::getInstance("DisplayVeduru"); }
 
 std::vector<QString> ToVector(const QStringList& list) { return std::vector<QString>(list.begin(), list.end()); }
 
@@ -79,7 +79,7 @@ void DisplayVeduru::BindFWD(const std::shared_ptr<FWDVeduru>& veduru)
     m_layout.modelFeatureA = state.modelFeatureA;
 #else
     (void)veduru;
-    Log().error("BindFWD: this build has no forward-looking sub-facade");
+    DisplayVeduruLog().error("BindFWD: this build has no forward-looking sub-facade");
 #endif
 }
 
@@ -99,7 +99,7 @@ void DisplayVeduru::BindPlayback(const std::shared_ptr<PlaybackVeduru>& veduru)
     m_layout.nickNames = veduru->GetPlaybackInfo().sonarNames;
 #else
     (void)veduru;
-    Log().error("BindPlayback: this build has no playback sub-facade");
+    DisplayVeduruLog().error("BindPlayback: this build has no playback sub-facade");
 #endif
 }
 
@@ -302,7 +302,7 @@ std::shared_ptr<WedgeVeduru> DisplayVeduru::GetWedgeVeduruForSonar(const QString
     // The relay keeps a weak reference, which needs this object to be owned by a shared pointer.
     std::weak_ptr<DisplayVeduru> self = weak_from_this();
     if (self.expired()) {
-        Log().error("GetWedgeVeduruForSonar(%s): the display facade is not owned by a shared pointer",
+        DisplayVeduruLog().error("GetWedgeVeduruForSonar(%s): the display facade is not owned by a shared pointer",
                     sonarId.toStdString().c_str());
         return nullptr;
     }

@@ -34,7 +34,7 @@ namespace zelk_gui_facade {
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("FWDVeduru"); }
+log4cpp::Category& FWDVeduruLog() { return log4cpp::Category::getInstance("FWDVeduru"); }
 
 constexpr int kModelKindFWD = 1;
 constexpr uint64_t kCompensationSwitchBit = 0x400000;  // low word: the attitude validity changed
@@ -96,9 +96,9 @@ void FWDVeduru::_Guard(const char* name, const std::function<void()>& body)
     try {
         body();
     } catch (const std::exception& e) {
-        Log().error("FWDVeduru::%s: %s", name, e.what());
+        FWDVeduruLog().error("FWDVeduru::%s: %s", name, e.what());
     } catch (...) {
-        Log().error("FWDVeduru::%s: unknown exception", name);
+        FWDVeduruLog().error("FWDVeduru::%s: unknown exception", name);
     }
 }
 
@@ -153,7 +153,7 @@ void FWDVeduru::_CreateMachine(const std::shared_ptr<ConnectionRequest>& request
         return;
     const std::vector<std::shared_ptr<SonarInfo>> sonars = request->GetAllSonars();
     if (sonars.size() != 1 || !sonars.front()) {
-        Log().error("FWDVeduru::_CreateMachine: the request holds %d sonars, not one", int(sonars.size()));
+        FWDVeduruLog().error("FWDVeduru::_CreateMachine: the request holds %d sonars, not one", int(sonars.size()));
         return;
     }
     _Guard("_CreateMachine", [&] {
@@ -244,7 +244,7 @@ void FWDVeduru::Disconnect()
 void FWDVeduru::FinishConnection(const SonarInfo& sonar)
 {
     if (!m_machine) {
-        Log().error("No SonarDataMachine with id: %s", sonar.ToString().constData());
+        FWDVeduruLog().error("No SonarDataMachine with id: %s", sonar.ToString().constData());
         return;
     }
     _Machine("FinishConnection", [](SonarDataMachine& m) { m.FinishConnection(); });
@@ -253,7 +253,7 @@ void FWDVeduru::FinishConnection(const SonarInfo& sonar)
 void FWDVeduru::ConnectAnyway(const std::shared_ptr<SonarInfo>& sonar)
 {
     if (!m_machine) {
-        Log().error("No SonarDataMachine with id: %s", sonar ? sonar->ToString().constData() : "");
+        FWDVeduruLog().error("No SonarDataMachine with id: %s", sonar ? sonar->ToString().constData() : "");
         return;
     }
     _Machine("ConnectAnyway", [](SonarDataMachine& m) { m.FinishConnection(); });
@@ -282,7 +282,7 @@ void FWDVeduru::SetProtegeFlag(bool poppedOut)
 void FWDVeduru::RetrieveLogs()
 {
     if (!m_machine) {
-        Log().error("No SonarDataMachine");
+        FWDVeduruLog().error("No SonarDataMachine");
         return;
     }
     _Machine("RetrieveLogs", [](SonarDataMachine& m) { m.RetrieveLogs(); });
@@ -297,7 +297,7 @@ void FWDVeduru::SetNotificationFlag(bool pending)
 void FWDVeduru::StopPlaying()
 {
     if (!m_machine) {
-        Log().error("No SonarDataMachine with id: ");
+        FWDVeduruLog().error("No SonarDataMachine with id: ");
         return;
     }
     _Machine("StopPlaying", [](SonarDataMachine& m) { m.StopPlaying(); });
@@ -379,7 +379,7 @@ void FWDVeduru::_OnSonarSetupChanged(const std::shared_ptr<ISonarSetup>& setupPt
             UpdateFromSetupTiming(setup);
         if (!AllOnes(hint) && (txChange || timingChange))
             return;
-        Log().debug("Sonar Setup: %s", std::bitset<64>(hint).to_string().c_str());
+        FWDVeduruLog().debug("Sonar Setup: %s", std::bitset<64>(hint).to_string().c_str());
         const SonarSetupData& r = setup.GetSetupData();
         FWDState& f = m_fwdState;
         f.stopRange = setup.GetStopRange();
@@ -769,7 +769,7 @@ void FWDVeduru::EnableAutomaticBandwidth(bool enable)
     _Machine("EnableAutomaticBandwidth", [&](SonarDataMachine& m) { m.EnableAutomaticBandwidth(enable); });
 }
 
-void FWDVeduru::SetMsbMode(int) { Log().error("MSB mode is not allowed in an FLS sonar!"); }
+void FWDVeduru::SetMsbMode(int) { FWDVeduruLog().error("MSB mode is not allowed in an FLS sonar!"); }
 
 void FWDVeduru::SetFrequency(double frequency)
 {

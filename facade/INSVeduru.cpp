@@ -27,7 +27,7 @@ namespace zelk_gui_facade {
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("INSVeduru"); }
+log4cpp::Category& INSVeduruLog() { return log4cpp::Category::getInstance("INSVeduru"); }
 
 constexpr uint64_t kRealTimePortBit = 0x800;
 constexpr uint64_t kFirmwareBit = 0x200000;
@@ -224,18 +224,18 @@ void INSVeduru::ConnectINS(quint32 posAddress)
 {
     m_connection = INSConnectionInfo();
     if (posAddress == 0) {
-        Log().info("No position provider address configured: no INS communicator is created.");
+        INSVeduruLog().info("No position provider address configured: no INS communicator is created.");
         OnINSSystemChanged();
         return;
     }
     PositionCommunicator* created = nullptr;
     switch (m_system.GetType()) {
     case 1:
-        Log().info("Creating new Applanix Communicator");
+        INSVeduruLog().info("Creating new Applanix Communicator");
         created = new ApplanixCommunicator(posAddress);
         break;
     case 2:
-        Log().info("Novatel POS server");
+        INSVeduruLog().info("Novatel POS server");
         created = new NovatelCommunicator(posAddress);
         break;
     default:
@@ -277,7 +277,7 @@ void INSVeduru::_CheckIntegratedControl()
     if (c.integratedControl)
         return;
     if (c.providerType != 1) {
-        Log().info("INS integrated control is disabled.");
+        INSVeduruLog().info("INS integrated control is disabled.");
         c.integratedControl = false;
         ResetNtripClient();
         return;
@@ -285,12 +285,12 @@ void INSVeduru::_CheckIntegratedControl()
     if (c.firmwareMajor == 0 && c.firmwareMinor == 0 && c.firmwareBuild == 0)
         return;
     if (!c.statusBarEnabled)
-        Log().info("INS Status Bar enabled.");
+        INSVeduruLog().info("INS Status Bar enabled.");
     c.statusBarEnabled = true;
     c.statusBarShown = true;
     c.firmwareSupported = c.integratedControl =
         c.firmwareMajor == 9 || c.firmwareMajor == 10 || (c.firmwareMajor == 11 && c.firmwareMinor <= 2);
-    Log().info(std::string("INS integrated control is ") + (c.integratedControl ? "enabled." : "disabled."));
+    INSVeduruLog().info(std::string("INS integrated control is ") + (c.integratedControl ? "enabled." : "disabled."));
     if (c.integratedControl) {
         if (m_communicator) {
             if (DeviceOperationProgress* op = m_communicator->InitializeControlAndConfigure())
@@ -526,7 +526,7 @@ void INSVeduru::_UpdateDataStatus(const SonarStatus& status)
 
 void INSVeduru::StartTss1(int port, int baudRate)
 {
-    Log().info("Start using TSS1.");
+    INSVeduruLog().info("Start using TSS1.");
     _DropCommunicator();
     ++m_communicatorGeneration;
     m_connection.insDataConnected = false;
@@ -543,7 +543,7 @@ void INSVeduru::StartTss1(int port, int baudRate)
 
 void INSVeduru::StopTss1()
 {
-    Log().info("Stop using TSS1.");
+    INSVeduruLog().info("Stop using TSS1.");
     emit ParserReady(nullptr);
     m_connection.insDataConnected = false;
     m_connection.tss1Active = 0;
@@ -892,14 +892,14 @@ void INSVeduru::_CheckAutoStartNtripClient()
     }
     if (m_ntrip.HasAccessData()) {
         if (!m_ntrip.firstGgaReceived) {
-            Log().info("Auto-start of NTRIP Client pending position from POS.");
+            INSVeduruLog().info("Auto-start of NTRIP Client pending position from POS.");
             return;
         }
-        Log().info("Auto starting the NTRIP Client.");
+        INSVeduruLog().info("Auto starting the NTRIP Client.");
         _EmitNTRIP(ntrip_hint::kAutoStartDue);
         return;
     }
-    Log().warn("Could not auto start the NTRIP Client - missing information!");
+    INSVeduruLog().warn("Could not auto start the NTRIP Client - missing information!");
     UserNotice notice;
     notice.title = tr("NTRIP Client Not Connected");
     notice.text = tr("Auto starting the NTRIP Client failed!\nMissing information from user.\nPlease open the NTRIP "
@@ -947,9 +947,9 @@ void INSVeduru::_RetryRtkServerInfo(bool loud)
 {
     const char* text = "Could not send info on RTK server IP and port. Will retry in 2 seconds.";
     if (loud)
-        Log().warn(text);
+        INSVeduruLog().warn(text);
     else
-        Log().debug(text);
+        INSVeduruLog().debug(text);
     m_sendingRtkInfo = false;
     QTimer::singleShot(m_retryMs, this, [this] { _SendRTKServerInfo(); });
 }
@@ -965,9 +965,9 @@ void INSVeduru::_SendRTKServerInfo(QString ip)
         if (!usable) {
             const std::string text = "Could not find a proper IP address for the RTK server: " + ip.toStdString();
             if (first)
-                Log().error(text);
+                INSVeduruLog().error(text);
             else
-                Log().debug(text);
+                INSVeduruLog().debug(text);
         }
         _RetryRtkServerInfo(first);
         return;
@@ -992,7 +992,7 @@ void INSVeduru::_SendRTKServerInfo(QString ip)
     // Its end, however it comes (the operation may go with its communicator), allows the next.
     const uint64_t attempt = ++m_rtkInfoAttempt;
     connect(op, &DeviceOperationProgress::Failed, this, [this, ip, attempt] {
-        Log().error("Failed to send RTK server info, RTK server ip = " + ip.toStdString());
+        INSVeduruLog().error("Failed to send RTK server info, RTK server ip = " + ip.toStdString());
         if (attempt == m_rtkInfoAttempt)
             m_sendingRtkInfo = false;
     });
@@ -1021,7 +1021,7 @@ void INSVeduru::_OnNtripTxTimeout()
     if (m_connectRequested && m_ntripClient && m_ntripClient->IsReceivingCorrections()) {
         m_ntripStatus->reservedFlag = true;
         emit NtripStatusChanged(m_ntripStatus, NtripStatusHint::Hint(0x800));
-        Log().warn("Transmission of RTK data timed out. Will try to reset the connection.");
+        INSVeduruLog().warn("Transmission of RTK data timed out. Will try to reset the connection.");
         _SendRTKServerInfo();
     } else if (m_ntripStatus->reservedFlag) {
         m_ntripStatus->reservedFlag = false;

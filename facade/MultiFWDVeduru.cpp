@@ -10,7 +10,7 @@
 namespace zelk_gui_facade {
 
 namespace {
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("MultiFWDVeduru"); }
+log4cpp::Category& MultiFWDVeduruLog() { return log4cpp::Category::getInstance("MultiFWDVeduru"); }
 }  // namespace
 
 MultiFWDVeduru::MultiFWDVeduru(std::shared_ptr<GUIProtege> protege) : FWDVeduru(std::move(protege)) {}
@@ -52,12 +52,12 @@ void MultiFWDVeduru::_ResyncRange()
     if (m_machine->GetSonarInfo()->GetPrivilege() == 0) {
         if (!_HasSetupCopy()) {
             // The stop range is not known yet: 0 would go to both heads.
-            Log().info("MultiFWDVeduru::_ResyncRange: waiting for the first setup");
+            MultiFWDVeduruLog().info("MultiFWDVeduru::_ResyncRange: waiting for the first setup");
             m_resyncPending = true;
             return;
         }
         const double range = _LastStopRange();
-        Log().info("MultiFWDVeduru::_ResyncRange: %g to both heads", range);
+        MultiFWDVeduruLog().info("MultiFWDVeduru::_ResyncRange: %g to both heads", range);
         ChangeLowerFilter(range);
         return;
     }

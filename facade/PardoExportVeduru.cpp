@@ -7,7 +7,7 @@
 namespace zelk_gui_facade {
 
 namespace {
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("PardoExportVeduru"); }
+log4cpp::Category& PardoExportVeduruLog() { return log4cpp::Category::getInstance("PardoExportVeduru"); }
 }  // namespace
 
 PardoExportVeduru::PardoExportVeduru(const QString& recordingFile, IBranchProvider* context)
@@ -46,7 +46,7 @@ void PardoExportVeduru::StartExport(uint32_t firstPing, uint32_t lastPing, doubl
     if (!m_exporter)
         return;
     if (m_exporter->IsRunning()) {
-        Log().error("PardoExportVeduru::StartExport: an export is running");
+        PardoExportVeduruLog().error("PardoExportVeduru::StartExport: an export is running");
         return;
     }
     m_state.exporting = true;

@@ -32,7 +32,7 @@ namespace zelk_gui_facade {
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("PlaybackVeduru"); }
+log4cpp::Category& PlaybackVeduruLog() { return log4cpp::Category::getInstance("PlaybackVeduru"); }
 
 constexpr uint32_t kUniquePingBits = 0x1FFFFFFF;
 // Refreshes of the frame the playback stands on after it stopped by itself.
@@ -85,9 +85,9 @@ void PlaybackVeduru::_Guard(const char* name, const std::function<void()>& body)
     try {
         body();
     } catch (const std::exception& e) {
-        Log().error("PlaybackVeduru::%s: %s", name, e.what());
+        PlaybackVeduruLog().error("PlaybackVeduru::%s: %s", name, e.what());
     } catch (...) {
-        Log().error("PlaybackVeduru::%s: unknown exception", name);
+        PlaybackVeduruLog().error("PlaybackVeduru::%s: unknown exception", name);
     }
 }
 
@@ -116,7 +116,7 @@ void PlaybackVeduru::_ForEachState(const char* name, std::function<void(StateMan
                     try {
                         write(*s);
                     } catch (const std::exception& e) {
-                        Log().error("PlaybackVeduru::%s: %s", name, e.what());
+                        PlaybackVeduruLog().error("PlaybackVeduru::%s: %s", name, e.what());
                     }
                 }
         });
@@ -145,7 +145,7 @@ void PlaybackVeduru::_ShowStandingFrame()
         return;
     }
     if (--m_standingFrameTries == 0) {
-        Log().info("PlaybackVeduru: the views do not show the current frame %d", frame);
+        PlaybackVeduruLog().info("PlaybackVeduru: the views do not show the current frame %d", frame);
         return;
     }
     // The presenters limit their picture rate and drop a picture that comes too soon after the
@@ -162,7 +162,7 @@ void PlaybackVeduru::_Refresh()
 void PlaybackVeduru::_Primary(const char* name, const std::function<void(RecordedDataMachine&)>& call) const
 {
     if (!m_primary) {
-        Log().error("PlaybackVeduru::%s: no recording is open", name);
+        PlaybackVeduruLog().error("PlaybackVeduru::%s: no recording is open", name);
         return;
     }
     _Guard(name, [&] { call(*m_primary); });
@@ -327,8 +327,8 @@ void PlaybackVeduru::_OnSystemStateChanged(const std::shared_ptr<SystemState>& s
     if (mask != ~uint64_t(0) && (options || tvg))
         return;
 
-    if (Log().isDebugEnabled())
-        Log().debug("System State: " + std::bitset<64>(mask).to_string());
+    if (PlaybackVeduruLog().isDebugEnabled())
+        PlaybackVeduruLog().debug("System State: " + std::bitset<64>(mask).to_string());
     PlaybackInfo& i = m_info;
     i.stateReceived = true;
     i.showGridMode = s.GetShowGridMode();
@@ -540,7 +540,7 @@ bool PlaybackVeduru::_ExportRunning() const
 void PlaybackVeduru::SetPlaying(bool play)
 {
     if (play && _ExportRunning()) {
-        Log().error("PlaybackVeduru::SetPlaying: refused while an export reads the recording");
+        PlaybackVeduruLog().error("PlaybackVeduru::SetPlaying: refused while an export reads the recording");
         return;
     }
     m_info.playing = play;
@@ -724,7 +724,7 @@ void PlaybackVeduru::InitializeS7kExport()
 
 void PlaybackVeduru::_S7kFailed(const QString& message)
 {
-    Log().error("PlaybackVeduru::ExportToS7k: " + message.toStdString());
+    PlaybackVeduruLog().error("PlaybackVeduru::ExportToS7k: " + message.toStdString());
     m_s7kStatus.error = message;
     emit PlaybackChanged(PlaybackHint(PlaybackHint::S7kExportChanged));
 }
@@ -828,7 +828,7 @@ void PlaybackVeduru::InitializeImageExport()
     m_imageStatus = MediaExportStatus();
     const ImageExportViewModelFactory& factory = GetImageExportViewModelFactory();
     if (!factory) {
-        Log().error("PlaybackVeduru::InitializeImageExport: no image export view model is installed");
+        PlaybackVeduruLog().error("PlaybackVeduru::InitializeImageExport: no image export view model is installed");
         m_imageStatus.error = "export not available";
         changed();
         return;
@@ -836,7 +836,7 @@ void PlaybackVeduru::InitializeImageExport()
     try {
         m_imageExport = factory(m_primary);
     } catch (const std::exception& e) {
-        Log().error("PlaybackVeduru::InitializeImageExport: %s", e.what());
+        PlaybackVeduruLog().error("PlaybackVeduru::InitializeImageExport: %s", e.what());
         m_imageStatus.error = QString::fromStdString(e.what());
         changed();
         return;
@@ -943,7 +943,7 @@ void PlaybackVeduru::InitializeVideoExport()
     m_videoStatus = MediaExportStatus();
     const VideoExportViewModelFactory& factory = GetVideoExportViewModelFactory();
     if (!factory) {
-        Log().error("PlaybackVeduru::InitializeVideoExport: no video export view model is installed");
+        PlaybackVeduruLog().error("PlaybackVeduru::InitializeVideoExport: no video export view model is installed");
         m_videoStatus.error = "export not available";
         changed();
         return;
@@ -951,7 +951,7 @@ void PlaybackVeduru::InitializeVideoExport()
     try {
         m_videoExport = factory(m_primary);
     } catch (const std::exception& e) {
-        Log().error("PlaybackVeduru::InitializeVideoExport: %s", e.what());
+        PlaybackVeduruLog().error("PlaybackVeduru::InitializeVideoExport: %s", e.what());
         m_videoStatus.error = QString::fromStdString(e.what());
         changed();
         return;
@@ -1008,7 +1008,7 @@ void PlaybackVeduru::ExportVideo(QString file, int firstPing, int lastPing, QSiz
     if (!m_videoExport)
         return;
     if (m_videoStatus.exporting) {
-        Log().error("PlaybackVeduru::ExportVideo: refused while the video export runs");
+        PlaybackVeduruLog().error("PlaybackVeduru::ExportVideo: refused while the video export runs");
         return;
     }
     m_videoStatus.error.clear();

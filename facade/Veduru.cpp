@@ -42,7 +42,7 @@ namespace zelk_gui_facade {
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("Veduru"); }
+log4cpp::Category& VeduruLog() { return log4cpp::Category::getInstance("Veduru"); }
 
 // Model kinds of the catalogue.
 constexpr int kBathyKind = 0;
@@ -78,7 +78,7 @@ void TellSettingsOfReportedModel(SonarInfo& head)
     notice.text += stored ? QStringLiteral("it runs with its own stored settings.")
                           : QStringLiteral("it runs with the factory settings of %1 sonar, its time source kept.")
                                 .arg(KindName(kind));
-    Log().info("%s", notice.text.toUtf8().constData());
+    VeduruLog().info("%s", notice.text.toUtf8().constData());
     // Said once: the head has settings of its own from now on.
     head.replacedPartNumber.clear();
     PostUserNotice(notice);
@@ -112,7 +112,7 @@ Veduru::Veduru()
     try {
         m_webService = std::make_shared<WebService>(*m_liveEntries, m_rotator.get());
     } catch (const std::exception& e) {
-        Log().error("The web service could not be started: %s", e.what());
+        VeduruLog().error("The web service could not be started: %s", e.what());
     }
     m_proxy = std::make_shared<BranchProviderProxy>(m_webService.get(), m_rotator.get());
 #endif
@@ -138,7 +138,7 @@ int Veduru::Connect(std::shared_ptr<ConnectionRequest> request)
     if (!request)
         return 0;
     if (m_registry.lastId == INT_MAX) {
-        Log().error("Connect: the protege ids are used up; nothing connected");
+        VeduruLog().error("Connect: the protege ids are used up; nothing connected");
         return 0;
     }
     if (request->IsPair(kBathyKind))
@@ -181,7 +181,7 @@ void Veduru::_ConnectBathy(const std::shared_ptr<ConnectionRequest>& request)
         primary->rotatorFlag = m_rotator->GetState().connected;
     std::shared_ptr<GUIProtege> protege = m_registry.NewProtege();
     if (!protege) {
-        Log().error("Connect: no protege left for the bathymetric sonar; nothing connected");
+        VeduruLog().error("Connect: no protege left for the bathymetric sonar; nothing connected");
         return;
     }
     IBranchProvider* provider = nullptr;
@@ -224,7 +224,7 @@ void Veduru::_ConnectFWD(const std::shared_ptr<ConnectionRequest>& request)
 #if ZELK_FACADE_HAS_FWD
     std::shared_ptr<GUIProtege> protege = m_registry.NewProtege();
     if (!protege) {
-        Log().error("Connect: no protege left for the forward-looking sonar; nothing connected");
+        VeduruLog().error("Connect: no protege left for the forward-looking sonar; nothing connected");
         return;
     }
     auto veduru = std::make_shared<FWDVeduru>(protege);
@@ -235,7 +235,7 @@ void Veduru::_ConnectFWD(const std::shared_ptr<ConnectionRequest>& request)
     Select(protege->id);
 #else
     (void)request;
-    Log().error("Connect: this build has no forward-looking sub-facade");
+    VeduruLog().error("Connect: this build has no forward-looking sub-facade");
 #endif
 }
 
@@ -247,7 +247,7 @@ void Veduru::_ConnectMultiFWD(const std::shared_ptr<ConnectionRequest>& request)
     std::shared_ptr<GUIProtege> first = m_registry.NewProtege();
     std::shared_ptr<GUIProtege> second = first ? m_registry.NewProtege() : nullptr;
     if (!first || !second) {
-        Log().error("Connect: no proteges left for the forward-looking pair; nothing connected");
+        VeduruLog().error("Connect: no proteges left for the forward-looking pair; nothing connected");
         return;
     }
     const FWDPair pair = ConnectFWDPair(first, second, request);
@@ -262,7 +262,7 @@ void Veduru::_ConnectMultiFWD(const std::shared_ptr<ConnectionRequest>& request)
     Select(first->id);
 #else
     (void)request;
-    Log().error("Connect: this build has no forward-looking sub-facade");
+    VeduruLog().error("Connect: this build has no forward-looking sub-facade");
 #endif
 }
 
@@ -282,7 +282,7 @@ bool Veduru::OpenRecording(QString path)
 {
     std::shared_ptr<GUIProtege> protege = m_registry.NewProtege();
     if (!protege) {
-        Log().error("OpenRecording: no protege left for %s", path.toStdString().c_str());
+        VeduruLog().error("OpenRecording: no protege left for %s", path.toStdString().c_str());
         return false;
     }
 #if ZELK_FACADE_HAS_PLAYBACK
@@ -302,7 +302,7 @@ bool Veduru::OpenRecording(QString path)
     Select(protege->id);
     return true;
 #else
-    Log().error("OpenRecording: this build has no playback sub-facade (%s)", path.toStdString().c_str());
+    VeduruLog().error("OpenRecording: this build has no playback sub-facade (%s)", path.toStdString().c_str());
     return false;
 #endif
 }

@@ -14,7 +14,7 @@
 namespace zelk_gui_facade {
 
 namespace {
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("WedgeVeduru"); }
+log4cpp::Category& WedgeVeduruLog() { return log4cpp::Category::getInstance("WedgeVeduru"); }
 }  // namespace
 
 WedgeVeduru::WedgeVeduru() = default;
@@ -155,7 +155,7 @@ void WedgeVeduru::_OnSetupChanged(std::shared_ptr<ISonarSetup> setup, SonarSetup
         m_wedgeSettings.orientationAngle = setup->GetOrientationAngle();
         emit WedgeChanged(WedgeHint(WedgeHint::AllChanged));
     } catch (const std::exception& e) {
-        Log().error("WedgeVeduru::_OnSetupChanged: %s", e.what());
+        WedgeVeduruLog().error("WedgeVeduru::_OnSetupChanged: %s", e.what());
     }
 }
 
@@ -192,7 +192,7 @@ void WedgeVeduru::_OnStateChanged(std::shared_ptr<SystemState> state, uint64_t)
         m_stateRelayed = true;
         emit WedgeChanged(WedgeHint(WedgeHint::AllChanged));
     } catch (const std::exception& e) {
-        Log().error("WedgeVeduru::_OnStateChanged: %s", e.what());
+        WedgeVeduruLog().error("WedgeVeduru::_OnStateChanged: %s", e.what());
     }
 }
 
@@ -218,7 +218,7 @@ void WedgeVeduru::_OnDisplaySetupChanged(std::shared_ptr<ISonarSetup> setup, Son
         m_displaySettings.minimumAngle = m_wedgeSettings.minimumAngle;
         emit WedgeChanged(WedgeHint(WedgeHint::DisplayChanged));
     } catch (const std::exception& e) {
-        Log().error("WedgeVeduru::_OnDisplaySetupChanged: %s", e.what());
+        WedgeVeduruLog().error("WedgeVeduru::_OnDisplaySetupChanged: %s", e.what());
     }
 }
 

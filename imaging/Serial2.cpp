@@ -11,11 +11,11 @@
 #include <thread>
 
 namespace {
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("Serial2"); }
+log4cpp::Category& Serial2Log() { return log4cpp::Category::getInstance("Serial2"); }
 
 QString Tr(const char* text) { return QCoreApplication::translate("Serial2Impl", text); }
 
-void Warn(const QString& text) { Log().warn(text.toStdString()); }
+void Warn(const QString& text) { Serial2Log().warn(text.toStdString()); }
 }  // namespace
 
 Serial2Impl::Serial2Impl() = default;
@@ -38,9 +38,9 @@ bool Serial2Impl::Connect() {
 void Serial2Impl::Disconnect() {
     if (!m_thread) return;
     m_running = false;
-    Log().info("Waiting for thread to  join");
+    Serial2Log().info("Waiting for thread to  join");
     m_thread->wait();
-    Log().info(std::string("Thread joined ") + (m_connected.load() ? "1" : "0"));
+    Serial2Log().info(std::string("Thread joined ") + (m_connected.load() ? "1" : "0"));
     m_thread.reset();
 }
 

@@ -20,7 +20,7 @@
 #include <memory>
 
 namespace {
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("ExportRecordingSpan"); }
+log4cpp::Category& ExportRecordingSpanLog() { return log4cpp::Category::getInstance("ExportRecordingSpan"); }
 
 constexpr std::uint32_t kUniquePingMask = 0x1FFFFFFF;
 
@@ -49,13 +49,13 @@ bool ExportRecordingSpan(QString sessionFolder, QString targetFolder, uint32_t f
 {
     auto session = std::make_unique<RecordedSession>();
     if (!session->OpenRecording(sessionFolder) || session->GetNumberOfFrames() == 0) {
-        Log().error("Export of a span: no recording in " + sessionFolder.toStdString());
+        ExportRecordingSpanLog().error("Export of a span: no recording in " + sessionFolder.toStdString());
         return false;
     }
     if (firstFrame > lastFrame) std::swap(firstFrame, lastFrame);
     lastFrame = std::min(lastFrame, session->GetNumberOfFrames() - 1);
     if (firstFrame > lastFrame) {
-        Log().error("Export of a span: frame " + std::to_string(firstFrame) + " is beyond the recording");
+        ExportRecordingSpanLog().error("Export of a span: frame " + std::to_string(firstFrame) + " is beyond the recording");
         return false;
     }
     auto producer = std::make_unique<RecordedImageProducer>();
@@ -96,21 +96,21 @@ bool ExportRecordingSpan(QString sessionFolder, QString targetFolder, uint32_t f
         file = QString::fromStdString(RecordingInfo(folder.toStdString()).GetZqmFilePath(
             recorder->GetRunFolderPath().toStdString()).string());
     } catch (const std::exception& e) {
-        Log().error(std::string("Export of a span failed: ") + e.what());
+        ExportRecordingSpanLog().error(std::string("Export of a span failed: ") + e.what());
     }
     try {
         recorder->Shutdown();
     } catch (const std::exception& e) {
-        Log().error(std::string("Export of a span: closing the recording failed: ") + e.what());
+        ExportRecordingSpanLog().error(std::string("Export of a span: closing the recording failed: ") + e.what());
         file.clear();
     }
     const bool written = !file.isEmpty() && QFileInfo(file).isFile() && QFileInfo(file).size() > 0;
-    if (!written && !file.isEmpty()) Log().error("Export of a span wrote no recording file " + file.toStdString());
+    if (!written && !file.isEmpty()) ExportRecordingSpanLog().error("Export of a span wrote no recording file " + file.toStdString());
     recorder.reset();
     producer.reset();
     session.reset();
     if (written) {
-        Log().notice("Exported frames " + std::to_string(firstFrame) + " to " + std::to_string(lastFrame) + " into " +
+        ExportRecordingSpanLog().notice("Exported frames " + std::to_string(firstFrame) + " to " + std::to_string(lastFrame) + " into " +
                      folder.toStdString());
         if (writtenFolder) *writtenFolder = folder;
     }

@@ -22,7 +22,7 @@
 namespace zelk_gui_facade {
 
 namespace {
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("MultiMachine"); }
+log4cpp::Category& MultiMachineLog() { return log4cpp::Category::getInstance("MultiMachine"); }
 const char* kMsbRefused = "MSB mode is not allowed in a dual-head!";
 // The reserved name of the factory settings.
 const char* kFactoryName = "FACTORY";
@@ -86,7 +86,7 @@ void MultiMachine::StopDataFlow() {
 }
 
 void MultiMachine::_ConnectPrimary(const Head& m) {
-    Log().info("Primary Machine Started");
+    MultiMachineLog().info("Primary Machine Started");
     if (auto* live = dynamic_cast<SonarBuilder*>(m->GetSonarBuilder()))
         m_builder->ConnectSonar(*live);
     m_builder->SetPrimaryHead(m->GetSonarCommunication(), m->GetSonarInfo()->GetIdNumber());
@@ -127,7 +127,7 @@ SonarStateManager* MultiMachine::_HeadView(size_t index) {
 }
 
 void MultiMachine::_ConnectSecondary(const Head& m) {
-    Log().info("Secondary Machine Started");
+    MultiMachineLog().info("Secondary Machine Started");
     if (auto* live = dynamic_cast<SonarBuilder*>(m->GetSonarBuilder()))
         m_builder->ConnectSonar(*live);
     m_builder->AddSecondaryHead(m->GetSonarCommunication(), m->GetSonarInfo()->GetIdNumber());
@@ -197,7 +197,7 @@ double MultiMachine::_Overlap(const Head& primary) const {
 
 void MultiMachine::_OnPrimaryConnected() {
     if (m_heads.size() < 2) {
-        Log().error("No slaves");
+        MultiMachineLog().error("No slaves");
         return;
     }
     if (_AllSecondariesConnected())
@@ -211,11 +211,11 @@ void MultiMachine::_OnSecondaryConnected() {
 }
 
 void MultiMachine::_InitializeMultiSonar() {
-    Log().info("Initializing multi sonar");
+    MultiMachineLog().info("Initializing multi sonar");
     S7kSettings s7k;
     const Head primary = _Primary();
     if (!primary) {
-        Log().error("No Master while initializing Multi Sonar Configuration");
+        MultiMachineLog().error("No Master while initializing Multi Sonar Configuration");
     } else {
         SonarStateManager* psm = _PrimaryView();
         _EverySecondary([](SonarDataMachine& h) { h.BeginUpdate(); });
@@ -376,7 +376,7 @@ void MultiMachine::SetGateTilt(double tilt) {
 
 void MultiMachine::ChangeBeamDistribution(BeamDistribution bd) {
     if (bd.GetFlag()) {
-        Log().error("MSB mode is not allowed in a dual-head! Set to default.");
+        MultiMachineLog().error("MSB mode is not allowed in a dual-head! Set to default.");
         bd = BeamDistribution();
     }
     const Head primary = _Primary();
@@ -651,7 +651,7 @@ void MultiMachine::SetDisplaySideScan(bool display) {
     _EveryHead([=](SonarDataMachine& h) { h.SetDisplaySideScan(display); });
 }
 void MultiMachine::SetMsbDisplayedData(MsbDisplayedFrequency) {
-    Log().error("zelk_gui_facade::MultiMachine::SetMsbDisplayedData%s", kMsbRefused);
+    MultiMachineLog().error("zelk_gui_facade::MultiMachine::SetMsbDisplayedData%s", kMsbRefused);
 }
 void MultiMachine::StopDataFlowToWedge(bool stop) {
     _EveryHead([=](SonarDataMachine& h) { h.StopDataFlowToWedge(stop); });
@@ -682,14 +682,14 @@ void MultiMachine::ChangeBathyPointColor(BathyPresetColors colorcombo, BathyPoin
     _EveryHead([=](SonarDataMachine& h) { h.ChangeBathyPointColor(colorcombo, colors); });
 }
 void MultiMachine::SetSonarOrientation(double, double, double) {}
-void MultiMachine::ChangeMsbSettings(MsbSettings) { Log().error("%s", kMsbRefused); }
+void MultiMachine::ChangeMsbSettings(MsbSettings) { MultiMachineLog().error("%s", kMsbRefused); }
 void MultiMachine::ChangeTxAperture(ApertureWidth width) {
     _EveryHead([=](SonarDataMachine& h) { h.ChangeTxAperture(width); });
 }
 void MultiMachine::EnableAutomaticBandwidth(bool enable) {
     _EveryHead([=](SonarDataMachine& h) { h.EnableAutomaticBandwidth(enable); });
 }
-void MultiMachine::ChangeMsbSpecificSettings(bool) { Log().error("%s", kMsbRefused); }
+void MultiMachine::ChangeMsbSpecificSettings(bool) { MultiMachineLog().error("%s", kMsbRefused); }
 void MultiMachine::ChangeFocusDistance(double distance) {
     _EveryHead([=](SonarDataMachine& h) { h.ChangeFocusDistance(distance); });
 }
@@ -707,7 +707,7 @@ void MultiMachine::ChangeLowerFilter(double start) {
     const Head primary = _Primary();
     const Head first = m_heads.size() > 1 ? m_heads[1].lock() : Head();
     if (!primary || !first) {
-        Log().info("Master or Salve Missing");
+        MultiMachineLog().info("Master or Salve Missing");
         return;
     }
     _EveryHead([=](SonarDataMachine& h) { h.ChangeLowerFilter(start); });
@@ -824,7 +824,7 @@ void MultiMachine::S7kServerSetPort(uint16_t port) {
         // No wrap past the last port: such a head keeps the port it has.
         const uint32_t next = uint32_t(port) + 1u + uint32_t(i);
         if (next > 65535u) {
-            Log().error("S7kServerSetPort: no port above %u for secondary head %u; it keeps its port", unsigned(port),
+            MultiMachineLog().error("S7kServerSetPort: no port above %u for secondary head %u; it keeps its port", unsigned(port),
                         unsigned(i));
             continue;
         }

@@ -24,7 +24,7 @@
 
 namespace {
 constexpr int kPrimaryPrivilege = 0;
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("MultiSonarBuilder"); }
+log4cpp::Category& MultiSonarBuilderLog() { return log4cpp::Category::getInstance("MultiSonarBuilder"); }
 }  // namespace
 
 // A stop that waits for the recorder's queue; done once the recorder was stopped (or shut down).
@@ -127,7 +127,7 @@ void MultiSonarBuilder::StopRecording() {
         const std::shared_ptr<ImageRecorder> r = recorder.lock();
         if (!r) return;
         if (!drained)
-            Log().warn("The pair recorder's queue was not handed on within %d ms; the recording stops without it",
+            MultiSonarBuilderLog().warn("The pair recorder's queue was not handed on within %d ms; the recording stops without it",
                        timeoutMs);
         r->StopRecording(false);
     };
@@ -143,7 +143,7 @@ void MultiSonarBuilder::_FinishPendingStop() {
     if (!m_pendingStop || m_pendingStop->done) return;
     const bool drained = m_recorderSwitcher->WaitUntilDrained(std::chrono::milliseconds(m_stopDrainTimeoutMs));
     if (m_pendingStop->done.exchange(true)) return;
-    if (!drained) Log().warn("The pair recorder's queue was not handed on in time; the recording stops without it");
+    if (!drained) MultiSonarBuilderLog().warn("The pair recorder's queue was not handed on in time; the recording stops without it");
     m_recorder->StopRecording(false);
 }
 void MultiSonarBuilder::UpdateCurrentSessionInfo(std::shared_ptr<SessionInfo> info) {

@@ -40,7 +40,7 @@
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("S7kExporter"); }
+log4cpp::Category& S7kExporterLog() { return log4cpp::Category::getInstance("S7kExporter"); }
 
 QString ErrorText(const char* signature, const QString& detail) {
     return QStringLiteral("Error in ") + QString::fromUtf8(signature) + QStringLiteral(":\n\n") + detail;
@@ -92,7 +92,7 @@ std::string ClearLeftPartials(const std::string& partial) {
         if (!IsLeftPartial(path))
             return path;
     for (const std::string& path : found) {
-        Log().warn("Removing " + path + ", left by an export that did not end");
+        S7kExporterLog().warn("Removing " + path + ", left by an export that did not end");
         std::filesystem::remove(path, ec);
         if (ec)
             return path;
@@ -155,7 +155,7 @@ SoftwareVersion ParseSoftwareVersion(const std::string& text) {
         parsed.revision = text.substr(l + 1, r - l - 1);
         return parsed;
     } catch (const std::exception& ex) {
-        Log().warnStream() << "Software version \"" << text << "\" does not convert: " << ex.what();
+        S7kExporterLog().warnStream() << "Software version \"" << text << "\" does not convert: " << ex.what();
         return version;
     }
 }
@@ -176,7 +176,7 @@ S7kExporter::S7kExporter(std::shared_ptr<RecordedDataMachine> machine, QObject* 
             m_openProblem = QStringLiteral("The recording in %1 cannot be opened for the 7k export: the folder was "
                                            "moved or deleted, or its recording cannot be read")
                                 .arg(playback.folder);
-            Log().error(m_openProblem.toStdString());
+            S7kExporterLog().error(m_openProblem.toStdString());
         }
     } else {
         m_openProblem = QStringLiteral("The playback has no recording open");
@@ -235,7 +235,7 @@ void S7kExporter::StartExport(QString file, int firstPing, int lastPing, bool fo
         return;
     }
     if (m_exporting) {
-        Log().warn("StartExport during an export is refused");
+        S7kExporterLog().warn("StartExport during an export is refused");
         return;
     }
     cancelRequested.exchange(false);
@@ -349,7 +349,7 @@ void S7kExporter::StartExport(QString file, int firstPing, int lastPing, bool fo
 void S7kExporter::CancelExport() { cancelRequested.exchange(true); }
 
 void S7kExporter::_Fail(const QString& message) {
-    Log().error(message.toStdString());
+    S7kExporterLog().error(message.toStdString());
     builder->GetS7kExportNode()->CloseFile();
     _DiscardOutput();
     m_exporting = false;
@@ -398,7 +398,7 @@ void S7kExporter::_DiscardOutput() {
 bool S7kExporter::_IsNewPing(int kind, int pingNumber, int band) {
     const int64_t key = int64_t(pingNumber) * 4 + band;
     if (key <= m_lastPing[kind]) {
-        Log().debugStream() << "Ping " << pingNumber << " (band " << band << ", kind " << kind
+        S7kExporterLog().debugStream() << "Ping " << pingNumber << " (band " << band << ", kind " << kind
                             << ") already written";
         return false;
     }
@@ -513,7 +513,7 @@ void S7kExporter::_ExportScan(int firstFrame, int currentFrame, int lastFrame) {
         try {
             session.SetCurrentFrame(savedFrame);
         } catch (const std::exception& restore) {
-            Log().warnStream() << "Could not return to frame " << savedFrame << ": " << restore.what();
+            S7kExporterLog().warnStream() << "Could not return to frame " << savedFrame << ": " << restore.what();
         }
     }
 }

@@ -11,7 +11,7 @@
 #include <log4cpp/Category.hh>
 
 namespace {
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("VexaReprogrammerHack"); }
+log4cpp::Category& VexaReprogrammerHackLog() { return log4cpp::Category::getInstance("VexaReprogrammerHack"); }
 const char* kSteerRegister = "STEER_OFFSET";
 }  // namespace
 
@@ -54,7 +54,7 @@ void VexaReprogrammerHack::OnTransmitStatus(bool transmitting, bool check) {
 
 void VexaReprogrammerHack::_Evaluate(bool transmitting, bool check) {
     if (!transmitting)
-        Log().info("Vexa ok.");
+        VexaReprogrammerHackLog().info("Vexa ok.");
     else
         _CheckVexa(check);
 }
@@ -67,7 +67,7 @@ void VexaReprogrammerHack::_CheckVexa(bool reprogram) {
     SonarCommunication* link = m_machine ? m_machine->GetSonarCommunication() : nullptr;
     if (!link)
         return;
-    Log().info("Check Vexa registers");
+    VexaReprogrammerHackLog().info("Check Vexa registers");
     const QString reply = link->SendCommand(QStringLiteral("getvexareg 0 0")).simplified();
     const int at = reply.indexOf(QLatin1String(kSteerRegister));
     if (at < 0)
@@ -81,12 +81,12 @@ void VexaReprogrammerHack::_CheckVexa(bool reprogram) {
             return;
         }
     }
-    Log().info("Vexa registers ok");
+    VexaReprogrammerHackLog().info("Vexa registers ok");
 }
 
 void VexaReprogrammerHack::_ReprogramResetVexa() {
     if (m_recoveryInProgress) {
-        Log().info("VexaReprogrammerHack::_ReprogramResetVexa - Vexa recovery in progress, skip the reprogramming this "
+        VexaReprogrammerHackLog().info("VexaReprogrammerHack::_ReprogramResetVexa - Vexa recovery in progress, skip the reprogramming this "
                    "time.");
         return;
     }
@@ -95,7 +95,7 @@ void VexaReprogrammerHack::_ReprogramResetVexa() {
     if (!link || !state)
         return;
     m_recoveryInProgress = true;
-    Log().info("Reprogram and reset Vexa");
+    VexaReprogrammerHackLog().info("Reprogram and reset Vexa");
     link->SendCommand(QStringLiteral("load_vexa /mnt/vexa.rbf"));
     TxPulseSettings tx = state->GetTxSettings();
     bool inverted = !tx.matched_filter;

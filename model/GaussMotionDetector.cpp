@@ -10,12 +10,12 @@
 #include <exception>
 
 namespace {
-log4cpp::Category& logger = log4cpp::Category::getInstance("GaussMotionDetector");
+log4cpp::Category& s_gaussMotionDetectorLog = log4cpp::Category::getInstance("GaussMotionDetector");
 
 void Warn(const char* text)
 {
-    if (logger.isWarnEnabled())
-        logger.warn(text);
+    if (s_gaussMotionDetectorLog.isWarnEnabled())
+        s_gaussMotionDetectorLog.warn(text);
 }
 }  // namespace
 

@@ -12,15 +12,15 @@ constexpr double kPi = 3.141592653589793;
 constexpr double kTwoPi = 2.0 * kPi;
 constexpr double kDegToRad = 0.017453292519943295;
 
-log4cpp::Category& logger = log4cpp::Category::getInstance("Geometry");
+log4cpp::Category& s_geometryLog = log4cpp::Category::getInstance("Geometry");
 std::atomic<bool> reportedBadAngle{false};
 
 void ReportBadAngle(double value)
 {
     if (reportedBadAngle.exchange(true))
         return;
-    if (logger.isPriorityEnabled(log4cpp::Priority::WARN))
-        logger.warnStream() << "Angle " << value << " cannot be normalised; left unchanged";
+    if (s_geometryLog.isPriorityEnabled(log4cpp::Priority::WARN))
+        s_geometryLog.warnStream() << "Angle " << value << " cannot be normalised; left unchanged";
 }
 }  // namespace
 

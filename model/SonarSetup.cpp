@@ -4,7 +4,7 @@
 
 namespace
 {
-log4cpp::Category& logger = log4cpp::Category::getInstance("SonarSetup");
+log4cpp::Category& s_sonarSetupLog = log4cpp::Category::getInstance("SonarSetup");
 }
 
 std::unique_ptr<SonarSetup_V00> MakeSonarSetupVersion(const SonarSetupData& record)
@@ -41,8 +41,8 @@ SonarSetup::SonarSetup(std::unique_ptr<SonarSetup_V00> version) : m_setup(std::m
 SonarSetup::SonarSetup(const std::shared_ptr<ISonarSetup>& source)
 {
     if (!source) {
-        if (logger.isPriorityEnabled(log4cpp::Priority::ERROR))
-            logger.errorStream() << "Copy of a missing setup requested; using the default setup";
+        if (s_sonarSetupLog.isPriorityEnabled(log4cpp::Priority::ERROR))
+            s_sonarSetupLog.errorStream() << "Copy of a missing setup requested; using the default setup";
         m_setup = std::make_unique<SonarSetup_V016>();
         return;
     }
@@ -69,8 +69,8 @@ void SonarSetup::SetSetupData(const SonarSetupData& record)
 bool SonarSetup::SetSetupDataFromBytes(const void* bytes, std::size_t size)
 {
     if (!bytes || size < sizeof(SonarSetupData)) {
-        if (logger.isPriorityEnabled(log4cpp::Priority::ERROR))
-            logger.errorStream() << "Setup record of " << size << " bytes refused; a record holds "
+        if (s_sonarSetupLog.isPriorityEnabled(log4cpp::Priority::ERROR))
+            s_sonarSetupLog.errorStream() << "Setup record of " << size << " bytes refused; a record holds "
                                  << sizeof(SonarSetupData) << " bytes";
         return false;
     }

@@ -11,7 +11,7 @@
 
 namespace
 {
-log4cpp::Category& logger = log4cpp::Category::getInstance("SonarSetup");
+log4cpp::Category& s_sonarSetupVersionsLog = log4cpp::Category::getInstance("SonarSetup");
 
 // Whole-number fields of the oldest versions cannot hold every float; such values are stored
 // as 0 and reported once per field.
@@ -21,8 +21,8 @@ int32_t ToInt32Field(double value, bool roundHalfAway, const char* field, std::a
     if (std::isfinite(v) && v >= static_cast<double>(std::numeric_limits<int32_t>::min()) &&
         v <= static_cast<double>(std::numeric_limits<int32_t>::max()))
         return static_cast<int32_t>(v);
-    if (!reported.exchange(true) && logger.isPriorityEnabled(log4cpp::Priority::WARN))
-        logger.warnStream() << "Value " << value << " does not fit the whole-number field " << field
+    if (!reported.exchange(true) && s_sonarSetupVersionsLog.isPriorityEnabled(log4cpp::Priority::WARN))
+        s_sonarSetupVersionsLog.warnStream() << "Value " << value << " does not fit the whole-number field " << field
                             << "; stored as 0";
     return 0;
 }

@@ -7,7 +7,7 @@
 
 namespace
 {
-log4cpp::Category& logger = log4cpp::Category::getInstance("SystemState");
+log4cpp::Category& s_systemStateLog = log4cpp::Category::getInstance("SystemState");
 std::atomic<bool> reportedSensitivity{false};
 }  // namespace
 
@@ -25,8 +25,8 @@ void SystemState::SetMultidetectSensitivityFromControl(int value)
     const double c1 = m_multidetect.constants[1];
     const double s = 1.0 - (value - c1) / c0;
     if (c0 == 0.0 || !std::isfinite(s)) {
-        if (!reportedSensitivity.exchange(true) && logger.isPriorityEnabled(log4cpp::Priority::WARN))
-            logger.warnStream() << "Multi-detect sensitivity from control " << value << " with constants " << c0
+        if (!reportedSensitivity.exchange(true) && s_systemStateLog.isPriorityEnabled(log4cpp::Priority::WARN))
+            s_systemStateLog.warnStream() << "Multi-detect sensitivity from control " << value << " with constants " << c0
                                 << ", " << c1 << " is not a number; sensitivity kept at "
                                 << m_multidetect.sensitivity;
         return;

@@ -8,7 +8,7 @@
 #include <log4cpp/Category.hh>
 
 namespace {
-log4cpp::Category& logger = log4cpp::Category::getInstance("ThreadedWithQueueToSelf");
+log4cpp::Category& s_threadedWithQueueToSelfLog = log4cpp::Category::getInstance("ThreadedWithQueueToSelf");
 }
 
 ThreadedWithQueueToSelf::ThreadedWithQueueToSelf() : QObject(nullptr) {}
@@ -22,8 +22,8 @@ void ThreadedWithQueueToSelf::StartThread(const QString& name, const std::vector
 {
     // A running worker thread cannot stop and replace itself from inside.
     if (m_worker && m_worker->IsRunning() && thread() == QThread::currentThread()) {
-        if (logger.isErrorEnabled())
-            logger.error("StartThread(%s): %s cannot replace its thread from inside it", name.toStdString().c_str(),
+        if (s_threadedWithQueueToSelfLog.isErrorEnabled())
+            s_threadedWithQueueToSelfLog.error("StartThread(%s): %s cannot replace its thread from inside it", name.toStdString().c_str(),
                          metaObject()->className());
         return;
     }
@@ -37,8 +37,8 @@ void ThreadedWithQueueToSelf::StartThread(const QString& name, const std::vector
     }
     // Qt moves an object only from the thread it lives on.
     if (thread() != QThread::currentThread()) {
-        if (logger.isErrorEnabled())
-            logger.error("StartThread(%s): %s lives on another thread", name.toStdString().c_str(),
+        if (s_threadedWithQueueToSelfLog.isErrorEnabled())
+            s_threadedWithQueueToSelfLog.error("StartThread(%s): %s lives on another thread", name.toStdString().c_str(),
                          metaObject()->className());
         return;
     }
@@ -92,8 +92,8 @@ int32_t ThreadedWithQueueToSelf::QueueToSelf(const std::string& method, Qt::Conn
         if (it != m_pending.end() && it->second > 0)
             --it->second;
     }
-    if (logger.isErrorEnabled())
-        logger.error("QueueToSelf: could not post %s to %s (unknown method or unregistered argument type)",
+    if (s_threadedWithQueueToSelfLog.isErrorEnabled())
+        s_threadedWithQueueToSelfLog.error("QueueToSelf: could not post %s to %s (unknown method or unregistered argument type)",
                      method.c_str(), metaObject()->className());
     return -1;
 }

@@ -9,7 +9,7 @@
 
 namespace
 {
-log4cpp::Category& logger = log4cpp::Category::getInstance("TimeValue");
+log4cpp::Category& s_timeValueLog = log4cpp::Category::getInstance("TimeValue");
 std::atomic<bool> reportedBadTime{false};
 
 int64_t baseWallClock = 0;
@@ -84,8 +84,8 @@ std::string FormatTime(double seconds, const std::string& format)
     const double whole = std::trunc(seconds);
     // Beyond this the calendar year no longer fits the conversion.
     if (!std::isfinite(whole) || std::fabs(whole) > 6.7e16) {
-        if (!reportedBadTime.exchange(true) && logger.isPriorityEnabled(log4cpp::Priority::WARN))
-            logger.warnStream() << "Time " << seconds << " cannot be formatted";
+        if (!reportedBadTime.exchange(true) && s_timeValueLog.isPriorityEnabled(log4cpp::Priority::WARN))
+            s_timeValueLog.warnStream() << "Time " << seconds << " cannot be formatted";
         return std::string();
     }
     return FormatTime(static_cast<int64_t>(whole), format);

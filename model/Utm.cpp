@@ -16,15 +16,15 @@ constexpr double kK0 = 0.9996;
 constexpr double kFalseEasting = 500000.0;
 constexpr double kFalseNorthing = 10000000.0;
 
-log4cpp::Category& logger = log4cpp::Category::getInstance("Utm");
+log4cpp::Category& s_utmLog = log4cpp::Category::getInstance("Utm");
 std::atomic<bool> reportedBadPosition{false};
 
 void ReportBadPosition(double latitude, double longitude)
 {
     if (reportedBadPosition.exchange(true))
         return;
-    if (logger.isPriorityEnabled(log4cpp::Priority::WARN))
-        logger.warnStream() << "Position (" << latitude << ", " << longitude
+    if (s_utmLog.isPriorityEnabled(log4cpp::Priority::WARN))
+        s_utmLog.warnStream() << "Position (" << latitude << ", " << longitude
                             << ") is not a number; UTM left at zero";
 }
 

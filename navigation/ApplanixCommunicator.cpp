@@ -29,7 +29,7 @@
 
 namespace {
 
-log4cpp::Category& s_log = log4cpp::Category::getInstance("ApplanixCommunicator");
+log4cpp::Category& s_applanixCommunicatorLog = log4cpp::Category::getInstance("ApplanixCommunicator");
 
 using namespace ApplanixDataDefinitions;
 
@@ -122,10 +122,10 @@ void ApplanixCommunicator::_OnThreadStarted() {
 
 void ApplanixCommunicator::_BindDisplaySocket() {
     if (m_displaySocket->bind(QHostAddress::Any, kDisplayPort, kBindMode)) {
-        s_log.info("Port 5600 successfully bound.");
+        s_applanixCommunicatorLog.info("Port 5600 successfully bound.");
         GetParser()->SendConfigWarning(0);
     } else {
-        s_log.error("Unable to bind to port 5600");
+        s_applanixCommunicatorLog.error("Unable to bind to port 5600");
         GetParser()->SendConfigWarning(ApplanixConfigMonitor::DisplayPortBindFailed);
     }
 }
@@ -136,7 +136,7 @@ void ApplanixCommunicator::PreparePOSServer() {
         return;
     }
     if (!m_dataSocket || !GetParser()) {
-        s_log.error("PreparePOSServer before the communicator's thread has started");
+        s_applanixCommunicatorLog.error("PreparePOSServer before the communicator's thread has started");
         return;
     }
     m_foreignDatagrams = 0;
@@ -144,13 +144,13 @@ void ApplanixCommunicator::PreparePOSServer() {
     if (m_dataSocket->state() != QAbstractSocket::BoundState) {
         INSDataConnection::Status status = INSDataConnection::Active;
         if (m_dataSocket->bind(QHostAddress::Any, kDataPort, kBindMode)) {
-            s_log.info("Port 5602 successfully bound.");
+            s_applanixCommunicatorLog.info("Port 5602 successfully bound.");
             status = status | INSDataConnection::Waiting;
             SetStatus(status);
             _StartINSDataConnectionTimer();
             GetParser()->Notify(2);
         } else {
-            s_log.error("Unable to bind to port 5602");
+            s_applanixCommunicatorLog.error("Unable to bind to port 5602");
             status = status | INSDataConnection::BindFailed;
             SetStatus(status);
             GetParser()->Notify(4);
@@ -190,14 +190,14 @@ void ApplanixCommunicator::_OnReadyRead() {
             bool ok = false;
             const std::uint32_t sender = datagram.senderAddress().toIPv4Address(&ok);
             if (ok && sender == pos) {
-                if (m_ownDatagrams == 0) s_log.info("Data from correct POS server arriving");
+                if (m_ownDatagrams == 0) s_applanixCommunicatorLog.info("Data from correct POS server arriving");
                 if (m_ownDatagrams++ == m_parameters.ownDatagramsPerLog) {
-                    s_log.info("Streaming from correct POS server ongoing");
+                    s_applanixCommunicatorLog.info("Streaming from correct POS server ongoing");
                     m_ownDatagrams = 1;
                 }
                 batch.append(datagram.data());
             } else if (m_foreignDatagrams++ == m_parameters.foreignDatagramsPerWarning) {
-                s_log.warn("Receiving numerous POS data from other POS providers");
+                s_applanixCommunicatorLog.warn("Receiving numerous POS data from other POS providers");
                 m_foreignDatagrams = 0;
             }
         }
@@ -211,8 +211,8 @@ void ApplanixCommunicator::_OnReadyRead() {
         if (GetINSDataConnectionStatus() & INSDataConnection::Active) _StartINSDataConnectionTimer();
         GetParser()->AddData(batch);
     } catch (const std::exception& e) {
-        s_log.error("ApplanixCommunicator::_OnReadyRead ERROR: exception when parsing INS data");
-        s_log.error(e.what());
+        s_applanixCommunicatorLog.error("ApplanixCommunicator::_OnReadyRead ERROR: exception when parsing INS data");
+        s_applanixCommunicatorLog.error(e.what());
     }
 }
 
@@ -233,8 +233,8 @@ void ApplanixCommunicator::_OnDisplayReadyRead() {
         if (m_configMonitor->Process(batch.constData(), std::size_t(batch.size()), warning))
             GetParser()->SendConfigWarning(warning);
     } catch (const std::exception& e) {
-        s_log.error("ApplanixCommunicator::_OnDisplayReadyRead ERROR: exception when parsing INS data");
-        s_log.error(e.what());
+        s_applanixCommunicatorLog.error("ApplanixCommunicator::_OnDisplayReadyRead ERROR: exception when parsing INS data");
+        s_applanixCommunicatorLog.error(e.what());
     }
 }
 
@@ -267,7 +267,7 @@ void ApplanixCommunicator::_LogVersionAndStatistics(std::shared_ptr<INSSetup> se
         info.LogConnected();
         info.LogStatistics();
     } catch (const std::exception& e) {
-        s_log.error(std::string("Failed to log the POS version and statistics: ") + e.what());
+        s_applanixCommunicatorLog.error(std::string("Failed to log the POS version and statistics: ") + e.what());
     }
 }
 
@@ -295,7 +295,7 @@ void ApplanixCommunicator::StopLogging() {
 
 void ApplanixCommunicator::_SetupLogger() {
     const QString folder = GetApplanixLogFolder();
-    s_log.info("Instantiating Applanix logger using folder " + folder.toStdString() + " and max log file size " +
+    s_applanixCommunicatorLog.info("Instantiating Applanix logger using folder " + folder.toStdString() + " and max log file size " +
                std::to_string(m_settings.logfileMaxSize / (1u << 20)) + "mb");
     delete m_logger;
     m_logger = new ApplanixLogger(GetPosAddress(), m_settings.loggingDataPort, folder,
@@ -320,7 +320,7 @@ void ApplanixCommunicator::_Cleanup() {
             ApplanixInfoLog info(GetParser()->GetINSSetup());
             info.LogStatistics();
         } catch (const std::exception& e) {
-            s_log.error(std::string("Failed to log the POS statistics: ") + e.what());
+            s_applanixCommunicatorLog.error(std::string("Failed to log the POS statistics: ") + e.what());
         }
     }
     if (m_logger) {
@@ -369,18 +369,18 @@ void ApplanixCommunicator::LoadSpecificSettings() {
     const QString name = m_settings.GetSpecificSettingsFileName();
     std::ifstream file(QFile::encodeName(name).constData(), std::ios::in | std::ios::binary | std::ios::ate);
     if (file.fail()) {
-        s_log.error("Failed to load ZELK specific INS settings:\nfile " + name.toStdString() + " doesn't exist");
+        s_applanixCommunicatorLog.error("Failed to load ZELK specific INS settings:\nfile " + name.toStdString() + " doesn't exist");
         return;
     }
     if (!file.is_open()) {
-        s_log.error("Failed to load ZELK specific INS settings:\nunable to open file " + name.toStdString());
+        s_applanixCommunicatorLog.error("Failed to load ZELK specific INS settings:\nunable to open file " + name.toStdString());
         return;
     }
     const std::streamoff size = file.tellg();
     QByteArray bytes(int(size > 0 ? size : 0), '\0');
     file.seekg(0);
     if (size < 0 || !file.read(bytes.data(), bytes.size())) {
-        s_log.error("Failed to load ZELK specific INS settings:\nunable to read from file " + name.toStdString());
+        s_applanixCommunicatorLog.error("Failed to load ZELK specific INS settings:\nunable to read from file " + name.toStdString());
         return;
     }
     if (GetParser()) GetParser()->AddStatusData(bytes);
@@ -395,27 +395,27 @@ void ApplanixCommunicator::SaveSpecificSettings(QByteArray record) {
     const QString name = m_settings.GetSpecificSettingsFileName();
     try {
         if (record.size() != kSpecificRecordSize) {
-            s_log.error("Failed to save ZELK specific INS settings: the record is " + std::to_string(record.size()) +
+            s_applanixCommunicatorLog.error("Failed to save ZELK specific INS settings: the record is " + std::to_string(record.size()) +
                         " bytes, not 4096");
             return;
         }
         const QString folder = GetApplanixSettingsFolder();
         if (!QDir().mkpath(folder))
-            s_log.error("Failed to save ZELK specific INS settings: unable to create directory " + folder.toStdString());
+            s_applanixCommunicatorLog.error("Failed to save ZELK specific INS settings: unable to create directory " + folder.toStdString());
         QSaveFile file(name);
         if (name.isEmpty() || !file.open(QIODevice::WriteOnly)) {
-            s_log.error("Failed to save ZELK specific INS settings: unable to open file " + name.toStdString());
+            s_applanixCommunicatorLog.error("Failed to save ZELK specific INS settings: unable to open file " + name.toStdString());
             return;
         }
         // The parser hears of the record only once the whole file is in place.
         if (file.write(record) != record.size() || !file.commit()) {
-            s_log.error("Failed to save ZELK specific INS settings:\nunable to write to file " + name.toStdString() +
+            s_applanixCommunicatorLog.error("Failed to save ZELK specific INS settings:\nunable to write to file " + name.toStdString() +
                         "\n" + file.errorString().toStdString());
             return;
         }
         if (GetParser()) GetParser()->AddStatusData(record);
     } catch (const std::exception& e) {
-        s_log.error("Failed to save ZELK specific INS settings:\nunable to write to file " + name.toStdString() +
+        s_applanixCommunicatorLog.error("Failed to save ZELK specific INS settings:\nunable to write to file " + name.toStdString() +
                     "\nexception: " + (e.what() && *e.what() ? e.what() : "Unknown exception"));
     }
 }
@@ -462,13 +462,13 @@ void ApplanixCommunicator::ImportSpecificSettings(QByteArray buffer) {
         if (GetParser()) GetParser()->AddStatusData(buffer);
         return;
     }
-    s_log.error("Failed to import ZELK specific INS settings\nReason: " + reason.toStdString());
+    s_applanixCommunicatorLog.error("Failed to import ZELK specific INS settings\nReason: " + reason.toStdString());
 }
 
 // ---- operation requests
 
 void ApplanixCommunicator::_OnOperationFailed(QString message) {
-    s_log.error("Applanix device operation failed: " + message.toStdString());
+    s_applanixCommunicatorLog.error("Applanix device operation failed: " + message.toStdString());
     emit ControlError(message);
 }
 
@@ -497,7 +497,7 @@ DeviceOperationProgress* ApplanixCommunicator::_Request(const char* slot,
     } catch (const std::exception& e) {
         // Called on the GUI thread: the reason goes to the log and to the caller, never the exception.
         const QString reason = QStringLiteral("%1: %2").arg(QLatin1String(slot), QString::fromStdString(e.what()));
-        s_log.error("Applanix device operation refused: " + reason.toStdString());
+        s_applanixCommunicatorLog.error("Applanix device operation refused: " + reason.toStdString());
         emit ControlError(reason);
         return nullptr;
     }
@@ -511,7 +511,7 @@ DeviceOperationProgress* ApplanixCommunicator::_Request(const char* slot,
 DeviceOperationProgress* ApplanixCommunicator::InitializeControlAndConfigure() {
     const Version v = GetFirmwareVersion();
     if (!IsFirmwareSupported(v)) {
-        s_log.info("Invoking InitializeControl() when firmware version (" + std::to_string(v.major) + "." +
+        s_applanixCommunicatorLog.info("Invoking InitializeControl() when firmware version (" + std::to_string(v.major) + "." +
                    std::to_string(v.minor) + ") not supported. Aborting method...");
         return nullptr;
     }
@@ -555,7 +555,7 @@ DeviceOperationProgress* ApplanixCommunicator::Update(INSSetup setup) {
     const auto com7 = setup.GetCOMPortParameters(7);
     if (com7 && com7->inputSelect == COMPortParameters::InputRtkCorrections) {
         const BaseGPS1Setup base = setup.GetBaseGPS1Setup();
-        s_log.info("Update POS setup, using RTK via Ethernet. RTK server address: (" + std::to_string(base.address[0]) +
+        s_applanixCommunicatorLog.info("Update POS setup, using RTK via Ethernet. RTK server address: (" + std::to_string(base.address[0]) +
                    "." + std::to_string(base.address[1]) + "." + std::to_string(base.address[2]) + "." +
                    std::to_string(base.address[3]) + "):" + std::to_string(base.port));
     }
@@ -633,19 +633,19 @@ DeviceOperationProgress* ApplanixCommunicator::EnsureRtkViaEthernet(QString ip, 
     const std::shared_ptr<INSSetup> setup = _CurrentSetup();
     const std::vector<std::string> failed = RtkViaEthernetFailures(*setup, ip, port, inputType);
     if (failed.empty()) {
-        s_log.info("Settings for RTK via Ethernet are correct.");
+        s_applanixCommunicatorLog.info("Settings for RTK via Ethernet are correct.");
         return nullptr;
     }
     std::string labels;
     for (const std::string& f : failed) labels += f;
-    s_log.info("Set RTK via Ethernet: " + labels);
+    s_applanixCommunicatorLog.info("Set RTK via Ethernet: " + labels);
     return _Request("EnsureRtkViaEthernet", [this, setup, ip, port, inputType] {
         return new ApplanixSetRtkViaEthernetOperation(setup, ip, port, inputType, m_configurator);
     });
 }
 
 DeviceOperationProgress* ApplanixCommunicator::FindLocalIpAddress() {
-    s_log.info("ApplanixCommunicator::FindLocalIpAddress");
+    s_applanixCommunicatorLog.info("ApplanixCommunicator::FindLocalIpAddress");
     ApplanixGetLocalIpAddressOperation* local = nullptr;
     return _Request(
         "FindLocalIpAddress",
@@ -656,7 +656,7 @@ DeviceOperationProgress* ApplanixCommunicator::FindLocalIpAddress() {
 }
 
 DeviceOperationProgress* ApplanixCommunicator::SetRTKServer(QString ip, uint16_t port) {
-    s_log.info("Set RTK server ip (" + ip.toStdString() + ") and port (" + std::to_string(port) + ")");
+    s_applanixCommunicatorLog.info("Set RTK server ip (" + ip.toStdString() + ") and port (" + std::to_string(port) + ")");
     return _Request("SetRTKServer", [this, ip, port] {
         return new ApplanixBaseGPS1SetupOperation(m_configurator, _CurrentSetup(), ip, port);
     });

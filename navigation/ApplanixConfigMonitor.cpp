@@ -9,7 +9,7 @@
 
 namespace {
 
-log4cpp::Category& s_log = log4cpp::Category::getInstance("ApplanixConfigMonitor");
+log4cpp::Category& s_applanixConfigMonitorLog = log4cpp::Category::getInstance("ApplanixConfigMonitor");
 
 constexpr std::uint16_t kFirstDisplayTransaction = 0xFFFD;
 
@@ -60,7 +60,7 @@ bool ApplanixConfigMonitor::CheckRealTimeGroups(const std::uint8_t* frame, std::
     const std::size_t count = Word(frame, 10);
     // The ids must lie before the frame's checksum.
     if (12 + 2 * count + 4 > length) {
-        s_log.error("Message 52 announces %zu groups, its frame of %zu bytes cannot hold them; ignored", count, length);
+        s_applanixConfigMonitorLog.error("Message 52 announces %zu groups, its frame of %zu bytes cannot hold them; ignored", count, length);
         return false;
     }
     bool group1 = false;

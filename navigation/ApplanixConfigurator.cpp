@@ -12,7 +12,7 @@ using namespace ApplanixDataDefinitions;
 
 namespace {
 
-log4cpp::Category& s_log = log4cpp::Category::getInstance("ApplanixConfigurator");
+log4cpp::Category& s_applanixConfiguratorLog = log4cpp::Category::getInstance("ApplanixConfigurator");
 
 Float3 ToFloat3(const INSSystem::Vector3& v) {
     Float3 f;
@@ -323,14 +323,14 @@ COMPortSetup<2> ApplanixConfigurator::PrepareRtkViaEthernetCOMPortSetupMessage(c
     if (auto stored = setup.GetCOMPortParameters(2))
         com2 = *stored;
     else
-        s_log.warn("%s : No COM port parameters for COM2", kWhere);
+        s_applanixConfiguratorLog.warn("%s : No COM port parameters for COM2", kWhere);
     com2.outputSelect = COMPortParameters::OutputNmea;
 
     COMPortParameters com7 = PortRecord(COMPortParameters::InputNone, COMPortParameters::OutputNone);
     if (auto stored = setup.GetCOMPortParameters(7))
         com7 = *stored;
     else
-        s_log.warn("%s : No COM port parameters for COM7", kWhere);
+        s_applanixConfiguratorLog.warn("%s : No COM port parameters for COM7", kWhere);
     com7.inputSelect = COMPortParameters::InputRtkCorrections;
 
     COMPortSetup<2> m;
@@ -347,7 +347,7 @@ std::vector<std::uint8_t> ApplanixConfigurator::PrepareRtkViaEthernetNMEAOutputS
         com2.talker = 1;
         com2.sentenceMask |= 2u;
     } else {
-        s_log.warn("ApplanixConfigurator::PrepareRtkViaEthernetNMEAOutputSetupMessageNo NMEA port definition for COM2");
+        s_applanixConfiguratorLog.warn("ApplanixConfigurator::PrepareRtkViaEthernetNMEAOutputSetupMessageNo NMEA port definition for COM2");
     }
     INSSetup copy(setup);
     copy.SetNmeaPortDefinition(com2.portNumber, com2);

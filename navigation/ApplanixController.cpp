@@ -14,7 +14,7 @@ using namespace ApplanixDataDefinitions;
 
 namespace {
 
-log4cpp::Category& s_log = log4cpp::Category::getInstance("ApplanixController");
+log4cpp::Category& s_applanixControllerLog = log4cpp::Category::getInstance("ApplanixController");
 
 std::uint16_t ReadU16(const char* p) {
     std::uint16_t v;
@@ -88,7 +88,7 @@ void ApplanixController::ChangeNavigationMode(NavigationModes mode)
 void ApplanixController::SendControlMessage(const std::uint8_t* bytes, std::uint16_t size)
 {
     if (bytes == nullptr || size < 10) {
-        s_log.info("Attempting to send control message without a header!");
+        s_applanixControllerLog.info("Attempting to send control message without a header!");
         return;
     }
     const QByteArray array(reinterpret_cast<const char*>(bytes), size);
@@ -98,10 +98,10 @@ void ApplanixController::SendControlMessage(const std::uint8_t* bytes, std::uint
 void ApplanixController::SendMessage(const QByteArray& bytes, std::uint16_t messageId, std::uint16_t transactionNo)
 {
     if (m_errorState != -1)
-        s_log.info(QString("Attempting to send control message while controller is in error state: %1")
+        s_applanixControllerLog.info(QString("Attempting to send control message while controller is in error state: %1")
                        .arg(m_errorState)
                        .toStdString());
-    s_log.info(QString("Send msg\n\tMessage Id: %1\n\tTransaction No. %2").arg(messageId).arg(transactionNo).toStdString());
+    s_applanixControllerLog.info(QString("Send msg\n\tMessage Id: %1\n\tTransaction No. %2").arg(messageId).arg(transactionNo).toStdString());
     m_currentMessageId = messageId;
     m_currentTransactionNo = transactionNo;
     m_errorState = -1;
@@ -111,13 +111,13 @@ void ApplanixController::SendMessage(const QByteArray& bytes, std::uint16_t mess
     const qint64 written = m_socket->write(bytes);
     if (written < 0) {
         const QString details = "Could not send configuration message to Applanix PosMV! " + m_socket->errorString();
-        s_log.error(details.toStdString());
+        s_applanixControllerLog.error(details.toStdString());
         emit MessageFailed(m_currentMessageId, m_currentTransactionNo, details, false);
         return;
     }
     if (written < bytes.size()) {
         const QString details = "Could not send a complete configuration message to Applanix PosMV!";
-        s_log.error(details.toStdString());
+        s_applanixControllerLog.error(details.toStdString());
         emit MessageFailed(m_currentMessageId, m_currentTransactionNo, details, false);
         return;
     }
@@ -132,9 +132,9 @@ void ApplanixController::_OnConnected()
     emit Connected();
 }
 
-void ApplanixController::_OnHostFound() { s_log.debug("Control port host found."); }
+void ApplanixController::_OnHostFound() { s_applanixControllerLog.debug("Control port host found."); }
 
-void ApplanixController::_OnAboutToClose() { s_log.debug("Control port closing."); }
+void ApplanixController::_OnAboutToClose() { s_applanixControllerLog.debug("Control port closing."); }
 
 void ApplanixController::_OnReadyRead()
 {
@@ -144,7 +144,7 @@ void ApplanixController::_OnReadyRead()
         const int start = m_readBuffer.indexOf(kMessageStart);
         if (start != 0) {
             const int drop = start < 0 ? m_readBuffer.size() - (kMessageStart.size() - 1) : start;
-            s_log.info("Dropped %d bytes that are no control port frame", drop);
+            s_applanixControllerLog.info("Dropped %d bytes that are no control port frame", drop);
             m_readBuffer.remove(0, drop);
             if (start < 0)
                 break;
@@ -155,7 +155,7 @@ void ApplanixController::_OnReadyRead()
             const int length = int(ReadU16(m_readBuffer.constData() + 6)) + 8;
             if (m_readBuffer.size() < length)
                 break;
-            s_log.info("Dropped message %u of %d bytes: not an acknowledgement", unsigned(id), length);
+            s_applanixControllerLog.info("Dropped message %u of %d bytes: not an acknowledgement", unsigned(id), length);
             m_readBuffer.remove(0, length);
             continue;
         }
@@ -165,7 +165,7 @@ void ApplanixController::_OnReadyRead()
         if (ReadU16(m_readBuffer.constData() + 6) != 44 || frame[50] != '$' || frame[51] != '#' ||
             ApplanixFrame::Sum16(frame, sizeof(Acknowledge)) != 0) {
             // Not a whole acknowledgement: look for the next frame start after this one.
-            s_log.warn("Dropped an acknowledgement with a wrong length, checksum or end");
+            s_applanixControllerLog.warn("Dropped an acknowledgement with a wrong length, checksum or end");
             m_readBuffer.remove(0, kMessageStart.size());
             continue;
         }
@@ -187,12 +187,12 @@ void ApplanixController::_HandleAcknowledge(const Acknowledge& ack)
         text += QString("\n\tParameter name: %1").arg(name);
     if (ack.newParametersStatus != 0)
         text += QString("\n\tParameter status: %1").arg(ack.newParametersStatus);
-    s_log.info(text.toStdString());
+    s_applanixControllerLog.info(text.toStdString());
     m_lastAck = ack;
 
     if (!m_awaitingAcknowledge) {
         // A repeated or late acknowledgement: its message has had its outcome.
-        s_log.info("Ignored the acknowledgement of message %u, transaction %u: no message is waiting for one",
+        s_applanixControllerLog.info("Ignored the acknowledgement of message %u, transaction %u: no message is waiting for one",
                    unsigned(ack.messageId), unsigned(ack.header.transactionNumber));
         return;
     }
@@ -203,7 +203,7 @@ void ApplanixController::_HandleAcknowledge(const Acknowledge& ack)
             emit MessageSentSuccessfully(m_currentMessageId, m_currentTransactionNo);
             return;
         }
-        s_log.info(QString("Message %1, transaction %2 failed:\n\tResponse code: %3\n\tParameter name: %4\n"
+        s_applanixControllerLog.info(QString("Message %1, transaction %2 failed:\n\tResponse code: %3\n\tParameter name: %4\n"
                            "\tParameter status: %5\n")
                        .arg(m_currentMessageId)
                        .arg(m_currentTransactionNo)
@@ -221,7 +221,7 @@ void ApplanixController::_HandleAcknowledge(const Acknowledge& ack)
     if (ack.header.transactionNumber <= 65530) {
         m_acknowledgeTimer.stop();
         m_awaitingAcknowledge = false;
-        s_log.info(QString("Last ack was not for the current message:\n\tCurrent message id: %1\n"
+        s_applanixControllerLog.info(QString("Last ack was not for the current message:\n\tCurrent message id: %1\n"
                            "\tCurrent transaction no: %2\n\tAck message id: %3\n\tAck transaction no: %4\n")
                        .arg(m_currentMessageId)
                        .arg(m_currentTransactionNo)
@@ -259,8 +259,8 @@ void ApplanixController::_OnSocketError(QAbstractSocket::SocketError error)
         break;
     }
     const QString reason = QString("%1 (error %2)").arg(m_socket->errorString()).arg(int(error));
-    s_log.error((_ErrorHeader() + text).toStdString());
-    s_log.error(reason.toStdString());
+    s_applanixControllerLog.error((_ErrorHeader() + text).toStdString());
+    s_applanixControllerLog.error(reason.toStdString());
     const QString details = _ErrorHeader() + text + "\n" + reason;
     if (connection)
         emit ConnectionFailed(details);
@@ -278,8 +278,8 @@ void ApplanixController::_OnConnectTimeout()
     const QString reason = QString("No connection within %1 ms (error %2)")
                                .arg(m_connectTimer.interval())
                                .arg(int(QAbstractSocket::SocketTimeoutError));
-    s_log.error((_ErrorHeader() + text).toStdString());
-    s_log.error(reason.toStdString());
+    s_applanixControllerLog.error((_ErrorHeader() + text).toStdString());
+    s_applanixControllerLog.error(reason.toStdString());
     emit ConnectionFailed(_ErrorHeader() + text + "\n" + reason);
 }
 
@@ -287,7 +287,7 @@ void ApplanixController::_OnAcknowledgeTimeout()
 {
     m_awaitingAcknowledge = false;
     const QString details = QString("POS MV is taking too long to process message %1.").arg(m_currentMessageId);
-    s_log.error(QString("No acknowledgement of message %1, transaction %2 within %3 ms")
+    s_applanixControllerLog.error(QString("No acknowledgement of message %1, transaction %2 within %3 ms")
                     .arg(m_currentMessageId)
                     .arg(m_currentTransactionNo)
                     .arg(m_acknowledgeTimer.interval())

@@ -13,7 +13,7 @@
 
 namespace {
 
-log4cpp::Category& s_log = log4cpp::Category::getInstance("ApplanixDataParserUtil");
+log4cpp::Category& s_applanixDataParserUtilLog = log4cpp::Category::getInstance("ApplanixDataParserUtil");
 
 using namespace ApplanixDataDefinitions;
 
@@ -69,11 +69,11 @@ std::size_t ApplanixDataParserUtil::_FrameLength() const {
 
 bool ApplanixDataParserUtil::BufferContainsNextPacket() {
     if (_Size() < kGroupStartSize || std::memcmp(_Data(), kGroupStart, kGroupStartSize) != 0) {
-        s_log.error("Buffer doesn't start with \"$GRP\"");
+        s_applanixDataParserUtilLog.error("Buffer doesn't start with \"$GRP\"");
         return false;
     }
     if (_Size() > 33) return _Size() >= _FrameLength();
-    s_log.info("Buffer too small for Header, waiting for more data");
+    s_applanixDataParserUtilLog.info("Buffer too small for Header, waiting for more data");
     return false;
 }
 
@@ -81,12 +81,12 @@ bool ApplanixDataParserUtil::CheckPacket() {
     const std::size_t length = _FrameLength();
     const std::uint8_t* frame = _Data();
     if (frame[length - 2] != '$' || frame[length - 1] != '#') {
-        s_log.error("Group End is not as expected, Group End: " + Printable(frame + length - 2, 2));
+        s_applanixDataParserUtilLog.error("Group End is not as expected, Group End: " + Printable(frame + length - 2, 2));
         return false;
     }
     const std::uint16_t sum = ApplanixFrame::Sum16(frame, length);
     if (sum != 0) {
-        s_log.error("16 bit sum over packet not 0, sum: " + std::to_string(sum) +
+        s_applanixDataParserUtilLog.error("16 bit sum over packet not 0, sum: " + std::to_string(sum) +
                     " Checksum: " + Printable(frame + length - 4, 2));
         return false;
     }
@@ -127,7 +127,7 @@ int ApplanixDataParserUtil::GetPacketType() {
 bool ApplanixDataParserUtil::_HasLength(std::size_t needed, const char* what) {
     const std::size_t length = _FrameLength();
     if (length >= needed) return true;
-    s_log.error("Group %u is %zu bytes long, too short for its %s (%zu bytes). Dropping it", unsigned(_GroupId()),
+    s_applanixDataParserUtilLog.error("Group %u is %zu bytes long, too short for its %s (%zu bytes). Dropping it", unsigned(_GroupId()),
                 length, what, needed);
     _Remove(length);
     return false;
@@ -137,7 +137,7 @@ void ApplanixDataParserUtil::_RemoveGroup(std::size_t fixedLength) { _Remove(std
 
 std::optional<double> ApplanixDataParserUtil::_UnixTime(const std::uint8_t* group) const {
     if (!m_gnssStatus) {
-        s_log.info("No Primary GNSS status available while calculating unix time");
+        s_applanixDataParserUtilLog.info("No Primary GNSS status available while calculating unix time");
         return std::nullopt;
     }
     return ToUnixTime(TimeDistance::FromGroup(group), m_gnssStatus->GetGpsWeek(), m_gnssStatus->GetUtcOffset());
@@ -145,7 +145,7 @@ std::optional<double> ApplanixDataParserUtil::_UnixTime(const std::uint8_t* grou
 
 std::shared_ptr<IPosData> ApplanixDataParserUtil::ParsePosition() {
     if (!m_gnssStatus) {
-        s_log.error("No Primary GNSS status available while retrieving position packet");
+        s_applanixDataParserUtilLog.error("No Primary GNSS status available while retrieving position packet");
         return {};
     }
     const std::uint16_t id = _GroupId();
@@ -156,7 +156,7 @@ std::shared_ptr<IPosData> ApplanixDataParserUtil::ParsePosition() {
         if (const auto time = _UnixTime(_Data())) {
             record = std::make_shared<ApplanixVesselPosition>(GroupRecordArgs{_Data(), *time, m_clock(), false});
         } else {
-            s_log.error("Error calculating unix time while retrieving vessel position data (group 1)");
+            s_applanixDataParserUtilLog.error("Error calculating unix time while retrieving vessel position data (group 1)");
         }
         _RemoveGroup(kVesselLength);
         break;
@@ -166,7 +166,7 @@ std::shared_ptr<IPosData> ApplanixDataParserUtil::ParsePosition() {
         if (const auto time = _UnixTime(_Data())) {
             record = std::make_shared<ApplanixSensorPosition>(GroupRecordArgs{_Data(), *time, m_clock(), true});
         } else {
-            s_log.error("Error calculating unix time while retrieving sensor position data (group 102)");
+            s_applanixDataParserUtilLog.error("Error calculating unix time while retrieving sensor position data (group 102)");
         }
         _RemoveGroup(kSensorLength);
         break;
@@ -180,14 +180,14 @@ std::shared_ptr<IPosData> ApplanixDataParserUtil::ParsePosition() {
         if (const auto time = _UnixTime(header.data())) {
             record = std::make_shared<HeaveData>(GroupRecordArgs{_Data(), *time, m_clock(), false});
         } else {
-            s_log.error("Error calculating unix time while retrieving heave data (group 111)");
+            s_applanixDataParserUtilLog.error("Error calculating unix time while retrieving heave data (group 111)");
         }
         _RemoveGroup(kHeaveLength);
         break;
     }
     default: {
         const std::size_t n = DropPacketStart();
-        s_log.warn("Don't know how to parse packet with GroupId: %u . Skipping packet, deleted %zu from the start of "
+        s_applanixDataParserUtilLog.warn("Don't know how to parse packet with GroupId: %u . Skipping packet, deleted %zu from the start of "
                    "the buffer",
                    unsigned(id), n);
         break;
@@ -205,7 +205,7 @@ std::unique_ptr<ProviderSpecificPositionData> ApplanixDataParserUtil::ParseProvi
         if (const auto time = _UnixTime(_Data())) {
             record = std::make_unique<NavigationAccuracy>(_Data(), *time, m_clock());
         } else {
-            s_log.error("Error calculating unix time while retrieving navigation and performance metrics (group 2)");
+            s_applanixDataParserUtilLog.error("Error calculating unix time while retrieving navigation and performance metrics (group 2)");
         }
         _RemoveGroup(kNavAccuracyLength);
         break;
@@ -216,7 +216,7 @@ std::unique_ptr<ProviderSpecificPositionData> ApplanixDataParserUtil::ParseProvi
         const std::size_t length = kGnssFixedLength + kChannelSize * channels;
         if (length != _FrameLength()) {
             // A status read with the wrong layout would give a wrong week and offset to every later time.
-            s_log.error("Group 3 with %zu channel entries must be %zu bytes long, not %zu. Dropping it, the GNSS "
+            s_applanixDataParserUtilLog.error("Group 3 with %zu channel entries must be %zu bytes long, not %zu. Dropping it, the GNSS "
                         "status stays",
                         channels, length, _FrameLength());
             _Remove(_FrameLength());
@@ -239,7 +239,7 @@ std::unique_ptr<ProviderSpecificPositionData> ApplanixDataParserUtil::ParseProvi
             const std::size_t layout = ApplanixGroup10::GroupLengthFor(m_firmwareVersion);
             if (layout != 0) needed = layout;
         } catch (const std::invalid_argument&) {
-            s_log.info("Could not parse General and FDIR status (group 10): FW version of POS MV is "
+            s_applanixDataParserUtilLog.info("Could not parse General and FDIR status (group 10): FW version of POS MV is "
                        "unknown/unsupported.");
             _RemoveGroup(kGroup10Length);
             return {};
@@ -249,11 +249,11 @@ std::unique_ptr<ProviderSpecificPositionData> ApplanixDataParserUtil::ParseProvi
             try {
                 record = std::make_unique<ApplanixGroup10>(m_firmwareVersion, _Data(), *time, m_clock());
             } catch (const std::invalid_argument&) {
-                s_log.info("Could not parse General and FDIR status (group 10): FW version of POS MV is "
+                s_applanixDataParserUtilLog.info("Could not parse General and FDIR status (group 10): FW version of POS MV is "
                            "unknown/unsupported.");
             }
         } else {
-            s_log.error("Error calculating unix time while retrieving general and FDIR status (group 10)");
+            s_applanixDataParserUtilLog.error("Error calculating unix time while retrieving general and FDIR status (group 10)");
         }
         _RemoveGroup(kGroup10Length);
         break;
@@ -270,7 +270,7 @@ std::unique_ptr<ProviderSpecificPositionData> ApplanixDataParserUtil::ParseProvi
     }
     default: {
         const std::size_t n = DropPacketStart();
-        s_log.warn("Don't know how to parse packet with GroupId: %u . Skipping packet, deleted %zu from the start of "
+        s_applanixDataParserUtilLog.warn("Don't know how to parse packet with GroupId: %u . Skipping packet, deleted %zu from the start of "
                    "the buffer",
                    unsigned(id), n);
         break;

@@ -7,7 +7,7 @@
 
 namespace {
 
-log4cpp::Category& s_log = log4cpp::Category::getInstance("ApplanixLogger");
+log4cpp::Category& s_applanixLoggerLog = log4cpp::Category::getInstance("ApplanixLogger");
 
 const std::string kIndent = "       ";
 
@@ -34,14 +34,14 @@ ApplanixLogger::~ApplanixLogger() {
 void ApplanixLogger::StartLogging() {
     if (IsLogging() && HasOutputFile()) return;
     PositionLogger::StartLogging();
-    s_log.debug("ApplanixLogger::StartLogging. State: " + std::to_string(int(m_socket->state())));
+    s_applanixLoggerLog.debug("ApplanixLogger::StartLogging. State: " + std::to_string(int(m_socket->state())));
     if (m_socket->state() == QAbstractSocket::UnconnectedState)
         m_socket->connectToHost(QHostAddress(m_address).toString(), m_port, QIODevice::ReadWrite,
                                 QAbstractSocket::AnyIPProtocol);
 }
 
 void ApplanixLogger::StopLogging(bool clearAll) {
-    s_log.debug(std::string("ApplanixLogger::StopLogging, clear all flags = ") + (clearAll ? "true" : "false"));
+    s_applanixLoggerLog.debug(std::string("ApplanixLogger::StopLogging, clear all flags = ") + (clearAll ? "true" : "false"));
     if (clearAll) m_restartQueued = false;
     // What has arrived still belongs to the current file.
     if (m_socket->bytesAvailable() > 0) LogData(m_socket->readAll());
@@ -50,37 +50,37 @@ void ApplanixLogger::StopLogging(bool clearAll) {
 }
 
 void ApplanixLogger::RestartLogging() {
-    s_log.debug("ApplanixLogger::RestartLogging");
+    s_applanixLoggerLog.debug("ApplanixLogger::RestartLogging");
     StopLogging(false);
 }
 
 void ApplanixLogger::_DisconnectLogging() {
     if (!m_socket) {
-        s_log.debug("ApplanixLogger::_DisconnectLogging (no pointer)");
+        s_applanixLoggerLog.debug("ApplanixLogger::_DisconnectLogging (no pointer)");
         return;
     }
     if (m_socket->state() == QAbstractSocket::ConnectedState) {
-        s_log.debug("ApplanixLogger::_DisconnectLogging (connected state)");
+        s_applanixLoggerLog.debug("ApplanixLogger::_DisconnectLogging (connected state)");
         m_socket->disconnectFromHost();
         return;
     }
-    s_log.debug("ApplanixLogger::_DisconnectLogging (not in connected state)");
+    s_applanixLoggerLog.debug("ApplanixLogger::_DisconnectLogging (not in connected state)");
     const QSignalBlocker block(m_socket);
     m_socket->abort();
     _OnLoggingDisconnected();
 }
 
 void ApplanixLogger::_OnConnected() {
-    s_log.debug("Logging port connected.");
+    s_applanixLoggerLog.debug("Logging port connected.");
     ClearStatusBits(LogConnectionError | LogNoData | LogRestarting);
     SetStatusBits(LogConnected);
 }
 
 void ApplanixLogger::_OnLoggingDisconnected() {
-    s_log.debug("ApplanixLogger::_OnLoggingDisconnected");
+    s_applanixLoggerLog.debug("ApplanixLogger::_OnLoggingDisconnected");
     ClearStatusBits(LogConnected);
     if (!IsRestartPending()) return;
-    s_log.debug("Restarting logging");
+    s_applanixLoggerLog.debug("Restarting logging");
     SetRestartPending(false);
     SetStatusBits(LogRestarting);
     // Reconnect from the event loop, not from inside the socket's own disconnect handling; a full
@@ -96,7 +96,7 @@ void ApplanixLogger::_OnLoggingDisconnected() {
         Qt::QueuedConnection);
 }
 
-void ApplanixLogger::_OnHostFound() { s_log.debug("Logging port host found."); }
+void ApplanixLogger::_OnHostFound() { s_applanixLoggerLog.debug("Logging port host found."); }
 
 void ApplanixLogger::_OnReadyRead() { LogData(m_socket->readAll()); }
 
@@ -106,28 +106,28 @@ void ApplanixLogger::_OnError(int error) {
     bool restart = false;
     switch (error) {
     case QAbstractSocket::RemoteHostClosedError:
-        s_log.error("ERROR: The Applanix PosMV host closed the connection! Restart will be attempted.");
-        s_log.error(kIndent + text);
+        s_applanixLoggerLog.error("ERROR: The Applanix PosMV host closed the connection! Restart will be attempted.");
+        s_applanixLoggerLog.error(kIndent + text);
         restart = true;
         break;
     case QAbstractSocket::HostNotFoundError:
-        s_log.error("ERROR: The Applanix PosMV host could not be found. Please check the host name!");
-        s_log.error(kIndent + text);
+        s_applanixLoggerLog.error("ERROR: The Applanix PosMV host could not be found. Please check the host name!");
+        s_applanixLoggerLog.error(kIndent + text);
         break;
     case QAbstractSocket::ConnectionRefusedError:
-        s_log.error("ERROR: The Applanix PosMV logging refused connection!");
-        s_log.error(kIndent + text);
+        s_applanixLoggerLog.error("ERROR: The Applanix PosMV logging refused connection!");
+        s_applanixLoggerLog.error(kIndent + text);
         break;
     case QAbstractSocket::NetworkError:
         if (m_socket->state() == QAbstractSocket::ConnectedState)
-            s_log.error("ERROR: Network error - is the network cable connected? Restart will be attempted.");
+            s_applanixLoggerLog.error("ERROR: Network error - is the network cable connected? Restart will be attempted.");
         else
-            s_log.error("ERROR: Connection attempt to the Applanix PosMV logging timed out! Restart will be attempted.");
-        s_log.error(kIndent + text);
+            s_applanixLoggerLog.error("ERROR: Connection attempt to the Applanix PosMV logging timed out! Restart will be attempted.");
+        s_applanixLoggerLog.error(kIndent + text);
         restart = true;
         break;
     default:
-        s_log.error("ERROR in connection to the Applanix PosMV logging: " + text + " (" + std::to_string(error) + ")");
+        s_applanixLoggerLog.error("ERROR in connection to the Applanix PosMV logging: " + text + " (" + std::to_string(error) + ")");
         break;
     }
     if (restart) {

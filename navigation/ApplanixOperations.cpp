@@ -16,7 +16,7 @@ using namespace ApplanixDataDefinitions;
 
 namespace {
 
-log4cpp::Category& s_log = log4cpp::Category::getInstance("ApplanixOperation");
+log4cpp::Category& s_applanixOperationsLog = log4cpp::Category::getInstance("ApplanixOperation");
 
 QString Tr(const char* text) { return QCoreApplication::translate("DeviceOperation", text); }
 
@@ -170,12 +170,12 @@ ApplanixBufferOperation::ApplanixBufferOperation(QString help, QByteArray buffer
         const std::size_t length = message ? std::size_t(U16(reinterpret_cast<const char*>(frame.data()) + 6)) + 8 : 0;
         if (!message || !IsSettingsMessage(id) || length > frame.size() || frame[length - 2] != '$' ||
             frame[length - 1] != '#') {
-            s_log.warn("Settings buffer: left out a frame of %zu bytes (id %u) that is no settings message",
+            s_applanixOperationsLog.warn("Settings buffer: left out a frame of %zu bytes (id %u) that is no settings message",
                        frame.size(), unsigned(id));
             continue;
         }
         if (length < frame.size())
-            s_log.warn("Settings buffer: dropped %zu bytes after message %u", frame.size() - length, unsigned(id));
+            s_applanixOperationsLog.warn("Settings buffer: dropped %zu bytes after message %u", frame.size() - length, unsigned(id));
         frame.resize(length);
         c.FinalizeMessage(frame);
         AddMessage(std::make_shared<ApplanixBufferControlMessage>(

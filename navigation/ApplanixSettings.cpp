@@ -7,7 +7,7 @@
 
 namespace {
 
-log4cpp::Category& s_log = log4cpp::Category::getInstance("ApplanixSettings");
+log4cpp::Category& s_applanixSettingsLog = log4cpp::Category::getInstance("ApplanixSettings");
 
 }  // namespace
 
@@ -23,7 +23,7 @@ ApplanixSettings::ApplanixSettings() {
 
 QString ApplanixSettings::GetSpecificSettingsFileName() const {
     if (posSerialNumber == -1) {
-        s_log.error("Serial Number of POS MV not yet known - cannot determine settings file name!");
+        s_applanixSettingsLog.error("Serial Number of POS MV not yet known - cannot determine settings file name!");
         return QString();
     }
     return QStringLiteral("%1ZelkSpecificSettings%2.dat")

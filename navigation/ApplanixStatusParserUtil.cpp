@@ -17,7 +17,7 @@ using namespace ApplanixDataDefinitions;
 
 namespace {
 
-log4cpp::Category& s_log = log4cpp::Category::getInstance("ApplanixStatusParserUtil");
+log4cpp::Category& s_applanixStatusParserUtilLog = log4cpp::Category::getInstance("ApplanixStatusParserUtil");
 constexpr RepeatedLog::Level kError = RepeatedLog::Level::Error;
 
 constexpr std::uint16_t kMaxGroupId = 20100;
@@ -134,7 +134,7 @@ StatusInfo Report(std::int32_t kind, std::uint64_t hint) {
 
 // Corrupt frames come at the peer's rate: each kind is logged once, then counted.
 StatusInfo TooShort(RepeatedLog& faults, const char* what, unsigned id, std::size_t needed, std::size_t length) {
-    faults.Report(s_log, kError, "short frame", [&] {
+    faults.Report(s_applanixStatusParserUtilLog, kError, "short frame", [&] {
         return "Corrupt status - " + std::string(what) + " " + std::to_string(id) + " needs " + std::to_string(needed) +
                " bytes, its frame holds " + std::to_string(length) + "; ignored";
     });
@@ -182,24 +182,24 @@ bool ApplanixStatusParserUtil::CheckFrame() {
     const bool group = m_buffer.compare(0, 4, "$GRP") == 0;
     const std::uint16_t id = Read<std::uint16_t>(bytes, 4);
     if (group && id > kMaxGroupId) {
-        _Faults().Report(s_log, kError, "group id", [&] { return "Corrupt status - Too high group ID :" + std::to_string(id); });
+        _Faults().Report(s_applanixStatusParserUtilLog, kError, "group id", [&] { return "Corrupt status - Too high group ID :" + std::to_string(id); });
         return false;
     }
     if (!group && id > kMaxMessageId) {
-        _Faults().Report(s_log, kError, "message id",
+        _Faults().Report(s_applanixStatusParserUtilLog, kError, "message id",
                          [&] { return "Corrupt status - Too high message ID :" + std::to_string(id); });
         return false;
     }
     const std::size_t count = Read<std::uint16_t>(bytes, 6);
     if (bytes[count + 6] != '$' || bytes[count + 7] != '#') {
-        _Faults().Report(s_log, kError, "footer", [] { return std::string("Corrupt status - Wrong footer format"); });
+        _Faults().Report(s_applanixStatusParserUtilLog, kError, "footer", [] { return std::string("Corrupt status - Wrong footer format"); });
         return false;
     }
     if (m_verifyChecksum) {
         const std::uint16_t sum = ApplanixFrame::Sum16(bytes, count + 8);
         if (sum != 0) {
             const std::string received(reinterpret_cast<const char*>(bytes + count + 4), 2);
-            _Faults().Report(s_log, kError, "checksum", [&] {
+            _Faults().Report(s_applanixStatusParserUtilLog, kError, "checksum", [&] {
                 return "Corrupt status - Nonzero 16-bit sum over group. Sum = " +
                        std::to_string(unsigned(std::uint16_t(-sum))) + ", received checksum = " + received;
             });
@@ -297,7 +297,7 @@ bool ApplanixStatusParserUtil::_ParseGeneralStatus(const std::uint8_t* frame, st
         }
         record = std::make_shared<ApplanixGroup10>(version, frame, 0.0, 0.0);
     } catch (const std::invalid_argument& e) {
-        s_log.debug("Group 10 not decoded: %s", e.what());
+        s_applanixStatusParserUtilLog.debug("Group 10 not decoded: %s", e.what());
         return true;
     }
     if (!record->HasDecoder()) return true;
@@ -486,7 +486,7 @@ StatusInfo ApplanixStatusParserUtil::_ParseMessage(const std::uint8_t* frame, st
             return StatusInfo{};
         }
     } catch (const std::invalid_argument& e) {
-        _Faults().Report(s_log, kError, "message", [&] {
+        _Faults().Report(s_applanixStatusParserUtilLog, kError, "message", [&] {
             return "Corrupt status - message " + std::to_string(id) + " ignored: " + e.what();
         });
         return StatusInfo{};
@@ -502,7 +502,7 @@ std::vector<std::vector<std::uint8_t>> ApplanixStatusParserUtil::SplitFrames() {
     while (HasCompleteFrame()) {
         if (!CheckFrame()) {
             const std::size_t n = DropFrame();
-            if (_Faults().TakeLastLogged()) s_log.warn("Removed %zu bytes from buffer.", n);
+            if (_Faults().TakeLastLogged()) s_applanixStatusParserUtilLog.warn("Removed %zu bytes from buffer.", n);
             if (n == 0) break;
             continue;
         }

@@ -12,7 +12,7 @@
 
 namespace {
 
-log4cpp::Category& s_log = log4cpp::Category::getInstance("DeviceOperation");
+log4cpp::Category& s_deviceOperationLog = log4cpp::Category::getInstance("DeviceOperation");
 log4cpp::Category& s_operatorLog = log4cpp::Category::getInstance("DeviceOperator");
 
 }  // namespace
@@ -71,7 +71,7 @@ void DeviceOperation::AddMessage(std::shared_ptr<DeviceMessage> message)
 
 void DeviceOperation::Start()
 {
-    s_log.info("Performing operation " + GetName().toStdString());
+    s_deviceOperationLog.info("Performing operation " + GetName().toStdString());
     m_running = true;
     m_total = int(m_messages.size());
 }
@@ -99,7 +99,7 @@ void DeviceOperation::_ProcessNextMessage()
 void DeviceOperation::_SendCurrentMessage()
 {
     const std::shared_ptr<DeviceMessage> message = m_current;
-    s_log.debug("Sending " + message->GetDescription().toStdString() + " message");
+    s_deviceOperationLog.debug("Sending " + message->GetDescription().toStdString() + " message");
     SendMessage(message);
     message->MarkSent();
 }

@@ -10,7 +10,7 @@ using namespace ApplanixDataDefinitions;
 
 namespace {
 
-log4cpp::Category& s_log = log4cpp::Category::getInstance("INSSetup");
+log4cpp::Category& s_iNSSetupLog = log4cpp::Category::getInstance("INSSetup");
 
 constexpr std::size_t kSystemVersionOffset = 12;
 constexpr std::size_t kSystemVersionSize = 120;
@@ -126,25 +126,25 @@ INSSetup::~INSSetup() = default;
 
 AuxGnssSetup INSSetup::GetAuxGnssSetup() const {
     if (m_auxGnss) return *m_auxGnss;
-    s_log.warn("Message 39 has not yet been received but has been requested, return default initialized");
+    s_iNSSetupLog.warn("Message 39 has not yet been received but has been requested, return default initialized");
     return AuxGnssSetup();
 }
 
 DisplayPortControlMessage INSSetup::GetDisplayPortControl() const {
     if (m_displayPort) return *m_displayPort;
-    s_log.warn("MSG51 has not yet been received but has been requested, return default initialized");
+    s_iNSSetupLog.warn("MSG51 has not yet been received but has been requested, return default initialized");
     return DisplayPortControlMessage();
 }
 
 RealTimeDataPortControlMessage INSSetup::GetRealTimeDataPortControl() const {
     if (m_realTimePort) return *m_realTimePort;
-    s_log.warn("MSG52 has not yet been received but has been requested, return default initialized");
+    s_iNSSetupLog.warn("MSG52 has not yet been received but has been requested, return default initialized");
     return RealTimeDataPortControlMessage();
 }
 
 LoggingDataPortControlMessage INSSetup::GetLoggingDataPortControl() const {
     if (m_loggingPort) return *m_loggingPort;
-    s_log.warn("MSG61 has not yet been received but has been requested, return default initialized");
+    s_iNSSetupLog.warn("MSG61 has not yet been received but has been requested, return default initialized");
     return LoggingDataPortControlMessage();
 }
 
@@ -210,7 +210,7 @@ void INSSetup::SetCOMPortSetup(const std::uint8_t* frame, std::size_t length) {
     for (std::size_t i = 0; i < n; ++i) {
         while (bit < 16 && !(mask & (1u << bit))) ++bit;
         if (bit >= 16) {
-            s_log.warn("Message 34 lists %zu ports but its mask 0x%04x names only %zu, the rest are dropped", n,
+            s_iNSSetupLog.warn("Message 34 lists %zu ports but its mask 0x%04x names only %zu, the rest are dropped", n,
                        unsigned(mask), i);
             break;
         }

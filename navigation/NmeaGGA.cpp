@@ -11,7 +11,7 @@
 
 namespace {
 
-log4cpp::Category& s_log = log4cpp::Category::getInstance("NmeaGGA");
+log4cpp::Category& s_nmeaGGALog = log4cpp::Category::getInstance("NmeaGGA");
 
 const char kStartMarker[] = "$GP";
 const char kSentenceEnd[] = "\r\n";
@@ -38,9 +38,9 @@ double ParseCoordinate(const NmeaGGA& gga, std::size_t valueField, char positive
         const double degrees = (value - minutes) / 100.0 + minutes / 60.0;
         return degrees * sign;
     } catch (const std::exception& e) {
-        s_log.error("Parsing of NMEA GGA %s failed: %s\n%s", what, e.what(), gga.GetSentence().c_str());
+        s_nmeaGGALog.error("Parsing of NMEA GGA %s failed: %s\n%s", what, e.what(), gga.GetSentence().c_str());
     } catch (...) {
-        s_log.error("Parsing of NMEA GGA %s failed: Unknown exception\n%s", what, gga.GetSentence().c_str());
+        s_nmeaGGALog.error("Parsing of NMEA GGA %s failed: Unknown exception\n%s", what, gga.GetSentence().c_str());
     }
     return 0.0;
 }

@@ -22,7 +22,7 @@
 
 namespace {
 
-log4cpp::Category& s_log = log4cpp::Category::getInstance("NtripClient");
+log4cpp::Category& s_ntripClientLog = log4cpp::Category::getInstance("NtripClient");
 
 const qint64 kCasterReadBufferBytes = 256 * 1024;
 
@@ -31,7 +31,7 @@ const char* const kUserAgent = "User-Agent: NTRIP ZELK-GUI/10.4\r\n";
 bool OffThread(const QObject* object, const char* name)
 {
     const bool off = QThread::currentThread() != object->thread();
-    s_log.debug(std::string("NtripClient::") + name + (off ? " - off thread" : " - on thread"));
+    s_ntripClientLog.debug(std::string("NtripClient::") + name + (off ? " - off thread" : " - on thread"));
     return off;
 }
 
@@ -93,7 +93,7 @@ QHostAddress NtripClient::SetRtkServerPeer(const QString& posAddress, const QStr
     m_posAddress = QHostAddress(posAddress);
     QHostAddress listen(listenAddress);
     if (listen.isNull() && !listenAddress.trimmed().isEmpty())
-        s_log.warn("RTK server listen address '" + listenAddress.toStdString() +
+        s_ntripClientLog.warn("RTK server listen address '" + listenAddress.toStdString() +
                    "' is not an address; using the route to the POS");
     if (listen.isNull() && !m_posAddress.isNull()) {
         // The local end of the route to the POS; a connected UDP socket sends nothing.
@@ -153,7 +153,7 @@ void NtripClient::StartRtkServer()
         }
         m_status.rtkServerRunning = true;
         m_status.rtkServerPort = m_rtkServer->serverPort();
-        s_log.info("RTK server listens on " + m_rtkListenAddress.toString().toStdString() + " for the POS at " +
+        s_ntripClientLog.info("RTK server listens on " + m_rtkListenAddress.toString().toStdString() + " for the POS at " +
                    (m_posAddress.isNull() ? std::string("(none configured)") : m_posAddress.toString().toStdString()));
         StatusLine(log4cpp::Priority::INFO, "RTK server started on port: " + std::to_string(m_status.rtkServerPort) + ".");
         Emit(NtripStatusHint::RtkServerStarted);
@@ -176,7 +176,7 @@ void NtripClient::_OnNewConnection()
         return;
     const QHostAddress peer = Unmapped(socket->peerAddress());
     if (m_posAddress.isNull() || !peer.isEqual(Unmapped(m_posAddress))) {
-        s_log.warn("Refused RTK server connection from " + peer.toString().toStdString() + ", port " +
+        s_ntripClientLog.warn("Refused RTK server connection from " + peer.toString().toStdString() + ", port " +
                    std::to_string(socket->peerPort()) + ": only the POS (" +
                    (m_posAddress.isNull() ? std::string("not configured") : m_posAddress.toString().toStdString()) +
                    ") may connect");
@@ -221,14 +221,14 @@ void NtripClient::RelayToPos(QTcpSocket* socket, const QByteArray& data)
     if (queued > (stalled ? m_rtkMaxQueuedBytes / 2 : m_rtkMaxQueuedBytes)) {
         if (!stalled) {
             m_stalledRtkClients.insert(socket);
-            s_log.warn("The POS does not read the corrections (" + std::to_string(queued) + " bytes queued, at most " +
+            s_ntripClientLog.warn("The POS does not read the corrections (" + std::to_string(queued) + " bytes queued, at most " +
                        std::to_string(m_rtkMaxQueuedBytes) + "): corrections to it are skipped");
         }
         return;
     }
     if (stalled) {
         m_stalledRtkClients.erase(socket);
-        s_log.info("The POS reads the corrections again");
+        s_ntripClientLog.info("The POS reads the corrections again");
     }
     socket->write(data);
 }
@@ -303,9 +303,9 @@ void NtripClient::FetchSources(QString server, uint16_t port, bool manualLatLon,
 
 void NtripClient::ConnectForSources()
 {
-    s_log.debug("NtripClient::_ConnectForSources");
+    s_ntripClientLog.debug("NtripClient::_ConnectForSources");
     if (!m_socket) {
-        s_log.error("NTRIP client is not started");
+        s_ntripClientLog.error("NTRIP client is not started");
         return;
     }
     disconnect(m_dataRequestLink);
@@ -326,7 +326,7 @@ void NtripClient::Connect(NtripSource source, QString user, QString pwd, bool ma
         return;
     }
     if (!m_socket) {
-        s_log.error("NTRIP client is not started");
+        s_ntripClientLog.error("NTRIP client is not started");
         return;
     }
     std::string error;
@@ -459,7 +459,7 @@ void NtripClient::_OnSocketError(QAbstractSocket::SocketError err)
     if (err == QAbstractSocket::RemoteHostClosedError || err == QAbstractSocket::NetworkError) {
         if (m_status.connectionState == 2) {
             m_lostConnection = true;
-            s_log.warn("NTRIP Client lost the connection to the NTRIP caster.");
+            s_ntripClientLog.warn("NTRIP Client lost the connection to the NTRIP caster.");
             CloseConnection();
         } else if (m_lostConnection && m_reconnectWanted) {
             if (m_status.connectionState == 1)
@@ -481,7 +481,7 @@ std::string NtripClient::SocketErrorSuffix(QAbstractSocket* socket)
 
 void NtripClient::_SendSourceRequest()
 {
-    s_log.debug("NtripClient::_SendSourceRequest");
+    s_ntripClientLog.debug("NtripClient::_SendSourceRequest");
     disconnect(m_sourceRequestLink);
     m_sourceTableBuffer.clear();
     disconnect(m_sourceTableLink);
@@ -492,7 +492,7 @@ void NtripClient::_SendSourceRequest()
     if (!gga.empty())
         request += "Ntrip-GGA: " + gga;
     request += "Connection: close\r\n\r\n";
-    s_log.debug("Sending source table request: " + request);
+    s_ntripClientLog.debug("Sending source table request: " + request);
     const QByteArray bytes = QString::fromStdString(request).toLocal8Bit();
     const qint64 written = m_socket->write(bytes);
     if (written < bytes.size()) {
@@ -509,7 +509,7 @@ void NtripClient::_SendSourceRequest()
 
 void NtripClient::_ReadSourceTable()
 {
-    s_log.debug("NtripClient::_ReadSourceTable");
+    s_ntripClientLog.debug("NtripClient::_ReadSourceTable");
     const QByteArray bytes = m_socket->readAll();
     if (m_sourceTableBuffer.isEmpty() || !m_sourceTableBuffer.contains("\r\n")) {
         if (!CheckResponse(m_sourceTableBuffer + bytes, false)) {
@@ -581,7 +581,7 @@ void NtripClient::DetectVersion(const QByteArray& bytes)
 
 void NtripClient::_SendDataRequest()
 {
-    s_log.debug("NtripClient::_SendDataRequest");
+    s_ntripClientLog.debug("NtripClient::_SendDataRequest");
     disconnect(m_dataRequestLink);
     m_firstData = true;
     m_headerBuffer.clear();
@@ -602,7 +602,7 @@ void NtripClient::_SendDataRequest()
     if (m_ntripVersion != 2)
         tail += gga;
     // The log line never carries the credentials.
-    s_log.debug("Sending data request: " + head + (authorization.empty() ? "" : "Authorization: (not logged)\r\n") + tail);
+    s_ntripClientLog.debug("Sending data request: " + head + (authorization.empty() ? "" : "Authorization: (not logged)\r\n") + tail);
     const QByteArray bytes = QString::fromStdString(head + authorization + tail).toLocal8Bit();
     const qint64 written = m_socket->write(bytes);
     if (written < bytes.size()) {
@@ -687,7 +687,7 @@ void NtripClient::_ReadData()
             m_socket->disconnectFromHost();
             return;
         }
-        s_log.debug("NtripClient::_ReadData - first data after connection");
+        s_ntripClientLog.debug("NtripClient::_ReadData - first data after connection");
         m_firstData = false;
         const QByteArray header = m_headerBuffer.left(end);
         bytes = m_headerBuffer.mid(end);
@@ -750,7 +750,7 @@ QByteArray NtripClient::ParseChunkedData(const QByteArray& bytes)
             const qint64 size = sizeText.toLongLong(&ok, 16);
             if (!ok || size < 0) {
                 m_chunkBuffer.remove(0, p + 2);
-                s_log.warn("NtripClient::_ParseChunkedData Could not parse chunked data. Unkown chunk size. " +
+                s_ntripClientLog.warn("NtripClient::_ParseChunkedData Could not parse chunked data. Unkown chunk size. " +
                            std::to_string(p + 2) + " bytes removed.");
                 continue;
             }
@@ -771,7 +771,7 @@ QByteArray NtripClient::ParseChunkedData(const QByteArray& bytes)
                     continue;
                 }
             }
-            s_log.warn("NtripClient::_ParseChunkedData Could not parse chunked data. Wrong chunk size. " +
+            s_ntripClientLog.warn("NtripClient::_ParseChunkedData Could not parse chunked data. Wrong chunk size. " +
                        std::to_string(p + 2) + " bytes removed.");
             m_chunkBuffer.remove(0, p + 2);
         }
@@ -782,9 +782,9 @@ QByteArray NtripClient::ParseChunkedData(const QByteArray& bytes)
                                 " bytes that are no chunk; connection closed.";
         }
     } catch (const std::exception& e) {
-        s_log.error(std::string("Error while parsing chunked data: ") + e.what());
+        s_ntripClientLog.error(std::string("Error while parsing chunked data: ") + e.what());
     } catch (...) {
-        s_log.error("Error while parsing chunked data: Unknown exception");
+        s_ntripClientLog.error("Error while parsing chunked data: Unknown exception");
     }
     return payload;
 }
@@ -865,7 +865,7 @@ void NtripClient::_SendNmeaGGA()
         Emit(NtripStatusHint::Error);
         StatusLine(log4cpp::Priority::WARN, error);
     }
-    s_log.debug("Sent NMEA GGA message to NTRIP Caster: " + text);
+    s_ntripClientLog.debug("Sent NMEA GGA message to NTRIP Caster: " + text);
 }
 
 std::string NtripClient::GgaText()
@@ -903,7 +903,7 @@ void NtripClient::Emit(uint32_t hint)
 
 void NtripClient::StatusLine(int priority, const std::string& text)
 {
-    s_log.log(log4cpp::Priority::Value(priority), text);
+    s_ntripClientLog.log(log4cpp::Priority::Value(priority), text);
     char stamp[50];
     const std::time_t now = std::time(nullptr);
     std::tm local{};

@@ -10,14 +10,14 @@
 
 namespace {
 
-log4cpp::Category& s_log = log4cpp::Category::getInstance("PositionCommunicator");
+log4cpp::Category& s_positionCommunicatorLog = log4cpp::Category::getInstance("PositionCommunicator");
 
 }  // namespace
 
 PositionCommunicator::PositionCommunicator(std::uint32_t posAddress, int watchdogIntervalMs)
     : QObject(nullptr), m_posAddress(posAddress), m_watchdogIntervalMs(watchdogIntervalMs) {
     RegisterNavigationMetaTypes();
-    s_log.info("Setting server as " + QHostAddress(posAddress).toString().toStdString() + " (" +
+    s_positionCommunicatorLog.info("Setting server as " + QHostAddress(posAddress).toString().toStdString() + " (" +
                std::to_string(posAddress) + ")");
 }
 

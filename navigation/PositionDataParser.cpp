@@ -6,7 +6,7 @@
 
 namespace {
 
-log4cpp::Category& s_log = log4cpp::Category::getInstance("PositionDataParser");
+log4cpp::Category& s_positionDataParserLog = log4cpp::Category::getInstance("PositionDataParser");
 
 using namespace ApplanixDataDefinitions;
 using PositionDataParsing::IPosPacket;
@@ -57,14 +57,14 @@ void PositionDataParser::AddData(const QByteArray& datagram) {
             case -1:
                 break;
             default:
-                s_log.error("Got packet of unknown type, type: %d This should definitely not happen", type);
+                s_positionDataParserLog.error("Got packet of unknown type, type: %d This should definitely not happen", type);
                 break;
             }
         }
     } catch (const std::exception& e) {
-        s_log.error("Exception while handling position data: %s", e.what());
+        s_positionDataParserLog.error("Exception while handling position data: %s", e.what());
     } catch (...) {
-        s_log.error("Unknown exception while handling position data");
+        s_positionDataParserLog.error("Unknown exception while handling position data");
     }
 }
 
@@ -85,7 +85,7 @@ void PositionDataParser::AddStatusData(const QByteArray& bytes) {
             case StatusInfo::Nothing:
                 break;
             default:
-                s_log.error("Got status info of unknown type, type: %d This should definitely not happen", info.kind);
+                s_positionDataParserLog.error("Got status info of unknown type, type: %d This should definitely not happen", info.kind);
                 break;
             }
         }
@@ -93,9 +93,9 @@ void PositionDataParser::AddStatusData(const QByteArray& bytes) {
         if (static_cast<std::int32_t>(statusMask) > 0) emit INSStatusChanged(GetINSStatus(), uint64_t(statusMask));
         if (static_cast<std::int32_t>(setupMask) > 0) emit INSSetupChanged(GetINSSetup(), uint64_t(setupMask));
     } catch (const std::exception& e) {
-        s_log.error("Exception while handling status data: %s", e.what());
+        s_positionDataParserLog.error("Exception while handling status data: %s", e.what());
     } catch (...) {
-        s_log.error("Unknown exception while handling status data");
+        s_positionDataParserLog.error("Unknown exception while handling status data");
     }
 }
 
@@ -122,7 +122,7 @@ void PositionDataParser::SendConfigWarning(std::uint8_t flags) {
 }
 
 void PositionDataParser::_SendStatus(const char* operation, int index, std::uint64_t hint, std::uint8_t value) {
-    s_log.info("%s: %u", operation, unsigned(value));
+    s_positionDataParserLog.info("%s: %u", operation, unsigned(value));
     auto status = std::make_shared<SonarStatus>();
     status->codes[index] = value;
     SendToOutputs(std::make_shared<SonarStatusPacket>(status, hint));

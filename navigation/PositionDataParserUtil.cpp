@@ -7,7 +7,7 @@
 #include <string_view>
 
 namespace {
-log4cpp::Category& s_log = log4cpp::Category::getInstance("PositionDataParserUtil");
+log4cpp::Category& s_positionDataParserUtilLog = log4cpp::Category::getInstance("PositionDataParserUtil");
 }  // namespace
 
 using namespace PositionDataParsing;
@@ -16,7 +16,7 @@ PositionDataParserUtil::~PositionDataParserUtil() = default;
 
 void PositionDataParserUtil::AddData(const char* data, int length) {
     if (length < 0) {
-        s_log.warn("Tried to append an array of negative length to the buffer!");
+        s_positionDataParserUtilLog.warn("Tried to append an array of negative length to the buffer!");
         return;
     }
     if (length == 0 || data == nullptr) return;
@@ -41,14 +41,14 @@ PositionDataParserUtil::PacketList PositionDataParserUtil::ExtractPackets() {
     while (p >= 0) {
         _Remove(static_cast<std::size_t>(p));
         if (!BufferContainsNextPacket()) {
-            if (s_log.isInfoEnabled()) s_log.info("Not all of the packet has arrived. Buffer size: %zu", _Size());
+            if (s_positionDataParserUtilLog.isInfoEnabled()) s_positionDataParserUtilLog.info("Not all of the packet has arrived. Buffer size: %zu", _Size());
             break;
         }
         try {
             _HandleFront(packets);
         } catch (const std::exception& e) {
             // A packet that cannot be handled is skipped like a corrupt one.
-            s_log.error("Exception while parsing position data: %s", e.what());
+            s_positionDataParserUtilLog.error("Exception while parsing position data: %s", e.what());
             if (DropPacketStart() == 0) _Remove(1);
         }
         p = FindPacketStart();
@@ -65,16 +65,16 @@ PositionDataParserUtil::PacketList PositionDataParserUtil::ExtractPackets() {
 
 void PositionDataParserUtil::_HandleFront(PacketList& packets) {
     if (!CheckPacket()) {
-        s_log.error("Next packet didn't pass sanity check. Removing packet from buffer");
+        s_positionDataParserUtilLog.error("Next packet didn't pass sanity check. Removing packet from buffer");
         const std::size_t n = DropPacketStart();
-        if (s_log.isInfoEnabled()) s_log.info("Next packet is corrupt, removed %zu bytes from the top off the buffer", n);
+        if (s_positionDataParserUtilLog.isInfoEnabled()) s_positionDataParserUtilLog.info("Next packet is corrupt, removed %zu bytes from the top off the buffer", n);
     } else if (IsPacketReady()) {
         _ParseOne(packets);
     } else {
-        s_log.warn("Packet is not ready for processing");
+        s_positionDataParserUtilLog.warn("Packet is not ready for processing");
         const std::size_t n = DropPacketStart();
-        if (s_log.isInfoEnabled())
-            s_log.info("Need more information to process the packet, dropping it:\n\t Removed %zu bytes from the top "
+        if (s_positionDataParserUtilLog.isInfoEnabled())
+            s_positionDataParserUtilLog.info("Need more information to process the packet, dropping it:\n\t Removed %zu bytes from the top "
                        "off the buffer",
                        n);
     }
@@ -98,7 +98,7 @@ void PositionDataParserUtil::_ParseOne(PacketList& packets) {
         break;
     default:
         DropPacketStart();
-        s_log.error("Got packet of unknown type, type: %d This should definitely not happen", type);
+        s_positionDataParserUtilLog.error("Got packet of unknown type, type: %d This should definitely not happen", type);
         break;
     }
 }

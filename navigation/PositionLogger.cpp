@@ -13,7 +13,7 @@
 
 namespace {
 
-log4cpp::Category& s_log = log4cpp::Category::getInstance("PositionLogger");
+log4cpp::Category& s_positionLoggerLog = log4cpp::Category::getInstance("PositionLogger");
 
 // Where the stream goes while the "000" format is disabled; the status names it "NUL".
 const char* const kNullDevice = "/dev/null";
@@ -33,7 +33,7 @@ bool NullFormatDisabled() {
 
 PositionLogger::PositionLogger(const QString& folder, std::int64_t maxFileSize, int timeoutMs, QObject* parent)
     : QObject(parent), m_maxFileSize(maxFileSize), m_silenceTimer(new QTimer(this)), m_folder(folder) {
-    if (!QDir().mkpath(folder)) s_log.alert("Failed to create logging folder " + folder.toStdString());
+    if (!QDir().mkpath(folder)) s_positionLoggerLog.alert("Failed to create logging folder " + folder.toStdString());
     m_silenceTimer->setSingleShot(true);
     m_silenceTimer->setInterval(timeoutMs);
     connect(m_silenceTimer, &QTimer::timeout, this, &PositionLogger::_OnSilence);
@@ -57,7 +57,7 @@ void PositionLogger::StartLogging() {
 }
 
 void PositionLogger::StopLogging(bool clearAll) {
-    s_log.debug("PositionLogger::StopLogging");
+    s_positionLoggerLog.debug("PositionLogger::StopLogging");
     m_silenceTimer->stop();
     m_enabled = false;
     _CloseFile();
@@ -75,7 +75,7 @@ void PositionLogger::LogData(const QByteArray& data) {
     if (!*m_file) {
         // The next chunk opens the next numbered file: one failed write must not end the log.
         if (!m_writeFailed)
-            s_log.error("Failed to write the POS logging file " + m_fileName.toStdString() +
+            s_positionLoggerLog.error("Failed to write the POS logging file " + m_fileName.toStdString() +
                         "; the next data goes to a new file");
         m_writeFailed = true;
         _CloseFile();
@@ -83,7 +83,7 @@ void PositionLogger::LogData(const QByteArray& data) {
         return;
     }
     if (m_writeFailed) {
-        s_log.info("Writing the POS logging file " + m_fileName.toStdString() + " again");
+        s_positionLoggerLog.info("Writing the POS logging file " + m_fileName.toStdString() + " again");
         m_writeFailed = false;
     }
     m_written += data.size();
@@ -108,7 +108,7 @@ void PositionLogger::_EmitStatus() {
 }
 
 void PositionLogger::_OnSilence() {
-    s_log.alert("No data received for " + std::to_string(WallClock() - m_silenceStarted) + " seconds");
+    s_positionLoggerLog.alert("No data received for " + std::to_string(WallClock() - m_silenceStarted) + " seconds");
     SetStatusBits(LogNoData);
     m_restartPending = true;
     RestartLogging();
@@ -126,7 +126,7 @@ void PositionLogger::_OpenNextFile() {
     m_written = 0;
     m_file = std::make_unique<std::ofstream>(path.constData(), std::ios::out | std::ios::binary | std::ios::trunc);
     if (m_file->is_open()) {
-        s_log.debug("Created new log file at " + m_fileName.toStdString());
+        s_positionLoggerLog.debug("Created new log file at " + m_fileName.toStdString());
         SetStatusBits(LogFileOpen);
     }
 }

@@ -5,7 +5,7 @@
 #include <log4cpp/Category.hh>
 
 namespace {
-log4cpp::Category& s_log = log4cpp::Category::getInstance("PositionStatusParserUtil");
+log4cpp::Category& s_positionStatusParserUtilLog = log4cpp::Category::getInstance("PositionStatusParserUtil");
 }  // namespace
 
 PositionStatusParserUtil::PositionStatusParserUtil()
@@ -20,7 +20,7 @@ std::shared_ptr<INSStatus> PositionStatusParserUtil::GetINSStatus() const { retu
 
 void PositionStatusParserUtil::AddData(const char* data, int length) {
     if (length < 0) {
-        s_log.warn("Tried to append an array of negative length to the buffer!");
+        s_positionStatusParserUtilLog.warn("Tried to append an array of negative length to the buffer!");
         return;
     }
     if (length == 0 || data == nullptr) return;
@@ -37,7 +37,7 @@ std::vector<StatusInfo> PositionStatusParserUtil::ExtractStatusInfos() {
             if (!CheckFrame()) {
                 const std::size_t n = DropFrame();
                 // Broken frames come at the peer's rate: what was dropped is told with its fault.
-                if (_Faults().TakeLastLogged()) s_log.warn("Removed %zu bytes from buffer.", n);
+                if (_Faults().TakeLastLogged()) s_positionStatusParserUtilLog.warn("Removed %zu bytes from buffer.", n);
                 if (n == 0) break;  // a frame that cannot be removed would never end the loop
                 continue;
             }
@@ -47,7 +47,7 @@ std::vector<StatusInfo> PositionStatusParserUtil::ExtractStatusInfos() {
             if (n == 0) break;
         }
     } catch (const std::exception& e) {
-        s_log.error("Exception while parsing status data, buffer cleared: %s", e.what());
+        s_positionStatusParserUtilLog.error("Exception while parsing status data, buffer cleared: %s", e.what());
         m_buffer.clear();
     }
     return infos;

@@ -10,7 +10,7 @@
 
 namespace {
 
-log4cpp::Category& s_log = log4cpp::Category::getInstance("SpanDataParserUtil");
+log4cpp::Category& s_spanDataParserUtilLog = log4cpp::Category::getInstance("SpanDataParserUtil");
 
 const std::uint8_t kLongSync[3] = {0xAA, 0x44, 0x12};
 const std::uint8_t kShortSync[3] = {0xAA, 0x44, 0x13};
@@ -82,15 +82,15 @@ std::size_t SpanDataParserUtil::_PartialStartLength() const {
 bool SpanDataParserUtil::BufferContainsNextPacket() {
     if (_IsLongHeader()) {
         if (_Size() >= kLongHeaderMinimum) return _Size() >= _MessageLength();
-        s_log.info("Buffer not big enough for StandardBMessageHeader. Buffer size: %zu", _Size());
+        s_spanDataParserUtilLog.info("Buffer not big enough for StandardBMessageHeader. Buffer size: %zu", _Size());
         return false;
     }
     if (_IsShortHeader()) {
         if (_Size() >= kShortHeaderSize) return _Size() >= _MessageLength();
-        s_log.info("Buffer not big enough for ShortBMessageHeader. Buffer size: %zu", _Size());
+        s_spanDataParserUtilLog.info("Buffer not big enough for ShortBMessageHeader. Buffer size: %zu", _Size());
         return false;
     }
-    s_log.warn("Couldn't find sync pattern. This should definitely not be happening at this point. Retuning false "
+    s_spanDataParserUtilLog.warn("Couldn't find sync pattern. This should definitely not be happening at this point. Retuning false "
                "from SpandDataParser::BufferContainsNextPacket");
     return false;
 }
@@ -99,7 +99,7 @@ bool SpanDataParserUtil::CheckPacket() {
     if (_CrcMatches()) return true;
     const std::size_t length = _MessageLength();
     if (length >= kCrcSize)
-        s_log.error("CRC mismatch in message %u: computed %08x, received %08x",
+        s_spanDataParserUtilLog.error("CRC mismatch in message %u: computed %08x, received %08x",
                     unsigned(RecordBytes::Read<std::uint16_t>(_Data(), 4)), Crc32(_Data(), length - kCrcSize),
                     RecordBytes::Read<std::uint32_t>(_Data(), length - kCrcSize));
     return false;
@@ -110,7 +110,7 @@ bool SpanDataParserUtil::IsPacketReady() { return true; }
 int SpanDataParserUtil::GetPacketType() {
     const std::uint16_t id = RecordBytes::Read<std::uint16_t>(_Data(), 4);
     if (id == kInsPvaShortId && _IsShortHeader() && _Data()[3] >= kInsPvaBodySize) return PositionDataParsing::IPosPacket::Position;
-    s_log.warn("Get unknown MessageId: %u", unsigned(id));
+    s_spanDataParserUtilLog.warn("Get unknown MessageId: %u", unsigned(id));
     return -1;
 }
 

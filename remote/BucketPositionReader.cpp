@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 namespace {
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("BucketPositionReader"); }
+log4cpp::Category& BucketPositionReaderLog() { return log4cpp::Category::getInstance("BucketPositionReader"); }
 }  // namespace
 
 BucketPositionReader::BucketPositionReader(const QString& portName, int baudRate) : m_port(new QSerialPort(portName))
@@ -22,7 +22,7 @@ BucketPositionReader::BucketPositionReader(const QString& portName, int baudRate
         delete m_port;
         throw std::runtime_error(text);
     }
-    Log().info("Reading bucket positions from %s at %d baud", portName.toStdString().c_str(), baudRate);
+    BucketPositionReaderLog().info("Reading bucket positions from %s at %d baud", portName.toStdString().c_str(), baudRate);
 }
 
 BucketPositionReader::~BucketPositionReader()

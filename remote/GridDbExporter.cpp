@@ -10,7 +10,7 @@
 #include <exception>
 
 namespace {
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("GridDbExporter"); }
+log4cpp::Category& GridDbExporterLog() { return log4cpp::Category::getInstance("GridDbExporter"); }
 }  // namespace
 
 GridDbExporter::GridDbExporter(IBranchProvider* context) : m_processor(std::make_unique<PardoProcessor>(context))
@@ -28,7 +28,7 @@ bool GridDbExporter::_Open()
     m_file = std::make_unique<ZelkFileDecorator>();
     if (m_file->Open(m_path.toStdString(), true))
         return true;
-    Log().error("Cannot open the recording " + m_path.toStdString());
+    GridDbExporterLog().error("Cannot open the recording " + m_path.toStdString());
     m_file.reset();
     return false;
 }
@@ -49,11 +49,11 @@ void GridDbExporter::SetRecording(const QString& path)
                     last = uint32_t(lastRecord->GetPingNumber());
                 }
             } else {
-                Log().warn("The recording " + path.toStdString() + " holds no bathymetry");
+                GridDbExporterLog().warn("The recording " + path.toStdString() + " holds no bathymetry");
             }
         }
     } catch (const std::exception& e) {
-        Log().error("Cannot read the ping range of " + path.toStdString() + ": " + e.what());
+        GridDbExporterLog().error("Cannot read the ping range of " + path.toStdString() + ": " + e.what());
         first = 1;
         last = 0;
     }
@@ -63,7 +63,7 @@ void GridDbExporter::SetRecording(const QString& path)
 void GridDbExporter::StartExport(int first, int last, double gridSize)
 {
     if (m_running) {
-        Log().error("GridDbExporter::StartExport: an export is running");
+        GridDbExporterLog().error("GridDbExporter::StartExport: an export is running");
         return;
     }
     // The processor takes the file; a later start opens the recording again.
@@ -82,12 +82,12 @@ void GridDbExporter::StartExport(int first, int last, double gridSize)
         ran = m_processor->Process();
         error = m_processor->GetError();
     } catch (const std::exception& e) {
-        Log().error(std::string("GridDbExporter::StartExport: ") + e.what());
+        GridDbExporterLog().error(std::string("GridDbExporter::StartExport: ") + e.what());
         error = QString::fromStdString(e.what());
     }
     m_running = false;
     if (!ran) {
-        Log().error("GridDbExporter::StartExport: the grid processing did not run");
+        GridDbExporterLog().error("GridDbExporter::StartExport: the grid processing did not run");
         emit ExportStatus(false);
         emit ExportFailed(QStringLiteral("The grid export did not run: %1")
                               .arg(error.isEmpty() ? QStringLiteral("unknown error") : error));

@@ -16,7 +16,7 @@
 #include <cmath>
 
 namespace {
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("PardoProcessor"); }
+log4cpp::Category& PardoProcessorLog() { return log4cpp::Category::getInstance("PardoProcessor"); }
 
 // Each position window ends this long after the last detection of its ping.
 constexpr double kPositionWindowTail = 0.045;
@@ -69,7 +69,7 @@ bool PardoProcessor::Process() {
     try {
         m_branch = m_provider ? m_provider->GetGridGeneratorBranch(m_params) : nullptr;
     } catch (const std::exception& e) {
-        Log().error(std::string("No grid generator branch: ") + e.what());
+        PardoProcessorLog().error(std::string("No grid generator branch: ") + e.what());
         m_branch.reset();
     }
     if (!m_branch) {
@@ -111,7 +111,7 @@ bool PardoProcessor::Process() {
             try {
                 record = m_file->ReadBathy(int(index), false);
             } catch (const std::exception& e) {
-                Log().warn("Bathymetry record " + std::to_string(index) + " skipped: " + e.what());
+                PardoProcessorLog().warn("Bathymetry record " + std::to_string(index) + " skipped: " + e.what());
             }
             if (!record)
                 continue;
@@ -144,9 +144,9 @@ bool PardoProcessor::Process() {
     _FreeBranch();  // sends the line's last chunk
     if (tally && !answered &&
         !tally->WaitForAnswers(m_writeTimeout, [] { QCoreApplication::processEvents(); }))
-        Log().error("The grid database did not answer every chunk within " +
+        PardoProcessorLog().error("The grid database did not answer every chunk within " +
                     std::to_string(m_writeTimeout.count()) + " ms");
-    Log().info("Processing time: " + std::to_string(clock.elapsed()) +
+    PardoProcessorLog().info("Processing time: " + std::to_string(clock.elapsed()) +
                " Number of bathy packets processed: " + std::to_string(processed));
     if (tally && !answered) {
         const GridWriteTally::Counts counts = tally->Get();
@@ -162,7 +162,7 @@ bool PardoProcessor::Process() {
                     cause = QStringLiteral("...") + cause.right(kShownCause);
                 m_error += QStringLiteral(": ") + cause;
             }
-            Log().error(m_error.toStdString());
+            PardoProcessorLog().error(m_error.toStdString());
         }
     }
     m_running = false;

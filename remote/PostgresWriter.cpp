@@ -19,7 +19,7 @@
 #include <cmath>
 
 namespace {
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("PostgresWriter"); }
+log4cpp::Category& PostgresWriterLog() { return log4cpp::Category::getInstance("PostgresWriter"); }
 log4cpp::Category& ConnectionLog() { return log4cpp::Category::getInstance("DatabaseConnection"); }
 
 constexpr int64_t kReopenInterval = 300000000;  // 30 s in 100-nanosecond units
@@ -101,9 +101,9 @@ void CallSafely(const F& callback, const char* what) {
     try {
         callback();
     } catch (const std::exception& e) {
-        Log().error(std::string(what) + " failed: " + e.what());
+        PostgresWriterLog().error(std::string(what) + " failed: " + e.what());
     } catch (...) {
-        Log().error(std::string(what) + " failed with an unknown exception");
+        PostgresWriterLog().error(std::string(what) + " failed with an unknown exception");
     }
 }
 }  // namespace
@@ -226,11 +226,11 @@ DatabaseConnection* PostgresWriter::GetConnection(const std::string& databaseNam
     if (it == m_connections.end()) {
         if (databaseName.empty() || databaseName.size() > kMaxDatabaseNameBytes ||
             databaseName.find('\0') != std::string::npos) {
-            Log().error("Database name refused (empty, or longer than 63 bytes): " + CutName(databaseName));
+            PostgresWriterLog().error("Database name refused (empty, or longer than 63 bytes): " + CutName(databaseName));
             return nullptr;
         }
         if (m_connections.size() >= kMaxConnections) {
-            Log().error("Database " + databaseName + " refused: the writer keeps at most " +
+            PostgresWriterLog().error("Database " + databaseName + " refused: the writer keeps at most " +
                         std::to_string(kMaxConnections) + " connections");
             return nullptr;
         }
@@ -255,7 +255,7 @@ void PostgresWriter::OnNewBoatPosition(std::shared_ptr<BoatPosition> boatPos) {
             return;
         QSqlQuery query(*connection);
         if (!query.prepare(QStringLiteral("SELECT public.gui_write_boat_position( :timestamp, :lat, :lon, :heading, :speed);"))) {
-            Log().error("Write boat position query preparation error: " + Text(query.lastError().text()) + ".");
+            PostgresWriterLog().error("Write boat position query preparation error: " + Text(query.lastError().text()) + ".");
             return;
         }
         query.bindValue(QStringLiteral(":timestamp"), boatPos->utc_timestamp.toUTC());
@@ -264,9 +264,9 @@ void PostgresWriter::OnNewBoatPosition(std::shared_ptr<BoatPosition> boatPos) {
         query.bindValue(QStringLiteral(":heading"), boatPos->heading);
         query.bindValue(QStringLiteral(":speed"), boatPos->speed);
         if (!query.exec())
-            Log().error("Write boat position query execution error: " + Text(query.lastError().text()) + ".");
+            PostgresWriterLog().error("Write boat position query execution error: " + Text(query.lastError().text()) + ".");
     } catch (const std::exception& e) {
-        Log().error(std::string("Error while writing a boat position: ") + e.what());
+        PostgresWriterLog().error(std::string("Error while writing a boat position: ") + e.what());
     }
 }
 
@@ -286,13 +286,13 @@ int PostgresWriter::_CreateLineGetId(GridGeneratorParams params) {
     try {
         DatabaseConnection* connection = GetConnection(params.database_name);
         if (!connection || !connection->EnsureOpen(true)) {
-            Log().error(std::string("PostgresWriter::_CreateLineGetId") + kNotOpen + CutName(params.database_name));
+            PostgresWriterLog().error(std::string("PostgresWriter::_CreateLineGetId") + kNotOpen + CutName(params.database_name));
             return -1;
         }
         QSqlQuery query(*connection);
         if (!query.prepare(QStringLiteral("SELECT public.gui_create_grid_line(:bin_size, :name, :record_type, "
                                           ":roll_offset, :pitch_offset, :heading_offset);"))) {
-            Log().error("Create grid line query preparation error: " + Text(query.lastError().text()) + ".");
+            PostgresWriterLog().error("Create grid line query preparation error: " + Text(query.lastError().text()) + ".");
             return -1;
         }
         query.bindValue(QStringLiteral(":bin_size"), params.bin_size);
@@ -302,20 +302,20 @@ int PostgresWriter::_CreateLineGetId(GridGeneratorParams params) {
         query.bindValue(QStringLiteral(":pitch_offset"), 0);
         query.bindValue(QStringLiteral(":heading_offset"), 0);
         if (!query.exec()) {
-            Log().error("Create grid line query execution error: " + Text(query.lastError().text()) + ".");
-            Log().error("Executed Query: " + Text(Cut(query.lastQuery())));
+            PostgresWriterLog().error("Create grid line query execution error: " + Text(query.lastError().text()) + ".");
+            PostgresWriterLog().error("Executed Query: " + Text(Cut(query.lastQuery())));
             return -1;
         }
         bool ok = false;
         const int id = query.next() ? query.value(0).toInt(&ok) : 0;
         if (!ok) {
-            Log().error("Not able to parse the grid line id");
+            PostgresWriterLog().error("Not able to parse the grid line id");
             return -1;
         }
-        Log().info("Created grid line " + std::to_string(id));
+        PostgresWriterLog().info("Created grid line " + std::to_string(id));
         return id;
     } catch (const std::exception& e) {
-        Log().error(std::string("Error while creating a grid line: ") + e.what());
+        PostgresWriterLog().error(std::string("Error while creating a grid line: ") + e.what());
         return -1;
     }
 }
@@ -341,7 +341,7 @@ void PostgresWriter::OnGridReady(std::shared_ptr<Grid> grid, std::function<void(
         if (!QMetaObject::invokeMethod(this, "OnGridReady", Qt::QueuedConnection, Q_ARG(std::shared_ptr<Grid>, grid),
                                        Q_ARG(std::function<void()>, onFinished),
                                        Q_ARG(std::function<void(std::string)>, onFailure))) {
-            Log().error("PostgresWriter::OnGridReady could not be queued to the writer's thread");
+            PostgresWriterLog().error("PostgresWriter::OnGridReady could not be queued to the writer's thread");
             if (onFailure)
                 CallSafely([&] { onFailure("The grid could not be queued to the database writer"); },
                            "Grid failure callback");
@@ -398,38 +398,38 @@ void PostgresWriter::_WriteGrid(const std::shared_ptr<Grid>& grid, const std::fu
     try {
         if (!grid) {
             failure = "No grid to write";
-            Log().error(failure);
+            PostgresWriterLog().error(failure);
         } else if (DatabaseConnection* connection = GetConnection(grid->database_name);
                    !connection || !connection->isOpen()) {
             failure = kNotOpen + CutName(grid->database_name);
-            Log().error("PostgresWriter::OnGridReady" + failure);
+            PostgresWriterLog().error("PostgresWriter::OnGridReady" + failure);
         } else {
             QElapsedTimer clock;
             clock.start();
             if (grid->is_last_chunk) {
-                Log().info("Starting grid line timestamps update");
+                PostgresWriterLog().info("Starting grid line timestamps update");
                 QSqlQuery query(*connection);
                 if (!query.prepare(QStringLiteral("SELECT public.gui_update_grid_line_timestamps(:grid_line_id,"
                                                   ":first_bathy,:last_bathy);"))) {
-                    Log().error("Update grid line timestamps query preparation error: " +
+                    PostgresWriterLog().error("Update grid line timestamps query preparation error: " +
                                 Text(query.lastError().text()) + ".");
                 } else {
                     query.bindValue(QStringLiteral(":grid_line_id"), grid->grid_line_id);
                     query.bindValue(QStringLiteral(":first_bathy"), PingTimeToDateTime(grid->first_ping_time));
                     query.bindValue(QStringLiteral(":last_bathy"), PingTimeToDateTime(grid->last_ping_time));
                     if (!query.exec()) {
-                        Log().error("Update grid line timestamps query execution error: " +
+                        PostgresWriterLog().error("Update grid line timestamps query execution error: " +
                                     Text(query.lastError().text()) + ".");
-                        Log().error("Executed Query: " + Text(Cut(query.lastQuery())));
+                        PostgresWriterLog().error("Executed Query: " + Text(Cut(query.lastQuery())));
                     }
                 }
-                Log().info("Grid line timestamps update finished. Time elapsed: " + std::to_string(clock.restart()));
+                PostgresWriterLog().info("Grid line timestamps update finished. Time elapsed: " + std::to_string(clock.restart()));
             }
             bool inserted = true;
             if (grid->cells.empty()) {
-                Log().info("Grid is empty");
+                PostgresWriterLog().info("Grid is empty");
             } else {
-                Log().info("Starting Writing Grid");
+                PostgresWriterLog().info("Starting Writing Grid");
                 stage = "Error while executing query: ";
                 const size_t total = grid->cells.size();
                 const size_t chunks = (total + kRowsPerInsert - 1) / kRowsPerInsert;
@@ -438,36 +438,36 @@ void PostgresWriter::_WriteGrid(const std::shared_ptr<Grid>& grid, const std::fu
                     const size_t rows = std::min(total - kRowsPerInsert * i, kRowsPerInsert);
                     BuildInsertStatement(*grid, it, rows, m_query);
                     std::advance(it, rows);
-                    Log().info("Finished generating the INSERT query grid_data_staging. Number of lines: " +
+                    PostgresWriterLog().info("Finished generating the INSERT query grid_data_staging. Number of lines: " +
                                std::to_string(rows) + " time elapsed: " + std::to_string(clock.restart()));
                     QSqlQuery query(*connection);
                     if (!query.exec(m_query)) {
                         failure = "Error Executed Query: " + Text(Cut(m_query)) +
                                   " Error: " + Text(query.lastError().text());
-                        Log().error(failure);
+                        PostgresWriterLog().error(failure);
                         inserted = false;
                         break;
                     }
-                    Log().info("Added/Updated " + std::to_string(rows) + " bins. Time elapsed " +
+                    PostgresWriterLog().info("Added/Updated " + std::to_string(rows) + " bins. Time elapsed " +
                                std::to_string(clock.restart()));
                 }
                 m_query.resize(0);
             }
             if (inserted) {
-                Log().info("Preparing process staging");
+                PostgresWriterLog().info("Preparing process staging");
                 stage = "Error while preparing process staging: ";
                 QSqlQuery query(*connection);
                 if (!query.prepare(QStringLiteral("SELECT public.gui_process_staging(:is_last_chunk);"))) {
                     failure = "Failed preparing gui_process_staging with the error: " + Text(query.lastError().text());
-                    Log().error(failure);
+                    PostgresWriterLog().error(failure);
                 } else {
                     stage = "Error while staging processes: ";
                     query.bindValue(QStringLiteral(":is_last_chunk"), grid->is_last_chunk);
                     if (!query.exec()) {
                         failure = "Error processing staging: " + Text(query.lastError().text());
-                        Log().error(failure);
+                        PostgresWriterLog().error(failure);
                     } else {
-                        Log().info("Staging processes, time elapsed: " + std::to_string(clock.restart()));
+                        PostgresWriterLog().info("Staging processes, time elapsed: " + std::to_string(clock.restart()));
                         finished = true;
                     }
                 }
@@ -475,11 +475,11 @@ void PostgresWriter::_WriteGrid(const std::shared_ptr<Grid>& grid, const std::fu
         }
     } catch (const std::exception& e) {
         failure = stage + std::string(e.what());
-        Log().error(failure);
+        PostgresWriterLog().error(failure);
         finished = false;
     } catch (...) {
         failure = stage + std::string("unknown exception");
-        Log().error(failure);
+        PostgresWriterLog().error(failure);
         finished = false;
     }
     if (finished) {
@@ -498,7 +498,7 @@ void PostgresWriter::SetReferenceGridLines(std::string databaseName, std::vector
                                        Q_ARG(std::string, databaseName), Q_ARG(std::vector<int>, gridLineIds),
                                        Q_ARG(std::function<void()>, onFinished),
                                        Q_ARG(std::function<void(std::string)>, onFailure)))
-            Log().error("PostgresWriter::SetReferenceGridLines could not be queued to the writer's thread");
+            PostgresWriterLog().error("PostgresWriter::SetReferenceGridLines could not be queued to the writer's thread");
         return;
     }
     _RunOrQueue([this, databaseName, gridLineIds, onFinished, onFailure] {
@@ -512,11 +512,11 @@ void PostgresWriter::_WriteReferenceGridLines(const std::string& databaseName, c
     std::string failure;
     bool finished = false;
     try {
-        Log().info("Set design template reference grid lines");
+        PostgresWriterLog().info("Set design template reference grid lines");
         DatabaseConnection* connection = GetConnection(databaseName);
         if (!connection || !connection->isOpen()) {
             failure = kNotOpen + CutName(databaseName);
-            Log().error("PostgresWriter::SetReferenceGridLines" + failure);
+            PostgresWriterLog().error("PostgresWriter::SetReferenceGridLines" + failure);
         } else {
             QString ids;
             for (size_t i = 0; i < gridLineIds.size(); ++i) {
@@ -524,25 +524,25 @@ void PostgresWriter::_WriteReferenceGridLines(const std::string& databaseName, c
                     ids += QLatin1String(", ");
                 ids += QString::number(gridLineIds[i]);
             }
-            Log().info("Prepare set reference grid line query.");
+            PostgresWriterLog().info("Prepare set reference grid line query.");
             QSqlQuery query(*connection);
             if (!query.prepare(QStringLiteral("SELECT public.nd_set_reference_grid_line( '{%1}', TRUE );").arg(ids))) {
                 failure = "Prepare set reference grid line query: " + Text(query.lastError().text());
-                Log().error(failure);
+                PostgresWriterLog().error(failure);
             } else {
-                Log().info("Execute set reference grid line query.");
+                PostgresWriterLog().info("Execute set reference grid line query.");
                 if (!query.exec()) {
                     failure = "Execute set reference grid line query: " + Text(query.lastError().text());
-                    Log().error(failure);
+                    PostgresWriterLog().error(failure);
                 } else {
-                    Log().info("Finished setting reference grid lines.");
+                    PostgresWriterLog().info("Finished setting reference grid lines.");
                     finished = true;
                 }
             }
         }
     } catch (const std::exception& e) {
         failure = std::string("Error while setting reference grid lines: ") + e.what();
-        Log().error(failure);
+        PostgresWriterLog().error(failure);
         finished = false;
     }
     if (finished) {

@@ -38,14 +38,14 @@ using zelk_gui_facade::TXVeduru;
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("WebService"); }
+log4cpp::Category& WebServiceLog() { return log4cpp::Category::getInstance("WebService"); }
 
 // Shows a notice on the GUI thread, after delayMs.
 void PostNotice(const QString& title, const QString& text, int delayMs)
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) {
-        Log().warn("%s: %s", title.toStdString().c_str(), text.toStdString().c_str());
+        WebServiceLog().warn("%s: %s", title.toStdString().c_str(), text.toStdString().c_str());
         return;
     }
     zelk_gui_facade::UserNotice notice;
@@ -237,7 +237,7 @@ void WebService::_OnThreadStarted()
     try {
         m_bucketReader = CreateBucketPositionReader();
     } catch (const std::exception& e) {
-        Log().error("%s", e.what());
+        WebServiceLog().error("%s", e.what());
         const QString text = *e.what() ? QString::fromStdString(e.what()) : QStringLiteral("Unknown exception");
         PostNotice(QStringLiteral("Bucket position (red dot) serial port"), text, m_timing.noticeDelayMs);
     }
@@ -297,9 +297,9 @@ void WebService::_OnStartRecordingRequest(GridGeneratorParams params)
         std::istringstream text(svp.bytes);
         params.georeferencing.rayTracer = std::make_shared<Sound_velocity_profile>(text);
     } catch (const std::exception& e) {
-        Log().info("Not able to load SVP: %s Error: %s", path.c_str(), e.what());
+        WebServiceLog().info("Not able to load SVP: %s Error: %s", path.c_str(), e.what());
     } catch (...) {
-        Log().info("Not able to load SVP: %s", path.c_str());
+        WebServiceLog().info("Not able to load SVP: %s", path.c_str());
     }
 
     const std::optional<LiveVeduruEntry> entry = m_bathyEntries.First();
@@ -320,7 +320,7 @@ void WebService::_OnRecordingRefused(GridGeneratorParams params)
 {
     if (m_rotator->GetState().is_scanning) m_rotator->StopAction();
     _SendSystemStatus(true);
-    Log().warn("Recording request dropped");
+    WebServiceLog().warn("Recording request dropped");
     // The requester is answered with the error; the window was told the cause.
     if (params.error_function)
         params.error_function(std::make_exception_ptr(std::runtime_error(
@@ -415,7 +415,7 @@ std::unique_ptr<GridGeneratorBranch> WebService::GetGridGeneratorBranch(const Gr
             copy.error_function(std::make_exception_ptr(GridGeneration::CreatingGridGeneratorBranchError()));
         PostNotice(QStringLiteral("Unable to start grid generation"),
                    QStringLiteral("Grid generation for data type not supported"), 0);
-        Log().error("%s", e.what());
+        WebServiceLog().error("%s", e.what());
         return nullptr;
     }
     connect(branch->GetGridGeneratorNode(), &GridGeneratorNode::GridReady, m_writer.get(), &PostgresWriter::OnGridReady);
@@ -445,20 +445,20 @@ void WebService::_OnDesignTemplateRequest(std::string filename, std::string data
 {
     if (binSizes.empty()) {
         _SendProgress(100);
-        Log().warn("Design template: No bin sizes to process!");
+        WebServiceLog().warn("Design template: No bin sizes to process!");
         return;
     }
     try {
-        Log().info("Start processing a design template from file: %s", PrintableFileName(filename).c_str());
+        WebServiceLog().info("Start processing a design template from file: %s", PrintableFileName(filename).c_str());
         DesignTemplateJob job;
         job.reader = std::make_shared<DesignTemplateReader>(
             filename, binSizes,
             [this] {
-                Log().info("Design template file parsed");
+                WebServiceLog().info("Design template file parsed");
                 _SendProgress(1);
             },
             DesignTemplateLimits::FromSettings());
-        Log().info("Design template triangulation done");
+        WebServiceLog().info("Design template triangulation done");
         _SendProgress(10);
         job.binSizes = binSizes;
         job.database = database;
@@ -477,7 +477,7 @@ void WebService::_CreateDesignTemplateGridLine(DesignTemplateJob job, int index)
         params.database_name = job.database;
         params.name = "Design template";
         params.record_type = "DT";
-        Log().debug("Design template: Create grid line (%s)", QString::number(params.bin_size).toStdString().c_str());
+        WebServiceLog().debug("Design template: Create grid line (%s)", QString::number(params.bin_size).toStdString().c_str());
         const int id = m_writer->CreateGridLine(params);
         // Chunks under -1 would be written to no line at all.
         if (id == -1) throw DesignTemplateReader::ProcessingException("Failed creating new DB grid line");
@@ -498,7 +498,7 @@ void WebService::_ProcessDesignTemplateChunk(DesignTemplateJob job, int lineId)
         const std::shared_ptr<Grid> grid = chunk.first;
         const int progress = chunk.second;
         const bool last = grid->is_last_chunk;
-        Log().debug("Design template: Number of points: %zu (%s)", grid->cells.size(),
+        WebServiceLog().debug("Design template: Number of points: %zu (%s)", grid->cells.size(),
                     QString::number(binSize).toStdString().c_str());
         const std::shared_ptr<Lifeline> life = m_life;
         const QPointer<QWebSocket> sender = job.sender;
@@ -517,7 +517,7 @@ void WebService::_ProcessDesignTemplateChunk(DesignTemplateJob job, int lineId)
 
 void WebService::_OnDesignTemplateChunkWritten(DesignTemplateJob job, int progress, bool lastChunk)
 {
-    Log().info("Processing design template %d%%", progress);
+    WebServiceLog().info("Processing design template %d%%", progress);
     _SendProgress(progress);
     if (lastChunk && size_t(job.index) + 1 == job.binSizes.size())
         _FinishDesignTemplate(job.lineIds, job.database, job.sender);
@@ -551,7 +551,7 @@ void WebService::_FinishDesignTemplate(const std::vector<int>& lineIds, const st
             [life] {
                 _WithService(life, [](WebService* s) {
                     s->_SendProgress(100);
-                    Log().info("Finished processing the design template");
+                    WebServiceLog().info("Finished processing the design template");
                 });
             },
             [life, sender](std::string error) {

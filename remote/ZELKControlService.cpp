@@ -18,7 +18,7 @@
 #include <stdexcept>
 
 namespace {
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("ZELKControlService"); }
+log4cpp::Category& ZELKControlServiceLog() { return log4cpp::Category::getInstance("ZELKControlService"); }
 
 const char* const kMethods[] = {"start_recording", "stop_recording", "process_sonar_data", "rotator_control",
                                 "design_template"};
@@ -56,7 +56,7 @@ QByteArray ErrorMessage(int code, const QString& message, const QJsonValue& sour
     QJsonObject answer;
     answer.insert(QStringLiteral("error"), error);
     const QByteArray bytes = Indented(answer);
-    Log().error("Responding with an error: code %d, method %s, %d bytes", code, method.c_str(), int(bytes.size()));
+    ZELKControlServiceLog().error("Responding with an error: code %d, method %s, %d bytes", code, method.c_str(), int(bytes.size()));
     return bytes;
 }
 
@@ -105,19 +105,19 @@ ZELKControlService::ZELKControlService(IRotator* rotator, QObject* parent)
             svc->PostBinaryMessage(sender, QByteArrayLiteral("Connected\n"));
         });
         if (!HasKey(request, QStringLiteral("ip_address"))) {
-            Log().info("Rotator connection requested to the configured address");
+            ZELKControlServiceLog().info("Rotator connection requested to the configured address");
             s->m_rotator->Connect(done);
             return;
         }
         const QString address = QString::fromStdString(GetString(request, QStringLiteral("ip_address")));
         if (!HasKey(request, QStringLiteral("port"))) {
-            Log().info("Rotator connection requested to %s, configured port", Printable(address).c_str());
+            ZELKControlServiceLog().info("Rotator connection requested to %s, configured port", Printable(address).c_str());
             s->m_rotator->Connect(address, done);
             return;
         }
         const int port = GetInt(request, QStringLiteral("port"));
         if (port < 1 || port > 65535) throw std::invalid_argument("port out of range");
-        Log().info("Rotator connection requested to %s port %d", Printable(address).c_str(), port);
+        ZELKControlServiceLog().info("Rotator connection requested to %s port %d", Printable(address).c_str(), port);
         s->m_rotator->Connect(address, port, done);
     };
     m_actions[QStringLiteral("disconnect")] = [](ZELKControlService* s, const QJsonObject&, QPointer<QWebSocket>) {
@@ -195,8 +195,8 @@ void ZELKControlService::_OnMessage(const QByteArray& message, QWebSocket* sende
     const QPointer<QWebSocket> client(sender);
     const QJsonDocument document = QJsonDocument::fromJson(message);
     const QJsonObject request = document.object();  // an array gives an empty object
-    if (Log().isInfoEnabled())
-        Log().info("Message received to the Control Service. Sender: %s Method: %s, %d bytes",
+    if (ZELKControlServiceLog().isInfoEnabled())
+        ZELKControlServiceLog().info("Message received to the Control Service. Sender: %s Method: %s, %d bytes",
                    sender->peerAddress().toString().toStdString().c_str(),
                    document.isNull() ? "unparsable" : MethodLabel(request).c_str(), int(message.size()));
     if (document.isNull()) {
@@ -284,7 +284,7 @@ void ZELKControlService::_RotatorControl(const QJsonObject& request, QPointer<QW
     }
     const Handler handler = it->second;
     if (action != QLatin1String("connect") && !m_rotator->GetState().connected) {
-        Log().info("Rotator not connected: connecting to the configured address before \"%s\"",
+        ZELKControlServiceLog().info("Rotator not connected: connecting to the configured address before \"%s\"",
                    action.toStdString().c_str());
         m_rotator->Connect(_RotatorCallback(request, sender,
                                             [handler, request, sender](ZELKControlService* s, const auto&) {
@@ -351,8 +351,8 @@ void ZELKControlService::SendDesignTemplateError(const std::exception& error, QP
     } else {
         classify(error);
     }
-    if (Log().isErrorEnabled())
-        Log().error("%s%s", known ? "Design template error: " : "Unknown design template error: ", what.c_str());
+    if (ZELKControlServiceLog().isErrorEnabled())
+        ZELKControlServiceLog().error("%s%s", known ? "Design template error: " : "Unknown design template error: ", what.c_str());
     PostBinaryMessage(sender, ErrorMessage(code, QString::fromStdString(what), kDesignTemplate, "design_template"));
 }
 

@@ -13,7 +13,7 @@
 #include <algorithm>
 
 namespace {
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("ZELKWebSocketServer"); }
+log4cpp::Category& ZELKWebSocketServerLog() { return log4cpp::Category::getInstance("ZELKWebSocketServer"); }
 
 constexpr auto kTryAgainLater = QWebSocketProtocol::CloseCode(1013);
 constexpr int kStallCheckMs = 100;
@@ -54,19 +54,19 @@ void ZELKWebSocketServer::Start()
     const std::string name = m_serverName.toStdString();
     QHostAddress host;
     if (!host.setAddress(address)) {
-        Log().error("%s cannot listen on port %d: \"%s\" is not an IP address", name.c_str(), m_port,
+        ZELKWebSocketServerLog().error("%s cannot listen on port %d: \"%s\" is not an IP address", name.c_str(), m_port,
                     address.toStdString().c_str());
         return;
     }
     if (!host.isLoopback())
-        Log().warn("%s listens on %s, which is not a loopback address: every host that reaches it can use the service",
+        ZELKWebSocketServerLog().warn("%s listens on %s, which is not a loopback address: every host that reaches it can use the service",
                    name.c_str(), address.toStdString().c_str());
     if (!m_server->listen(host, quint16(m_port))) {
-        Log().error("%s cannot listen on %s port %d: %s", name.c_str(), address.toStdString().c_str(), m_port,
+        ZELKWebSocketServerLog().error("%s cannot listen on %s port %d: %s", name.c_str(), address.toStdString().c_str(), m_port,
                     m_server->errorString().toStdString().c_str());
         return;
     }
-    Log().info("%s listening on %s port %d", name.c_str(), address.toStdString().c_str(), m_port);
+    ZELKWebSocketServerLog().info("%s listening on %s port %d", name.c_str(), address.toStdString().c_str(), m_port);
 }
 
 QWebSocket* ZELKWebSocketServer::_AddClient()
@@ -79,7 +79,7 @@ QWebSocket* ZELKWebSocketServer::_AddClient()
     const std::string peer = socket->peerAddress().toString().toStdString();
     m_clients.erase(std::remove(m_clients.begin(), m_clients.end(), nullptr), m_clients.end());
     if (int(m_clients.size()) >= m_maxClients) {
-        Log().warn("%s refuses the client %s:%d: %d clients already connected", m_serverName.toStdString().c_str(),
+        ZELKWebSocketServerLog().warn("%s refuses the client %s:%d: %d clients already connected", m_serverName.toStdString().c_str(),
                    peer.c_str(), int(socket->peerPort()), m_maxClients);
         socket->close(kTryAgainLater, QStringLiteral("Too many clients"));
         return nullptr;
@@ -96,7 +96,7 @@ QWebSocket* ZELKWebSocketServer::_AddClient()
             if (watched) _CloseIfOverfull(watched);
         });
     }
-    Log().info("%s accepted the client %s:%d", m_serverName.toStdString().c_str(), peer.c_str(),
+    ZELKWebSocketServerLog().info("%s accepted the client %s:%d", m_serverName.toStdString().c_str(), peer.c_str(),
                int(socket->peerPort()));
     return socket;
 }
@@ -117,7 +117,7 @@ bool ZELKWebSocketServer::_Stalled(QWebSocket* socket)
     // A stall ends only once half the cap is written, so a client that reads nothing stays stalled.
     if (queued <= (it == m_stalledSince.end() ? m_maxQueuedBytes : m_maxQueuedBytes / 2)) {
         if (it != m_stalledSince.end()) {
-            Log().info("%s: the client %s:%d reads again", m_serverName.toStdString().c_str(),
+            ZELKWebSocketServerLog().info("%s: the client %s:%d reads again", m_serverName.toStdString().c_str(),
                        socket->peerAddress().toString().toStdString().c_str(), int(socket->peerPort()));
             m_stalledSince.erase(it);
         }
@@ -125,7 +125,7 @@ bool ZELKWebSocketServer::_Stalled(QWebSocket* socket)
     }
     if (it == m_stalledSince.end()) {
         m_stalledSince.emplace(socket, m_clock.elapsed());
-        Log().warn("%s: the client %s:%d does not read (%lld bytes queued, at most %lld): messages to it are skipped",
+        ZELKWebSocketServerLog().warn("%s: the client %s:%d does not read (%lld bytes queued, at most %lld): messages to it are skipped",
                    m_serverName.toStdString().c_str(), socket->peerAddress().toString().toStdString().c_str(),
                    int(socket->peerPort()), static_cast<long long>(queued), static_cast<long long>(m_maxQueuedBytes));
     }
@@ -143,7 +143,7 @@ bool ZELKWebSocketServer::_CloseIfOverfull(QWebSocket* socket)
 {
     const qint64 queued = socket->bytesToWrite();
     if (queued <= 2 * m_maxQueuedBytes || socket->state() == QAbstractSocket::UnconnectedState) return false;
-    Log().warn("%s closes the client %s:%d: %lld bytes wait to be written to it, more than twice the cap of %lld "
+    ZELKWebSocketServerLog().warn("%s closes the client %s:%d: %lld bytes wait to be written to it, more than twice the cap of %lld "
                "(its own pongs included)",
                m_serverName.toStdString().c_str(), socket->peerAddress().toString().toStdString().c_str(),
                int(socket->peerPort()), static_cast<long long>(queued), static_cast<long long>(m_maxQueuedBytes));
@@ -161,7 +161,7 @@ void ZELKWebSocketServer::_CheckStalledClients()
         if (!client || !_Stalled(client)) continue;
         const auto it = m_stalledSince.find(client.data());
         if (it == m_stalledSince.end() || it->second < 0 || now - it->second < m_stalledCloseMs) continue;
-        Log().warn("%s closes the client %s:%d: it read nothing for %lld ms", m_serverName.toStdString().c_str(),
+        ZELKWebSocketServerLog().warn("%s closes the client %s:%d: it read nothing for %lld ms", m_serverName.toStdString().c_str(),
                    client->peerAddress().toString().toStdString().c_str(), int(client->peerPort()),
                    static_cast<long long>(now - it->second));
         it->second = -1;  // closed once

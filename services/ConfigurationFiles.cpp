@@ -15,7 +15,7 @@
 
 namespace {
 
-log4cpp::Category& Log()
+log4cpp::Category& ConfigurationFilesLog()
 {
     static log4cpp::Category& category = log4cpp::Category::getInstance("Settings");
     return category;
@@ -72,14 +72,14 @@ const char* const kMsbKeys[] = {"msb1_frequency", "msb1_bandwidth", "msb1_pulse_
 
 void ConfigurationFiles::_ReadSettings(SettingsStore* store, ISonarSetup* setup, SystemState* state, bool dualHead)
 {
-    Log().debug("Reading settings file: %s", store->fileName().toUtf8().constData());
+    ConfigurationFilesLog().debug("Reading settings file: %s", store->fileName().toUtf8().constData());
     _ReadSonarSettings(store, setup, dualHead);
     _ReadSystemState(store, state);
 }
 
 void ConfigurationFiles::_WriteSettings(SettingsStore* store, const ISonarSetup* setup, const SystemState* state)
 {
-    Log().debug("Writing settings file: %s", store->fileName().toUtf8().constData());
+    ConfigurationFilesLog().debug("Writing settings file: %s", store->fileName().toUtf8().constData());
     _WriteSonarSettings(store, setup);
     _WriteSystemState(store, state);
 }
@@ -588,7 +588,7 @@ void ConfigurationFiles::_WriteSystemState(SettingsStore* store, const SystemSta
 
 void ConfigurationFiles::_WriteSessionInfo(SettingsStore* store, const SessionInfo* session)
 {
-    Log().debug("Writing Session Info File: %s", store->fileName().toUtf8().constData());
+    ConfigurationFilesLog().debug("Writing Session Info File: %s", store->fileName().toUtf8().constData());
     store->setValue(QStringLiteral("info/SessionName"), session->GetSessionName());
     store->setValue(QStringLiteral("info/SessionLocation"), session->GetTestLocation());
     store->setValue(QStringLiteral("info/SonarMounting"), session->GetSonarMounting());
@@ -628,8 +628,8 @@ std::vector<PanelListEntry> ReadPanelListEntries(SettingsStore* store)
     for (const QString& key : store->allKeys()) {
         const QStringList items = store->value(key).toStringList();
         if (items.size() < 2) {
-            if (Log().isWarnEnabled())
-                Log().warn("Panel list entry %s in %s has fewer than two items; skipped", key.toLocal8Bit().constData(),
+            if (ConfigurationFilesLog().isWarnEnabled())
+                ConfigurationFilesLog().warn("Panel list entry %s in %s has fewer than two items; skipped", key.toLocal8Bit().constData(),
                            store->fileName().toLocal8Bit().constData());
             continue;
         }

@@ -14,7 +14,7 @@ namespace {
 
 const QString kService = QStringLiteral("Kavden zelkgui");
 
-log4cpp::Category& Log()
+log4cpp::Category& CredentialStoreLog()
 {
     static log4cpp::Category& category = log4cpp::Category::getInstance("Settings");
     return category;
@@ -77,8 +77,8 @@ private:
             delete thread;
             std::lock_guard<std::mutex> lock(s_mutex);
             s_ended = false;  // a later application object gets a thread of its own
-        } else if (Log().isErrorEnabled()) {
-            Log().error("Credential store: the credential thread did not end within %lld ms; leaving it",
+        } else if (CredentialStoreLog().isErrorEnabled()) {
+            CredentialStoreLog().error("Credential store: the credential thread did not end within %lld ms; leaving it",
                         static_cast<long long>(KeychainCredentialStore::kDefaultBound.count()));
         }
     }
@@ -117,22 +117,22 @@ bool Run(JobKind kind, const QString& key, const QString& secret, const char* wh
 {
     const QByteArray keyText = key.toLocal8Bit();
     if (!QCoreApplication::instance()) {
-        if (Log().isErrorEnabled())
-            Log().error("Credential store: cannot %s \"%s\" before the application exists", what, keyText.constData());
+        if (CredentialStoreLog().isErrorEnabled())
+            CredentialStoreLog().error("Credential store: cannot %s \"%s\" before the application exists", what, keyText.constData());
         result.errorText = QStringLiteral("the credential store is not started yet");
         return false;
     }
     QThread* thread = CredentialThread::Get();
     QObject* context = CredentialThread::Context();
     if (!thread || !context) {
-        if (Log().isErrorEnabled())
-            Log().error("Credential store: cannot %s \"%s\": the application is ending", what, keyText.constData());
+        if (CredentialStoreLog().isErrorEnabled())
+            CredentialStoreLog().error("Credential store: cannot %s \"%s\": the application is ending", what, keyText.constData());
         result.errorText = QStringLiteral("the application is ending");
         return false;
     }
     if (QThread::currentThread() == thread) {
-        if (Log().isErrorEnabled())
-            Log().error("Credential store: cannot %s \"%s\" from inside a credential job", what, keyText.constData());
+        if (CredentialStoreLog().isErrorEnabled())
+            CredentialStoreLog().error("Credential store: cannot %s \"%s\" from inside a credential job", what, keyText.constData());
         result.errorText = QStringLiteral("the credential store was called from inside one of its jobs");
         return false;
     }
@@ -161,16 +161,16 @@ bool Run(JobKind kind, const QString& key, const QString& secret, const char* wh
         },
         Qt::QueuedConnection);
     if (!posted) {
-        if (Log().isErrorEnabled())
-            Log().error("Credential store: cannot %s \"%s\": the credential thread is gone", what, keyText.constData());
+        if (CredentialStoreLog().isErrorEnabled())
+            CredentialStoreLog().error("Credential store: cannot %s \"%s\": the credential thread is gone", what, keyText.constData());
         result.errorText = QStringLiteral("the credential store is gone");
         return false;
     }
 
     std::unique_lock<std::mutex> lock(answer->mutex);
     if (!answer->ready.wait_for(lock, bound, [&] { return answer->done; })) {
-        if (Log().isErrorEnabled())
-            Log().error("Credential store: no answer within %lld ms to %s \"%s\"; giving up",
+        if (CredentialStoreLog().isErrorEnabled())
+            CredentialStoreLog().error("Credential store: no answer within %lld ms to %s \"%s\"; giving up",
                         static_cast<long long>(bound.count()), what, keyText.constData());
         result.errorText = QStringLiteral("the credential store gave no answer within %1 s").arg(bound.count() / 1000.0);
         return false;
@@ -180,8 +180,8 @@ bool Run(JobKind kind, const QString& key, const QString& secret, const char* wh
     result.text = answer->text;
     if (result.error == QKeychain::NoError)
         return true;
-    if ((result.error != QKeychain::EntryNotFound || missingIsError) && Log().isErrorEnabled())
-        Log().error("Credential store: could not %s \"%s\": %s", what, keyText.constData(),
+    if ((result.error != QKeychain::EntryNotFound || missingIsError) && CredentialStoreLog().isErrorEnabled())
+        CredentialStoreLog().error("Credential store: could not %s \"%s\": %s", what, keyText.constData(),
                     result.errorText.toLocal8Bit().constData());
     return false;
 }

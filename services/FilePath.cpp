@@ -16,7 +16,7 @@
 
 namespace {
 
-log4cpp::Category& Log()
+log4cpp::Category& FilePathLog()
 {
     static log4cpp::Category& category = log4cpp::Category::getInstance("FilePath");
     return category;
@@ -160,8 +160,8 @@ QString GetGrandparentFolderName(const QString& filePath)
 
 QString EnsureFolder(const QString& path)
 {
-    if (!QDir().mkpath(path) && Log().isErrorEnabled())
-        Log().error("Could not create folder: %s !", QDir::toNativeSeparators(path).toLocal8Bit().constData());
+    if (!QDir().mkpath(path) && FilePathLog().isErrorEnabled())
+        FilePathLog().error("Could not create folder: %s !", QDir::toNativeSeparators(path).toLocal8Bit().constData());
     if (path.endsWith(QLatin1Char('\\')) || path.endsWith(QLatin1Char('/')))
         return path;
     return path + QDir::separator();

@@ -23,7 +23,7 @@ namespace ini_format {
 
 namespace {
 
-log4cpp::Category& Log()
+log4cpp::Category& IniFormatLog()
 {
     static log4cpp::Category& category = log4cpp::Category::getInstance("Settings");
     return category;
@@ -578,7 +578,7 @@ bool ParseSection(const QString& section, const QByteArray& data, QSettings::Set
         const QVariant value = ParseValue(data, equalsPos + 1, lineStart + lineLen, utf8, &damaged);
         if (damaged) {
             // A value that does not decode is a missing one: its default applies.
-            Log().warn("The value of \"%s\" does not decode; it is treated as missing", key.toUtf8().constData());
+            IniFormatLog().warn("The value of \"%s\" does not decode; it is treated as missing", key.toUtf8().constData());
             continue;
         }
         map.insert(key, value);
@@ -623,7 +623,7 @@ bool Read(QIODevice& device, QSettings::SettingsMap& map)
 {
     // Returning false would make QSettings drop every entry of the file; the good
     // entries are kept instead and the bad lines are logged.
-    if (!Parse(device, map) && Log().isWarnEnabled()) {
+    if (!Parse(device, map) && IniFormatLog().isWarnEnabled()) {
         const QFile* file = qobject_cast<const QFile*>(&device);
         // Once per file and run: stores are opened for every single read.
         static QMutex mutex;
@@ -633,7 +633,7 @@ bool Read(QIODevice& device, QSettings::SettingsMap& map)
         if (reported.contains(name))
             return true;
         reported.insert(name);
-        Log().warn("Settings file %s holds lines that are no INI entries; they are ignored",
+        IniFormatLog().warn("Settings file %s holds lines that are no INI entries; they are ignored",
                    file ? QDir::toNativeSeparators(file->fileName()).toLocal8Bit().constData() : "(no file)");
     }
     return true;

@@ -7,7 +7,7 @@
 #include <cmath>
 
 namespace {
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("Settings"); }
+log4cpp::Category& SettingRangeLog() { return log4cpp::Category::getInstance("Settings"); }
 
 QString KeyName(const SettingsStore& store, const QString& key)
 {
@@ -25,7 +25,7 @@ void WarnOutOfRange(const SettingsStore& store, const QString& key, const QStrin
             c = QLatin1Char('?');
     if (value.size() > 64)
         shown += QStringLiteral("...");
-    Log().warn("%s: \"%s\" = \"%s\" is not a number from %s to %s; the default %s is used",
+    SettingRangeLog().warn("%s: \"%s\" = \"%s\" is not a number from %s to %s; the default %s is used",
                store.fileName().toStdString().c_str(), KeyName(store, key).toStdString().c_str(),
                shown.toStdString().c_str(), low.toStdString().c_str(), high.toStdString().c_str(),
                fallback.toStdString().c_str());
@@ -103,7 +103,7 @@ int BeginBoundedReadArray(SettingsStore& store, const QString& prefix, int high)
             last = index;
     }
     if (last < size)
-        Log().warn("%s: \"%s\" = %d, but the file holds entries up to %d only; %d are read",
+        SettingRangeLog().warn("%s: \"%s\" = %d, but the file holds entries up to %d only; %d are read",
                    store.fileName().toStdString().c_str(), KeyName(store, QStringLiteral("size")).toStdString().c_str(),
                    size, last, last);
     return last;

@@ -19,7 +19,7 @@ namespace {
 QString Organisation() { return QStringLiteral("Kavden"); }
 QString SonarPrefix() { return QStringLiteral("settings_sonarid_"); }
 
-log4cpp::Category& Log()
+log4cpp::Category& SettingsStoreLog()
 {
     static log4cpp::Category& category = log4cpp::Category::getInstance("Settings");
     return category;
@@ -50,10 +50,10 @@ bool RefusedStoreFile(const QString& path)
         printed.insert(path);
         std::fprintf(stderr, "%s\n", text.constData());
     }
-    const bool logging = !Log().getAllAppenders().empty() || !log4cpp::Category::getRoot().getAllAppenders().empty();
+    const bool logging = !SettingsStoreLog().getAllAppenders().empty() || !log4cpp::Category::getRoot().getAllAppenders().empty();
     if (logging && !logged.contains(path)) {
         logged.insert(path);
-        Log().error("%s", text.constData());
+        SettingsStoreLog().error("%s", text.constData());
     }
     return true;
 }
@@ -88,12 +88,12 @@ SettingsStore::~SettingsStore()
     // A store without a file (a refused one among them) reads as empty and writes nothing.
     if (s == NoError || fileName().isEmpty())
         return;
-    if (Log().isErrorEnabled()) {
+    if (SettingsStoreLog().isErrorEnabled()) {
         if (s == AccessError)
-            Log().error("Could not read or write settings file: %s",
+            SettingsStoreLog().error("Could not read or write settings file: %s",
                         QDir::toNativeSeparators(fileName()).toLocal8Bit().constData());
         else
-            Log().error("Settings file is not valid INI, its unreadable lines are ignored: %s",
+            SettingsStoreLog().error("Settings file is not valid INI, its unreadable lines are ignored: %s",
                         QDir::toNativeSeparators(fileName()).toLocal8Bit().constData());
     }
 }
@@ -214,12 +214,12 @@ bool CheckPathComponent(const QString& name, const char* what)
     QString reason;
     if (IsSafePathComponent(name, &reason))
         return true;
-    if (Log().isErrorEnabled()) {
+    if (SettingsStoreLog().isErrorEnabled()) {
         QString shown = name;
         for (QChar& c : shown)
             if (c.unicode() < 0x20 || c.category() == QChar::Other_Control)
                 c = QLatin1Char('?');
-        Log().error("Refused %s \"%s\": %s", what, shown.toLocal8Bit().constData(),
+        SettingsStoreLog().error("Refused %s \"%s\": %s", what, shown.toLocal8Bit().constData(),
                     reason.toLocal8Bit().constData());
     }
     return false;

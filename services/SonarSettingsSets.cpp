@@ -21,7 +21,7 @@ const int kMaxFileNameBytes = 255;
 
 namespace {
 
-log4cpp::Category& Log()
+log4cpp::Category& SonarSettingsSetsLog()
 {
     static log4cpp::Category& category = log4cpp::Category::getInstance("Settings");
     return category;
@@ -143,8 +143,8 @@ bool SavePredefinedSettings(const QString& filePath, const ISonarSetup* setup, c
                             QString* error)
 {
     const auto fail = [error](const QString& path, const QString& cause) {
-        if (Log().isErrorEnabled())
-            Log().error("Preset not saved to %s: %s", QDir::toNativeSeparators(path).toLocal8Bit().constData(),
+        if (SonarSettingsSetsLog().isErrorEnabled())
+            SonarSettingsSetsLog().error("Preset not saved to %s: %s", QDir::toNativeSeparators(path).toLocal8Bit().constData(),
                         cause.toLocal8Bit().constData());
         if (error)
             *error = cause;
@@ -188,8 +188,8 @@ bool RemovePredefinedSettingsFile(int sonarKind, const QString& name)
         return false;
     if (!QFile::exists(path) || QFile::remove(path))
         return true;
-    if (Log().isErrorEnabled())
-        Log().error("Could not remove preset file: %s", QDir::toNativeSeparators(path).toLocal8Bit().constData());
+    if (SonarSettingsSetsLog().isErrorEnabled())
+        SonarSettingsSetsLog().error("Could not remove preset file: %s", QDir::toNativeSeparators(path).toLocal8Bit().constData());
     return false;
 }
 

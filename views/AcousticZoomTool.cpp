@@ -22,7 +22,7 @@ namespace zelk_gui_facade {
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("AcousticZoomTool"); }
+log4cpp::Category& AcousticZoomToolLog() { return log4cpp::Category::getInstance("AcousticZoomTool"); }
 
 }  // namespace
 
@@ -142,7 +142,7 @@ void AcousticZoomTool::OnMousePress(QMouseEvent* event)
     std::ostringstream text;
     text << "Acoustic Zoom: start: " << m_chosen.startRange << ", stop: " << m_chosen.stopRange
          << ", direction: " << m_chosen.direction << ", open: " << m_chosen.open;
-    Log().info(text.str());
+    AcousticZoomToolLog().info(text.str());
     if (m_scene)
         m_sectorItem->setVisible(false);
     m_active = false;

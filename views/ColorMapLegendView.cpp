@@ -8,7 +8,7 @@
 namespace zelk_gui_facade {
 
 namespace {
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("ColorMapLegendDisplay"); }
+log4cpp::Category& ColorMapLegendViewLog() { return log4cpp::Category::getInstance("ColorMapLegendDisplay"); }
 constexpr int kBarWidth = 20;
 }  // namespace
 
@@ -25,7 +25,7 @@ void ColorMapLegendView::SetColorMap(const QString& name)
         m_colourMap.SetGradient(0, 0, 0, 255, 255, 255);
         return;
     }
-    Log().info("Using colourMap: %s", path.toLocal8Bit().constData());
+    ColorMapLegendViewLog().info("Using colourMap: %s", path.toLocal8Bit().constData());
     m_colourMap.Load(path);
 }
 

@@ -26,7 +26,7 @@
 #include <log4cpp/Category.hh>
 
 namespace {
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("ScalingGraphicsView"); }
+log4cpp::Category& ScalingGraphicsViewLog() { return log4cpp::Category::getInstance("ScalingGraphicsView"); }
 }  // namespace
 
 ScalingGraphicsView::ScalingGraphicsView(QGraphicsScene* scene, QWidget* parent) : QGraphicsView(scene, parent)
@@ -68,7 +68,7 @@ void ScalingGraphicsView::scaleSceneToCurrentDimensions() { scaleSceneToDimensio
 void ScalingGraphicsView::scaleSceneToDimensions(int width, int height)
 {
     if (m_preTransformRect.isEmpty()) {
-        Log().debug("Pre-Transform Rect not set for object \"%s\"", objectName().toUtf8().constData());
+        ScalingGraphicsViewLog().debug("Pre-Transform Rect not set for object \"%s\"", objectName().toUtf8().constData());
         return;
     }
     try {
@@ -107,7 +107,7 @@ void ScalingGraphicsView::scaleSceneToDimensions(int width, int height)
         setSceneRect(shown);
         scale(s, s);
     } catch (const std::exception& e) {
-        Log().error("Scaling the scene failed: %s", e.what());
+        ScalingGraphicsViewLog().error("Scaling the scene failed: %s", e.what());
     }
 }
 

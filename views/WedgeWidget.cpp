@@ -45,7 +45,7 @@ namespace zelk_gui_facade {
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("WedgeWidget"); }
+log4cpp::Category& WedgeWidgetLog() { return log4cpp::Category::getInstance("WedgeWidget"); }
 // At debug priority: each water-column ping when it is first painted, with the time it was
 // decoded and the time its paint ended (seconds since 1970 UTC).
 log4cpp::Category& PaintLog() { return log4cpp::Category::getInstance("WedgeWidget.Paint"); }
@@ -110,7 +110,7 @@ QHostAddress SnapshotAddress()
     const QString text = OpenGuiSettings()->value("WedgeSnapshot/listen_address", "127.0.0.1").toString();
     const QHostAddress address(text.trimmed());
     if (address.isNull()) {
-        Log().warn("WedgeSnapshot/listen_address '%s' is no address; the snapshot service listens on 127.0.0.1",
+        WedgeWidgetLog().warn("WedgeSnapshot/listen_address '%s' is no address; the snapshot service listens on 127.0.0.1",
                    text.toStdString().c_str());
         return QHostAddress(QHostAddress::LocalHost);
     }
@@ -969,7 +969,7 @@ void WedgeWidget::_SendSnapshot()
                                 m_snapshotClients.end());
         if (int(m_snapshotClients.size()) >= kMaxSnapshotClients) {
             if (!m_snapshotRefusalTold)
-                Log().warn("snapshot: %d clients wait already; further clients are closed at once",
+                WedgeWidgetLog().warn("snapshot: %d clients wait already; further clients are closed at once",
                            kMaxSnapshotClients);
             m_snapshotRefusalTold = true;
             socket->abort();
@@ -977,7 +977,7 @@ void WedgeWidget::_SendSnapshot()
             continue;
         }
         m_snapshotRefusalTold = false;
-        Log().info("snapshot for %s:%u", socket->peerAddress().toString().toStdString().c_str(),
+        WedgeWidgetLog().info("snapshot for %s:%u", socket->peerAddress().toString().toStdString().c_str(),
                    unsigned(socket->peerPort()));
         m_snapshotClients.push_back(socket);
         QTimer::singleShot(kSnapshotClientMs, socket, [socket] { socket->abort(); });

@@ -12,7 +12,7 @@
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("AvailableSonarsModel"); }
+log4cpp::Category& AvailableSonarsModelLog() { return log4cpp::Category::getInstance("AvailableSonarsModel"); }
 
 QByteArray Utf8(const QString& text) { return text.toUtf8(); }
 
@@ -92,8 +92,8 @@ void AvailableSonarsModel::RememberSonars(const std::vector<std::shared_ptr<Sona
         const auto& kept = existing ? existing : sonar;
         SonarInfoManager::SyncSonarInfo(kept);
         m_storedIds.insert(id);
-        if (m_announced.erase(id) && Log().isInfoEnabled())
-            Log().info("Sonar %s is kept at %s", Utf8(id).constData(), Utf8(kept->GetIpAddress()).constData());
+        if (m_announced.erase(id) && AvailableSonarsModelLog().isInfoEnabled())
+            AvailableSonarsModelLog().info("Sonar %s is kept at %s", Utf8(id).constData(), Utf8(kept->GetIpAddress()).constData());
         if (existing)
             _UpdateRow(existing, row);
         else
@@ -122,14 +122,14 @@ std::shared_ptr<SonarInfo> AvailableSonarsModel::_FindSonar(const QString& sonar
 
 void AvailableSonarsModel::AddSonar(std::shared_ptr<SonarInfo> sonar)
 {
-    Log().debug("AvailableSonarsModel::AddSonar");
+    AvailableSonarsModelLog().debug("AvailableSonarsModel::AddSonar");
     if (!sonar) return;
     if (sonar->online) _ReplaceOtherModelRows(sonar);
     int row = -1;
     const auto existing = _FindSonar(sonar->GetSonarId(), &row);
     if (!existing) {
         if (static_cast<int>(m_sonars.size()) >= kMaxRows) {
-            Log().warn("Sonar list full (%d rows); %s not added", kMaxRows, Utf8(sonar->GetSonarId()).constData());
+            AvailableSonarsModelLog().warn("Sonar list full (%d rows); %s not added", kMaxRows, Utf8(sonar->GetSonarId()).constData());
             return;
         }
         m_sonars.push_back(sonar);
@@ -143,7 +143,7 @@ void AvailableSonarsModel::AddSonar(std::shared_ptr<SonarInfo> sonar)
     if (moved) {
         // An unsolicited datagram must not move a stored head: only the user does (by address).
         if (AnnouncedAddress(id) != address) {
-            Log().warn("A reply for the stored sonar %s came from %s; its stored address %s is kept",
+            AvailableSonarsModelLog().warn("A reply for the stored sonar %s came from %s; its stored address %s is kept",
                        Utf8(id).constData(), Utf8(address).constData(), Utf8(existing->GetIpAddress()).constData());
             m_announced[id] = address;
             _UpdateRow(existing, row);
@@ -184,8 +184,8 @@ void AvailableSonarsModel::_ReplaceOtherModelRows(const std::shared_ptr<SonarInf
         const std::shared_ptr<SonarInfo> former = m_sonars[static_cast<size_t>(row)];
         const QString formerId = former->GetSonarId();
         const bool stored = IsStored(formerId);
-        if (Log().isInfoEnabled())
-            Log().info("Sonar %s at %s now reports part number %s: it replaces the row of %s", Utf8(id).constData(),
+        if (AvailableSonarsModelLog().isInfoEnabled())
+            AvailableSonarsModelLog().info("Sonar %s at %s now reports part number %s: it replaces the row of %s", Utf8(id).constData(),
                        Utf8(address).constData(), Utf8(part).constData(), Utf8(formerId).constData());
         if (stored) {
             SonarInfoManager::RemoveSonarInfo(formerId);
@@ -291,8 +291,8 @@ void AvailableSonarsModel::_CheckTimeouts()
         int row = -1;
         const auto entry = _FindSonar(sonar->GetSonarId(), &row);
         if (!entry || !entry->online) continue;
-        if (Log().isDebugEnabled()) {
-            Log().debug("Sonar with id %s and index %d is offline. Last seen %lld", Utf8(entry->GetSonarId()).constData(),
+        if (AvailableSonarsModelLog().isDebugEnabled()) {
+            AvailableSonarsModelLog().debug("Sonar with id %s and index %d is offline. Last seen %lld", Utf8(entry->GetSonarId()).constData(),
                         row, static_cast<long long>((now - entry->lastSeen) / 1000));
         }
         entry->online = false;
@@ -360,7 +360,7 @@ void AvailableSonarsModel::_ResolvePrivilegeConflicts(QStandardItem* changed)
         }
         const int free = _FirstFreePrivilege(counts);
         if (!head || free == shared) {
-            Log().error("Why is this happening?");
+            AvailableSonarsModelLog().error("Why is this happening?");
             return;
         }
         head->SetPrivilege(free);
@@ -440,7 +440,7 @@ std::shared_ptr<ConnectionRequest> AvailableSonarsModel::CreateConnectionRequest
         return a && b && a->HasIpAddress() && a->GetIpAddress() == b->GetIpAddress();
     };
     const auto drop = [](const std::shared_ptr<SonarInfo>& head, const std::shared_ptr<SonarInfo>& kept) {
-        Log().warn("%s and %s are one head (one address): it is connected once, as %s", Utf8(kept->GetSonarId()).constData(),
+        AvailableSonarsModelLog().warn("%s and %s are one head (one address): it is connected once, as %s", Utf8(kept->GetSonarId()).constData(),
                    Utf8(head->GetSonarId()).constData(), Utf8(kept->GetSonarId()).constData());
     };
     if (sameHead(request->secondary, request->primary)) {

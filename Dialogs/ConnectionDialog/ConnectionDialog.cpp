@@ -50,7 +50,7 @@ namespace zelk_gui_facade {
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("ConnectionDialog"); }
+log4cpp::Category& ConnectionDialogLog() { return log4cpp::Category::getInstance("ConnectionDialog"); }
 
 QString Tr(const char* text) { return QApplication::translate("ConnectionDialog", text); }
 
@@ -494,7 +494,7 @@ void ConnectionDialog::_OnSonarStatus(const CD::Id& id, const std::shared_ptr<Co
     }
     // Once closed, later clean statuses neither log nor close again.
     if (clean && m_autoClose && isVisible()) {
-        Log().info("Auto-close upon connection.");
+        ConnectionDialogLog().info("Auto-close upon connection.");
         accept();
     }
 
@@ -593,7 +593,7 @@ void ConnectionDialog::_ConnectAnyway(const std::shared_ptr<Widgets>& row)
     if (row->firmwareAction != NoAction) return;
     const auto veduru = m_veduru.lock();
     if (!veduru) {
-        Log().error("zelk_gui_facade::ConnectionDialog::_ConnectAnyway" "No Veduru");
+        ConnectionDialogLog().error("zelk_gui_facade::ConnectionDialog::_ConnectAnyway" "No Veduru");
         return;
     }
     if (const auto bathy = veduru->GetBathyVeduru(row->id->protegeId)) {
@@ -604,7 +604,7 @@ void ConnectionDialog::_ConnectAnyway(const std::shared_ptr<Widgets>& row)
         fwd->ConnectAnyway(row->id->sonarInfo);
     } else {
         const QByteArray sonar = row->id->sonarInfo ? row->id->sonarInfo->ToString() : QByteArray();
-        Log().error("zelk_gui_facade::ConnectionDialog::_ConnectAnyway" "No Sub-Veduru:" " mi: %d si: %s",
+        ConnectionDialogLog().error("zelk_gui_facade::ConnectionDialog::_ConnectAnyway" "No Sub-Veduru:" " mi: %d si: %s",
                     row->id->protegeId, sonar.constData());
     }
 }
@@ -660,7 +660,7 @@ void ConnectionDialog::_OnRetrieveLogs()
 {
     const auto veduru = m_veduru.lock();
     if (!veduru) {
-        Log().error("zelk_gui_facade::ConnectionDialog::_OnRetrieveLogs" "No Veduru");
+        ConnectionDialogLog().error("zelk_gui_facade::ConnectionDialog::_OnRetrieveLogs" "No Veduru");
         return;
     }
     for (const auto& row : m_rows) {
@@ -692,7 +692,7 @@ void ConnectionDialog::_OnTabBarClicked(int index)
         try {
             m_sessionsSelection->model()->revert();
         } catch (const std::exception& e) {
-            Log().error("The recorded sessions could not be listed: %s", e.what());
+            ConnectionDialogLog().error("The recorded sessions could not be listed: %s", e.what());
         }
     }
     _UpdateDetection(tab);
@@ -711,7 +711,7 @@ void ConnectionDialog::_UpdateDetection(QWidget* tab)
 
 void ConnectionDialog::_ShowConnectionState()
 {
-    Log().info("zelk_gui_facade::ConnectionDialog::_ShowConnectionState");
+    ConnectionDialogLog().info("zelk_gui_facade::ConnectionDialog::_ShowConnectionState");
     m_tabWidget->setCurrentWidget(m_tabConnectionState);
     _UpdateDetection(m_tabConnectionState);
     _BringToFront();
@@ -762,7 +762,7 @@ bool ConnectionDialog::_OpenRecording(Veduru& veduru, const QString& path)
 {
     const QString reason = veduru.OpenRecordingOrSayWhy(path);
     if (reason.isEmpty()) return true;
-    Log().error("Could not open the recording %s: %s", path.toStdString().c_str(), reason.toStdString().c_str());
+    ConnectionDialogLog().error("Could not open the recording %s: %s", path.toStdString().c_str(), reason.toStdString().c_str());
     QMessageBox box(QMessageBox::Warning, Tr("Error opening file"), reason, QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("OpenRecordingError"));
     box.setTextFormat(Qt::PlainText);

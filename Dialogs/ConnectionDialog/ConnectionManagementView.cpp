@@ -48,7 +48,7 @@
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("ConnectionManagementView"); }
+log4cpp::Category& ConnectionManagementViewLog() { return log4cpp::Category::getInstance("ConnectionManagementView"); }
 
 QString BlackTip(const char* text)
 {
@@ -258,16 +258,16 @@ void ConnectionManagementView::_RequestConnection()
 {
     const auto request = m_model->CreateConnectionRequest();
     if (!request->PrimaryOnly()) {
-        Log().info("Attempt was made to connect with no master");
+        ConnectionManagementViewLog().info("Attempt was made to connect with no master");
         return;
     }
-    Log().info("Connection requested:%s", request->ToString().constData());
+    ConnectionManagementViewLog().info("Connection requested:%s", request->ToString().constData());
     QString text = QStringLiteral("You are about to use sonars which are incompatible with this software");
     bool foreign = false;
     for (const auto& sonar : request->GetAllSonars()) {
         const QString id = sonar->GetSonarId();
         if (!IsCompatibleSonar(id)) {
-            Log().info("Incompatible sonar selected");
+            ConnectionManagementViewLog().info("Incompatible sonar selected");
             ShowBox(this, QMessageBox::Critical, QStringLiteral("Incompatible sonar selected"), text, QMessageBox::Ok,
                     QMessageBox::Ok);
             return;
@@ -279,19 +279,19 @@ void ConnectionManagementView::_RequestConnection()
     }
     text += QStringLiteral("\r\n\r\nDo you want to proceed?");
     if (foreign) {
-        Log().info("Incompatible sonar selected");
+        ConnectionManagementViewLog().info("Incompatible sonar selected");
         const int answer = ShowBox(this, QMessageBox::Warning, QStringLiteral("Incompatible sonar selected"), text,
                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (answer != QMessageBox::Yes) {
-            Log().info("User does not want to proceed.");
+            ConnectionManagementViewLog().info("User does not want to proceed.");
             return;
         }
-        Log().info("User wants to proceed.");
+        ConnectionManagementViewLog().info("User wants to proceed.");
     }
     // A new connection closes the current ones first: ask as Disconnect does when that would stop
     // a recording, delayed-heave recording or POSPac logging.
     if (!ConfirmClosingRecordings()) {
-        Log().info("Connection request withdrawn: the current connection stays.");
+        ConnectionManagementViewLog().info("Connection request withdrawn: the current connection stays.");
         return;
     }
     // The heads the user connects are the ones kept across runs.
@@ -454,7 +454,7 @@ void ConnectionManagementView::_ShowDetails(const std::shared_ptr<SonarInfo>& so
     QPushButton* copy = box.addButton(QStringLiteral("Copy To Clipboard"), QMessageBox::ResetRole);
     box.exec();
     if (box.clickedButton() == copy) {
-        Log().info("Copying version information to clipboard");
+        ConnectionManagementViewLog().info("Copying version information to clipboard");
         QApplication::clipboard()->setText(program + QStringLiteral("\n") + sonarBlock);
     }
 }
@@ -484,7 +484,7 @@ void ConnectionManagementView::_RestartSelectedSonar()
 
 bool ConnectionManagementView::_RebootSonar(const QString& ipAddress)
 {
-    Log().info("ConnectionManagementView::_RebootSonar; IP = %s", ipAddress.toUtf8().constData());
+    ConnectionManagementViewLog().info("ConnectionManagementView::_RebootSonar; IP = %s", ipAddress.toUtf8().constData());
     QApplication::setOverrideCursor(Qt::WaitCursor);
     bool cursorSet = true;
     auto telnet = std::make_unique<QtTelnet>();
@@ -497,9 +497,9 @@ bool ConnectionManagementView::_RebootSonar(const QString& ipAddress)
 
     QtTelnet* client = telnet.get();
     connect(client->tcpSocket(), &QTcpSocket::connected, client,
-            [] { Log().info("ConnectionManagementView::_RebootSonar Telnet Connected"); }, Qt::DirectConnection);
+            [] { ConnectionManagementViewLog().info("ConnectionManagementView::_RebootSonar Telnet Connected"); }, Qt::DirectConnection);
     connect(client->tcpSocket(), &QTcpSocket::disconnected, client, [&finished] {
-        Log().info("ConnectionManagementView::_RebootSonar Telnet Disconnected");
+        ConnectionManagementViewLog().info("ConnectionManagementView::_RebootSonar Telnet Disconnected");
         finished = true;
     }, Qt::DirectConnection);
     connect(client, &QtTelnet::message, client, [&](const QString& data) {
@@ -527,7 +527,7 @@ bool ConnectionManagementView::_RebootSonar(const QString& ipAddress)
         const int answer = box.exec();
         timer.restart();
         if (answer == QMessageBox::Ok && client->isConnectionOpen()) {
-            Log().info("ConnectionManagementView::_RebootSonar Sending reboot command");
+            ConnectionManagementViewLog().info("ConnectionManagementView::_RebootSonar Sending reboot command");
             client->sendData(QStringLiteral("reboot\r\n"));
             client->sendData(QStringLiteral("\r\n"));
             client->tcpSocket()->flush();
@@ -537,15 +537,15 @@ bool ConnectionManagementView::_RebootSonar(const QString& ipAddress)
         finished = true;
     }, Qt::DirectConnection);
 
-    Log().info("ConnectionManagementView::_RebootSonar Attempting to connect telnet");
+    ConnectionManagementViewLog().info("ConnectionManagementView::_RebootSonar Attempting to connect telnet");
     client->openConnection(ipAddress, 23);
     while (timer.elapsed() < m_rebootTimings.replyWindowMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, std::min(1000, m_rebootTimings.replyWindowMs));
     QCoreApplication::processEvents(QEventLoop::AllEvents, m_rebootTimings.finalWaitMs);
 
-    Log().info("ConnectionManagementView::_RebootSonar Finished, reboot %s", sent ? "successful" : "unsuccessful");
-    if (!finished) Log().info("Timed out");
-    Log().info("Sonar reply: %s", reply.toUtf8().constData());
+    ConnectionManagementViewLog().info("ConnectionManagementView::_RebootSonar Finished, reboot %s", sent ? "successful" : "unsuccessful");
+    if (!finished) ConnectionManagementViewLog().info("Timed out");
+    ConnectionManagementViewLog().info("Sonar reply: %s", reply.toUtf8().constData());
     if (cursorSet) QApplication::restoreOverrideCursor();
     client->disconnect(this);
     client->tcpSocket()->disconnect();
@@ -596,7 +596,7 @@ bool ConnectionManagementView::_StartSimulator()
     _SeedSimulatorRegisters(device);
     // The head's first settings, as a first connection takes them, with the host clock's time.
     if (!zelk_gui_facade::SeedSimulatedHead(SimulatorPartNumber(), kSimulatorSerial))
-        Log().error("Simulator: the first settings of %s_%s could not be stored",
+        ConnectionManagementViewLog().error("Simulator: the first settings of %s_%s could not be stored",
                     SimulatorPartNumber().toUtf8().constData(), kSimulatorSerial.toUtf8().constData());
     m_kestroProcess = new QProcess;
     m_kestroProcess->setWorkingDirectory(folder);
@@ -616,7 +616,7 @@ bool ConnectionManagementView::_StartSimulator()
         }
     }
     if (failure.isEmpty()) return true;
-    Log().error("Simulator not started: %s", failure.toUtf8().constData());
+    ConnectionManagementViewLog().error("Simulator not started: %s", failure.toUtf8().constData());
     _StopSimulator();
     ShowBox(this, QMessageBox::Critical, QStringLiteral("Sonar simulator"),
             QStringLiteral("The simulator could not be started.\n\n") + failure, QMessageBox::Ok, QMessageBox::Ok);
@@ -650,7 +650,7 @@ void ConnectionManagementView::_SeedSimulatorRegisters(const QString& device)
 {
     const QString registers = device + QStringLiteral("sys/kernel/debug/blackfin/System Reset and Interrupt Control Registers/");
     if (!QDir().mkpath(registers)) {
-        Log().warn("Simulator registers not seeded: %s cannot be made", registers.toUtf8().constData());
+        ConnectionManagementViewLog().warn("Simulator registers not seeded: %s cannot be made", registers.toUtf8().constData());
         return;
     }
     for (const QString& name : {QStringLiteral("SYSCR"), QStringLiteral("SWRST")}) {
@@ -658,7 +658,7 @@ void ConnectionManagementView::_SeedSimulatorRegisters(const QString& device)
         if (file.exists())
             continue;
         if (!file.open(QIODevice::WriteOnly) || file.write("0\n") != 2)
-            Log().warn("Simulator register %s not seeded: %s", name.toUtf8().constData(),
+            ConnectionManagementViewLog().warn("Simulator register %s not seeded: %s", name.toUtf8().constData(),
                        file.errorString().toUtf8().constData());
     }
 }

@@ -24,7 +24,7 @@
 #include <algorithm>
 
 namespace {
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("FirmwareUpdater"); }
+log4cpp::Category& FirmwareUpdaterLog() { return log4cpp::Category::getInstance("FirmwareUpdater"); }
 
 constexpr int kReplyTailLength = 64;
 
@@ -63,7 +63,7 @@ int FirmwareUpdater::LineProgress(int lines) { return std::min(99, lines < 25 ? 
 void FirmwareUpdater::UpdateFirmware(const SonarInfo& sonar)
 {
     if (m_active) {
-        Log().warn("Firmware update of %s refused: an update of %s runs", sonar.GetIpAddress().toUtf8().constData(),
+        FirmwareUpdaterLog().warn("Firmware update of %s refused: an update of %s runs", sonar.GetIpAddress().toUtf8().constData(),
                    m_headAddress.toUtf8().constData());
         return;
     }
@@ -87,7 +87,7 @@ void FirmwareUpdater::UpdateFirmware(const SonarInfo& sonar)
 
 void FirmwareUpdater::_CreateProgress()
 {
-    Log().info("FirmwareUpdater::_CreateProgress");
+    FirmwareUpdaterLog().info("FirmwareUpdater::_CreateProgress");
     m_progress = new QProgressDialog(QStringLiteral("Starting update"), QStringLiteral("Cancel"), 0, 100,
                                      qobject_cast<QWidget*>(parent()));
     m_progress->setAttribute(Qt::WA_DeleteOnClose);
@@ -107,7 +107,7 @@ void FirmwareUpdater::_CreateProgress()
 
 void FirmwareUpdater::_UpgradeSonar()
 {
-    Log().info("FirmwareUpdater::_UpgradeSonar");
+    FirmwareUpdaterLog().info("FirmwareUpdater::_UpgradeSonar");
     if (!m_active) return;
     if (m_retries == 0) {
         m_labelText.clear();
@@ -163,7 +163,7 @@ void FirmwareUpdater::_OnReplyDeadline()
     reply->abort();
     reply->deleteLater();
     const QString seconds = QString::number(m_timings.replyDeadlineMs / 1000.0);
-    Log().error("The upgrade reply of %s did not end within %s s", m_headAddress.toUtf8().constData(),
+    FirmwareUpdaterLog().error("The upgrade reply of %s did not end within %s s", m_headAddress.toUtf8().constData(),
                 seconds.toUtf8().constData());
     _Log(QStringLiteral("The sonar's upgrade reply did not end within ") + seconds + QStringLiteral(" s."));
     _Box(true, QStringLiteral("Firmware Update"),
@@ -272,7 +272,7 @@ void FirmwareUpdater::_RebootSonar()
     connect(reboot, &QNetworkReply::finished, this, [reboot] {
         // The head may drop the link while it goes down; the restart is judged by discovery.
         if (reboot->error() != QNetworkReply::NoError)
-            Log().warn("Reboot request: %s", reboot->errorString().toUtf8().constData());
+            FirmwareUpdaterLog().warn("Reboot request: %s", reboot->errorString().toUtf8().constData());
         reboot->deleteLater();
     });
     m_rebootClock.start();
@@ -373,7 +373,7 @@ void FirmwareUpdater::_StopTimers()
 
 void FirmwareUpdater::_updateCancelled()
 {
-    Log().info("FirmwareUpdater::_updateCancelled");
+    FirmwareUpdaterLog().info("FirmwareUpdater::_updateCancelled");
     if (!m_active) return;
     _StopTimers();
     for (QPointer<QNetworkReply>* pointer : {&m_uploadReply, &m_rebootReply}) {
@@ -392,7 +392,7 @@ void FirmwareUpdater::_updateCancelled()
 
 void FirmwareUpdater::_Log(const QString& text)
 {
-    Log().info("%s", text.toUtf8().constData());
+    FirmwareUpdaterLog().info("%s", text.toUtf8().constData());
     if (m_retries != 0) return;
     // The label keeps the last lines; it is laid out at once, then at most once per period.
     m_labelLines.append(text);

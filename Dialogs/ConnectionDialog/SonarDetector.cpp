@@ -13,7 +13,7 @@
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("SonarDetector"); }
+log4cpp::Category& SonarDetectorLog() { return log4cpp::Category::getInstance("SonarDetector"); }
 
 // The IPv4 form of an address reported as IPv4-mapped IPv6 (a socket bound to Any).
 QHostAddress Plain(const QHostAddress& address)
@@ -83,7 +83,7 @@ QHostAddress SonarDetector::BoundAddress() const { return m_socket ? m_socket->l
 
 void SonarDetector::Detect()
 {
-    Log().debug("Starting broadcast");
+    SonarDetectorLog().debug("Starting broadcast");
     _BindToNextAddress();
     m_rebindTimer->start();
     _BroadcastUdpMessage();
@@ -105,23 +105,23 @@ bool SonarDetector::_BindToNextAddress()
 
     if (m_addresses.isEmpty()) {
         // A host with loopback alone (or before its network is up): said once until an address appears.
-        if (!m_anyLogged) Log().info("No bindable addresses! Using 'Any'");
+        if (!m_anyLogged) SonarDetectorLog().info("No bindable addresses! Using 'Any'");
         m_anyLogged = true;
         if (m_socket->bind(QHostAddress::Any, kLocalPort, QUdpSocket::ShareAddress)) return true;
-        Log().error("UDP bind failed: %s", m_socket->errorString().toUtf8().constData());
+        SonarDetectorLog().error("UDP bind failed: %s", m_socket->errorString().toUtf8().constData());
         return false;
     }
     m_anyLogged = false;
     int next = m_currentIndex + 1;
     if (next >= m_addresses.size()) next = 0;
     const BindableAddress& target = m_addresses.at(next);
-    if (Log().isDebugEnabled()) {
-        Log().debug("Binding to %s on %s", target.address.toString().toUtf8().constData(),
+    if (SonarDetectorLog().isDebugEnabled()) {
+        SonarDetectorLog().debug("Binding to %s on %s", target.address.toString().toUtf8().constData(),
                     target.networkInterface.humanReadableName().toUtf8().constData());
     }
     const bool bound =
         m_socket->bind(target.address, kLocalPort, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint);
-    if (!bound) Log().error("UDP bind failed: %s", m_socket->errorString().toUtf8().constData());
+    if (!bound) SonarDetectorLog().error("UDP bind failed: %s", m_socket->errorString().toUtf8().constData());
     m_currentIndex = next;
     return bound;
 }
@@ -137,7 +137,7 @@ void SonarDetector::_ReadPendingDatagrams()
     for (int taken = 0; m_socket && m_socket->hasPendingDatagrams(); ++taken) {
         if (taken == m_datagramsPerRead) {
             if (!m_budgetLogged)
-                Log().warn("More than %d replies at once: the rest are read later", m_datagramsPerRead);
+                SonarDetectorLog().warn("More than %d replies at once: the rest are read later", m_datagramsPerRead);
             m_budgetLogged = true;
             break;
         }
@@ -153,7 +153,7 @@ void SonarDetector::_ReadPendingDatagrams()
             m_found.emplace(id, info);
         } else {
             if (!m_pendingCapLogged)
-                Log().warn("Replies of more than %d sonars at once: the others are dropped", m_maxPendingSonars);
+                SonarDetectorLog().warn("Replies of more than %d sonars at once: the others are dropped", m_maxPendingSonars);
             m_pendingCapLogged = true;
             continue;
         }
@@ -187,7 +187,7 @@ std::shared_ptr<SonarInfo> SonarDetector::ProbeAddress(const QHostAddress& wante
         const quint32 senderNumber = sender.toIPv4Address();
         if (senderNumber == wantedNumber && datagram.senderPort() == kProbePort)
             return _ParseReply(datagram.data(), Plain(wanted).toString());
-        Log().info("Sender Addrs: Int%u Str: %s", senderNumber, sender.toString().toUtf8().constData());
-        Log().info("Want Addrs: Int%u Str: %s", wantedNumber, Plain(wanted).toString().toUtf8().constData());
+        SonarDetectorLog().info("Sender Addrs: Int%u Str: %s", senderNumber, sender.toString().toUtf8().constData());
+        SonarDetectorLog().info("Want Addrs: Int%u Str: %s", wantedNumber, Plain(wanted).toString().toUtf8().constData());
     }
 }

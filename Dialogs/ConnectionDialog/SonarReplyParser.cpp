@@ -8,7 +8,7 @@
 #include <log4cpp/Category.hh>
 
 namespace {
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("SonarDetector"); }
+log4cpp::Category& SonarReplyParserLog() { return log4cpp::Category::getInstance("SonarDetector"); }
 }  // namespace
 
 std::shared_ptr<SonarInfo> SonarDetector::_ParseReply(const QByteArray& datagram, const QString& sender)
@@ -35,19 +35,19 @@ std::shared_ptr<SonarInfo> SonarDetector::_ParseReply(const QByteArray& datagram
         if (xml.hasError()) break;  // an element inside a child ends the reading
         if (key == QLatin1String("ip_address")) {
             if (value != sender) {
-                Log().warn("Reply from %s names the address \"%s\"; the sender's address is kept",
+                SonarReplyParserLog().warn("Reply from %s names the address \"%s\"; the sender's address is kept",
                            sender.toUtf8().constData(), value.left(64).toUtf8().constData());
             }
             continue;
         }
         if (value.size() > kMaxValueLength) {
-            Log().warn("Reply from %s: value of \"%s\" longer than %d characters dropped", sender.toUtf8().constData(),
+            SonarReplyParserLog().warn("Reply from %s: value of \"%s\" longer than %d characters dropped", sender.toUtf8().constData(),
                        key.left(64).toUtf8().constData(), kMaxValueLength);
             continue;
         }
         if (info->values.find(key) == info->values.end()) {
             if (pairs >= kMaxPairs) {
-                Log().warn("Reply from %s holds more than %d values; \"%s\" dropped", sender.toUtf8().constData(),
+                SonarReplyParserLog().warn("Reply from %s holds more than %d values; \"%s\" dropped", sender.toUtf8().constData(),
                            kMaxPairs, key.left(64).toUtf8().constData());
                 continue;
             }
@@ -56,11 +56,11 @@ std::shared_ptr<SonarInfo> SonarDetector::_ParseReply(const QByteArray& datagram
         info->values[key] = value;
     }
     if (!rootSeen) {
-        Log().error("Failed to parse packet from sonar found at %s", sender.toUtf8().constData());
+        SonarReplyParserLog().error("Failed to parse packet from sonar found at %s", sender.toUtf8().constData());
         return nullptr;
     }
-    if (Log().isDebugEnabled()) {
-        Log().debug("Sonar with id %s found at %s", info->GetSonarId().toUtf8().constData(),
+    if (SonarReplyParserLog().isDebugEnabled()) {
+        SonarReplyParserLog().debug("Sonar with id %s found at %s", info->GetSonarId().toUtf8().constData(),
                     info->GetIpAddress().toUtf8().constData());
     }
     info->online = true;

@@ -17,7 +17,7 @@
 namespace zelk_gui_facade {
 
 namespace {
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("VersionWidget"); }
+log4cpp::Category& VersionWidgetLog() { return log4cpp::Category::getInstance("VersionWidget"); }
 }  // namespace
 
 VersionWidget::VersionWidget(QWidget* parent, std::shared_ptr<const CD::Id> id) : QWidget(parent), _id(std::move(id))
@@ -112,7 +112,7 @@ void VersionWidget::_CopyToClipboard() { QApplication::clipboard()->setText(m_ve
 void VersionWidget::_OnUpdateFirmware()
 {
     if (!_id) {
-        Log().error("zelk_gui_facade::VersionWidget::_OnUpdateFirmware_id is nullptr");
+        VersionWidgetLog().error("zelk_gui_facade::VersionWidget::_OnUpdateFirmware_id is nullptr");
         return;
     }
     emit UpdateFirmware(_id);

@@ -23,7 +23,7 @@
 namespace zelk_gui_facade {
 
 namespace {
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("ImageExportDialog"); }
+log4cpp::Category& ImageExportDialogLog() { return log4cpp::Category::getInstance("ImageExportDialog"); }
 QString Tr(const char* text) { return QCoreApplication::translate("ImageExportDialog", text); }
 
 constexpr int kListedImages = 10;
@@ -141,7 +141,7 @@ void ImageExportDialog::OnExport()
         const QString folder = ui.lineEdit->text();
         const QSize size = resolution->currentData().toSize();
         const QString format = imageFormat->currentText();
-        Log().debug(QStringLiteral("%1: %2 - %3 - %4x%5")
+        ImageExportDialogLog().debug(QStringLiteral("%1: %2 - %3 - %4x%5")
                         .arg(QString::fromUtf8(Q_FUNC_INFO), folder, format)
                         .arg(size.width())
                         .arg(size.height())
@@ -172,7 +172,7 @@ void ImageExportDialog::OnExport()
 
 void ImageExportDialog::OnExportStatus(bool exporting)
 {
-    Log().debug(std::string(Q_FUNC_INFO) + (exporting ? ": exporting" : ": idle"));
+    ImageExportDialogLog().debug(std::string(Q_FUNC_INFO) + (exporting ? ": exporting" : ": idle"));
     ui.exportButton->setEnabled(!exporting);
     ui.closeButton->setEnabled(!exporting);
     ui.cancelButton->setEnabled(exporting);
@@ -186,7 +186,7 @@ void ImageExportDialog::OnChooseImageFileFolder()
         const QString chosen = QFileDialog::getExistingDirectory(
             this, Tr("Choose Export Directory"), ui.lineEdit->text(),
             QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
-        Log().debug("Selected image folder: " + chosen.toStdString());
+        ImageExportDialogLog().debug("Selected image folder: " + chosen.toStdString());
         if (!chosen.isEmpty())
             ui.lineEdit->setText(chosen);
     } catch (const std::exception& e) {
@@ -248,7 +248,7 @@ void ExportCurrentPingDialog::SetVeduru(std::shared_ptr<SelectedPlaybackVeduru> 
 
 void ExportCurrentPingDialog::showEvent(QShowEvent* event)
 {
-    Log().debug(Q_FUNC_INFO);
+    ImageExportDialogLog().debug(Q_FUNC_INFO);
     QDialog::showEvent(event);
     progressBar->setValue(1);
     const auto v = veduru.lock();
@@ -287,7 +287,7 @@ void ExportCurrentPingDialog::_Refresh()
 
 void ExportCurrentPingDialog::OnExportStatus(bool exporting)
 {
-    Log().debug(std::string(Q_FUNC_INFO) + (exporting ? ": exporting" : ": idle"));
+    ImageExportDialogLog().debug(std::string(Q_FUNC_INFO) + (exporting ? ": exporting" : ": idle"));
     // Before the popup is shown a close has no effect; once shown, the close is queued, since the
     // refresh may come while it is being shown, before its event loop runs.
     if (!exporting && isVisible())

@@ -24,7 +24,7 @@
 namespace zelk_gui_facade {
 
 namespace {
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("S7kExportDialog"); }
+log4cpp::Category& S7kExportDialogLog() { return log4cpp::Category::getInstance("S7kExportDialog"); }
 QString Tr(const char* text) { return QCoreApplication::translate("S7kExportDialog", text); }
 }  // namespace
 
@@ -127,7 +127,7 @@ void S7kExportDialog::OnExport()
         const unsigned first = unsigned(ui.spinFrom->GetValue());
         const unsigned last = unsigned(ui.spinTo->GetValue());
         const bool crop = checkBoxFollowBDA->isChecked();
-        Log().debug(std::string(Q_FUNC_INFO) + ": " + path.toStdString());
+        S7kExportDialogLog().debug(std::string(Q_FUNC_INFO) + ": " + path.toStdString());
         const auto p = playback.lock();
         if (!p)
             return;
@@ -188,7 +188,7 @@ void S7kExportDialog::OnChooseFileLocation()
         const QString current = ui.lineEdit->text();
         const QString filter = QStringLiteral("s7k (*.%1)").arg(extension);
         const QString chosen = QFileDialog::getSaveFileName(this, Tr("S7K File"), current, filter);
-        Log().debug("Selected s7k file: " + chosen.toStdString());
+        S7kExportDialogLog().debug("Selected s7k file: " + chosen.toStdString());
         if (!chosen.isEmpty())
             ui.lineEdit->setText(chosen);
     } catch (const std::exception& e) {

@@ -24,7 +24,7 @@
 namespace zelk_gui_facade {
 
 namespace {
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("VideoExportDialog"); }
+log4cpp::Category& VideoExportDialogLog() { return log4cpp::Category::getInstance("VideoExportDialog"); }
 QString Tr(const char* text) { return QCoreApplication::translate("VideoExportDialog", text); }
 }  // namespace
 
@@ -130,7 +130,7 @@ void VideoExportDialog::OnExport()
         const QString file = ui.lineEdit->text();
         const QSize size = resolution->currentData().toSize();
         const int codec = compression->currentData().toInt();
-        Log().debug(QStringLiteral("%1: %2 - %3 - %4x%5")
+        VideoExportDialogLog().debug(QStringLiteral("%1: %2 - %3 - %4x%5")
                         .arg(QString::fromUtf8(Q_FUNC_INFO), file, compression->currentText())
                         .arg(size.width())
                         .arg(size.height())
@@ -174,7 +174,7 @@ void VideoExportDialog::OnChooseVideoFile()
     try {
         const QString chosen = QFileDialog::getSaveFileName(this, Tr("Video File"), ui.lineEdit->text(),
                                                             QStringLiteral("Video (*.") + format + QStringLiteral(")"));
-        Log().debug("Selected video file: " + chosen.toStdString());
+        VideoExportDialogLog().debug("Selected video file: " + chosen.toStdString());
         if (!chosen.isEmpty())
             ui.lineEdit->setText(chosen);
     } catch (const std::exception& e) {

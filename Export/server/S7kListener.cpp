@@ -32,7 +32,7 @@ using namespace S7kDataDefinitions;
 
 namespace {
 
-log4cpp::Category& logger = log4cpp::Category::getInstance("S7kListener");
+log4cpp::Category& s_s7kListenerLog = log4cpp::Category::getInstance("S7kListener");
 
 RemoteControlRequest ToRequest(const s7k_requests::Request& r)
 {
@@ -226,7 +226,7 @@ void S7kListener::_OnSendingThreadStarted()
     if (!m_socket->setSocketDescriptor(m_descriptor, QAbstractSocket::ConnectedState, QIODevice::ReadWrite)) {
         delete m_socket;
         m_socket = nullptr;
-        logger.error("Not able to set socket descriptor");
+        s_s7kListenerLog.error("Not able to set socket descriptor");
         _PostMessage("Not able to set socket descriptor");
         // Without a socket nothing can be served: close as after a socket error.
         _Close();
@@ -247,7 +247,7 @@ void S7kListener::_OnReadyRead()
     _PostMessage("Receiving data");
     std::lock_guard<std::recursive_mutex> g(m_receiveMutex);
     const QByteArray bytes = m_socket->readAll();
-    logger.info("Receiving s7k request: %d", int(bytes.size()));
+    s_s7kListenerLog.info("Receiving s7k request: %d", int(bytes.size()));
     m_received += bytes;
     // A closing listener handles nothing more: its counts are about to be released.
     while (!m_closing) {
@@ -255,7 +255,7 @@ void S7kListener::_OnReadyRead()
         QStringList messages;
         const bool got = s7k_requests::ExtractNetworkFrame(m_received, frame, messages);
         for (const QString& m : messages) {
-            logger.info("%s", m.toStdString().c_str());
+            s_s7kListenerLog.info("%s", m.toStdString().c_str());
             _PostMessage(m);
         }
         if (!got) break;
@@ -270,18 +270,18 @@ void S7kListener::_HandleNetworkFrame(const QByteArray& frame)
     const Request r = s7k_requests::ParseRequest(frame);
     switch (r.kind) {
     case Request::Kind::NoReply:
-        logger.warn("Request frame of %d bytes too short for its header, not answered", int(frame.size()));
+        s_s7kListenerLog.warn("Request frame of %d bytes too short for its header, not answered", int(frame.size()));
         _PostMessage(QString("Request frame of %1 bytes too short for its header, not answered").arg(frame.size()));
         return;
     case Request::Kind::NotRequest: {
         const QString m = QString("Can't respond to Data Record Frames with record type id %1").arg(r.record_type);
-        logger.info("%s", m.toStdString().c_str());
+        s_s7kListenerLog.info("%s", m.toStdString().c_str());
         _PostMessage(m);
         return;
     }
     case Request::Kind::Truncated: {
         const QString m = QString("Remote Control request %1 is too short for its data").arg(r.remote_id);
-        logger.warn("%s", m.toStdString().c_str());
+        s_s7kListenerLog.warn("%s", m.toStdString().c_str());
         _PostMessage(m);
         _Nak(ToRequest(r));
         return;
@@ -298,7 +298,7 @@ void S7kListener::_HandleNetworkFrame(const QByteArray& frame)
         _HandleSubscriptionRequest(req, r.types);
         break;
     case 1052:
-        logger.info("Got End All Subscriptions Request");
+        s_s7kListenerLog.info("Got End All Subscriptions Request");
         _PostMessage("Got End All Subscriptions Request");
         _Ack(req);
         _ResetSubscriptions();
@@ -306,7 +306,7 @@ void S7kListener::_HandleNetworkFrame(const QByteArray& frame)
     default: {
         _Nak(req);
         const QString m = QString("Remote Control Type %1 is not supported").arg(r.remote_id);
-        logger.info("%s", m.toStdString().c_str());
+        s_s7kListenerLog.info("%s", m.toStdString().c_str());
         _PostMessage(m);
     }
     }
@@ -318,12 +318,12 @@ void S7kListener::_HandleSubscriptionRequest(const RemoteControlRequest& req, co
     bool want7030 = false;
     for (uint32_t t : types) {
         QString m = QString("Got Record Subscription Request of type %1").arg(t);
-        logger.info("%s", m.toStdString().c_str());
+        s_s7kListenerLog.info("%s", m.toStdString().c_str());
         _PostMessage(m);
         if (_IsSupported(t)) {
             m = QString("Adding record %1 to subscription").arg(t);
             _PostMessage(m);
-            logger.info("%s", m.toStdString().c_str());
+            s_s7kListenerLog.info("%s", m.toStdString().c_str());
             any = true;
             std::lock_guard<std::recursive_mutex> g(m_queueMutex);
             if (!m_subscriptions.count(t)) {
@@ -334,7 +334,7 @@ void S7kListener::_HandleSubscriptionRequest(const RemoteControlRequest& req, co
         } else {
             m = QString("Record Subscription to record of type %1 not supported").arg(t);
             _PostMessage(m);
-            logger.info("%s", m.toStdString().c_str());
+            s_s7kListenerLog.info("%s", m.toStdString().c_str());
         }
     }
     if (any) _Ack(req);
@@ -344,7 +344,7 @@ void S7kListener::_HandleSubscriptionRequest(const RemoteControlRequest& req, co
 
 void S7kListener::_HandleSingleRecordRequest(const RemoteControlRequest& req, uint32_t type)
 {
-    logger.info("Got Single Record Request of type %u", type);
+    s_s7kListenerLog.info("Got Single Record Request of type %u", type);
     switch (type) {
     case 1009: {
         ProfilePtr profile;
@@ -377,7 +377,7 @@ void S7kListener::_HandleSingleRecordRequest(const RemoteControlRequest& req, ui
     default: {
         _Nak(req);
         const QString m = QString("Single Remote Control Request for record of type %1 is not supported").arg(type);
-        logger.info("%s", m.toStdString().c_str());
+        s_s7kListenerLog.info("%s", m.toStdString().c_str());
         _PostMessage(m);
     }
     }
@@ -473,7 +473,7 @@ void S7kListener::_SendPackets()
         std::lock_guard<std::recursive_mutex> g(m_queueMutex);
         length = m_queue.size();
     }
-    if (length > 250) logger.warn("Sending Queue for: %d is big: %d", m_descriptor, int(length));
+    if (length > 250) s_s7kListenerLog.warn("Sending Queue for: %d is big: %d", m_descriptor, int(length));
     try {
         for (;;) {
             RecordPtr record;
@@ -485,17 +485,17 @@ void S7kListener::_SendPackets()
             }
             _WriteRecord(*record);
         }
-        if (length > 250) logger.info("Finished big sending queue for: %d", m_descriptor);
+        if (length > 250) s_s7kListenerLog.info("Finished big sending queue for: %d", m_descriptor);
     } catch (const std::runtime_error& e) {
-        logger.error("Runtime Error: %s", e.what());
+        s_s7kListenerLog.error("Runtime Error: %s", e.what());
         _PostMessage(QString("Runtime Error: ") + e.what());
         _Close();
     } catch (const std::exception& e) {
-        logger.error("Exception occurred: %s", e.what());
+        s_s7kListenerLog.error("Exception occurred: %s", e.what());
         _PostMessage(QString("Exception occurred: ") + e.what());
         _Close();
     } catch (...) {
-        logger.error("Unknown Error");
+        s_s7kListenerLog.error("Unknown Error");
         _PostMessage("Unknown Error occurred");
         _Close();
     }
@@ -509,7 +509,7 @@ void S7kListener::_WriteRecord(const DataRecordFrame& record)
         // The peer left between two records: close as after a disconnection, without a write.
         if (!m_closing.exchange(true)) {
             const QString m = QString("TCP Socket no longer connected: %1").arg(m_descriptor);
-            logger.info("%s", m.toStdString().c_str());
+            s_s7kListenerLog.info("%s", m.toStdString().c_str());
             _PostMessage(m);
         }
         {
@@ -532,7 +532,7 @@ void S7kListener::_WriteRecord(const DataRecordFrame& record)
                               .arg(m_descriptor)
                               .arg(unsent)
                               .arg(m_maxUnsentBytes);
-        logger.warn("%s", m.toStdString().c_str());
+        s_s7kListenerLog.warn("%s", m.toStdString().c_str());
         _PostMessage(m);
         {
             std::lock_guard<std::recursive_mutex> g(m_queueMutex);
@@ -551,7 +551,7 @@ void S7kListener::_OnTcpSocketError(QAbstractSocket::SocketError error)
                           .arg(m_socket ? m_socket->peerAddress().toString() : QString())
                           .arg(m_socket ? m_socket->errorString() : QString())
                           .arg(int(error));
-    logger.error("%s", m.toStdString().c_str());
+    s_s7kListenerLog.error("%s", m.toStdString().c_str());
     _PostMessage(m);
     _Close();
 }
@@ -562,7 +562,7 @@ void S7kListener::_OnTcpSocketDisconnected()
     m_closing = true;
     const QString m =
         QString("TCP Socket disconnected: %1").arg(m_socket ? m_socket->peerAddress().toString() : QString());
-    logger.info("%s", m.toStdString().c_str());
+    s_s7kListenerLog.info("%s", m.toStdString().c_str());
     _PostMessage(m);
     _Close();
 }
@@ -573,5 +573,5 @@ void S7kListener::_Close()
     // The owner removes a listener once: the signal goes out only the first time.
     if (!m_removeSent.exchange(true)) emit RemoveListener(this);
     m_thread->quit();
-    logger.info("Quitting Thread for listener %d", m_descriptor);
+    s_s7kListenerLog.info("Quitting Thread for listener %d", m_descriptor);
 }

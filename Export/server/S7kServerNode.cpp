@@ -43,7 +43,7 @@ using namespace s7k_hints;
 
 namespace {
 
-log4cpp::Category& logger = log4cpp::Category::getInstance("S7kServerNode");
+log4cpp::Category& s_s7kServerNodeLog = log4cpp::Category::getInstance("S7kServerNode");
 
 const int s_listenerType = qRegisterMetaType<const S7kListener*>("const S7kListener*");
 
@@ -115,7 +115,7 @@ S7kServerNode::S7kServerNode(int messageIntervalMs, int64_t maxUnsentBytes)
 void S7kServerNode::_OnAcceptError(QAbstractSocket::SocketError error)
 {
     // The server stops accepting after an error: it tries again a moment later.
-    logger.error("Could not accept a 7k client (error %d): %s; accepting again in %d ms", int(error),
+    s_s7kServerNodeLog.error("Could not accept a 7k client (error %d): %s; accepting again in %d ms", int(error),
                  m_server->errorString().toStdString().c_str(), kAcceptRetryMs);
     QTimer::singleShot(kAcceptRetryMs, m_server, [server = m_server] {
         if (server->isListening()) server->resumeAccepting();
@@ -140,9 +140,9 @@ void S7kServerNode::_Guarded(const char* step, F&& f)
     try {
         f();
     } catch (const std::exception& e) {
-        logger.error("Could not make the 7k %s: %s", step, e.what());
+        s_s7kServerNodeLog.error("Could not make the 7k %s: %s", step, e.what());
     } catch (...) {
-        logger.error("Could not make the 7k %s: unknown error", step);
+        s_s7kServerNodeLog.error("Could not make the 7k %s: unknown error", step);
     }
 }
 
@@ -177,11 +177,11 @@ bool S7kServerNode::StartListening(const S7kInstallationInfo& installation)
         m_installation = installation;
     }
     if (m_server->isListening() && int(m_server->serverPort()) == m_port) {
-        logger.info("Already listening on correct port");
+        s_s7kServerNodeLog.info("Already listening on correct port");
         return true;
     }
     if (m_port == kPortNotSet) {
-        logger.error("Listening Port Not yet initialized");
+        s_s7kServerNodeLog.error("Listening Port Not yet initialized");
         return false;
     }
     const QString address = ReadS7kServerListenAddress();
@@ -192,17 +192,17 @@ bool S7kServerNode::StartListening(const S7kInstallationInfo& installation)
         const QString m = QString("Was not able to start listening on port %1: \"%2\" is not an IP address")
                               .arg(m_port)
                               .arg(address);
-        logger.error("%s", m.toStdString().c_str());
+        s_s7kServerNodeLog.error("%s", m.toStdString().c_str());
         _SendMessage(m);
         return false;
     }
     if (!m_server->listen(host, quint16(m_port))) {
-        logger.error("Was not able to start listening on port %d (address %s): %s", m_port,
+        s_s7kServerNodeLog.error("Was not able to start listening on port %d (address %s): %s", m_port,
                      address.toStdString().c_str(), m_server->errorString().toStdString().c_str());
         _SendMessage(QStringLiteral("Was not able to start listening on port ") + QString::number(m_port));
         return false;
     }
-    logger.info("Listening for 7k clients on %s port %d, at most %d clients", address.toStdString().c_str(),
+    s_s7kServerNodeLog.info("Listening for 7k clients on %s port %d, at most %d clients", address.toStdString().c_str(),
                 int(m_server->serverPort()), m_maxClients);
     return true;
 }
@@ -246,7 +246,7 @@ void S7kServerNode::SetStateManager(StateManager* stateManager)
 void S7kServerNode::_Refuse(int socketDescriptor, const QString& peer, const QString& why)
 {
     const QString m = QStringLiteral("7k client %1 refused: %2").arg(peer, why);
-    logger.warn("%s", m.toStdString().c_str());
+    s_s7kServerNodeLog.warn("%s", m.toStdString().c_str());
     _SendMessage(m);
     close(socketDescriptor);
 }
@@ -254,7 +254,7 @@ void S7kServerNode::_Refuse(int socketDescriptor, const QString& peer, const QSt
 void S7kServerNode::AddListener(int socketDescriptor)
 {
     const QString peer = PeerOf(socketDescriptor);
-    logger.info("Accepted 7k client %s on socket descriptor %d", peer.toStdString().c_str(), socketDescriptor);
+    s_s7kServerNodeLog.info("Accepted 7k client %s on socket descriptor %d", peer.toStdString().c_str(), socketDescriptor);
     {
         std::lock_guard<std::recursive_mutex> g(m_listenersMutex);
         // Connections already closing make room first.
@@ -304,14 +304,14 @@ void S7kServerNode::AddListener(int socketDescriptor)
             [this, id, socketDescriptor](const S7kListener*) { _RemoveRequested(id, socketDescriptor); },
             Qt::QueuedConnection);
     connect(listener.get(), &S7kListener::Send_Message, this, &S7kServerNode::Send_Message);
-    logger.info("Adding S7k Listener with socket descriptor %d to listeners.", socketDescriptor);
+    s_s7kServerNodeLog.info("Adding S7k Listener with socket descriptor %d to listeners.", socketDescriptor);
     m_listeners.push_back({std::move(listener), socketDescriptor, id});
 }
 
 void S7kServerNode::_OnRemoveListener(const S7kListener* listener)
 {
     if (!listener) {
-        logger.error("Not able to remove listener");
+        s_s7kServerNodeLog.error("Not able to remove listener");
         return;
     }
     std::lock_guard<std::recursive_mutex> g(m_listenersMutex);
@@ -321,7 +321,7 @@ void S7kServerNode::_OnRemoveListener(const S7kListener* listener)
             return;
         }
     }
-    logger.info("Not able to remove S7k Listener from listeners. Couldn't find it");
+    s_s7kServerNodeLog.info("Not able to remove S7k Listener from listeners. Couldn't find it");
 }
 
 void S7kServerNode::_RemoveRequested(uint64_t id, int descriptor)
@@ -344,12 +344,12 @@ bool S7kServerNode::_RemoveListener(uint64_t id, int descriptor)
     std::lock_guard<std::recursive_mutex> g(m_listenersMutex);
     for (auto it = m_listeners.begin(); it != m_listeners.end(); ++it) {
         if (it->id != id) continue;
-        logger.info("Removing S7k Listener with socket descriptor %d from listeners.", it->descriptor);
+        s_s7kServerNodeLog.info("Removing S7k Listener with socket descriptor %d from listeners.", it->descriptor);
         _DestroyEntry(*it);
         m_listeners.erase(it);
         return true;
     }
-    logger.info("Not able to remove S7k Listener with socket descriptor %d from listeners. Couldn't find it",
+    s_s7kServerNodeLog.info("Not able to remove S7k Listener with socket descriptor %d from listeners. Couldn't find it",
                 descriptor);
     return false;
 }

@@ -22,7 +22,7 @@
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("ExportViewModel"); }
+log4cpp::Category& ExportViewModelsLog() { return log4cpp::Category::getInstance("ExportViewModel"); }
 
 constexpr int32_t kRecordingOpen = 3;
 
@@ -144,7 +144,7 @@ void VideoExportViewModel::SetStartPing(int ping)
 
 void VideoExportViewModel::Export(QString file, int firstPing, int lastPing, QSize size, int codec)
 {
-    Log().debug(std::string(Q_FUNC_INFO) + ": " + ThreadId());
+    ExportViewModelsLog().debug(std::string(Q_FUNC_INFO) + ": " + ThreadId());
     if (file.trimmed().isEmpty()) {
         emit ExportError(ErrorText(Q_FUNC_INFO, QStringLiteral("No video file is given.")));
         return;
@@ -190,7 +190,7 @@ void VideoExportViewModel::Export(QString file, int firstPing, int lastPing, QSi
 
 void VideoExportViewModel::Cancel()
 {
-    Log().debug(std::string(Q_FUNC_INFO) + ": " + ThreadId());
+    ExportViewModelsLog().debug(std::string(Q_FUNC_INFO) + ": " + ThreadId());
     exporter->cancelExport();
 }
 
@@ -256,7 +256,7 @@ QString FolderProblem(const QString& folder)
 
 void ImageExportViewModel::Export(QString folder, QString format, unsigned firstPing, unsigned lastPing, QSize size)
 {
-    Log().debug(std::string(Q_FUNC_INFO) + ": " + ThreadId());
+    ExportViewModelsLog().debug(std::string(Q_FUNC_INFO) + ": " + ThreadId());
     if (folder.trimmed().isEmpty()) {
         emit ExportError(ErrorText(Q_FUNC_INFO, QStringLiteral("No image folder is given.")));
         return;
@@ -332,7 +332,7 @@ void ImageExportViewModel::ExportCurrentPing(int pingNumber)
 
 void ImageExportViewModel::Cancel()
 {
-    Log().debug(std::string(Q_FUNC_INFO) + ": " + ThreadId());
+    ExportViewModelsLog().debug(std::string(Q_FUNC_INFO) + ": " + ThreadId());
     exporter->cancelExport();
 }
 

@@ -32,7 +32,7 @@
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("RecordedSessionExporter"); }
+log4cpp::Category& RecordedSessionExporterLog() { return log4cpp::Category::getInstance("RecordedSessionExporter"); }
 
 constexpr uint32_t kUniquePingBits = 0x1FFFFFFF;
 
@@ -63,7 +63,7 @@ RecordedSessionExporter::RecordedSessionExporter(std::shared_ptr<RecordedDataMac
             session->SetOrientationAngleOverride(playback.orientationOverride);
             m_session = std::move(session);
         } else {
-            Log().error("Cannot open the recording " + playback.folder.toStdString() + " for the export");
+            RecordedSessionExporterLog().error("Cannot open the recording " + playback.folder.toStdString() + " for the export");
         }
     }
 
@@ -102,7 +102,7 @@ RecordedSessionExporter::RecordedSessionExporter(std::shared_ptr<RecordedDataMac
 
 RecordedSessionExporter::~RecordedSessionExporter()
 {
-    Log().debug("RecordedSessionExporter::~RecordedSessionExporter");
+    RecordedSessionExporterLog().debug("RecordedSessionExporter::~RecordedSessionExporter");
     if (m_session)
         disconnect(m_session.get(), nullptr, this, nullptr);
     if (m_builder) {
@@ -158,7 +158,7 @@ int RecordedSessionExporter::Percent(uint32_t begin, uint32_t current, uint32_t 
 bool RecordedSessionExporter::StartExport(uint32_t firstFrame, uint32_t lastFrame)
 {
     if (m_exporting) {
-        Log().warn("StartExport during an export is refused");
+        RecordedSessionExporterLog().warn("StartExport during an export is refused");
         return false;
     }
     m_exporting = true;
@@ -213,7 +213,7 @@ void RecordedSessionExporter::_EndExport()
         if (m_session)
             m_session->SetCurrentFrame(int(m_savedFrame));
     } catch (const std::exception& e) {
-        Log().warn(std::string("Cannot return to frame ") + std::to_string(m_savedFrame) + ": " + e.what());
+        RecordedSessionExporterLog().warn(std::string("Cannot return to frame ") + std::to_string(m_savedFrame) + ": " + e.what());
     }
     try {
         _FinishExport();
@@ -272,7 +272,7 @@ ImageRecordedSessionExporter::~ImageRecordedSessionExporter() = default;
 bool ImageRecordedSessionExporter::Initialize(QString folder, QString format, QSize size)
 {
     if (IsExporting()) {
-        Log().warn("Initialize during an export is refused");
+        RecordedSessionExporterLog().warn("Initialize during an export is refused");
         return false;
     }
     m_format = format;
@@ -316,12 +316,12 @@ bool ImageRecordedSessionExporter::_OpenTarget(QFile& file, const char* operatio
 {
     const std::string problem = m_sessionFiles.TargetProblem(QFile::encodeName(file.fileName()).toStdString());
     if (!problem.empty()) {
-        Log().error("Cannot write " + file.fileName().toStdString() + ": " + problem);
+        RecordedSessionExporterLog().error("Cannot write " + file.fileName().toStdString() + ": " + problem);
         _FrameError(operation, ping, file.fileName(), QString::fromLocal8Bit(problem.c_str()));
         return false;
     }
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        Log().error("Cannot write " + file.fileName().toStdString() + ": " + file.errorString().toStdString());
+        RecordedSessionExporterLog().error("Cannot write " + file.fileName().toStdString() + ": " + file.errorString().toStdString());
         _FrameError(operation, ping, file.fileName(), file.errorString());
         return false;
     }
@@ -349,13 +349,13 @@ void ImageRecordedSessionExporter::_WritePGM(uint32_t frame)
     const int64_t b = scan->StoredBytesPerSample();
     const std::vector<uint8_t>& samples = scan->GetSamples();
     if (width < 0 || height < 0 || b < 1 || b > 2) {
-        Log().error("Ping " + std::to_string(ping) + ": no PGM form for " + std::to_string(b) + "-byte samples");
+        RecordedSessionExporterLog().error("Ping " + std::to_string(ping) + ": no PGM form for " + std::to_string(b) + "-byte samples");
         _FrameError(kOperation, ping);
         return;
     }
     const int64_t bytes = b * width * height;
     if (int64_t(samples.size()) < bytes) {
-        Log().error("Ping " + std::to_string(ping) + ": " + std::to_string(samples.size()) + " sample bytes, " +
+        RecordedSessionExporterLog().error("Ping " + std::to_string(ping) + ": " + std::to_string(samples.size()) + " sample bytes, " +
                     std::to_string(bytes) + " expected");
         _FrameError(kOperation, ping);
         return;
@@ -383,7 +383,7 @@ void ImageRecordedSessionExporter::_WritePGM(uint32_t frame)
         return;
     if (file.write(out) != out.size() || !file.flush()) {
         const QString reason = file.errorString();
-        Log().error("Cannot write " + name.toStdString() + ": " + reason.toStdString());
+        RecordedSessionExporterLog().error("Cannot write " + name.toStdString() + ": " + reason.toStdString());
         file.close();
         _FrameError(kOperation, ping, name, reason);
         return;
@@ -400,7 +400,7 @@ VideoRecordedSessionExporter::VideoRecordedSessionExporter(std::shared_ptr<Recor
 
 VideoRecordedSessionExporter::~VideoRecordedSessionExporter()
 {
-    Log().debug("VideoRecordedSessionExporter::~VideoRecordedSessionExporter");
+    RecordedSessionExporterLog().debug("VideoRecordedSessionExporter::~VideoRecordedSessionExporter");
     // An open file is finished, so that what was written stays a valid video.
     m_writer.reset();
 }
@@ -418,7 +418,7 @@ int VideoRecordedSessionExporter::FrameRateFor(double pingRate)
 bool VideoRecordedSessionExporter::Initialize(QString file, QSize size, int codec)
 {
     if (IsExporting()) {
-        Log().warn("Initialize during an export is refused");
+        RecordedSessionExporterLog().warn("Initialize during an export is refused");
         return false;
     }
     m_frameCounter = 0;
@@ -426,7 +426,7 @@ bool VideoRecordedSessionExporter::Initialize(QString file, QSize size, int code
     m_writer = std::make_unique<FFMpegWrapper>();
     const std::shared_ptr<ISonarSetup> setup = _CurrentSetup();
     m_frameRate = FrameRateFor(setup ? double(setup->GetPingRate()) : 0.0);
-    Log().debug("FPS: " + std::to_string(m_frameRate));
+    RecordedSessionExporterLog().debug("FPS: " + std::to_string(m_frameRate));
     OnSonarSetupChanged(setup);
     m_size = size;
     GetExportView()->SetExportSize(size);
@@ -457,7 +457,7 @@ void VideoRecordedSessionExporter::OnWaterColumnDataReady(std::shared_ptr<Proces
         image = image.convertToFormat(QImage::Format_ARGB32);
     const double t = double(m_frameCounter) / double(m_frameRate);
     ++m_frameCounter;
-    Log().debug("Processing " + std::to_string(dta->ping_number) + " (" + std::to_string(t) + ")");
+    RecordedSessionExporterLog().debug("Processing " + std::to_string(dta->ping_number) + " (" + std::to_string(t) + ")");
     if (image.size() != m_size || image.bytesPerLine() != m_size.width() * 4 ||
         !m_writer->WriteFrame(image.constBits(), t))
         _FrameError(kOperation, dta->ping_number);

@@ -21,7 +21,7 @@ namespace zelk_gui_facade {
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("LeakageDetectionControl"); }
+log4cpp::Category& LeakageDetectionControlLog() { return log4cpp::Category::getInstance("LeakageDetectionControl"); }
 
 const QString kConnect = QStringLiteral("Connect");
 const QString kDisconnect = QStringLiteral("Disconnect");
@@ -278,7 +278,7 @@ void LeakageDetectionControl::_OnEthernetConnectClicked()
             detection->SetEthernetParams(address, port);
             detection->EnableEthernetMessenger(true);
         } catch (const std::exception& e) {
-            Log().warn("Ethernet connect: %s", e.what());
+            LeakageDetectionControlLog().warn("Ethernet connect: %s", e.what());
         }
     } else if (text == kDisconnect) {
         detection->EnableEthernetMessenger(false);

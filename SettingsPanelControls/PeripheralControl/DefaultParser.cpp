@@ -5,8 +5,8 @@
 #include <log4cpp/Category.hh>
 
 namespace {
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("Rotator"); }
-void Info(const QString& text) { Log().info(text.toStdString()); }
+log4cpp::Category& DefaultParserLog() { return log4cpp::Category::getInstance("Rotator"); }
+void Info(const QString& text) { DefaultParserLog().info(text.toStdString()); }
 }  // namespace
 
 DefaultParser::DefaultParser(QObject* parent) : ICommunicationParser(parent) {}

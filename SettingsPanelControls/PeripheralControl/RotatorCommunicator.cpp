@@ -11,7 +11,7 @@
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("RotatorCommunicator"); }
+log4cpp::Category& RotatorCommunicatorLog() { return log4cpp::Category::getInstance("RotatorCommunicator"); }
 
 }  // namespace
 
@@ -85,7 +85,7 @@ void RotatorCommunicator::Connect(const QString& ipAddress, int port, Rotator::C
     QMetaObject::invokeMethod(
         m_socket,
         [this, ipAddress, port] {
-            Log().info("Connect: Connecting Ip: %s Port: %d", ipAddress.toStdString().c_str(), port);
+            RotatorCommunicatorLog().info("Connect: Connecting Ip: %s Port: %d", ipAddress.toStdString().c_str(), port);
             m_socket->connectToHost(ipAddress, quint16(port), QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
         },
         Qt::QueuedConnection);
@@ -169,7 +169,7 @@ void RotatorCommunicator::_CheckTimeout()
     {
         std::lock_guard<std::mutex> lock(m_queueMutex);
         if (m_queue.empty() || !(m_queue.front()->ElapsedMs(m_options.clock()) > m_options.replyTimeoutMs)) return;
-        Log().debug("Command reply timeout");
+        RotatorCommunicatorLog().debug("Command reply timeout");
         expired = std::move(m_queue.front());
         m_queue.pop_front();
         m_resynchronise = true;

@@ -17,7 +17,7 @@
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("Rotator"); }
+log4cpp::Category& RotatorImplLog() { return log4cpp::Category::getInstance("Rotator"); }
 
 std::string Fixed(double v)
 {
@@ -160,7 +160,7 @@ void RotatorImpl::_DoConnect(const QString& ipAddress, int port, const Rotator::
         const auto silent = [this, generation, callback] {
             _Post([this, generation, callback] {
                 if (!m_communicator || m_linkGeneration != generation) return;
-                Log().warn("The rotator answers no telegram: disconnected");
+                RotatorImplLog().warn("The rotator answers no telegram: disconnected");
                 _DoDisconnect();
                 callback(Rotator::CallbackParams::Error(Rotator::RotatorError("Rotator not responding")));
             });

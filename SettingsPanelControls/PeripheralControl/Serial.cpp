@@ -13,8 +13,8 @@
 #include <thread>
 
 namespace {
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("Serial"); }
-void Info(const QString& text) { Log().info(text.toStdString()); }
+log4cpp::Category& SerialLog() { return log4cpp::Category::getInstance("Serial"); }
+void Info(const QString& text) { SerialLog().info(text.toStdString()); }
 QString Tr(const char* text) { return QCoreApplication::translate("Serial", text); }
 }  // namespace
 
@@ -36,7 +36,7 @@ std::shared_ptr<ICommunicationParser> Serial::GetParser() const { return m_parse
 void Serial::SetParser(std::shared_ptr<ICommunicationParser> parser)
 {
     if (m_running || !parser) {
-        Log().error("The parser is replaced only while disconnected");
+        SerialLog().error("The parser is replaced only while disconnected");
         return;
     }
     m_parser = std::move(parser);
@@ -107,7 +107,7 @@ int Serial::Send(const QString& command)
     const int count = int(m_queue.size());
     if (count >= overflowThreshold) {
         m_overflow = true;
-        Log().error(QStringLiteral("Serial command overflow, currently have: %1 queued commands.")
+        SerialLog().error(QStringLiteral("Serial command overflow, currently have: %1 queued commands.")
                         .arg(count)
                         .toStdString());
     }

@@ -7,8 +7,8 @@
 #include <log4cpp/Category.hh>
 
 namespace {
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("Rotator"); }
-void Info(const QString& text) { Log().info(text.toStdString()); }
+log4cpp::Category& SidusParsersLog() { return log4cpp::Category::getInstance("Rotator"); }
+void Info(const QString& text) { SidusParsersLog().info(text.toStdString()); }
 }  // namespace
 
 // ---------------------------------------------------------------- SS109

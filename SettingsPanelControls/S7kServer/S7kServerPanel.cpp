@@ -16,7 +16,7 @@ namespace zelk_gui_facade {
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("S7kServerPanel"); }
+log4cpp::Category& S7kServerPanelLog() { return log4cpp::Category::getInstance("S7kServerPanel"); }
 
 // The server state word of the 7k settings: 0 stopped, 1 listening, 2 failed to listen.
 constexpr int serverStateWord = 5;
@@ -68,7 +68,7 @@ void S7kServerPanel::SetVeduru(const std::shared_ptr<IBathy>& veduru)
         return;
     auto* emitter = dynamic_cast<IVeduruSignals*>(veduru.get());
     if (!emitter) {
-        Log().error("SetVeduru: the facade has no change signals; the panel will not follow it");
+        S7kServerPanelLog().error("SetVeduru: the facade has no change signals; the panel will not follow it");
         return;
     }
     m_facadeConnections.push_back(
@@ -79,7 +79,7 @@ void S7kServerPanel::SetVeduru(const std::shared_ptr<IBathy>& veduru)
     if (lines)
         m_facadeConnections.push_back(lines);
     else
-        Log().error("SetVeduru: the facade has no S7kMessage signal; no message lines will be shown");
+        S7kServerPanelLog().error("SetVeduru: the facade has no S7kMessage signal; no message lines will be shown");
     // Show what the facade holds now, not the form's placeholders until its next change.
     _OnBathyChanged(BathyHint(BathyHint::S7kChanged | BathyHint::AllChanged));
 }

@@ -13,7 +13,7 @@
 #include <cmath>
 
 namespace {
-log4cpp::Category& s_log = log4cpp::Category::getInstance("ColourMap");
+log4cpp::Category& s_colourMapLog = log4cpp::Category::getInstance("ColourMap");
 
 double ReadNumber(QString token) {
     bool ok = false;
@@ -69,7 +69,7 @@ void ColourMap::Load(const QString& path) {
     m_stops.clear();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        s_log.errorStream() << "Unable to open colourmap at " << path.toLocal8Bit().constData();
+        s_colourMapLog.errorStream() << "Unable to open colourmap at " << path.toLocal8Bit().constData();
         _SetDefault();
         return;
     }
@@ -84,7 +84,7 @@ void ColourMap::Load(const QString& path) {
         m_stops.push_back(ParseStopLine(line));
     }
     if (m_stops.empty()) {
-        s_log.errorStream() << "No colour stops in colourmap at " << path.toLocal8Bit().constData();
+        s_colourMapLog.errorStream() << "No colour stops in colourmap at " << path.toLocal8Bit().constData();
         _SetDefault();
         return;
     }

@@ -31,7 +31,7 @@ namespace zelk_gui_facade {
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("PlaybackManagementControls"); }
+log4cpp::Category& PlaybackManagementControlsLog() { return log4cpp::Category::getInstance("PlaybackManagementControls"); }
 
 QString Tr(const char* text) { return QApplication::translate("PlaybackManagementControls", text); }
 
@@ -126,7 +126,7 @@ void PlaybackManagementControls::_RunDialog(const char* what, Open open)
     try {
         (this->*open)(playback);
     } catch (const std::exception& e) {
-        Log().error("%s failed: %s", what, e.what());
+        PlaybackManagementControlsLog().error("%s failed: %s", what, e.what());
         QMessageBox box(QMessageBox::Warning, Tr("Export Error"),
                         Tr("%1 failed: %2").arg(Tr(what), QString::fromLocal8Bit(e.what())), QMessageBox::Ok, this);
         box.setObjectName(QStringLiteral("PlaybackDialogError"));

@@ -11,7 +11,7 @@ namespace {
 
 constexpr double kSoundSpeed = 1500.0;  // m/s
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("BandMode"); }
+log4cpp::Category& BandModeLog() { return log4cpp::Category::getInstance("BandMode"); }
 
 // Sweep time of the FM modes, microseconds; 0 for the others.
 double FMSweepTime(int type)
@@ -61,7 +61,7 @@ double BandMode::Bandwidth() const
         return std::round(kSoundSpeed / (resolution / 100.0 * 2.0) / 1000.0);
     if (type == CW)
         return 0.0;
-    Log().error("Unknown band mode, don't know the bandWidth");
+    BandModeLog().error("Unknown band mode, don't know the bandWidth");
     return 0.0;
 }
 
@@ -71,7 +71,7 @@ double BandMode::SweepTime() const
         return FMSweepTime(type);
     if (type == CW)
         return std::round(resolution / 100.0 * 2.0 / kSoundSpeed * 1000000.0);
-    Log().error("Unknown band mode, don't know the sweep time");
+    BandModeLog().error("Unknown band mode, don't know the sweep time");
     return 0.0;
 }
 

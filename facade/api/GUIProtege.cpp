@@ -12,7 +12,7 @@
 namespace zelk_gui_facade {
 
 namespace {
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("GUIProtegeRegistry"); }
+log4cpp::Category& GUIProtegeLog() { return log4cpp::Category::getInstance("GUIProtegeRegistry"); }
 }  // namespace
 
 void GUIProtege::UpdateSonarStatus(const SonarInfo& sonar, const std::shared_ptr<ConnectionStatus>& status)
@@ -43,7 +43,7 @@ std::shared_ptr<ConnectionStatus> GUIProtege::GetSonarStatus(const SonarInfo& so
 std::shared_ptr<GUIProtege> GUIProtegeRegistry::NewProtege()
 {
     if (lastId == INT_MAX) {
-        Log().error("The number of vedurus is too damn high");
+        GUIProtegeLog().error("The number of vedurus is too damn high");
         return nullptr;
     }
     auto protege = std::make_shared<GUIProtege>();

@@ -18,7 +18,7 @@ static_assert(OptionsVeduru::kOptionsChangeMask ==
 static_assert(kSetupTimingChangeMask == setup_bits::kTimingSource, "timing mask");
 
 namespace {
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("OptionsVeduru"); }
+log4cpp::Category& OptionsVeduruLog() { return log4cpp::Category::getInstance("OptionsVeduru"); }
 
 bool SameColors(const BathyPointsColor& a, const BathyPointsColor& b)
 {
@@ -59,7 +59,7 @@ void OptionsVeduru::UpdateFromSystemState(const SystemState& state)
     copy(m_options.gamma, state.GetGamma());
     if (!changed)
         return;
-    Log().debug("Emitting Options");
+    OptionsVeduruLog().debug("Emitting Options");
     emit signalEmitter->OptionsChanged(OptionsHint::AllChanged);
 }
 

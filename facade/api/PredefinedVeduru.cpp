@@ -12,7 +12,7 @@
 namespace zelk_gui_facade {
 
 namespace {
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("PredefinedVeduru"); }
+log4cpp::Category& PredefinedVeduruLog() { return log4cpp::Category::getInstance("PredefinedVeduru"); }
 
 QString Shown(const QString& name)
 {
@@ -37,8 +37,8 @@ QStringList ExistingButtons(const QStringList& stored, const QStringList& names,
             buttons.append(b);
         }
     }
-    if (buttons.size() < stored.size() && Log().isWarnEnabled())
-        Log().warn("Quick buttons of model kind %d: %d of %d stored names left out (no such configuration, or "
+    if (buttons.size() < stored.size() && PredefinedVeduruLog().isWarnEnabled())
+        PredefinedVeduruLog().warn("Quick buttons of model kind %d: %d of %d stored names left out (no such configuration, or "
                    "named more than once)",
                    modelKind, int(stored.size() - buttons.size()), int(stored.size()));
     return buttons;
@@ -67,7 +67,7 @@ bool PredefinedVeduru::CheckPredefinedName(const QString& name, QString* reason)
         why = QStringLiteral("it starts with a dot");
     else if (IsSafePathComponent(name, &why))
         return true;
-    Log().error("Refused predefined settings name \"%s\": %s", Shown(name).toLocal8Bit().constData(),
+    PredefinedVeduruLog().error("Refused predefined settings name \"%s\": %s", Shown(name).toLocal8Bit().constData(),
                 why.toLocal8Bit().constData());
     if (reason)
         *reason = why;
@@ -91,7 +91,7 @@ bool PredefinedVeduru::CheckNewPredefinedName(const QString& name, QString* reas
                   .arg(kMaxFileNameBytes - 4);
     if (why.isEmpty())
         return true;
-    Log().error("Refused predefined settings name \"%s\": %s", Shown(name.left(64)).toLocal8Bit().constData(),
+    PredefinedVeduruLog().error("Refused predefined settings name \"%s\": %s", Shown(name.left(64)).toLocal8Bit().constData(),
                 why.toLocal8Bit().constData());
     if (reason)
         *reason = why;

@@ -13,7 +13,7 @@ namespace zelk_gui_facade {
 static_assert(TVGVeduru::kTVGChangeMask == (state_bits::kTvg | state_bits::kUnitSystem), "TVG mask");
 
 namespace {
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("TVGVeduru"); }
+log4cpp::Category& TVGVeduruLog() { return log4cpp::Category::getInstance("TVGVeduru"); }
 }  // namespace
 
 TVGVeduru::TVGVeduru(IVeduruSignals* emitter) : VeduruSignals(emitter), m_baseline(std::make_unique<TVGBaseline>())
@@ -67,7 +67,7 @@ void TVGVeduru::UpdateFromSystemState(const SystemState& state)
     copy(m_settings.gain, double(state.GetTvgGain()));
     if (!changed)
         return;
-    Log().debug("Emitting System TVG");
+    TVGVeduruLog().debug("Emitting System TVG");
     emit signalEmitter->TVGChanged(TVGHint::AllChanged);
 }
 

@@ -22,7 +22,7 @@ static_assert(TXVeduru::kSystemStateChangeMask ==
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("TXVeduru"); }
+log4cpp::Category& TXVeduruLog() { return log4cpp::Category::getInstance("TXVeduru"); }
 
 template <class T, class V>
 void Copy(T& field, const V& value, bool& changed)
@@ -86,7 +86,7 @@ void TXVeduru::UpdateFromSetup(const ISonarSetup& setup)
     Copy(m_tx.apertureCode, ApertureCode(setup.GetApertureSize()), changed);
     if (!changed)
         return;
-    Log().debug("Emitting Sonar TX");
+    TXVeduruLog().debug("Emitting Sonar TX");
     emit signalEmitter->TXChanged(TXHint::AllChanged);
 }
 
@@ -101,7 +101,7 @@ void TXVeduru::UpdateFromSystemState(const SystemState& state)
     Copy(m_tx.pitchCompensationOff, !state.GetPitchCompensation(), changed);
     if (!changed)
         return;
-    Log().debug("Emitting System TX");
+    TXVeduruLog().debug("Emitting System TX");
     emit signalEmitter->TXChanged(TXHint::AllChanged);
 }
 
@@ -149,7 +149,7 @@ std::optional<TXVeduru::Pulse> TXVeduru::PulseForBandMode(const BandMode& mode)
     if (!known)
         return std::nullopt;
     if (!std::isfinite(pulse.bandwidth) || !(mode.resolution > 0.0)) {
-        Log().error("Band mode %d with resolution %g has no pulse", mode.type, mode.resolution);
+        TXVeduruLog().error("Band mode %d with resolution %g has no pulse", mode.type, mode.resolution);
         return std::nullopt;
     }
     return pulse;

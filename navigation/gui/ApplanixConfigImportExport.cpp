@@ -18,7 +18,7 @@
 namespace zelk_gui_facade {
 
 namespace {
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("ApplanixConfigImportExport"); }
+log4cpp::Category& ApplanixConfigImportExportLog() { return log4cpp::Category::getInstance("ApplanixConfigImportExport"); }
 
 // One frame of message 30000 of the full size.
 bool IsSonarSpecificFrame(const QByteArray& bytes)
@@ -46,7 +46,7 @@ QString ApplanixConfigImportExport::CompanionPath(const QString& p) { return p.l
 void ApplanixConfigImportExport::_Fail(const QString& text)
 {
     lastError = text;
-    Log().error("%s", text.toStdString().c_str());
+    ApplanixConfigImportExportLog().error("%s", text.toStdString().c_str());
 }
 
 QByteArray ApplanixConfigImportExport::_Read(const QString& file, qint64 limit)
@@ -94,7 +94,7 @@ QObject* ApplanixConfigImportExport::Load()
     const QString companion = CompanionPath(path);
     QByteArray specific = _Read(companion, sizeof(ApplanixDataDefinitions::SonarSpecificData));
     if (!specific.isEmpty() && !IsSonarSpecificFrame(specific)) {
-        Log().error("The file %s is no sonar-specific settings block", companion.toStdString().c_str());
+        ApplanixConfigImportExportLog().error("The file %s is no sonar-specific settings block", companion.toStdString().c_str());
         specific.clear();
     }
     if (specific.isEmpty())

@@ -15,7 +15,7 @@
 namespace zelk_gui_facade {
 
 namespace {
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("ApplanixConfigImportExportWidget"); }
+log4cpp::Category& ApplanixConfigImportExportWidgetLog() { return log4cpp::Category::getInstance("ApplanixConfigImportExportWidget"); }
 }  // namespace
 
 ApplanixConfigImportExportWidget::ApplanixConfigImportExportWidget(std::shared_ptr<IINSVeduru> ins, QWidget* parent)
@@ -79,7 +79,7 @@ void ApplanixConfigImportExportWidget::ShowOperationProgress(QObject* operation,
     auto* progress = qobject_cast<DeviceOperationProgress*>(operation);
     if (!progress) {
         const QString text = tr("The POS operation could not be started: the POS is not connected.");
-        Log().error("%s", text.toStdString().c_str());
+        ApplanixConfigImportExportWidgetLog().error("%s", text.toStdString().c_str());
         ShowError(text);
         return;
     }

@@ -41,7 +41,7 @@ using namespace ApplanixDataDefinitions;
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("ApplanixSetupWizard"); }
+log4cpp::Category& ApplanixSetupWizardLog() { return log4cpp::Category::getInstance("ApplanixSetupWizard"); }
 
 // Byte offsets in the stored messages (from the start of the header).
 template <class M>
@@ -867,7 +867,7 @@ void ApplanixSetupWizard::_Apply(bool close)
         const QString text = tr("The correction server has no usable address (%1) yet: the POS keeps its stored RTK "
                                 "server address until the NTRIP client has started.")
                                  .arg(unusableServerAddress);
-        Log().warn("%s", text.toStdString().c_str());
+        ApplanixSetupWizardLog().warn("%s", text.toStdString().c_str());
         nav_dialogs::Question q;
         q.icon = QMessageBox::Warning;
         q.parent = this;
@@ -913,7 +913,7 @@ void ApplanixSetupWizard::_ReloadSetup()
 {
     std::shared_ptr<INSSetup> fresh = facade ? facade->GetINSSetup() : nullptr;
     if (!fresh) {
-        Log().error("No POS configuration to reload: the POS is not connected");
+        ApplanixSetupWizardLog().error("No POS configuration to reload: the POS is not connected");
         return;
     }
     setup = fresh;

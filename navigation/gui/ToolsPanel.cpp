@@ -25,7 +25,7 @@
 namespace zelk_gui_facade {
 
 namespace {
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("ToolsPanel"); }
+log4cpp::Category& ToolsPanelLog() { return log4cpp::Category::getInstance("ToolsPanel"); }
 
 QPushButton* Button(const char* text, const char* name, QWidget* parent)
 {
@@ -162,8 +162,8 @@ void ToolsPanel::_OpenSetupWizard()
         return;
     }
     const INSSystem system = facade->GetApplanixGUI().insSystem;
-    if (Log().isInfoEnabled())
-        Log().info("About to launch setup wizard for system >>\n%s", system.ToText().c_str());
+    if (ToolsPanelLog().isInfoEnabled())
+        ToolsPanelLog().info("About to launch setup wizard for system >>\n%s", system.ToText().c_str());
     setup->ApplyDefaultHeadingThreshold();
     setupWizard = std::make_unique<ApplanixSetupWizard>(system, setup, facade, ntripDialog);
     setupWizard->show();

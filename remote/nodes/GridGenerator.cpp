@@ -13,7 +13,7 @@
 #include <tuple>
 
 namespace {
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("GridGeneratorNode"); }
+log4cpp::Category& GridGeneratorLog() { return log4cpp::Category::getInstance("GridGeneratorNode"); }
 
 [[maybe_unused]] const int kParamsType = qRegisterMetaType<GridGeneratorParams>("GridGeneratorParams");
 [[maybe_unused]] const int kGridType = qRegisterMetaType<std::shared_ptr<Grid>>("std::shared_ptr<Grid>");
@@ -149,7 +149,7 @@ void GridGeneratorNode::_OnTimer() {
     next->first_ping_time = m_grid->first_ping_time;
     next->last_ping_time = m_grid->last_ping_time;
     if (m_skippedInChunk > 0) {
-        Log().warn(std::to_string(m_skippedInChunk) + " points with a non-finite coordinate, height or intensity left out of grid line " +
+        GridGeneratorLog().warn(std::to_string(m_skippedInChunk) + " points with a non-finite coordinate, height or intensity left out of grid line " +
                    std::to_string(m_grid->grid_line_id));
         m_skippedInChunk = 0;
     }

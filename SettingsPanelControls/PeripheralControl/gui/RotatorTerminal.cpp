@@ -36,7 +36,7 @@
 
 namespace {
 
-log4cpp::Category& Log() { return log4cpp::Category::getInstance("RotatorTerminal"); }
+log4cpp::Category& RotatorTerminalLog() { return log4cpp::Category::getInstance("RotatorTerminal"); }
 
 constexpr int kListLimit = 100;
 const QString kSentGroup = QStringLiteral("sent_commands_history");
@@ -558,7 +558,7 @@ void RotatorTerminal::SaveSettings()
     s->remove(kSentGroup);
     s->setValue(kSentGroup + QLatin1Char('/') + kSentListKey, sent);
     s->sync();
-    if (s->status() != QSettings::NoError) Log().error("Could not write the rotor terminal's settings");
+    if (s->status() != QSettings::NoError) RotatorTerminalLog().error("Could not write the rotor terminal's settings");
 }
 
 void RotatorTerminal::ConnectSignals()
