@@ -305,9 +305,11 @@ TEST_F(PlaybackBar, BarMadeForTheFirstSelectionStartsFromTheSelectionsState)
     bartest::WriteFrames(folder, 20);
     std::vector<uint64_t> heard;
     QMetaObject::Connection bound;
-    QObject::connect(veduru.get(), &IVeduruSignals::VeduruChanged, &receiver, [&](VeduruHint hint) {
+    // Both connections end with this scope (the fixture's tear-down still emits).
+    QObject scope;
+    QObject::connect(veduru.get(), &IVeduruSignals::VeduruChanged, &scope, [&](VeduruHint hint) {
         if (hint.Has(VeduruHint::ProtegesChanged) && !bound)
-            bound = QObject::connect(veduru->GetPlayback().get(), &IVeduruSignals::OptionsChanged, &receiver,
+            bound = QObject::connect(veduru->GetPlayback().get(), &IVeduruSignals::OptionsChanged, &scope,
                                      [&](OptionsHint options) { heard.push_back(options.bits); });
     });
     ASSERT_TRUE(veduru->OpenRecording(folder.Path()));
