@@ -108,6 +108,26 @@ function(_zelk_outside_libs out)
     set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
+# The window, its panels and dialogs, the facade, the machines that assemble the graphs, the
+# settings, recordings and navigation links wait on the user, the head and the disks: they compile
+# at ZELK_GLUE_OPTIMISATION (-O1, about a quarter less compile time than -O2). The libraries that
+# work on every sample, pixel or packet (model, engine, nodes, imaging, views, the 7k records, the
+# numerics and the head side) keep the build type's optimisation.
+set(ZELK_GLUE_OPTIMISATION "-O1" CACHE STRING "optimisation of the glue libraries in an optimised build (empty: the build type's)")
+set(ZELK_GLUE_LIBRARIES services_static services machines facade_api facade remote remote_branches logview
+    customcontrols dialogs panels peripheral_gui recordingsettings tags bottompanel connectiondialog
+    navigation_gui export_gui app rotator timetrace messagefilter s7kserver navigation recordedsession zqm_tool)
+function(zelk_apply_glue_optimisation)
+    if(NOT ZELK_GLUE_OPTIMISATION OR NOT CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release)$")
+        return()
+    endif()
+    foreach(t IN LISTS ZELK_GLUE_LIBRARIES)
+        if(TARGET ${t})
+            target_compile_options(${t} PRIVATE ${ZELK_GLUE_OPTIMISATION})
+        endif()
+    endforeach()
+endfunction()
+
 # zelk_library(<name> SOURCES ... [LIBS ...] [FOLDER <dir>]): one static library per subsystem
 # folder; it links the uses of its row and the outside libraries of LIBS.
 function(zelk_library name)
