@@ -21,7 +21,7 @@
 namespace {
 log4cpp::Category& s_recordedSessionPlaybackLog = log4cpp::Category::getInstance("RecordedSession");
 
-constexpr std::uint32_t kPingMask = 0x1FFFFFFFu;
+constexpr std::uint32_t kPlaybackPingNumberMask = 0x1FFFFFFFu;
 // A scan recorded this many pings or more after a bathymetry ping is not that ping's scan.
 constexpr std::uint32_t kScanPingWindow = 8;
 // Beam angles are made for at most this many beams of a scan that lacks them.
@@ -231,7 +231,7 @@ std::unique_ptr<SonarScan> RecordedSession::_MakeEmptyPing(std::uint32_t pingKey
     h.tx_frequency = std::numeric_limits<float>::quiet_NaN();
     h.bandwidth = std::numeric_limits<float>::quiet_NaN();
     h.pulse_length = std::numeric_limits<float>::quiet_NaN();
-    h.ping_number = std::int32_t(pingKey & kPingMask);
+    h.ping_number = std::int32_t(pingKey & kPlaybackPingNumberMask);
     header.receive_time = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
     return std::make_unique<SonarScan>(header, std::vector<std::uint8_t>(kBeams * kSamples, 0),
                                        std::vector<float>(kBeams, 0.0f));

@@ -291,7 +291,7 @@ std::vector<std::vector<std::uint8_t>> ZelkFile_V7::_ReadWindow(const std::vecto
         consecutive = index[i].offset == base + (i - first) * recordSize;
     // Record k of the window belongs to entry first + k; an empty slot marks a record that
     // is not there.
-    std::vector<std::vector<std::uint8_t>> slots;
+    std::vector<std::vector<std::uint8_t>> windowRecords;
     if (consecutive) {
         // One read for the whole window, bounded by what the stream holds.
         const std::uint64_t available = base <= length ? (length - base) / recordSize : 0;
@@ -299,25 +299,26 @@ std::vector<std::vector<std::uint8_t>> ZelkFile_V7::_ReadWindow(const std::vecto
         std::vector<std::uint8_t> bytes(n * recordSize);
         if (n > 0 && !_ReadAt(*s, base, bytes.data(), bytes.size())) return out;
         for (std::uint64_t i = 0; i < n; ++i)
-            slots.emplace_back(bytes.begin() + std::ptrdiff_t(i * recordSize),
-                               bytes.begin() + std::ptrdiff_t((i + 1) * recordSize));
+            windowRecords.emplace_back(bytes.begin() + std::ptrdiff_t(i * recordSize),
+                                       bytes.begin() + std::ptrdiff_t((i + 1) * recordSize));
     } else {
         for (std::size_t i = first; i < last; ++i) {
             const std::uint64_t off = index[i].offset;
             std::vector<std::uint8_t> bytes(recordSize);
             if (off > length || recordSize > length - off || !_ReadAt(*s, off, bytes.data(), recordSize)) bytes.clear();
-            slots.push_back(std::move(bytes));
+            windowRecords.push_back(std::move(bytes));
         }
     }
-    std::size_t missing = (last - first) - slots.size(), foreign = 0;
+    std::size_t missing = (last - first) - windowRecords.size(), foreign = 0;
     const bool check = timeOffset != kNoTimeCheck && timeOffset + 8 <= recordSize;
-    for (std::size_t k = 0; k < slots.size(); ++k) {
-        if (slots[k].empty()) {
+    for (std::size_t k = 0; k < windowRecords.size(); ++k) {
+        if (windowRecords[k].empty()) {
             ++missing;
-        } else if (check && std::memcmp(slots[k].data() + timeOffset, &index[first + k].time, sizeof(double)) != 0) {
+        } else if (check &&
+                   std::memcmp(windowRecords[k].data() + timeOffset, &index[first + k].time, sizeof(double)) != 0) {
             ++foreign;
         } else {
-            out.push_back(std::move(slots[k]));
+            out.push_back(std::move(windowRecords[k]));
         }
     }
     if (missing > 0)

@@ -41,9 +41,9 @@ constexpr uint64_t kCompensationSwitchBit = 0x400000;  // low word: the attitude
 constexpr uint64_t kHighWordBit4 = uint64_t(4) << 32;
 constexpr uint64_t kFocusDisplayBit = 0x100;
 
-bool AllOnes(uint64_t hint) { return hint == ~uint64_t(0); }
+bool FwdHintIsAll(uint64_t hint) { return hint == ~uint64_t(0); }
 
-int64_t SteadyNowNs()
+int64_t FwdSteadyNowNs()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -68,7 +68,7 @@ FWDVeduru::FWDVeduru(std::shared_ptr<GUIProtege> protege)
       PredefinedVeduru(this),
       TimeTraceVeduru(this),
       OptionsVeduru(this),
-      m_steadyNs(SteadyNowNs)
+      m_steadyNs(FwdSteadyNowNs)
 {
     m_tx.modelKind = kModelKindFWD;
     if (m_protege) {
@@ -377,7 +377,7 @@ void FWDVeduru::_OnSonarSetupChanged(const std::shared_ptr<ISonarSetup>& setupPt
         }
         if (timingChange)
             UpdateFromSetupTiming(setup);
-        if (!AllOnes(hint) && (txChange || timingChange))
+        if (!FwdHintIsAll(hint) && (txChange || timingChange))
             return;
         FWDVeduruLog().debug("Sonar Setup: %s", std::bitset<64>(hint).to_string().c_str());
         const SonarSetupData& r = setup.GetSetupData();
@@ -429,7 +429,7 @@ void FWDVeduru::_OnSystemStateChanged(const std::shared_ptr<SystemState>& stateP
             TXVeduru::UpdateFromSystemState(s);
         if (tvg)
             TVGVeduru::UpdateFromSystemState(s);
-        if (AllOnes(hint) || !(options || tx || tvg)) {
+        if (FwdHintIsAll(hint) || !(options || tx || tvg)) {
             FWDState& f = m_fwdState;
             f.waterColumnStreaming = s.GetWaterColumnStreaming();
             f.displayWaterColumn = s.GetDisplayWaterColumn();
@@ -470,7 +470,7 @@ void FWDVeduru::_OnSystemStateChanged(const std::shared_ptr<SystemState>& stateP
             emit FWDChanged(FWDHint(FWDHint::AllChanged));
             emit DetectionChanged(DetectionHint(DetectionHint::AllChanged));
             const bool sideLobe = s.GetSLSEnabled();
-            if (sideLobe != m_sideLobeActive || AllOnes(hint)) {
+            if (sideLobe != m_sideLobeActive || FwdHintIsAll(hint)) {
                 m_sideLobeActive = sideLobe;
                 emit SideLobeChanged(SideLobeHint(SideLobeHint::AllChanged));
             }

@@ -19,7 +19,7 @@ constexpr uint64_t kWedgePreferenceBit = 1ull << 16;
 constexpr uint64_t kTotalRangeBit = 1ull << 19;
 constexpr uint64_t kFollowingBottomBit = 1ull << 20;
 constexpr uint64_t kOrientationOverrideBit = 1ull << 24;
-constexpr double kRadToDeg = 57.29577951308232;
+constexpr double kProcessorRadToDeg = 57.29577951308232;
 
 bool RollCompensationOn(const ISonarSetup& setup) { return setup.GetSetupData().roll_compensation != 0; }
 }  // namespace
@@ -57,7 +57,7 @@ void ImageProcessor::_MakeImageAndPush(const SonarScan& scan) {
     if (m_wanted && !m_wanted(scan)) return;
     if (scan.beam_angles.size() >= 2) m_parameters.beam_angles = scan.beam_angles;
     if (RollCompensationOn(*m_setup)) {
-        m_converter->SetRotationOffset(scan.angle_offset * kRadToDeg);
+        m_converter->SetRotationOffset(scan.angle_offset * kProcessorRadToDeg);
         m_converter->SetFromSonarSetup(*m_setup);
         m_recompute.store(true);
     }

@@ -14,7 +14,7 @@ namespace {
 
 log4cpp::Category& s_applanixConfiguratorLog = log4cpp::Category::getInstance("ApplanixConfigurator");
 
-Float3 ToFloat3(const INSSystem::Vector3& v) {
+Float3 ConfiguratorFloat3(const INSSystem::Vector3& v) {
     Float3 f;
     f.x = float(v[0]);
     f.y = float(v[1]);
@@ -233,8 +233,8 @@ UserAccuracySpecs ApplanixConfigurator::PrepareUserAccuracySpecsMessage(const IN
 
 GeneralInstallationParameters ApplanixConfigurator::PrepareGeneralInstallationParametersMessage(const INSSystem& system) {
     GeneralInstallationParameters m;
-    m.referenceToImuLeverArm = ToFloat3(system.GetLeverArm1());
-    m.imuToReferenceMountingAngles = ToFloat3(system.GetLeverArm2());
+    m.referenceToImuLeverArm = ConfiguratorFloat3(system.GetLeverArm1());
+    m.imuToReferenceMountingAngles = ConfiguratorFloat3(system.GetLeverArm2());
     return _Number(m);
 }
 

@@ -12,13 +12,13 @@ namespace {
 
 log4cpp::Category& s_iNSSetupLog = log4cpp::Category::getInstance("INSSetup");
 
-constexpr std::size_t kSystemVersionOffset = 12;
-constexpr std::size_t kSystemVersionSize = 120;
-constexpr std::size_t kPrimaryGnssVersionOffset = 132;
-constexpr std::size_t kSecondaryGnssVersionOffset = 212;
-constexpr std::size_t kFurtherVersionOffset = 292;
-constexpr std::size_t kReceiverVersionSize = 80;
-constexpr std::size_t kVersionCopyEnd = 372;
+constexpr std::size_t kSetupSystemVersionOffset = 12;
+constexpr std::size_t kSetupSystemVersionSize = 120;
+constexpr std::size_t kSetupPrimaryGnssVersionOffset = 132;
+constexpr std::size_t kSetupSecondaryGnssVersionOffset = 212;
+constexpr std::size_t kSetupFurtherVersionOffset = 292;
+constexpr std::size_t kSetupReceiverVersionSize = 80;
+constexpr std::size_t kSetupVersionCopyEnd = 372;
 
 std::invalid_argument FrameTooShort(const char* what, std::uint64_t needed, std::size_t length) {
     return std::invalid_argument(std::string(what) + " needs " + std::to_string(needed) + " bytes, the frame holds " +
@@ -343,19 +343,23 @@ std::string INSSetup::VersionText(std::size_t offset, std::size_t size) const {
     return std::string(reinterpret_cast<const char*>(m_version.data() + offset), size);
 }
 
-std::string INSSetup::GetSystemVersionText() const { return VersionText(kSystemVersionOffset, kSystemVersionSize); }
+std::string INSSetup::GetSystemVersionText() const {
+    return VersionText(kSetupSystemVersionOffset, kSetupSystemVersionSize);
+}
 std::string INSSetup::GetPrimaryGnssVersionText() const {
-    return VersionText(kPrimaryGnssVersionOffset, kReceiverVersionSize);
+    return VersionText(kSetupPrimaryGnssVersionOffset, kSetupReceiverVersionSize);
 }
 std::string INSSetup::GetSecondaryGnssVersionText() const {
-    return VersionText(kSecondaryGnssVersionOffset, kReceiverVersionSize);
+    return VersionText(kSetupSecondaryGnssVersionOffset, kSetupReceiverVersionSize);
 }
-std::string INSSetup::GetFurtherVersionText() const { return VersionText(kFurtherVersionOffset, kReceiverVersionSize); }
+std::string INSSetup::GetFurtherVersionText() const {
+    return VersionText(kSetupFurtherVersionOffset, kSetupReceiverVersionSize);
+}
 
 void INSSetup::SetVersionInfo(const std::uint8_t* record) {
     if (record == nullptr) return;
-    std::memcpy(m_version.data() + 6, record + 6, kVersionCopyEnd - 6);
-    std::memset(m_version.data() + kVersionCopyEnd, 0, kVersionRecordSize - kVersionCopyEnd);
+    std::memcpy(m_version.data() + 6, record + 6, kSetupVersionCopyEnd - 6);
+    std::memset(m_version.data() + kSetupVersionCopyEnd, 0, kVersionRecordSize - kSetupVersionCopyEnd);
 }
 
 void INSSetup::SetPosStatistics(const std::uint8_t* statistics) {

@@ -35,7 +35,7 @@ constexpr uint64_t kStatusPositionBit = SonarStatus::kNavigationDataBit;
 constexpr uint64_t kSectorLimitsChanged = 0x600;
 constexpr uint64_t kSidescanModeChanged = uint64_t(0x8000) << 32;
 
-double WallClock()
+double CompensationWallClock()
 {
     using namespace std::chrono;
     return duration<double>(system_clock::now().time_since_epoch()).count();
@@ -65,7 +65,8 @@ int LastAtMost(const std::vector<float>& a, double value)
 }
 }  // namespace
 
-PositionCompensationNode::PositionCompensationNode(Clock clock) : m_clock(clock ? std::move(clock) : Clock(WallClock)) {}
+PositionCompensationNode::PositionCompensationNode(Clock clock)
+    : m_clock(clock ? std::move(clock) : Clock(CompensationWallClock)) {}
 
 PositionCompensationNode::~PositionCompensationNode() = default;
 

@@ -19,7 +19,7 @@ log4cpp::Category& s_positionLoggerLog = log4cpp::Category::getInstance("Positio
 const char* const kNullDevice = "/dev/null";
 const QString kNullName = QStringLiteral("NUL");
 
-double WallClock() {
+double PositionLoggerWallClock() {
     using namespace std::chrono;
     return duration<double>(system_clock::now().time_since_epoch()).count();
 }
@@ -108,7 +108,8 @@ void PositionLogger::_EmitStatus() {
 }
 
 void PositionLogger::_OnSilence() {
-    s_positionLoggerLog.alert("No data received for " + std::to_string(WallClock() - m_silenceStarted) + " seconds");
+    s_positionLoggerLog.alert("No data received for " + std::to_string(PositionLoggerWallClock() - m_silenceStarted) +
+                              " seconds");
     SetStatusBits(LogNoData);
     m_restartPending = true;
     RestartLogging();
@@ -135,7 +136,7 @@ void PositionLogger::_RestartSilenceTimer() {
     m_silenceTimer->stop();
     ClearStatusBits(LogNoData);
     m_silenceTimer->start();
-    m_silenceStarted = WallClock();
+    m_silenceStarted = PositionLoggerWallClock();
 }
 
 void PositionLogger::_CloseFile() {

@@ -16,7 +16,7 @@
 log4cpp::Category& Tss1DataParser::s_log = log4cpp::Category::getInstance("Tss1SerialDataProvider");
 
 namespace {
-double WallClock()
+double Tss1WallClock()
 {
     using namespace std::chrono;
     return duration<double>(system_clock::now().time_since_epoch()).count();
@@ -36,7 +36,7 @@ double Signed(const std::string& s, std::size_t signAt)
 }
 }  // namespace
 
-Tss1DataParser::Tss1DataParser(Clock clock) : m_clock(clock ? std::move(clock) : Clock(WallClock)) {}
+Tss1DataParser::Tss1DataParser(Clock clock) : m_clock(clock ? std::move(clock) : Clock(Tss1WallClock)) {}
 
 void Tss1DataParser::SetTimeSyncer(std::shared_ptr<TimeSyncer> syncer)
 {

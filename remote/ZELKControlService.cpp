@@ -60,7 +60,7 @@ QByteArray ErrorMessage(int code, const QString& message, const QJsonValue& sour
     return bytes;
 }
 
-void RegisterTypes()
+void RegisterControlServiceTypes()
 {
     static const bool once = [] {
         qRegisterMetaType<GridGeneratorParams>("GridGeneratorParams");
@@ -80,7 +80,7 @@ void RegisterTypes()
 ZELKControlService::ZELKControlService(IRotator* rotator, QObject* parent)
     : ZELKWebSocketServer("ZELKControl", 40804, parent), m_rotator(rotator), m_life(std::make_shared<Lifeline>())
 {
-    RegisterTypes();
+    RegisterControlServiceTypes();
     m_life->service = this;
 
     m_methods[QStringLiteral("start_recording")] = &ZELKControlService::_StartRecording;

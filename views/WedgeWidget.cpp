@@ -50,7 +50,7 @@ log4cpp::Category& WedgeWidgetLog() { return log4cpp::Category::getInstance("Wed
 // decoded and the time its paint ended (seconds since 1970 UTC).
 log4cpp::Category& PaintLog() { return log4cpp::Category::getInstance("WedgeWidget.Paint"); }
 
-constexpr double kPi = 3.141592653589793;
+constexpr double kWedgePi = 3.141592653589793;
 constexpr int kSnapshotWidth = 1024;
 constexpr int kSnapshotHeight = 768;
 constexpr int kMaxSnapshotClients = 32;
@@ -857,7 +857,7 @@ void WedgeWidget::FitView()
         m_view->setSideRoom(nullptr);
     }
     if (m_automaticZoom) {
-        const double t = std::tan(m_state->geometry.viewingSector * kPi / 180.0 * 0.5);
+        const double t = std::tan(m_state->geometry.viewingSector * kWedgePi / 180.0 * 0.5);
         const double c = h * 0.8;
         if (c > w / (2.0 * t))
             h = c;
@@ -893,7 +893,7 @@ std::optional<CursorInfo> WedgeWidget::_CursorInfoAt(const QPoint& p) const
     const Vector2D m = m_converter->PixelToMetricRelative(s.x(), s.y());
     Vector2D turned = m;
     turned.Rotate(Angle(-90.0));
-    const double theta = turned.GetAngle().Degrees() * kPi / 180.0;
+    const double theta = turned.GetAngle().Degrees() * kWedgePi / 180.0;
     CursorInfo info;
     info.x = m.x;
     info.y = m.y;

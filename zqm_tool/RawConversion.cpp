@@ -22,8 +22,8 @@ namespace {
 constexpr std::uint32_t kMagic = 0xDEADBEEFu;
 constexpr std::uint64_t kHeaderBytes = 24;
 constexpr std::uint64_t kMaxPacket = 1050816;
-constexpr std::uint64_t kBathyHeaderBytes = 88;
-constexpr std::uint64_t kPingHeaderBytes = 168;
+constexpr std::uint64_t kRawBathyHeaderBytes = 88;
+constexpr std::uint64_t kRawPingHeaderBytes = 168;
 constexpr double kFirstValidTime = 946684800.0;  // 2000-01-01 00:00:00 UTC
 constexpr double kPi = 3.14159265358979323846;
 
@@ -198,20 +198,20 @@ private:
 
     bool DecodeBathyPacket(const std::vector<std::uint8_t>& body)
     {
-        if (!SizeFits(kBathyHeaderBytes, body.size())) return false;
+        if (!SizeFits(kRawBathyHeaderBytes, body.size())) return false;
         const std::uint64_t points = At<std::uint32_t>(body.data(), 8);
-        if (!SizeFits(kBathyHeaderBytes + 20 * points, body.size())) return false;
+        if (!SizeFits(kRawBathyHeaderBytes + 20 * points, body.size())) return false;
         Slot& slot = m_slots[kBathy];
         auto rec = std::make_shared<BathyPoints>();
         std::memset(&rec->header, 0, sizeof(rec->header));
-        std::memcpy(&rec->header, body.data(), kBathyHeaderBytes);
+        std::memcpy(&rec->header, body.data(), kRawBathyHeaderBytes);
         slot.time = RecordTime(kBathy, rec->header.ping_time);
         rec->header.receive_time = slot.time;
         const double v = SoundVelocityOf(rec->header.sound_velocity);
         const double sampleRate = rec->header.sample_rate;
         for (std::uint64_t k = 0; k < points; ++k) {
             BathyPoint p;
-            std::memcpy(&p, body.data() + kBathyHeaderBytes + 20 * k, sizeof(p));
+            std::memcpy(&p, body.data() + kRawBathyHeaderBytes + 20 * k, sizeof(p));
             rec->AddPoint(p);
             const double range = v / (2.0 * sampleRate) * p.sample;
             if (k == 0 || range > slot.maxRange) slot.maxRange = range;
@@ -229,7 +229,7 @@ private:
     // Water-column family: the 168-byte header with its size checked; width is the wire width.
     bool ReadPingHeader(const std::vector<std::uint8_t>& body, PingHeader& h)
     {
-        if (!SizeFits(kPingHeaderBytes, body.size())) return false;
+        if (!SizeFits(kRawPingHeaderBytes, body.size())) return false;
         std::memcpy(&h, body.data(), sizeof(h));
         return true;
     }
@@ -241,8 +241,8 @@ private:
         const std::uint64_t width = std::uint64_t(ping_math::BytesPerSample(h.sample_format));
         const std::uint64_t beams = std::uint32_t(h.beam_count), samples = std::uint32_t(h.sample_count);
         const std::uint64_t data = width * beams * samples;
-        if (!SizeFits(kPingHeaderBytes + data + 4 * beams, body.size())) return false;
-        const std::uint8_t* p = body.data() + kPingHeaderBytes;
+        if (!SizeFits(kRawPingHeaderBytes + data + 4 * beams, body.size())) return false;
+        const std::uint8_t* p = body.data() + kRawPingHeaderBytes;
         std::vector<std::uint8_t> stored;
         if (SonarPacketDecoder::StoredSampleSize(2, h.sample_format) != int(width)) {
             stored.resize(std::size_t(beams * samples * 2));
@@ -271,13 +271,13 @@ private:
         const std::uint64_t width = std::uint64_t(ping_math::BytesPerSample(h.sample_format));
         const std::uint64_t beams = std::uint32_t(h.beam_count), samples = std::uint32_t(h.sample_count);
         const std::uint64_t data = width * beams * samples;
-        if (!SizeFits(kPingHeaderBytes + data + 8 * beams, body.size())) return false;
+        if (!SizeFits(kRawPingHeaderBytes + data + 8 * beams, body.size())) return false;
         const int element = SonarPacketDecoder::StoredSampleSize(4, h.sample_format);
         if (element != 2) {
             std::cerr << "\nSkipping SN: Data must be 16 bit\n";
             return true;
         }
-        const std::uint8_t* p = body.data() + kPingHeaderBytes;
+        const std::uint8_t* p = body.data() + kRawPingHeaderBytes;
         std::vector<std::uint8_t> stored;
         if (width != 2) {
             stored.resize(std::size_t(beams * samples * 2));
@@ -316,14 +316,14 @@ private:
         const std::uint64_t width = std::uint64_t(ping_math::BytesPerSample(h.sample_format));
         const std::uint64_t channels = std::uint32_t(h.beam_count), samples = std::uint32_t(h.sample_count);
         const std::uint64_t data = width * channels * samples;
-        if (!SizeFits(kPingHeaderBytes + data, body.size())) return false;
+        if (!SizeFits(kRawPingHeaderBytes + data, body.size())) return false;
         const std::int64_t t0 = h.t0;
         if (t0 > 1000000 || (t0 < 0 && std::uint64_t(-t0) >= samples)) {
             std::cerr << "\nSkipping SS: t0 out of bounds: " << t0 << "\n";
             return true;
         }
         const std::uint64_t drop = t0 < 0 ? std::uint64_t(-t0) : 0;
-        const std::uint8_t* p = body.data() + kPingHeaderBytes;
+        const std::uint8_t* p = body.data() + kRawPingHeaderBytes;
         std::vector<std::uint8_t> kept(p + drop * channels * width, p + data);
         if (drop) {
             h.sample_count = std::int32_t(samples - drop);

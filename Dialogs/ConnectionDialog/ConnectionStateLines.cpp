@@ -20,7 +20,7 @@ namespace {
 
 const char kLogErrorsMarker[] = "The Sonar Log contains errors";
 
-QString Tr(const char* text) { return QApplication::translate("ConnectionStateLines", text); }
+QString StateLinesTr(const char* text) { return QApplication::translate("ConnectionStateLines", text); }
 
 LinkStateWidget* MakeIndicator(QWidget* parent, const char* name, const char* style)
 {
@@ -41,7 +41,7 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, const cha
     label->setFont(font);
     label->setStyleSheet(QString::fromLatin1(style));
     label->setTextFormat(Qt::PlainText);
-    label->setText(Tr(text));
+    label->setText(StateLinesTr(text));
     return label;
 }
 
@@ -71,7 +71,7 @@ ConnectionStateLines::ConnectionStateLines(QWidget* parent, int connectTimeoutMs
     : QWidget(parent), m_connectTimeoutMs(connectTimeoutMs)
 {
     if (objectName().isEmpty()) setObjectName(QStringLiteral("ConnectionStateLines"));
-    setWindowTitle(Tr("Form"));
+    setWindowTitle(StateLinesTr("Form"));
     resize(405, 175);
     QFont font(QStringLiteral("Segoe UI"), 11);
 
@@ -119,9 +119,9 @@ void ConnectionStateLines::Update(const std::shared_ptr<ConnectionStatus>& statu
         m_lastError.clear();
         _DiscardTimer();
         m_state = Connected;
-        m_controlLineLabel->setText(Tr("Connected to the Control Line"));
+        m_controlLineLabel->setText(StateLinesTr("Connected to the Control Line"));
         m_controlState->SetOk();
-        m_labelConnectionState->setText(Tr("Connected to the Sonar"));
+        m_labelConnectionState->setText(StateLinesTr("Connected to the Sonar"));
         if (status->dspFirmware && status->fpgaFirmware) {
             if (status->FirmwareCompatible())
                 m_fwState->SetOk();
@@ -133,8 +133,8 @@ void ConnectionStateLines::Update(const std::shared_ptr<ConnectionStatus>& statu
                                           status->fpgaFirmware->actual);
         }
     } else if (m_state == Idle) {
-        m_controlLineLabel->setText(Tr("Connecting to the Control Line"));
-        m_labelConnectionState->setText(Tr("Connecting to the Sonar"));
+        m_controlLineLabel->setText(StateLinesTr("Connecting to the Control Line"));
+        m_labelConnectionState->setText(StateLinesTr("Connecting to the Sonar"));
         _StartConnecting();
         if (control.event == SocketState::SocketError) return;
     } else if (control.event == SocketState::SocketError) {
@@ -147,21 +147,22 @@ void ConnectionStateLines::Update(const std::shared_ptr<ConnectionStatus>& statu
     if (log->failed) {
         if (m_state != Connected) {
             m_logState->SetError();
-            m_kestroLogLabel->setText(Tr("Error retrieving the Sonar Log"));
+            m_kestroLogLabel->setText(StateLinesTr("Error retrieving the Sonar Log"));
             m_labelConnectionState->setText(
-                Tr("Unable to connect to the Sonar:\n%1\n\nThe user is advised to power cycle the Sonar.").arg(log->text));
+                StateLinesTr("Unable to connect to the Sonar:\n%1\n\nThe user is advised to power cycle the Sonar.")
+                    .arg(log->text));
         }
     } else if (LogContainsErrors(log->text)) {
         _ShowLogErrors();
     } else {
         m_logState->SetOk();
-        m_kestroLogLabel->setText(Tr("Sonar Log"));
+        m_kestroLogLabel->setText(StateLinesTr("Sonar Log"));
     }
 }
 
 void ConnectionStateLines::ShowRetrievingLog()
 {
-    m_kestroLogLabel->setText(Tr("Retrieving Sonar Log"));
+    m_kestroLogLabel->setText(StateLinesTr("Retrieving Sonar Log"));
     m_logState->SetBusy();
 }
 
@@ -170,7 +171,7 @@ void ConnectionStateLines::_StartConnecting()
     m_state = Connecting;
     m_controlState->SetBusy();
     m_logState->SetIdle();
-    m_kestroLogLabel->setText(Tr("Sonar Log"));
+    m_kestroLogLabel->setText(StateLinesTr("Sonar Log"));
     _DiscardTimer();
     m_connectTimer = new QTimer(this);
     m_connectTimer->setSingleShot(true);
@@ -181,26 +182,26 @@ void ConnectionStateLines::_StartConnecting()
 
 void ConnectionStateLines::_ShowReconnecting(const QString& errorText)
 {
-    m_fwVersionLabel->setText(Tr("Firmware Version"));
+    m_fwVersionLabel->setText(StateLinesTr("Firmware Version"));
     m_fwState->SetIdle();
-    m_kestroLogLabel->setText(Tr("Sonar Log"));
+    m_kestroLogLabel->setText(StateLinesTr("Sonar Log"));
     m_logState->SetIdle();
-    m_controlLineLabel->setText(Tr("Reconnecting to the Control Line"));
+    m_controlLineLabel->setText(StateLinesTr("Reconnecting to the Control Line"));
     m_lastError = errorText;
     m_labelConnectionState->setText(
-        Tr("Lost connection to the Control Line:\n\t%1\n\nReconnecting to the Sonar").arg(m_lastError));
+        StateLinesTr("Lost connection to the Control Line:\n\t%1\n\nReconnecting to the Sonar").arg(m_lastError));
     _StartConnecting();
 }
 
 void ConnectionStateLines::_ShowIncompatibleFirmware(const QString& unit, const QString& expected,
                                                      const QString& current)
 {
-    m_fwVersionLabel->setText(Tr("Firmware Incompatible"));
+    m_fwVersionLabel->setText(StateLinesTr("Firmware Incompatible"));
     m_fwState->SetError();
     m_labelConnectionState->setText(
-        Tr("Invalid %1 firmware version detected:\n* Expecting firmware version %2.\n* Current firmware version is "
-           "%3\n\nConnecting to this sonar can result in unexpected\nbehaviour or even crashes.\nThe user is advised "
-           "to perform an update.")
+        StateLinesTr("Invalid %1 firmware version detected:\n* Expecting firmware version %2.\n* Current firmware "
+                     "version is %3\n\nConnecting to this sonar can result in unexpected\nbehaviour or even "
+                     "crashes.\nThe user is advised to perform an update.")
             .arg(unit, expected, current));
 }
 
@@ -211,23 +212,23 @@ void ConnectionStateLines::_ShowLogErrors()
         if (message.contains(QLatin1String(kLogErrorsMarker), Qt::CaseSensitive)) return;
         message += QStringLiteral("\n\n");
     }
-    message += Tr("The Sonar Log contains errors.\nProceed to the Sonar Log tab to examine them.\nThe user is advised "
-                  "to power cycle the Sonar\nand send the log to ") +
-               Branding::GetSupportEmail() + Tr("\nif the error persists.");
+    message += StateLinesTr("The Sonar Log contains errors.\nProceed to the Sonar Log tab to examine them.\nThe user "
+                            "is advised to power cycle the Sonar\nand send the log to ") +
+               Branding::GetSupportEmail() + StateLinesTr("\nif the error persists.");
     m_labelConnectionState->setText(message);
-    m_kestroLogLabel->setText(Tr("Error(s) in Sonar Log"));
+    m_kestroLogLabel->setText(StateLinesTr("Error(s) in Sonar Log"));
     m_logState->SetError();
 }
 
 void ConnectionStateLines::_OnConnectTimeout()
 {
     if (!m_lastError.isEmpty())
-        m_labelConnectionState->setText(Tr("Lost connection to the Control Line:\n\t%1\n\nError connecting to the "
-                                           "Sonar.\n\nThe user is advised to power cycle the Sonar.")
+        m_labelConnectionState->setText(StateLinesTr("Lost connection to the Control Line:\n\t%1\n\nError connecting "
+                                                     "to the Sonar.\n\nThe user is advised to power cycle the Sonar.")
                                             .arg(m_lastError));
     else
         m_labelConnectionState->setText(
-            Tr("Error connecting to the Sonar.\n\nThe user is advised to power cycle the Sonar."));
+            StateLinesTr("Error connecting to the Sonar.\n\nThe user is advised to power cycle the Sonar."));
     m_lastError.clear();
     m_controlState->SetBusyFail();
     _DiscardTimer();

@@ -24,7 +24,7 @@ namespace zelk_gui_facade {
 
 namespace {
 log4cpp::Category& ImageExportDialogLog() { return log4cpp::Category::getInstance("ImageExportDialog"); }
-QString Tr(const char* text) { return QCoreApplication::translate("ImageExportDialog", text); }
+QString ImageExportTr(const char* text) { return QCoreApplication::translate("ImageExportDialog", text); }
 
 constexpr int kListedImages = 10;
 
@@ -56,15 +56,15 @@ QStringList ExistingImages(const QString& folder, const QString& format, unsigne
 ImageExportDialog::ImageExportDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName("ImageExportDialog");
-    setWindowTitle(Tr("Export Image Session"));
+    setWindowTitle(ImageExportTr("Export Image Session"));
     ui = BuildExportForm(this, "ImageExportDialog", "Export to image folder:");
-    auto* resolutionLabel = new QLabel(Tr("Resolution:"), this);
+    auto* resolutionLabel = new QLabel(ImageExportTr("Resolution:"), this);
     resolution = new QComboBox(this);
     resolution->setObjectName("comboBoxResolution");
-    resolution->addItem(Tr("720p"), QSize(1280, 720));
-    resolution->addItem(Tr("1080p"), QSize(1920, 1080));
+    resolution->addItem(ImageExportTr("720p"), QSize(1280, 720));
+    resolution->addItem(ImageExportTr("1080p"), QSize(1920, 1080));
     resolution->setCurrentIndex(0);
-    auto* formatLabel = new QLabel(Tr("Format:"), this);
+    auto* formatLabel = new QLabel(ImageExportTr("Format:"), this);
     imageFormat = new QComboBox(this);
     imageFormat->setObjectName("comboBoxFormat");
     imageFormat->addItems({"PNG", "JPG", "PGM"});
@@ -154,7 +154,7 @@ void ImageExportDialog::OnExport()
         if (!existing.isEmpty()) {
             QStringList shown = existing.mid(0, kListedImages);
             if (existing.size() > kListedImages)
-                shown << Tr("and %1 more").arg(existing.size() - kListedImages);
+                shown << ImageExportTr("and %1 more").arg(existing.size() - kListedImages);
             if (!ConfirmReplace(this, shown))
                 return;
         }
@@ -184,7 +184,7 @@ void ImageExportDialog::OnChooseImageFileFolder()
 {
     try {
         const QString chosen = QFileDialog::getExistingDirectory(
-            this, Tr("Choose Export Directory"), ui.lineEdit->text(),
+            this, ImageExportTr("Choose Export Directory"), ui.lineEdit->text(),
             QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
         ImageExportDialogLog().debug("Selected image folder: " + chosen.toStdString());
         if (!chosen.isEmpty())
@@ -203,7 +203,7 @@ void ImageExportDialog::OnImageFileFolder(QString imageFile) { proposedFolder.Ap
 void ImageExportDialog::OnExportError(QString message)
 {
     if (errors.Take(message))
-        ShowMessage(this, true, Tr("Export Error"), message);
+        ShowMessage(this, true, ImageExportTr("Export Error"), message);
 }
 
 void ImageExportDialog::showEvent(QShowEvent* event)

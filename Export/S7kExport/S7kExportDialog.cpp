@@ -25,20 +25,20 @@ namespace zelk_gui_facade {
 
 namespace {
 log4cpp::Category& S7kExportDialogLog() { return log4cpp::Category::getInstance("S7kExportDialog"); }
-QString Tr(const char* text) { return QCoreApplication::translate("S7kExportDialog", text); }
+QString S7kExportTr(const char* text) { return QCoreApplication::translate("S7kExportDialog", text); }
 }  // namespace
 
 S7kExportDialog::S7kExportDialog(QWidget* parent) : QDialog(parent), extension(QStringLiteral("s7k"))
 {
     setObjectName("S7kExportDialog");
-    setWindowTitle(Tr("Export s7k Session"));
+    setWindowTitle(S7kExportTr("Export s7k Session"));
     ui = BuildExportForm(this, "S7kExportDialog", "Export to s7k file:");
     ui.pingRow->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
 
     auto* cropRow = new QHBoxLayout;
     cropRow->setObjectName("horizontalLayout_2");
     cropRow->setContentsMargins(5, 5, 5, 5);
-    auto* cropLabel = new QLabel(Tr("Crop WC to Gates"), this);
+    auto* cropLabel = new QLabel(S7kExportTr("Crop WC to Gates"), this);
     cropLabel->setObjectName("label_4");
     checkBoxFollowBDA = new QCheckBox(this);
     checkBoxFollowBDA->setObjectName("checkBoxFollowBDA");
@@ -89,9 +89,9 @@ void S7kExportDialog::UpdateFromExportInfo()
     OnFollowBDA(s.followBda);
     // A cancelled or failed export says so until the next export starts.
     if (canceled)
-        OnExportInfo(Tr("Export canceled"));
+        OnExportInfo(S7kExportTr("Export canceled"));
     else if (failed)
-        OnExportInfo(Tr("Export failed"));
+        OnExportInfo(S7kExportTr("Export failed"));
     else if (s.primaryDone && s.secondaryDone)
         OnDone();
     else
@@ -113,7 +113,7 @@ void S7kExportDialog::OnCancel()
             canceled = canceled || p->GetS7kExportStatus().exporting;
             p->CancelS7kExport();
         }
-        infoLabel->setText(Tr("Export canceled"));
+        infoLabel->setText(S7kExportTr("Export canceled"));
         ui.progressBar->setValue(1);
     } catch (const std::exception& e) {
         ShowHandlerError(this, Q_FUNC_INFO, e.what());
@@ -136,8 +136,8 @@ void S7kExportDialog::OnExport()
         for (const QString& target : p->GetS7kExportFiles(path)) {
             const QString own = p->GetRecordedFileAt(target);
             if (!own.isEmpty()) {
-                ShowMessage(this, true, Tr("Export Error"),
-                            Tr("The 7k file %1 is the recorded file %2 of the session: choose another file")
+                ShowMessage(this, true, S7kExportTr("Export Error"),
+                            S7kExportTr("The 7k file %1 is the recorded file %2 of the session: choose another file")
                                 .arg(target, own));
                 return;
             }
@@ -187,7 +187,7 @@ void S7kExportDialog::OnChooseFileLocation()
     try {
         const QString current = ui.lineEdit->text();
         const QString filter = QStringLiteral("s7k (*.%1)").arg(extension);
-        const QString chosen = QFileDialog::getSaveFileName(this, Tr("S7K File"), current, filter);
+        const QString chosen = QFileDialog::getSaveFileName(this, S7kExportTr("S7K File"), current, filter);
         S7kExportDialogLog().debug("Selected s7k file: " + chosen.toStdString());
         if (!chosen.isEmpty())
             ui.lineEdit->setText(chosen);
@@ -199,10 +199,10 @@ void S7kExportDialog::OnChooseFileLocation()
 void S7kExportDialog::OnExportError(QString message)
 {
     if (errors.Take(message))
-        ShowMessage(this, true, Tr("Export Error"), message);
+        ShowMessage(this, true, S7kExportTr("Export Error"), message);
 }
 
-void S7kExportDialog::OnDone() { infoLabel->setText(Tr("Done!")); }
+void S7kExportDialog::OnDone() { infoLabel->setText(S7kExportTr("Done!")); }
 
 void S7kExportDialog::OnExportInfo(QString info) { infoLabel->setText(info); }
 

@@ -25,21 +25,21 @@ namespace zelk_gui_facade {
 
 namespace {
 log4cpp::Category& VideoExportDialogLog() { return log4cpp::Category::getInstance("VideoExportDialog"); }
-QString Tr(const char* text) { return QCoreApplication::translate("VideoExportDialog", text); }
+QString VideoExportTr(const char* text) { return QCoreApplication::translate("VideoExportDialog", text); }
 }  // namespace
 
 VideoExportDialog::VideoExportDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName("VideoExportDialog");
-    setWindowTitle(Tr("Export Video Session"));
+    setWindowTitle(VideoExportTr("Export Video Session"));
     ui = BuildExportForm(this, "VideoExportDialog", "Export to video file:");
-    auto* resolutionLabel = new QLabel(Tr("Resolution:"), this);
+    auto* resolutionLabel = new QLabel(VideoExportTr("Resolution:"), this);
     resolution = new QComboBox(this);
     resolution->setObjectName("comboBoxResolution");
-    resolution->addItem(Tr("720p"), QSize(1280, 720));
-    resolution->addItem(Tr("1080p"), QSize(1920, 1080));
+    resolution->addItem(VideoExportTr("720p"), QSize(1280, 720));
+    resolution->addItem(VideoExportTr("1080p"), QSize(1920, 1080));
     resolution->setCurrentIndex(0);
-    auto* compressionLabel = new QLabel(Tr("Compression:"), this);
+    auto* compressionLabel = new QLabel(VideoExportTr("Compression:"), this);
     compression = new QComboBox(this);
     compression->setObjectName("comboBoxCompression");
     ui.pingRow->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
@@ -143,8 +143,9 @@ void VideoExportDialog::OnExport()
         // No file the session recorded is replaced, another existing one only when the user says so.
         const QString own = v->GetRecordedFileAt(file);
         if (!own.isEmpty()) {
-            ShowMessage(this, true, Tr("Export Error"),
-                        Tr("The video file %1 is the recorded file %2 of the session: choose another file").arg(file, own));
+            ShowMessage(this, true, VideoExportTr("Export Error"),
+                        VideoExportTr("The video file %1 is the recorded file %2 of the session: choose another file")
+                            .arg(file, own));
             return;
         }
         if (QFileInfo(file).isFile() && !ConfirmReplace(this, {file}))
@@ -172,7 +173,7 @@ void VideoExportDialog::OnUpdateProgress(int i) { ui.progressBar->setValue(i); }
 void VideoExportDialog::OnChooseVideoFile()
 {
     try {
-        const QString chosen = QFileDialog::getSaveFileName(this, Tr("Video File"), ui.lineEdit->text(),
+        const QString chosen = QFileDialog::getSaveFileName(this, VideoExportTr("Video File"), ui.lineEdit->text(),
                                                             QStringLiteral("Video (*.") + format + QStringLiteral(")"));
         VideoExportDialogLog().debug("Selected video file: " + chosen.toStdString());
         if (!chosen.isEmpty())
@@ -191,7 +192,7 @@ void VideoExportDialog::OnVideoFile(QString videoFile) { proposedPath.Apply(ui.l
 void VideoExportDialog::OnExportError(QString message)
 {
     if (errors.Take(message))
-        ShowMessage(this, true, Tr("Export Error"), message);
+        ShowMessage(this, true, VideoExportTr("Export Error"), message);
 }
 
 void VideoExportDialog::OnAvailableCodecs(VideoCodecList codecs)

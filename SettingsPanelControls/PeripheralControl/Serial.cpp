@@ -14,7 +14,7 @@
 
 namespace {
 log4cpp::Category& SerialLog() { return log4cpp::Category::getInstance("Serial"); }
-void Info(const QString& text) { SerialLog().info(text.toStdString()); }
+void SerialInfo(const QString& text) { SerialLog().info(text.toStdString()); }
 QString Tr(const char* text) { return QCoreApplication::translate("Serial", text); }
 }  // namespace
 
@@ -86,10 +86,10 @@ void Serial::Disconnect()
 {
     if (m_thread) {
         m_keepRunning = false;
-        Info(QStringLiteral("Waiting for thread to  join"));
+        SerialInfo(QStringLiteral("Waiting for thread to  join"));
         m_thread->wait();
         m_thread.reset();
-        Info(QStringLiteral("Thread joined %1").arg(m_running ? 1 : 0));
+        SerialInfo(QStringLiteral("Thread joined %1").arg(m_running ? 1 : 0));
     }
     std::lock_guard<std::mutex> lock(m_queueMutex);
     m_queue.clear();
@@ -149,7 +149,7 @@ void Serial::_MessagingThread(const QString& portName)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     } else {
-        Info(QStringLiteral("Could not open serial port, exiting messaging thread"));
+        SerialInfo(QStringLiteral("Could not open serial port, exiting messaging thread"));
     }
     emit ConnectionChanged(false);
     m_running = false;
@@ -175,7 +175,7 @@ bool Serial::_OpenPort(QSerialPort& port, const QString& name)
     else if (!port.setFlowControl(QSerialPort::NoFlowControl))
         message = Tr("Can't set no flow control to port %1, error code %2").arg(name).arg(int(port.error()));
     if (message.isEmpty()) return true;
-    Info(message);
+    SerialInfo(message);
     emit ErrorMessage(message);
     return false;
 }
@@ -183,7 +183,7 @@ bool Serial::_OpenPort(QSerialPort& port, const QString& name)
 void Serial::_SyncSend(QIODevice& port, const QString& command)
 {
     const bool verbose = m_verbose;
-    if (verbose) Info(QStringLiteral("___________Serial::_SyncSend___START___"));
+    if (verbose) SerialInfo(QStringLiteral("___________Serial::_SyncSend___START___"));
     const std::shared_ptr<ICommunicationParser> parser = m_parser;
     const qint64 busyStart = _Now();
     QElapsedTimer timer;
@@ -201,11 +201,11 @@ void Serial::_SyncSend(QIODevice& port, const QString& command)
         _ReadData(&port);
         if (m_waitingForReply && timer.elapsed() > replyTimeoutMs) {
             if (parser->GetUnparsedLength() > 0) {
-                Info(QStringLiteral("#") + counter + QStringLiteral(" Read Timeout with partial data: ") +
-                     parser->GetUnparsedText());
+                SerialInfo(QStringLiteral("#") + counter + QStringLiteral(" Read Timeout with partial data: ") +
+                           parser->GetUnparsedText());
                 if (retries >= retryLimit) {
-                    Info(QStringLiteral("#") + counter + QStringLiteral(" Read Timeout with partial data, retries: ") +
-                         QString::number(retries));
+                    SerialInfo(QStringLiteral("#") + counter +
+                               QStringLiteral(" Read Timeout with partial data, retries: ") + QString::number(retries));
                     break;
                 }
                 // Partial data gets one more time-out period.
@@ -215,13 +215,13 @@ void Serial::_SyncSend(QIODevice& port, const QString& command)
                 // Silence is given up after the retry limit, so one dead command cannot block
                 // the queue for ever.
                 if (retries >= retryLimit) {
-                    Info(QStringLiteral("#") + counter + QStringLiteral(" No reply, giving up after retries: ") +
-                         QString::number(retries));
+                    SerialInfo(QStringLiteral("#") + counter + QStringLiteral(" No reply, giving up after retries: ") +
+                               QString::number(retries));
                     break;
                 }
                 ++retries;
-                Info(QStringLiteral("#") + counter + QStringLiteral(" Resending: ") + command +
-                     QStringLiteral(" , retry: ") + QString::number(retries));
+                SerialInfo(QStringLiteral("#") + counter + QStringLiteral(" Resending: ") + command +
+                           QStringLiteral(" , retry: ") + QString::number(retries));
                 _Send(&port, command);
                 timer.restart();
             }
@@ -230,20 +230,20 @@ void Serial::_SyncSend(QIODevice& port, const QString& command)
 
     parser->FlushContext();
     m_busyTime += _Now() - busyStart;
-    if (verbose) Info(QStringLiteral("___________Serial::_SyncSend____DONE____"));
+    if (verbose) SerialInfo(QStringLiteral("___________Serial::_SyncSend____DONE____"));
 }
 
 bool Serial::_Send(QIODevice* port, const QString& command)
 {
     const bool verbose = m_verbose;
-    if (verbose) Info(QStringLiteral("Serial::_Send"));
+    if (verbose) SerialInfo(QStringLiteral("Serial::_Send"));
     QString text = command;
     text.replace(QLatin1String("\\r"), QLatin1String("\r"));
     text.replace(QLatin1String("\\n"), QLatin1String("\n"));
     const QByteArray bytes = text.toLatin1();
     port->write(bytes);
     if (auto* serial = qobject_cast<QSerialPort*>(port)) serial->waitForBytesWritten(100);
-    if (verbose) Info(QStringLiteral("Wrote %1 bytes from ").arg(bytes.size()) + command);
+    if (verbose) SerialInfo(QStringLiteral("Wrote %1 bytes from ").arg(bytes.size()) + command);
     return true;
 }
 
@@ -253,11 +253,11 @@ void Serial::_ReadData(QIODevice* port)
     if (bytes.isEmpty()) return;
     const bool verbose = m_verbose;
     if (verbose) {
-        Info(QStringLiteral("Read %1 bytes").arg(bytes.size()));
-        Info(QStringLiteral("Read bytes as string ") + QString::fromLatin1(bytes));
+        SerialInfo(QStringLiteral("Read %1 bytes").arg(bytes.size()));
+        SerialInfo(QStringLiteral("Read bytes as string ") + QString::fromLatin1(bytes));
     }
     if (m_parser->TryParseIncoming(bytes)) {
-        if (verbose) Info(QStringLiteral("Parsing success"));
+        if (verbose) SerialInfo(QStringLiteral("Parsing success"));
         m_waitingForReply = false;
     }
 }

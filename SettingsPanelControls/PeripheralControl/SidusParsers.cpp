@@ -8,7 +8,7 @@
 
 namespace {
 log4cpp::Category& SidusParsersLog() { return log4cpp::Category::getInstance("Rotator"); }
-void Info(const QString& text) { SidusParsersLog().info(text.toStdString()); }
+void SidusInfo(const QString& text) { SidusParsersLog().info(text.toStdString()); }
 }  // namespace
 
 // ---------------------------------------------------------------- SS109
@@ -22,7 +22,7 @@ SidusSS109Parser::~SidusSS109Parser() = default;
 
 bool SidusSS109Parser::TryParseIncoming(const QByteArray& bytes)
 {
-    if (_Debug()) Info(QStringLiteral("SidusSS109Parser::TryParseIncoming"));
+    if (_Debug()) SidusInfo(QStringLiteral("SidusSS109Parser::TryParseIncoming"));
     bool last = false;
     _SplitOnNewLine(bytes, last);
     return last;
@@ -30,27 +30,27 @@ bool SidusSS109Parser::TryParseIncoming(const QByteArray& bytes)
 
 int SidusSS109Parser::_SplitOnNewLine(const QByteArray& bytes, bool& lastResult)
 {
-    if (_Debug()) Info(QStringLiteral("SidusSS109Parser::_SplitOnNewLine"));
+    if (_Debug()) SidusInfo(QStringLiteral("SidusSS109Parser::_SplitOnNewLine"));
     lastResult = false;
     const int n = _CutLines(bytes, [&](const QString& line) {
         lastResult = _TryParse(line);
         if (!lastResult) {
             const QString context = _Context();
-            Info(QStringLiteral("Calling UnSuccessFulParse( ") + context + QStringLiteral(" , ") + line +
-                 QStringLiteral(" )"));
+            SidusInfo(QStringLiteral("Calling UnSuccessFulParse( ") + context + QStringLiteral(" , ") + line +
+                      QStringLiteral(" )"));
             emit UnSuccessFulParse(context, line);
         }
     });
-    if (_Debug()) Info(QStringLiteral("Found %1 lines").arg(n));
+    if (_Debug()) SidusInfo(QStringLiteral("Found %1 lines").arg(n));
     return n;
 }
 
 bool SidusSS109Parser::_TryParse(const QString& line)
 {
     const bool debug = _Debug();
-    if (debug) Info(QStringLiteral("SidusSS109Parser::_TryParse"));
+    if (debug) SidusInfo(QStringLiteral("SidusSS109Parser::_TryParse"));
     if (line.size() < 10) return false;
-    if (debug) Info(QStringLiteral("Parsing packet"));
+    if (debug) SidusInfo(QStringLiteral("Parsing packet"));
     const QChar motor = line.at(0);
     const QChar device = line.at(1);
     const QString mnemonic = line.mid(2, 3);
@@ -59,7 +59,7 @@ bool SidusSS109Parser::_TryParse(const QString& line)
     const QString context = _Context();
     if (mnemonic == QLatin1String("MRL") && (motor == QLatin1Char('$') || motor == QLatin1Char('#'))) {
         const bool tilt = motor == QLatin1Char('$');
-        if (debug) Info(tilt ? QStringLiteral("Found a tilt angle") : QStringLiteral("found a pan angle"));
+        if (debug) SidusInfo(tilt ? QStringLiteral("Found a tilt angle") : QStringLiteral("found a pan angle"));
         const double angle = tilt ? m_helper->TiltCmdToAngle(data) : m_helper->PanCmdToAngle(data);
         const QString hint = tilt ? QStringLiteral("TiltAngle") : QStringLiteral("PanAngle");
         emit SuccessfulParse(context, line, hint + QStringLiteral("=%1").arg(angle));
@@ -68,13 +68,13 @@ bool SidusSS109Parser::_TryParse(const QString& line)
     }
     static const QStringList acknowledgements{"MST", "MML", "MMF", "MMB", "MSP", "MRS", "MBS", "MBR"};
     if (acknowledgements.contains(mnemonic)) return true;
-    Info(QStringLiteral("Found an unexpected packet"));
-    Info(QStringLiteral("motor: %1 device: %2 data: %3 command: %4 terminator: %5")
-             .arg(motor)
-             .arg(device)
-             .arg(data)
-             .arg(mnemonic)
-             .arg(terminator));
+    SidusInfo(QStringLiteral("Found an unexpected packet"));
+    SidusInfo(QStringLiteral("motor: %1 device: %2 data: %3 command: %4 terminator: %5")
+                  .arg(motor)
+                  .arg(device)
+                  .arg(data)
+                  .arg(mnemonic)
+                  .arg(terminator));
     return false;
 }
 

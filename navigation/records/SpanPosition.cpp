@@ -8,19 +8,19 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kTwoPi = 2.0 * kPi;
+constexpr double kSpanPi = 3.14159265358979323846;
+constexpr double kSpanTwoPi = 2.0 * kSpanPi;
 
-constexpr std::size_t kLatitude = 12;
-constexpr std::size_t kLongitude = 20;
-constexpr std::size_t kHeight = 28;
-constexpr std::size_t kNorthVelocity = 36;
-constexpr std::size_t kEastVelocity = 44;
-constexpr std::size_t kRoll = 60;
-constexpr std::size_t kPitch = 68;
-constexpr std::size_t kAzimuth = 76;
+constexpr std::size_t kSpanLatitude = 12;
+constexpr std::size_t kSpanLongitude = 20;
+constexpr std::size_t kSpanHeight = 28;
+constexpr std::size_t kSpanNorthVelocity = 36;
+constexpr std::size_t kSpanEastVelocity = 44;
+constexpr std::size_t kSpanRoll = 60;
+constexpr std::size_t kSpanPitch = 68;
+constexpr std::size_t kSpanAzimuth = 76;
 
-double Radians(double degrees) { return degrees * kPi / 180.0; }
+double SpanRadians(double degrees) { return degrees * kSpanPi / 180.0; }
 
 }  // namespace
 
@@ -48,23 +48,24 @@ std::shared_ptr<IAttitude> SpanPosition::GetAttitude() const {
 
 double SpanPosition::BodyDouble(std::size_t offset) const { return RecordBytes::Read<double>(m_body.data(), offset); }
 
-double SpanPosition::GetLatitude() const { return Radians(BodyDouble(kLatitude)); }
-double SpanPosition::GetLongitude() const { return Radians(BodyDouble(kLongitude)); }
-double SpanPosition::GetAltitude() const { return BodyDouble(kHeight); }
+double SpanPosition::GetLatitude() const { return SpanRadians(BodyDouble(kSpanLatitude)); }
+double SpanPosition::GetLongitude() const { return SpanRadians(BodyDouble(kSpanLongitude)); }
+double SpanPosition::GetAltitude() const { return BodyDouble(kSpanHeight); }
 
 float SpanPosition::GetSpeed() const {
-    const double north = BodyDouble(kNorthVelocity);
-    const double east = BodyDouble(kEastVelocity);
+    const double north = BodyDouble(kSpanNorthVelocity);
+    const double east = BodyDouble(kSpanEastVelocity);
     return static_cast<float>(std::sqrt(north * north + east * east));
 }
 
 float SpanPosition::GetTrackAngle() const {
-    const double angle = std::fmod(std::atan2(BodyDouble(kEastVelocity), BodyDouble(kNorthVelocity)) + kTwoPi, kTwoPi);
+    const double angle =
+        std::fmod(std::atan2(BodyDouble(kSpanEastVelocity), BodyDouble(kSpanNorthVelocity)) + kSpanTwoPi, kSpanTwoPi);
     const float result = static_cast<float>(angle);
     // A value just below 2*pi may round up to it in single precision.
-    return result >= static_cast<float>(kTwoPi) ? 0.0f : result;
+    return result >= static_cast<float>(kSpanTwoPi) ? 0.0f : result;
 }
 
-double SpanPosition::GetRoll() const { return Radians(BodyDouble(kRoll)); }
-double SpanPosition::GetPitch() const { return Radians(BodyDouble(kPitch)); }
-double SpanPosition::GetHeading() const { return Radians(BodyDouble(kAzimuth)); }
+double SpanPosition::GetRoll() const { return SpanRadians(BodyDouble(kSpanRoll)); }
+double SpanPosition::GetPitch() const { return SpanRadians(BodyDouble(kSpanPitch)); }
+double SpanPosition::GetHeading() const { return SpanRadians(BodyDouble(kSpanAzimuth)); }
