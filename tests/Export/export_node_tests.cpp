@@ -50,7 +50,7 @@ void InstallCalibration()
     ASSERT_TRUE(QFile::copy(CalibrationFile("node_cal.xml", FixtureCalibrationXml()), target));
 }
 
-S7kSettings Counts(int bathy, int water, int side, int snippets, bool limit7042 = true)
+S7kSettings BundleCounts(int bathy, int water, int side, int snippets, bool limit7042 = true)
 {
     S7kSettings s;
     s.limit_7042 = limit7042;
@@ -127,7 +127,7 @@ TEST(S7kExportNode, FixtureGraphWritesOrderedSetsWithHeaderAndNavigation)
     S7kExportNode node(0);
     Collector out;
     node.AddOutput(&out);
-    node.SetBundleSettings(Counts(1, 1, 1, 1));
+    node.SetBundleSettings(BundleCounts(1, 1, 1, 1));
     ASSERT_TRUE(node.OpenFile(path));
     LogCapture log("S7kExportNode");
 
@@ -176,7 +176,7 @@ TEST(S7kExportNode, SplitsBySizeIntoNumberedParts)
 
     const std::string dir = Dir("split");
     S7kExportNode node(1u << 20);
-    node.SetBundleSettings(Counts(1, 1, 0, 0, false));
+    node.SetBundleSettings(BundleCounts(1, 1, 0, 0, false));
     SendSetup(node);
     ASSERT_TRUE(node.OpenFile(dir + "survey.s7k"));
     for (int i = 0; i < 20; ++i) {
@@ -216,7 +216,7 @@ TEST(S7kExportNode, FailedRenameGoesOnInPartTwo)
     const std::string dir = Dir("rename");
     fs::create_directories(dir + "survey_1.s7k");  // blocks the rename of part 1
     S7kExportNode node(1u << 20);
-    node.SetBundleSettings(Counts(1, 1, 0, 0, false));
+    node.SetBundleSettings(BundleCounts(1, 1, 0, 0, false));
     SendSetup(node);
     LogCapture log("S7kExportNode");
     ASSERT_TRUE(node.OpenFile(dir + "survey.s7k"));
@@ -246,7 +246,7 @@ TEST(S7kExportNode, WriteFailuresAreReported)
         // A full disk: one ERROR with the cause, nothing more into the file, CloseFile false; the
         // failure handler hears of it once, with the file and the cause.
         S7kExportNode node(0);
-        node.SetBundleSettings(Counts(1, 1, 0, 0, false));
+        node.SetBundleSettings(BundleCounts(1, 1, 0, 0, false));
         SendSetup(node);
         LogCapture log("S7kExportNode");
         std::vector<std::pair<std::string, std::string>> failures;
@@ -278,7 +278,7 @@ TEST(S7kExportNode, WriteFailuresAreReported)
         const std::string split = dir + "split/";
         fs::create_directories(split + "survey_2.s7k");  // a folder where part 2 goes
         S7kExportNode node(1u << 20);
-        node.SetBundleSettings(Counts(1, 1, 0, 0, false));
+        node.SetBundleSettings(BundleCounts(1, 1, 0, 0, false));
         SendSetup(node);
         LogCapture log("S7kExportNode");
         std::vector<std::string> files;
@@ -396,7 +396,7 @@ TEST(S7kExportNode, RecordsFromAnotherThreadNeverInterleave)
 {
     const std::string path = Dir("threads") + "survey.s7k";
     S7kExportNode node(1u << 20);
-    node.SetBundleSettings(Counts(1, 1, 0, 0, false));
+    node.SetBundleSettings(BundleCounts(1, 1, 0, 0, false));
     SendSetup(node);
     ASSERT_TRUE(node.OpenFile(path));
     std::thread other([&] {
@@ -454,7 +454,7 @@ TEST(S7kExportNode, FileBytesEqualTheReference)
     InstallCalibration();
     const std::string path = Dir("reference") + "survey.s7k";
     S7kExportNode node(30000);
-    node.SetBundleSettings(Counts(1, 1, 1, 1));
+    node.SetBundleSettings(BundleCounts(1, 1, 1, 1));
     SendSetup(node);
     ASSERT_TRUE(node.OpenFile(path));
     node.ProcessPacket(Ins(1700000100.0, kAllIns));

@@ -36,7 +36,7 @@ S7kINS_Data Bundle()
     return d;
 }
 
-S7kDeviceInfo Device()
+S7kDeviceInfo NavigationDevice()
 {
     S7kDeviceInfo d;
     d.device_id = 13011;
@@ -49,11 +49,11 @@ S7kDeviceInfo Device()
 TEST(S7kNavigation, RecordsFromTheInsBundle)
 {
     const S7kINS_Data d = Bundle();
-    Position pos(d, Device());
-    RollPitchHeave rph(d, Device());
-    Heading hdg(d, Device());
-    Navigation nav(d, Device());
-    Attitude att(d, Device());
+    Position pos(d, NavigationDevice());
+    RollPitchHeave rph(d, NavigationDevice());
+    Heading hdg(d, NavigationDevice());
+    Navigation nav(d, NavigationDevice());
+    Attitude att(d, NavigationDevice());
     const QJsonArray recs = ReadRecords({&pos, &rph, &hdg, &nav, &att});
     ASSERT_EQ(recs.size(), 5);
     const int sizes[] = {64 + 37 + 4, 64 + 12 + 4, 72, 64 + 41 + 4, 87};
@@ -99,9 +99,9 @@ TEST(S7kNavigation, PanTiltAndSoundVelocity)
     points.header.sound_velocity = 1492.5f;
     points.header.flags = 0x10;
     const auto rotator = PanRotationNoTilt::FromPanAngle(1700000300.0, 0.75f);
-    PanTilt fromScan(scan, Device());
-    PanTilt fromRotator(*rotator, Device());
-    SoundVelocity svScan(scan, Device()), svPoints(points, Device());
+    PanTilt fromScan(scan, NavigationDevice());
+    PanTilt fromRotator(*rotator, NavigationDevice());
+    SoundVelocity svScan(scan, NavigationDevice()), svPoints(points, NavigationDevice());
     EXPECT_EQ(svScan.GetFrame().size, 72u);
     const QJsonArray recs = ReadRecords({&fromScan, &fromRotator, &svScan, &svPoints});
     ASSERT_EQ(recs.size(), 4);

@@ -16,7 +16,7 @@ using namespace S7kDataDefinitions;
 
 namespace {
 
-S7kDeviceInfo Device()
+S7kDeviceInfo SampleDevice()
 {
     S7kDeviceInfo d;
     d.device_id = 13007;
@@ -58,7 +58,7 @@ BathyPoints FlatBottom()
 TEST(S7kBeamformed, SamplesAfterTheFirstIndex)
 {
     SonarScan scan = TestScan(4, 3, 2);
-    const QJsonObject o = ReadOne(BeamformedData(scan, Device()));
+    const QJsonObject o = ReadOne(BeamformedData(scan, SampleDevice()));
     EXPECT_EQ(Num(o, "beams"), 4);
     EXPECT_EQ(Num(o, "samples"), 5);
     const QJsonArray a = o["amplitude"].toArray();
@@ -69,17 +69,17 @@ TEST(S7kBeamformed, SamplesAfterTheFirstIndex)
 
     LogCapture log("BeamformedData");
     SonarScan bytes8 = TestScan(4, 3, 2, 0);
-    BeamformedData b8(bytes8, Device());
+    BeamformedData b8(bytes8, SampleDevice());
     EXPECT_EQ(b8.GetRecordSize(), 68u + 52u + 80u);
     EXPECT_EQ(log.Count("Error when creating S7k Beamformed Data Data:/nCan't export data with Bytes depth 1"), 1u);
     EXPECT_EQ(ReadOne(b8)["amplitude"].toArray()[10].toInt(), 0);
 
     SonarScan mag = TestScan(4, 3, 0, 35);  // 2-byte magnitudes
-    EXPECT_EQ(ReadOne(BeamformedData(mag, Device()))["amplitude"].toArray()[5].toInt(), 101);
+    EXPECT_EQ(ReadOne(BeamformedData(mag, SampleDevice()))["amplitude"].toArray()[5].toInt(), 101);
 
     // A scan longer than one copy block, not a whole number of blocks (37 x 7 after 3 empty rows).
     SonarScan wide = TestScan(37, 7, 3);
-    const QJsonArray w = ReadOne(BeamformedData(wide, Device()))["amplitude"].toArray();
+    const QJsonArray w = ReadOne(BeamformedData(wide, SampleDevice()))["amplitude"].toArray();
     ASSERT_EQ(w.size(), 37 * 10);
     for (int i = 0; i < 37 * 3; ++i) ASSERT_EQ(w[i].toInt(), 0) << i;
     for (int i = 0; i < 7; ++i)
@@ -91,7 +91,7 @@ TEST(S7kCompressedWatercolumn, WholeBeamsWithoutBottom)
     std::vector<uint16_t> scratch;
     SonarScan scan = TestScan(3, 6, 2);
     scan.header.ping.flags = 0x40 | 0x10;
-    CompressedWatercolumnData r(scan, Device(), scratch, 78125.0f, nullptr, -1, -1);
+    CompressedWatercolumnData r(scan, SampleDevice(), scratch, 78125.0f, nullptr, -1, -1);
     const QJsonObject o = ReadOne(r);
     EXPECT_EQ(Num(o, "ping"), 21);
     EXPECT_EQ(Num(o, "beams"), 3);
@@ -108,7 +108,7 @@ TEST(S7kCompressedWatercolumn, WholeBeamsWithoutBottom)
 
     // A start range moves the first kept sample: m = 1480 / (19531.25 * 2).
     const double m = 1480.0 / (19531.25 * 2);
-    CompressedWatercolumnData s(scan, Device(), scratch, 78125.0f, nullptr, 5 * m + 1e-9, -1);
+    CompressedWatercolumnData s(scan, SampleDevice(), scratch, 78125.0f, nullptr, 5 * m + 1e-9, -1);
     const QJsonObject so = ReadOne(s);
     EXPECT_EQ(Num(so, "first"), 5);
     EXPECT_EQ(Num(so, "compressed"), 5 + 3);
@@ -116,7 +116,7 @@ TEST(S7kCompressedWatercolumn, WholeBeamsWithoutBottom)
 
     struct Divisor { float device; uint32_t flags; };
     for (Divisor d : {Divisor{19531.25f, 0x112}, Divisor{1e9f, 0x1F2}, Divisor{-50000.0f, 0x1F2}, Divisor{0.0f, 0x102}})
-        EXPECT_EQ(Num(ReadOne(CompressedWatercolumnData(scan, Device(), scratch, d.device, nullptr, -1, -1)), "flags"),
+        EXPECT_EQ(Num(ReadOne(CompressedWatercolumnData(scan, SampleDevice(), scratch, d.device, nullptr, -1, -1)), "flags"),
                   d.flags);
 }
 
@@ -135,7 +135,7 @@ TEST(S7kCompressedWatercolumn, CutBehindTheBottom)
     const double ra = 64.0, rb = double(bottom.points[0][2].sample) * 0.5, t = 0.25, t2 = 0.5;
     const double r2 = (ra * rb * std::sin(t2)) / (std::cos(t) * (rb * std::sin(t2)) - std::sin(t) * (rb * std::cos(t2) - ra));
 
-    CompressedWatercolumnData r(scan, Device(), scratch, 1500.0f, &bottom, -1, -1);
+    CompressedWatercolumnData r(scan, SampleDevice(), scratch, 1500.0f, &bottom, -1, -1);
     const QJsonObject o = ReadOne(r);
     EXPECT_EQ(Num(o, "flags"), 0x113);  // divisor 1, bottom used
     const QJsonArray beams = o["beam_data"].toArray();
@@ -148,14 +148,14 @@ TEST(S7kCompressedWatercolumn, CutBehindTheBottom)
     EXPECT_EQ(beams[1].toArray()[2].toArray()[130].toInt(), 100 * 130 + 1);
 
     // A depth limit shortens the beams inside it.
-    const QJsonObject lim = ReadOne(CompressedWatercolumnData(scan, Device(), scratch, 1500.0f, &bottom, -1, 40));
+    const QJsonObject lim = ReadOne(CompressedWatercolumnData(scan, SampleDevice(), scratch, 1500.0f, &bottom, -1, 40));
     EXPECT_EQ(lim["beam_data"].toArray()[1].toArray()[1].toInt(), expectKept(40.0));
     EXPECT_EQ(lim["beam_data"].toArray()[0].toArray()[1].toInt(), expectKept(40.0 / std::cos(0.5)));
 
     // Fewer than 3 detections: no fit, whole beams, no bottom flag.
     BathyPoints two = FlatBottom();
     two.points[0].pop_back();
-    const QJsonObject o2 = ReadOne(CompressedWatercolumnData(scan, Device(), scratch, 1500.0f, &two, -1, -1));
+    const QJsonObject o2 = ReadOne(CompressedWatercolumnData(scan, SampleDevice(), scratch, 1500.0f, &two, -1, -1));
     EXPECT_EQ(Num(o2, "flags"), 0x112);
     for (const auto& b : o2["beam_data"].toArray()) EXPECT_EQ(b.toArray()[1].toInt(), 200);
 }
@@ -236,7 +236,7 @@ TEST(S7kCompressedWatercolumn, RecordsInTurnEqualRecordsMadeAlone)
             bottom.AddPoint(TestPoint(uint32_t(std::lround((100.0 + 7.0 * double(i)) / std::cos(a))), a));
         }
         std::vector<uint16_t> scratch;
-        return Serialise(CompressedWatercolumnData(scan, Device(), scratch, 1500.0f, &bottom, -1, r.depthLimit));
+        return Serialise(CompressedWatercolumnData(scan, SampleDevice(), scratch, 1500.0f, &bottom, -1, r.depthLimit));
     };
     for (size_t k = 0; k < std::size(records); ++k) {
         const std::string inTurn = make(records[k]);
@@ -251,39 +251,39 @@ TEST(S7kSampleRecords, MalformedScansAreRefused)
     std::vector<uint16_t> scratch;
     SonarScan angles = TestScan(4, 10);
     angles.beam_angles.pop_back();
-    EXPECT_THROW(CompressedWatercolumnData(angles, Device(), scratch, 78125.0f, nullptr, -1, -1), std::invalid_argument);
+    EXPECT_THROW(CompressedWatercolumnData(angles, SampleDevice(), scratch, 78125.0f, nullptr, -1, -1), std::invalid_argument);
     SonarScan shortBuffer = TestScan(4, 10);
     shortBuffer.samples.resize(79);
-    EXPECT_THROW(CompressedWatercolumnData(shortBuffer, Device(), scratch, 78125.0f, nullptr, -1, -1),
+    EXPECT_THROW(CompressedWatercolumnData(shortBuffer, SampleDevice(), scratch, 78125.0f, nullptr, -1, -1),
                  std::invalid_argument);
-    EXPECT_THROW(BeamformedData(shortBuffer, Device()), std::invalid_argument);
+    EXPECT_THROW(BeamformedData(shortBuffer, SampleDevice()), std::invalid_argument);
     SonarScan negative = TestScan(4, 10);
     negative.header.ping.sample_count = -3;
-    EXPECT_THROW(BeamformedData(negative, Device()), std::invalid_argument);
+    EXPECT_THROW(BeamformedData(negative, SampleDevice()), std::invalid_argument);
 
     SideScan side;
     side.header.ping = TestPing(1, 100);
     side.samples.resize(399);
-    EXPECT_THROW(SideScanData(side, Device(), 0), std::invalid_argument);
+    EXPECT_THROW(SideScanData(side, SampleDevice(), 0), std::invalid_argument);
 
     SnippetScan snip = TestSnippets(3, 5);
     snip.window_start.pop_back();
-    EXPECT_THROW(SnippetData(snip, Device()), std::invalid_argument);
+    EXPECT_THROW(SnippetData(snip, SampleDevice()), std::invalid_argument);
     SnippetScan snipShort = TestSnippets(3, 5);
     snipShort.samples.resize(29);
-    EXPECT_THROW(SnippetData(snipShort, Device()), std::invalid_argument);
+    EXPECT_THROW(SnippetData(snipShort, SampleDevice()), std::invalid_argument);
 
     // A scan without a sample rate still gives a well-formed record (whole beams).
     SonarScan noRate = TestScan(3, 4);
     noRate.header.ping.sample_rate = 0.0f;
     BathyPoints bottom = TestBathy({TestPoint(100, -0.5f), TestPoint(90, 0.0f), TestPoint(100, 0.5f)});
-    const QJsonObject nr = ReadOne(CompressedWatercolumnData(noRate, Device(), scratch, 78125.0f, &bottom, 5, 20));
+    const QJsonObject nr = ReadOne(CompressedWatercolumnData(noRate, SampleDevice(), scratch, 78125.0f, &bottom, 5, 20));
     EXPECT_EQ(nr["beam_data"].toArray().size(), 3);
 
     // One-byte samples: logged, the record holds no samples.
     LogCapture log("CompressedWatercolumnData");
     SonarScan bytes8 = TestScan(3, 4, 0, 0);
-    const QJsonObject o = ReadOne(CompressedWatercolumnData(bytes8, Device(), scratch, 78125.0f, nullptr, -1, -1));
+    const QJsonObject o = ReadOne(CompressedWatercolumnData(bytes8, SampleDevice(), scratch, 78125.0f, nullptr, -1, -1));
     EXPECT_EQ(o["payload"].toInt(), 18);
     EXPECT_EQ(Num(o, "compressed"), 0);
     EXPECT_EQ(log.Count("Can't export data with Bytes depth 1"), 1u);
@@ -298,7 +298,7 @@ TEST(S7kSideScan, PortAndStarboardAfterLeadingZeros)
         const uint16_t port = uint16_t(i + 1), stbd = uint16_t(1000 + i);
         side.samples.insert(side.samples.end(), {uint8_t(port), uint8_t(port >> 8), uint8_t(stbd), uint8_t(stbd >> 8)});
     }
-    const QJsonObject o = ReadOne(SideScanData(side, Device(), 101));
+    const QJsonObject o = ReadOne(SideScanData(side, SampleDevice(), 101));
     EXPECT_EQ(Num(o, "samples"), 110);
     EXPECT_EQ(Num(o, "nadir_depth"), 50);
     EXPECT_EQ(Num(o, "control_flags"), 1);
@@ -317,7 +317,7 @@ TEST(S7kSideScan, PortAndStarboardAfterLeadingZeros)
 TEST(S7kSnippets, DescriptorsAndBeamMajorSamples)
 {
     const SnippetScan snip = TestSnippets(3, 5);
-    const QJsonObject o = ReadOne(SnippetData(snip, Device()));
+    const QJsonObject o = ReadOne(SnippetData(snip, SampleDevice()));
     EXPECT_EQ(Num(o, "beams"), 3);
     const QJsonArray d = o["descriptors"].toArray();
     ASSERT_EQ(d.size(), 3);
@@ -332,7 +332,7 @@ TEST(S7kSnippets, DescriptorsAndBeamMajorSamples)
 
     LogCapture log("SnippetData");
     const SnippetScan bytes8 = TestSnippets(3, 5, 0);
-    SnippetData r(bytes8, Device());
+    SnippetData r(bytes8, SampleDevice());
     EXPECT_EQ(r.GetRecordSize(), 64u + 46u + 14u * 3u + 4u);
     EXPECT_EQ(log.Count("Error when creating S7k Snippet Data Data: Can't export data with Bytes depth 1"), 1u);
     EXPECT_EQ(ReadOne(r)["samples"].toArray().size(), 0);
@@ -357,13 +357,13 @@ TEST(S7kSampleDataShare, SharedRecordsEqualRecordsMadeAlone)
     const std::vector<Water> waters = {{8, 40}, {-1, 40}, {-1, 40}, {-1, -1}, {12, 40}, {8, -1}, {8, 40}};
     const auto water = [&](const Water& w) {
         std::vector<uint16_t> scratch;
-        return std::make_unique<CompressedWatercolumnData>(scan, Device(), scratch, 1500.0f, &bottom, w.start,
+        return std::make_unique<CompressedWatercolumnData>(scan, SampleDevice(), scratch, 1500.0f, &bottom, w.start,
                                                            w.depthLimit);
     };
     const auto expectAlone = [&](const char* round) {
         std::vector<std::string> alone;
         for (const Water& w : waters) alone.push_back(Serialise(*water(w)));
-        const std::string snipAlone = Serialise(SnippetData(snip, Device()));
+        const std::string snipAlone = Serialise(SnippetData(snip, SampleDevice()));
 
         std::vector<std::unique_ptr<DataRecordFrame>> records;
         {
@@ -372,8 +372,8 @@ TEST(S7kSampleDataShare, SharedRecordsEqualRecordsMadeAlone)
                 const SampleDataShare inner;  // nested scopes keep the outer one's data
                 records.push_back(water(waters[k]));
             }
-            records.push_back(std::make_unique<SnippetData>(snip, Device()));
-            records.push_back(std::make_unique<SnippetData>(snip, Device()));
+            records.push_back(std::make_unique<SnippetData>(snip, SampleDevice()));
+            records.push_back(std::make_unique<SnippetData>(snip, SampleDevice()));
         }
         records.erase(records.begin());  // the first record's data stays with the others
         for (size_t k = 1; k < waters.size(); ++k)

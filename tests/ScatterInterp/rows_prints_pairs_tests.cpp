@@ -21,13 +21,13 @@ using namespace si_test;
 
 namespace {
 
-std::vector<double> take(double* p, long long n)
+std::vector<double> takeRows(double* p, long long n)
 {
     std::unique_ptr<double[]> owned(p);
     return std::vector<double>(p, p + n);
 }
 
-std::string captured(const std::function<void()>& f)
+std::string capturedPrint(const std::function<void()>& f)
 {
     testing::internal::CaptureStdout();
     f();
@@ -56,7 +56,7 @@ TEST(ScatterInterpRowPointers, ConversionsAndSolve)
     EXPECT_EQ(5, r[0][2]);
     EXPECT_EQ(2, r[1][0]);
     double** c = r8rmat_copy_new(2, 3, r);
-    EXPECT_EQ(std::vector<double>(a, a + 6), take(r8rmat_to_r8mat(2, 3, c), 6));
+    EXPECT_EQ(std::vector<double>(a, a + 6), takeRows(r8rmat_to_r8mat(2, 3, c), 6));
     r8rmat_delete(2, 3, c);
     r8rmat_delete(2, 3, r);
     double** z = r8rmat_zeros(2, 0);
@@ -78,17 +78,17 @@ TEST(ScatterInterpRowPointers, ConversionsAndSolve)
     double swap[] = {0, 1, 1, 0};
     double** s = r8mat_to_r8rmat(2, 2, swap);
     double b[] = {3, 7};
-    EXPECT_EQ((std::vector<double>{7, 3}), take(r8rmat_fs_new(2, s, b), 2));
+    EXPECT_EQ((std::vector<double>{7, 3}), takeRows(r8rmat_fs_new(2, s, b), 2));
     EXPECT_EQ(0, s[0][0]);
     EXPECT_EQ(3, b[0]);
     r8rmat_delete(2, 2, s);
     // Agrees with the dense solver.
     int seed = 17;
-    std::vector<double> d = take(r8mat_uniform_ab_new(6, 6, -1, 1, seed), 36);
-    std::vector<double> rhs = take(r8vec_uniform_ab_new(6, -1, 1, seed), 6);
+    std::vector<double> d = takeRows(r8mat_uniform_ab_new(6, 6, -1, 1, seed), 36);
+    std::vector<double> rhs = takeRows(r8vec_uniform_ab_new(6, -1, 1, seed), 6);
     double** dr = r8mat_to_r8rmat(6, 6, d.data());
-    const std::vector<double> x1 = take(r8rmat_fs_new(6, dr, rhs.data()), 6);
-    const std::vector<double> x2 = take(r8mat_fs_new(6, d.data(), rhs.data()), 6);
+    const std::vector<double> x1 = takeRows(r8rmat_fs_new(6, dr, rhs.data()), 6);
+    const std::vector<double> x2 = takeRows(r8mat_fs_new(6, d.data(), rhs.data()), 6);
     for (int i = 0; i < 6; ++i) EXPECT_NEAR(x2[static_cast<size_t>(i)], x1[static_cast<size_t>(i)], 1e-13);
     r8rmat_delete(6, 6, dr);
     double zero[] = {0, 0, 1, 1};
@@ -104,31 +104,31 @@ TEST(ScatterInterpMatrixPrint, PageLayouts)
     const std::string page = "\nA\n\n  Col:    " + w(7, "0") + "       " + w(7, "1") + "       \n  Row\n\n" +
                              w(5, "0") + ": " + w(12, "1") + "  " + w(12, "3") + "  \n" + w(5, "1") + ": " +
                              w(12, "2") + "  " + w(12, "4") + "  \n";
-    EXPECT_EQ(page, captured([&] { r8mat_print(2, 2, a, "A"); }));
+    EXPECT_EQ(page, capturedPrint([&] { r8mat_print(2, 2, a, "A"); }));
     double** r = r8mat_to_r8rmat(2, 2, a);
-    EXPECT_EQ(page, captured([&] { r8rmat_print(2, 2, r, "A"); }));
+    EXPECT_EQ(page, capturedPrint([&] { r8rmat_print(2, 2, r, "A"); }));
     r8rmat_delete(2, 2, r);
     const std::string tpage = "\nA\n\n  Row: " + w(7, "0") + "       " + w(7, "1") + "       \n  Col\n\n" +
                               w(5, "0") + ":" + w(14, "1") + w(14, "2") + "\n" + w(5, "1") + ":" +
                               w(14, "3") + w(14, "4") + "\n";
-    EXPECT_EQ(tpage, captured([&] { r8mat_transpose_print(2, 2, a, "A"); }));
-    EXPECT_EQ("\nE\n\n  (None)\n", captured([&] { r8mat_print(0, 3, a, "E"); }));
-    EXPECT_EQ("\nE\n\n  (None)\n", captured([&] { r8mat_transpose_print(3, 0, a, "E"); }));
+    EXPECT_EQ(tpage, capturedPrint([&] { r8mat_transpose_print(2, 2, a, "A"); }));
+    EXPECT_EQ("\nE\n\n  (None)\n", capturedPrint([&] { r8mat_print(0, 3, a, "E"); }));
+    EXPECT_EQ("\nE\n\n  (None)\n", capturedPrint([&] { r8mat_transpose_print(3, 0, a, "E"); }));
 
     std::vector<double> big(21);
     for (int k = 0; k < 21; ++k) big[static_cast<size_t>(k)] = k;
-    const std::vector<std::string> l = lines(captured([&] { r8mat_print(3, 7, big.data(), "B"); }));
+    const std::vector<std::string> l = lines(capturedPrint([&] { r8mat_print(3, 7, big.data(), "B"); }));
     int pages = 0;
     for (const std::string& s : l) pages += s.rfind("  Col:", 0) == 0;
     EXPECT_EQ(2, pages);
-    EXPECT_NE(std::string::npos, captured([&] { r8mat_print(3, 7, big.data(), "B"); }).find(w(7, "6") + "       \n"));
+    EXPECT_NE(std::string::npos, capturedPrint([&] { r8mat_print(3, 7, big.data(), "B"); }).find(w(7, "6") + "       \n"));
     const std::vector<std::string> some =
-        lines(captured([&] { r8mat_print_some(3, 7, big.data(), 2, 1, 9, 7, "B"); }));
+        lines(capturedPrint([&] { r8mat_print_some(3, 7, big.data(), 2, 1, 9, 7, "B"); }));
     int rowsShown = 0;
     for (const std::string& s : some) rowsShown += s.rfind(w(5, "1") + ": ", 0) == 0 || s.rfind(w(5, "2") + ": ", 0) == 0;
     EXPECT_EQ(4, rowsShown); // rows 1 and 2 on each of the two pages
-    EXPECT_EQ(std::string::npos, captured([&] { r8mat_print_some(3, 7, big.data(), 2, 1, 9, 7, "B"); }).find(w(5, "0") + ": "));
-    const std::vector<std::string> tp = lines(captured([&] { r8mat_transpose_print(7, 2, big.data(), "T"); }));
+    EXPECT_EQ(std::string::npos, capturedPrint([&] { r8mat_print_some(3, 7, big.data(), 2, 1, 9, 7, "B"); }).find(w(5, "0") + ": "));
+    const std::vector<std::string> tp = lines(capturedPrint([&] { r8mat_transpose_print(7, 2, big.data(), "T"); }));
     int rowPages = 0, colLines = 0;
     for (const std::string& s : tp) {
         rowPages += s.rfind("  Row:", 0) == 0;
@@ -137,7 +137,7 @@ TEST(ScatterInterpMatrixPrint, PageLayouts)
     EXPECT_EQ(2, rowPages);
     EXPECT_EQ(4, colLines);
     const std::vector<std::string> tp3 =
-        lines(captured([&] { r8mat_transpose_print_some(7, 2, big.data(), 1, 1, 3, 2, "T"); }));
+        lines(capturedPrint([&] { r8mat_transpose_print_some(7, 2, big.data(), 1, 1, 3, 2, "T"); }));
     rowPages = 0;
     for (const std::string& s : tp3) rowPages += s.rfind("  Row:", 0) == 0;
     EXPECT_EQ(1, rowPages);
@@ -149,18 +149,18 @@ TEST(ScatterInterpMatrixPrint, TrianglesPlotsAndTables)
     const std::string ints = "\nL\n\n  Col   " + w(6, "1") + w(6, "2") + w(6, "3") + "\n  Row  \n" +
                              "  " + w(6, "1") + w(6, "1") + "\n" + "  " + w(6, "2") + w(6, "2") + w(6, "4") + "\n" +
                              "  " + w(6, "3") + w(6, "3") + w(6, "5") + w(6, "6") + "\n";
-    EXPECT_EQ(ints, captured([&] { r8mat_l_print(3, 3, packed, "L"); }));
+    EXPECT_EQ(ints, capturedPrint([&] { r8mat_l_print(3, 3, packed, "L"); }));
     double dec[] = {1, 2.5, 3, 4, 5, 6};
-    const std::string decimal = captured([&] { r8mat_l_print(3, 3, dec, "L"); });
+    const std::string decimal = capturedPrint([&] { r8mat_l_print(3, 3, dec, "L"); });
     EXPECT_EQ(0u, decimal.find("\nL\n\n  Col " + w(14, "1") + w(14, "2") + w(14, "3") + "\n  Row  \n  " +
                                w(6, "1") + w(14, "1") + "\n  " + w(6, "2") + w(14, "2.5") + w(14, "4") + "\n"));
     double wide[] = {1, 2.5, 3, 1e7, 5, 6}; // not all integers, and a large magnitude
-    const std::string wideOut = captured([&] { r8mat_l_print(3, 3, wide, "L"); });
+    const std::string wideOut = capturedPrint([&] { r8mat_l_print(3, 3, wide, "L"); });
     EXPECT_EQ(0u, wideOut.find("\nL\n\n  Col " + w(7, "1") + "       " + w(7, "2") + "       " + w(7, "3") +
                                "       \n  Row \n" + w(6, "1") + w(14, "1") + "\n"));
     // n > m: only the columns the rows reach.
     double wideTri[] = {1, 2, 3}; // 2 x 3 lower: column 1 holds rows 1..2, column 2 row 2
-    const std::string nm = captured([&] { r8mat_l_print(2, 3, wideTri, "L"); });
+    const std::string nm = capturedPrint([&] { r8mat_l_print(2, 3, wideTri, "L"); });
     EXPECT_EQ("\nL\n\n  Col   " + w(6, "1") + w(6, "2") + "\n  Row  \n  " + w(6, "1") + w(6, "1") + "\n  " +
                   w(6, "2") + w(6, "2") + w(6, "3") + "\n",
               nm);
@@ -168,12 +168,12 @@ TEST(ScatterInterpMatrixPrint, TrianglesPlotsAndTables)
     double strict[] = {7, 8, 9}; // 3 x 3 strictly lower: (2,1)=7, (3,1)=8, (3,2)=9
     EXPECT_EQ("\nS\n\n  Col   " + w(7, "1") + "       " + w(7, "2") + "       \n  Row\n" + w(5, "2") + ": " +
                   w(12, "7") + "\n" + w(5, "3") + ": " + w(12, "8") + " " + w(12, "9") + "\n",
-              captured([&] { r8slmat_print(3, 3, strict, "S"); }));
-    EXPECT_EQ("\nS\n", captured([&] { r8slmat_print(1, 3, strict, "S"); }));
+              capturedPrint([&] { r8slmat_print(3, 3, strict, "S"); }));
+    EXPECT_EQ("\nS\n", capturedPrint([&] { r8slmat_print(1, 3, strict, "S"); }));
 
     std::vector<double> signs(150);
     for (int k = 0; k < 150; ++k) signs[static_cast<size_t>(k)] = (k % 3) - 1.0;
-    const std::string plot = captured([&] { r8mat_plot(2, 75, signs.data(), "P"); });
+    const std::string plot = capturedPrint([&] { r8mat_plot(2, 75, signs.data(), "P"); });
     EXPECT_NE(std::string::npos, plot.find("\n          12345\n\n"));
     EXPECT_NE(std::string::npos, plot.find("\n          1234567890"));
     EXPECT_NE(std::string::npos, plot.find(w(6, "1") + "    -+0-+0"));
@@ -182,20 +182,20 @@ TEST(ScatterInterpMatrixPrint, TrianglesPlotsAndTables)
     EXPECT_EQ('+', r8mat_plot_symbol(std::nan("")));
 
     EXPECT_EQ("  p : " "  ( " + w(12, "1.5") + ", " + w(12, "-2") + " )\n",
-              captured([] { r8r8_print(1.5, -2, "p"); }));
+              capturedPrint([] { r8r8_print(1.5, -2, "p"); }));
     double x[10], y[10], z[10];
     for (int i = 0; i < 10; ++i) x[i] = i, y[i] = 10 * i, z[i] = -i;
     auto pair = [&](int i) {
         return w(6, std::to_string(i)) + ": " + w(14, std::to_string(i)) + "  " + w(14, std::to_string(10 * i));
     };
-    EXPECT_EQ("\nV\n\n" + pair(0) + "\n" + pair(1) + "\n", captured([&] { r8vec2_print(2, x, y, "V"); }));
+    EXPECT_EQ("\nV\n\n" + pair(0) + "\n" + pair(1) + "\n", capturedPrint([&] { r8vec2_print(2, x, y, "V"); }));
     EXPECT_EQ("\nV\n\n" + pair(0) + "\n" + pair(1) + "\n......  ..............  ..............\n" + pair(9) + "\n",
-              captured([&] { r8vec2_print_some(10, x, y, 4, "V"); }));
+              capturedPrint([&] { r8vec2_print_some(10, x, y, 4, "V"); }));
     EXPECT_EQ("\nV\n\n" + pair(0) + "\n" + pair(1) + "...more entries...\n",
-              captured([&] { r8vec2_print_some(10, x, y, 2, "V"); }));
-    EXPECT_EQ("", captured([&] { r8vec2_print_some(10, x, y, 0, "V"); }));
+              capturedPrint([&] { r8vec2_print_some(10, x, y, 2, "V"); }));
+    EXPECT_EQ("", capturedPrint([&] { r8vec2_print_some(10, x, y, 0, "V"); }));
     EXPECT_EQ("\nT\n\n" + w(4, "0") + ": " + w(10, "1") + "  " + w(10, "10") + "  " + w(10, "-1") + "\n",
-              captured([&] { r8vec3_print(1, x + 1, y + 1, z + 1, "T"); }));
+              capturedPrint([&] { r8vec3_print(1, x + 1, y + 1, z + 1, "T"); }));
 }
 
 TEST(ScatterInterpTriangulationPrint, SmallTriangulationAndForeignNeighbourCodes)
@@ -206,7 +206,7 @@ TEST(ScatterInterpTriangulationPrint, SmallTriangulationAndForeignNeighbourCodes
     int count = 0;
     ASSERT_EQ(0, r8tris2(4, xy.data(), count, nodes.data(), nbrs.data()));
     ASSERT_EQ(2, count);
-    const std::string out = captured([&] {
+    const std::string out = capturedPrint([&] {
         triangulation_order3_print(4, count, xy.data(), nodes.data(), nbrs.data());
     });
     EXPECT_EQ(0u, out.find("\nTRIANGULATION_ORDER3_PRINT\n  Information defining a triangulation.\n\n"
@@ -223,7 +223,7 @@ TEST(ScatterInterpTriangulationPrint, SmallTriangulationAndForeignNeighbourCodes
 
     std::vector<int> foreign = nbrs;
     for (int& v : foreign) if (v < 0) v = -1; // not r8tris2's hull codes
-    const std::string sorry = captured([&] {
+    const std::string sorry = capturedPrint([&] {
         triangulation_order3_print(4, count, xy.data(), nodes.data(), foreign.data());
     });
     const std::string tail = "\n  Sorry, this data does not use the R8TRIS2\n  convention for convex hull segments.\n";

@@ -16,13 +16,13 @@ using namespace si_test;
 
 namespace {
 
-std::vector<double> take(double* p, long long n)
+std::vector<double> takeSolved(double* p, long long n)
 {
     std::unique_ptr<double[]> owned(p);
     return std::vector<double>(p, p + n);
 }
 
-std::string npMatrix(const std::vector<double>& v, int m, int n)
+std::string npSolveMatrix(const std::vector<double>& v, int m, int n)
 {
     return "np.array(" + pyList(v) + ").reshape(" + std::to_string(n) + "," + std::to_string(m) +
            ").T";
@@ -42,15 +42,15 @@ protected:
     void SetUp() override
     {
         int seed = 271828;
-        A = take(r8mat_uniform_ab_new(n, n, -1, 1, seed), n * n);
-        B = take(r8mat_uniform_ab_new(n, 3, -1, 1, seed), n * 3);
+        A = takeSolved(r8mat_uniform_ab_new(n, n, -1, 1, seed), n * n);
+        B = takeSolved(r8mat_uniform_ab_new(n, 3, -1, 1, seed), n * 3);
         // Symmetric positive definite: A A^T + I.
-        std::vector<double> aat = take(r8mat_mmt_new(n, n, n, A.data(), A.data()), n * n);
+        std::vector<double> aat = takeSolved(r8mat_mmt_new(n, n, n, A.data(), A.data()), n * n);
         r8mat_diag_add_scalar(n, aat.data(), 1.0);
         S = aat;
         const std::string script =
-            "import numpy as np, scipy.linalg as sl\nA=" + npMatrix(A, n, n) + "\nB=" +
-            npMatrix(B, n, 3) + "\nS=" + npMatrix(S, n, n) +
+            "import numpy as np, scipy.linalg as sl\nA=" + npSolveMatrix(A, n, n) + "\nB=" +
+            npSolveMatrix(B, n, 3) + "\nS=" + npSolveMatrix(S, n, n) +
             "\nP,L,U=sl.lu(A)\nC=sl.cholesky(S,lower=True)\n"
             "out=[sl.solve(A,B), P, L, U, np.array([sl.det(A)]), sl.inv(A), C, sl.inv(S),"
             " sl.solve_triangular(C,B[:,0],lower=True), sl.solve_triangular(C,B[:,0],lower=True,trans='T'),"
@@ -84,10 +84,10 @@ TEST_F(ScatterInterpSolve, EliminationFactorisationsAndInverses)
     r8mat_fs(n, a.data(), x.data());
     EXPECT_EQ(A, a);
     expectNear(std::vector<double>(X.begin(), X.begin() + 5), x, 1e-12, "fs");
-    expectNear(std::vector<double>(X.begin(), X.begin() + 5), take(r8mat_fs_new(n, A.data(), B.data()), 5),
+    expectNear(std::vector<double>(X.begin(), X.begin() + 5), takeSolved(r8mat_fs_new(n, A.data(), B.data()), 5),
                1e-12, "fs_new");
     a = A;
-    expectNear(X, take(r8mat_fss_new(n, a.data(), 3, B.data()), 15), 1e-12, "fss_new");
+    expectNear(X, takeSolved(r8mat_fss_new(n, a.data(), 3, B.data()), 15), 1e-12, "fss_new");
     EXPECT_NE(A, a);
     a = A;
     std::vector<double> xb = B;
@@ -96,7 +96,7 @@ TEST_F(ScatterInterpSolve, EliminationFactorisationsAndInverses)
     std::vector<double> c(15);
     r8mat_minvm(n, 3, A.data(), B.data(), c.data());
     expectNear(X, c, 1e-12, "minvm");
-    expectNear(X, take(r8mat_minvm_new(n, 3, A.data(), B.data()), 15), 1e-12, "minvm_new");
+    expectNear(X, takeSolved(r8mat_minvm_new(n, 3, A.data(), B.data()), 15), 1e-12, "minvm_new");
 
     // Gauss-Jordan on the augmented matrix: solutions in the last columns.
     std::vector<double> aug = A;
@@ -107,7 +107,7 @@ TEST_F(ScatterInterpSolve, EliminationFactorisationsAndInverses)
     std::vector<double> b(B.begin(), B.begin() + 5);
     int ierror = -1;
     testing::internal::CaptureStdout();
-    expectNear(std::vector<double>(X.begin(), X.begin() + 5), take(r8mat_solve2(n, a.data(), b.data(), ierror), 5),
+    expectNear(std::vector<double>(X.begin(), X.begin() + 5), takeSolved(r8mat_solve2(n, a.data(), b.data(), ierror), 5),
                1e-12, "solve2");
     EXPECT_EQ("", testing::internal::GetCapturedStdout());
     EXPECT_EQ(0, ierror);
@@ -135,28 +135,28 @@ TEST_F(ScatterInterpSolve, EliminationFactorisationsAndInverses)
     expectNear(inv, pinv, 1e-11, "plu_inverse");
 
     int status = -1;
-    std::vector<double> cl = take(r8mat_cholesky_factor(n, S.data(), status), 25);
+    std::vector<double> cl = takeSolved(r8mat_cholesky_factor(n, S.data(), status), 25);
     EXPECT_EQ(0, status);
     expectNear(C, cl, 1e-13, "cholesky");
-    std::vector<double> cu = take(r8mat_cholesky_factor_upper(n, S.data(), status), 25);
+    std::vector<double> cu = takeSolved(r8mat_cholesky_factor_upper(n, S.data(), status), 25);
     EXPECT_EQ(0, status);
-    expectNear(take(r8mat_transpose_new(n, n, cl.data()), 25), cu, 1e-13,
+    expectNear(takeSolved(r8mat_transpose_new(n, n, cl.data()), 25), cu, 1e-13,
                "cholesky upper");
     std::vector<double> si = S;
     r8mat_cholesky_inverse(n, si.data());
     expectNear(sinv, si, 1e-12, "cholesky_inverse");
     std::vector<double> rhs(B.begin(), B.begin() + 5);
-    const std::vector<double> ssol = take(r8mat_fs_new(n, S.data(), rhs.data()), 5);
-    expectNear(ssol, take(r8mat_cholesky_solve(n, cl.data(), rhs.data()), 5), 1e-12, "cholesky_solve");
-    expectNear(ssol, take(r8mat_cholesky_solve_upper(n, cu.data(), rhs.data()), 5), 1e-12,
+    const std::vector<double> ssol = takeSolved(r8mat_fs_new(n, S.data(), rhs.data()), 5);
+    expectNear(ssol, takeSolved(r8mat_cholesky_solve(n, cl.data(), rhs.data()), 5), 1e-12, "cholesky_solve");
+    expectNear(ssol, takeSolved(r8mat_cholesky_solve_upper(n, cu.data(), rhs.data()), 5), 1e-12,
                "cholesky_solve_upper");
 
-    expectNear(lsol, take(r8mat_l_solve(n, cl.data(), rhs.data()), 5), 1e-12, "l_solve");
-    expectNear(ltsol, take(r8mat_lt_solve(n, cl.data(), rhs.data()), 5), 1e-12, "lt_solve");
-    expectNear(usol, take(r8mat_u_solve(n, cu.data(), rhs.data()), 5), 1e-12, "u_solve");
-    expectNear(utsol, take(r8mat_ut_solve(n, cu.data(), rhs.data()), 5), 1e-12, "ut_solve");
-    expectNear(linv, take(r8mat_l_inverse(n, A.data()), 25), 1e-9, "l_inverse");
-    expectNear(uinv, take(r8mat_u_inverse(n, A.data()), 25), 1e-9, "u_inverse");
+    expectNear(lsol, takeSolved(r8mat_l_solve(n, cl.data(), rhs.data()), 5), 1e-12, "l_solve");
+    expectNear(ltsol, takeSolved(r8mat_lt_solve(n, cl.data(), rhs.data()), 5), 1e-12, "lt_solve");
+    expectNear(usol, takeSolved(r8mat_u_solve(n, cu.data(), rhs.data()), 5), 1e-12, "u_solve");
+    expectNear(utsol, takeSolved(r8mat_ut_solve(n, cu.data(), rhs.data()), 5), 1e-12, "ut_solve");
+    expectNear(linv, takeSolved(r8mat_l_inverse(n, A.data()), 25), 1e-9, "l_inverse");
+    expectNear(uinv, takeSolved(r8mat_u_inverse(n, A.data()), 25), 1e-9, "u_inverse");
     // Unit triangular: the diagonal is taken as one.
     std::vector<double> unitL = A, unitU = A;
     for (int j = 0; j < n; ++j) {
@@ -166,16 +166,16 @@ TEST_F(ScatterInterpSolve, EliminationFactorisationsAndInverses)
             unitU[k] = i == j ? 1 : (i > j ? 0 : unitU[k]);
         }
     }
-    std::vector<double> l1 = take(r8mat_l1_inverse(n, unitL.data()), 25);
-    std::vector<double> prod = take(r8mat_mm_new(n, n, n, l1.data(), unitL.data()), 25);
+    std::vector<double> l1 = takeSolved(r8mat_l1_inverse(n, unitL.data()), 25);
+    std::vector<double> prod = takeSolved(r8mat_mm_new(n, n, n, l1.data(), unitL.data()), 25);
     for (int j = 0; j < n; ++j)
         for (int i = 0; i < n; ++i) {
             if (i >= j) {
                 EXPECT_NEAR(i == j ? 1 : 0, prod[static_cast<size_t>(i + 5 * j)], 1e-11);
             }
         }
-    std::vector<double> u1 = take(r8mat_u1_inverse(n, unitU.data()), 25);
-    prod = take(r8mat_mm_new(n, n, n, u1.data(), unitU.data()), 25);
+    std::vector<double> u1 = takeSolved(r8mat_u1_inverse(n, unitU.data()), 25);
+    prod = takeSolved(r8mat_mm_new(n, n, n, u1.data(), unitU.data()), 25);
     for (int j = 0; j < n; ++j)
         for (int i = 0; i <= j; ++i) EXPECT_NEAR(i == j ? 1 : 0, prod[static_cast<size_t>(i + 5 * j)], 1e-11);
 }
@@ -184,7 +184,7 @@ TEST(ScatterInterpSolveSmall, ClosedFormsAndDeterminants)
 {
     int seed = 99;
     for (int n : {2, 3, 4, 5}) {
-        std::vector<double> a = take(r8mat_uniform_ab_new(n, n, -3, 3, seed), n * n);
+        std::vector<double> a = takeSolved(r8mat_uniform_ab_new(n, n, -3, 3, seed), n * n);
         for (double& v : a) v = std::round(v); // small integers: exact determinants
         const double d = r8mat_det(n, a.data());
         const double closed = n == 2 ? r8mat_det_2d(a.data())
@@ -200,11 +200,11 @@ TEST(ScatterInterpSolveSmall, ClosedFormsAndDeterminants)
                                               : r8mat_det_5d(swapped.data());
         EXPECT_EQ(-closed, closedSwapped) << n;
         if (n < 5 && closed != 0) {
-            std::vector<double> inv = take(n == 2 ? r8mat_inverse_2d(a.data())
+            std::vector<double> inv = takeSolved(n == 2 ? r8mat_inverse_2d(a.data())
                                            : n == 3 ? r8mat_inverse_3d(a.data())
                                                     : r8mat_inverse_4d(a.data()),
                                            n * n);
-            std::vector<double> prod = take(r8mat_mm_new(n, n, n, a.data(), inv.data()), n * n);
+            std::vector<double> prod = takeSolved(r8mat_mm_new(n, n, n, a.data(), inv.data()), n * n);
             for (int j = 0; j < n; ++j)
                 for (int i = 0; i < n; ++i)
                     EXPECT_NEAR(i == j ? 1 : 0, prod[static_cast<size_t>(i + n * j)], 1e-12) << n;
@@ -219,12 +219,12 @@ TEST(ScatterInterpSolveSmall, ClosedFormsAndDeterminants)
     EXPECT_EQ(nullptr, r8mat_solve_2d(sing, b2, &det));
     EXPECT_EQ(0, det);
     double a2[] = {2, 1, 1, 3}, rhs2[] = {3, 5};
-    const std::vector<double> x2 = take(r8mat_solve_2d(a2, rhs2, &det), 2);
+    const std::vector<double> x2 = takeSolved(r8mat_solve_2d(a2, rhs2, &det), 2);
     EXPECT_EQ(5, det);
     EXPECT_NEAR(0.8, x2[0], 1e-15);
     EXPECT_NEAR(1.4, x2[1], 1e-15);
     double a3[] = {2, 0, 0, 0, 3, 0, 1, 0, 4}, rhs3[] = {3, 6, 8};
-    const std::vector<double> x3 = take(r8mat_solve_3d(a3, rhs3, &det), 3);
+    const std::vector<double> x3 = takeSolved(r8mat_solve_3d(a3, rhs3, &det), 3);
     EXPECT_EQ(24, det);
     EXPECT_EQ((std::vector<double>{0.5, 2, 2}), x3);
     double equalRows[] = {1, 1, 2, 3, 3, 4, 5, 5, 7}; // rows 1 and 2 equal
@@ -274,7 +274,7 @@ TEST(ScatterInterpSolveSmall, SingularCasesReportTheirOwnWay)
         double a[] = {1, 1, 1, 1}, rhs[] = {s.b0, s.b1};
         int ierror = -1;
         testing::internal::CaptureStdout();
-        const std::vector<double> xs = take(r8mat_solve2(2, a, rhs, ierror), 2);
+        const std::vector<double> xs = takeSolved(r8mat_solve2(2, a, rhs, ierror), 2);
         EXPECT_EQ(std::string("\nR8MAT_SOLVE2 - Warning:\n") + s.line, testing::internal::GetCapturedStdout());
         EXPECT_EQ(s.code, ierror);
         EXPECT_EQ(0, xs[1]);
@@ -283,7 +283,7 @@ TEST(ScatterInterpSolveSmall, SingularCasesReportTheirOwnWay)
 
     int status = -1;
     double semi[] = {1, 1, 1, 1};
-    const std::vector<double> c = take(r8mat_cholesky_factor(2, semi, status), 4);
+    const std::vector<double> c = takeSolved(r8mat_cholesky_factor(2, semi, status), 4);
     EXPECT_EQ(1, status);
     EXPECT_EQ(0, c[3]);
     EXPECT_EQ(nullptr, r8mat_cholesky_factor_upper(2, semi, status));
@@ -307,24 +307,24 @@ TEST(ScatterInterpSolveSmall, EchelonFormsAndNullSpaces)
     std::vector<double> e(a, a + 6);
     EXPECT_EQ(1, r8mat_ref(2, 3, e.data()));
     EXPECT_EQ(2, r8mat_nullspace_size(2, 3, a));
-    const std::vector<double> ns = take(r8mat_nullspace(2, 3, a, 2), 6);
+    const std::vector<double> ns = takeSolved(r8mat_nullspace(2, 3, a, 2), 6);
     EXPECT_EQ((std::vector<double>{-2, 1, 0, -3, 0, 1}), ns);
     // At most null_count columns are filled.
-    const std::vector<double> one = take(r8mat_nullspace(2, 3, a, 1), 3);
+    const std::vector<double> one = takeSolved(r8mat_nullspace(2, 3, a, 1), 3);
     EXPECT_EQ((std::vector<double>{-2, 1, 0}), one);
 
     // Random rank-deficient matrices: the rank matches numpy's and A N = 0.
     int seed = 5150;
-    std::vector<double> f = take(r8mat_uniform_ab_new(6, 3, -1, 1, seed), 18);
-    std::vector<double> g = take(r8mat_uniform_ab_new(3, 7, -1, 1, seed), 21);
-    std::vector<double> m = take(r8mat_mm_new(6, 3, 7, f.data(), g.data()), 42);
+    std::vector<double> f = takeSolved(r8mat_uniform_ab_new(6, 3, -1, 1, seed), 18);
+    std::vector<double> g = takeSolved(r8mat_uniform_ab_new(3, 7, -1, 1, seed), 21);
+    std::vector<double> m = takeSolved(r8mat_mm_new(6, 3, 7, f.data(), g.data()), 42);
     const std::vector<double> rank = pythonNumbers(
-        "import numpy as np\nprint(np.linalg.matrix_rank(" + npMatrix(m, 6, 7) + "))\n", "rank_ref.py");
+        "import numpy as np\nprint(np.linalg.matrix_rank(" + npSolveMatrix(m, 6, 7) + "))\n", "rank_ref.py");
     ASSERT_EQ(1u, rank.size());
     const int size = r8mat_nullspace_size(6, 7, m.data());
     EXPECT_EQ(7 - static_cast<int>(rank[0]), size);
-    std::vector<double> nsp = take(r8mat_nullspace(6, 7, m.data(), size), 7 * size);
-    std::vector<double> zero = take(r8mat_mm_new(6, 7, size, m.data(), nsp.data()), 6 * size);
+    std::vector<double> nsp = takeSolved(r8mat_nullspace(6, 7, m.data(), size), 7 * size);
+    std::vector<double> zero = takeSolved(r8mat_mm_new(6, 7, size, m.data(), nsp.data()), 6 * size);
     for (double v : zero) EXPECT_NEAR(0, v, 1e-12);
 }
 

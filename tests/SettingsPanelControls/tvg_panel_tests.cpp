@@ -41,7 +41,7 @@ protected:
     }
 };
 
-const char* const kValueRows[] = {"label_5", "staticGain", "label", "spreadingSlider", "label_2", "absorptionSlider"};
+const char* const kTvgValueRows[] = {"label_5", "staticGain", "label", "spreadingSlider", "label_2", "absorptionSlider"};
 
 TEST_F(TVGPanelTest, ApplyTVGSwitchesTheValueRowsButNotItself)
 {
@@ -57,7 +57,7 @@ TEST_F(TVGPanelTest, ApplyTVGSwitchesTheValueRowsButNotItself)
         EXPECT_TRUE(Usable("useTvgDisplay"));
         EXPECT_TRUE(Usable("label_3"));
         EXPECT_EQ(Box("useTvgDisplay")->isChecked(), c.display);
-        for (const char* row : kValueRows)
+        for (const char* row : kTvgValueRows)
             EXPECT_EQ(Usable(row), c.rows) << row << " display " << c.display << " data " << c.data;
     }
 }
@@ -68,7 +68,7 @@ TEST_F(TVGPanelTest, CheckingApplyTVGSendsBothSwitchesWithTheShownValues)
     ClickBox();
     // Spreading and absorption unchanged: the pivot rule keeps the gain.
     EXPECT_EQ(Sent(), "ApplyTVG(1, 1, 20, 60, 0)");
-    for (const char* row : kValueRows)
+    for (const char* row : kTvgValueRows)
         EXPECT_TRUE(Usable(row)) << row << " after the answer";
 }
 

@@ -49,12 +49,12 @@ protected:
     EditableDoubleSlider* Lower() const { return Slider("lowerDepthControl"); }
 };
 
-const char* const kControls[] = {"rangeRadioButton", "depthRadioButton", "mixedRadioButton",  "upperDepthControl",
+const char* const kViewFieldControls[] = {"rangeRadioButton", "depthRadioButton", "mixedRadioButton",  "upperDepthControl",
                                  "lowerDepthControl", "swathControl",    "directionControl", "followBottomCheckBox"};
 
 TEST_F(ViewFieldTest, DisabledWithTheFormsLimitsUntilTheFirstState)
 {
-    for (const char* control : kControls)
+    for (const char* control : kViewFieldControls)
         EXPECT_FALSE(Usable(control)) << control;
     EXPECT_EQ(Upper()->GetMinimum(), 0);
     EXPECT_EQ(Upper()->GetMaximum(), 599);
@@ -70,12 +70,12 @@ TEST_F(ViewFieldTest, DisabledWithTheFormsLimitsUntilTheFirstState)
     EXPECT_FALSE(Usable("upperDepthControl"));
 
     Show(Connected());
-    for (const char* control : kControls)
+    for (const char* control : kViewFieldControls)
         EXPECT_TRUE(Usable(control)) << control;
     BathyState off = Connected();
     off.controlsEnabled = false;
     Show(off);
-    for (const char* control : kControls)
+    for (const char* control : kViewFieldControls)
         EXPECT_FALSE(Usable(control)) << control;
     EXPECT_EQ(std::string(viewFieldPanelKey), "view_field");
     EXPECT_EQ(std::string(viewFieldPanelTitle), "View");

@@ -11,11 +11,11 @@
 
 namespace {
 
-using Scan = bool (*)(const uint8_t*, size_t, uint8_t);
+using ByteScanFunction = bool (*)(const uint8_t*, size_t, uint8_t);
 
 struct Variant {
     const char* name;
-    Scan scan;
+    ByteScanFunction scan;
 };
 
 std::vector<Variant> Variants() {

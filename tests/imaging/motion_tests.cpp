@@ -15,7 +15,7 @@ namespace {
 
 constexpr int64_t kMs = 10000;  // 100-ns ticks
 
-SCAN_PACKET ScanPacket(const std::shared_ptr<SonarScan>& s) { return std::make_shared<SonarScanPacket>(s); }
+SCAN_PACKET MotionScanPacket(const std::shared_ptr<SonarScan>& s) { return std::make_shared<SonarScanPacket>(s); }
 
 // 32 beams over 60..120 degrees, 0..10 m (100 samples); a bright 10 x 20 block at (row0, col0) when given.
 std::shared_ptr<SonarScan> BlockScan(int bytes, int row0 = -1, int col0 = -1, float pitch = 5.0f) {
@@ -27,17 +27,17 @@ std::shared_ptr<SonarScan> BlockScan(int bytes, int row0 = -1, int col0 = -1, fl
     return scan;
 }
 
-struct Fixture {
+struct MotionFixture {
     int64_t now = 1000 * kMs;
     MotionDetectProcessor node{[this] { return now; }};
     Collector out;
-    Fixture() {
+    MotionFixture() {
         node.AddOutput(&out);
         node.EnableMotionDetection(true);
     }
     std::shared_ptr<SonarScan> Feed(const std::shared_ptr<SonarScan>& scan) {
         const size_t before = out.packets.size();
-        node.ProcessPacket(ScanPacket(scan));
+        node.ProcessPacket(MotionScanPacket(scan));
         if (out.packets.size() == before) return nullptr;
         return std::static_pointer_cast<SonarScanPacket>(out.packets.back())->GetData();
     }
@@ -57,7 +57,7 @@ bool AllZero(const SonarScan& s) {
 }  // namespace
 
 TEST(MotionDetectProcessor, PitchIntervalLookups) {
-    Fixture f;
+    MotionFixture f;
     EXPECT_EQ(f.node.GetPitchIntervals(), (std::vector<double>{-180, -90, -20, -10, 0, 10, 20, 90}));
     const double none = std::numeric_limits<double>::quiet_NaN();
     struct Case {
@@ -81,7 +81,7 @@ TEST(MotionDetectProcessor, PitchIntervalLookups) {
 }
 
 TEST(MotionDetectProcessor, SetPitchIntervalsTable) {
-    Fixture f;
+    MotionFixture f;
     LogCapture log("MotionDetectProcessor");
     EXPECT_TRUE(f.node.SetPitchIntervals({10, 5, 5}));
     EXPECT_TRUE(log.Has("Number of created detectors did not match"));
@@ -106,7 +106,7 @@ TEST(MotionDetectProcessor, SetPitchIntervalsTable) {
 
 TEST(MotionDetectProcessor, MaskGoesIntoOwnScanAndNewDetectorsKeepTheParameters) {
     for (int bytes : {1, 2}) {
-        Fixture f;
+        MotionFixture f;
         auto incoming = BlockScan(bytes);
         const auto copy = incoming->samples;
         auto mask = f.Feed(incoming);
@@ -134,7 +134,7 @@ TEST(MotionDetectProcessor, MaskGoesIntoOwnScanAndNewDetectorsKeepTheParameters)
 }
 
 TEST(MotionDetectProcessor, PauseBlanksOnceDropsThenResumes) {
-    Fixture f;
+    MotionFixture f;
     f.Feed(BlockScan(2));
     f.node.PauseDetection(1000);
     EXPECT_FALSE(f.node.IsDetectionEnabled());
@@ -156,7 +156,7 @@ TEST(MotionDetectProcessor, PauseBlanksOnceDropsThenResumes) {
 }
 
 TEST(MotionDetectProcessor, SubWedgeAndRefusedScans) {
-    Fixture f;
+    MotionFixture f;
     MotionParameters p;
     p.sub_wedge.enabled = true;
     p.sub_wedge.end_angle = float(-10.0 * kPi / 180.0);  // the smaller angle

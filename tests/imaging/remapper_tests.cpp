@@ -16,14 +16,14 @@ using namespace imaging_test;
 
 namespace {
 
-struct Fixture {
+struct RemapperFixture {
     std::shared_ptr<CoordinateConverter> conv = std::make_shared<CoordinateConverter>();
     ImageRemapper remapper{conv};
     RemapParameters params;
     std::shared_ptr<SonarScan> scan;
     int step;
 
-    explicit Fixture(int bytes = 2, std::shared_ptr<SonarSetup> setup = SectorSetup(30, 150, 0, 10))
+    explicit RemapperFixture(int bytes = 2, std::shared_ptr<SonarSetup> setup = SectorSetup(30, 150, 0, 10))
         : step(bytes == 1 ? 40 : 100) {
         conv->SetFromSonarSetup(*setup);
         conv->SetImageSize(100);
@@ -49,7 +49,7 @@ struct Fixture {
 };
 
 TEST(ImageRemapper, ParametersCompareWithinTolerances) {
-    Fixture f;
+    RemapperFixture f;
     EXPECT_TRUE(f.remapper.Update(f.params, false));
     const uint64_t builds = f.remapper.GetBuildCount();
     RemapParameters near = f.params;
@@ -65,7 +65,7 @@ TEST(ImageRemapper, ParametersCompareWithinTolerances) {
 
 TEST(ImageRemapper, FirstBeamOnTheRightUnlessMirrored) {
     for (int bytes : {1, 2}) {
-        Fixture f(bytes);
+        RemapperFixture f(bytes);
         SonarScan image;
         f.remapper.Update(f.params, true);
         f.remapper.Remap(*f.scan, image);
@@ -88,7 +88,7 @@ TEST(ImageRemapper, FirstBeamOnTheRightUnlessMirrored) {
 }
 
 TEST(ImageRemapper, OutsideTheWedgeKeepsItsValue) {
-    Fixture f;
+    RemapperFixture f;
     SonarScan image;
     f.remapper.Update(f.params, true);
     f.remapper.Remap(*f.scan, image);
@@ -99,7 +99,7 @@ TEST(ImageRemapper, OutsideTheWedgeKeepsItsValue) {
     EXPECT_EQ(Sample(image, 0, 0), 7777u);
     EXPECT_NEAR(double(f.At(image, 5, 90)), 200.0, 5.0);
     // Samples of 4 bytes: an image of the right size without content.
-    Fixture wide(4);
+    RemapperFixture wide(4);
     SonarScan out;
     wide.remapper.Update(wide.params, true);
     wide.remapper.Remap(*wide.scan, out);
@@ -112,7 +112,7 @@ TEST(ImageRemapper, OutsideTheWedgeKeepsItsValue) {
 }
 
 TEST(ImageRemapper, WindowModeMatchesTheFullMapAndFallsBack) {
-    Fixture f;
+    RemapperFixture f;
     SonarScan full, window;
     f.remapper.Update(f.params, true);
     f.remapper.Remap(*f.scan, full);
@@ -129,7 +129,7 @@ TEST(ImageRemapper, WindowModeMatchesTheFullMapAndFallsBack) {
     // A zoomed sector whose corner lies farther than H pixels from the sonar: full maps.
     auto zoomed = SectorSetup(30, 150, 5, 10);
     zoomed->GetSetupData().acoustic_zoom = true;
-    Fixture z(2, zoomed);
+    RemapperFixture z(2, zoomed);
     SonarScan a, b;
     z.remapper.UpdateROI(z.params, true);
     z.remapper.RemapROI(*z.scan, a);
@@ -172,7 +172,7 @@ TEST(ImageRemapper, TiledRemapMatchesOneWholeRemap) {
     };
     for (int bytes : {1, 2})
     for (bool window : {false, true}) {
-        Fixture f(bytes);
+        RemapperFixture f(bytes);
         f.conv->SetImageSize(300);
         f.params.width = f.conv->GetImageWidth();
         f.params.height = f.conv->GetImageSize();
@@ -247,7 +247,7 @@ TEST(ImageRemapper, EveryVectorFormGivesOneWholeRemapsPixels) {
     for (auto form : {imaging::VectorForm::Plain, imaging::VectorForm::Avx2, imaging::VectorForm::Avx512}) {
         FormLimit limit(form);
         for (const Case& c : cases) {
-            Fixture f(2, SectorSetup(30, 150, c.start, c.stop));
+            RemapperFixture f(2, SectorSetup(30, 150, c.start, c.stop));
             f.conv->SetImageSize(c.height);
             f.params.width = f.conv->GetImageWidth();
             f.params.height = f.conv->GetImageSize();

@@ -17,7 +17,7 @@ using namespace imaging_test;
 
 namespace {
 
-constexpr int kBeams = 64, kSamples = 400;
+constexpr int kStoredBeams = 64, kStoredSamples = 400;
 
 // Amplitude of (sample, beam) in the given ping; every value is a multiple of 5 so that the
 // complex form (3v/5, -4v/5) has the exact magnitude v.
@@ -25,22 +25,22 @@ uint16_t Amplitude(int s, int b, uint32_t ping) {
     if (std::abs(s - 300) <= 4) return 30000;             // seabed
     if (s == 200 && b == 20) return 20000;                 // one-sample spike in every ping
     if (s == 100 + int(ping) && b == 10) return 25000;     // spike that moves from ping to ping
-    return uint16_t(2000 + (b < kBeams / 2 ? 8000 : 0));   // water, brighter right half
+    return uint16_t(2000 + (b < kStoredBeams / 2 ? 8000 : 0));   // water, brighter right half
 }
 
-std::vector<float> Angles() {
-    std::vector<float> a(kBeams);
-    for (int b = 0; b < kBeams; ++b) a[size_t(b)] = float((-60.0 + 120.0 * b / (kBeams - 1)) * kPi / 180.0);
+std::vector<float> StoredAngles() {
+    std::vector<float> a(kStoredBeams);
+    for (int b = 0; b < kStoredBeams; ++b) a[size_t(b)] = float((-60.0 + 120.0 * b / (kStoredBeams - 1)) * kPi / 180.0);
     return a;
 }
 
 SCAN_PACKET DecodedPing(SonarPacketDecoder& decoder, uint32_t ping, int format) {
     const int wire = format == 35 ? 4 : 2;
-    std::vector<uint8_t> samples(size_t(kBeams) * kSamples * size_t(wire), 0);
-    for (int s = 0; s < kSamples; ++s)
-        for (int b = 0; b < kBeams; ++b) {
+    std::vector<uint8_t> samples(size_t(kStoredBeams) * kStoredSamples * size_t(wire), 0);
+    for (int s = 0; s < kStoredSamples; ++s)
+        for (int b = 0; b < kStoredBeams; ++b) {
             const uint16_t v = Amplitude(s, b, ping);
-            uint8_t* at = samples.data() + (size_t(s) * kBeams + size_t(b)) * size_t(wire);
+            uint8_t* at = samples.data() + (size_t(s) * kStoredBeams + size_t(b)) * size_t(wire);
             if (format == 35) {
                 const int16_t re = int16_t(3 * int(v) / 5), im = int16_t(-4 * int(v) / 5);
                 std::memcpy(at, &re, 2);
@@ -49,7 +49,7 @@ SCAN_PACKET DecodedPing(SonarPacketDecoder& decoder, uint32_t ping, int format) 
                 std::memcpy(at, &v, 2);
             }
         }
-    const auto bytes = test_packets::WaterColumn(test_packets::Ping(kBeams, kSamples, ping, format), samples, Angles());
+    const auto bytes = test_packets::WaterColumn(test_packets::Ping(kStoredBeams, kStoredSamples, ping, format), samples, StoredAngles());
     std::shared_ptr<SonarScan> scan;
     EXPECT_GT(decoder.DecodeWaterColumn(bytes.data(), bytes.size(), scan), 0);
     EXPECT_TRUE(scan);
@@ -110,7 +110,7 @@ ChainResult RunChain(int format) {
 
 uint16_t At(const std::vector<uint8_t>& samples, int s, int b) {
     uint16_t v = 0;
-    std::memcpy(&v, samples.data() + (size_t(s) * kBeams + size_t(b)) * 2, 2);
+    std::memcpy(&v, samples.data() + (size_t(s) * kStoredBeams + size_t(b)) * 2, 2);
     return v;
 }
 
@@ -123,7 +123,7 @@ TEST(StoredSamples, ComplexPingGivesTheSameProductsAsSixteenBit) {
     // The 16-bit run is the reference: both medians ran on it.
     ASSERT_EQ(plain.filtered.size(), 4u);
     const std::vector<uint8_t>& third = plain.filtered[2];
-    ASSERT_EQ(third.size(), size_t(kBeams) * kSamples * 2);
+    ASSERT_EQ(third.size(), size_t(kStoredBeams) * kStoredSamples * 2);
     EXPECT_EQ(At(third, 103, 10), 10000) << "the moving spike is gone (temporal median)";
     EXPECT_EQ(At(third, 200, 20), 10000) << "the one-sample spike is gone (spatial median)";
     EXPECT_EQ(At(third, 300, 40), 30000);

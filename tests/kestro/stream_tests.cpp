@@ -26,8 +26,8 @@ namespace {
 using kestro_test::Boot;
 using kestro_test::Cmd;
 
-uint32_t U32(const uint8_t* p, size_t o) { return sonar_protocol::LoadU32(p + o); }
-float F32(const uint8_t* p, size_t o) {
+uint32_t StreamU32(const uint8_t* p, size_t o) { return sonar_protocol::LoadU32(p + o); }
+float StreamF32(const uint8_t* p, size_t o) {
     float f;
     memcpy(&f, p + o, 4);
     return f;
@@ -54,12 +54,12 @@ TEST(BathyPacket, StepsSizesGatesAndMerge) {
     // Without the angle-by-range corrections the record angles are the beam angles.
     memset(applied_sonar_config_teta_corr1, 0, sizeof(applied_sonar_config_teta_corr1));
     bundle_bathy_packet(p.data(), det.data(), nullptr, 78125.0f, 512, regs, nullptr, 4, 0);
-    EXPECT_EQ(U32(p.data(), 32), 128u);
-    EXPECT_EQ(U32(p.data(), 8), 2672u);
-    EXPECT_EQ(U32(p.data(), 36), 1u);
+    EXPECT_EQ(StreamU32(p.data(), 32), 128u);
+    EXPECT_EQ(StreamU32(p.data(), 8), 2672u);
+    EXPECT_EQ(StreamU32(p.data(), 36), 1u);
     EXPECT_EQ(sonar_protocol::PayloadCrc(p.data(), 2672), calc_packet_crc(p.data()));
     // Record 0 comes from beam 2.
-    EXPECT_FLOAT_EQ(F32(p.data(), 112 + 4), applied_sonar_config_teta[2]);
+    EXPECT_FLOAT_EQ(StreamF32(p.data(), 112 + 4), applied_sonar_config_teta[2]);
 
     // A gate whose upper value is below 2 rejects the beam when checked.
     std::vector<uint16_t> gates(1024);
@@ -80,14 +80,14 @@ TEST(BathyPacket, StepsSizesGatesAndMerge) {
     }
 
     resample_and_bundle_bathy_packet(p.data(), det.data(), nullptr, 78125.0f, 512, regs, nullptr, 0);
-    EXPECT_EQ(U32(p.data(), 32), 256u);
-    EXPECT_EQ(U32(p.data(), 8), 5232u);
+    EXPECT_EQ(StreamU32(p.data(), 32), 256u);
+    EXPECT_EQ(StreamU32(p.data(), 8), 5232u);
 
     // Merge stops at 2048 records.
     sonar_protocol::StoreU32(p.data() + 32, 2000);
     sonar_protocol::StoreU32(q.data() + 32, 100);
     EXPECT_EQ(bathy_packet_merge(p.data(), q.data()), 2048);
-    EXPECT_EQ(U32(p.data(), 8), 112u + 20u * 2048u);
+    EXPECT_EQ(StreamU32(p.data(), 8), 112u + 20u * 2048u);
 }
 
 TEST(BathyPacket, QualityAndUncertaintyPassesSurviveDegenerateInput) {
@@ -95,14 +95,14 @@ TEST(BathyPacket, QualityAndUncertaintyPassesSurviveDegenerateInput) {
     std::vector<uint8_t> p(BATHY_PACKET_MAX_SIZE);
     auto det = Detections(3000, 800, 100);
     bundle_bathy_packet(p.data(), det.data(), nullptr, 78125.0f, 1, nullptr, nullptr, 1, 0);
-    ASSERT_EQ(U32(p.data(), 32), 1u);
+    ASSERT_EQ(StreamU32(p.data(), 32), 1u);
     bathy_quality_state_t st{};
     // One record: the colinearity step has no line and is skipped.
     bathy_packet_quality(p.data(), 6, 150, 75, 20, &st, 64, 0);
     std::vector<uint16_t> values(1024, 0);
     values[1] = 77;
     EXPECT_EQ(bathy_packet_uncertainty(p.data(), values.data(), 0), 1);
-    EXPECT_EQ(F32(p.data(), 112 + 8), 77.0f);
+    EXPECT_EQ(StreamF32(p.data(), 112 + 8), 77.0f);
 
     // A steady flat bottom over many pings: the time filter settles and the records pass.
     bundle_bathy_packet(p.data(), det.data(), nullptr, 78125.0f, 512, nullptr, nullptr, 2, 0);
@@ -122,9 +122,9 @@ TEST(ImagePackets, SizesAnglesGainAndPingNumbers) {
     std::vector<uint8_t> ring(12380, 0);
     sonar_config_gate_valid[5] = 0;
     bundle_snippet_packet(p.data(), rec.data(), ring.data(), ring.data(), 0);
-    EXPECT_EQ(U32(p.data(), 8), 135360u);
-    EXPECT_EQ(U32(p.data(), 32), 512u);
-    EXPECT_EQ(U32(p.data(), 36), 128u);
+    EXPECT_EQ(StreamU32(p.data(), 8), 135360u);
+    EXPECT_EQ(StreamU32(p.data(), 32), 512u);
+    EXPECT_EQ(StreamU32(p.data(), 36), 128u);
     int16_t start;
     uint16_t det;
     memcpy(&start, p.data() + 133312 + 2 * 5, 2);
@@ -133,9 +133,9 @@ TEST(ImagePackets, SizesAnglesGainAndPingNumbers) {
     EXPECT_EQ(det, 1);
 
     bundle_sidescan_packet(p.data(), rec.data(), 0);
-    EXPECT_EQ(U32(p.data(), 8), 192u);
+    EXPECT_EQ(StreamU32(p.data(), 8), 192u);
     bundle_georef_sidescan_packet(p.data(), rec.data(), 0);
-    EXPECT_EQ(U32(p.data(), 8), 2240u);
+    EXPECT_EQ(StreamU32(p.data(), 8), 2240u);
     EXPECT_EQ(calc_gain(9, nullptr), 0.000030517578125f);
 
     // Water column of a single beamformed channel: one angle, teta[700 mod 512].
@@ -146,7 +146,7 @@ TEST(ImagePackets, SizesAnglesGainAndPingNumbers) {
     std::vector<uint8_t> wc(192 + 2 * 256 * 4 + 4);
     const uint32_t size = bundle_tp_packet(wc.data(), regs);
     EXPECT_EQ(size, 192u + 2u * 1u * 512u + 4u);
-    EXPECT_FLOAT_EQ(F32(wc.data(), size - 4), applied_sonar_config_teta[188]);
+    EXPECT_FLOAT_EQ(StreamF32(wc.data(), size - 4), applied_sonar_config_teta[188]);
 
     // After three bathymetry packets the next water-column packet carries ping 3.
     reset_ping_number();
@@ -154,7 +154,7 @@ TEST(ImagePackets, SizesAnglesGainAndPingNumbers) {
     auto d = Detections(2000, 400, 100);
     for (int i = 0; i < 3; ++i) bundle_bathy_packet(b.data(), d.data(), nullptr, 78125.0f, 512, regs, nullptr, 1, 0);
     bundle_tp_packet(wc.data(), regs);
-    EXPECT_EQ(U32(wc.data(), 108), 3u);
+    EXPECT_EQ(StreamU32(wc.data(), 108), 3u);
 }
 
 TEST(Heaps, AppendLimitAndTimeTags) {
@@ -171,7 +171,7 @@ TEST(Heaps, AppendLimitAndTimeTags) {
         double t;
         memcpy(&t, bathy_packet_heap + at + 48, 8);
         EXPECT_EQ(t, 1234.5);
-        EXPECT_EQ(U32(bathy_packet_heap, at + 20), sonar_protocol::PayloadCrc(bathy_packet_heap + at, 10352));
+        EXPECT_EQ(StreamU32(bathy_packet_heap, at + 20), sonar_protocol::PayloadCrc(bathy_packet_heap + at, 10352));
     }
     bathy_packet_heap_size = 0;
 
@@ -382,8 +382,8 @@ TEST(PeriodicTask, HeartbeatEveryFourthTurnAndWatchdog) {
     int beats = 0;
     std::vector<uint8_t> buf(HEARTBEAT_PACKET_SIZE);
     while (recv(hb[1], buf.data(), buf.size(), MSG_DONTWAIT | MSG_WAITALL) == ssize_t(buf.size())) {
-        EXPECT_EQ(U32(buf.data(), 4), 7u);
-        EXPECT_EQ(U32(buf.data(), 20), sonar_protocol::PayloadCrc(buf.data(), 280));
+        EXPECT_EQ(StreamU32(buf.data(), 4), 7u);
+        EXPECT_EQ(StreamU32(buf.data(), 20), sonar_protocol::PayloadCrc(buf.data(), 280));
         ++beats;
     }
     EXPECT_EQ(beats, 3);

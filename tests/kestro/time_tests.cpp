@@ -11,12 +11,12 @@
 
 namespace {
 
-double fake_now = 1700000000.0;
-double FakeClock() { return fake_now; }
+double time_fake_now = 1700000000.0;
+double TimeFakeClock() { return time_fake_now; }
 
 struct TimeFixture : ::testing::Test {
     void SetUp() override {
-        set_os_time_func(FakeClock);
+        set_os_time_func(TimeFakeClock);
         reset_time_sources();
         reset_fpgaregs();
         map_fpgaregs(3);
@@ -98,22 +98,22 @@ TEST_F(TimeFixture, SourcesAndStatus) {
     EXPECT_NEAR(tx_fpgaregs_to_gm(snap, 9), 35.7913941333, 1e-9);
     // OS clock: the epoch is now minus the counter time (the live counter reads 0).
     update_epoch(nullptr, 1);
-    EXPECT_DOUBLE_EQ(snap_irigbregs_to_gm(nullptr, 1), fake_now);
-    fake_now += 0.5;  // not yet due
+    EXPECT_DOUBLE_EQ(snap_irigbregs_to_gm(nullptr, 1), time_fake_now);
+    time_fake_now += 0.5;  // not yet due
     update_epoch(nullptr, 1);
-    EXPECT_DOUBLE_EQ(snap_irigbregs_to_gm(nullptr, 1), fake_now - 0.5);
-    fake_now += 0.6;
+    EXPECT_DOUBLE_EQ(snap_irigbregs_to_gm(nullptr, 1), time_fake_now - 0.5);
+    time_fake_now += 0.6;
     update_epoch(nullptr, 1);
-    EXPECT_DOUBLE_EQ(snap_irigbregs_to_gm(nullptr, 1), fake_now);
+    EXPECT_DOUBLE_EQ(snap_irigbregs_to_gm(nullptr, 1), time_fake_now);
 
     // IRIG-B registers all 0: DOY bit, not synchronised, no PPS.
     EXPECT_EQ(time_status(nullptr, 0), 1 | 8 | 16);
     EXPECT_EQ(time_status(nullptr, 8), 0);
     EXPECT_EQ(time_status(nullptr, 9), 0);
     // ZDA received 61 s ago.
-    set_zda_correction(fake_now);
+    set_zda_correction(time_fake_now);
     EXPECT_EQ(time_status(nullptr, 7), 0);
-    fake_now += 61;
+    time_fake_now += 61;
     EXPECT_EQ(time_status(nullptr, 7), 1);
     EXPECT_EQ(time_status(nullptr, 5), 1 + 32);
 
@@ -132,7 +132,7 @@ TEST_F(TimeFixture, NtpStatusFromLog) {
     ntp_set_log_path(log.c_str());
     update_ntp_status_from_log(0.01f);
     EXPECT_EQ(ntp_status(nullptr, nullptr), 1);  // no log
-    const double sync = fake_now - 10;
+    const double sync = time_fake_now - 10;
     {
         FILE* f = fopen(log.c_str(), "w");
         fprintf(f, "some older line\n");
@@ -151,7 +151,7 @@ TEST_F(TimeFixture, NtpStatusFromLog) {
     EXPECT_NEAR(t, sync, 1e-3);
     EXPECT_FLOAT_EQ(off, 0.02f);
     EXPECT_EQ(time_status(nullptr, 1), 0);
-    fake_now += 400;  // older than 300 s
+    time_fake_now += 400;  // older than 300 s
     EXPECT_EQ(time_status(nullptr, 1), 5);
     {
         FILE* f = fopen(log.c_str(), "a");

@@ -14,7 +14,7 @@
 
 namespace {
 
-std::string Slurp(const std::string& path) {
+std::string SlurpVexaFile(const std::string& path) {
     std::ifstream f(path);
     std::stringstream ss;
     ss << f.rdbuf();
@@ -73,7 +73,7 @@ TEST_F(Vexa, RawTransfersSplitIntoPiecesOfFourBytes) {
     // A master that stays busy ends the transfer with an error instead of hanging.
     vexa_sim_control().i2c_busy = true;
     EXPECT_NE(write_vexa_raw_i2c(bytes, 5, 0x10, 2), 0);
-    EXPECT_NE(Slurp(log_path).find("VEXA I2C master stays busy"), std::string::npos);
+    EXPECT_NE(SlurpVexaFile(log_path).find("VEXA I2C master stays busy"), std::string::npos);
 }
 
 TEST_F(Vexa, BufferTransfersAreCheckedAndRetried) {
@@ -97,7 +97,7 @@ TEST_F(Vexa, BufferTransfersAreCheckedAndRetried) {
         if (k == 3) want.push_back(0x0380);
     }
     EXPECT_EQ(Writes(VEXA_BUF_CTRL), want);
-    const std::string log = Slurp(log_path);
+    const std::string log = SlurpVexaFile(log_path);
     EXPECT_NE(log.find("CRC error in write VEXA pulse buffer 3, retries 254"), std::string::npos);
     EXPECT_EQ(log.find("CRC error in write VEXA pulse buffer 3 \n"), std::string::npos);
     std::vector<uint16_t> data = Writes(VEXA_BUF_DATA);
@@ -111,8 +111,8 @@ TEST_F(Vexa, BufferTransfersAreCheckedAndRetried) {
     const int8_t codes[64] = {};
     EXPECT_EQ(write_apz_to_vexa(codes, 64), 0);
     EXPECT_EQ(Writes(VEXA_BUF_CTRL).size(), 256u + 1u);
-    EXPECT_NE(Slurp(log_path).find("CRC error in write VEXA apz ch 0-31 board 0\n"), std::string::npos);
-    EXPECT_NE(Slurp(log_path).find("CRC error in write VEXA apz ch 32-63 board 1\n"), std::string::npos);
+    EXPECT_NE(SlurpVexaFile(log_path).find("CRC error in write VEXA apz ch 0-31 board 0\n"), std::string::npos);
+    EXPECT_NE(SlurpVexaFile(log_path).find("CRC error in write VEXA apz ch 32-63 board 1\n"), std::string::npos);
 
     // A port that stays busy fails the transfer.
     vexa_sim_control().fail_checks = 0;
@@ -160,7 +160,7 @@ TEST_F(Vexa, VersionTextDecidesCompatibility) {
     vexa_sim_set_version(0, "VEXA 2.1 200kHz");
     vexa_init();
     EXPECT_FALSE(vexa_version_compatible);
-    EXPECT_NE(Slurp(log_path).find("VEXA firmware not compatible with HW"), std::string::npos);
+    EXPECT_NE(SlurpVexaFile(log_path).find("VEXA firmware not compatible with HW"), std::string::npos);
     vexa_charge_cycles[0] = 3000;
     vexa_ramp_cycles[0] = 9000;
     vexa_on();
@@ -261,7 +261,7 @@ TEST_F(Vexa, RegulatorMutesOnLowInputAndKeepsOperatorCharge) {
     vexa_run_reg();
     EXPECT_TRUE(vexa_apz_global_enable);
     EXPECT_EQ(applied_apz[10], 3);
-    const std::string log = Slurp(log_path);
+    const std::string log = SlurpVexaFile(log_path);
     EXPECT_NE(log.find("freezing charge rate, muting tx"), std::string::npos);
     EXPECT_NE(log.find("unfreezing charge rate, unmuting tx"), std::string::npos);
 

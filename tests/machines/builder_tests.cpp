@@ -15,7 +15,7 @@
 
 namespace {
 
-class ForwardNode : public ProcessPacketNodeNoChange {};
+class BuilderForwardNode : public ProcessPacketNodeNoChange {};
 
 // Registers a source and two stoppers, wired source -> "WedgeTraffic" -> "Sink".
 class TestBuilder : public Builder {
@@ -43,15 +43,15 @@ public:
     DisplayGain* SideScanGain() { return m_ssDisplayGain.get(); }
     ProcessingConnector& Connector() { return m_connector; }
 
-    ForwardNode source;
-    ForwardNode sink;
+    BuilderForwardNode source;
+    BuilderForwardNode sink;
 };
 
 class Branch : public IProcessingBranch {
 public:
     explicit Branch(std::string target) : m_target(std::move(target)) {}
     BranchAttachment GetAttachment() override { return {&node, "TestBranch", m_target}; }
-    ForwardNode node;
+    BuilderForwardNode node;
 
 private:
     std::string m_target;
@@ -100,7 +100,7 @@ TEST_F(BuilderTest, BranchWithUnregisteredTargetIsLoggedNotThrown) {
 }
 
 TEST_F(BuilderTest, AttachToSourceReplacesOrRemovesTheNamedNode) {
-    ForwardNode first, second;
+    BuilderForwardNode first, second;
     builder.AttachToSource(&first, "Extra");
     EXPECT_TRUE(HasOutput(&builder.source, &first));
 

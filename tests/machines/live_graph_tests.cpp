@@ -31,7 +31,7 @@ namespace {
 
 using namespace trunk_order;
 
-std::shared_ptr<ZELKPacket> StatusPacket() { return std::make_shared<SonarStatusPacket>(std::make_shared<SonarStatus>(), 0); }
+std::shared_ptr<ZELKPacket> LiveGraphStatusPacket() { return std::make_shared<SonarStatusPacket>(std::make_shared<SonarStatus>(), 0); }
 
 std::shared_ptr<ZELKPacket> PositionPacket() {
     std::array<uint8_t, SpanPosition::kHeaderSize> header{};
@@ -152,7 +152,7 @@ TEST_F(LiveGraph, StatusReachesProcessingAndPositionsOnlyThe7kChainAndBranches) 
         ASSERT_TRUE(builder.ConnectExternalBranch(probes[target].get()));
     }
     // The parser has no thread of its own: the trunk and the filters run on this thread.
-    builder.GetSourceNode()->ProcessPacket(StatusPacket());
+    builder.GetSourceNode()->ProcessPacket(LiveGraphStatusPacket());
     EXPECT_TRUE(probes["ProcessingTrafficFilter"]->probe.Saw(SonarStatusType));
     EXPECT_TRUE(probes["WedgeTraffic"]->probe.Saw(SonarStatusType));
     EXPECT_FALSE(probes["MotionTrafficFilter"]->probe.Saw(SonarStatusType));
@@ -171,10 +171,10 @@ TEST_F(LiveGraph, StoppedWedgeTrafficLetsOnlySetupsAndStatesIntoTheChains) {
     ProbeBranch probe("Probe", "WedgeTraffic");
     ASSERT_TRUE(builder.ConnectExternalBranch(&probe));
     builder.GetWedgeTrafficStopper()->SetStopDataFlow(true);
-    builder.GetSourceNode()->ProcessPacket(StatusPacket());
+    builder.GetSourceNode()->ProcessPacket(LiveGraphStatusPacket());
     EXPECT_TRUE(probe.probe.Types().empty());
     builder.GetWedgeTrafficStopper()->SetStopDataFlow(false);
-    builder.GetSourceNode()->ProcessPacket(StatusPacket());
+    builder.GetSourceNode()->ProcessPacket(LiveGraphStatusPacket());
     EXPECT_TRUE(probe.probe.Saw(SonarStatusType));
     builder.DisconnectExternalBranch(&probe);
 }
@@ -256,7 +256,7 @@ TEST(LiveGraphThreads, TwoPrivilegesGetDistinctThreadNames) {
     // The OS keeps 15 bytes of a thread name; the full name stays the switcher's.
     Probe probe;
     secondary.GetSideScanThreadSwitcher()->AddOutput(&probe);
-    secondary.GetSideScanThreadSwitcher()->ProcessPacket(StatusPacket());
+    secondary.GetSideScanThreadSwitcher()->ProcessPacket(LiveGraphStatusPacket());
     ASSERT_TRUE(probe.WaitFor(1));
     EXPECT_EQ(probe.ThreadName(), "SideScanThread#");
     for (SonarBuilder* builder : {&primary, &secondary}) {

@@ -21,7 +21,7 @@ namespace {
 
 using namespace trunk_order;
 
-class ForwardNode : public ProcessPacketNodeNoChange {};
+class TrunkForwardNode : public ProcessPacketNodeNoChange {};
 
 struct CountingNode : ProcessPacketNodeNoChange {
     void ProcessPacket(const std::shared_ptr<ZELKPacket>& packet) override {
@@ -31,7 +31,7 @@ struct CountingNode : ProcessPacketNodeNoChange {
     int count = 0;
 };
 
-std::shared_ptr<ZELKPacket> StatusPacket() { return std::make_shared<SonarStatusPacket>(std::make_shared<SonarStatus>(), 0); }
+std::shared_ptr<ZELKPacket> TrunkStatusPacket() { return std::make_shared<SonarStatusPacket>(std::make_shared<SonarStatus>(), 0); }
 
 TEST(Trunk, ChainsItsTenNodesFromTheSourceToItsOutput) {
     Trunk trunk(false);
@@ -46,7 +46,7 @@ TEST(Trunk, ChainsItsTenNodesFromTheSourceToItsOutput) {
     EXPECT_NE(trunk.GetPositionCompensationNode(), nullptr);
     EXPECT_NE(trunk.GetBathyQualityFilterNode(), nullptr);
 
-    attachment.node->ProcessPacket(StatusPacket());
+    attachment.node->ProcessPacket(TrunkStatusPacket());
     EXPECT_EQ(end.count, 1);
 }
 
@@ -57,7 +57,7 @@ TEST(Trunk, AttachBranchHangsTheBranchBehindTheLastNode) {
     } branch;
     Trunk trunk(true);
     trunk.AttachBranch(&branch);
-    trunk.GetAttachment().node->ProcessPacket(StatusPacket());
+    trunk.GetAttachment().node->ProcessPacket(TrunkStatusPacket());
     EXPECT_EQ(branch.node.count, 1);
 }
 
@@ -75,7 +75,7 @@ TEST(SonarTrunk, AppendsTheFourLiveNodesAndFeedsItsOutputLast) {
     EXPECT_EQ(trunk.GetBathyQualityFilterNode(), trunk.GetInnerTrunk()->GetBathyQualityFilterNode());
     EXPECT_EQ(trunk.GetPositionCompensationNode(), trunk.GetInnerTrunk()->GetPositionCompensationNode());
 
-    attachment.node->ProcessPacket(StatusPacket());
+    attachment.node->ProcessPacket(TrunkStatusPacket());
     EXPECT_EQ(end.count, 1);
 }
 
@@ -92,7 +92,7 @@ TEST(SonarTrunk, RemoveAdaptRangeLinksTheStatusNodeToTheAdaptiveTxNode) {
     auto expected = kTrunkOrder;
     expected.insert(expected.end(), {kLiveOrder[0], kLiveOrder[1], kLiveOrder[3]});
     ExpectPath(Walk(trunk.GetAttachment().node, &end), expected, &end);
-    trunk.GetAttachment().node->ProcessPacket(StatusPacket());
+    trunk.GetAttachment().node->ProcessPacket(TrunkStatusPacket());
     EXPECT_EQ(end.count, 1);
     EXPECT_NO_THROW(trunk.RemoveAdaptRange());
 }
@@ -100,7 +100,7 @@ TEST(SonarTrunk, RemoveAdaptRangeLinksTheStatusNodeToTheAdaptiveTxNode) {
 TEST(SonarTrunk, AttachBranchIsNotImplementedAndChangesNothing) {
     struct Branch : IProcessingBranch {
         BranchAttachment GetAttachment() override { return {&node, "B", "WedgeTraffic"}; }
-        ForwardNode node;
+        TrunkForwardNode node;
     } branch;
     SonarTrunk trunk;
     try {

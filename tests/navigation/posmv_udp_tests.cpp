@@ -24,7 +24,7 @@ namespace {
 
 using namespace ApplanixDataDefinitions;
 
-class Collector : public ProcessPacketNodeNoChange {
+class UdpCollector : public ProcessPacketNodeNoChange {
 public:
     void ProcessPacket(const std::shared_ptr<ZELKPacket>& packet) override { packets.push_back(packet); }
     std::vector<std::shared_ptr<ZELKPacket>> packets;
@@ -37,7 +37,7 @@ TEST(PosMvDataPort, SenderGroupsArriveAsPacketsInOrder) {
     LogCapture log("ApplanixDataParserUtil");
     LogCapture base("PositionDataParserUtil");
     PositionDataParser node(std::make_unique<ApplanixDataParserUtil>(), std::make_unique<ScriptedStatusParser>());
-    Collector out;
+    UdpCollector out;
     node.AddOutput(&out);
     std::vector<std::string> ggas;
     QObject::connect(&node, &PositionDataParser::NmeaGGAReceived,

@@ -23,7 +23,7 @@ namespace {
 using PositionDataParsing::IPosPacket;
 using PositionDataParsing::SharedPosPacket;
 
-std::string ReadFile(const std::string& path) {
+std::string ReadSpanFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
@@ -40,8 +40,8 @@ struct Fixtures {
         const std::string out = RunCommand("/usr/bin/python3 " + std::string(ZELK_NAV_TEST_DIR) + "/span_writer.py " + dir +
                                            "long.bin " + dir + "mixed.bin");
         report = QJsonDocument::fromJson(QByteArray::fromStdString(out)).object();
-        longBytes = ReadFile(dir + "long.bin");
-        mixedBytes = ReadFile(dir + "mixed.bin");
+        longBytes = ReadSpanFile(dir + "long.bin");
+        mixedBytes = ReadSpanFile(dir + "mixed.bin");
     }
 };
 
@@ -65,7 +65,7 @@ TEST(SpanParser, ConvbinSeesTheSameBadCrcs) {
     ASSERT_FALSE(f.report.isEmpty());
     // convbin frames only the long header and may crash at exit when tracing: read its trace only.
     RunCommand("cd " + f.dir + " && convbin -r nov -trace 2 -o out.obs long.bin");
-    const std::string trace = ReadFile(f.dir + "convbin.trace");
+    const std::string trace = ReadSpanFile(f.dir + "convbin.trace");
     ASSERT_FALSE(trace.empty()) << "convbin wrote no trace";
     size_t crcErrors = 0;
     for (size_t p = trace.find("oem4 crc error"); p != std::string::npos; p = trace.find("oem4 crc error", p + 1)) ++crcErrors;
@@ -153,7 +153,7 @@ TEST(SpanParser, FramingCases) {
     EXPECT_EQ(SpanDataParserUtil::Crc32(reinterpret_cast<const std::uint8_t*>(check), 9), 0x2DFD2D88u);
 }
 
-class Collector : public ProcessPacketNodeNoChange {
+class SpanCollector : public ProcessPacketNodeNoChange {
 public:
     void ProcessPacket(const std::shared_ptr<ZELKPacket>& packet) override { packets.push_back(packet); }
     std::vector<std::shared_ptr<ZELKPacket>> packets;
@@ -162,7 +162,7 @@ public:
 TEST(SpanParser, ThroughTheParserNode) {
     Fixtures f;
     PositionDataParser node(std::make_unique<SpanDataParserUtil>(), std::make_unique<SpanStatusParserUtil>());
-    Collector out;
+    SpanCollector out;
     node.AddOutput(&out);
     int signalCount = 0;
     QObject::connect(&node, &PositionDataParser::INSStatusChanged, [&](std::shared_ptr<INSStatus>, uint64_t) { ++signalCount; });

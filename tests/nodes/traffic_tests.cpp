@@ -30,7 +30,7 @@ std::vector<int> Passing(TrafficNode& node) {
     return sink.Types();
 }
 
-STATE_PACKET State(uint64_t hint, const std::function<void(SystemState&)>& set) {
+STATE_PACKET TrafficState(uint64_t hint, const std::function<void(SystemState&)>& set) {
     auto state = std::make_shared<SystemState>();
     set(*state);
     return std::make_shared<SystemStatePacket>(state, hint);
@@ -99,14 +99,14 @@ TEST(ProcessingTrafficNode, WaterColumnFollowsDisplayState) {
     for (int t : {1, 3, 4, 13}) node.AddPacketType(t);
     EXPECT_EQ(Passing(node), (std::vector<int>{SonarSetupType, SystemStateType, BathyPointsType, SonarStatusType}));
 
-    node.ProcessPacket(State(traffic_bits::kStateDisplayWaterColumn, [](SystemState& s) { s.SetDisplayWaterColumn(true); }));
+    node.ProcessPacket(TrafficState(traffic_bits::kStateDisplayWaterColumn, [](SystemState& s) { s.SetDisplayWaterColumn(true); }));
     EXPECT_EQ(Passing(node).front(), SonarScanType);
 
     // A state packet that does not flag the display keeps the set as it is.
-    node.ProcessPacket(State(0, [](SystemState& s) { s.SetDisplayWaterColumn(false); }));
+    node.ProcessPacket(TrafficState(0, [](SystemState& s) { s.SetDisplayWaterColumn(false); }));
     EXPECT_EQ(Passing(node).front(), SonarScanType);
 
-    node.ProcessPacket(State(SystemStatePacket::kAllChanged, [](SystemState& s) { s.SetDisplayWaterColumn(false); }));
+    node.ProcessPacket(TrafficState(SystemStatePacket::kAllChanged, [](SystemState& s) { s.SetDisplayWaterColumn(false); }));
     EXPECT_NE(Passing(node).front(), SonarScanType);
 }
 
@@ -125,7 +125,7 @@ TEST(ProcessingTrafficNode, TransmitBeamSelection) {
     };
     EXPECT_EQ(countScansAndBathy(), 6u) << "before any setup or state, everything passes";
 
-    node.ProcessPacket(State(SystemStatePacket::kAllChanged, [](SystemState& s) {
+    node.ProcessPacket(TrafficState(SystemStatePacket::kAllChanged, [](SystemState& s) {
         s.SetDisplayWaterColumn(true);
         s.SetTxDisplayAll(false);
         s.SetTxDisplayBeam(1);
@@ -144,7 +144,7 @@ TEST(ProcessingTrafficNode, TransmitBeamSelection) {
     node.ProcessPacket(TxSetup(1, std::nanf(""), 0.0f));
     EXPECT_EQ(countScansAndBathy(), 2u) << "a NaN direction is not a plain beam";
 
-    node.ProcessPacket(State(traffic_bits::kStateTxDisplayAll, [](SystemState& s) { s.SetTxDisplayAll(true); }));
+    node.ProcessPacket(TrafficState(traffic_bits::kStateTxDisplayAll, [](SystemState& s) { s.SetTxDisplayAll(true); }));
     EXPECT_EQ(countScansAndBathy(), 6u);
 }
 
@@ -153,7 +153,7 @@ TEST(SideScanTrafficNode, DisplayStateAndBeam) {
     node.AddPacketType(SonarSetupType);
     node.AddPacketType(SystemStateType);
     EXPECT_EQ(Passing(node), (std::vector<int>{SonarSetupType, SystemStateType}));
-    node.ProcessPacket(State(traffic_bits::kStateDisplaySideScan | traffic_bits::kStateTxDisplayBeam, [](SystemState& s) {
+    node.ProcessPacket(TrafficState(traffic_bits::kStateDisplaySideScan | traffic_bits::kStateTxDisplayBeam, [](SystemState& s) {
         s.SetDisplaySideScan(true);
         s.SetTxDisplayBeam(2);
     }));
@@ -174,7 +174,7 @@ TEST(S7kTrafficNode, SubscriptionsRebuildTheSet) {
     node.AddPacketType(SonarSetupType);
     node.AddPacketType(SystemStateType);
     auto subscribe = [&](std::array<int, 5> counters) {
-        node.ProcessPacket(State(traffic_bits::kStateS7kSettings, [&](SystemState& s) {
+        node.ProcessPacket(TrafficState(traffic_bits::kStateS7kSettings, [&](SystemState& s) {
             S7kSettings k = s.GetS7kSettings();
             for (int i = 0; i < 5; ++i) k.values[i] = counters[size_t(i)];
             s.SetS7kSettings(k);
@@ -206,6 +206,6 @@ TEST(TrafficNode, MalformedStateIsLoggedAndDropped) {
     node.AddOutput(&sink);
     node.ProcessPacket(std::make_shared<SystemStatePacket>(nullptr, SystemStatePacket::kAllChanged));
     EXPECT_TRUE(sink.Packets().empty());
-    node.ProcessPacket(State(0, [](SystemState&) {}));
+    node.ProcessPacket(TrafficState(0, [](SystemState&) {}));
     EXPECT_EQ(sink.Packets().size(), 1u);
 }

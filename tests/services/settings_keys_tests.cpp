@@ -23,7 +23,7 @@
 namespace {
 
 // Part-number text of a catalogue row with the given revision and option letters.
-QString Part(sonar_models::ModelRow row, const QString& rev = "1", const QString& options = "")
+QString ModelPart(sonar_models::ModelRow row, const QString& rev = "1", const QString& options = "")
 {
     return QString::fromLatin1(sonar_models::PartNumberText(row)) + "-" + rev + (options.isEmpty() ? "" : "-" + options);
 }
@@ -219,9 +219,9 @@ TEST(SettingRange, NumbersAndTheirRanges)
 
 TEST_F(SettingsKeysTest, StartPlayingFollowsTheStoreThenTheSixthOption)
 {
-    const QString c = Part(sonar_models::Nutmeg, "1", "AAAAAC");
+    const QString c = ModelPart(sonar_models::Nutmeg, "1", "AAAAAC");
     EXPECT_FALSE(ReadStartPlayingOnConnection(c));
-    EXPECT_TRUE(ReadStartPlayingOnConnection(Part(sonar_models::Nutmeg, "1", "AAAAAB")));
+    EXPECT_TRUE(ReadStartPlayingOnConnection(ModelPart(sonar_models::Nutmeg, "1", "AAAAAB")));
     EXPECT_TRUE(ReadStartPlayingOnConnection("no part number"));
     OpenGuiSettings()->setValue("start_playing_on_connection", true);
     EXPECT_TRUE(ReadStartPlayingOnConnection(c));
@@ -342,13 +342,13 @@ TEST(SonarModelCatalogue, RowsByLabel)
 {
     using namespace sonar_models;
     // Kind: option 6 wins over the part number.
-    EXPECT_EQ(GetModelKind(Part(Alder)), 1);
-    EXPECT_EQ(GetModelKind(Part(Alder, "1", "AAAAAB")), 0);
-    EXPECT_EQ(GetModelKind(Part(Cedar, "1", "aaaaac")), 1);  // letters are case-insensitive
-    EXPECT_EQ(GetModelKind(Part(Cedar)), 0);
+    EXPECT_EQ(GetModelKind(ModelPart(Alder)), 1);
+    EXPECT_EQ(GetModelKind(ModelPart(Alder, "1", "AAAAAB")), 0);
+    EXPECT_EQ(GetModelKind(ModelPart(Cedar, "1", "aaaaac")), 1);  // letters are case-insensitive
+    EXPECT_EQ(GetModelKind(ModelPart(Cedar)), 0);
 
     // Nutmeg with option 6 "C".
-    const QString nutmegC = Part(Nutmeg, "2", "AAAAAC");
+    const QString nutmegC = ModelPart(Nutmeg, "2", "AAAAAC");
     int sweep = 0, bw = 0;
     GetDefaultSweepAndBandwidth(nutmegC, sweep, bw);
     EXPECT_EQ(sweep, 6400);
@@ -362,40 +362,40 @@ TEST(SonarModelCatalogue, RowsByLabel)
     ApplyStopScanDefault(nutmegC, stop);
     EXPECT_EQ(stop, 1200.0);
     EXPECT_EQ(GetDefaultFrequency(nutmegC), 100);
-    GetDefaultSweepAndBandwidth(Part(Poplar), sweep, bw);
+    GetDefaultSweepAndBandwidth(ModelPart(Poplar), sweep, bw);
     EXPECT_EQ(sweep, 1600);
-    GetDefaultSweepAndBandwidth(Part(Fennel), sweep, bw);
+    GetDefaultSweepAndBandwidth(ModelPart(Fennel), sweep, bw);
     EXPECT_EQ(bw, 40);
-    EXPECT_EQ(GetDefaultFrequency(Part(Maple)), 200);
+    EXPECT_EQ(GetDefaultFrequency(ModelPart(Maple)), 200);
 
     // Extended revisions.
-    EXPECT_FALSE(IsExtendedRevision(Part(Fennel, "4", "AAAB")));
-    EXPECT_TRUE(IsExtendedRevision(Part(Fennel, "5", "AAAB")));
-    EXPECT_FALSE(IsExtendedRevision(Part(Hazel, "1b", "AAC")));
-    EXPECT_TRUE(IsExtendedRevision(Part(Olive, "2", "AAAC")));
-    EXPECT_EQ(GetMaxSweepTime(Part(Cedar)), 600.0);
-    EXPECT_EQ(GetMaxSweepTime(Part(Quince)), 1600.0);  // foreign
-    EXPECT_EQ(IsForeignPartNumber(Part(Quince)), 1);
-    EXPECT_EQ(IsForeignPartNumber(Part(Cedar)), 0);
+    EXPECT_FALSE(IsExtendedRevision(ModelPart(Fennel, "4", "AAAB")));
+    EXPECT_TRUE(IsExtendedRevision(ModelPart(Fennel, "5", "AAAB")));
+    EXPECT_FALSE(IsExtendedRevision(ModelPart(Hazel, "1b", "AAC")));
+    EXPECT_TRUE(IsExtendedRevision(ModelPart(Olive, "2", "AAAC")));
+    EXPECT_EQ(GetMaxSweepTime(ModelPart(Cedar)), 600.0);
+    EXPECT_EQ(GetMaxSweepTime(ModelPart(Quince)), 1600.0);  // foreign
+    EXPECT_EQ(IsForeignPartNumber(ModelPart(Quince)), 1);
+    EXPECT_EQ(IsForeignPartNumber(ModelPart(Cedar)), 0);
 
-    EXPECT_EQ(GetModelValueB(Part(Cedar, "1", "AAAAK")), 7.5);
-    EXPECT_TRUE(IsModelFeatureB(Part(Ilex)));
-    EXPECT_FALSE(IsModelFeatureB(Part(Ilex, "1", "AAAB")));
-    EXPECT_EQ(GetDefaultInsType(Part(Dogwood)), 2);
-    EXPECT_EQ(GetDefaultInsType(Part(Cedar)), 1);
+    EXPECT_EQ(GetModelValueB(ModelPart(Cedar, "1", "AAAAK")), 7.5);
+    EXPECT_TRUE(IsModelFeatureB(ModelPart(Ilex)));
+    EXPECT_FALSE(IsModelFeatureB(ModelPart(Ilex, "1", "AAAB")));
+    EXPECT_EQ(GetDefaultInsType(ModelPart(Dogwood)), 2);
+    EXPECT_EQ(GetDefaultInsType(ModelPart(Cedar)), 1);
 
     // Names, lever arms, offsets.
-    EXPECT_EQ(GetModelDisplayName(Part(Cedar, "1", "AD"), 2), "iZelk");
-    EXPECT_EQ(GetModelDisplayName(Part(Cedar, "1", "AC"), 3), "iZelkh-0.9x1.9deg");
-    EXPECT_EQ(GetModelDisplayName(Part(Kapok, "1", "AB"), 0), "iZelke-0.9x0.9deg");
-    EXPECT_EQ(GetModelDisplayName(Part(Juniper), 1), "Vexa-1deg-200kHz");
-    const QString rev1b = "#" + Part(Cedar, "1b", "AB");
+    EXPECT_EQ(GetModelDisplayName(ModelPart(Cedar, "1", "AD"), 2), "iZelk");
+    EXPECT_EQ(GetModelDisplayName(ModelPart(Cedar, "1", "AC"), 3), "iZelkh-0.9x1.9deg");
+    EXPECT_EQ(GetModelDisplayName(ModelPart(Kapok, "1", "AB"), 0), "iZelke-0.9x0.9deg");
+    EXPECT_EQ(GetModelDisplayName(ModelPart(Juniper), 1), "Vexa-1deg-200kHz");
+    const QString rev1b = "#" + ModelPart(Cedar, "1b", "AB");
     EXPECT_EQ(GetPartNumberRevision(rev1b), 0);
     EXPECT_EQ(GetModelDisplayName(rev1b, 0), "iZelk-0.9x1.9deg");
     EXPECT_EQ(GetDefaultImuLeverArm(rev1b, 4).x, 0.198);
-    EXPECT_EQ(GetDefaultImuLeverArm(Part(Fennel), 7).x, 0.256);
-    EXPECT_EQ(GetDefaultImuLeverArm(Part(Ginkgo, "1", "AB"), 4).x, 0.255);
-    const CatalogueVector off = GetDefaultReferenceOffset(Part(Olive));
+    EXPECT_EQ(GetDefaultImuLeverArm(ModelPart(Fennel), 7).x, 0.256);
+    EXPECT_EQ(GetDefaultImuLeverArm(ModelPart(Ginkgo, "1", "AB"), 4).x, 0.255);
+    const CatalogueVector off = GetDefaultReferenceOffset(ModelPart(Olive));
     EXPECT_EQ(off.x, -0.188);
     EXPECT_TRUE(std::signbit(off.y));
     EXPECT_EQ(GetDefaultMountAngles(3).x, 90.0);

@@ -28,7 +28,7 @@
 
 namespace {
 
-void RemoveStores()
+void RemoveSonarSettingsFiles()
 {
     for (const QString& file : ListSonarSettingsFiles()) QFile::remove(file);
 }
@@ -47,7 +47,7 @@ class ManagementView : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        RemoveStores();
+        RemoveSonarSettingsFiles();
         view = std::make_unique<ConnectionManagementView>();
         view->resize(700, 400);
         view->show();
@@ -58,7 +58,7 @@ protected:
     void TearDown() override
     {
         view.reset();
-        RemoveStores();
+        RemoveSonarSettingsFiles();
     }
     void ClickRow(int row)
     {
@@ -184,7 +184,7 @@ TEST_F(ManagementView, ConnectionRequestChecks)
             EXPECT_EQ(request->GetPrimary(), c.heads[0]);
             EXPECT_EQ(request->GetSecondary(), c.heads[1]);
         }
-        RemoveStores();
+        RemoveSonarSettingsFiles();
     }
 }
 
@@ -269,7 +269,7 @@ TEST_F(ManagementView, ConnectWhileRecordingAsksFirst)
             EXPECT_EQ(boxes.seen[0].title, QStringLiteral("Disconnect from sonar?"));
         }
         EXPECT_EQ(spy.count(), c.emitted ? 1 : 0);
-        RemoveStores();
+        RemoveSonarSettingsFiles();
     }
 }
 

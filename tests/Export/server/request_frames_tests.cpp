@@ -8,18 +8,18 @@ using namespace s7k_requests;
 
 namespace {
 
-void PutU32(QByteArray& b, int offset, uint32_t v) { std::memcpy(b.data() + offset, &v, 4); }
+void PutFrameU32(QByteArray& b, int offset, uint32_t v) { std::memcpy(b.data() + offset, &v, 4); }
 
 // A 7500 request as a client sends it: network header, record frame, type header, data, checksum.
-QByteArray Request7500(uint32_t remoteId, const std::vector<uint32_t>& data, uint32_t ticket = 77) {
+QByteArray ClientRequest7500(uint32_t remoteId, const std::vector<uint32_t>& data, uint32_t ticket = 77) {
     QByteArray f(36 + 64 + 24 + int(4 * data.size()) + 4, '\0');
-    PutU32(f, 12, uint32_t(f.size()));
-    PutU32(f, 40, 0x0000FFFF);
-    PutU32(f, 68, 7500);
-    PutU32(f, 100, remoteId);
-    PutU32(f, 104, ticket);
+    PutFrameU32(f, 12, uint32_t(f.size()));
+    PutFrameU32(f, 40, 0x0000FFFF);
+    PutFrameU32(f, 68, 7500);
+    PutFrameU32(f, 100, remoteId);
+    PutFrameU32(f, 104, ticket);
     for (int i = 0; i < 16; ++i) f[108 + i] = char(i + 1);
-    for (size_t i = 0; i < data.size(); ++i) PutU32(f, 124 + int(4 * i), data[i]);
+    for (size_t i = 0; i < data.size(); ++i) PutFrameU32(f, 124 + int(4 * i), data[i]);
     return f;
 }
 
@@ -28,7 +28,7 @@ bool HasLine(const QStringList& m, const QString& text) { return m.contains(text
 }  // namespace
 
 TEST(S7kRequestFrames, TwoTypeSubscriptionLayout) {
-    const QByteArray f = Request7500(1051, {2, 7006, 7027});
+    const QByteArray f = ClientRequest7500(1051, {2, 7006, 7027});
     EXPECT_EQ(f.size(), 140);
     EXPECT_EQ(uint8_t(f[40]), 0xFF);
     EXPECT_EQ(uint8_t(f[41]), 0xFF);
@@ -42,17 +42,17 @@ TEST(S7kRequestFrames, TwoTypeSubscriptionLayout) {
 }
 
 TEST(S7kRequestFrames, ExtractionTable) {
-    const QByteArray good = Request7500(1052, {});
+    const QByteArray good = ClientRequest7500(1052, {});
     QByteArray big = good;
-    PutU32(big, 12, 65537);
+    PutFrameU32(big, 12, 65537);
     QByteArray max = QByteArray(65536, '\0');
     max.replace(0, good.size(), good);
-    PutU32(max, 12, 65536);
+    PutFrameU32(max, 12, 65536);
     QByteArray tiny = good;
-    PutU32(tiny, 12, 8);
+    PutFrameU32(tiny, 12, 8);
     // A packet size of 65535 stores the pattern at offset 12 as well.
-    QByteArray early = Request7500(1052, {});
-    PutU32(early, 12, 0x0000FFFF);
+    QByteArray early = ClientRequest7500(1052, {});
+    PutFrameU32(early, 12, 0x0000FFFF);
 
     struct Case {
         const char* what;
@@ -98,26 +98,26 @@ TEST(S7kRequestFrames, ExtractionTable) {
 }
 
 TEST(S7kRequestFrames, ParseTable) {
-    QByteArray other = Request7500(1051, {1, 7000});
-    PutU32(other, 68, 7000);
-    QByteArray manyTypes = Request7500(1051, {3, 7006});  // claims 3 types, holds 1
+    QByteArray other = ClientRequest7500(1051, {1, 7000});
+    PutFrameU32(other, 68, 7000);
+    QByteArray manyTypes = ClientRequest7500(1051, {3, 7006});  // claims 3 types, holds 1
     struct Case {
         const char* what;
         QByteArray frame;
         Request::Kind kind;
     } cases[] = {
-        {"short of the record type", Request7500(1052, {}).left(70), Request::Kind::NoReply},
-        {"short of the request header", Request7500(1052, {}).left(120), Request::Kind::NoReply},
+        {"short of the record type", ClientRequest7500(1052, {}).left(70), Request::Kind::NoReply},
+        {"short of the request header", ClientRequest7500(1052, {}).left(120), Request::Kind::NoReply},
         {"record 7000", other, Request::Kind::NotRequest},
-        {"end all", Request7500(1052, {}), Request::Kind::Valid},
-        {"subscription of none", Request7500(1051, {0}), Request::Kind::Valid},
-        {"subscription without its count", Request7500(1051, {}).left(124), Request::Kind::Truncated},
+        {"end all", ClientRequest7500(1052, {}), Request::Kind::Valid},
+        {"subscription of none", ClientRequest7500(1051, {0}), Request::Kind::Valid},
+        {"subscription without its count", ClientRequest7500(1051, {}).left(124), Request::Kind::Truncated},
         {"more types than the frame holds", manyTypes.left(manyTypes.size() - 4), Request::Kind::Truncated},
-        {"single record", Request7500(1050, {7001}), Request::Kind::Valid},
-        {"single record without its type", Request7500(1050, {}).left(124), Request::Kind::Truncated},
-        {"unknown kind", Request7500(1234, {}), Request::Kind::Valid},
+        {"single record", ClientRequest7500(1050, {7001}), Request::Kind::Valid},
+        {"single record without its type", ClientRequest7500(1050, {}).left(124), Request::Kind::Truncated},
+        {"unknown kind", ClientRequest7500(1234, {}), Request::Kind::Valid},
     };
     for (const Case& c : cases) EXPECT_EQ(ParseRequest(c.frame).kind, c.kind) << c.what;
-    EXPECT_EQ(ParseRequest(Request7500(1050, {7001})).single_type, 7001u);
-    EXPECT_EQ(ParseRequest(Request7500(1234, {})).remote_id, 1234u);
+    EXPECT_EQ(ParseRequest(ClientRequest7500(1050, {7001})).single_type, 7001u);
+    EXPECT_EQ(ParseRequest(ClientRequest7500(1234, {})).remote_id, 1234u);
 }

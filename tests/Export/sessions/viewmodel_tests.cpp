@@ -80,7 +80,7 @@ struct Trace {
     std::unique_ptr<QSignalSpy> status;
 };
 
-QJsonObject ReadImages(const QString& folder)
+QJsonObject ReadImageSizes(const QString& folder)
 {
     const std::string script = "FOLDER = '" + folder.toStdString() + R"('
 import json, os
@@ -232,7 +232,7 @@ TEST(ImageExportViewModel, ImagesIntoAFolderItMakesAndTheCurrentPingAtFullHD)
     model.Export(folder, "JPG", 42, 43, QSize(1280, 720));
     trace.WaitFinished();
     EXPECT_TRUE(trace.Errors().isEmpty()) << trace.events.join("|").toStdString();
-    QJsonObject images = ReadImages(folder);
+    QJsonObject images = ReadImageSizes(folder);
     EXPECT_EQ(images.keys(), (QStringList{"00042.JPG", "00043.JPG"}));
     for (const QString& name : images.keys()) {
         EXPECT_EQ(images[name].toObject()["w"].toInt(), 1280);
@@ -249,7 +249,7 @@ TEST(ImageExportViewModel, ImagesIntoAFolderItMakesAndTheCurrentPingAtFullHD)
     model.ExportCurrentPing(43);
     EXPECT_TRUE(trace.events.isEmpty());
     trace.WaitFinished();
-    images = ReadImages(r.folder.Path() + "/export");
+    images = ReadImageSizes(r.folder.Path() + "/export");
     EXPECT_EQ(images.keys(), QStringList{"00043.PNG"});
     EXPECT_EQ(images["00043.PNG"].toObject()["w"].toInt(), 1920);
     EXPECT_EQ(images["00043.PNG"].toObject()["h"].toInt(), 1080);

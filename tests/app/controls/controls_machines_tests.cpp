@@ -31,7 +31,7 @@ using namespace zelk_gui_facade;
 
 namespace {
 
-struct ControlRow {
+struct MachineControlRow {
     const char* panel;
     const char* control;
     const char* action;
@@ -54,9 +54,9 @@ void Flush(SonarDataMachine* machine)
 }
 
 // Runs the rows in order; a row that fails prints its fields.
-void RunRows(const std::vector<ControlRow>& rows, SonarDataMachine* machine)
+void RunRows(const std::vector<MachineControlRow>& rows, SonarDataMachine* machine)
 {
-    for (const ControlRow& row : rows) {
+    for (const MachineControlRow& row : rows) {
         Flush(machine);
         row.act();
         QString shown, held;
@@ -72,7 +72,7 @@ void RunRows(const std::vector<ControlRow>& rows, SonarDataMachine* machine)
     }
 }
 
-QString Numbers(const QList<double>& values)
+QString HeldNumbers(const QList<double>& values)
 {
     QStringList words;
     for (double v : values)
@@ -80,7 +80,7 @@ QString Numbers(const QList<double>& values)
     return words.join(QLatin1Char(' '));
 }
 
-EditableDoubleSlider* Slider(QWidget* panel, const char* name)
+EditableDoubleSlider* MachineSlider(QWidget* panel, const char* name)
 {
     auto* w = panel->findChild<EditableDoubleSlider*>(QString::fromLatin1(name));
     EXPECT_NE(w, nullptr) << name;
@@ -125,17 +125,17 @@ protected:
         });
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(WaitUntil([&] { return tx->isEnabled() && Slider(research.get(), "colinearityControl")->isEnabled(); },
+        ASSERT_TRUE(WaitUntil([&] { return tx->isEnabled() && MachineSlider(research.get(), "colinearityControl")->isEnabled(); },
                               20000));
     }
     QPushButton* PingRateButton() const { return tx->findChild<QWidget*>("pingRateControl")->findChild<QPushButton*>(); }
-    QString ShownMix() const { return QString::number(Slider(research.get(), "apmpPhaseControl")->GetIntValue()); }
+    QString ShownMix() const { return QString::number(MachineSlider(research.get(), "apmpPhaseControl")->GetIntValue()); }
     QString ShownColinearity() const
     {
-        return QString::number(Slider(research.get(), "colinearityControl")->GetIntValue());
+        return QString::number(MachineSlider(research.get(), "colinearityControl")->GetIntValue());
     }
-    QString HeldMix() { return Numbers(query.Ask("set_mix").mid(0, 1)); }
-    QString HeldFlyerFilter() { return Numbers(query.Ask("stat_threshold")); }
+    QString HeldMix() { return HeldNumbers(query.Ask("set_mix").mid(0, 1)); }
+    QString HeldFlyerFilter() { return HeldNumbers(query.Ask("stat_threshold")); }
 
     std::unique_ptr<TxPulseView> tx;
     std::unique_ptr<AlgorithmView> algorithm;
@@ -154,7 +154,7 @@ TEST_F(BathyControlsOnKestro, MixFlyerFilterRateAndModeHoldWhatIsShown)
     std::shared_ptr<PredefinedVeduru> presets = veduru->GetPredefined();
     ASSERT_TRUE(presets);
 
-    const std::vector<ControlRow> rows = {
+    const std::vector<MachineControlRow> rows = {
         // After the connection the stored mix (84 % of 65535) and flyer filter are the head's.
         {"Research", "apmpPhaseControl", "connection", [] {}, [&] { return ShownMix(); }, "84",
          [&] { return HeldMix(); }, "55050"},
@@ -162,21 +162,21 @@ TEST_F(BathyControlsOnKestro, MixFlyerFilterRateAndModeHoldWhatIsShown)
          [&] { return HeldFlyerFilter(); }, "20 50 8"},
         // Saved in a preset at 90 % and 20 ‰, changed, then the preset loaded.
         {"Research", "apmpPhaseControl", "type 90, Enter",
-         [&] { TypeValue(Slider(research.get(), "apmpPhaseControl"), "90"); }, [&] { return ShownMix(); }, "90",
+         [&] { TypeValue(MachineSlider(research.get(), "apmpPhaseControl"), "90"); }, [&] { return ShownMix(); }, "90",
          [&] { return HeldMix(); }, "58982"},
         {"Research", "colinearityControl", "type 20, Enter, save preset",
          [&] {
-             TypeValue(Slider(research.get(), "colinearityControl"), "20");
+             TypeValue(MachineSlider(research.get(), "colinearityControl"), "20");
              WaitUntil([&] { return HeldFlyerFilter() == "20 20 8"; }, 20000);
              Flush(bathy->GetHeads().front().machine.get());
              presets->CreatePredefined("Survey");
          },
          [&] { return ShownColinearity(); }, "20", [&] { return HeldFlyerFilter(); }, "20 20 8"},
         {"Research", "apmpPhaseControl", "type 76, Enter",
-         [&] { TypeValue(Slider(research.get(), "apmpPhaseControl"), "76"); }, [&] { return ShownMix(); }, "76",
+         [&] { TypeValue(MachineSlider(research.get(), "apmpPhaseControl"), "76"); }, [&] { return ShownMix(); }, "76",
          [&] { return HeldMix(); }, "49807"},
         {"Research", "colinearityControl", "type 30, Enter",
-         [&] { TypeValue(Slider(research.get(), "colinearityControl"), "30"); }, [&] { return ShownColinearity(); },
+         [&] { TypeValue(MachineSlider(research.get(), "colinearityControl"), "30"); }, [&] { return ShownColinearity(); },
          "30", [&] { return HeldFlyerFilter(); }, "20 30 8"},
         {"Research", "apmpPhaseControl", "load preset", [&] { presets->ApplyPredefined("Survey"); },
          [&] { return ShownMix() + " " + ShownColinearity(); }, "90 20",
@@ -187,18 +187,18 @@ TEST_F(BathyControlsOnKestro, MixFlyerFilterRateAndModeHoldWhatIsShown)
          [&] { ASSERT_TRUE(ChooseFromMenu(PingRateButton(), {"Fixed", "1 Hz"})); },
          [&] { return PingRateButton()->text(); }, "Fixed: 1.2 Hz (1 Hz asked)",
          [&] { return commands.filter("set_rate ").value(commands.filter("set_rate ").size() - 1) + ", head " +
-                      Numbers(query.Ask("set_rate")); },
+                      HeldNumbers(query.Ask("set_rate")); },
          "set_rate 1, head 1.2"},
         {"Tx Pulse", "pingRateControl", "menu Fixed > 2 Hz",
          [&] { ASSERT_TRUE(ChooseFromMenu(PingRateButton(), {"Fixed", "2 Hz"})); },
-         [&] { return PingRateButton()->text(); }, "Fixed: 2 Hz", [&] { return Numbers(query.Ask("set_rate")); },
+         [&] { return PingRateButton()->text(); }, "Fixed: 2 Hz", [&] { return HeldNumbers(query.Ask("set_rate")); },
          "2"},
         // kestro runs no Multidetect: the box stays unticked, the head keeps bathymetry and the
         // user is told which mode was refused.
         {"Algorithm", "multiDetectCheckBox", "click", [&] { QTest::mouseClick(multidetect, Qt::LeftButton); },
          [&] { return QString(multidetect->isChecked() ? "ticked" : "unticked"); }, "unticked",
          [&] {
-             return Numbers(query.Ask("set_mode")) +
+             return HeldNumbers(query.Ask("set_mode")) +
                     (notices.filter("refused operating mode 7").isEmpty() ? "" : ", refusal told");
          },
          "1, refusal told"},
@@ -252,7 +252,7 @@ protected:
         ASSERT_TRUE(fwd);
         ASSERT_TRUE(WaitUntil([&] { return fwd->GetFWDState().controlsEnabled; }, 30000));
         ASSERT_TRUE(query.Open("127.0.0.1"));
-        ASSERT_TRUE(WaitUntil([&] { return Slider(settings.get(), "rangeControl")->isEnabled(); }, 20000));
+        ASSERT_TRUE(WaitUntil([&] { return MachineSlider(settings.get(), "rangeControl")->isEnabled(); }, 20000));
         QApplication::setActiveWindow(settings.get());
     }
     // The head's stop range, and whether its depth gate leaves the range window whole.
@@ -262,9 +262,9 @@ protected:
         if (r.size() != 4)
             return QStringLiteral("no depth gate: ") + query.Line("range");
         const bool uncut = r[2] <= r[0] && r[3] >= r[1];
-        return QString::number(r[1]) + (uncut ? ", depth gate uncut" : ", depth gate " + Numbers(r.mid(2)));
+        return QString::number(r[1]) + (uncut ? ", depth gate uncut" : ", depth gate " + HeldNumbers(r.mid(2)));
     }
-    QString ShownStop() const { return QString::number(Slider(settings.get(), "rangeControl")->GetValue()); }
+    QString ShownStop() const { return QString::number(MachineSlider(settings.get(), "rangeControl")->GetValue()); }
 
     KestroAt head;
     std::shared_ptr<Veduru> veduru;
@@ -278,12 +278,12 @@ TEST_F(FWDControlsOnKestro, RangesHoldWhatIsShownWithADepthGateThatDoesNotCutThe
     ASSERT_NO_FATAL_FAILURE(Connect());
     const double stop = fwd->GetFWDState().stopRange;
     const QString connected = QString::number(stop);
-    const std::vector<ControlRow> rows = {
+    const std::vector<MachineControlRow> rows = {
         // The slider shows whole metres.
         {"Advanced", "rangeControl", "connection", [] {}, [&] { return ShownStop(); }, QString::number(std::round(stop)),
          [&] { return HeldRange(); }, connected + ", depth gate uncut"},
         {"Advanced", "rangeControl", "type 50, Enter",
-         [&] { TypeValue(Slider(settings.get(), "rangeControl"), "50"); }, [&] { return ShownStop(); }, "50",
+         [&] { TypeValue(MachineSlider(settings.get(), "rangeControl"), "50"); }, [&] { return ShownStop(); }, "50",
          [&] { return HeldRange(); }, "50, depth gate uncut"},
         {"zoom", "acoustic zoom", "118.9 to 188.9 m",
          [&] { veduru->GetFWD()->SetSectorParameters(118.9, 188.9, 0.0, 60.0); },

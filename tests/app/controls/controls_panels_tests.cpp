@@ -28,7 +28,7 @@ namespace {
 constexpr double kMetresPerFoot = 0.3048;
 
 template <class T>
-T* Child(QWidget* panel, const char* name)
+T* PanelChild(QWidget* panel, const char* name)
 {
     if (!panel)
         return nullptr;
@@ -37,7 +37,7 @@ T* Child(QWidget* panel, const char* name)
     return w;
 }
 
-EditableDoubleSlider* Slider(QWidget* panel, const char* name) { return Child<EditableDoubleSlider>(panel, name); }
+EditableDoubleSlider* PanelSlider(QWidget* panel, const char* name) { return PanelChild<EditableDoubleSlider>(panel, name); }
 
 QString OnOff(bool on) { return on ? QStringLiteral("on") : QStringLiteral("off"); }
 
@@ -98,13 +98,13 @@ TEST_F(ControlsTable, ForwardLookingItems)
     auto* tx = PanelOf<TxPulseView>(FwdPanelGroup, QStringLiteral("tx_pulse_settings"));
     auto* sideLobe = PanelOf<SideLobePanel>(FwdPanelGroup, QStringLiteral("side_lobe_suppression"));
     ASSERT_TRUE(gainPanel && settings && tvg && tx && sideLobe);
-    EditableDoubleSlider* gain = Slider(gainPanel, "gainSlider");
-    EditableDoubleSlider* stop = Slider(settings, "rangeControl");
-    EditableDoubleSlider* start = Slider(settings, "offsetControl");
-    EditableDoubleSlider* focus = Slider(settings, "focusDistanceControl");
-    EditableDoubleSlider* speed = Slider(settings, "soundVelocityControl");
-    EditableDoubleSlider* opening = Slider(settings, "openingAngleControl");
-    EditableDoubleSlider* absorption = Slider(tvg, "absorptionSlider");
+    EditableDoubleSlider* gain = PanelSlider(gainPanel, "gainSlider");
+    EditableDoubleSlider* stop = PanelSlider(settings, "rangeControl");
+    EditableDoubleSlider* start = PanelSlider(settings, "offsetControl");
+    EditableDoubleSlider* focus = PanelSlider(settings, "focusDistanceControl");
+    EditableDoubleSlider* speed = PanelSlider(settings, "soundVelocityControl");
+    EditableDoubleSlider* opening = PanelSlider(settings, "openingAngleControl");
+    EditableDoubleSlider* absorption = PanelSlider(tvg, "absorptionSlider");
     ASSERT_TRUE(WaitUntil([&] { return gain->isEnabled() && stop->isEnabled(); }, 20000));
 
     const QString advanced = QStringLiteral("Advanced Settings");
@@ -150,8 +150,8 @@ TEST_F(ControlsTable, ForwardLookingItems)
     });
 
     // AUTO bandwidth is offered on a forward-looking head, and switching it off frees the mode.
-    QPushButton* autoButton = Child<QPushButton>(tx, "autoBandwidth");
-    QComboBox* mode = Child<QComboBox>(tx, "wideBandControl");
+    QPushButton* autoButton = PanelChild<QPushButton>(tx, "autoBandwidth");
+    QComboBox* mode = PanelChild<QComboBox>(tx, "wideBandControl");
     ASSERT_TRUE(autoButton && mode);
     auto txAuto = [=] { return OnOff(veduru->GetFWD()->GetTXState().automaticBandwidth); };
     RunRow({"Tx Pulse Settings", "autoBandwidth", "look", {},
@@ -180,7 +180,7 @@ TEST_F(ControlsTable, ForwardLookingItems)
 
     // Imperial units: the values are shown converted, and the far ends are values the settings
     // can hold (600 m is 1968.5 ft, 200 dB/km is 321.9 dB/mi).
-    SwitchUnits(Child<QPushButton>(settings, "optionsButton"), false);
+    SwitchUnits(PanelChild<QPushButton>(settings, "optionsButton"), false);
     compareAll(QStringLiteral("after Options -> Imperial"), false);
     Run({
         {advanced, "focusDistanceControl", "slider End", [=] { SliderKey(focus, Qt::Key_End); },
@@ -190,7 +190,7 @@ TEST_F(ControlsTable, ForwardLookingItems)
          [=] { return Shown(absorption); }, "321",
          [=] { return QString::number(veduru->GetFWD()->GetTVGSettings().absorption, 'f', 1); }, "199.5"},
     });
-    SwitchUnits(Child<QPushButton>(settings, "optionsButton"), true);
+    SwitchUnits(PanelChild<QPushButton>(settings, "optionsButton"), true);
     compareAll(QStringLiteral("after Options -> Metric"), true);
 }
 
@@ -202,11 +202,11 @@ TEST_F(ControlsTable, BathymetricItems)
     auto* algorithm = PanelOf<AlgorithmView>(BathyPanelGroup, QStringLiteral("bathy_algorithm"));
     auto* view = PanelOf<ViewField>(BathyPanelGroup, QStringLiteral("view_field"));
     ASSERT_TRUE(algorithm && view);
-    EditableDoubleSlider* speed = Slider(algorithm, "soundVelocityControl");
-    EditableDoubleSlider* tilt = Slider(algorithm, "sonarOrientationControl");
-    EditableDoubleSlider* swath = Slider(view, "swathControl");
-    QCheckBox* automatic = Child<QCheckBox>(algorithm, "automaticSoundVelCheckBox");
-    QCheckBox* roll = Child<QCheckBox>(algorithm, "rollCheckBox");
+    EditableDoubleSlider* speed = PanelSlider(algorithm, "soundVelocityControl");
+    EditableDoubleSlider* tilt = PanelSlider(algorithm, "sonarOrientationControl");
+    EditableDoubleSlider* swath = PanelSlider(view, "swathControl");
+    QCheckBox* automatic = PanelChild<QCheckBox>(algorithm, "automaticSoundVelCheckBox");
+    QCheckBox* roll = PanelChild<QCheckBox>(algorithm, "rollCheckBox");
     ASSERT_TRUE(speed && tilt && swath && automatic && roll);
     ASSERT_TRUE(WaitUntil([&] { return automatic->isEnabled() && swath->isEnabled(); }, 20000));
 
@@ -236,11 +236,11 @@ TEST_F(ControlsTable, BathymetricItems)
         {panel, "soundVelocityControl", "type 1524, Enter", [=] { Type(speed, "1524"); }, [=] { return Shown(speed); },
          "1524.0", [=] { return SoundSpeedHeld(); }, "1524.0"},
     });
-    SwitchUnits(Child<QPushButton>(algorithm, "optionsButton"), false);
+    SwitchUnits(PanelChild<QPushButton>(algorithm, "optionsButton"), false);
     compareAll(QStringLiteral("after Options -> Imperial"), false);
     RunRow({panel, "soundVelocityControl", "after Options -> Imperial", {}, [=] { return Shown(speed); }, "5000.0",
          [=] { return SoundSpeedHeld(); }, "1524.0"});
-    SwitchUnits(Child<QPushButton>(algorithm, "optionsButton"), true);
+    SwitchUnits(PanelChild<QPushButton>(algorithm, "optionsButton"), true);
     compareAll(QStringLiteral("after Options -> Metric"), true);
     Run({
         {panel, "soundVelocityControl", "after Options -> Metric", {}, [=] { return Shown(speed); }, "1524.0",
@@ -271,9 +271,9 @@ TEST_F(ControlsTable, VexaWithinAFiveDegreeModule)
     ASSERT_NO_FATAL_FAILURE(Connect(QStringLiteral("62810-1-bbbdbb")));
     auto* tx = PanelOf<TxPulseView>(BathyPanelGroup, QStringLiteral("tx_pulse_settings"));
     ASSERT_TRUE(tx);
-    QCheckBox* scanning = Child<QCheckBox>(tx, "scanningCheckBox");
-    EditableDoubleSlider* opening = Slider(tx, "openingAngleDoubleSlider");
-    EditableDoubleSlider* direction = Slider(tx, "directionDoubleSlider");
+    QCheckBox* scanning = PanelChild<QCheckBox>(tx, "scanningCheckBox");
+    EditableDoubleSlider* opening = PanelSlider(tx, "openingAngleDoubleSlider");
+    EditableDoubleSlider* direction = PanelSlider(tx, "directionDoubleSlider");
     ASSERT_TRUE(scanning && opening && direction);
     ASSERT_TRUE(WaitUntil([&] { return tx->isEnabled() && scanning->isVisibleTo(tx) && scanning->isEnabled(); }, 20000));
 

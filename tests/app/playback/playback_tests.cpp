@@ -46,7 +46,7 @@ namespace {
 const QString kSession = QStringLiteral("2024-05-01-12_30_45");
 constexpr int kFrames = 600;  // 60 s of playback
 
-bool WaitUntil(const std::function<bool()>& done, int limitMs = 20000)
+bool PlaybackWaitUntil(const std::function<bool()>& done, int limitMs = 20000)
 {
     QElapsedTimer clock;
     clock.start();
@@ -178,7 +178,7 @@ protected:
         panel = std::make_unique<PlaybackManagementControls>();
         panel->SetVeduru(veduru);
         panel->show();
-        ASSERT_TRUE(WaitUntil([&] { return veduru->GetPlayback()->GetPlaybackInfo().stateReceived; }));
+        ASSERT_TRUE(PlaybackWaitUntil([&] { return veduru->GetPlayback()->GetPlaybackInfo().stateReceived; }));
     }
     QPushButton* Button(const char* name) const { return panel->findChild<QPushButton*>(name); }
     std::vector<QPushButton*> ExportButtons() const
@@ -201,7 +201,7 @@ protected:
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         // The connection dialog comes up once the event loop runs: out of the way.
-        ASSERT_TRUE(WaitUntil([&] { return window->GetConnectionDialog()->isVisible(); }));
+        ASSERT_TRUE(PlaybackWaitUntil([&] { return window->GetConnectionDialog()->isVisible(); }));
         window->GetConnectionDialog()->hide();
         veduru = window->GetVeduru();
     }
@@ -268,14 +268,14 @@ TEST_F(PlaybackGui, PlayingDisablesTheExportButtonsAndPausingEnablesThemAtTheNex
     OpenWithPanel();
     EXPECT_TRUE(ExportEnabled(true));
     veduru->GetPlayback()->SetPlaying(true);
-    ASSERT_TRUE(WaitUntil([&] { return ExportEnabled(false); }));
+    ASSERT_TRUE(PlaybackWaitUntil([&] { return ExportEnabled(false); }));
     EXPECT_TRUE(Button("pPreferences")->isEnabled());
     veduru->GetPlayback()->SetPlaying(false);
-    ASSERT_TRUE(WaitUntil([&] { return ExportEnabled(true); }));
+    ASSERT_TRUE(PlaybackWaitUntil([&] { return ExportEnabled(true); }));
 
     // A change without bit 0x1 leaves the buttons; the next one with it updates them.
     veduru->GetPlayback()->SetPlaying(true);
-    ASSERT_TRUE(WaitUntil([&] { return veduru->GetPlayback()->GetPlaybackInfo().playing && ExportEnabled(false); }));
+    ASSERT_TRUE(PlaybackWaitUntil([&] { return veduru->GetPlayback()->GetPlaybackInfo().playing && ExportEnabled(false); }));
     auto fresh = std::make_unique<PlaybackManagementControls>();
     fresh->SetVeduru(veduru);
     auto* grid = fresh->findChild<QPushButton*>("export2GridDbPushButton");
@@ -391,7 +391,7 @@ TEST_F(PlaybackGui, RequestOpensTheChosenSessionAndItsPanelClosesIt)
 
     // The side panel's playback page holds the panel with the two facade buttons below it.
     SettingsPanel* page = nullptr;
-    ASSERT_TRUE(WaitUntil([&] { return (page = window->GetSidePanel()->GetPage(PlaybackPanelGroup)) != nullptr; }));
+    ASSERT_TRUE(PlaybackWaitUntil([&] { return (page = window->GetSidePanel()->GetPage(PlaybackPanelGroup)) != nullptr; }));
     PanelItem* item = nullptr;
     for (const QPointer<PanelItem>& i : page->GetItems())
         if (i && i->GetKey() == "playback_controls") item = i;
@@ -477,7 +477,7 @@ TEST_F(PlaybackGui, TheCurrentPingExportNamesTheFileWritten)
     ASSERT_TRUE(note);
     EXPECT_FALSE(note->isVisible());
     Button("pExportCurrentPing")->click();
-    ASSERT_TRUE(WaitUntil([&] { return note->isVisible(); }));
+    ASSERT_TRUE(PlaybackWaitUntil([&] { return note->isVisible(); }));
     const QString file = note->toolTip();
     EXPECT_TRUE(file.startsWith(SessionPath() + "/export/") && file.endsWith(".PNG")) << file.toStdString();
     EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();

@@ -21,7 +21,7 @@
 
 namespace {
 
-std::shared_ptr<SonarInfo> Head() {
+std::shared_ptr<SonarInfo> ScriptedSonar() {
     auto head = std::make_shared<SonarInfo>(QStringLiteral("127.0.0.1"));
     head->SetValue(SonarInfo::PartNumber, QStringLiteral("62810-1-b"));
     head->SetValue(SonarInfo::Serial, QStringLiteral("1234"));
@@ -30,19 +30,19 @@ std::shared_ptr<SonarInfo> Head() {
     return head;
 }
 
-QByteArray Word(const QByteArray& command) { return command.trimmed().split(' ').value(0); }
+QByteArray CommandWord(const QByteArray& command) { return command.trimmed().split(' ').value(0); }
 
 class ScriptedMachine : public ::testing::Test {
 protected:
     void SetUp() override {
         REQUIRE_PRIVATE_NETWORK();
-        SettingsPtr factory = OpenSonarKindFactorySettings(Head()->GetModelKind(), false);
+        SettingsPtr factory = OpenSonarKindFactorySettings(ScriptedSonar()->GetModelKind(), false);
         factory->setValue("Firmware/expected_version", "5.5.93");
         factory->setValue("Firmware/expected_fpga", "7141-master");
         factory->sync();
         head = std::make_unique<ScriptedHead>("Welcome to the scripted head 5.5.93\r\n");
         head->SetScript([this](const QByteArray& command) {
-            const QByteArray word = Word(command);
+            const QByteArray word = CommandWord(command);
             std::function<QByteArray(const QByteArray&)> special;
             {
                 std::lock_guard<std::mutex> lock(mutex);
@@ -57,7 +57,7 @@ protected:
         p.link.retryMs = 100;
         p.link.link.initialReplyWaitSecs = 2.0;
         p.link.link.minReplyWaitSecs = 0.3;
-        machine = std::make_shared<SonarDataMachine>(Head(), nullptr, p);
+        machine = std::make_shared<SonarDataMachine>(ScriptedSonar(), nullptr, p);
         QObject::connect(machine.get(), &SonarDataMachine::SendingCommand, &context, [this](QString c) { sent << c; });
         QObject::connect(machine.get(), &SonarDataMachine::MachineConnected, &context,
                          [this](std::shared_ptr<SonarDataMachine>) { ++connected; });
@@ -230,7 +230,7 @@ TEST(FaultyHead, IsNotReportedConnectedAndRetriesBackOff) {
         {"silent", [](const QByteArray&) { return QByteArray(); }},
     };
     for (const Case& k : cases) {
-        SettingsPtr factory = OpenSonarKindFactorySettings(Head()->GetModelKind(), false);
+        SettingsPtr factory = OpenSonarKindFactorySettings(ScriptedSonar()->GetModelKind(), false);
         factory->setValue("Firmware/expected_version", "5.5.93");
         factory->setValue("Firmware/expected_fpga", "7141-master");
         factory->sync();
@@ -243,7 +243,7 @@ TEST(FaultyHead, IsNotReportedConnectedAndRetriesBackOff) {
         p.link.maxRetryMs = 1000;
         p.link.link.initialReplyWaitSecs = 0.2;
         p.link.link.minReplyWaitSecs = 0.1;
-        auto machine = std::make_shared<SonarDataMachine>(Head(), nullptr, p);
+        auto machine = std::make_shared<SonarDataMachine>(ScriptedSonar(), nullptr, p);
         QObject context;
         int connected = 0;
         QObject::connect(machine.get(), &SonarDataMachine::MachineConnected, &context,

@@ -33,7 +33,7 @@ namespace {
 
 
 // Runs the event loop until done() holds or the time is up.
-bool SpinUntil(const std::function<bool()>& done, int ms = 5000)
+bool WizardSpinUntil(const std::function<bool()>& done, int ms = 5000)
 {
     QElapsedTimer t;
     t.start();
@@ -101,11 +101,11 @@ struct WizardRig {
         Gams(0x001);
         Setup(calibrated, 1.5f);
         Gams(0x042);
-        SpinUntil([this] { return Page() == "calibrationCompletePage"; });
+        WizardSpinUntil([this] { return Page() == "calibrationCompletePage"; });
     }
     bool Closed(int ms = 5000)
     {
-        return SpinUntil([this] { return !wizard->isVisible(); }, ms);
+        return WizardSpinUntil([this] { return !wizard->isVisible(); }, ms);
     }
 
     double now = 5000.0;
@@ -186,10 +186,10 @@ TEST(AliCaliWizard, AWholeRunCommitsAndClosesTwoSecondsLater)
     auto* countdown = rig.Get<TimedProgressBar>("countdownProgressBar");
     EXPECT_TRUE(countdown->IsRunning());
     EXPECT_EQ(countdown->text(), "0%");
-    ASSERT_TRUE(SpinUntil([&] { return countdown->value() > 0; }));
+    ASSERT_TRUE(WizardSpinUntil([&] { return countdown->value() > 0; }));
     EXPECT_EQ(countdown->text(), "Heading calibration will begin in 1 seconds");
     EXPECT_EQ(rig.calibrationStarts, 0);
-    ASSERT_TRUE(SpinUntil([&] { return rig.calibrationStarts == 1; }));
+    ASSERT_TRUE(WizardSpinUntil([&] { return rig.calibrationStarts == 1; }));
     EXPECT_EQ(countdown->text(), "Heading calibration will begin in 0 seconds");
 
     rig.Gams(0x100);
@@ -197,7 +197,7 @@ TEST(AliCaliWizard, AWholeRunCommitsAndClosesTwoSecondsLater)
     rig.Gams(0x001);
     rig.Setup(rig.calibrated, 1.5f);
     rig.Gams(0x042);
-    ASSERT_TRUE(SpinUntil([&] { return rig.Page() == "calibrationCompletePage"; }));
+    ASSERT_TRUE(WizardSpinUntil([&] { return rig.Page() == "calibrationCompletePage"; }));
     EXPECT_EQ(rig.Text("calibrationCompletedLabel"), "Heading Alignment Ready Offline");
     EXPECT_EQ(rig.Text("messageLabel"),
               "<p>Updated values (m):</p><ul><li>Stbd: 0.13</li><li>Fwd: 1.50</li><li>Down: -0.25</li>"
@@ -280,7 +280,7 @@ TEST(AliCaliWizard, AFailedRestoreOffersRetryAndDiscard)
         WizardRig rig(intervals);
         rig.ToPreAlignment();
         rig.Click("cancelButton_2");
-        ASSERT_TRUE(SpinUntil([&] { return rig.Page() == "cancellationFailedPage"; }));
+        ASSERT_TRUE(WizardSpinUntil([&] { return rig.Page() == "cancellationFailedPage"; }));
         EXPECT_FALSE(rig.wizard->IsClosing());
         rig.Click(choice);
         if (QString(choice) == "discardPreviousValuesButton") {

@@ -53,8 +53,8 @@ public:
 class ScriptedNtripVeduru : public NTRIPVeduru {
 public:
     explicit ScriptedNtripVeduru(IVeduruSignals* e) : NTRIPVeduru(e) {}
-    NtripSettings GetNtripSettings() override { return record; }
-    void SetNtripSettings(const NtripSettings& s) override
+    zelk_gui_facade::NtripSettings GetNtripSettings() override { return record; }
+    void SetNtripSettings(const zelk_gui_facade::NtripSettings& s) override
     {
         stored.push_back(s);
         record = s;
@@ -72,8 +72,8 @@ public:
     }
     void Publish(uint64_t hint) { emit signalEmitter->NTRIPChanged(NTRIPHint(hint)); }
 
-    NtripSettings record;
-    std::vector<NtripSettings> stored;
+    zelk_gui_facade::NtripSettings record;
+    std::vector<zelk_gui_facade::NtripSettings> stored;
     DeviceOperationProgress* operation = nullptr;
     int fetches = 0, connects = 0, quickConnects = 0, disconnects = 0, rtkChecks = 0;
 };
@@ -86,9 +86,9 @@ NtripSourceList Table()
     return t;
 }
 
-NtripSettings Base()
+zelk_gui_facade::NtripSettings Base()
 {
-    NtripSettings s;
+    zelk_gui_facade::NtripSettings s;
     s.server = "caster.example";
     s.port = 2101;
     s.user = "user";
@@ -97,7 +97,7 @@ NtripSettings Base()
 }
 
 struct DialogRig {
-    explicit DialogRig(const NtripSettings& s = Base())
+    explicit DialogRig(const zelk_gui_facade::NtripSettings& s = Base())
     {
         veduru->record = s;
         dialog = std::make_unique<NtripClientDialog>(veduru);
@@ -144,20 +144,20 @@ constexpr uint64_t Bit(int n) { return uint64_t(1) << n; }
 // One change of the record, the hint that announces it, and what the form shows afterwards.
 TEST(NtripClientDialogTest, EachHintRefreshesItsPartOfTheForm)
 {
-    NtripSettings manual = Base();
+    zelk_gui_facade::NtripSettings manual = Base();
     manual.positionFromPOS = false;
     manual.latitude = 1.0;
     manual.longitude = 2.0;
     struct Case {
         const char* what;
-        NtripSettings initial;
-        std::function<void(NtripSettings&)> change;
+        zelk_gui_facade::NtripSettings initial;
+        std::function<void(zelk_gui_facade::NtripSettings&)> change;
         uint64_t hint;
         std::function<void(DialogRig&)> check;
     };
     const std::vector<Case> cases = {
         {"bits 5 and 6: the POS position only", Base(),
-         [](NtripSettings& s) {
+         [](zelk_gui_facade::NtripSettings& s) {
              s.latitude = 59.9;
              s.longitude = 10.75;
              s.server = "other.example";
@@ -168,27 +168,27 @@ TEST(NtripClientDialogTest, EachHintRefreshesItsPartOfTheForm)
              EXPECT_DOUBLE_EQ(r.Get<QDoubleSpinBox>("longitudeSpinBox")->value(), 10.75);
              EXPECT_EQ(r.Server()->text(), "caster.example") << "no reload";
          }},
-        {"bits 5 and 6 leave a manual position alone", manual, [](NtripSettings& s) { s.latitude = 59.9; },
+        {"bits 5 and 6 leave a manual position alone", manual, [](zelk_gui_facade::NtripSettings& s) { s.latitude = 59.9; },
          Bit(5) | Bit(6),
          [](DialogRig& r) { EXPECT_DOUBLE_EQ(r.Get<QDoubleSpinBox>("latitudeSpinBox")->value(), 1.0); }},
-        {"stored settings reload the form", Base(), [](NtripSettings& s) { s.server = "other.example"; },
+        {"stored settings reload the form", Base(), [](zelk_gui_facade::NtripSettings& s) { s.server = "other.example"; },
          NTRIPHint::SettingsStored, [](DialogRig& r) { EXPECT_EQ(r.Server()->text(), "other.example"); }},
-        {"bit 32: busy", Base(), [](NtripSettings& s) { s.idle = false; }, Bit(32),
+        {"bit 32: busy", Base(), [](zelk_gui_facade::NtripSettings& s) { s.idle = false; }, Bit(32),
          [](DialogRig& r) { EXPECT_EQ(r.Buttons(), (std::vector<bool>{false, true, false})); }},
-        {"bit 33: a source table", Base(), [](NtripSettings& s) { s.sources = Table(); }, Bit(33),
+        {"bit 33: a source table", Base(), [](zelk_gui_facade::NtripSettings& s) { s.sources = Table(); }, Bit(33),
          [](DialogRig& r) {
              EXPECT_EQ(r.Items(), (QStringList{kSelect, "MP1 - RTCM 3.2 - Id1, NOR", "MP2 - RTCM 2.3 - Id2, SWE"}));
              EXPECT_EQ(r.Sources()->currentIndex(), 0);
              EXPECT_EQ(r.Buttons(), (std::vector<bool>{false, false, true})) << "no real choice: no Connect";
              EXPECT_GE(r.Sources()->view()->minimumWidth(), 20);
          }},
-        {"bit 34: the newest message", Base(), [](NtripSettings& s) { s.messages = QStringList{"a", "Connected."}; },
+        {"bit 34: the newest message", Base(), [](zelk_gui_facade::NtripSettings& s) { s.messages = QStringList{"a", "Connected."}; },
          Bit(34),
          [](DialogRig& r) {
              EXPECT_EQ(r.Get<QLineEdit>("historyLineEdit")->text(), "Connected.");
              EXPECT_EQ(r.Get<QPlainTextEdit>("historyTextEdit")->toPlainText(), "Connected.");
          }},
-        {"bit 35: connected, inputs locked", Base(), [](NtripSettings& s) { s.disconnected = false; }, Bit(35),
+        {"bit 35: connected, inputs locked", Base(), [](zelk_gui_facade::NtripSettings& s) { s.disconnected = false; }, Bit(35),
          [](DialogRig& r) {
              for (const char* name : {"serverLineEdit", "passwordLineEdit", "userLineEdit"})
                  EXPECT_FALSE(r.Get<QLineEdit>(name)->isEnabled()) << name;
@@ -197,22 +197,22 @@ TEST(NtripClientDialogTest, EachHintRefreshesItsPartOfTheForm)
              EXPECT_FALSE(r.Sources()->isEnabled());
              EXPECT_FALSE(r.Get<QDoubleSpinBox>("latitudeSpinBox")->isEnabled());
          }},
-        {"bit 35: disconnected with a manual position", manual, [](NtripSettings&) {}, Bit(35),
+        {"bit 35: disconnected with a manual position", manual, [](zelk_gui_facade::NtripSettings&) {}, Bit(35),
          [](DialogRig& r) {
              EXPECT_TRUE(r.Server()->isEnabled());
              EXPECT_TRUE(r.Get<QDoubleSpinBox>("latitudeSpinBox")->isEnabled());
          }},
         {"bit 36: more than 4 GiB received, shown whole", Base(),
-         [](NtripSettings& s) { s.bytesReceived = 5000000000ull; }, Bit(36),
+         [](zelk_gui_facade::NtripSettings& s) { s.bytesReceived = 5000000000ull; }, Bit(36),
          [](DialogRig& r) { EXPECT_DOUBLE_EQ(r.Get<QLCDNumber>("bytesReceivedLcd")->value(), 5000000000.0); }},
-        {"bit 37: ten digits sent", Base(), [](NtripSettings& s) { s.bytesWritten = 9999999999ull; }, Bit(37),
+        {"bit 37: ten digits sent", Base(), [](zelk_gui_facade::NtripSettings& s) { s.bytesWritten = 9999999999ull; }, Bit(37),
          [](DialogRig& r) {
              EXPECT_DOUBLE_EQ(r.Get<QLCDNumber>("bytesSentLcd")->value(), 9999999999.0);
              EXPECT_DOUBLE_EQ(r.Get<QLCDNumber>("bytesReceivedLcd")->value(), 0.0) << "only its own counter";
          }},
-        {"bit 40: a position arrived", Base(), [](NtripSettings& s) { s.firstGgaReceived = true; }, Bit(40),
+        {"bit 40: a position arrived", Base(), [](zelk_gui_facade::NtripSettings& s) { s.firstGgaReceived = true; }, Bit(40),
          [](DialogRig& r) { EXPECT_FALSE(r.Shown(r.Get<QTextEdit>("positionWarning"))); }},
-        {"bit 31: the automatic start quick-connects", Base(), [](NtripSettings&) {}, Bit(31),
+        {"bit 31: the automatic start quick-connects", Base(), [](zelk_gui_facade::NtripSettings&) {}, Bit(31),
          [](DialogRig& r) {
              EXPECT_EQ(r.veduru->rtkChecks, 1);
              EXPECT_EQ(r.veduru->quickConnects, 1);
@@ -244,7 +244,7 @@ TEST(NtripClientDialogTest, PlaceholdersAndCommandButtons)
 {
     {
         SCOPED_TRACE("no server: no command");
-        NtripSettings s = Base();
+        zelk_gui_facade::NtripSettings s = Base();
         s.server.clear();
         s.sources = Table();
         s.source = Table().sources[0].description;
@@ -253,7 +253,7 @@ TEST(NtripClientDialogTest, PlaceholdersAndCommandButtons)
     }
     {
         SCOPED_TRACE("a fetched table: choose a mount point, then change the port");
-        NtripSettings s = Base();
+        zelk_gui_facade::NtripSettings s = Base();
         s.sources = Table();
         DialogRig rig(s);
         EXPECT_EQ(rig.Items().front(), kSelect);
@@ -270,7 +270,7 @@ TEST(NtripClientDialogTest, PlaceholdersAndCommandButtons)
     }
     {
         SCOPED_TRACE("editing the server clears the list too");
-        NtripSettings s = Base();
+        zelk_gui_facade::NtripSettings s = Base();
         s.sources = Table();
         s.source = Table().sources[0].description;
         DialogRig rig(s);
@@ -280,7 +280,7 @@ TEST(NtripClientDialogTest, PlaceholdersAndCommandButtons)
     }
     {
         SCOPED_TRACE("a saved mount point without a table: offered, and Connect quick-connects");
-        NtripSettings s = Base();
+        zelk_gui_facade::NtripSettings s = Base();
         s.mountPoint = "MP1";
         s.source = "MP1 - RTCM 3.2 - Id1, NOR";
         s.inputType = 5;
@@ -295,7 +295,7 @@ TEST(NtripClientDialogTest, PlaceholdersAndCommandButtons)
     }
     {
         SCOPED_TRACE("a saved mount point of no usable format is not offered");
-        NtripSettings s = Base();
+        zelk_gui_facade::NtripSettings s = Base();
         s.mountPoint = "MP3";
         s.source = "MP3 - CMR+ - Id3";
         s.inputType = 0;
@@ -307,7 +307,7 @@ TEST(NtripClientDialogTest, PlaceholdersAndCommandButtons)
 
 TEST(NtripClientDialogTest, FetchAndConnectSaveTheForm)
 {
-    NtripSettings s = Base();
+    zelk_gui_facade::NtripSettings s = Base();
     s.mountPoint = "OLD";
     s.source = "OLD - RTCM 3.2";
     s.inputType = 5;
@@ -320,7 +320,7 @@ TEST(NtripClientDialogTest, FetchAndConnectSaveTheForm)
     rig.Get<QDoubleSpinBox>("latitudeSpinBox")->setValue(-33.5);
     QTest::mouseClick(rig.Fetch(), Qt::LeftButton);
     ASSERT_EQ(rig.veduru->stored.size(), 1u);
-    const NtripSettings fetched = rig.veduru->stored.back();
+    const zelk_gui_facade::NtripSettings fetched = rig.veduru->stored.back();
     EXPECT_EQ(fetched.server, "other.example") << "white space removed";
     EXPECT_EQ(fetched.user, "user2");
     EXPECT_FALSE(fetched.positionFromPOS);
@@ -375,7 +375,7 @@ TEST(NtripClientDialogTest, CancelDropsEditsAndClosingNeverSaves)
 
 TEST(NtripClientDialogTest, ConnectionWaitsForTheRtkOperation)
 {
-    NtripSettings s = Base();
+    zelk_gui_facade::NtripSettings s = Base();
     s.sources = Table();
     s.source = Table().sources[0].description;
     s.mountPoint = "MP1";
@@ -411,7 +411,7 @@ TEST(NtripClientDialogTest, ConnectionWaitsForTheRtkOperation)
 
 TEST(NtripClientDialogTest, PasswordStaysMasked)
 {
-    NtripSettings s = Base();
+    zelk_gui_facade::NtripSettings s = Base();
     s.password = "s3cr3t-Pw";
     s.messages = QStringList{"Connected."};
     DialogRig rig(s);

@@ -249,7 +249,7 @@ TEST_F(Wizard, TheFormIsWrittenIntoTheMessageBytes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        facade->ntrip = NtripSettings();
+        facade->ntrip = zelk_gui_facade::NtripSettings();
         Open();
         c.edit(*this);
         c.check(Written());
