@@ -284,3 +284,5 @@ void BathySonarControlsView::_ShowLinkButton(bool show)
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_BathySonarControlsView.cpp"

@@ -148,3 +148,5 @@ void BottomPanel::_CreatePlaybackControls()
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_BottomPanel.cpp"

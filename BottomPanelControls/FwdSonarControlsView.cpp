@@ -291,3 +291,5 @@ void FwdSonarControlsView::_GraphicalZoomButtonPressed(bool checked)
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_FwdSonarControlsView.cpp"

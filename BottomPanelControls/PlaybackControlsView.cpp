@@ -553,3 +553,5 @@ void PlaybackControlsView::_GraphicalZoomButtonPressed()
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_PlaybackControlsView.cpp"

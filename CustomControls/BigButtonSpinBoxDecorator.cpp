@@ -46,3 +46,5 @@ void BigButtonSpinBoxDecorator::SetInverted(bool inverted)
     upConnection = connect(reportsUp, &QPushButton::clicked, this, &BigButtonSpinBoxDecorator::UpArrowClicked);
     downConnection = connect(reportsDown, &QPushButton::clicked, this, &BigButtonSpinBoxDecorator::DownArrowClicked);
 }
+
+#include "moc_BigButtonSpinBoxDecorator.cpp"

@@ -74,3 +74,5 @@ Button* CreateIconButton(const QIcon& icon, bool enabled, bool checkable)
     button->setIcon(icon);
     return button;
 }
+
+#include "moc_Button.cpp"

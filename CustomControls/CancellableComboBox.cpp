@@ -39,3 +39,5 @@ void CancellableComboBox::CancelSelection()
     currentIndex_ = previousIndex_;
     blockSignals(wasBlocked);
 }
+
+#include "moc_CancellableComboBox.cpp"

@@ -118,3 +118,5 @@ void DoubleSliderDecorator::ApplyValue()
     const QSignalBlocker blocker(slider);
     slider->setValue(ToPosition(value));
 }
+
+#include "moc_DoubleSliderDecorator.cpp"

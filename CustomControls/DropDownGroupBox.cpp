@@ -19,3 +19,5 @@ void DropDownGroupBox::SetContent(QWidget* content)
     setChecked(true);
     content->setVisible(true);
 }
+
+#include "moc_DropDownGroupBox.cpp"

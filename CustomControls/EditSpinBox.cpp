@@ -11,3 +11,5 @@ void QDoubleEditSpinBox::mouseReleaseEvent(QMouseEvent* event)
     QDoubleSpinBox::mouseReleaseEvent(event);
     emit MousePressed();
 }
+
+#include "moc_EditSpinBox.cpp"

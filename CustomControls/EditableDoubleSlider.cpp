@@ -510,3 +510,5 @@ double EditableDoubleSlider::LowerAllowed(double x) const
     const auto it = std::lower_bound(allowedValues->begin(), allowedValues->end(), x - HalfDecimalUnit());
     return it == allowedValues->begin() ? allowedValues->front() : *(it - 1);
 }
+
+#include "moc_EditableDoubleSlider.cpp"

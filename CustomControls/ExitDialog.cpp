@@ -142,3 +142,5 @@ void ExitDialog::_Update(bool mayFinish)
     const qint64 seconds = qint64(std::clamp(remaining, 0.0, 1e12));
     m_countdownLabel->setText(m_countdownTemplate.arg(seconds / 60).arg(seconds % 60));
 }
+
+#include "moc_ExitDialog.cpp"

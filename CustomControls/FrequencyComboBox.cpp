@@ -198,3 +198,5 @@ void FrequencyComboBox::_SortByValue()
     if (qobject_cast<FrequencyModel*>(model()))
         model()->sort(0, Qt::AscendingOrder);
 }
+
+#include "moc_FrequencyComboBox.cpp"

@@ -42,3 +42,5 @@ void LimitingDoubleSpinBox::fixup(QString& input) const
     const double held = std::clamp(v, minimum(), maximum());
     input = prefix() + textFromValue(held) + suffix();
 }
+
+#include "moc_LimitingDoubleSpinBox.cpp"

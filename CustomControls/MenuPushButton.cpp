@@ -102,3 +102,5 @@ void MenuPushButton::_OnCustomValueFinished()
     mainMenu->hide();
     emit Selected(PingModeFixed, rate);
 }
+
+#include "moc_MenuPushButton.cpp"

@@ -83,3 +83,5 @@ void OffsetsEdit::_CheckPositiveZ(double z)
     if (z > 0.0)
         emit PositiveZ();
 }
+
+#include "moc_OffsetsEdit.cpp"

@@ -97,3 +97,5 @@ void OpenRecordingDialog::selectionChanged(const QItemSelection& selected, const
 {
     m_openButton->setEnabled(selected.size() == 1);
 }
+
+#include "moc_OpenRecordingDialog.cpp"

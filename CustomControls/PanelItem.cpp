@@ -82,3 +82,5 @@ void PanelItem::_ExpanderToggled(bool checked)
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_PanelItem.cpp"

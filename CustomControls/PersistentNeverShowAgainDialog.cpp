@@ -82,3 +82,5 @@ void PersistentNeverShowAgainDialog::reject()
 }
 
 void PersistentNeverShowAgainDialog::_ForgetKey() { m_key.clear(); }
+
+#include "moc_PersistentNeverShowAgainDialog.cpp"

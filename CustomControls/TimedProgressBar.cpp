@@ -45,3 +45,5 @@ void TimedProgressBar::timerEvent(QTimerEvent* event)
         emit Completed();
     }
 }
+
+#include "moc_TimedProgressBar.cpp"

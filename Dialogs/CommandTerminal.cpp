@@ -150,3 +150,5 @@ void CommandTerminal::closeEvent(QCloseEvent* event)
 }
 
 #include "CommandTerminal.moc"
+
+#include "moc_CommandTerminal.cpp"

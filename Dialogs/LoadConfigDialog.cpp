@@ -154,3 +154,5 @@ bool LoadConfigDialog::_HasChanges() const
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_LoadConfigDialog.cpp"

@@ -23,3 +23,5 @@ OperationProgressDialog::OperationProgressDialog(DeviceOperationProgress* operat
 }
 
 OperationProgressDialog::~OperationProgressDialog() { delete ui; }
+
+#include "moc_OperationProgressDialog.cpp"

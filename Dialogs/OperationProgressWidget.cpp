@@ -137,3 +137,5 @@ void OperationProgressWidget::_ShowError(QString longMessage, QString shortMessa
     }
     ui->errorMessageLabel->setText(text);
 }
+
+#include "moc_OperationProgressWidget.cpp"

@@ -549,3 +549,5 @@ void OptionsDialog::_OnInsLoggingChanged(bool checked)
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_OptionsDialog.cpp"

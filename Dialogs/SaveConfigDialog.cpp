@@ -97,3 +97,5 @@ void SaveConfigDialog::_ShowRefusal(const QString& name, const QString& reason)
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_SaveConfigDialog.cpp"

@@ -461,3 +461,5 @@ void CommandService::PurgeModemBuffers() {
     });
     link->connectToHost(host, port);
 }
+
+#include "moc_CommandService.cpp"

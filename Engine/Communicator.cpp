@@ -702,3 +702,5 @@ void Communicator::SendTelnetCommand(const QString& command) {
     }
     Info(QStringLiteral("Communicator::SendTelnetCommand finished after %1 ms").arg(clock.elapsed()));
 }
+
+#include "moc_Communicator.cpp"

@@ -16,3 +16,5 @@ void PlaybackStateManager::SetRepeatPlay(bool repeat) {
     m_repeat = repeat;
     emit PlaybackStateChanged();
 }
+
+#include "moc_PlaybackStateManager.cpp"

@@ -619,3 +619,5 @@ bool SonarCommunication::SetTx(double& frequency, double& bandwidth, int& amplit
 bool SonarCommunication::SetVga(double& ramp, double& second) { return _SetValues(QStringLiteral("set_vga"), ramp, second); }
 bool SonarCommunication::SetTpRate(float& rate) { return _SetValues(QStringLiteral("set_tp_rate"), rate); }
 void SonarCommunication::SetPower(bool on) { _SendCommand(on ? QStringLiteral("on") : QStringLiteral("off")); }
+
+#include "moc_SonarCommunication.cpp"

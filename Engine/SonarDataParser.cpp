@@ -246,3 +246,5 @@ void SonarDataParser::_ProcessApplanixInfo(const APPLANIX_INFO_PACKET& info) {
     if (_QueueToOwnThread("_ProcessApplanixInfo", "APPLANIX_INFO_PACKET", &info)) return;
     if (info) _SendTimed(info);
 }
+
+#include "moc_SonarDataParser.cpp"

@@ -422,3 +422,5 @@ void SonarStateManager::SetMultidetectSensitivityFromControl(int value) {
 void SonarStateManager::SetFrequencySeparation(double separation) { St().SetFrequencySeparation(separation); }
 void SonarStateManager::SetMsbCachedAutoBandwidth(bool on) { St().SetMsbCachedAutoBandwidth(on); }
 void SonarStateManager::SetResolutionPreset(const Resolution& preset) { St().SetResolutionPreset(preset.GetLevel()); }
+
+#include "moc_SonarStateManager.cpp"

@@ -293,3 +293,5 @@ void StateManager::SetRollCompensation(int32_t value) {
 }
 void StateManager::SetTotalRangeSilently(double range) { m_state->SetTotalRange(range); }
 void StateManager::SetPitchSubWedge(const ZoomRecord& zoom) { m_state->SetPitchSubWedge(zoom); }
+
+#include "moc_StateManager.cpp"

@@ -459,3 +459,5 @@ void QtTelnet::sendSync() {
 }
 
 #include "qttelnet.moc"
+
+#include "moc_qttelnet.cpp"

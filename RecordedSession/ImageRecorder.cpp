@@ -213,3 +213,5 @@ bool ImageRecorder::DeleteTag(TAG_INFO) { throw std::logic_error("Not Implemente
 TagInfoSet ImageRecorder::GetAllTags() { throw std::logic_error("Not Implemented"); }
 
 ZELK_PING_TIME ImageRecorder::GetCurrentPingTime() { return m_manager->GetCurrentPingTime(); }
+
+#include "moc_ImageRecorder.cpp"

@@ -357,3 +357,5 @@ bool RecordedSession::HasPrivilege(int head)
 {
     return m_file->IsOpen() && m_file->GetSegmentCount(head == 1) > 0;
 }
+
+#include "moc_RecordedSession.cpp"

@@ -561,3 +561,5 @@ void ZelkFileThread::_LogSegment(int head, int count) const
       << "\tend: " << s.end << "\n";
     s_zelkFileThreadLog.info(o.str());
 }
+
+#include "moc_ZelkFileThread.cpp"

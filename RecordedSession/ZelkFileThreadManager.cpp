@@ -193,3 +193,5 @@ void ZelkFileThreadManager::_StopOldestRecording()
         emit RecordingError(QString("Error in void ZelkFileThreadManager::_StopOldestRecording():\n\n") + what);
     }
 }
+
+#include "moc_ZelkFileThreadManager.cpp"

@@ -62,3 +62,5 @@ void RecordedSessionsModel::revert()
     m_sessions = sessions;
     endResetModel();
 }
+
+#include "moc_RecordedSessionsModel.cpp"

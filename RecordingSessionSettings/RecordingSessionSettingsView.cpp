@@ -121,3 +121,5 @@ void RecordingSessionSettingsView::_Show(bool recording, const QString& file)
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_RecordingSessionSettingsView.cpp"

@@ -131,3 +131,5 @@ void AdvancedPlaybackSettingsView::_Refresh()
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_AdvancedPlaybackSettingsView.cpp"

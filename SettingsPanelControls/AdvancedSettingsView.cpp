@@ -303,3 +303,5 @@ void AdvancedSettingsView::_OnSetRecordingArea()
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_AdvancedSettingsView.cpp"

@@ -360,3 +360,5 @@ void AlgorithmView::_OnLowerMdPointsToggled(bool checked)
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_AlgorithmView.cpp"

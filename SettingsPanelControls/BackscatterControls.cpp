@@ -264,3 +264,5 @@ void BackscatterControls::_OnDisplayedDataChanged(int index)
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_BackscatterControls.cpp"

@@ -187,3 +187,5 @@ void DeveloperToolPanel::_FillPosServers(uint32_t address)
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_DeveloperToolPanel.cpp"

@@ -71,3 +71,5 @@ void GainControlPanel::_OnGainChanged(double value)
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_GainControlPanel.cpp"

@@ -121,3 +121,5 @@ void PredefinedPanel::_OnSaveConfig()
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_PredefinedPanel.cpp"

@@ -105,3 +105,5 @@ void ResearchView::_DiffLimitChanged(int) { _SendStatThresholds(); }
 void ResearchView::_GroupThresholdChanged(int) { _SendStatThresholds(); }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_ResearchView.cpp"

@@ -45,3 +45,5 @@ void SettingsPanel::_CollapseOthers(const PanelItem* expanded)
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_SettingsPanel.cpp"

@@ -251,3 +251,5 @@ void SidePanel::_CreateFWDPanel() { fwdPage = _CreateSettingsPanel(FwdPanelGroup
 void SidePanel::_CreatePlaybackPanel() { playbackPage = _CreateSettingsPanel(PlaybackPanelGroup); }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_SidePanel.cpp"

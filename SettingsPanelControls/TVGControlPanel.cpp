@@ -96,3 +96,5 @@ void TVGControlPanel::_SetValueRowsEnabled(bool enabled)
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_TVGControlPanel.cpp"

@@ -364,3 +364,5 @@ std::unique_ptr<TxPulseView> CreateTxPulseView(PanelItemGroup group, const std::
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_TxPulseView.cpp"

@@ -23,3 +23,5 @@ void VeduruPushButton::_OnClicked()
     if (v && action)
         action(v);
 }
+
+#include "moc_VeduruPushButton.cpp"

@@ -266,3 +266,5 @@ void VexaControlsPanel::_OnBeamWidthChanged(int index)
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_VexaControlsPanel.cpp"

@@ -187,3 +187,5 @@ void ViewField::_FollowingBottomChanged(bool checked)
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_ViewField.cpp"

@@ -170,3 +170,5 @@ void FrameTagDialogLauncher::SetDurationTag(bool start)
     }
     _Replace(new FrameTagDialog(m_recorder, m_pending, true, m_parent));
 }
+
+#include "moc_FrameTagDialog.cpp"

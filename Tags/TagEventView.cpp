@@ -152,3 +152,5 @@ void TagEventView::_Draw()
         bar->setOpacity(0.5);
     }
 }
+
+#include "moc_TagEventView.cpp"

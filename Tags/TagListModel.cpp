@@ -151,3 +151,5 @@ void TagListModel::_LoadTags()
     m_tags.assign(tags.begin(), tags.end());
     emit layoutChanged();
 }
+
+#include "moc_TagListModel.cpp"

@@ -103,3 +103,5 @@ void TagListView::_OpenEditDialog(TAG_INFO tag)
     dialog->setModal(true);
     dialog->show();
 }
+
+#include "moc_TagListView.cpp"

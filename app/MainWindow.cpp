@@ -433,3 +433,5 @@ void MainWindow::closeEvent(QCloseEvent* event)
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_MainWindow.cpp"

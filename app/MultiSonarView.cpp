@@ -309,3 +309,5 @@ void MultiSonarView::_SetPoppedOut(int protegeId, bool poppedOut)
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_MultiSonarView.cpp"

@@ -101,3 +101,5 @@ void SingleInstance::_OnReadyRead()
     m_client->deleteLater();
     m_client = nullptr;
 }
+
+#include "moc_SingleInstance.cpp"

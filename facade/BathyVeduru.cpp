@@ -1695,3 +1695,5 @@ void BathyVeduru::SetGamma(double gamma)
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_BathyVeduru.cpp"

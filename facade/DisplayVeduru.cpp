@@ -427,3 +427,5 @@ void DisplayVeduru::SetNotificationFlag(bool pending)
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_DisplayVeduru.cpp"

@@ -1034,3 +1034,5 @@ void FWDVeduru::SetGamma(double gamma)
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_FWDVeduru.cpp"

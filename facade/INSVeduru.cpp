@@ -1030,3 +1030,5 @@ void INSVeduru::_OnNtripTxTimeout()
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_INSVeduru.cpp"

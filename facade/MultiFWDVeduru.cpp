@@ -100,3 +100,5 @@ FWDPair ConnectFWDPair(const std::shared_ptr<GUIProtege>& primaryProtege,
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_MultiFWDVeduru.cpp"

@@ -71,3 +71,5 @@ void PardoExportVeduru::CancelExport()
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_PardoExportVeduru.cpp"

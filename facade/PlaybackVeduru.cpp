@@ -1198,3 +1198,5 @@ void PlaybackVeduru::SetSelectedChannel(int channel)
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_PlaybackVeduru.cpp"

@@ -72,3 +72,5 @@ void PositionVeduruBase::SetPartNumber(QString partNumber)
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_PositionVeduruBase.cpp"

@@ -873,3 +873,5 @@ DeviceOperationProgress* SelectedBathyVeduru::EnsureRtkViaEthernet()
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_SelectedBathyVeduru.cpp"

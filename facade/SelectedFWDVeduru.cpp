@@ -593,3 +593,5 @@ void SelectedFWDVeduru::SetGamma(double gamma)
 }
 
 } // namespace zelk_gui_facade
+
+#include "moc_SelectedFWDVeduru.cpp"

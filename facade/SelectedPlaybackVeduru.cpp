@@ -540,3 +540,5 @@ void SelectedPlaybackVeduru::SetGamma(double gamma)
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_SelectedPlaybackVeduru.cpp"

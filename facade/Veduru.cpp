@@ -749,3 +749,5 @@ std::shared_ptr<DetectionVeduru> Veduru::GetDetection(int protegeId)
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_Veduru.cpp"

@@ -223,3 +223,5 @@ void WedgeVeduru::_OnDisplaySetupChanged(std::shared_ptr<ISonarSetup> setup, Son
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_WedgeVeduru.cpp"

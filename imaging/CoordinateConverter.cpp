@@ -177,3 +177,5 @@ Vector2D CoordinateConverter::GetOriginPixel() const {
 Vector2D CoordinateConverter::GetSecondOriginPixel() const {
     return MetricToPixelTotal(m_secondCorner.x, m_secondCorner.y);
 }
+
+#include "moc_CoordinateConverter.cpp"

@@ -148,3 +148,5 @@ Grid GridFactory::MakeDepthGrid() const {
     add(stop);
     return grid;
 }
+
+#include "moc_GridFactory.cpp"

@@ -478,3 +478,5 @@ void MotionProcessPresenter::_ProcessScan(const SCAN_PACKET& packet) {
     }
     emit MotionDetectImageReady(*target);
 }
+
+#include "moc_ImagePresenter.cpp"

@@ -354,3 +354,5 @@ void LeakageDetectionEithernetMessenger::_OnLinkData() {
     // Outside a modem step the modem's data is not needed.
     m_link->readAll();
 }
+
+#include "moc_LeakageDetectionMessengers.cpp"

@@ -342,3 +342,5 @@ QImage LeakageDetectionNode::_HeatMapImage(const cv::Mat& image) {
     return QImage(m_display.data, m_display.cols, m_display.rows, int(m_display.step), QImage::Format_Grayscale8)
         .copy();
 }
+
+#include "moc_LeakageDetectionNode.cpp"

@@ -156,3 +156,5 @@ std::vector<int> Serial2::GetStandardBaudRates() {
     for (qint32 r : QSerialPortInfo::standardBaudRates()) rates.push_back(int(r));
     return rates;
 }
+
+#include "moc_Serial2.cpp"

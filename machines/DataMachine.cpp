@@ -568,3 +568,5 @@ void DataMachine::SetMsbDisplayedData(MsbDisplayedFrequency displayed) {
             m_stateManager->SetMsbDisplayedData(int32_t(displayed));
     });
 }
+
+#include "moc_DataMachine.cpp"

@@ -861,3 +861,5 @@ void MultiMachine::AddNode(IProcessPacketNode* node, std::string name) {
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_MultiMachine.cpp"

@@ -483,3 +483,5 @@ TagInfoSet RecordedDataMachine::GetAllTags() {
 void RecordedDataMachine::StopLearning(bool) {}
 void RecordedDataMachine::SetPitchStabilization(bool) {}
 void RecordedDataMachine::SetStreamingMode(StreamingMode) {}
+
+#include "moc_RecordedDataMachine.cpp"

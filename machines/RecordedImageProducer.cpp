@@ -252,3 +252,5 @@ void RecordedImageProducer::_OnSystemStateChanged(std::shared_ptr<SystemState> s
     ProducerLog().info("Sending system state from producer");
     SendToOutputs(std::make_shared<SystemStatePacket>(std::move(state), hint));
 }
+
+#include "moc_RecordedImageProducer.cpp"

@@ -563,3 +563,5 @@ void S7kExporter::_OnSonarSetupChanged(std::shared_ptr<ISonarSetup> setup, Sonar
         return;
     builder->GetSourceNode()->ProcessPacket(std::make_shared<SonarSetupPacket>(setup, hint));
 }
+
+#include "moc_S7kExporter.cpp"

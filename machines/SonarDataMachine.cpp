@@ -2000,3 +2000,5 @@ void SonarDataMachine::EndUpdate() {
     });
 }
 
+
+#include "moc_SonarDataMachine.cpp"

@@ -120,3 +120,5 @@ void VexaReprogrammerHack::_ResendTransmitter() {
     int beams = state->GetTxBeamNumber();
     link->SetTxBeamNumber(beams);
 }
+
+#include "moc_VexaReprogrammerHack.cpp"

@@ -55,3 +55,5 @@ void ThreadedObject::OnThreadStart()
     EnsureAltSignalStack();
     emit ThreadStarted();
 }
+
+#include "moc_ThreadedObject.cpp"

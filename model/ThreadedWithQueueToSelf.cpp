@@ -104,3 +104,5 @@ int32_t ThreadedWithQueueToSelf::PendingCalls(const std::string& method) const
     auto it = m_pending.find(method);
     return it == m_pending.end() ? 0 : it->second;
 }
+
+#include "moc_ThreadedWithQueueToSelf.cpp"

@@ -304,3 +304,5 @@ void ApplanixAliCaliMan::Commit()
     m_state.state = 12;
     emit CommitAlignment(m_state.baseline);
 }
+
+#include "moc_AliCaliMan.cpp"

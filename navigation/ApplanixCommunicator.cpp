@@ -676,3 +676,5 @@ void ApplanixCommunicator::StartCalibration() {
 }
 
 void ApplanixCommunicator::CancelCalibration() { emit CalibrationProcessCancelled(); }
+
+#include "moc_ApplanixCommunicator.cpp"

@@ -294,3 +294,5 @@ void ApplanixController::_OnAcknowledgeTimeout()
                     .toStdString());
     emit MessageFailed(m_currentMessageId, m_currentTransactionNo, details, true);
 }
+
+#include "moc_ApplanixController.cpp"

@@ -135,3 +135,5 @@ void ApplanixLogger::_OnError(int error) {
         RestartLogging();
     }
 }
+
+#include "moc_ApplanixLogger.cpp"

@@ -137,3 +137,5 @@ std::shared_ptr<DeviceMessage> MakeBufferMessage(const std::vector<std::uint8_t>
     return std::make_shared<ApplanixBufferControlMessage>(
         QByteArray(reinterpret_cast<const char*>(frame.data()), int(frame.size())), description);
 }
+
+#include "moc_ApplanixOperation.cpp"

@@ -384,3 +384,5 @@ void ApplanixGetLocalIpAddressOperation::SetController(std::unique_ptr<ApplanixC
                 &ApplanixGetLocalIpAddressOperation::LocalIpAddress);
     ApplanixOperation::SetController(std::move(controller));
 }
+
+#include "moc_ApplanixOperations.cpp"

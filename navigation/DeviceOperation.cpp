@@ -244,3 +244,5 @@ void DeviceOperator::_Cleanup()
     delete m_current;
     m_current = nullptr;
 }
+
+#include "moc_DeviceOperation.cpp"

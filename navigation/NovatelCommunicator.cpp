@@ -50,3 +50,5 @@ void NovatelCommunicator::_Cleanup() {
     delete m_setupTimer;
     m_setupTimer = nullptr;
 }
+
+#include "moc_NovatelCommunicator.cpp"

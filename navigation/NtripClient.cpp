@@ -913,3 +913,5 @@ void NtripClient::StatusLine(int priority, const std::string& text)
         m_status.statusMessage = text;
     Emit(NtripStatusHint::Message);
 }
+
+#include "moc_NtripClient.cpp"

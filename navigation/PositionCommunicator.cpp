@@ -97,3 +97,5 @@ void PositionCommunicator::_StopINSDataConnectionTimer() {
     delete m_watchdog;
     m_watchdog = nullptr;
 }
+
+#include "moc_PositionCommunicator.cpp"

@@ -127,3 +127,5 @@ void PositionDataParser::_SendStatus(const char* operation, int index, std::uint
     status->codes[index] = value;
     SendToOutputs(std::make_shared<SonarStatusPacket>(status, hint));
 }
+
+#include "moc_PositionDataParser.cpp"

@@ -145,3 +145,5 @@ void PositionLogger::_CloseFile() {
     m_file->close();
     m_file.reset();
 }
+
+#include "moc_PositionLogger.cpp"

@@ -165,3 +165,5 @@ void Tss1Input::Configure(int port, int baudRate, const std::string& device)
     m_parser = std::make_unique<Tss1DataParser>();
     m_provider = std::make_unique<Tss1SerialDataProvider>(DevicePath(port, device), baudRate, m_parser.get());
 }
+
+#include "moc_Tss1Input.cpp"

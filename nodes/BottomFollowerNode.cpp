@@ -119,3 +119,5 @@ void BottomFollowerNode::_ResetBand(double target) {
     m_state = state;
     SendToOutputs(std::make_shared<SystemStatePacket>(state, kTotalRangeBit));
 }
+
+#include "moc_BottomFollowerNode.cpp"

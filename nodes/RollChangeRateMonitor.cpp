@@ -155,3 +155,5 @@ void RotatorDataOutputForQinsyNode::_ProcessPosData(const POSDATA_PACKET& packet
     if (packet && packet->GetData())
         if (const auto pan = packet->GetData()->GetPanTilt()) SendAngle(pan->GetPanAngle());
 }
+
+#include "moc_RollChangeRateMonitor.cpp"

@@ -485,3 +485,5 @@ void SonarStatusNode::_ShowSoundVelocityWarning() {
         });
     });
 }
+
+#include "moc_SonarStatusNode.cpp"

@@ -95,3 +95,5 @@ void GridDbExporter::StartExport(int first, int last, double gridSize)
 }
 
 void GridDbExporter::CancelExport() { m_processor->Cancel(); }
+
+#include "moc_GridDbExporter.cpp"

@@ -173,3 +173,5 @@ bool PardoProcessor::Process() {
         emit Done();
     return true;
 }
+
+#include "moc_PardoProcessor.cpp"

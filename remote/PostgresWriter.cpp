@@ -552,3 +552,5 @@ void PostgresWriter::_WriteReferenceGridLines(const std::string& databaseName, c
         CallSafely([&] { onFailure(failure); }, "Reference grid lines failure callback");
     }
 }
+
+#include "moc_PostgresWriter.cpp"

@@ -571,3 +571,5 @@ void WebService::_OnReferenceGridLinesFailed(QPointer<QWebSocket> sender, const 
         _ReportDesignTemplateError(e, sender);
     }
 }
+
+#include "moc_WebService.cpp"

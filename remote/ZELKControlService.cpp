@@ -517,3 +517,5 @@ QByteArray ZELKControlService::CreateRotatorErrorMessage(const std::exception_pt
         return CreateErrorMessage(-32019, QStringLiteral("Unknown error"), request);
     }
 }
+
+#include "moc_ZELKControlService.cpp"

@@ -143,3 +143,5 @@ void ZELKStatusService::SendSystemStatus(const SystemStatusReport& report)
     m.insert(QStringLiteral("start_time"), report.recording ? report.startTime.toString(kTimeFormat) : QString());
     _Broadcast(m);
 }
+
+#include "moc_ZELKStatusService.cpp"

@@ -173,3 +173,5 @@ void ZELKWebSocketServer::_CheckStalledClients()
         });
     }
 }
+
+#include "moc_ZELKWebSocketServer.cpp"

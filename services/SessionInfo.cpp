@@ -5,3 +5,5 @@ SessionInfo::SessionInfo(QObject* parent) : QObject(parent) {}
 namespace {
 [[maybe_unused]] const int kMetaType = qRegisterMetaType<std::shared_ptr<SessionInfo>>("std::shared_ptr<SessionInfo>");
 }  // namespace
+
+#include "moc_SessionInfo.cpp"

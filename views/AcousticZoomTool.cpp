@@ -150,3 +150,5 @@ void AcousticZoomTool::OnMousePress(QMouseEvent* event)
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_AcousticZoomTool.cpp"

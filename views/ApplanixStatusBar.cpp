@@ -120,3 +120,5 @@ bool ApplanixStatusBar::eventFilter(QObject* watched, QEvent* event)
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_ApplanixStatusBar.cpp"

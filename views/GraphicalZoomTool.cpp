@@ -75,3 +75,5 @@ void GraphicalZoomTool::_Close()
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_GraphicalZoomTool.cpp"

@@ -297,3 +297,5 @@ bool GraphicsDistanceLineItem::_LabelFree(const QWidget* widget, const QRect& de
                 return false;
     return true;
 }
+
+#include "moc_GraphicsDistanceLineItem.cpp"

@@ -431,3 +431,5 @@ void ImageAndInfoView::_SetColourMap(const QString& name)
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_ImageAndInfoView.cpp"

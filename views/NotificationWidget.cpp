@@ -160,3 +160,5 @@ void NotificationWidget::_BuildMessage(const StatusBarInfo& status)
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_NotificationWidget.cpp"

@@ -642,3 +642,5 @@ void BottomLineItem::DrawPolyline(QPainter* painter, const QStyleOptionGraphicsI
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_PolyLineItem.cpp"

@@ -526,3 +526,5 @@ void ScalingGraphicsView::drawLayer(QPainter* painter, int count, QGraphicsItem*
         BlendSpans(*target, offset, sheet.spans, sheet.pixels, m_paintRegion, viewport()->rect());
     ++m_layerComposites;
 }
+
+#include "moc_ScalingGraphicsView.cpp"

@@ -243,3 +243,5 @@ void SideScanDisplay::_OnDisplayChanged(DisplayHint flags)
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_SideScanDisplay.cpp"

@@ -407,3 +407,5 @@ bool StatusBarWidget::event(QEvent* e)
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_StatusBarWidget.cpp"

@@ -347,3 +347,5 @@ void SubWedgeSelector::mouseReleaseEvent(QGraphicsSceneMouseEvent*)
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_SubWedgeSelector.cpp"

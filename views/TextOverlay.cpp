@@ -574,3 +574,5 @@ void TextOverlay::SetFocusDistance(double metres)
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_TextOverlay.cpp"

@@ -157,3 +157,5 @@ void TimeTracePanel::_ShowBeam(int beam)
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_TimeTracePanel.cpp"

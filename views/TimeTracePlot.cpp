@@ -196,3 +196,5 @@ void TimeTracePlot::_ResetZoom()
     m_zoomer->setZoomBase(base);
     replot();
 }
+
+#include "moc_TimeTracePlot.cpp"

@@ -1055,3 +1055,5 @@ void WedgeWidget::_WriteSnapshot()
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_WedgeWidget.cpp"

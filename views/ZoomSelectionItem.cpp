@@ -184,3 +184,5 @@ void ZoomSelectionItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
 void ZoomSelectionItem::mouseReleaseEvent(QGraphicsSceneMouseEvent*) { setPos(m_position); }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_ZoomSelectionItem.cpp"

@@ -57,3 +57,5 @@ void ZoomViewWidget::closeEvent(QCloseEvent* event)
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_ZoomViewWidget.cpp"

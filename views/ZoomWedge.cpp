@@ -34,3 +34,5 @@ void ZoomWedge::ShowImage(std::shared_ptr<ProcessedWaterColData> image)
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_ZoomWedge.cpp"

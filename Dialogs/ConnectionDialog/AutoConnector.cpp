@@ -83,3 +83,5 @@ std::shared_ptr<ConnectionRequest> AutoConnector::AsReported(const std::shared_p
 }
 
 void AutoConnector::_OnThreadStarted() { emit AutoConnect(AsReported(BuildRequest(m_rememberedSonars), m_probe)); }
+
+#include "moc_AutoConnector.cpp"

@@ -503,3 +503,5 @@ void AvailableSonarsStyledItemDelegate::paint(QPainter* painter, const QStyleOpt
     const QPoint centre = option.rect.center();
     painter->fillRect(QRect(centre.x() - 6, centre.y() - 6, 12, 12), colour.value<QColor>());
 }
+
+#include "moc_AvailableSonarsModel.cpp"

@@ -54,3 +54,5 @@ void ConnectManuallyDialog::accept()
     m_ipAddress = m_field->text();
     QDialog::accept();
 }
+
+#include "moc_ConnectManuallyDialog.cpp"

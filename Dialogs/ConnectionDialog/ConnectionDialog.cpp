@@ -827,3 +827,5 @@ void ConnectionDialog::mouseMoveEvent(QMouseEvent* event)
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_ConnectionDialog.cpp"

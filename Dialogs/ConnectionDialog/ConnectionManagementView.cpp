@@ -675,3 +675,5 @@ void ConnectionManagementView::_StopSimulator()
         *process = nullptr;
     }
 }
+
+#include "moc_ConnectionManagementView.cpp"

@@ -431,3 +431,5 @@ void FirmwareUpdater::_Box(bool critical, const QString& title, const QString& t
     box.setDefaultButton(QMessageBox::Ok);
     box.exec();
 }
+
+#include "moc_FirmwareUpdater.cpp"

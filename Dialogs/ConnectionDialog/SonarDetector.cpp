@@ -191,3 +191,5 @@ std::shared_ptr<SonarInfo> SonarDetector::ProbeAddress(const QHostAddress& wante
         SonarDetectorLog().info("Want Addrs: Int%u Str: %s", wantedNumber, Plain(wanted).toString().toUtf8().constData());
     }
 }
+
+#include "moc_SonarDetector.cpp"

@@ -119,3 +119,5 @@ void VersionWidget::_OnUpdateFirmware()
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_VersionWidget.cpp"

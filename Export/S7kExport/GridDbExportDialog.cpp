@@ -232,3 +232,5 @@ void GridDbExportDialog::_ShowError(const char* handler, const char* what)
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_GridDbExportDialog.cpp"

@@ -306,3 +306,5 @@ void ExportCurrentPingDialog::OnExportError(QString message)
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_ImageExportDialog.cpp"

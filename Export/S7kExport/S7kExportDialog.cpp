@@ -215,3 +215,5 @@ void S7kExportDialog::showEvent(QShowEvent* event)
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_S7kExportDialog.cpp"

@@ -224,3 +224,5 @@ void VideoExportDialog::showEvent(QShowEvent* event)
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_VideoExportDialog.cpp"

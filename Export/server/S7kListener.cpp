@@ -575,3 +575,5 @@ void S7kListener::_Close()
     m_thread->quit();
     s_s7kListenerLog.info("Quitting Thread for listener %d", m_descriptor);
 }
+
+#include "moc_S7kListener.cpp"

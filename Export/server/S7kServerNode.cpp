@@ -675,3 +675,5 @@ void S7kServerNode::_ProcessS7kINSData(const S7K_INS_PACKET& packet)
     }
     SendToOutputs(packet);
 }
+
+#include "moc_S7kServerNode.cpp"

@@ -312,3 +312,5 @@ void ExportImageAndInfoView::OnDisplaySetupChanged(std::shared_ptr<ISonarSetup> 
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_ExportImageAndInfoView.cpp"

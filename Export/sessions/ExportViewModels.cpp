@@ -346,3 +346,5 @@ void ImageExportViewModel::OnExportError(QString message)
     emit ExportStatus(false);
     emit ExportError(message);
 }
+
+#include "moc_ExportViewModels.cpp"

@@ -468,3 +468,5 @@ void VideoRecordedSessionExporter::_FinishExport()
     if (m_writer->IsOpen() && !m_writer->Finish())
         throw std::runtime_error("The video file could not be finished");
 }
+
+#include "moc_RecordedSessionExporter.cpp"

@@ -103,3 +103,5 @@ void HeatMapViewer::resizeEvent(QResizeEvent* event)
     if (size.isValid())
         m_view->resize(size);
 }
+
+#include "moc_HeatMapViewer.cpp"

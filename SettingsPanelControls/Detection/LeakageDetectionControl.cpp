@@ -305,3 +305,5 @@ void LeakageDetectionControl::_OnCommandServiceClicked()
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_LeakageDetectionControl.cpp"

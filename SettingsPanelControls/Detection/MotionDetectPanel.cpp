@@ -129,3 +129,5 @@ void MotionDetectPanel::_OpenCloseLeakageDetectionWidget()
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_MotionDetectPanel.cpp"

@@ -70,3 +70,5 @@ SerialPortSetupDialog::~SerialPortSetupDialog()
         log4cpp::Category::getInstance("SerialPortSetupDialog")
             .error("could not store the serial port settings in \"%s\"", store->fileName().toStdString().c_str());
 }
+
+#include "moc_SerialPortSetupDialog.cpp"

@@ -59,3 +59,5 @@ void SideLobePanel::_OnClicked(bool checked)
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_SideLobePanel.cpp"

@@ -101,3 +101,5 @@ bool DefaultParser::TryParseIncoming(const QByteArray& bytes)
     const int n = _CutLines(bytes, [this](const QString& line) { emit UnSuccessFulParse(_Context(), line); });
     return n > 0;
 }
+
+#include "moc_DefaultParser.cpp"

@@ -271,3 +271,5 @@ void Serial::_MeasureLoad()
     const double load = ms > 0 ? double(busy) * 100.0 / double(ms) : 0.0;
     emit BandLoad(load, m_queueDepth.load());
 }
+
+#include "moc_Serial.cpp"

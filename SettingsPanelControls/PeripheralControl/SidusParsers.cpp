@@ -167,3 +167,5 @@ bool SidusSS350Parser::_TryParse(const QString& line, QString& report)
     emit ParsedValue(hint, parsed);
     return true;
 }
+
+#include "moc_SidusParsers.cpp"

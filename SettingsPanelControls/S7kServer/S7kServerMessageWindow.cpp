@@ -31,3 +31,5 @@ void S7kServerMessageWindow::closeEvent(QCloseEvent* event)
     event->accept();
     emit IsClosing();
 }
+
+#include "moc_S7kServerMessageWindow.cpp"

@@ -214,3 +214,5 @@ void S7kServerPanel::_OnExportChanged(int state)
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_S7kServerPanel.cpp"

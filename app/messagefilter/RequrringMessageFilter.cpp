@@ -29,3 +29,5 @@ void RequrringMessageFilter::Flush() {
     }
     for (const auto& e : counts) emit MessageReady(QString("%1(%2 times)").arg(e.first, QString::number(e.second)));
 }
+
+#include "moc_RequrringMessageFilter.cpp"

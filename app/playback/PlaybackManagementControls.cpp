@@ -241,3 +241,5 @@ void PlaybackManagementControls::_SetWorkarea()
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_PlaybackManagementControls.cpp"

@@ -29,3 +29,5 @@ const ImageExportViewModelFactory& GetImageExportViewModelFactory() { return Reg
 const VideoExportViewModelFactory& GetVideoExportViewModelFactory() { return Registry().video; }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_ExportViewModels.cpp"

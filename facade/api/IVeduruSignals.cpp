@@ -7,3 +7,5 @@ IVeduruSignals::IVeduruSignals(QObject* parent) : QObject(parent) { RegisterVedu
 IVeduruSignals::~IVeduruSignals() = default;
 
 }  // namespace zelk_gui_facade
+
+#include "moc_IVeduruSignals.cpp"

@@ -202,3 +202,5 @@ void AntennasPerspectiveViewDialog::SetView(const PerspectiveViewDescription& de
     antennaView->SetView(description);
     setWindowTitle(description.title);
 }
+
+#include "moc_AntennasPerspectiveView.cpp"

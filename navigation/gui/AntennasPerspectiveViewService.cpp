@@ -72,3 +72,5 @@ void AntennasPerspectiveViewService::CloseViews()
     planDialog->close();
     sideDialog->close();
 }
+
+#include "moc_AntennasPerspectiveViewService.cpp"

@@ -207,3 +207,5 @@ void ApplanixAliCaliWizard::keyPressEvent(QKeyEvent* event)
     if (question.exec() == QMessageBox::Yes)
         _OnCancel();
 }
+
+#include "moc_ApplanixAliCaliWizard.cpp"

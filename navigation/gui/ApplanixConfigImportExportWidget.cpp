@@ -90,3 +90,5 @@ void ApplanixConfigImportExportWidget::ShowOperationProgress(QObject* operation,
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_ApplanixConfigImportExportWidget.cpp"

@@ -1046,3 +1046,5 @@ void ApplanixSetupWizard::_RefreshNtripDialog()
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_ApplanixSetupWizard.cpp"

@@ -120,3 +120,5 @@ void ConnectionPanel::_ReconnectPOS()
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_ConnectionPanel.cpp"

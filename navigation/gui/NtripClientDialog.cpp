@@ -521,3 +521,5 @@ void NtripClientDialog::reject()
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_NtripClientDialog.cpp"

@@ -131,3 +131,5 @@ void PositionConnectionPanel::_Refresh()
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_PositionConnectionPanel.cpp"

@@ -341,3 +341,5 @@ void ToolsPanel::_CreateAlignmentWizard(AliCaliMan* manager)
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_ToolsPanel.cpp"

@@ -23,3 +23,5 @@ void TestWidget::OnValueChanged(int value)
     if (m_filter)
         m_filter->SetThreshold(value);
 }
+
+#include "moc_TestWidget.cpp"

@@ -93,3 +93,5 @@ void BoatPositionCollectorNode::_SendLowFreqBoatPosition() {
     m_lowFreqUpdated = false;
     m_lowFreq = std::make_shared<BoatPosition>();
 }
+
+#include "moc_BoatPositionCollectorNode.cpp"

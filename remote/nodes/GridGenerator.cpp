@@ -176,3 +176,5 @@ void GridGeneratorNode::Cleanup() {
         _Cleanup();
     }
 }
+
+#include "moc_GridGenerator.cpp"

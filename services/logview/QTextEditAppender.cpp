@@ -47,3 +47,5 @@ void QTextEditAppender::_Flush()
     m_view->insertPlainText(texts.join(QString()));
     m_view->setTextCursor(kept);
 }
+
+#include "moc_QTextEditAppender.cpp"

@@ -80,3 +80,5 @@ void TimeTraceProducer::_ProcessScan(const SCAN_PACKET& packet) {
         channel < 0 ? Empty(channel, m_lastBeamCount.load()) : MakeTrace(scan, channel);
     emit TimeTraceReady(d);
 }
+
+#include "moc_TimeTraceProducer.cpp"

@@ -50,3 +50,5 @@ void PeripheralToolPanel::_LaunchCommandTerminal()
 }
 
 }  // namespace zelk_gui_facade
+
+#include "moc_PeripheralToolPanel.cpp"

@@ -1115,3 +1115,5 @@ void RotatorTerminal::_CheckPositionForPeriodic()
         m_headingToAngle2 = false;
     }
 }
+
+#include "moc_RotatorTerminal.cpp"
