@@ -480,13 +480,10 @@ option(ZELK_UNITY "Compile the sources of cmake/UnityGroups.txt in their groups"
 set(ZELK_UNITY_GROUPS ${CMAKE_CURRENT_LIST_DIR}/UnityGroups.txt)
 function(zelk_apply_unity_groups)
     # A source includes the meta-object code of its header (moc_<name>.cpp): an instrumented copy
-    # that runs no moc of its own finds it where its library's moc wrote it.
+    # finds it where its library's moc wrote it (its own moc, if it runs one, does not see the
+    # sources a group brings in).
     get_property(copies GLOBAL PROPERTY ZELK_INSTRUMENTED_TARGETS)
     foreach(copy IN LISTS copies)
-        get_target_property(copy_moc ${copy} AUTOMOC)
-        if(copy_moc)
-            continue()
-        endif()
         get_target_property(from ${copy} ZELK_INSTRUMENTED_FROM)
         foreach(lib IN LISTS from)
             get_target_property(lib_moc ${lib} AUTOMOC)
