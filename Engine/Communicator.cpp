@@ -58,13 +58,13 @@ const LinkNames kNames[] = {
 const quint16 kPorts[] = {Communicator::kControlPort, Communicator::kBathyPort, Communicator::kWaterColumnPort,
                           Communicator::kSnippetPort, Communicator::kSideScanPort};
 
-void Info(const QString& text) {
+void CommunicatorInfo(const QString& text) {
     if (s_communicatorLog.isInfoEnabled()) s_communicatorLog.info("%s", text.toStdString().c_str());
 }
 void Notice(const QString& text) {
     if (s_communicatorLog.isNoticeEnabled()) s_communicatorLog.notice("%s", text.toStdString().c_str());
 }
-void Error(const QString& text) {
+void CommunicatorError(const QString& text) {
     if (s_communicatorLog.isErrorEnabled()) s_communicatorLog.error("%s", text.toStdString().c_str());
 }
 
@@ -115,19 +115,19 @@ Communicator::~Communicator() {
 
 void Communicator::ConnectToHost(const QString& host) {
     Notice(QStringLiteral("Connection to ") + host);
-    Info(QStringLiteral("Communicator::ConnectToHost"));
+    CommunicatorInfo(QStringLiteral("Communicator::ConnectToHost"));
     m_host = host;
     _ConnectForControl();
 }
 
 void Communicator::DisconnectFromHost() {
     Notice(QStringLiteral("Disconnecting from ") + m_host);
-    Info(QStringLiteral("Communicator::DisconnectFromHost"));
+    CommunicatorInfo(QStringLiteral("Communicator::DisconnectFromHost"));
     _DisConnectFromControl();
 }
 
 void Communicator::StartReading() {
-    Info(QStringLiteral("Communicator::StartReading"));
+    CommunicatorInfo(QStringLiteral("Communicator::StartReading"));
     for (int i = Bathy; i <= SideScan; ++i) {
         const Link link = Link(i);
         if (!m_enabled[link]) continue;
@@ -137,7 +137,7 @@ void Communicator::StartReading() {
 }
 
 void Communicator::StopReading() {
-    Info(QStringLiteral("Communicator::StopReading"));
+    CommunicatorInfo(QStringLiteral("Communicator::StopReading"));
     m_reading = false;
     _DisConnectFromBathyData();
     _DisConnectFromWaterColData();
@@ -175,7 +175,7 @@ void Communicator::_DisconnectSnippetData() { _CloseLink(Snippet); }
 void Communicator::_DisconnectSideScan() { _CloseLink(SideScan); }
 
 void Communicator::_OpenLink(Link link) {
-    Info(QString::fromLatin1(kNames[link].open));
+    CommunicatorInfo(QString::fromLatin1(kNames[link].open));
     Retire(m_sockets[link], this);
     auto* socket = new QTcpSocket;
     m_sockets[link] = socket;
@@ -211,7 +211,7 @@ void Communicator::_AttachRead(Link link) {
 }
 
 void Communicator::_CloseLink(Link link) {
-    Info(QString::fromLatin1(kNames[link].close));
+    CommunicatorInfo(QString::fromLatin1(kNames[link].close));
     // A closed link is not wanted: a retry still pending for it ends.
     m_retryPending[link] = false;
     ++m_retryGeneration[link];
@@ -258,7 +258,7 @@ void Communicator::_OnSnippetSocketError(QAbstractSocket::SocketError error) { _
 void Communicator::_OnSideScanSocketError(QAbstractSocket::SocketError error) { _OnSocketError(SideScan, error); }
 
 void Communicator::_OnConnected(Link link) {
-    Info(QString::fromLatin1(kNames[link].connected));
+    CommunicatorInfo(QString::fromLatin1(kNames[link].connected));
     if (link == Control) {
         // The head's welcome text, passed on as unsolicited control text, is read to its blank
         // line (it may come in several segments) or until its wait ends; then the link is up.
@@ -287,7 +287,7 @@ void Communicator::_OnWelcomeWaitEnded() {
     if (m_welcome.isEmpty()) {
         // A head that takes the link and says nothing in the whole wait does not answer.
         m_welcomePending = false;
-        Error(QStringLiteral("The head at %1 sent no welcome text within %2 s").arg(m_host).arg(m_commandTimeout.load()));
+        CommunicatorError(QStringLiteral("The head at %1 sent no welcome text within %2 s").arg(m_host).arg(m_commandTimeout.load()));
         _EmitStatus(Control, SocketState::SocketError);
         return;
     }
@@ -305,7 +305,7 @@ void Communicator::_EndWelcome() {
 }
 
 void Communicator::_OnDisconnected(Link link) {
-    Info(QString::fromLatin1(kNames[link].disconnected));
+    CommunicatorInfo(QString::fromLatin1(kNames[link].disconnected));
     if (link == Control) {
         m_welcomePending = false;
         if (m_welcomeTimer) m_welcomeTimer->stop();
@@ -322,11 +322,11 @@ void Communicator::_OnSocketError(Link link, QAbstractSocket::SocketError error)
     if (error == QAbstractSocket::SocketTimeoutError) return;
     QTcpSocket* socket = m_sockets[link];
     if (link == Control) {
-        Error(QStringLiteral("Communicator::_OnControlSocketError : ") + QString::number(int(error)));
-        Error(socket ? socket->errorString() : QString());
+        CommunicatorError(QStringLiteral("Communicator::_OnControlSocketError : ") + QString::number(int(error)));
+        CommunicatorError(socket ? socket->errorString() : QString());
     } else if (m_failures[link] == 0) {
-        Error(QString::fromLatin1(kNames[link].error));
-        Error(socket ? socket->errorString() : QString());
+        CommunicatorError(QString::fromLatin1(kNames[link].error));
+        CommunicatorError(socket ? socket->errorString() : QString());
         m_failures[link] = 1;
         m_failuresLoggedMs[link] = m_clock.elapsed();
     } else {
@@ -391,7 +391,7 @@ void Communicator::_ReadControlData() {
             emit AsyncControlData(m_replyBuffer);
         }
     } catch (...) {
-        Error(QStringLiteral("ERROR: exception when reading control data"));
+        CommunicatorError(QStringLiteral("ERROR: exception when reading control data"));
     }
 }
 
@@ -420,8 +420,8 @@ void Communicator::_ReadData(Link link) {
             default: break;
         }
     } catch (const std::exception& e) {
-        Error(QStringLiteral("ERROR: exception when parsing %1 data").arg(QString::fromLatin1(kNames[link].parsed)));
-        Error(QString::fromLocal8Bit(e.what()));
+        CommunicatorError(QStringLiteral("ERROR: exception when parsing %1 data").arg(QString::fromLatin1(kNames[link].parsed)));
+        CommunicatorError(QString::fromLocal8Bit(e.what()));
     }
 }
 
@@ -431,10 +431,10 @@ void Communicator::_Reconnect(Link link) {
     QTcpSocket* socket = m_sockets[link];
     if (!socket) return;
     // The stored host and the link's fixed port: a link whose first connection failed has no peer.
-    Info(QStringLiteral("Communicator::_Reconnect Address: ") + m_host + QStringLiteral(" Port: ") +
+    CommunicatorInfo(QStringLiteral("Communicator::_Reconnect Address: ") + m_host + QStringLiteral(" Port: ") +
          QString::number(kPorts[link]));
     if (m_host.isEmpty()) {
-        Error(QStringLiteral("Don't know were to connect to"));
+        CommunicatorError(QStringLiteral("Don't know were to connect to"));
         return;
     }
     // One retry task per socket; further errors while it runs change nothing.
@@ -455,7 +455,7 @@ void Communicator::_CountLinkFailure(Link link) {
 
 void Communicator::_ReportLinkFailures(Link link, bool ended) {
     if (m_failures[link] > 1)
-        Error(QStringLiteral("The %1 link failed %2 more times")
+        CommunicatorError(QStringLiteral("The %1 link failed %2 more times")
                   .arg(QString::fromLatin1(kNames[link].parsed))
                   .arg(m_failures[link] - 1));
     // A series that goes on is counted anew from here.
@@ -480,7 +480,7 @@ void Communicator::_ReconnectTask(Link link, QTcpSocket* socket, unsigned genera
         return;
     }
     if (socket->state() == QAbstractSocket::UnconnectedState && !held) {
-        Info(QStringLiteral("Reconnecting to ") + m_host + QStringLiteral(":") + QString::number(kPorts[link]));
+        CommunicatorInfo(QStringLiteral("Reconnecting to ") + m_host + QStringLiteral(":") + QString::number(kPorts[link]));
         m_lastAttemptMs[link] = m_clock.elapsed();
         socket->connectToHost(m_host, kPorts[link], QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
     }
@@ -541,13 +541,13 @@ QByteArray Communicator::_SendCommandResponse(QString command, double timeoutSec
         socket->waitForReadyRead(0);
     }
     if (!guard || guard != m_sockets[Control] || guard->state() != QAbstractSocket::ConnectedState) {
-        Info(QStringLiteral("Control link not connected for command \"") + command + QStringLiteral("\""));
+        CommunicatorInfo(QStringLiteral("Control link not connected for command \"") + command + QStringLiteral("\""));
         return timedOut;
     }
     // One command at a time: the head reads what it holds as one command, and a reply is taken
     // only for the command it answers.
     if (m_welcomePending) {
-        Info(QStringLiteral("Command \"%1\" not sent: the head's welcome is not in yet").arg(command));
+        CommunicatorInfo(QStringLiteral("Command \"%1\" not sent: the head's welcome is not in yet").arg(command));
         return kNotSent;
     }
     if (m_lateReply) {
@@ -556,7 +556,7 @@ QByteArray Communicator::_SendCommandResponse(QString command, double timeoutSec
         return kNotSent;
     }
     if (m_awaitingReply && !m_replyBuffer.isEmpty())
-        Info(QStringLiteral("Discarding %1 stale bytes before command \"%2\"").arg(m_replyBuffer.size()).arg(command));
+        CommunicatorInfo(QStringLiteral("Discarding %1 stale bytes before command \"%2\"").arg(m_replyBuffer.size()).arg(command));
     m_replyBuffer.clear();
     m_awaitingReply = true;
     socket->write(command.toLocal8Bit());
@@ -594,7 +594,7 @@ QByteArray Communicator::_SendCommandResponse(QString command, double timeoutSec
                        .arg(command)
                        .arg(limitMs));
         else
-            Info(QStringLiteral("Wait for ready read timed out after ") + QString::number(wait) +
+            CommunicatorInfo(QStringLiteral("Wait for ready read timed out after ") + QString::number(wait) +
                  QStringLiteral("s for command \"") + command + QStringLiteral("\""));
         if (guard && guard == m_sockets[Control]) {
             // Nothing is written before the late reply is in or the link is renewed.
@@ -623,7 +623,7 @@ QByteArray Communicator::_SendCommandResponse(QString command, double timeoutSec
 }
 
 void Communicator::_DropLateReply(const char* why) {
-    Info(QStringLiteral("Discarding %1 stale bytes (%2 to \"%3\")")
+    CommunicatorInfo(QStringLiteral("Discarding %1 stale bytes (%2 to \"%3\")")
              .arg(m_replyBuffer.size())
              .arg(QLatin1String(why), m_lateCommand));
     m_lateReply = false;
@@ -638,7 +638,7 @@ void Communicator::_OnLateReplyLimit() {
     QTcpSocket* socket = m_sockets[Control];
     if (socket && socket->bytesAvailable() > 0) _ReadControlData();
     if (!m_lateReply) return;
-    Error(QStringLiteral("The head has not answered \"%1\": the control link is lost").arg(m_lateCommand));
+    CommunicatorError(QStringLiteral("The head has not answered \"%1\": the control link is lost").arg(m_lateCommand));
     _EmitStatus(Control, SocketState::SocketError);
 }
 
@@ -700,7 +700,7 @@ void Communicator::SendTelnetCommand(const QString& command) {
         loop.processEvents(QEventLoop::AllEvents, 50);
         telnet.disconnect(&loop);
     }
-    Info(QStringLiteral("Communicator::SendTelnetCommand finished after %1 ms").arg(clock.elapsed()));
+    CommunicatorInfo(QStringLiteral("Communicator::SendTelnetCommand finished after %1 ms").arg(clock.elapsed()));
 }
 
 #include "moc_Communicator.cpp"

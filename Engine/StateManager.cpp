@@ -13,7 +13,7 @@ log4cpp::Category& StateManager::s_log = log4cpp::Category::getInstance("StateMa
 namespace {
 
 // The types the two signals carry through queued connections.
-const int s_registered = [] {
+const int s_stateTypesRegistered = [] {
     qRegisterMetaType<std::shared_ptr<ISonarSetup>>("std::shared_ptr<ISonarSetup>");
     qRegisterMetaType<std::shared_ptr<SystemState>>("std::shared_ptr<SystemState>");
     qRegisterMetaType<uint64_t>("SonarSetupHint::EnumType");
@@ -26,7 +26,7 @@ const QString kGuiStore = QStringLiteral("zelkgui");
 }  // namespace
 
 StateManager::StateManager(QObject* parent) : QObject(parent), m_state(std::make_shared<SystemState>()) {
-    (void)s_registered;
+    (void)s_stateTypesRegistered;
     LeakageDetectionParameters detection;
     detection.kernel_size = 3;
     detection.heat_thresh = 50.0;

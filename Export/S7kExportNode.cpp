@@ -34,7 +34,7 @@ namespace {
 
 log4cpp::Category& s_s7kExportNodeLog = log4cpp::Category::getInstance("S7kExportNode");
 
-constexpr float kDegToRad = 0.017453292f;
+constexpr float kExportDegToRad = 0.017453292f;
 
 double BandOffset(uint8_t flags) { return 0.00001 * double((flags >> 4) & 3); }
 
@@ -433,7 +433,7 @@ void S7kExportNode::_ProcessScan(const SCAN_PACKET& packet)
         std::vector<float> angles(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i) {
             const double deg = n == 1 ? e - 90.0 : e + i * (s - e) / (n - 1) - 90.0;
-            angles[size_t(i)] = float(deg) * kDegToRad;
+            angles[size_t(i)] = float(deg) * kExportDegToRad;
         }
         auto copy = std::make_shared<SonarScan>(*scan);
         copy->SetBeamAngles(angles);

@@ -20,7 +20,7 @@ namespace {
 log4cpp::Category& s_s7kNavigationRecordsLog = log4cpp::Category::getInstance("SoundVelocityProfile");
 
 template <typename T>
-void PutAt(std::vector<uint8_t>& b, size_t offset, T v)
+void NavigationPutAt(std::vector<uint8_t>& b, size_t offset, T v)
 {
     std::memcpy(b.data() + offset, &v, sizeof(T));
 }
@@ -42,9 +42,9 @@ Position::Position(const S7kINS_Data& d, const S7kDeviceInfo& device)
     : DataRecordFrame(DeviceFrame(0, ToS7kTime(d.time), kRecordType, device))
 {
     std::vector<uint8_t> h(37, 0);
-    PutAt<double>(h, 8, d.latitude);
-    PutAt<double>(h, 16, d.longitude);
-    PutAt<double>(h, 24, d.altitude);
+    NavigationPutAt<double>(h, 8, d.latitude);
+    NavigationPutAt<double>(h, 16, d.longitude);
+    NavigationPutAt<double>(h, 24, d.altitude);
     h[34] = d.qualityUnknown ? 1 : 0;
     h[35] = d.positionQuality;
     h[36] = d.satellites;
@@ -56,9 +56,9 @@ RollPitchHeave::RollPitchHeave(const S7kINS_Data& d, const S7kDeviceInfo& device
     : DataRecordFrame(DeviceFrame(0, ToS7kTime(d.time), kRecordType, device))
 {
     std::vector<uint8_t> h(12, 0);
-    PutAt<float>(h, 0, d.roll);
-    PutAt<float>(h, 4, d.pitch);
-    PutAt<float>(h, 8, d.heave);
+    NavigationPutAt<float>(h, 0, d.roll);
+    NavigationPutAt<float>(h, 4, d.pitch);
+    NavigationPutAt<float>(h, 8, d.heave);
     SetTypeHeader(std::move(h));
     UpdateSize();
 }
@@ -67,7 +67,7 @@ Heading::Heading(const S7kINS_Data& d, const S7kDeviceInfo& device)
     : DataRecordFrame(DeviceFrame(0, ToS7kTime(d.time), kRecordType, device))
 {
     std::vector<uint8_t> h(4, 0);
-    PutAt<float>(h, 0, d.heading);
+    NavigationPutAt<float>(h, 0, d.heading);
     SetTypeHeader(std::move(h));
     UpdateSize();
 }
@@ -77,14 +77,14 @@ Navigation::Navigation(const S7kINS_Data& d, const S7kDeviceInfo& device)
 {
     std::vector<uint8_t> h(41, 0);
     h[0] = 1;
-    PutAt<double>(h, 1, d.latitude);
-    PutAt<double>(h, 9, d.longitude);
-    PutAt<float>(h, 17, d.horizontalAccuracy);
-    PutAt<float>(h, 21, float(d.altitude));
-    PutAt<float>(h, 25, std::fabs(d.verticalAccuracy));
-    PutAt<float>(h, 29, d.speed);
-    PutAt<float>(h, 33, d.course);
-    PutAt<float>(h, 37, d.heading);
+    NavigationPutAt<double>(h, 1, d.latitude);
+    NavigationPutAt<double>(h, 9, d.longitude);
+    NavigationPutAt<float>(h, 17, d.horizontalAccuracy);
+    NavigationPutAt<float>(h, 21, float(d.altitude));
+    NavigationPutAt<float>(h, 25, std::fabs(d.verticalAccuracy));
+    NavigationPutAt<float>(h, 29, d.speed);
+    NavigationPutAt<float>(h, 33, d.course);
+    NavigationPutAt<float>(h, 37, d.heading);
     SetTypeHeader(std::move(h));
     UpdateSize();
 }
@@ -98,10 +98,10 @@ Attitude::Attitude(const S7kINS_Data& d, const S7kDeviceInfo& device)
     : DataRecordFrame(DeviceFrame(0, ToS7kTime(d.time), kRecordType, device))
 {
     std::vector<uint8_t> set(18, 0);
-    PutAt<float>(set, 2, d.roll);
-    PutAt<float>(set, 6, d.pitch);
-    PutAt<float>(set, 10, d.heave);
-    PutAt<float>(set, 14, d.heading);
+    NavigationPutAt<float>(set, 2, d.roll);
+    NavigationPutAt<float>(set, 6, d.pitch);
+    NavigationPutAt<float>(set, 10, d.heave);
+    NavigationPutAt<float>(set, 14, d.heading);
     SetTypeHeader({uint8_t(set.size() / 18)});
     SetData(std::make_unique<AttitudeData>(std::move(set)));
     UpdateSize();
@@ -112,8 +112,8 @@ PanTilt::PanTilt(const SonarScan& scan, const S7kDeviceInfo& device)
                                   kRecordType, device))
 {
     std::vector<uint8_t> h(8, 0);
-    PutAt<float>(h, 0, scan.GetHeader().sonar_orientation[0]);
-    PutAt<float>(h, 4, scan.GetHeader().sonar_orientation[1]);
+    NavigationPutAt<float>(h, 0, scan.GetHeader().sonar_orientation[0]);
+    NavigationPutAt<float>(h, 4, scan.GetHeader().sonar_orientation[1]);
     SetTypeHeader(std::move(h));
     UpdateSize();
 }
@@ -125,7 +125,7 @@ PanTilt::PanTilt(const IPanTilt& rotator, const S7kDeviceInfo& device)
         throw std::invalid_argument("Pan/tilt record without a time");
     SetFrameFields(ToS7kTime(record->GetTime()), kRecordType, device.device_id, device.system_enumerator);
     std::vector<uint8_t> h(8, 0);
-    PutAt<float>(h, 0, float(rotator.GetPanAngle()));
+    NavigationPutAt<float>(h, 0, float(rotator.GetPanAngle()));
     SetTypeHeader(std::move(h));
     UpdateSize();
 }
@@ -134,7 +134,7 @@ SoundVelocity::SoundVelocity(const BathyPoints& p, const S7kDeviceInfo& device)
     : DataRecordFrame(DeviceFrame(72, BandTime(p.GetHeader().ping_time, p.GetHeader().flags), kRecordType, device))
 {
     std::vector<uint8_t> h(4, 0);
-    PutAt<float>(h, 0, p.GetHeader().sound_velocity);
+    NavigationPutAt<float>(h, 0, p.GetHeader().sound_velocity);
     SetTypeHeader(std::move(h));
 }
 
@@ -143,7 +143,7 @@ SoundVelocity::SoundVelocity(const SonarScan& s, const S7kDeviceInfo& device)
                                   device))
 {
     std::vector<uint8_t> h(4, 0);
-    PutAt<float>(h, 0, s.GetHeader().ping.sound_velocity);
+    NavigationPutAt<float>(h, 0, s.GetHeader().ping.sound_velocity);
     SetTypeHeader(std::move(h));
 }
 
@@ -183,7 +183,7 @@ SoundVelocityProfile::SoundVelocityProfile(std::istream& text)
     SetFrameFields(NowS7kTime(), kRecordType, 0, 0);
     auto data = std::make_unique<SoundVelocityProfileData>(text);
     std::vector<uint8_t> h(24, 0);
-    PutAt<uint32_t>(h, 20, data->Layers());
+    NavigationPutAt<uint32_t>(h, 20, data->Layers());
     SetTypeHeader(std::move(h));
     SetData(std::move(data));
     UpdateSize();

@@ -26,7 +26,7 @@ log4cpp::Category& watercolumnLogger = log4cpp::Category::getInstance("Compresse
 log4cpp::Category& snippetLogger = log4cpp::Category::getInstance("SnippetData");
 
 template <typename T>
-void PutAt(std::vector<uint8_t>& b, size_t offset, T v)
+void SamplePutAt(std::vector<uint8_t>& b, size_t offset, T v)
 {
     std::memcpy(b.data() + offset, &v, sizeof(T));
 }
@@ -35,8 +35,8 @@ void PutAt(std::vector<uint8_t>& b, size_t offset, T v)
 std::vector<uint8_t> PingTypeHeader(size_t size, const S7kDeviceInfo& d, const PingHeader& p)
 {
     std::vector<uint8_t> h(size, 0);
-    PutAt<uint64_t>(h, 0, d.serial_number);
-    PutAt<uint32_t>(h, 8, PingNumberRule(p.ping_number, p.flags));
+    SamplePutAt<uint64_t>(h, 0, d.serial_number);
+    SamplePutAt<uint32_t>(h, 8, PingNumberRule(p.ping_number, p.flags));
     return h;
 }
 
@@ -242,8 +242,8 @@ BeamformedData::BeamformedData(const SonarScan& scan, const S7kDeviceInfo& devic
         beamformedLogger.error("Error when creating S7k Beamformed Data Data:/nCan't export data with Bytes depth %d", bytes);
     }
     std::vector<uint8_t> th = PingTypeHeader(52, device, p);
-    PutAt<uint16_t>(th, 14, uint16_t(n));
-    PutAt<uint32_t>(th, 16, uint32_t(s));
+    SamplePutAt<uint16_t>(th, 14, uint16_t(n));
+    SamplePutAt<uint32_t>(th, 16, uint32_t(s));
     SetTypeHeader(std::move(th));
     SetData(std::move(data));
     UpdateSize();
@@ -548,12 +548,12 @@ CompressedWatercolumnData::CompressedWatercolumnData(const SonarScan& scan, cons
     (void)scratch;
 
     std::vector<uint8_t> th = PingTypeHeader(44, device, p);
-    PutAt<uint16_t>(th, 14, uint16_t(beams));
-    PutAt<uint32_t>(th, 16, uint32_t(int64_t(p.t0) + h));
-    PutAt<uint32_t>(th, 20, uint32_t(F + longest));
-    PutAt<uint32_t>(th, 24, 0x102u | (divisor << 4) | (bottomUsed ? 1u : 0u));
-    PutAt<uint32_t>(th, 28, uint32_t(F));
-    PutAt<float>(th, 32, p.sample_rate);
+    SamplePutAt<uint16_t>(th, 14, uint16_t(beams));
+    SamplePutAt<uint32_t>(th, 16, uint32_t(int64_t(p.t0) + h));
+    SamplePutAt<uint32_t>(th, 20, uint32_t(F + longest));
+    SamplePutAt<uint32_t>(th, 24, 0x102u | (divisor << 4) | (bottomUsed ? 1u : 0u));
+    SamplePutAt<uint32_t>(th, 28, uint32_t(F));
+    SamplePutAt<float>(th, 32, p.sample_rate);
     SetTypeHeader(std::move(th));
     UpdateSize();
 }
@@ -587,10 +587,10 @@ SideScanData::SideScanData(const SideScan& scan, const S7kDeviceInfo& device, ui
         std::memcpy(phases + 2 * (p.t0 + i), src + 4 * i + 2, 2);
     }
     std::vector<uint8_t> th = PingTypeHeader(64, device, p);
-    PutAt<uint32_t>(th, 18, 1);
-    PutAt<uint32_t>(th, 22, uint32_t(s));
-    PutAt<uint32_t>(th, 26, nadirDepth / 2);
-    PutAt<uint16_t>(th, 58, 1);
+    SamplePutAt<uint32_t>(th, 18, 1);
+    SamplePutAt<uint32_t>(th, 22, uint32_t(s));
+    SamplePutAt<uint32_t>(th, 26, nadirDepth / 2);
+    SamplePutAt<uint16_t>(th, 58, 1);
     th[62] = 2;
     SetTypeHeader(std::move(th));
     SetData(std::move(data));
@@ -677,7 +677,7 @@ SnippetData::SnippetData(const SnippetScan& scan, const S7kDeviceInfo& device)
         SetData(std::make_unique<SnippetDataData>(std::move(desc), 0));
     }
     std::vector<uint8_t> th = PingTypeHeader(46, device, p);
-    PutAt<uint16_t>(th, 14, uint16_t(n));
+    SamplePutAt<uint16_t>(th, 14, uint16_t(n));
     SetTypeHeader(std::move(th));
     UpdateSize();
 }
@@ -718,8 +718,8 @@ SnippetBackscatteringStrength::SnippetBackscatteringStrength(const SnippetScanBS
     CheckedRecordDataSize(desc.size() + 8 * uint64_t(values.first.size()), 49);
     SetFrameFields(BandTime(p.ping_time, p.flags), kRecordType, device.device_id, device.system_enumerator);
     std::vector<uint8_t> th = PingTypeHeader(49, device, p);
-    PutAt<uint16_t>(th, 14, uint16_t(p.beam_count));
-    PutAt<uint32_t>(th, 17, 64);
+    SamplePutAt<uint16_t>(th, 14, uint16_t(p.beam_count));
+    SamplePutAt<uint32_t>(th, 17, 64);
     SetTypeHeader(std::move(th));
     SetData(std::make_unique<SnippetBackscatteringStrengthData>(std::move(desc), std::move(values)));
     UpdateSize();

@@ -27,7 +27,7 @@ namespace {
 
 log4cpp::Category& s_s7kSettingsRecordsLog = log4cpp::Category::getInstance("SonarSettings");
 
-constexpr float kDegToRad = 0.017453292f;
+constexpr float kSettingsDegToRad = 0.017453292f;
 
 // Offsets of the per-ping fields in the 7000 and 7503 type headers (-1: not present).
 struct SettingsLayout {
@@ -37,7 +37,7 @@ constexpr SettingsLayout k7000{8, 14, 18, 22, 26, 50, 54, 58, 62, 82, 86, 122, 1
 constexpr SettingsLayout k7503{8, 12, 16, 20, 24, 48, 52, 56, 60, 80, 84, -1, 140};
 
 template <typename T>
-void PutAt(std::vector<uint8_t>& b, int offset, T v)
+void SettingsPutAt(std::vector<uint8_t>& b, int offset, T v)
 {
     if (offset >= 0) std::memcpy(b.data() + offset, &v, sizeof(T));
 }
@@ -52,33 +52,33 @@ T GetAt(const std::vector<uint8_t>& b, int offset)
 std::vector<uint8_t> Default7000()
 {
     std::vector<uint8_t> h(SonarSettings::kTypeHeaderSize, 0);
-    PutAt<uint32_t>(h, 30, 1);
-    PutAt<float>(h, 46, 50.0f);
-    PutAt<float>(h, 58, 227.0f);
-    PutAt<uint32_t>(h, 66, 0x0010A800);
-    PutAt<uint32_t>(h, 70, 1);
-    PutAt<float>(h, 82, 0.0332f);
-    PutAt<float>(h, 86, 2.0944f);
-    PutAt<float>(h, 90, 10000000.0f);
-    PutAt<float>(h, 122, 0.0157f);
-    PutAt<float>(h, 130, 5.0f);
-    PutAt<float>(h, 138, 5.0f);
+    SettingsPutAt<uint32_t>(h, 30, 1);
+    SettingsPutAt<float>(h, 46, 50.0f);
+    SettingsPutAt<float>(h, 58, 227.0f);
+    SettingsPutAt<uint32_t>(h, 66, 0x0010A800);
+    SettingsPutAt<uint32_t>(h, 70, 1);
+    SettingsPutAt<float>(h, 82, 0.0332f);
+    SettingsPutAt<float>(h, 86, 2.0944f);
+    SettingsPutAt<float>(h, 90, 10000000.0f);
+    SettingsPutAt<float>(h, 122, 0.0157f);
+    SettingsPutAt<float>(h, 130, 5.0f);
+    SettingsPutAt<float>(h, 138, 5.0f);
     return h;
 }
 
 std::vector<uint8_t> Default7503()
 {
     std::vector<uint8_t> h(RemoteControlSonarSettings::kTypeHeaderSize, 0);
-    PutAt<uint32_t>(h, 28, 1);
-    PutAt<float>(h, 44, 50.0f);
-    PutAt<float>(h, 56, 227.0f);
-    PutAt<uint32_t>(h, 64, 0x0010A800);
-    PutAt<uint32_t>(h, 68, 1);
-    PutAt<float>(h, 80, 0.0332f);
-    PutAt<float>(h, 84, 2.7925f);
-    PutAt<float>(h, 88, 10000000.0f);
-    PutAt<float>(h, 124, 5.0f);
-    PutAt<float>(h, 132, 5.0f);
+    SettingsPutAt<uint32_t>(h, 28, 1);
+    SettingsPutAt<float>(h, 44, 50.0f);
+    SettingsPutAt<float>(h, 56, 227.0f);
+    SettingsPutAt<uint32_t>(h, 64, 0x0010A800);
+    SettingsPutAt<uint32_t>(h, 68, 1);
+    SettingsPutAt<float>(h, 80, 0.0332f);
+    SettingsPutAt<float>(h, 84, 2.7925f);
+    SettingsPutAt<float>(h, 88, 10000000.0f);
+    SettingsPutAt<float>(h, 124, 5.0f);
+    SettingsPutAt<float>(h, 132, 5.0f);
     return h;
 }
 
@@ -92,11 +92,11 @@ std::string IdentificationText(const ISonarSetup& setup)
 void FillTemplate(std::vector<uint8_t>& h, const SettingsLayout& l, const ISonarSetup& setup, const S7kDeviceInfo& device,
                   const QString& text)
 {
-    PutAt<uint64_t>(h, 0, device.serial_number);
-    PutAt<float>(h, l.sample_rate, device.sample_rate);
-    PutAt<float>(h, l.range, float(setup.GetStopRange()));
-    PutAt<float>(h, l.power, TransmitPowerToDecibel(setup.GetSetupData().pulse_amplitude));
-    PutAt<float>(h, l.proj_bw_h, float(GetMaxSectorByOption(text)) * kDegToRad);
+    SettingsPutAt<uint64_t>(h, 0, device.serial_number);
+    SettingsPutAt<float>(h, l.sample_rate, device.sample_rate);
+    SettingsPutAt<float>(h, l.range, float(setup.GetStopRange()));
+    SettingsPutAt<float>(h, l.power, TransmitPowerToDecibel(setup.GetSetupData().pulse_amplitude));
+    SettingsPutAt<float>(h, l.proj_bw_h, float(GetMaxSectorByOption(text)) * kSettingsDegToRad);
 }
 
 }  // namespace
@@ -153,28 +153,28 @@ const SnippetScan& ScanOf(const SnippetScanBS& bs)
 void ApplyPing(std::vector<uint8_t>& h, const SettingsLayout& l, const PingSettingsSource& s, float nominalFrequency,
                float verticalBeamWidth, float receiveBeamWidth)
 {
-    PutAt<uint32_t>(h, l.ping, s.ping);
-    PutAt<float>(h, l.frequency, s.frequency);
-    PutAt<float>(h, l.bandwidth, s.bandwidth);
-    PutAt<float>(h, l.pulse, s.pulse);
+    SettingsPutAt<uint32_t>(h, l.ping, s.ping);
+    SettingsPutAt<float>(h, l.frequency, s.frequency);
+    SettingsPutAt<float>(h, l.bandwidth, s.bandwidth);
+    SettingsPutAt<float>(h, l.pulse, s.pulse);
     if (std::fabs(s.ping_rate) > 0.0f)
-        PutAt<float>(h, l.period, 1.0f / std::fabs(s.ping_rate));
+        SettingsPutAt<float>(h, l.period, 1.0f / std::fabs(s.ping_rate));
     if (s.has_gain)
-        PutAt<float>(h, l.gain, float(20.0 * std::log10(double(s.gain))));
+        SettingsPutAt<float>(h, l.gain, float(20.0 * std::log10(double(s.gain))));
     if (std::isfinite(s.frequency) && s.frequency > 0.0f) {
-        PutAt<float>(h, l.proj_bw_v, nominalFrequency * verticalBeamWidth / s.frequency);
+        SettingsPutAt<float>(h, l.proj_bw_v, nominalFrequency * verticalBeamWidth / s.frequency);
         if (l.rx_bw >= 0)
-            PutAt<float>(h, l.rx_bw, receiveBeamWidth * 400000.0f / s.frequency);
+            SettingsPutAt<float>(h, l.rx_bw, receiveBeamWidth * 400000.0f / s.frequency);
     } else {
         s_s7kSettingsRecordsLog.warn("Ping %u has no usable frequency (%g Hz): beam widths kept from the settings template", s.ping,
                     double(s.frequency));
     }
-    PutAt<float>(h, l.sv, s.sound_velocity);
+    SettingsPutAt<float>(h, l.sv, s.sound_velocity);
     if (s.is_scan) {
-        PutAt<float>(h, l.range, float(s.max_range));
-        PutAt<float>(h, l.power, TransmitPowerToDecibel(s.power));
+        SettingsPutAt<float>(h, l.range, float(s.max_range));
+        SettingsPutAt<float>(h, l.power, TransmitPowerToDecibel(s.power));
     } else if (GetAt<float>(h, l.range) < 0.0f) {
-        PutAt<float>(h, l.range, float(s.max_range));
+        SettingsPutAt<float>(h, l.range, float(s.max_range));
     }
 }
 
@@ -229,8 +229,8 @@ SonarSettings::SonarSettings(const ISonarSetup& setup, const S7kDeviceInfo& devi
     std::vector<uint8_t> h = Default7000();
     FillTemplate(h, k7000, setup, device, text);
     m_nominalFrequency = NominalFrequencyByPartNumber(id);
-    m_receiveBeamWidth = ReceiveBeamWidthByPartNumber(id) * kDegToRad;
-    m_verticalBeamWidth = GetBeamWidthByOption(text) * kDegToRad;
+    m_receiveBeamWidth = ReceiveBeamWidthByPartNumber(id) * kSettingsDegToRad;
+    m_verticalBeamWidth = GetBeamWidthByOption(text) * kSettingsDegToRad;
     SetTypeHeader(std::move(h));
     UpdateSize();
 }
@@ -269,7 +269,7 @@ RemoteControlSonarSettings::RemoteControlSonarSettings(const ISonarSetup& setup,
     std::vector<uint8_t> h = Default7503();
     FillTemplate(h, k7503, setup, device, text);
     m_nominalFrequency = NominalFrequencyByPartNumber(id);
-    m_verticalBeamWidth = GetBeamWidthByOption(text) * kDegToRad;
+    m_verticalBeamWidth = GetBeamWidthByOption(text) * kSettingsDegToRad;
     SetTypeHeader(std::move(h));
     UpdateSize();
 }
@@ -324,9 +324,9 @@ RemoteControlSonarSettings::RemoteControlSonarSettings(const SonarScan& p, const
 
 namespace {
 
-class ByteVectorData : public PartsRecordData {
+class SettingsByteVectorData : public PartsRecordData {
 public:
-    explicit ByteVectorData(std::vector<uint8_t> b) : m_bytes(std::move(b)) {}
+    explicit SettingsByteVectorData(std::vector<uint8_t> b) : m_bytes(std::move(b)) {}
 
 protected:
     std::vector<Part> Parts() const override { return {{m_bytes.data(), m_bytes.size()}}; }
@@ -337,9 +337,9 @@ private:
 
 }  // namespace
 
-class ConfigurationData : public ByteVectorData {
+class ConfigurationData : public SettingsByteVectorData {
 public:
-    ConfigurationData() : ByteVectorData(Build()) {}
+    ConfigurationData() : SettingsByteVectorData(Build()) {}
 
 private:
     static std::vector<uint8_t> Build()
@@ -361,10 +361,10 @@ private:
     }
 };
 
-class FileHeaderData : public ByteVectorData {
+class FileHeaderData : public SettingsByteVectorData {
 public:
     static constexpr uint32_t kEntries[] = {1003, 1012, 1013, 1015, 1016, 7000, 7200, 7018, 7004, 7007, 7027, 7610};
-    FileHeaderData() : ByteVectorData(Build()) {}
+    FileHeaderData() : SettingsByteVectorData(Build()) {}
 
 private:
     static std::vector<uint8_t> Build()
@@ -395,21 +395,21 @@ SonarInstallationParameters::SonarInstallationParameters(float frequency, S7kIns
     std::vector<uint8_t> h(616, 0);
     auto text = [&](int lenOffset, int textOffset, const std::string& s) {
         const uint16_t n = uint16_t(std::min<size_t>(s.size(), 128));
-        PutAt<uint16_t>(h, lenOffset, n);
+        SettingsPutAt<uint16_t>(h, lenOffset, n);
         std::memcpy(h.data() + textOffset, s.data(), n);
     };
-    PutAt<float>(h, 0, frequency);
+    SettingsPutAt<float>(h, 0, frequency);
     text(4, 6, info.firmware);
     text(134, 136, info.software_version);
     text(394, 396, "2.43");
     const float roll = float(info.roll_offset), pitch = float(info.pitch_offset), heading = float(info.heading_offset);
-    PutAt<float>(h, 536, roll);
-    PutAt<float>(h, 540, pitch);
-    PutAt<float>(h, 544, heading);
-    PutAt<float>(h, 560, roll);
-    PutAt<float>(h, 564, pitch);
-    PutAt<float>(h, 568, heading);
-    PutAt<float>(h, 612, float(info.draft));
+    SettingsPutAt<float>(h, 536, roll);
+    SettingsPutAt<float>(h, 540, pitch);
+    SettingsPutAt<float>(h, 544, heading);
+    SettingsPutAt<float>(h, 560, roll);
+    SettingsPutAt<float>(h, 564, pitch);
+    SettingsPutAt<float>(h, 568, heading);
+    SettingsPutAt<float>(h, 612, float(info.draft));
     SetTypeHeader(std::move(h));
     UpdateSize();
 }
@@ -422,8 +422,8 @@ FileHeader::FileHeader(const S7kTime& time, const S7kDeviceInfo& device)
     std::memcpy(h.data(), &file, 16);
     std::memcpy(h.data() + 20, &session, 16);
     const uint32_t n = uint32_t(std::size(FileHeaderData::kEntries));
-    PutAt<uint32_t>(h, 36, 316 + 6 * n);
-    PutAt<uint32_t>(h, 40, n);
+    SettingsPutAt<uint32_t>(h, 36, 316 + 6 * n);
+    SettingsPutAt<uint32_t>(h, 40, n);
     SetTypeHeader(std::move(h));
     SetData(std::make_unique<FileHeaderData>());
 }
@@ -432,7 +432,7 @@ RemoteControlAcknowledge::RemoteControlAcknowledge(const RemoteControlRequest& r
 {
     SetFrameFields(NowS7kTime(), kRecordType, device.device_id, device.system_enumerator);
     std::vector<uint8_t> h(20, 0);
-    PutAt<uint32_t>(h, 0, r.ticket);
+    SettingsPutAt<uint32_t>(h, 0, r.ticket);
     std::memcpy(h.data() + 4, r.tracking_number, 16);
     SetTypeHeader(std::move(h));
     UpdateSize();
@@ -442,9 +442,9 @@ RemoteControlNotAcknowledge::RemoteControlNotAcknowledge(const RemoteControlRequ
 {
     SetFrameFields(NowS7kTime(), kRecordType, device.device_id, device.system_enumerator);
     std::vector<uint8_t> h(24, 0);
-    PutAt<uint32_t>(h, 0, r.ticket);
+    SettingsPutAt<uint32_t>(h, 0, r.ticket);
     std::memcpy(h.data() + 4, r.tracking_number, 16);
-    PutAt<uint32_t>(h, 20, kErrorCode);
+    SettingsPutAt<uint32_t>(h, 20, kErrorCode);
     SetTypeHeader(std::move(h));
     UpdateSize();
 }

@@ -13,7 +13,7 @@ using si_internal::fatalHead;
 using si_internal::toInt;
 
 namespace {
-const double kPi = 3.141592653589793;
+const double kLibPi = 3.141592653589793;
 std::atomic<double> g_epsilonComputed{0.0};
 } // namespace
 
@@ -55,7 +55,7 @@ double r8_tiny()
 
 double r8_pi()
 {
-    return kPi;
+    return kLibPi;
 }
 
 double r8_pi_sqrt()
@@ -619,7 +619,7 @@ void r8_print(double r, std::string title)
 double r8_acos(double c)
 {
     if (c <= -1.0) {
-        return kPi;
+        return kLibPi;
     }
     if (1.0 <= c) {
         return 0.0;
@@ -630,10 +630,10 @@ double r8_acos(double c)
 double r8_asin(double s)
 {
     if (s <= -1.0) {
-        return -kPi / 2.0;
+        return -kLibPi / 2.0;
     }
     if (1.0 <= s) {
-        return kPi / 2.0;
+        return kLibPi / 2.0;
     }
     return std::asin(s);
 }
@@ -669,27 +669,27 @@ double r8_atan(double y, double x)
 {
     if (x == 0.0) {
         if (0.0 < y) {
-            return kPi / 2.0;
+            return kLibPi / 2.0;
         }
         if (y < 0.0) {
-            return 3.0 * kPi / 2.0;
+            return 3.0 * kLibPi / 2.0;
         }
         return 0.0;
     }
     if (y == 0.0) {
-        return 0.0 < x ? 0.0 : kPi;
+        return 0.0 < x ? 0.0 : kLibPi;
     }
     const double t = std::atan2(r8_abs(y), r8_abs(x));
     if (0.0 < x && 0.0 < y) {
         return t;
     }
     if (x < 0.0 && 0.0 < y) {
-        return kPi - t;
+        return kLibPi - t;
     }
     if (x < 0.0 && y < 0.0) {
-        return kPi + t;
+        return kLibPi + t;
     }
-    return 2.0 * kPi - t;
+    return 2.0 * kLibPi - t;
 }
 
 double r8_cas(double x)
@@ -728,44 +728,44 @@ double r8_haversine(double a)
 
 double r8_sind(double degrees)
 {
-    return std::sin(degrees / 180.0 * kPi);
+    return std::sin(degrees / 180.0 * kLibPi);
 }
 
 double r8_cosd(double degrees)
 {
-    return std::cos(degrees / 180.0 * kPi);
+    return std::cos(degrees / 180.0 * kLibPi);
 }
 
 double r8_tand(double degrees)
 {
-    const double r = degrees / 180.0 * kPi;
+    const double r = degrees / 180.0 * kLibPi;
     return std::sin(r) / std::cos(r);
 }
 
 double r8_cotd(double degrees)
 {
-    const double r = degrees / 180.0 * kPi;
+    const double r = degrees / 180.0 * kLibPi;
     return std::cos(r) / std::sin(r);
 }
 
 double r8_secd(double degrees)
 {
-    return 1.0 / std::cos(degrees / 180.0 * kPi);
+    return 1.0 / std::cos(degrees / 180.0 * kLibPi);
 }
 
 double r8_cscd(double degrees)
 {
-    return 1.0 / std::sin(degrees / 180.0 * kPi);
+    return 1.0 / std::sin(degrees / 180.0 * kLibPi);
 }
 
 double r8_degrees(double radians)
 {
-    return radians * 180.0 / kPi;
+    return radians * 180.0 / kLibPi;
 }
 
 double r8_radians(double degrees)
 {
-    return degrees * kPi / 180.0;
+    return degrees * kLibPi / 180.0;
 }
 
 double r8_hypot(double x, double y)
@@ -936,9 +936,9 @@ void r8_sincos_sum(double a, double b, double& d, double& e, double& f)
 {
     d = std::sqrt(a * a + b * b);
     e = std::atan2(b, a);
-    f = e - kPi / 2.0;
-    if (f < -kPi) {
-        f = f + 2.0 * kPi;
+    f = e - kLibPi / 2.0;
+    if (f < -kLibPi) {
+        f = f + 2.0 * kLibPi;
     }
 }
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-inline long long at(int i, int j, int m)
+inline long long eigenAt(int i, int j, int m)
 {
     return i + static_cast<long long>(j) * m;
 }
@@ -34,22 +34,22 @@ void r8mat_symm_jacobi(int n, double a[])
     for (int sweep = 0; sweep < 100; ++sweep) {
         for (int j = 0; j < n; ++j) {
             for (int k = 0; k < j; ++k) {
-                if (t1 < std::fabs(a[at(j, k, n)]) + std::fabs(a[at(k, j, n)])) {
-                    const double u = (a[at(k, k, n)] - a[at(j, j, n)]) / (a[at(j, k, n)] + a[at(k, j, n)]);
+                if (t1 < std::fabs(a[eigenAt(j, k, n)]) + std::fabs(a[eigenAt(k, j, n)])) {
+                    const double u = (a[eigenAt(k, k, n)] - a[eigenAt(j, j, n)]) / (a[eigenAt(j, k, n)] + a[eigenAt(k, j, n)]);
                     const double t = r8_sign(u) / (std::fabs(u) + std::sqrt(u * u + 1.0));
                     const double c = 1.0 / std::sqrt(t * t + 1.0);
                     const double s = t * c;
                     for (int l = 0; l < n; ++l) {
-                        const double p = a[at(j, l, n)];
-                        const double q = a[at(k, l, n)];
-                        a[at(j, l, n)] = p * c - q * s;
-                        a[at(k, l, n)] = p * s + q * c;
+                        const double p = a[eigenAt(j, l, n)];
+                        const double q = a[eigenAt(k, l, n)];
+                        a[eigenAt(j, l, n)] = p * c - q * s;
+                        a[eigenAt(k, l, n)] = p * s + q * c;
                     }
                     for (int l = 0; l < n; ++l) {
-                        const double p = a[at(l, j, n)];
-                        const double q = a[at(l, k, n)];
-                        a[at(l, j, n)] = p * c - q * s;
-                        a[at(l, k, n)] = p * s + q * c;
+                        const double p = a[eigenAt(l, j, n)];
+                        const double q = a[eigenAt(l, k, n)];
+                        a[eigenAt(l, j, n)] = p * c - q * s;
+                        a[eigenAt(l, k, n)] = p * s + q * c;
                     }
                 }
             }
@@ -57,7 +57,7 @@ void r8mat_symm_jacobi(int n, double a[])
         double sum = 0.0;
         for (int k = 0; k < n; ++k) {
             for (int e = 0; e < k; ++e) {
-                sum += std::fabs(a[at(k, e, n)]);
+                sum += std::fabs(a[eigenAt(k, e, n)]);
             }
         }
         if (sum <= t2) {
@@ -82,9 +82,9 @@ double* r8mat_symm_eigen(int n, double x[], double q[])
         for (int i = 0; i < n; ++i) {
             double sum = 0.0;
             for (int k = 0; k < n; ++k) {
-                sum += x[k] * q[at(i, k, n)] * q[at(j, k, n)];
+                sum += x[k] * q[eigenAt(i, k, n)] * q[eigenAt(j, k, n)];
             }
-            a[at(i, j, n)] = sum;
+            a[eigenAt(i, j, n)] = sum;
         }
     }
     return a;
@@ -140,7 +140,7 @@ double* r8mat_poly_char(int n, double a[])
         const double c = n - order;
         p[order] = -r8mat_trace(n, work.get()) / c;
         for (int i = 0; i < n; ++i) {
-            work[at(i, i, n)] += p[order];
+            work[eigenAt(i, i, n)] += p[order];
         }
     }
     return p;
@@ -156,7 +156,7 @@ double* r8mat_house_form(int n, double v[])
     }
     for (int j = 0; j < n; ++j) {
         for (int i = 0; i < n; ++i) {
-            h[at(i, j, n)] -= 2.0 * v[i] * v[j] / vtv;
+            h[eigenAt(i, j, n)] -= 2.0 * v[i] * v[j] / vtv;
         }
     }
     return h;
@@ -173,9 +173,9 @@ double* r8mat_house_axh_new(int n, double a[], double v[])
         for (int i = 0; i < n; ++i) {
             double sum = 0.0;
             for (int k = 0; k < n; ++k) {
-                sum += a[at(i, k, n)] * 2.0 * v[k] * v[j] / vtv;
+                sum += a[eigenAt(i, k, n)] * 2.0 * v[k] * v[j] / vtv;
             }
-            ah[at(i, j, n)] = a[at(i, j, n)] - sum;
+            ah[eigenAt(i, j, n)] = a[eigenAt(i, j, n)] - sum;
         }
     }
     return ah;
@@ -198,9 +198,9 @@ double* r8mat_house_hxa(int n, double a[], double v[])
         for (int i = 0; i < n; ++i) {
             double sum = 0.0;
             for (int k = 0; k < n; ++k) {
-                sum += v[i] * 2.0 * v[k] * a[at(k, j, n)] / vtv;
+                sum += v[i] * 2.0 * v[k] * a[eigenAt(k, j, n)] / vtv;
             }
-            ha[at(i, j, n)] = a[at(i, j, n)] - sum;
+            ha[eigenAt(i, j, n)] = a[eigenAt(i, j, n)] - sum;
         }
     }
     return ha;
@@ -210,7 +210,7 @@ double* r8mat_house_pre(int n, double a[], int row, int col)
 {
     std::vector<double> w(static_cast<size_t>(n), 0.0);
     for (int i = row - 1 < 0 ? 0 : row - 1; i < n; ++i) {
-        w[static_cast<size_t>(i)] = a[at(i, col, n)];
+        w[static_cast<size_t>(i)] = a[eigenAt(i, col, n)];
     }
     std::unique_ptr<double[]> v(r8vec_house_column(n, w.data(), row));
     return r8mat_house_form(n, v.get());
@@ -220,7 +220,7 @@ double* r8mat_house_post(int n, double a[], int row, int col)
 {
     std::vector<double> w(static_cast<size_t>(n), 0.0);
     for (int j = col - 1 < 0 ? 0 : col - 1; j < n; ++j) {
-        w[static_cast<size_t>(j)] = a[at(row, j, n)];
+        w[static_cast<size_t>(j)] = a[eigenAt(row, j, n)];
     }
     std::unique_ptr<double[]> v(r8vec_house_column(n, w.data(), col));
     return r8mat_house_form(n, v.get());
@@ -231,10 +231,10 @@ namespace {
 double* givens(int n, int row, int col, double theta)
 {
     double* g = r8mat_identity_new(n);
-    g[at(row - 1, row - 1, n)] = std::cos(theta);
-    g[at(row - 1, col - 1, n)] = -std::sin(theta);
-    g[at(col - 1, row - 1, n)] = std::sin(theta);
-    g[at(col - 1, col - 1, n)] = std::cos(theta);
+    g[eigenAt(row - 1, row - 1, n)] = std::cos(theta);
+    g[eigenAt(row - 1, col - 1, n)] = -std::sin(theta);
+    g[eigenAt(col - 1, row - 1, n)] = std::sin(theta);
+    g[eigenAt(col - 1, col - 1, n)] = std::cos(theta);
     return g;
 }
 
@@ -242,13 +242,13 @@ double* givens(int n, int row, int col, double theta)
 
 double* r8mat_givens_pre(int n, double a[], int row, int col)
 {
-    const double theta = std::atan2(a[at(row - 1, col - 1, n)], a[at(col - 1, col - 1, n)]);
+    const double theta = std::atan2(a[eigenAt(row - 1, col - 1, n)], a[eigenAt(col - 1, col - 1, n)]);
     return givens(n, row, col, theta);
 }
 
 double* r8mat_givens_post(int n, double a[], int row, int col)
 {
-    const double theta = std::atan2(a[at(row - 1, col - 1, n)], a[at(row - 1, row - 1, n)]);
+    const double theta = std::atan2(a[eigenAt(row - 1, col - 1, n)], a[eigenAt(row - 1, row - 1, n)]);
     return givens(n, row, col, theta);
 }
 
@@ -281,7 +281,7 @@ double* r8mat_jac(int m, int n, double eps, double* (*fx)(int m, int n, double x
         std::unique_ptr<double[]> f1(fx(m, n, x));
         x[j] = saved;
         for (int i = 0; i < m; ++i) {
-            jac[at(i, j, m)] = (f1[i] - f0[i]) / h;
+            jac[eigenAt(i, j, m)] = (f1[i] - f0[i]) / h;
         }
     }
     return jac;
@@ -303,7 +303,7 @@ double* r8mat_hess(double (*fx)(int n, double x[]), int n, double x[])
         x[i] = xi - si;
         const double fmi = fx(n, x);
         x[i] = xi;
-        h[at(i, i, n)] = ((fpi - f00) + (fmi - f00)) / si / si;
+        h[eigenAt(i, i, n)] = ((fpi - f00) + (fmi - f00)) / si / si;
     }
     for (int i = 0; i < n; ++i) {
         for (int j = i + 1; j < n; ++j) {
@@ -321,8 +321,8 @@ double* r8mat_hess(double (*fx)(int n, double x[]), int n, double x[])
             const double fmm = fx(n, x);
             x[i] = xi, x[j] = xj;
             const double v = ((fmm - fmp) + (fpp - fpm)) / (4.0 * si * sj);
-            h[at(i, j, n)] = v;
-            h[at(j, i, n)] = v;
+            h[eigenAt(i, j, n)] = v;
+            h[eigenAt(j, i, n)] = v;
         }
     }
     return h;

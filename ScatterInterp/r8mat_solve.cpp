@@ -17,12 +17,12 @@ using si_internal::fatalHead;
 
 namespace {
 
-inline long long at(int i, int j, int m)
+inline long long solveAt(int i, int j, int m)
 {
     return i + static_cast<long long>(j) * m;
 }
 
-double* newMatrix(int m, int n)
+double* newSolveMatrix(int m, int n)
 {
     const long long size = static_cast<long long>(m) * n;
     return new double[size < 0 ? 0 : size];
@@ -30,7 +30,7 @@ double* newMatrix(int m, int n)
 
 double* copyOf(int m, int n, const double a[])
 {
-    double* b = newMatrix(m, n);
+    double* b = newSolveMatrix(m, n);
     for (long long k = 0; k < static_cast<long long>(m) * n; ++k) {
         b[k] = a[k];
     }
@@ -43,40 +43,40 @@ void factorSolve(int n, double a[], int nb, double x[], const char* name)
     for (int i = 0; i < n; ++i) {
         int p = i;
         for (int k = i + 1; k < n; ++k) {
-            if (std::fabs(a[at(p, i, n)]) < std::fabs(a[at(k, i, n)])) {
+            if (std::fabs(a[solveAt(p, i, n)]) < std::fabs(a[solveAt(k, i, n)])) {
                 p = k;
             }
         }
-        if (a[at(p, i, n)] == 0.0) {
+        if (a[solveAt(p, i, n)] == 0.0) {
             fatalHead(name);
             std::cerr << "  Zero pivot on step " << i + 1 << "\n";
             throw std::runtime_error(std::string(name) + " error");
         }
         if (p != i) {
             for (int j = 0; j < n; ++j) {
-                std::swap(a[at(i, j, n)], a[at(p, j, n)]);
+                std::swap(a[solveAt(i, j, n)], a[solveAt(p, j, n)]);
             }
             for (int c = 0; c < nb; ++c) {
-                std::swap(x[at(i, c, n)], x[at(p, c, n)]);
+                std::swap(x[solveAt(i, c, n)], x[solveAt(p, c, n)]);
             }
         }
-        const double pv = a[at(i, i, n)];
-        a[at(i, i, n)] = 1.0;
+        const double pv = a[solveAt(i, i, n)];
+        a[solveAt(i, i, n)] = 1.0;
         for (int j = i + 1; j < n; ++j) {
-            a[at(i, j, n)] /= pv;
+            a[solveAt(i, j, n)] /= pv;
         }
         for (int c = 0; c < nb; ++c) {
-            x[at(i, c, n)] /= pv;
+            x[solveAt(i, c, n)] /= pv;
         }
         for (int k = i + 1; k < n; ++k) {
-            const double t = a[at(k, i, n)];
+            const double t = a[solveAt(k, i, n)];
             if (t != 0.0) {
-                a[at(k, i, n)] = 0.0;
+                a[solveAt(k, i, n)] = 0.0;
                 for (int j = i + 1; j < n; ++j) {
-                    a[at(k, j, n)] -= t * a[at(i, j, n)];
+                    a[solveAt(k, j, n)] -= t * a[solveAt(i, j, n)];
                 }
                 for (int c = 0; c < nb; ++c) {
-                    x[at(k, c, n)] -= t * x[at(i, c, n)];
+                    x[solveAt(k, c, n)] -= t * x[solveAt(i, c, n)];
                 }
             }
         }
@@ -84,7 +84,7 @@ void factorSolve(int n, double a[], int nb, double x[], const char* name)
     for (int j = n - 1; 1 <= j; --j) {
         for (int i = 0; i < j; ++i) {
             for (int c = 0; c < nb; ++c) {
-                x[at(i, c, n)] -= a[at(i, j, n)] * x[at(j, c, n)];
+                x[solveAt(i, c, n)] -= a[solveAt(i, j, n)] * x[solveAt(j, c, n)];
             }
         }
     }
@@ -107,7 +107,7 @@ std::vector<double> minor(int n, const double a[], int r, int c)
         if (j == c) continue;
         for (int i = 0; i < n; ++i) {
             if (i == r) continue;
-            b.push_back(a[at(i, j, n)]);
+            b.push_back(a[solveAt(i, j, n)]);
         }
     }
     return b;
@@ -118,13 +118,13 @@ void pluMultiply(int n, const int pivot[], const double lu[], double b[])
 {
     for (int i = 0; i < n; ++i) {
         for (int j = 0; j < i; ++j) {
-            b[j] += lu[at(j, i, n)] * b[i];
+            b[j] += lu[solveAt(j, i, n)] * b[i];
         }
-        b[i] = lu[at(i, i, n)] * b[i];
+        b[i] = lu[solveAt(i, i, n)] * b[i];
     }
     for (int k = n - 2; 0 <= k; --k) {
         for (int i = k + 1; i < n; ++i) {
-            b[i] -= lu[at(i, k, n)] * b[k];
+            b[i] -= lu[solveAt(i, k, n)] * b[k];
         }
         const int l = pivot[k] - 1;
         if (l != k) {
@@ -144,7 +144,7 @@ double echelon(int m, int n, double a[], bool reduced)
     int lead = 0;
     for (int r = 0; r < m && lead < n; ++r) {
         int i = r;
-        while (std::fabs(a[at(i, lead, m)]) <= tol) {
+        while (std::fabs(a[solveAt(i, lead, m)]) <= tol) {
             ++i;
             if (i == m) {
                 i = r;
@@ -155,18 +155,18 @@ double echelon(int m, int n, double a[], bool reduced)
             }
         }
         for (int j = 0; j < n; ++j) {
-            std::swap(a[at(i, j, m)], a[at(r, j, m)]);
+            std::swap(a[solveAt(i, j, m)], a[solveAt(r, j, m)]);
         }
-        const double pivot = a[at(r, lead, m)];
+        const double pivot = a[solveAt(r, lead, m)];
         det *= pivot;
         for (int j = 0; j < n; ++j) {
-            a[at(r, j, m)] /= pivot;
+            a[solveAt(r, j, m)] /= pivot;
         }
         for (int k = reduced ? 0 : r + 1; k < m; ++k) {
             if (k == r) continue;
-            const double t = a[at(k, lead, m)];
+            const double t = a[solveAt(k, lead, m)];
             for (int j = 0; j < n; ++j) {
-                a[at(k, j, m)] -= t * a[at(r, j, m)];
+                a[solveAt(k, j, m)] -= t * a[solveAt(r, j, m)];
             }
         }
         ++lead;
@@ -180,7 +180,7 @@ std::vector<int> leadingOnes(int m, int n, const double a[])
     std::vector<int> lead(static_cast<size_t>(m < 0 ? 0 : m), -1);
     for (int i = 0; i < m; ++i) {
         for (int j = 0; j < n; ++j) {
-            if (a[at(i, j, m)] == 1.0) {
+            if (a[solveAt(i, j, m)] == 1.0) {
                 lead[static_cast<size_t>(i)] = j;
                 break;
             }
@@ -235,10 +235,10 @@ int r8mat_solve(int n, int rhs_num, double a[])
     const int cols = n + rhs_num;
     for (int j = 0; j < n; ++j) {
         int ipivot = j;
-        double apivot = a[at(j, j, n)];
+        double apivot = a[solveAt(j, j, n)];
         for (int i = j + 1; i < n; ++i) {
-            if (std::fabs(apivot) < std::fabs(a[at(i, j, n)])) {
-                apivot = a[at(i, j, n)];
+            if (std::fabs(apivot) < std::fabs(a[solveAt(i, j, n)])) {
+                apivot = a[solveAt(i, j, n)];
                 ipivot = i;
             }
         }
@@ -246,18 +246,18 @@ int r8mat_solve(int n, int rhs_num, double a[])
             return j + 1;
         }
         for (int k = 0; k < cols; ++k) {
-            std::swap(a[at(ipivot, k, n)], a[at(j, k, n)]);
+            std::swap(a[solveAt(ipivot, k, n)], a[solveAt(j, k, n)]);
         }
-        a[at(j, j, n)] = 1.0;
+        a[solveAt(j, j, n)] = 1.0;
         for (int k = j; k < cols; ++k) {
-            a[at(j, k, n)] /= apivot;
+            a[solveAt(j, k, n)] /= apivot;
         }
         for (int i = 0; i < n; ++i) {
             if (i != j) {
-                const double t = a[at(i, j, n)];
-                a[at(i, j, n)] = 0.0;
+                const double t = a[solveAt(i, j, n)];
+                a[solveAt(i, j, n)] = 0.0;
                 for (int k = j; k < cols; ++k) {
-                    a[at(i, k, n)] -= t * a[at(j, k, n)];
+                    a[solveAt(i, k, n)] -= t * a[solveAt(j, k, n)];
                 }
             }
         }
@@ -274,8 +274,8 @@ double* r8mat_solve2(int n, double a[], double b[], int& ierror)
         double amax = 0.0;
         int imax = -1;
         for (int i = 0; i < n; ++i) {
-            if (marker[static_cast<size_t>(i)] == 0 && amax < std::fabs(a[at(i, k, n)])) {
-                amax = std::fabs(a[at(i, k, n)]);
+            if (marker[static_cast<size_t>(i)] == 0 && amax < std::fabs(a[solveAt(i, k, n)])) {
+                amax = std::fabs(a[solveAt(i, k, n)]);
                 imax = i;
             }
         }
@@ -283,20 +283,20 @@ double* r8mat_solve2(int n, double a[], double b[], int& ierror)
             continue;
         }
         marker[static_cast<size_t>(imax)] = k + 1;
-        const double pv = a[at(imax, k, n)];
+        const double pv = a[solveAt(imax, k, n)];
         for (int j = k + 1; j < n; ++j) {
-            a[at(imax, j, n)] /= pv;
+            a[solveAt(imax, j, n)] /= pv;
         }
         b[imax] /= pv;
-        a[at(imax, k, n)] = 1.0;
+        a[solveAt(imax, k, n)] = 1.0;
         for (int i = 0; i < n; ++i) {
             if (marker[static_cast<size_t>(i)] == 0) {
-                const double t = a[at(i, k, n)];
+                const double t = a[solveAt(i, k, n)];
                 for (int j = k + 1; j < n; ++j) {
-                    a[at(i, j, n)] -= t * a[at(imax, j, n)];
+                    a[solveAt(i, j, n)] -= t * a[solveAt(imax, j, n)];
                 }
                 b[i] -= t * b[imax];
-                a[at(i, k, n)] = 0.0;
+                a[solveAt(i, k, n)] = 0.0;
             }
         }
     }
@@ -312,7 +312,7 @@ double* r8mat_solve2(int n, double a[], double b[], int& ierror)
             x[j] = b[row];
             for (int i = 0; i < n; ++i) {
                 if (i != row) {
-                    b[i] -= a[at(i, j, n)] * x[j];
+                    b[i] -= a[solveAt(i, j, n)] * x[j];
                 }
             }
         } else {
@@ -340,8 +340,8 @@ void r8mat_lu(int m, int n, double a[], double l[], double p[], double u[])
         double pmax = 0.0;
         int ipiv = -1;
         for (int i = j; i < m; ++i) {
-            if (pmax < std::fabs(u[at(i, j, m)])) {
-                pmax = std::fabs(u[at(i, j, m)]);
+            if (pmax < std::fabs(u[solveAt(i, j, m)])) {
+                pmax = std::fabs(u[solveAt(i, j, m)]);
                 ipiv = i;
             }
         }
@@ -352,21 +352,21 @@ void r8mat_lu(int m, int n, double a[], double l[], double p[], double u[])
             // Row exchange in u, in the finished columns of l, and in the columns of p,
             // so that a = p l u throughout.
             for (int k = 0; k < n; ++k) {
-                std::swap(u[at(j, k, m)], u[at(ipiv, k, m)]);
+                std::swap(u[solveAt(j, k, m)], u[solveAt(ipiv, k, m)]);
             }
             for (int k = 0; k < j; ++k) {
-                std::swap(l[at(j, k, m)], l[at(ipiv, k, m)]);
+                std::swap(l[solveAt(j, k, m)], l[solveAt(ipiv, k, m)]);
             }
             for (int k = 0; k < m; ++k) {
-                std::swap(p[at(k, j, m)], p[at(k, ipiv, m)]);
+                std::swap(p[solveAt(k, j, m)], p[solveAt(k, ipiv, m)]);
             }
         }
         for (int i = j + 1; i < m; ++i) {
-            if (u[at(i, j, m)] != 0.0) {
-                l[at(i, j, m)] = u[at(i, j, m)] / u[at(j, j, m)];
-                u[at(i, j, m)] = 0.0;
+            if (u[solveAt(i, j, m)] != 0.0) {
+                l[solveAt(i, j, m)] = u[solveAt(i, j, m)] / u[solveAt(j, j, m)];
+                u[solveAt(i, j, m)] = 0.0;
                 for (int k = j + 1; k < n; ++k) {
-                    u[at(i, k, m)] -= u[at(j, k, m)] * l[at(i, j, m)];
+                    u[solveAt(i, k, m)] -= u[solveAt(j, k, m)] * l[solveAt(i, j, m)];
                 }
             }
         }
@@ -380,25 +380,25 @@ double r8mat_det(int n, double a[])
     for (int k = 0; k < n; ++k) {
         int m = k;
         for (int i = k + 1; i < n; ++i) {
-            if (std::fabs(b[at(m, k, n)]) < std::fabs(b[at(i, k, n)])) {
+            if (std::fabs(b[solveAt(m, k, n)]) < std::fabs(b[solveAt(i, k, n)])) {
                 m = i;
             }
         }
         if (m != k) {
             det = -det;
-            std::swap(b[at(m, k, n)], b[at(k, k, n)]);
+            std::swap(b[solveAt(m, k, n)], b[solveAt(k, k, n)]);
         }
-        det *= b[at(k, k, n)];
-        if (b[at(k, k, n)] != 0.0) {
+        det *= b[solveAt(k, k, n)];
+        if (b[solveAt(k, k, n)] != 0.0) {
             for (int i = k + 1; i < n; ++i) {
-                b[at(i, k, n)] = -b[at(i, k, n)] / b[at(k, k, n)];
+                b[solveAt(i, k, n)] = -b[solveAt(i, k, n)] / b[solveAt(k, k, n)];
             }
             for (int j = k + 1; j < n; ++j) {
                 if (m != k) {
-                    std::swap(b[at(m, j, n)], b[at(k, j, n)]);
+                    std::swap(b[solveAt(m, j, n)], b[solveAt(k, j, n)]);
                 }
                 for (int i = k + 1; i < n; ++i) {
-                    b[at(i, j, n)] += b[at(i, k, n)] * b[at(k, j, n)];
+                    b[solveAt(i, j, n)] += b[solveAt(i, k, n)] * b[solveAt(k, j, n)];
                 }
             }
         }
@@ -412,26 +412,26 @@ int r8mat_to_r8plu(int n, double a[], int pivot[], double lu[])
     for (int k = 0; k < n - 1; ++k) {
         int l = k;
         for (int i = k + 1; i < n; ++i) {
-            if (std::fabs(lu[at(l, k, n)]) < std::fabs(lu[at(i, k, n)])) {
+            if (std::fabs(lu[solveAt(l, k, n)]) < std::fabs(lu[solveAt(i, k, n)])) {
                 l = i;
             }
         }
         pivot[k] = l + 1;
-        if (lu[at(l, k, n)] == 0.0) {
+        if (lu[solveAt(l, k, n)] == 0.0) {
             return k + 1;
         }
         if (l != k) {
-            std::swap(lu[at(l, k, n)], lu[at(k, k, n)]);
+            std::swap(lu[solveAt(l, k, n)], lu[solveAt(k, k, n)]);
         }
         for (int i = k + 1; i < n; ++i) {
-            lu[at(i, k, n)] = -lu[at(i, k, n)] / lu[at(k, k, n)];
+            lu[solveAt(i, k, n)] = -lu[solveAt(i, k, n)] / lu[solveAt(k, k, n)];
         }
         for (int j = k + 1; j < n; ++j) {
             if (l != k) {
-                std::swap(lu[at(l, j, n)], lu[at(k, j, n)]);
+                std::swap(lu[solveAt(l, j, n)], lu[solveAt(k, j, n)]);
             }
             for (int i = k + 1; i < n; ++i) {
-                lu[at(i, j, n)] += lu[at(i, k, n)] * lu[at(k, j, n)];
+                lu[solveAt(i, j, n)] += lu[solveAt(i, k, n)] * lu[solveAt(k, j, n)];
             }
         }
     }
@@ -439,7 +439,7 @@ int r8mat_to_r8plu(int n, double a[], int pivot[], double lu[])
         return 0;
     }
     pivot[n - 1] = n;
-    return lu[at(n - 1, n - 1, n)] == 0.0 ? n : 0;
+    return lu[solveAt(n - 1, n - 1, n)] == 0.0 ? n : 0;
 }
 
 void r8plu_sol(int n, int pivot[], double lu[], double b[], double x[])
@@ -453,13 +453,13 @@ void r8plu_sol(int n, int pivot[], double lu[], double b[], double x[])
             std::swap(x[l], x[k]);
         }
         for (int i = k + 1; i < n; ++i) {
-            x[i] += lu[at(i, k, n)] * x[k];
+            x[i] += lu[solveAt(i, k, n)] * x[k];
         }
     }
     for (int k = n - 1; 0 <= k; --k) {
-        x[k] /= lu[at(k, k, n)];
+        x[k] /= lu[solveAt(k, k, n)];
         for (int i = 0; i < k; ++i) {
-            x[i] -= lu[at(i, k, n)] * x[k];
+            x[i] -= lu[solveAt(i, k, n)] * x[k];
         }
     }
 }
@@ -485,33 +485,33 @@ void r8plu_inverse(int n, int pivot[], double lu[], double a_inverse[])
     double* b = a_inverse;
     r8mat_copy(n, n, lu, b);
     for (int k = 0; k < n; ++k) {
-        b[at(k, k, n)] = 1.0 / b[at(k, k, n)];
+        b[solveAt(k, k, n)] = 1.0 / b[solveAt(k, k, n)];
         for (int i = 0; i < k; ++i) {
-            b[at(i, k, n)] = -b[at(i, k, n)] * b[at(k, k, n)];
+            b[solveAt(i, k, n)] = -b[solveAt(i, k, n)] * b[solveAt(k, k, n)];
         }
         for (int j = k + 1; j < n; ++j) {
-            const double t = b[at(k, j, n)];
-            b[at(k, j, n)] = 0.0;
+            const double t = b[solveAt(k, j, n)];
+            b[solveAt(k, j, n)] = 0.0;
             for (int i = 0; i <= k; ++i) {
-                b[at(i, j, n)] += t * b[at(i, k, n)];
+                b[solveAt(i, j, n)] += t * b[solveAt(i, k, n)];
             }
         }
     }
     std::vector<double> work(static_cast<size_t>(n < 0 ? 0 : n));
     for (int k = n - 2; 0 <= k; --k) {
         for (int i = k + 1; i < n; ++i) {
-            work[static_cast<size_t>(i)] = b[at(i, k, n)];
-            b[at(i, k, n)] = 0.0;
+            work[static_cast<size_t>(i)] = b[solveAt(i, k, n)];
+            b[solveAt(i, k, n)] = 0.0;
         }
         for (int j = k + 1; j < n; ++j) {
             for (int i = 0; i < n; ++i) {
-                b[at(i, k, n)] += work[static_cast<size_t>(j)] * b[at(i, j, n)];
+                b[solveAt(i, k, n)] += work[static_cast<size_t>(j)] * b[solveAt(i, j, n)];
             }
         }
         const int l = pivot[k] - 1;
         if (l != k) {
             for (int i = 0; i < n; ++i) {
-                std::swap(b[at(i, k, n)], b[at(i, l, n)]);
+                std::swap(b[solveAt(i, k, n)], b[solveAt(i, l, n)]);
             }
         }
     }
@@ -521,7 +521,7 @@ double r8plu_det(int n, int pivot[], double lu[])
 {
     double det = 1.0;
     for (int k = 0; k < n; ++k) {
-        det *= lu[at(k, k, n)];
+        det *= lu[solveAt(k, k, n)];
         if (pivot[k] != k + 1) {
             det = -det;
         }
@@ -560,7 +560,7 @@ double r8mat_det_5d(double a[])
     double det = 0.0;
     for (int c = 0; c < 5; ++c) {
         std::vector<double> b = minor(5, a, 0, c);
-        const double term = a[at(0, c, 5)] * r8mat_det_4d(b.data());
+        const double term = a[solveAt(0, c, 5)] * r8mat_det_4d(b.data());
         det += (c % 2 == 0) ? term : -term;
     }
     return det;
@@ -587,13 +587,13 @@ double* adjugateInverse(int n, const double a[], double det)
     if (det == 0.0) {
         return nullptr;
     }
-    double* b = newMatrix(n, n);
+    double* b = newSolveMatrix(n, n);
     for (int i = 0; i < n; ++i) {
         for (int j = 0; j < n; ++j) {
             std::vector<double> mm = minor(n, a, i, j);
             const double d = n == 3 ? r8mat_det_2d(mm.data()) : det3(mm.data());
             const double cof = ((i + j) % 2 == 0) ? d : -d;
-            b[at(j, i, n)] = cof / det;
+            b[solveAt(j, i, n)] = cof / det;
         }
     }
     return b;
@@ -636,7 +636,7 @@ double* r8mat_solve_3d(double a[], double b[], double* det)
             t[k] = a[k];
         }
         for (int i = 0; i < 3; ++i) {
-            t[at(i, c, 3)] = b[i];
+            t[solveAt(i, c, 3)] = b[i];
         }
         x[c] = det3(t) / *det;
     }
@@ -650,16 +650,16 @@ double* r8mat_cholesky_factor(int n, double a[], int& flag)
     std::unique_ptr<double[]> c(copyOf(n, n, a));
     for (int j = 0; j < n; ++j) {
         for (int i = 0; i < j; ++i) {
-            c[at(i, j, n)] = 0.0;
+            c[solveAt(i, j, n)] = 0.0;
         }
         for (int i = j; i < n; ++i) {
-            double sum2 = c[at(j, i, n)];
+            double sum2 = c[solveAt(j, i, n)];
             for (int k = 0; k < j; ++k) {
-                sum2 -= c[at(j, k, n)] * c[at(i, k, n)];
+                sum2 -= c[solveAt(j, k, n)] * c[solveAt(i, k, n)];
             }
             if (i == j) {
                 if (0.0 < sum2) {
-                    c[at(i, j, n)] = std::sqrt(sum2);
+                    c[solveAt(i, j, n)] = std::sqrt(sum2);
                 } else if (sum2 < -tol) {
                     flag = 2;
                     fatalHead("R8MAT_CHOLESKY_FACTOR");
@@ -669,10 +669,10 @@ double* r8mat_cholesky_factor(int n, double a[], int& flag)
                     throw std::runtime_error("R8MAT_CHOLESKY_FACTOR error");
                 } else {
                     flag = 1;
-                    c[at(i, j, n)] = 0.0;
+                    c[solveAt(i, j, n)] = 0.0;
                 }
             } else {
-                c[at(i, j, n)] = c[at(j, j, n)] != 0.0 ? sum2 / c[at(j, j, n)] : 0.0;
+                c[solveAt(i, j, n)] = c[solveAt(j, j, n)] != 0.0 ? sum2 / c[solveAt(j, j, n)] : 0.0;
             }
         }
     }
@@ -685,21 +685,21 @@ double* r8mat_cholesky_factor_upper(int n, double a[], int& flag)
     std::unique_ptr<double[]> r(copyOf(n, n, a));
     for (int i = 0; i < n; ++i) {
         for (int j = 0; j < i; ++j) {
-            r[at(i, j, n)] = 0.0;
+            r[solveAt(i, j, n)] = 0.0;
         }
         for (int j = i; j < n; ++j) {
-            double s = r[at(j, i, n)];
+            double s = r[solveAt(j, i, n)];
             for (int k = 0; k < i; ++k) {
-                s -= r[at(k, i, n)] * r[at(k, j, n)];
+                s -= r[solveAt(k, i, n)] * r[solveAt(k, j, n)];
             }
             if (j == i) {
                 if (s <= 0.0) {
                     flag = 1;
                     return nullptr;
                 }
-                r[at(i, i, n)] = std::sqrt(s);
+                r[solveAt(i, i, n)] = std::sqrt(s);
             } else {
-                r[at(i, j, n)] = s / r[at(i, i, n)];
+                r[solveAt(i, j, n)] = s / r[solveAt(i, i, n)];
             }
         }
     }
@@ -711,53 +711,53 @@ void r8mat_cholesky_inverse(int n, double a[])
     for (int j = 0; j < n; ++j) {
         double s = 0.0;
         for (int k = 0; k < j; ++k) {
-            double t = a[at(k, j, n)];
+            double t = a[solveAt(k, j, n)];
             for (int i = 0; i < k; ++i) {
-                t -= a[at(i, k, n)] * a[at(i, j, n)];
+                t -= a[solveAt(i, k, n)] * a[solveAt(i, j, n)];
             }
-            t = t / a[at(k, k, n)];
-            a[at(k, j, n)] = t;
+            t = t / a[solveAt(k, k, n)];
+            a[solveAt(k, j, n)] = t;
             s += t * t;
         }
-        s = a[at(j, j, n)] - s;
+        s = a[solveAt(j, j, n)] - s;
         if (s <= 0.0) {
             fatalHead("R8MAT_CHOLESKY_INVERSE");
             std::cerr << "  The matrix is singular.\n";
             throw std::runtime_error("R8MAT_CHOLESKY_INVERSE error");
         }
-        a[at(j, j, n)] = std::sqrt(s);
+        a[solveAt(j, j, n)] = std::sqrt(s);
         for (int i = j + 1; i < n; ++i) {
-            a[at(i, j, n)] = 0.0;
+            a[solveAt(i, j, n)] = 0.0;
         }
     }
     for (int k = 0; k < n; ++k) {
-        a[at(k, k, n)] = 1.0 / a[at(k, k, n)];
+        a[solveAt(k, k, n)] = 1.0 / a[solveAt(k, k, n)];
         for (int i = 0; i < k; ++i) {
-            a[at(i, k, n)] = -a[at(i, k, n)] * a[at(k, k, n)];
+            a[solveAt(i, k, n)] = -a[solveAt(i, k, n)] * a[solveAt(k, k, n)];
         }
         for (int j = k + 1; j < n; ++j) {
-            const double t = a[at(k, j, n)];
-            a[at(k, j, n)] = 0.0;
+            const double t = a[solveAt(k, j, n)];
+            a[solveAt(k, j, n)] = 0.0;
             for (int i = 0; i <= k; ++i) {
-                a[at(i, j, n)] += t * a[at(i, k, n)];
+                a[solveAt(i, j, n)] += t * a[solveAt(i, k, n)];
             }
         }
     }
     for (int j = 0; j < n; ++j) {
         for (int k = 0; k < j; ++k) {
-            const double t = a[at(k, j, n)];
+            const double t = a[solveAt(k, j, n)];
             for (int i = 0; i <= k; ++i) {
-                a[at(i, k, n)] += t * a[at(i, j, n)];
+                a[solveAt(i, k, n)] += t * a[solveAt(i, j, n)];
             }
         }
-        const double t = a[at(j, j, n)];
+        const double t = a[solveAt(j, j, n)];
         for (int i = 0; i <= j; ++i) {
-            a[at(i, j, n)] *= t;
+            a[solveAt(i, j, n)] *= t;
         }
     }
     for (int i = 0; i < n; ++i) {
         for (int j = 0; j < i; ++j) {
-            a[at(i, j, n)] = a[at(j, i, n)];
+            a[solveAt(i, j, n)] = a[solveAt(j, i, n)];
         }
     }
 }
@@ -768,9 +768,9 @@ double* r8mat_l_solve(int n, double a[], double b[])
     for (int i = 0; i < n; ++i) {
         double t = b[i];
         for (int j = 0; j < i; ++j) {
-            t -= a[at(i, j, n)] * x[j];
+            t -= a[solveAt(i, j, n)] * x[j];
         }
-        x[i] = t / a[at(i, i, n)];
+        x[i] = t / a[solveAt(i, i, n)];
     }
     return x;
 }
@@ -781,9 +781,9 @@ double* r8mat_lt_solve(int n, double a[], double b[])
     for (int i = n - 1; 0 <= i; --i) {
         double t = b[i];
         for (int j = i + 1; j < n; ++j) {
-            t -= a[at(j, i, n)] * x[j];
+            t -= a[solveAt(j, i, n)] * x[j];
         }
-        x[i] = t / a[at(i, i, n)];
+        x[i] = t / a[solveAt(i, i, n)];
     }
     return x;
 }
@@ -794,9 +794,9 @@ double* r8mat_u_solve(int n, double a[], double b[])
     for (int i = n - 1; 0 <= i; --i) {
         double t = b[i];
         for (int j = i + 1; j < n; ++j) {
-            t -= a[at(i, j, n)] * x[j];
+            t -= a[solveAt(i, j, n)] * x[j];
         }
-        x[i] = t / a[at(i, i, n)];
+        x[i] = t / a[solveAt(i, i, n)];
     }
     return x;
 }
@@ -807,9 +807,9 @@ double* r8mat_ut_solve(int n, double a[], double b[])
     for (int i = 0; i < n; ++i) {
         double t = b[i];
         for (int j = 0; j < i; ++j) {
-            t -= a[at(j, i, n)] * x[j];
+            t -= a[solveAt(j, i, n)] * x[j];
         }
-        x[i] = t / a[at(i, i, n)];
+        x[i] = t / a[solveAt(i, i, n)];
     }
     return x;
 }
@@ -830,19 +830,19 @@ namespace {
 
 double* lowerInverse(int n, const double a[], bool unit)
 {
-    double* b = newMatrix(n, n);
+    double* b = newSolveMatrix(n, n);
     for (int j = 0; j < n; ++j) {
         for (int i = 0; i < n; ++i) {
             if (i < j) {
-                b[at(i, j, n)] = 0.0;
+                b[solveAt(i, j, n)] = 0.0;
             } else if (i == j) {
-                b[at(i, j, n)] = unit ? 1.0 : 1.0 / a[at(i, i, n)];
+                b[solveAt(i, j, n)] = unit ? 1.0 : 1.0 / a[solveAt(i, i, n)];
             } else {
                 double t = 0.0;
                 for (int k = 0; k < i; ++k) {
-                    t += a[at(i, k, n)] * b[at(k, j, n)];
+                    t += a[solveAt(i, k, n)] * b[solveAt(k, j, n)];
                 }
-                b[at(i, j, n)] = unit ? -t : -t / a[at(i, i, n)];
+                b[solveAt(i, j, n)] = unit ? -t : -t / a[solveAt(i, i, n)];
             }
         }
     }
@@ -851,19 +851,19 @@ double* lowerInverse(int n, const double a[], bool unit)
 
 double* upperInverse(int n, const double a[], bool unitDiagonal)
 {
-    double* b = newMatrix(n, n);
+    double* b = newSolveMatrix(n, n);
     for (int i = n - 1; 0 <= i; --i) { // column i
         for (int j = n - 1; 0 <= j; --j) {
             if (i < j) {
-                b[at(j, i, n)] = 0.0;
+                b[solveAt(j, i, n)] = 0.0;
             } else if (i == j) {
-                b[at(j, j, n)] = unitDiagonal ? 1.0 : 1.0 / a[at(j, j, n)];
+                b[solveAt(j, j, n)] = unitDiagonal ? 1.0 : 1.0 / a[solveAt(j, j, n)];
             } else {
                 double t = 0.0;
                 for (int k = j + 1; k <= i; ++k) {
-                    t += a[at(j, k, n)] * b[at(k, i, n)];
+                    t += a[solveAt(j, k, n)] * b[solveAt(k, i, n)];
                 }
-                b[at(j, i, n)] = -t / a[at(j, j, n)];
+                b[solveAt(j, i, n)] = -t / a[solveAt(j, j, n)];
             }
         }
     }
@@ -925,7 +925,7 @@ double* r8mat_nullspace(int m, int n, double a[], int nullspace_size)
         }
     }
     const int cols = nullspace_size < 0 ? 0 : nullspace_size;
-    double* nulls = newMatrix(n, cols);
+    double* nulls = newSolveMatrix(n, cols);
     r8mat_zeros(n, cols, nulls);
     int k = 0;
     for (int f = 0; f < n && k < cols; ++f) {
@@ -934,11 +934,11 @@ double* r8mat_nullspace(int m, int n, double a[], int nullspace_size)
         }
         for (int i = 0; i < m; ++i) {
             const int lead = rowLead[static_cast<size_t>(i)];
-            if (r[at(i, f, m)] != 0.0 && 0 <= lead) {
-                nulls[at(lead, k, n)] = -r[at(i, f, m)];
+            if (r[solveAt(i, f, m)] != 0.0 && 0 <= lead) {
+                nulls[solveAt(lead, k, n)] = -r[solveAt(i, f, m)];
             }
         }
-        nulls[at(f, k, n)] = 1.0;
+        nulls[solveAt(f, k, n)] = 1.0;
         ++k;
     }
     return nulls;

@@ -7,7 +7,7 @@
 
 namespace {
 
-inline long long at(int i, int j, int m)
+inline long long statsAt(int i, int j, int m)
 {
     return i + static_cast<long long>(j) * m;
 }
@@ -26,7 +26,7 @@ double* lineExtremes(int m, int n, const double a[], bool byColumn, bool wantMax
     const int length = byColumn ? m : n;
     double* v = newVector(lines);
     for (int k = 0; k < lines; ++k) {
-        auto entry = [&](int t) { return byColumn ? a[at(t, k, m)] : a[at(k, t, m)]; };
+        auto entry = [&](int t) { return byColumn ? a[statsAt(t, k, m)] : a[statsAt(k, t, m)]; };
         double best = entry(0);
         for (int t = 1; t < length; ++t) {
             const double e = entry(t);
@@ -47,7 +47,7 @@ double* lineSums(int m, int n, const double a[], bool byColumn, bool mean)
     for (int k = 0; k < lines; ++k) {
         double sum = 0.0;
         for (int t = 0; t < length; ++t) {
-            sum += byColumn ? a[at(t, k, m)] : a[at(k, t, m)];
+            sum += byColumn ? a[statsAt(t, k, m)] : a[statsAt(k, t, m)];
         }
         v[k] = mean ? sum / length : sum;
     }
@@ -60,7 +60,7 @@ double* lineVariances(int m, int n, const double a[], bool byColumn, bool root)
     const int length = byColumn ? m : n;
     double* v = newVector(lines);
     for (int k = 0; k < lines; ++k) {
-        auto entry = [&](int t) { return byColumn ? a[at(t, k, m)] : a[at(k, t, m)]; };
+        auto entry = [&](int t) { return byColumn ? a[statsAt(t, k, m)] : a[statsAt(k, t, m)]; };
         double mean = 0.0;
         for (int t = 0; t < length; ++t) {
             mean += entry(t);
@@ -85,7 +85,7 @@ double extremeOfExtremes(int m, int n, const double a[], bool rows, bool innerMa
     for (int k = 0; k < lines; ++k) {
         double inner = innerMax ? -kBig : kBig;
         for (int t = 0; t < length; ++t) {
-            const double e = rows ? a[at(k, t, m)] : a[at(t, k, m)];
+            const double e = rows ? a[statsAt(k, t, m)] : a[statsAt(t, k, m)];
             inner = innerMax ? (inner < e ? e : inner) : (e < inner ? e : inner);
         }
         outer = outerMax ? (outer < inner ? inner : outer) : (inner < outer ? inner : outer);
@@ -102,9 +102,9 @@ void extremeIndex(int m, int n, const double a[], int& i_out, int& j_out, bool w
     }
     for (int j = 0; j < n; ++j) {
         for (int i = 0; i < m; ++i) {
-            const double e = a[at(i, j, m)];
-            if (i_out == 0 || (wantMax ? (a[at(i_out - 1, j_out - 1, m)] < e)
-                                       : (e < a[at(i_out - 1, j_out - 1, m)]))) {
+            const double e = a[statsAt(i, j, m)];
+            if (i_out == 0 || (wantMax ? (a[statsAt(i_out - 1, j_out - 1, m)] < e)
+                                       : (e < a[statsAt(i_out - 1, j_out - 1, m)]))) {
                 i_out = i + 1;
                 j_out = j + 1;
             }
@@ -257,9 +257,9 @@ double* r8mat_covariance(int m, int n, double x[])
         for (int j = 0; j < m; ++j) {
             double sum = 0.0;
             for (int k = 0; k < n; ++k) {
-                sum += (x[at(i, k, m)] - mean[i]) * (x[at(j, k, m)] - mean[j]);
+                sum += (x[statsAt(i, k, m)] - mean[i]) * (x[statsAt(j, k, m)] - mean[j]);
             }
-            c[at(i, j, m)] = sum / (n - 1);
+            c[statsAt(i, j, m)] = sum / (n - 1);
         }
     }
     delete[] mean;
@@ -270,7 +270,7 @@ double r8mat_trace(int n, double a[])
 {
     double t = 0.0;
     for (int i = 0; i < n; ++i) {
-        t += a[at(i, i, n)];
+        t += a[statsAt(i, i, n)];
     }
     return t;
 }
@@ -281,18 +281,18 @@ double* scaleColumns(int m, int n, const double x[], double a, double b, bool un
 {
     double* s = new double[static_cast<long long>(m) * n];
     for (int j = 0; j < n; ++j) {
-        double lo = x[at(0, j, m)];
+        double lo = x[statsAt(0, j, m)];
         double hi = lo;
         for (int i = 1; i < m; ++i) {
-            lo = x[at(i, j, m)] < lo ? x[at(i, j, m)] : lo;
-            hi = hi < x[at(i, j, m)] ? x[at(i, j, m)] : hi;
+            lo = x[statsAt(i, j, m)] < lo ? x[statsAt(i, j, m)] : lo;
+            hi = hi < x[statsAt(i, j, m)] ? x[statsAt(i, j, m)] : hi;
         }
         for (int i = 0; i < m; ++i) {
             if (0.0 < hi - lo) {
-                s[at(i, j, m)] = unit ? (x[at(i, j, m)] - lo) / (hi - lo)
-                                      : (x[at(i, j, m)] - lo) * (b - a) / (hi - lo) + a;
+                s[statsAt(i, j, m)] = unit ? (x[statsAt(i, j, m)] - lo) / (hi - lo)
+                                      : (x[statsAt(i, j, m)] - lo) * (b - a) / (hi - lo) + a;
             } else {
-                s[at(i, j, m)] = unit ? 0.5 : (a + b) * 0.5;
+                s[statsAt(i, j, m)] = unit ? 0.5 : (a + b) * 0.5;
             }
         }
     }
@@ -318,7 +318,7 @@ double* r8mat_standardize(int m, int n, double x[])
     double* y = new double[static_cast<long long>(m) * n];
     for (int j = 0; j < n; ++j) {
         for (int i = 0; i < m; ++i) {
-            y[at(i, j, m)] = sd[j] == 0.0 ? 0.0 : (x[at(i, j, m)] - mu[j]) / sd[j];
+            y[statsAt(i, j, m)] = sd[j] == 0.0 ? 0.0 : (x[statsAt(i, j, m)] - mu[j]) / sd[j];
         }
     }
     delete[] mu;
@@ -364,7 +364,7 @@ double r8mat_norm_l1(int m, int n, double a[])
     for (int j = 0; j < n; ++j) {
         double col = 0.0;
         for (int i = 0; i < m; ++i) {
-            col += std::fabs(a[at(i, j, m)]);
+            col += std::fabs(a[statsAt(i, j, m)]);
         }
         value = value < col ? col : value;
     }
@@ -377,7 +377,7 @@ double r8mat_norm_li(int m, int n, double a[])
     for (int i = 0; i < m; ++i) {
         double row = 0.0;
         for (int j = 0; j < n; ++j) {
-            row += std::fabs(a[at(i, j, m)]);
+            row += std::fabs(a[statsAt(i, j, m)]);
         }
         value = value < row ? row : value;
     }
@@ -431,7 +431,7 @@ double r8mat_is_identity(int n, double a[])
     double sum = 0.0;
     for (int j = 0; j < n; ++j) {
         for (int i = 0; i < n; ++i) {
-            sum += std::pow(a[at(i, j, n)] - (i == j ? 1.0 : 0.0), 2);
+            sum += std::pow(a[statsAt(i, j, n)] - (i == j ? 1.0 : 0.0), 2);
         }
     }
     return std::sqrt(sum);
@@ -445,7 +445,7 @@ double r8mat_is_symmetric(int m, int n, double a[])
     double sum = 0.0;
     for (int j = 0; j < n; ++j) {
         for (int i = 0; i < m; ++i) {
-            sum += std::pow(a[at(i, j, m)] - a[at(j, i, m)], 2);
+            sum += std::pow(a[statsAt(i, j, m)] - a[statsAt(j, i, m)], 2);
         }
     }
     return std::sqrt(sum);

@@ -13,7 +13,7 @@ using si_internal::fatalHead;
 
 namespace {
 
-const double kPi = 3.141592653589793;
+const double kGridPi = 3.141592653589793;
 
 double* newArray(int n)
 {
@@ -147,7 +147,7 @@ double* r8vec_cheby_extreme_new(int n, double a, double b)
         return x;
     }
     for (int i = 0; i < n; ++i) {
-        double c = std::cos(static_cast<double>(n - i - 1) * kPi / (n - 1));
+        double c = std::cos(static_cast<double>(n - i - 1) * kGridPi / (n - 1));
         if (n % 2 == 1 && 2 * i == n - 1) {
             c = 0.0;
         }
@@ -169,7 +169,7 @@ double* r8vec_cheby_zero_new(int n, double a, double b)
         return x;
     }
     for (int i = 0; i < n; ++i) {
-        double c = std::cos(static_cast<double>(2 * n - 2 * i - 1) * kPi / (2.0 * n));
+        double c = std::cos(static_cast<double>(2 * n - 2 * i - 1) * kGridPi / (2.0 * n));
         if (n % 2 == 1 && 2 * i == n - 1) {
             c = 0.0;
         }
@@ -186,7 +186,7 @@ double* r8vec_cheby2space_new(int n, double a, double b)
         return x;
     }
     for (int i = 0; i < n; ++i) {
-        const double c = std::cos(static_cast<double>(n - i) * kPi / (n + 1));
+        const double c = std::cos(static_cast<double>(n - i) * kGridPi / (n + 1));
         x[i] = onInterval(c, a, b);
     }
     return x;

@@ -19,7 +19,7 @@ namespace {
 
 const double kTwoPi = 6.283185307179586;
 
-void checkSeed(int seed, const char* name)
+void checkVectorSeed(int seed, const char* name)
 {
     if (seed == 0) {
         fatalHead(name);
@@ -28,13 +28,13 @@ void checkSeed(int seed, const char* name)
     }
 }
 
-double nextUniform(int& seed)
+double nextVectorUniform(int& seed)
 {
     si_internal::seedStep(seed);
     return static_cast<double>(seed) * 4.656612875E-10;
 }
 
-double* newArray(int n)
+double* newVectorArray(int n)
 {
     return new double[n < 0 ? 0 : n];
 }
@@ -43,54 +43,54 @@ double* newArray(int n)
 
 void r8vec_uniform_01(int n, int& seed, double r[])
 {
-    checkSeed(seed, "R8VEC_UNIFORM_01");
+    checkVectorSeed(seed, "R8VEC_UNIFORM_01");
     for (int i = 0; i < n; ++i) {
-        r[i] = nextUniform(seed);
+        r[i] = nextVectorUniform(seed);
     }
 }
 
 double* r8vec_uniform_01_new(int n, int& seed)
 {
-    checkSeed(seed, "R8VEC_UNIFORM_01_NEW");
-    double* r = newArray(n);
+    checkVectorSeed(seed, "R8VEC_UNIFORM_01_NEW");
+    double* r = newVectorArray(n);
     for (int i = 0; i < n; ++i) {
-        r[i] = nextUniform(seed);
+        r[i] = nextVectorUniform(seed);
     }
     return r;
 }
 
 void r8vec_uniform_ab(int n, double a, double b, int& seed, double r[])
 {
-    checkSeed(seed, "R8VEC_UNIFORM_AB");
+    checkVectorSeed(seed, "R8VEC_UNIFORM_AB");
     for (int i = 0; i < n; ++i) {
-        r[i] = a + (b - a) * nextUniform(seed);
+        r[i] = a + (b - a) * nextVectorUniform(seed);
     }
 }
 
 double* r8vec_uniform_ab_new(int n, double a, double b, int& seed)
 {
-    checkSeed(seed, "R8VEC_UNIFORM_AB_NEW");
-    double* r = newArray(n);
+    checkVectorSeed(seed, "R8VEC_UNIFORM_AB_NEW");
+    double* r = newVectorArray(n);
     for (int i = 0; i < n; ++i) {
-        r[i] = a + (b - a) * nextUniform(seed);
+        r[i] = a + (b - a) * nextVectorUniform(seed);
     }
     return r;
 }
 
 void r8vec_uniform_abvec(int n, double a[], double b[], int& seed, double r[])
 {
-    checkSeed(seed, "R8VEC_UNIFORM_ABVEC");
+    checkVectorSeed(seed, "R8VEC_UNIFORM_ABVEC");
     for (int i = 0; i < n; ++i) {
-        r[i] = a[i] + (b[i] - a[i]) * nextUniform(seed);
+        r[i] = a[i] + (b[i] - a[i]) * nextVectorUniform(seed);
     }
 }
 
 double* r8vec_uniform_abvec_new(int n, double a[], double b[], int& seed)
 {
-    checkSeed(seed, "R8VEC_UNIFORM_ABVEC_NEW");
-    double* r = newArray(n);
+    checkVectorSeed(seed, "R8VEC_UNIFORM_ABVEC_NEW");
+    double* r = newVectorArray(n);
     for (int i = 0; i < n; ++i) {
-        r[i] = a[i] + (b[i] - a[i]) * nextUniform(seed);
+        r[i] = a[i] + (b[i] - a[i]) * nextVectorUniform(seed);
     }
     return r;
 }
@@ -117,7 +117,7 @@ void r8vec_normal_01(int n, int& seed, double x[])
 
 double* r8vec_normal_01_new(int n, int& seed)
 {
-    std::unique_ptr<double[]> x(newArray(n));
+    std::unique_ptr<double[]> x(newVectorArray(n));
     r8vec_normal_01(n, seed, x.get());
     return x.release();
 }

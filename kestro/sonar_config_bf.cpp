@@ -37,7 +37,7 @@ uint32_t fpga_mirror_subarray_beamformer[16];
 float bf_sens[512][128];
 
 namespace {
-constexpr double kPi = M_PI;
+constexpr double kBeamformerPi = M_PI;
 constexpr double kDeg = M_PI / 180.0;
 constexpr double kRadius0 = 0.154915;
 constexpr int kMaxDelay = 507;
@@ -186,7 +186,7 @@ void calc_aoi_tables(const sonar_config_t* c) {
             continue;
         }
         const double a = double(sonar_config_teta[b]) - c->gate_tilt;
-        sonar_config_aoi[b] = sat16(std::trunc(a * 32768.0 / kPi));
+        sonar_config_aoi[b] = sat16(std::trunc(a * 32768.0 / kBeamformerPi));
         const int cv = int(32767.0 * std::cos(clampt(a, -lim, lim)));
         sonar_config_cos_aoi[b] = int16_t(cv);
         const int q = cv / 256;
@@ -254,7 +254,7 @@ void calc_beamformer(int A, float focus, float c, float epr, int centring, int16
         int32_t s = 1;
         for (int e = 0; e < 128; ++e) {
             const double u = (sonar_config_teta_el[e] - thc) * 1.6666666 / (A / 128.0);
-            w[e] = std::fabs(u) >= kPi / 2 ? 0 : int32_t(127.0 * std::cos(u));
+            w[e] = std::fabs(u) >= kBeamformerPi / 2 ? 0 : int32_t(127.0 * std::cos(u));
             s += w[e];
         }
         const int32_t g = clampt(int32_t(1048576 / s), 16, 16384);
@@ -263,7 +263,7 @@ void calc_beamformer(int A, float focus, float c, float epr, int centring, int16
             double sw = 0, cx = 0, cy = 0, cz = 0;
             for (int e = 0; e < 128; ++e) {
                 const double u = 1.6666666 * (sonar_config_teta_el[e] - th);
-                const double sens = std::fabs(u) < kPi / 2 ? std::cos(u) : 0.0;
+                const double sens = std::fabs(u) < kBeamformerPi / 2 ? std::cos(u) : 0.0;
                 bf_sens[b][e] = float(sens);
                 const double wt = w[e] * sens;
                 sw += wt;
@@ -317,7 +317,7 @@ void calc_split_beamformer(const int16_t* d_sub, const int16_t* D_sub, float foc
                 const int e = f + r * d + i;
                 if (e < 0 || e > 127) continue;
                 csb_apz_table[r][e] =
-                    int16_t((0.46 * std::cos(2.0 * kPi * (i + 0.5 - D / 2.0) / D) + 0.54) * 127.0);
+                    int16_t((0.46 * std::cos(2.0 * kBeamformerPi * (i + 0.5 - D / 2.0) / D) + 0.54) * 127.0);
             }
         const double ts = sonar_config_teta_sub[s];
         double sw = 0, cx = 0, cy = 0, cz = 0;
@@ -325,7 +325,7 @@ void calc_split_beamformer(const int16_t* d_sub, const int16_t* D_sub, float foc
             csb_bf_apz_sum[e] = csb_apz_table[0][e] + csb_apz_table[1][e] + csb_apz_table[2][e] + csb_apz_table[3][e];
             if (e < f || e > last) continue;
             const double u = 1.6666666 * (sonar_config_teta_el[e] - ts);
-            const double sens = std::fabs(u) < kPi / 2 ? 0.95 * std::cos(u) + 0.05 : 0.05;
+            const double sens = std::fabs(u) < kBeamformerPi / 2 ? 0.95 * std::cos(u) + 0.05 : 0.05;
             const double wt = csb_bf_apz_sum[e] * sens;
             sw += wt;
             cx += wt * sonar_config_x_el[e];
@@ -437,7 +437,7 @@ void calc_BPM(const sonar_config_t* cfg, float c, float tweak, uint32_t* out) {
     const double sigma[4] = {-1.5, -0.5, 0.5, 1.5};
     for (int i = 0; i < 4; ++i) {
         const double w = (1.5 - i) * cfg->rx_freq * cfg->element_pitch * (-double(sonar_config_d_sub_mean)) * 2.0 *
-                         kPi / c;
+                         kBeamformerPi / c;
         int16_t re[4], im[4];
         for (int m = 0; m < 4; ++m) {
             const double phi = sign * std::sin(sigma[m] * a) * w * tweak;
@@ -608,9 +608,9 @@ void calc_bandpass_filter(float f0, float bw, int sweep_type, int16_t* taps) {
     double mean = 0;
     for (int i = 0; i < 80; ++i) {
         double h = 0;
-        for (int k = lo; k <= hi; ++k) h += std::cos((i - 39.5) * k * 2.0 * kPi / 80.0);
-        for (int k = lo2; k <= hi2; ++k) h += std::cos((i - 39.5) * k * 2.0 * kPi / 80.0);
-        h *= 0.54 + 0.46 * std::cos((i + 0.5) * 2.0 * kPi / 80.0 - kPi);
+        for (int k = lo; k <= hi; ++k) h += std::cos((i - 39.5) * k * 2.0 * kBeamformerPi / 80.0);
+        for (int k = lo2; k <= hi2; ++k) h += std::cos((i - 39.5) * k * 2.0 * kBeamformerPi / 80.0);
+        h *= 0.54 + 0.46 * std::cos((i + 0.5) * 2.0 * kBeamformerPi / 80.0 - kBeamformerPi);
         taps[i] = sat16(std::round(h * scale));
         mean += taps[i];
     }
@@ -624,7 +624,7 @@ double filter_gain(const int16_t* taps, int n, float f, double fs) {
         for (int i = 0; i < n; ++i) e += double(taps[i]) * taps[i];
         return std::sqrt(e);
     }
-    const double w = 2.0 * kPi * f / fs;
+    const double w = 2.0 * kBeamformerPi * f / fs;
     double re = 0, im = 0;
     for (int i = 0; i < n; ++i) {
         re += taps[i] * std::cos(w * i);
@@ -651,7 +651,7 @@ void calc_match_filter(float f0, float bw, float len, int sweep_type, int alt_mf
           bw / 1000.0, 127, len * 1e6, fs / 1000.0);
     if (sweep_type < 0 || sweep_type > 2 || alt_mf < 0 || alt_mf > 3 || N == 0 || fs <= 0 || len <= 0) return;
     const long start = (256 - N) / 2;
-    const double two_pi = 2.0 * kPi;
+    const double two_pi = 2.0 * kBeamformerPi;
     double t = -len / (2.0 * fs);
     double off = sweep_type == 1 ? bw / 2.0 : -bw / 2.0;
     double step = bw / (2.0 * fs * len);
@@ -659,11 +659,11 @@ void calc_match_filter(float f0, float bw, float len, int sweep_type, int alt_mf
     if (sweep_type == 2) step = bw / (fs * len);
     for (long i = 0; i < N; ++i) {
         const double phi = (f0 + off) * t;
-        const double ham = 0.54 + 0.46 * std::cos((i + 0.5) * two_pi / N - kPi);
+        const double ham = 0.54 + 0.46 * std::cos((i + 0.5) * two_pi / N - kBeamformerPi);
         double v = 0;
         if (sweep_type == 2 && (alt_mf == 0 || alt_mf == 1)) {
             const double carrier = std::sin(two_pi * phi) + std::sin(2.0 * two_pi * phi);
-            const double ham2 = 0.54 + 0.46 * std::cos((i + 0.5) * two_pi / (N / 2.0) - kPi);
+            const double ham2 = 0.54 + 0.46 * std::cos((i + 0.5) * two_pi / (N / 2.0) - kBeamformerPi);
             v = alt_mf == 1 ? 63.5 * carrier : 63.5 * carrier * ham2;
         } else {
             const double sn = std::sin(two_pi * phi);
@@ -675,7 +675,7 @@ void calc_match_filter(float f0, float bw, float len, int sweep_type, int alt_mf
                     v = (2.0 * h * h - 1.0) * 127.0;
                     break;
                 }
-                default: v = 127.0 * sn * std::sin((i + 0.5) * two_pi / N - kPi); break;
+                default: v = 127.0 * sn * std::sin((i + 0.5) * two_pi / N - kBeamformerPi); break;
             }
         }
         taps[start + N - 1 - i] = sat16(std::trunc(v));
@@ -695,7 +695,7 @@ void calc_bp_match_filter(float f0, float bw, float fs, int16_t* taps) {
     const int bins = hi + 1 - lo;
     for (int i = 0; i < 256; ++i) {
         double h = 0;
-        for (int k = lo; k <= hi; ++k) h += std::cos((i - 127.5) * k * 2.0 * kPi / 256.0);
+        for (int k = lo; k <= hi; ++k) h += std::cos((i - 127.5) * k * 2.0 * kBeamformerPi / 256.0);
         taps[i] = bins > 0 ? sat16(std::round(h * (127.0 / bins))) : 0;
     }
     debug("Setting bandpass matchfilter: freq %1.2fkHz bw %1.2fkHz\n", f0 / 1000.0, bw / 1000.0);

@@ -34,7 +34,7 @@ float latency(const sonar_config_t& c) {
     return 192.0f / bf + c.vert_filter_delay / sr + 0.0001334f;
 }
 
-const uint16_t* regs_or_live(const uint16_t* regs, uint16_t* buf) {
+const uint16_t* gate_regs_or_live(const uint16_t* regs, uint16_t* buf) {
     if (regs) return regs;
     if (!read_mapped_fpgaregs(buf))
         for (int i = 0; i < NUM_FPGA_REGS; ++i) buf[i] = 0;
@@ -286,7 +286,7 @@ float set_tx2rx_delay(float delay, float tx_delay) {
 
 float calc_rx_trig_delay(const uint16_t* regs) {
     uint16_t buf[NUM_FPGA_REGS];
-    const uint16_t* r = regs_or_live(regs, buf);
+    const uint16_t* r = gate_regs_or_live(regs, buf);
     const uint32_t v = (uint32_t(r[RX_TRIG_DELAY_HIGH_ADDR]) << 16) | r[RX_TRIG_DELAY_LOW_ADDR];
     return float(double(v) * 0.00000005);
 }
@@ -296,7 +296,7 @@ float calc_rx_delay(const uint16_t* regs) { return calc_rx_trig_delay(regs) + de
 float calc_tx_delay(const uint16_t* regs) {
     if (config_is_vexa_variant()) return 0.0035816f;
     uint16_t buf[NUM_FPGA_REGS];
-    const uint16_t* r = regs_or_live(regs, buf);
+    const uint16_t* r = gate_regs_or_live(regs, buf);
     return float((r[TX_CTRL_ADDR] & 0x3fff) * 0.00001 + 0.0032768);
 }
 

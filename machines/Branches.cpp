@@ -9,7 +9,7 @@
 
 namespace {
 const char* const kWedgeTraffic = "WedgeTraffic";
-constexpr int32_t kBathyPointsType = 4;
+constexpr int32_t kBranchBathyPointsType = 4;
 constexpr int32_t kPositionDataType = 14;
 }  // namespace
 
@@ -41,7 +41,7 @@ GridGeneratorBranch::GridGeneratorBranch(const GridGeneratorParams& params)
         m_geoReferencing->AddOutput(m_grid.get());
     else
         m_geoReferencing->AddOutputFirst(m_grid.get());
-    m_traffic->AddPacketType(kBathyPointsType);
+    m_traffic->AddPacketType(kBranchBathyPointsType);
     m_traffic->AddPacketType(kPositionDataType);
 }
 

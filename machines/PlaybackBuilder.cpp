@@ -31,14 +31,14 @@
 #include <vector>
 
 namespace {
-constexpr int32_t kSonarScanType = 0;
+constexpr int32_t kPlaybackSonarScanType = 0;
 constexpr int kBestImageQuality = 1;
 
 }  // namespace
 
 PlaybackBuilder::PlaybackBuilder()
     : m_source(std::make_unique<RecordedImageProducer>()), m_noiseThreshold(std::make_unique<NoiseThresholdNode>()) {
-    m_processingTrafficFilter->AddPacketType(kSonarScanType);
+    m_processingTrafficFilter->AddPacketType(kPlaybackSonarScanType);
     // Every node before the switchers (the source, the trunk, the traffic and band filters)
     // changes a scan or bathymetry record only before handing it on, and the source reads a new
     // record for every frame it sends: the switchers may hold the records they are given and

@@ -24,7 +24,7 @@
 #include <stdexcept>
 
 namespace {
-log4cpp::Category& MachineLog() { return log4cpp::Category::getInstance("RecordedDataMachine"); }
+log4cpp::Category& RecordedDataMachineLog() { return log4cpp::Category::getInstance("RecordedDataMachine"); }
 
 constexpr std::uint32_t kPingNumberMask = 0x1FFFFFFFu;
 // The hint bit of a unit-system change: the only presenter state change the GUI takes.
@@ -114,7 +114,7 @@ void RecordedDataMachine::OnThreadStarted() {
         m_builder->CreateNodes();
         m_builder->ConnectNodes();
     } catch (const std::exception& e) {
-        MachineLog().error(std::string("RecordedDataMachine: the playback graph failed: ") + e.what());
+        RecordedDataMachineLog().error(std::string("RecordedDataMachine: the playback graph failed: ") + e.what());
         m_builder.reset();
         return;
     }
@@ -143,7 +143,7 @@ void RecordedDataMachine::OnThreadStarted() {
             &DataMachine::TimeTraceReady);
     connect(m_builder->GetLeakageDetectionNode(), &LeakageDetectionNode::HeatMapReady, this,
             &DataMachine::HeatMapReady);
-    MachineLog().info("RecordedDataMachine initialized");
+    RecordedDataMachineLog().info("RecordedDataMachine initialized");
 }
 
 void RecordedDataMachine::Cleanup() {
@@ -170,10 +170,10 @@ bool RecordedDataMachine::_QueueToMachineThread(const char* fullName, QGenericAr
     const std::string slot = ShortName(fullName);
     const bool posting = thread() != QThread::currentThread();
     if (posting)
-        MachineLog().info("Invoking " + slot);
+        RecordedDataMachineLog().info("Invoking " + slot);
     const bool run = DataMachine::_QueueToMachineThread(slot, Qt::QueuedConnection, a0, a1);
     if (!posting)
-        MachineLog().info(std::string(fullName) + " -- Count : " + std::to_string(PendingCalls(slot)));
+        RecordedDataMachineLog().info(std::string(fullName) + " -- Count : " + std::to_string(PendingCalls(slot)));
     return run;
 }
 
@@ -181,9 +181,9 @@ void RecordedDataMachine::_ExecuteCommand(const std::function<void()>& body, con
     try {
         body();
     } catch (const std::exception& e) {
-        MachineLog().error("RecordedDataMachine::_ExecuteCommand");
-        MachineLog().info(std::string("Failed executing command in ") + fullName);
-        MachineLog().info(e.what());
+        RecordedDataMachineLog().error("RecordedDataMachine::_ExecuteCommand");
+        RecordedDataMachineLog().info(std::string("Failed executing command in ") + fullName);
+        RecordedDataMachineLog().info(e.what());
         emit Error(QString("Error in ") + fullName + " : " + QString::fromStdString(e.what()));
     }
 }
@@ -192,9 +192,9 @@ void RecordedDataMachine::_ExecuteCommandX(void* func, QString callerFunction) {
     try {
         (*static_cast<std::function<void()>*>(func))();
     } catch (const std::exception& e) {
-        MachineLog().error("RecordedDataMachine::_ExecuteCommandX");
-        MachineLog().info("Failed executing command in " + callerFunction.toStdString());
-        MachineLog().info(e.what());
+        RecordedDataMachineLog().error("RecordedDataMachine::_ExecuteCommandX");
+        RecordedDataMachineLog().info("Failed executing command in " + callerFunction.toStdString());
+        RecordedDataMachineLog().info(e.what());
     }
 }
 
@@ -205,7 +205,7 @@ void RecordedDataMachine::_RunOnMachineThread(const char* fullName, std::functio
         return;
     }
     if (!IsThreadRunning()) {
-        MachineLog().warn(std::string(fullName) + ": the machine thread has ended");
+        RecordedDataMachineLog().warn(std::string(fullName) + ": the machine thread has ended");
         return;
     }
     QMetaObject::invokeMethod(self, "_ExecuteCommandX", Qt::BlockingQueuedConnection,

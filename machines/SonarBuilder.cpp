@@ -39,8 +39,8 @@
 #include <initializer_list>
 
 namespace {
-constexpr int32_t kSonarSetupType = 1;
-constexpr int32_t kSystemStateType = 3;
+constexpr int32_t kLiveSonarSetupType = 1;
+constexpr int32_t kLiveSystemStateType = 3;
 constexpr int32_t kSonarStatusType = 13;
 constexpr int32_t kLiveQueueLimit = 25;
 }  // namespace
@@ -68,11 +68,11 @@ SonarBuilder::SonarBuilder(int sonarIdNumber, int privilege)
     m_s7kSwitcher->SetQueueLimit(kLiveQueueLimit);
 
     m_processingTrafficFilter->AddPacketType(kSonarStatusType);
-    m_sideScanTrafficFilter->AddPacketType(kSystemStateType);
-    m_sideScanTrafficFilter->AddPacketType(kSonarSetupType);
+    m_sideScanTrafficFilter->AddPacketType(kLiveSystemStateType);
+    m_sideScanTrafficFilter->AddPacketType(kLiveSonarSetupType);
     m_s7kTrafficFilter->SetPassAll(false);
-    m_s7kTrafficFilter->AddPacketType(kSystemStateType);
-    m_s7kTrafficFilter->AddPacketType(kSonarSetupType);
+    m_s7kTrafficFilter->AddPacketType(kLiveSystemStateType);
+    m_s7kTrafficFilter->AddPacketType(kLiveSonarSetupType);
 }
 
 // Own members go first, in reverse order; the base members follow.

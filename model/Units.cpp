@@ -5,7 +5,7 @@
 
 namespace
 {
-constexpr double kDegToRad = 0.017453292519943295;
+constexpr double kUnitsDegToRad = 0.017453292519943295;
 constexpr double kFeet = 0.3048;
 constexpr double kMile = 1.609334;
 }  // namespace
@@ -20,7 +20,7 @@ float RadiansToBeamAngle(float radians) { return radians * 57.29578f + 90.0f; }
 
 double SmallerEdgeSine(double angleA, double angleB)
 {
-    return std::min(std::sin(angleA * kDegToRad), std::sin(angleB * kDegToRad));
+    return std::min(std::sin(angleA * kUnitsDegToRad), std::sin(angleB * kUnitsDegToRad));
 }
 
 double FlooredEdgeSine(double angleA, double angleB, int mode)

@@ -8,7 +8,7 @@
 
 namespace
 {
-constexpr double kPi = 3.141592653589793;
+constexpr double kUtmPi = 3.141592653589793;
 constexpr double kA = 6378137.0;
 constexpr double kAxisRatio = 0.9966471893352525;  // b / a
 constexpr double kN = 0.0016792203863837047;       // third flattening
@@ -30,7 +30,7 @@ void ReportBadPosition(double latitude, double longitude)
 
 int UnsignedZone(double longitude)
 {
-    int z = static_cast<int>(std::trunc(std::floor(longitude * 180.0 / kPi / 6.0) + 31.0));
+    int z = static_cast<int>(std::trunc(std::floor(longitude * 180.0 / kUtmPi / 6.0) + 31.0));
     if (z <= 0)
         z += 60;
     else if (z > 60)
@@ -41,7 +41,7 @@ int UnsignedZone(double longitude)
 bool Usable(double latitude, double longitude)
 {
     // Longitudes beyond a few turns would not fit the zone arithmetic.
-    return std::isfinite(latitude) && std::isfinite(longitude) && std::fabs(longitude) < 4.0 * kPi;
+    return std::isfinite(latitude) && std::isfinite(longitude) && std::fabs(longitude) < 4.0 * kUtmPi;
 }
 }  // namespace
 
@@ -72,12 +72,12 @@ UtmPosition UtmProjection(double latitude, double longitude, int16_t zone, bool 
                       0.7291666666666666 * n3 * std::sin(6.0 * phi) + 0.615234375 * n4 * std::sin(8.0 * phi));
 
     const int z = automaticZone ? UnsignedZone(longitude) : std::abs(static_cast<int>(zone));
-    const double lambda0 = (z * 6.0 - 183.0) * kPi / 180.0;
+    const double lambda0 = (z * 6.0 - 183.0) * kUtmPi / 180.0;
     double dl = longitude - lambda0;
-    if (dl >= kPi)
-        dl -= 2.0 * kPi;
-    else if (dl < -kPi)  // across the antimeridian from the other side (zone given explicitly)
-        dl += 2.0 * kPi;
+    if (dl >= kUtmPi)
+        dl -= 2.0 * kUtmPi;
+    else if (dl < -kUtmPi)  // across the antimeridian from the other side (zone given explicitly)
+        dl += 2.0 * kUtmPi;
 
     const double s = std::sin(phi), c = std::cos(phi);
     const double bigN = kA / std::sqrt(1.0 - e2 * s * s);

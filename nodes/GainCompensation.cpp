@@ -32,7 +32,7 @@ size_t FloatCount(const PingHeader& h, const std::vector<float>& floats, const c
 }
 
 template <typename Record>
-Record& SourceOf(const std::shared_ptr<Record>& source) {
+Record& GainSourceOf(const std::shared_ptr<Record>& source) {
     if (!source) throw std::invalid_argument("float record without its source record");
     return *source;
 }
@@ -243,7 +243,7 @@ void GainCompensation::_CompensateScan(const SCAN_PACKET& packet, Mode mode) {
 void GainCompensation::_CompensateScan32f(const SCAN32F_PACKET& packet, Mode mode) {
     if (!RunGuarded(s_log, "GainCompensation::_ProcessScan32f", [&] {
             SonarScan32f& record = RecordOf(packet);
-            PingHeader& h = SourceOf(record.GetScan()).header.ping;
+            PingHeader& h = GainSourceOf(record.GetScan()).header.ping;
             const size_t n = CheckedSampleCount(h.beam_count, h.sample_count, sizeof(float),
                                                 record.SampleCount() * sizeof(float), "float water-column scan");
             const bool full = mode == Mode::Full || (mode == Mode::EnabledDependent && m_enabled.load());
@@ -276,7 +276,7 @@ void GainCompensation::_CompensateSideScan(const SIDESCAN_PACKET& packet) {
 void GainCompensation::_CompensateSideScan32f(const SIDESCAN32F_PACKET& packet) {
     if (!RunGuarded(s_log, "GainCompensation::_ProcessSideScan32f", [&] {
             SideScan32f& record = RecordOf(packet);
-            PingHeader& h = SourceOf(record.GetScan()).header.ping;
+            PingHeader& h = GainSourceOf(record.GetScan()).header.ping;
             const size_t n = FloatCount(h, record.samples, "float sidescan");
             const bool full = m_enabled.load();
             if (full) m_sideScan32fTable.UpdateForScan(h);
@@ -304,7 +304,7 @@ void GainCompensation::_CompensateSnippet(const SNIPPET_PACKET& packet) {
 void GainCompensation::_CompensateSnippet32f(const SNIPPET32F_PACKET& packet) {
     if (!RunGuarded(s_log, "GainCompensation::_ProcessSnippet32f", [&] {
             SnippetScan32f& record = RecordOf(packet);
-            SnippetScan& source = SourceOf(record.GetScan());
+            SnippetScan& source = GainSourceOf(record.GetScan());
             PingHeader& h = source.header.ping;
             const size_t n = FloatCount(h, record.samples, "float snippets");
             m_snippetTable.UpdateForSnippet(h, source.window_start);
@@ -318,7 +318,7 @@ void GainCompensation::_CompensateSnippet32f(const SNIPPET32F_PACKET& packet) {
 void GainCompensation::_CompensateSnippetBS(const SNIPPETBS_PACKET& packet) {
     if (!RunGuarded(s_log, "GainCompensation::_ProcessSnippetBS", [&] {
             SnippetScanBS& record = RecordOf(packet);
-            SnippetScan& source = SourceOf(record.GetScan());
+            SnippetScan& source = GainSourceOf(record.GetScan());
             PingHeader& h = source.header.ping;
             const size_t n = FloatCount(h, record.samples, "backscatter snippets");
             m_snippetTable.UpdateForSnippet(h, source.window_start);

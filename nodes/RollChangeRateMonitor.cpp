@@ -20,7 +20,7 @@ log4cpp::Category& RotatorDataOutputForQinsyNode::s_log =
 
 namespace {
 constexpr uint64_t kAutoAdaptiveGatesBit = 0x0001000000000000ull;
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kRollMonitorPi = 3.14159265358979323846;
 }  // namespace
 
 // ---------------------------------------------------------------- roll change-rate monitor
@@ -44,8 +44,8 @@ void RollChangeRateMonitor::_ProcessSystemState(const STATE_PACKET& packet) {
     if (packet && packet->GetData() && (packet->GetHint() & kAutoAdaptiveGatesBit)) {
         const SystemState& state = *packet->GetData();
         const auto& gates = state.GetAutoAdaptiveGates();
-        m_upperLimit = gates.upper_limit * kPi / 180.0;
-        m_lowerLimit = gates.lower_limit * kPi / 180.0;
+        m_upperLimit = gates.upper_limit * kRollMonitorPi / 180.0;
+        m_lowerLimit = gates.lower_limit * kRollMonitorPi / 180.0;
         m_window = double(gates.avg_duration);
         if (state.GetAutoAdaptiveGatesEnabled()) {
             m_enabled = true;

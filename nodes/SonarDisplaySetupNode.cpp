@@ -18,7 +18,7 @@
 log4cpp::Category& SonarDisplaySetupNode::s_log = log4cpp::Category::getInstance("SonarDisplaySetupNode");
 
 namespace {
-constexpr double kPi = 3.141592653589793;
+constexpr double kDisplaySetupPi = 3.141592653589793;
 constexpr uint64_t kDisplayWaterColumnBit = 1ull << 37;
 
 double SectorDegrees(float radians) { return double(radians) * 57.29578 + 90.0; }
@@ -73,7 +73,7 @@ void SonarDisplaySetupNode::_FillBeamAngles(SonarScan& scan) const {
     for (int i = 0; i < n; ++i) {
         // A single beam lies on the sector's centre.
         const double deg = n > 1 ? right + i * (left - right) / (n - 1) : (left + right) / 2.0;
-        angles[size_t(i)] = float(deg * kPi / 180.0 - kPi / 2.0);
+        angles[size_t(i)] = float(deg * kDisplaySetupPi / 180.0 - kDisplaySetupPi / 2.0);
     }
 }
 
@@ -181,7 +181,7 @@ std::shared_ptr<SonarScan> SonarDisplaySetupNode::_MakeBlankScan() {
     h.sample_rate = float(150000.0 / (2.0 * span));
     h.t0 = int32_t(std::lround(100.0 * start / span));
     h.direction = float(m_setup->GetDirection());
-    h.opening_angle = float(m_setup->GetViewingSector() * kPi / 180.0);
+    h.opening_angle = float(m_setup->GetViewingSector() * kDisplaySetupPi / 180.0);
     h.ping_number = ++m_pingCounter;
     h.gain = 1.0f;
     h.tx_frequency = nan;

@@ -21,7 +21,7 @@ using node_support::RunGuarded;
 log4cpp::Category& TVGNode::s_log = log4cpp::Category::getInstance("TVGNode");
 
 namespace {
-constexpr int64_t kMaxCurveLength = int64_t(1) << 24;
+constexpr int64_t kMaxTvgCurveLength = int64_t(1) << 24;
 
 int64_t RateSamples(float fs) { return (std::isfinite(fs) && fs > 0.0f) ? int64_t(std::min(fs, 1.0e9f)) : 0; }
 
@@ -35,12 +35,12 @@ bool PassesWithoutRate(float fs, const char* what) {
     return true;
 }
 
-double MetresPerSample(const PingHeader& h) {
+double TvgMetresPerSample(const PingHeader& h) {
     return ping_math::SoundVelocity(h.sound_velocity) / (ping_math::RangeDivisor(h.test_point) * h.sample_rate);
 }
 
 template <typename Record>
-Record& SourceOf(const std::shared_ptr<Record>& source) {
+Record& TvgSourceOf(const std::shared_ptr<Record>& source) {
     if (!source) throw std::invalid_argument("float record without its source record");
     return *source;
 }
@@ -316,8 +316,8 @@ void CompensateSNTVG::_Prepare(const PingHeader& h, const std::vector<uint16_t>&
     }
     // Long enough for every window, whatever the spread of the starts.
     const int64_t n = std::max({maxStart + N - minStart, RateSamples(h.sample_rate), maxStart + N});
-    if (n > kMaxCurveLength) throw std::length_error("TVG: snippet curve too long");
-    const double end = MetresPerSample(h) * double(n);
+    if (n > kMaxTvgCurveLength) throw std::length_error("TVG: snippet curve too long");
+    const double end = TvgMetresPerSample(h) * double(n);
 
     std::lock_guard<std::mutex> lock(m_lock);
     if (!(N == m_rows.load() && end == m_endRange.load() && B == m_columns.load() && int64_t(m_curve.size()) == n)) {
@@ -378,7 +378,7 @@ bool CompensateBTTVG::Apply(BathyPoints& bathy) {
     uint32_t maxIndex = 0;
     for (const BathyPoint& p : points) maxIndex = std::max(maxIndex, p.sample);
     const int64_t n = std::max<int64_t>(maxIndex, RateSamples(fs));
-    if (n > kMaxCurveLength) throw std::length_error("TVG: detection sample index out of range");
+    if (n > kMaxTvgCurveLength) throw std::length_error("TVG: detection sample index out of range");
     const double end = double(n) * ping_math::SoundVelocity(bathy.header.sound_velocity) / (2.0 * fs);
 
     std::lock_guard<std::mutex> lock(m_lock);
@@ -431,7 +431,7 @@ void ApplyToScan(CompensateWCTVG& tvg, Scan& scan, const char* what) {
     PingHeader& h = scan.header.ping;
     const int bps = scan.StoredBytesPerSample();
     CheckedSampleCount(h.beam_count, h.sample_count, bps == 1 ? 1 : 2, scan.samples.size(), what);
-    tvg.ApplyInteger(scan.samples.data(), bps, h.beam_count, h.sample_count, MetresPerSample(h) * h.t0,
+    tvg.ApplyInteger(scan.samples.data(), bps, h.beam_count, h.sample_count, TvgMetresPerSample(h) * h.t0,
                      scan.MaxRange());
     h.gain = tvg.HeaderGain();
 }
@@ -440,7 +440,7 @@ template <typename Scan>
 void ApplyToFloatScan(CompensateWCTVG& tvg, Scan& source, std::vector<float>& samples, const char* what) {
     PingHeader& h = source.header.ping;
     CheckedSampleCount(h.beam_count, h.sample_count, sizeof(float), samples.size() * sizeof(float), what);
-    tvg.ApplyFloat(samples.data(), h.beam_count, h.sample_count, MetresPerSample(h) * h.t0, source.MaxRange());
+    tvg.ApplyFloat(samples.data(), h.beam_count, h.sample_count, TvgMetresPerSample(h) * h.t0, source.MaxRange());
     h.gain = tvg.HeaderGain();
 }
 
@@ -458,13 +458,13 @@ void TVGNode::_ProcessScan(const SCAN_PACKET& packet) {
 void TVGNode::_ProcessScan32f(const SCAN32F_PACKET& packet) {
     if (RunGuarded(s_log, "TVGNode::_ProcessScan32f", [&] {
             SonarScan32f& r = RecordOf(packet);
-            SonarScan& source = SourceOf(r.GetScan());
+            SonarScan& source = TvgSourceOf(r.GetScan());
             PingHeader& h = source.header.ping;
             if (!r.IsDeferred() || r.Rows() != size_t(h.sample_count) || r.Columns() != size_t(h.beam_count))
                 return ApplyToFloatScan(*m_scan32f, source, r.GetSamples(), "float water-column scan");
             CheckedSampleCount(h.beam_count, h.sample_count, sizeof(float), r.SampleCount() * sizeof(float),
                                "float water-column scan");
-            m_scan32f->ApplyDeferred(r, h.beam_count, h.sample_count, MetresPerSample(h) * h.t0, source.MaxRange());
+            m_scan32f->ApplyDeferred(r, h.beam_count, h.sample_count, TvgMetresPerSample(h) * h.t0, source.MaxRange());
             h.gain = m_scan32f->HeaderGain();
         }))
         SendToOutputs(packet);
@@ -478,7 +478,7 @@ void TVGNode::_ProcessSideScan(const SIDESCAN_PACKET& packet) {
 void TVGNode::_ProcessSideScan32f(const SIDESCAN32F_PACKET& packet) {
     if (RunGuarded(s_log, "TVGNode::_ProcessSideScan32f", [&] {
             SideScan32f& r = RecordOf(packet);
-            ApplyToFloatScan(*m_sideScan32f, SourceOf(r.GetScan()), r.samples, "float sidescan");
+            ApplyToFloatScan(*m_sideScan32f, TvgSourceOf(r.GetScan()), r.samples, "float sidescan");
         }))
         SendToOutputs(packet);
 }
@@ -535,7 +535,7 @@ bool FloatSnippetWithoutRate(const Packet& packet, const char* what) {
 
 template <typename Record>
 void ApplyToFloatSnippet(CompensateSNTVG& tvg, Record& r, const char* what) {
-    SnippetScan& source = SourceOf(r.GetScan());
+    SnippetScan& source = TvgSourceOf(r.GetScan());
     PingHeader& h = source.header.ping;
     CheckedSampleCount(h.beam_count, h.sample_count, sizeof(float), r.samples.size() * sizeof(float), what);
     tvg.ApplyFloat(r.samples.data(), h, source.window_start);
