@@ -134,6 +134,52 @@ function(zelk_apply_glue_optimisation)
     endforeach()
 endfunction()
 
+# One precompiled header for the product libraries (cmake/Precompiled.h: the standard, log4cpp
+# and Qt headers most of their sources include): with a library compiling as one or two units,
+# those headers were most of what each unit parsed. GCC takes a precompiled header made at -O2
+# for a unit at -O1 (the glue libraries) but not across -fPIC/-fPIE, other debug information or
+# sanitizers, so only the position-independent libraries linking Qt and log4cpp take it; programs, the libraries
+# without Qt, the instrumented copies and the tests (their own headers) compile as before.
+# -DZELK_SHARED_PCH=OFF leaves it out.
+option(ZELK_SHARED_PCH "precompile the common outside headers once for the product libraries" ON)
+function(zelk_apply_shared_precompiled_header)
+    if(NOT ZELK_SHARED_PCH)
+        return()
+    endif()
+    find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets Network)
+    add_library(zelk_precompiled OBJECT ${CMAKE_SOURCE_DIR}/cmake/Precompiled.cpp)
+    # Qt Core's definitions only: GCC refuses the header in a unit that lacks a macro defined when
+    # it was made (QT_WIDGETS_LIB in a library without widgets); the other modules lend their
+    # include folders.
+    target_link_libraries(zelk_precompiled PRIVATE Qt5::Core PkgConfig::LOG4CPP)
+    foreach(module Qt5::Gui Qt5::Widgets Qt5::Network)
+        target_include_directories(zelk_precompiled SYSTEM PRIVATE
+            $<TARGET_PROPERTY:${module},INTERFACE_INCLUDE_DIRECTORIES>)
+    endforeach()
+    set_target_properties(zelk_precompiled PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    target_precompile_headers(zelk_precompiled PRIVATE ${CMAKE_SOURCE_DIR}/cmake/Precompiled.h)
+    foreach(t IN LISTS ZELK_ROWS)
+        if(NOT TARGET ${t})
+            continue()
+        endif()
+        get_target_property(type ${t} TYPE)
+        if(NOT type MATCHES "^(STATIC|MODULE|SHARED)_LIBRARY$")
+            continue()
+        endif()
+        get_target_property(own ${t} PRECOMPILE_HEADERS)
+        get_target_property(visibility ${t} CXX_VISIBILITY_PRESET)
+        if(own OR visibility)
+            continue()
+        endif()
+        _zelk_link_closure(${t} closure)
+        # log4cpp's headers define a static object: only libraries that link log4cpp take them.
+        if(NOT "Qt5::Core" IN_LIST closure OR NOT "PkgConfig::LOG4CPP" IN_LIST closure)
+            continue()
+        endif()
+        target_precompile_headers(${t} REUSE_FROM zelk_precompiled)
+    endforeach()
+endfunction()
+
 # zelk_library(<name> SOURCES ... [LIBS ...] [FOLDER <dir>]): one static library per subsystem
 # folder; it links the uses of its row and the outside libraries of LIBS.
 function(zelk_library name)

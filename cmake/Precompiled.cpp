@@ -1,0 +1,1 @@
+// The target that makes the shared precompiled header; it compiles nothing else.
