@@ -8,6 +8,7 @@
 
 #include "Support.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QThread>
@@ -184,7 +185,16 @@ TEST(AutoConnectorTest, RealProbeFindsTheReportedModel)
     Peer virlo;
     ASSERT_TRUE(virlo.Start(ZELK_VIRLO, {"-r", "<zelk><partno>62801-1-b</partno><serial>V1</serial></zelk>", "-R", "0"}));
     auto* connector = new AutoConnector;
-    connector->SetProbe([](const QString& address) { return SonarDetector::ProbeAddress(QHostAddress(address), 10000); });
+    // virlo binds a new socket for every poll and loses what arrives between two (a loaded
+    // machine widens the gap), so the probe asks again until it is answered.
+    connector->SetProbe([](const QString& address) {
+        QElapsedTimer clock;
+        clock.start();
+        std::shared_ptr<SonarInfo> reply;
+        while (!reply && clock.elapsed() < 10000)
+            reply = SonarDetector::ProbeAddress(QHostAddress(address), 500);
+        return reply;
+    });
     QObject context;
     std::shared_ptr<ConnectionRequest> delivered;
     QObject::connect(connector, &AutoConnector::AutoConnect, &context,
@@ -192,7 +202,7 @@ TEST(AutoConnectorTest, RealProbeFindsTheReportedModel)
     // virlo answers once it runs: the connector starts when it does.
     ASSERT_TRUE(WaitFor([&] { return SonarDetector::ProbeAddress(QHostAddress("127.0.0.1"), 200) != nullptr; }));
     connector->Start();
-    ASSERT_TRUE(WaitFor([&] { return delivered != nullptr; }));
+    ASSERT_TRUE(WaitFor([&] { return delivered != nullptr; }, 20000));
     ASSERT_TRUE(delivered->GetPrimary());
     EXPECT_EQ(delivered->GetPrimary()->GetSonarId(), QStringLiteral("62801-1-b_V1"));
     EXPECT_EQ(delivered->GetPrimary()->replacedPartNumber, QStringLiteral("62810-x"));
