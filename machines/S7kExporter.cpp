@@ -10,6 +10,7 @@
 #include "RecordedSession/SessionFiles.h"
 #include "RecordedSession/SystemComponentsInfo.h"
 #include "machines/PlaybackBuilder.h"
+#include "navigation/PositionCompensationNode.h"
 #include "machines/PlaybackSnapshot.h"
 #include "machines/RecordedDataMachine.h"
 #include "model/BathyPoints.h"
@@ -423,7 +424,10 @@ void S7kExporter::_ExportScan(int firstFrame, int currentFrame, int lastFrame) {
             const bool done = !cancelRequested.load();
             session.SetCurrentFrame(savedFrame);
             m_exporting = false;
-            // Pings still waiting for a kind that will not come now are written as they are.
+            // Pings still waiting for attitude or for a kind that will not come now are written
+            // as they are.
+            if (PositionCompensationNode* compensation = builder->GetTrunk()->GetPositionCompensationNode())
+                compensation->Flush();
             builder->GetAdaptWCNode()->Flush();
             // A stopped export keeps what it wrote, as a whole 7k file; a failed one replaces nothing.
             const bool closed = builder->GetS7kExportNode()->CloseFile();

@@ -257,6 +257,18 @@ void PositionCompensationNode::DrainQueue()
     }
 }
 
+void PositionCompensationNode::Flush()
+{
+    node_support::RunGuarded(s_log, "PositionCompensationNode::Flush", [&] {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        while (!m_queue.empty()) {
+            const auto ping = m_queue.front();
+            m_queue.pop_front();
+            Compensate(ping);
+        }
+    });
+}
+
 void PositionCompensationNode::Compensate(const std::shared_ptr<BathyPoints>& source)
 {
     // Each compensated ping leaves as a new record in a new packet: the incoming record and

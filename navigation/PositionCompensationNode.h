@@ -46,6 +46,9 @@ public:
     ~PositionCompensationNode() override;
 
     void ProcessPacket(const std::shared_ptr<ZELKPacket>& packet) override;
+    // The end of a stream: the pings still waiting for attitude leave compensated with what the
+    // history holds (no later attitude will come for them).
+    void Flush();
 
     void RollCompensate(bool compensate) override;
     void SetPitchStabilization(bool enabled) override { m_pitchStabilization = enabled; }

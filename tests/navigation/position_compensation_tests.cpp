@@ -192,6 +192,25 @@ TEST(PositionCompensationNodeTest, FreshPingWaitsForAttitude)
     }
 }
 
+// The end of a stream (an export's last frame): a ping still waiting for attitude that will not
+// come leaves with what the history holds, once.
+TEST(PositionCompensationNodeTest, FlushSendsTheWaitingPings)
+{
+    Fixture f;
+    f.Roll(kT0 - 1.0, 0.0);
+    f.node.ProcessPacket(std::make_shared<BathyPointsPacket>(Ping(1, f.now)));
+    f.node.ProcessPacket(std::make_shared<BathyPointsPacket>(Ping(2, f.now)));
+    ASSERT_TRUE(f.Bathy().empty());
+    f.node.Flush();
+    const auto out = f.Bathy();
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0]->GetPingNumber(), 1);
+    EXPECT_EQ(out[1]->GetPingNumber(), 2);
+    EXPECT_EQ(out[1]->processed_points[0].size(), 512u);
+    f.node.Flush();
+    EXPECT_EQ(f.Bathy().size(), 2u);
+}
+
 TEST(PositionCompensationNodeTest, SmallPingsAndDisabledNodePassThrough)
 {
     Fixture f;
