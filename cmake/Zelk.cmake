@@ -138,9 +138,9 @@ endfunction()
 # and Qt headers most of their sources include): with a library compiling as one or two units,
 # those headers were most of what each unit parsed. GCC takes a precompiled header made at -O2
 # for a unit at -O1 (the glue libraries) but not across -fPIC/-fPIE, other debug information or
-# sanitizers, so only the position-independent libraries linking Qt and log4cpp take it; programs, the libraries
-# without Qt, the instrumented copies and the tests (their own headers) compile as before.
-# -DZELK_SHARED_PCH=OFF leaves it out.
+# sanitizers, so only the position-independent libraries linking Qt and log4cpp take it; programs,
+# the libraries without Qt and the instrumented copies compile as before. The test programs and
+# benchmarks take one too (below). -DZELK_SHARED_PCH=OFF leaves both out.
 option(ZELK_SHARED_PCH "precompile the common outside headers once for the product libraries" ON)
 function(zelk_apply_shared_precompiled_header)
     if(NOT ZELK_SHARED_PCH)
