@@ -142,67 +142,73 @@ endfunction()
 # the libraries without Qt and the instrumented copies compile as before. The test programs and
 # benchmarks take one too (below). -DZELK_SHARED_PCH=OFF leaves both out.
 option(ZELK_SHARED_PCH "precompile the common outside headers once for the product libraries" ON)
+# _zelk_precompiled_target(<name> <header>... [OPTIONS <option>...] [LIBS <lib>...]): an object
+# library that only makes the precompiled header of <header>s for others to reuse. It takes Qt
+# Core's definitions only: GCC refuses the header in a unit that lacks a macro defined when it was
+# made (QT_WIDGETS_LIB in a library without widgets); the other modules lend their include folders.
+function(_zelk_precompiled_target name)
+    cmake_parse_arguments(ZP "" "" "OPTIONS;LIBS" ${ARGN})
+    add_library(${name} OBJECT ${CMAKE_SOURCE_DIR}/cmake/Precompiled.cpp)
+    target_compile_options(${name} PRIVATE ${ZP_OPTIONS})
+    target_link_libraries(${name} PRIVATE Qt5::Core PkgConfig::LOG4CPP ${ZP_LIBS})
+    foreach(module Qt5::Gui Qt5::Widgets Qt5::Network)
+        target_include_directories(${name} SYSTEM PRIVATE $<TARGET_PROPERTY:${module},INTERFACE_INCLUDE_DIRECTORIES>)
+    endforeach()
+    set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    target_precompile_headers(${name} PRIVATE ${ZP_UNPARSED_ARGUMENTS})
+endfunction()
+
+# _zelk_may_share_header(<target> <out>): whether <target> links Qt and log4cpp (log4cpp's
+# headers define a static object, so a target without log4cpp must not take them) and has no
+# precompiled header of its own.
+function(_zelk_may_share_header target out)
+    set(${out} FALSE PARENT_SCOPE)
+    get_target_property(own ${target} PRECOMPILE_HEADERS)
+    if(own)
+        return()
+    endif()
+    _zelk_link_closure(${target} closure)
+    if("Qt5::Core" IN_LIST closure AND "PkgConfig::LOG4CPP" IN_LIST closure)
+        set(${out} TRUE PARENT_SCOPE)
+    endif()
+endfunction()
+
 function(zelk_apply_shared_precompiled_header)
     if(NOT ZELK_SHARED_PCH)
         return()
     endif()
     find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets Network)
-    add_library(zelk_precompiled OBJECT ${CMAKE_SOURCE_DIR}/cmake/Precompiled.cpp)
-    # Qt Core's definitions only: GCC refuses the header in a unit that lacks a macro defined when
-    # it was made (QT_WIDGETS_LIB in a library without widgets); the other modules lend their
-    # include folders.
-    target_link_libraries(zelk_precompiled PRIVATE Qt5::Core PkgConfig::LOG4CPP)
-    foreach(module Qt5::Gui Qt5::Widgets Qt5::Network)
-        target_include_directories(zelk_precompiled SYSTEM PRIVATE
-            $<TARGET_PROPERTY:${module},INTERFACE_INCLUDE_DIRECTORIES>)
-    endforeach()
-    set_target_properties(zelk_precompiled PROPERTIES POSITION_INDEPENDENT_CODE ON)
-    target_precompile_headers(zelk_precompiled PRIVATE ${CMAKE_SOURCE_DIR}/cmake/Precompiled.h)
+    _zelk_precompiled_target(zelk_precompiled ${CMAKE_SOURCE_DIR}/cmake/Precompiled.h)
     foreach(t IN LISTS ZELK_ROWS)
         if(NOT TARGET ${t})
             continue()
         endif()
         get_target_property(type ${t} TYPE)
-        if(NOT type MATCHES "^(STATIC|MODULE|SHARED)_LIBRARY$")
-            continue()
-        endif()
-        get_target_property(own ${t} PRECOMPILE_HEADERS)
         get_target_property(visibility ${t} CXX_VISIBILITY_PRESET)
-        if(own OR visibility)
+        if(NOT type MATCHES "^(STATIC|MODULE|SHARED)_LIBRARY$" OR visibility)
             continue()
         endif()
-        _zelk_link_closure(${t} closure)
-        # log4cpp's headers define a static object: only libraries that link log4cpp take them.
-        if(NOT "Qt5::Core" IN_LIST closure OR NOT "PkgConfig::LOG4CPP" IN_LIST closure)
-            continue()
+        _zelk_may_share_header(${t} may)
+        if(may)
+            target_precompile_headers(${t} REUSE_FROM zelk_precompiled)
         endif()
-        target_precompile_headers(${t} REUSE_FROM zelk_precompiled)
     endforeach()
     # The test programs take the same headers and GoogleTest's, made with their own options
     # (ZELK_TEST_CXX_FLAGS); the benchmarks (no debug information, the build's optimisation) take
-    # the libraries' one. A program with its own precompiled header, with sanitizers or with debug
-    # information keeps compiling as before.
+    # the libraries' one. A program with sanitizers or with debug information keeps compiling as
+    # before.
     get_property(tests GLOBAL PROPERTY ZELK_TEST_PROGRAMS)
     if(tests)
-        add_library(zelk_test_precompiled OBJECT ${CMAKE_SOURCE_DIR}/cmake/Precompiled.cpp)
-        target_compile_options(zelk_test_precompiled PRIVATE ${ZELK_TEST_CXX_FLAGS})
-        target_link_libraries(zelk_test_precompiled PRIVATE Qt5::Core PkgConfig::LOG4CPP GTest::gtest)
-        foreach(module Qt5::Gui Qt5::Widgets Qt5::Network)
-            target_include_directories(zelk_test_precompiled SYSTEM PRIVATE
-                $<TARGET_PROPERTY:${module},INTERFACE_INCLUDE_DIRECTORIES>)
-        endforeach()
-        set_target_properties(zelk_test_precompiled PROPERTIES POSITION_INDEPENDENT_CODE ON)
-        target_precompile_headers(zelk_test_precompiled PRIVATE
-            ${CMAKE_SOURCE_DIR}/cmake/Precompiled.h <gtest/gtest.h>)
+        _zelk_precompiled_target(zelk_test_precompiled ${CMAKE_SOURCE_DIR}/cmake/Precompiled.h <gtest/gtest.h>
+                                 OPTIONS ${ZELK_TEST_CXX_FLAGS} LIBS GTest::gtest)
     endif()
     set(benches)
     if(ZELK_WITH_BENCH)
         _zelk_directory_executables(${CMAKE_SOURCE_DIR}/bench benches)
     endif()
     foreach(t IN LISTS tests benches)
-        get_target_property(own ${t} PRECOMPILE_HEADERS)
         get_target_property(options ${t} COMPILE_OPTIONS)
-        if(own OR NOT "-g0" IN_LIST options)
+        if(NOT "-g0" IN_LIST options)
             continue()
         endif()
         set(instrumented FALSE)
@@ -211,8 +217,8 @@ function(zelk_apply_shared_precompiled_header)
                 set(instrumented TRUE)
             endif()
         endforeach()
-        _zelk_link_closure(${t} closure)
-        if(instrumented OR NOT "Qt5::Core" IN_LIST closure OR NOT "PkgConfig::LOG4CPP" IN_LIST closure)
+        _zelk_may_share_header(${t} may)
+        if(instrumented OR NOT may)
             continue()
         endif()
         if(t IN_LIST tests)
@@ -480,7 +486,8 @@ function(zelk_instrumented_objects name)
     endforeach()
     list(REMOVE_DUPLICATES picked)
     add_library(${name} OBJECT ${picked})
-    # zelk_apply_unity_groups gives the copy each whole group a picked source belongs to.
+    # zelk_apply_unity_groups gives the copy the groups of the sources it picks (they form groups
+    # of their own in the library).
     set_property(GLOBAL APPEND PROPERTY ZELK_INSTRUMENTED_TARGETS ${name})
     set_target_properties(${name} PROPERTIES ZELK_INSTRUMENTED_FROM "${ZI_FROM}" ZELK_INSTRUMENTED_PICKED "${picked}")
     set(flags -O1 -g1 -fsanitize=${ZI_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
