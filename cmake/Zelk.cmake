@@ -114,15 +114,16 @@ function(_zelk_outside_libs out)
     set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
-# The window, its panels and dialogs, the facade, the machines that assemble the graphs, the
-# settings, recordings and navigation links wait on the user, the head and the disks: they compile
-# at ZELK_GLUE_OPTIMISATION (-O1, about a quarter less compile time than -O2). The libraries that
-# work on every sample, pixel or packet (model, engine, nodes, imaging, views, the 7k records, the
-# numerics and the head side) keep the build type's optimisation.
+# The window, its panels and dialogs, the facade, the settings and recordings wait on the user,
+# the head and the disks: they compile at ZELK_GLUE_OPTIMISATION (-O1, about a quarter less
+# compile time than -O2). The libraries that work on every sample, pixel, packet or ping (model,
+# engine, nodes, imaging, views, the machines' trunk and branches, the 7k records and server,
+# navigation's compensation and georeferencing, the numerics and the head side) keep the build
+# type's optimisation.
 set(ZELK_GLUE_OPTIMISATION "-O1" CACHE STRING "optimisation of the glue libraries in an optimised build (empty: the build type's)")
-set(ZELK_GLUE_LIBRARIES services_static services machines facade_api facade remote remote_branches logview
+set(ZELK_GLUE_LIBRARIES services_static services facade_api facade remote remote_branches logview
     customcontrols dialogs panels peripheral_gui recordingsettings tags bottompanel connectiondialog
-    navigation_gui export_gui app rotator timetrace messagefilter s7kserver navigation recordedsession zqm_tool)
+    navigation_gui export_gui app rotator timetrace messagefilter recordedsession zqm_tool)
 function(zelk_apply_glue_optimisation)
     if(NOT ZELK_GLUE_OPTIMISATION OR NOT CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release)$")
         return()
