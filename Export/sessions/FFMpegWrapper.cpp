@@ -238,6 +238,10 @@ bool FFMpegWrapper::Open(const std::string& file, int width, int height, int fra
         m_encoder->qmax = 51;
     } else if (codec == kFFV1) {
         m_encoder->gop_size = 1;
+    } else if (codec == kVP8) {
+        // libvpx splits a picture's macroblock rows between threads: as many as the process may
+        // run on (0: FFmpeg counts them), as the ffmpeg program encodes; one alone halves the rate.
+        m_encoder->thread_count = 0;
     }
     if (m_outputFormat->flags & AVFMT_GLOBALHEADER)
         m_encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;

@@ -1,7 +1,8 @@
 // Recording exports, one run each, on the same frames: the PNG export at 1280 × 720 (graph,
 // off-screen render, save) beside a bare QImage::save of a frame of that size; the video writer
 // per codec beside the ffmpeg program encoding the same raw BGRA frames with the same settings;
-// the PGM export beside a plain write of the same bytes. Prints each pair and its ratio.
+// the PGM export beside a plain write of the same bytes. Prints each pair and its ratio, and for
+// the videos the PSNR of both encodings against the source frames.
 #include "Export/sessions/FFMpegWrapper.h"
 #include "Export/sessions/RecordedSessionExporter.h"
 #include "RecordedSession/ZelkFile_V7.h"
@@ -177,6 +178,24 @@ const std::vector<Codec>& Codecs()
     return codecs;
 }
 
+// Quality of each encoding: the mean PSNR (dB, over Y, U and V) of its decoded frames against the
+// source frames, both in YUV 4:2:0, as the ffmpeg program's psnr filter gives it; 0 when unknown.
+std::map<std::string, double> g_psnr;
+
+double Psnr(const QString& file)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-v", "info", "-nostats", "-i", file, "-f", "rawvideo", "-pix_fmt", "bgra", "-s",
+                  QStringLiteral("%1x%2").arg(kWidth).arg(kHeight), "-r", QString::number(kFps), "-i", RawFrames(),
+                  "-lavfi", "[0:v]format=yuv420p[a];[1:v]format=yuv420p[b];[a][b]psnr", "-f", "null", "-"});
+    if (!ffmpeg.waitForFinished(600000) || ffmpeg.exitCode() != 0)
+        return 0.0;
+    const QString out = QString::fromLocal8Bit(ffmpeg.readAllStandardError());
+    const int at = out.lastIndexOf(QStringLiteral("average:"));
+    return at < 0 ? 0.0 : out.mid(at + 8).section(QLatin1Char(' '), 0, 0).toDouble();
+}
+
 void BM_Writer(benchmark::State& state, const Codec& codec)
 {
     const std::string file = Area().filePath(QStringLiteral("writer.%1").arg(codec.extension)).toStdString();
@@ -197,6 +216,7 @@ void BM_Writer(benchmark::State& state, const Codec& codec)
             dup2(saved, 1);
         close(saved);
     }
+    g_psnr[std::string("Writer/") + codec.name] = Psnr(QString::fromStdString(file));
 }
 
 void BM_FFmpegProgram(benchmark::State& state, const Codec& codec)
@@ -217,6 +237,7 @@ void BM_FFmpegProgram(benchmark::State& state, const Codec& codec)
         }
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
+    g_psnr[std::string("FFmpegProgram/") + codec.name] = Psnr(file);
 }
 
 // Rates and the time ratio of a benchmark and its baseline, from the medians of their repetitions.
@@ -259,9 +280,13 @@ int main(int argc, char** argv)
 
     std::printf("\n%d frames of %d x %d; rates per second, ratio = time / baseline time\n", kFrames, kWidth, kHeight);
     Pair(reporter, "PNG export (graph+render+save)", "PngExport", "BareQImageSave", "frames/s", kFrames);
-    for (const Codec& c : Codecs())
-        Pair(reporter, (std::string("FFMpegWrapper ") + c.name).c_str(), std::string("Writer/") + c.name,
-             std::string("FFmpegProgram/") + c.name, "frames/s", kFrames);
+    for (const Codec& c : Codecs()) {
+        const std::string writer = std::string("Writer/") + c.name, program = std::string("FFmpegProgram/") + c.name;
+        Pair(reporter, (std::string("FFMpegWrapper ") + c.name).c_str(), writer, program, "frames/s", kFrames);
+        if (g_psnr.count(writer) && g_psnr.count(program))
+            std::printf("%-32s %8.2f dB     beside %-12s %8.2f dB\n", (std::string("  PSNR ") + c.name).c_str(),
+                        g_psnr[writer], program.c_str(), g_psnr[program]);
+    }
     Pair(reporter, "PGM export", "PgmExport", "PlainWrite", "MB/s", g_pgmBytes / 1.0e6);
 
     if (std::shared_ptr<RecordedDataMachine> m = Machine())
