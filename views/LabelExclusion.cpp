@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPolygonF>
+#include <QVarLengthArray>
 #include <QVariant>
 #include <QWidget>
 
@@ -93,11 +94,18 @@ KeptClearClip::KeptClearClip(QPainter* painter, const QWidget* viewport, const Q
     if (lines) {
         met = QRegion();
         const QTransform toDevice = painter->combinedTransform();
+        // Each line's box in device pixels, worked out once for all the area's rectangles.
+        QVarLengthArray<QRectF, 32> boxes(lines->size());
+        for (int i = 0; i < lines->size(); ++i) {
+            const QPolygonF& line = (*lines)[i];
+            boxes[i] = line.isEmpty() ? QRectF() : toDevice.mapRect(line.boundingRect()).adjusted(-1, -1, 1, 1);
+        }
         for (const QRect& rect : area) {
             const QRectF near = QRectF(rect).adjusted(-reach, -reach, reach, reach);
             bool meets = false;
-            for (const QPolygonF& line : *lines) {
-                if (line.isEmpty() || !toDevice.mapRect(line.boundingRect()).adjusted(-1, -1, 1, 1).intersects(near))
+            for (int l = 0; l < lines->size(); ++l) {
+                const QPolygonF& line = (*lines)[l];
+                if (line.isEmpty() || !boxes[l].intersects(near))
                     continue;
                 QPointF previous = toDevice.map(line[0]);
                 meets = line.size() == 1 && near.contains(previous);
