@@ -33,16 +33,86 @@ targets=${1:+ for $*}
 # ninja's status lines are swallowed; the first one (past the check of the build files) tells
 # how many steps the build runs; every other line (compiler output, FAILED) passes, and
 # every 15 s (ZELK_PROGRESS_EVERY seconds) one line tells the steps done, the time elapsed and an
-# estimate of the time left.
+# estimate of the time left. A build that ends before its first progress line prints one line.
+#
+# The estimate weighs each step by its own cost: what it took in an earlier build (ninja's log),
+# else the mean of the steps of its kind done so far ("Building CXX", "Linking CXX", ...), and
+# divides the cost left by the rate this build works at (cost done per second elapsed).
 clock() {
     s=$1
     if [ "$s" -ge 60 ]; then printf '%dm%02ds' $((s / 60)) $((s % 60)); else printf '%ds' "$s"; fi
+}
+work=$(mktemp -d "${TMPDIR:-/tmp}/zelk-build.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+plan="$work/plan"
+earlier="$work/earlier"
+: >"$plan"
+: >"$earlier"
+# The steps this build runs, as a dry run names them (a description ending in the step's output).
+if command -v ninja >/dev/null 2>&1 && [ -f "$build/build.ninja" ]; then
+    NINJA_STATUS='' ninja -C "$build" -n "$@" 2>/dev/null | grep -v '^ninja: ' >"$plan" || true
+fi
+[ -f "$build/.ninja_log" ] && cp "$build/.ninja_log" "$earlier"
+# The seconds left, or nothing when the logs give no cost yet.
+cost_left() {
+    [ -s "$plan" ] && [ -f "$build/.ninja_log" ] || return 0
+    awk -v elapsed="$1" -F '\t' '
+        FILENAME == ARGV[1] {
+            n = split($0, w, " ")
+            if (n < 2) next
+            out = w[n]
+            steps[++planned] = out
+            kind[out] = w[1] " " w[2]
+            next
+        }
+        FILENAME == ARGV[2] {
+            if ($0 ~ /^#/ || NF < 4) next
+            before[$4] = $2 - $1
+            old[$0] = 1
+            next
+        }
+        {
+            # The lines this build added (ninja appends one per output as a step ends).
+            if ($0 ~ /^#/ || NF < 4 || ($0 in old)) next
+            c = $2 - $1
+            finished[$4] = 1
+            # One step with several outputs is counted once.
+            edge = $1 " " $2 " " $5
+            if (edge in seen) next
+            seen[edge] = 1
+            spent += c
+            count++
+            if ($4 in kind) {
+                k = kind[$4]
+                kindSpent[k] += c
+                kindCount[k]++
+            }
+        }
+        END {
+            if (spent <= 0 || elapsed <= 0) exit
+            mean = spent / count
+            for (i = 1; i <= planned; i++) {
+                out = steps[i]
+                if (out in finished) continue
+                if (out in before) left += before[out]
+                else if (kind[out] in kindCount) left += kindSpent[kind[out]] / kindCount[kind[out]]
+                else left += mean
+            }
+            printf "%d\n", left * elapsed / spent + 0.5
+        }' "$plan" "$earlier" "$build/.ninja_log" 2>/dev/null
 }
 progress() {
     start=$(date +%s)
     last=$start
     done_steps=0
+    steps=0
     announced=0
+    announce() {
+        if [ "$announced" -eq 0 ] && [ "$steps" -gt 0 ]; then
+            announced=1
+            echo "build: $steps steps to run$targets"
+        fi
+    }
     while IFS= read -r line; do
         case "$line" in
             *"@@ Re-checking globbed directories"* | *"@@ Re-running CMake"*) ;;
@@ -51,27 +121,29 @@ progress() {
                 done_steps=${rest%% *}
                 rest=${rest#* }
                 steps=${rest%% *}
-                if [ "$announced" -eq 0 ]; then
-                    announced=1
-                    echo "build: $steps steps to run$targets"
-                fi
                 now=$(date +%s)
                 if [ $((now - last)) -ge "${ZELK_PROGRESS_EVERY:-15}" ] && [ "$done_steps" -gt 0 ]; then
+                    announce
                     last=$now
                     elapsed=$((now - start))
-                    left=$((elapsed * (steps - done_steps) / done_steps))
+                    left=$(cost_left "$elapsed")
+                    [ -n "$left" ] || left=$((elapsed * (steps - done_steps) / done_steps))
                     echo "build: $done_steps/$steps steps done, $(clock "$elapsed") elapsed, about $(clock "$left") left"
                 fi
                 ;;
-            *) printf '%s\n' "$line" ;;
+            *)
+                announce
+                printf '%s\n' "$line"
+                ;;
         esac
     done
     if [ "$done_steps" -gt 0 ]; then
         echo "build: $done_steps steps in $(clock $(($(date +%s) - start)))"
+    elif [ "$announced" -eq 0 ]; then
+        echo "build: nothing to build$targets"
     fi
 }
-status_file=$(mktemp "${TMPDIR:-/tmp}/zelk-build.XXXXXX")
-trap 'rm -f "$status_file"' EXIT
+status_file="$work/status"
 export NINJA_STATUS='@@zelk %f %t @@ '
 {
     if cmake --build "$build" -j "$jobs" ${1:+--target} "$@" 2>&1; then code=0; else code=$?; fi
