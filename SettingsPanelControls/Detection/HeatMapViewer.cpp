@@ -1,6 +1,7 @@
 #include "SettingsPanelControls/Detection/HeatMapViewer.h"
 
 #include "SettingsPanelControls/Detection/LeakageDetectionControl.h"
+#include "CustomControls/ToolWindow.h"
 #include "facade/api/DetectionVeduru.h"
 #include "views/ScalingGraphicsView.h"
 
@@ -41,8 +42,16 @@ HeatMapViewer::HeatMapViewer(QWidget* parent) : QWidget(parent, Qt::Window)
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(m_controls);
+    auto* side = new QVBoxLayout;
+    side->setContentsMargins(0, 0, 0, 0);
+    side->addWidget(m_controls, 1);
+    auto* closeRow = new QVBoxLayout;
+    closeRow->setContentsMargins(6, 6, 6, 6);
+    tool_window::AddCloseButton(this, closeRow);
+    side->addLayout(closeRow);
+    layout->addLayout(side);
     layout->addWidget(m_view, 1);
+    tool_window::Manage(this);
 
     setWindowTitle(QStringLiteral("Leakage Detection Heat Map"));
     // A window of its own: the program's dark base behind the light text of its controls.
