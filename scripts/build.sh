@@ -35,71 +35,65 @@ targets=${1:+ for $*}
 # every 15 s (ZELK_PROGRESS_EVERY seconds) one line tells the steps done, the time elapsed and an
 # estimate of the time left. A build that ends before its first progress line prints one line.
 #
-# The estimate weighs each step by its own cost: what it took in an earlier build (ninja's log),
-# else the mean of the steps of its kind done so far ("Building CXX", "Linking CXX", ...), and
-# divides the cost left by the rate this build works at (cost done per second elapsed).
+# The estimate weighs each step still to run by its own cost: what it took in an earlier build
+# (ninja's log), else the mean cost of the steps this build has done so far; the cost left is
+# divided by the rate this build works at (cost done per second elapsed).
 clock() {
     s=$1
     if [ "$s" -ge 60 ]; then printf '%dm%02ds' $((s / 60)) $((s % 60)); else printf '%ds' "$s"; fi
 }
 work=$(mktemp -d "${TMPDIR:-/tmp}/zelk-build.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-plan="$work/plan"
 earlier="$work/earlier"
-: >"$plan"
 : >"$earlier"
-# The steps this build runs, as a dry run names them (a description ending in the step's output).
-if command -v ninja >/dev/null 2>&1 && [ -f "$build/build.ninja" ]; then
-    NINJA_STATUS='' ninja -C "$build" -n "$@" 2>/dev/null | grep -v '^ninja: ' >"$plan" || true
-fi
 [ -f "$build/.ninja_log" ] && cp "$build/.ninja_log" "$earlier"
+# The steps still to run, as a dry run names them (a description ending in the step's output). The
+# dry run reads copies of ninja's logs (its own build folder) and a manifest that only includes
+# build.ninja, so it neither touches the running build's logs nor stops at the check of the build
+# files, which a dry run always sees as due.
+steps_left() {
+    command -v ninja >/dev/null 2>&1 && [ -f "$build/build.ninja" ] || return 0
+    mkdir -p "$work/dry"
+    cp "$build/.ninja_log" "$work/dry/.ninja_log" 2>/dev/null || :
+    cp "$build/.ninja_deps" "$work/dry/.ninja_deps" 2>/dev/null || :
+    printf 'builddir = %s\ninclude build.ninja\n' "$work/dry" >"$work/dry.ninja"
+    NINJA_STATUS='' ninja -C "$build" -f "$work/dry.ninja" -n "$@" 2>/dev/null | grep -v '^ninja: ' || :
+}
 # The seconds left, or nothing when the logs give no cost yet.
 cost_left() {
-    [ -s "$plan" ] && [ -f "$build/.ninja_log" ] || return 0
-    awk -v elapsed="$1" -F '\t' '
+    elapsed=$1
+    shift
+    [ -f "$build/.ninja_log" ] || return 0
+    steps_left "$@" >"$work/left"
+    [ -s "$work/left" ] || return 0
+    awk -v elapsed="$elapsed" -F '\t' '
         FILENAME == ARGV[1] {
-            n = split($0, w, " ")
-            if (n < 2) next
-            out = w[n]
-            steps[++planned] = out
-            kind[out] = w[1] " " w[2]
-            next
-        }
-        FILENAME == ARGV[2] {
             if ($0 ~ /^#/ || NF < 4) next
             before[$4] = $2 - $1
             old[$0] = 1
             next
         }
-        {
-            # The lines this build added (ninja appends one per output as a step ends).
+        FILENAME == ARGV[2] {
+            # The lines this build added (ninja appends one per output as a step ends); a step
+            # with several outputs is counted once.
             if ($0 ~ /^#/ || NF < 4 || ($0 in old)) next
-            c = $2 - $1
-            finished[$4] = 1
-            # One step with several outputs is counted once.
             edge = $1 " " $2 " " $5
             if (edge in seen) next
             seen[edge] = 1
-            spent += c
+            spent += $2 - $1
             count++
-            if ($4 in kind) {
-                k = kind[$4]
-                kindSpent[k] += c
-                kindCount[k]++
-            }
+            next
+        }
+        {
+            n = split($0, w, " ")
+            if (n > 0) left[++steps] = w[n]
         }
         END {
             if (spent <= 0 || elapsed <= 0) exit
-            mean = spent / count
-            for (i = 1; i <= planned; i++) {
-                out = steps[i]
-                if (out in finished) continue
-                if (out in before) left += before[out]
-                else if (kind[out] in kindCount) left += kindSpent[kind[out]] / kindCount[kind[out]]
-                else left += mean
-            }
-            printf "%d\n", left * elapsed / spent + 0.5
-        }' "$plan" "$earlier" "$build/.ninja_log" 2>/dev/null
+            for (i = 1; i <= steps; i++)
+                total += (left[i] in before) ? before[left[i]] : spent / count
+            printf "%d\n", total * elapsed / spent + 0.5
+        }' "$earlier" "$build/.ninja_log" "$work/left" 2>/dev/null
 }
 progress() {
     start=$(date +%s)
@@ -126,7 +120,7 @@ progress() {
                     announce
                     last=$now
                     elapsed=$((now - start))
-                    left=$(cost_left "$elapsed")
+                    left=$(cost_left "$elapsed" "$@")
                     [ -n "$left" ] || left=$((elapsed * (steps - done_steps) / done_steps))
                     echo "build: $done_steps/$steps steps done, $(clock "$elapsed") elapsed, about $(clock "$left") left"
                 fi
@@ -148,6 +142,6 @@ export NINJA_STATUS='@@zelk %f %t @@ '
 {
     if cmake --build "$build" -j "$jobs" ${1:+--target} "$@" 2>&1; then code=0; else code=$?; fi
     echo "$code" >"$status_file"
-} | progress
+} | progress "$@"
 status=$(cat "$status_file")
 exit "${status:-1}"

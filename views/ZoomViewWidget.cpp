@@ -32,6 +32,7 @@ void ZoomViewWidget::SetupZoomWedge()
     closeRow->setContentsMargins(4, 2, 4, 4);
     tool_window::AddCloseButton(this, closeRow);
     layout->addLayout(closeRow, 1, 0);
+    tool_window::Manage(this);
     setStyleSheet(QStringLiteral("background-color:black;"));
     // Opens large enough to read the zoomed image and its labels; smaller by hand.
     resize(360, 280);

@@ -124,8 +124,9 @@ TEST(LookOfToolWindows, OpenCentredCloseFromThemselvesAndReopenWhereLeft)
             c.open(central);
             SettleClose();
             QWidget* window = ShownWindow(c.title);
-            if (window)
+            if (window) {
                 EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+            }
             SettleClose();
             return window;
         };
