@@ -16,7 +16,24 @@
 #include "SettingsPanelControls/S7kServer/S7kServerPanel.h"
 #include "views/ZoomViewWidget.h"
 
+#include "CustomControls/OpenRecordingDialog.h"
+#include "Dialogs/ConnectionDialog/ConnectManuallyDialog.h"
+#include "Export/S7kExport/GridDbExportDialog.h"
+#include "Export/S7kExport/ImageExportDialog.h"
+#include "Export/S7kExport/S7kExportDialog.h"
+#include "Export/S7kExport/VideoExportDialog.h"
+#include "SettingsPanelControls/Detection/SerialPortSetupDialog.h"
+#include "Tags/FrameTagDialog.h"
+#include "imaging/Serial2.h"
+#include "navigation/gui/AntennasPerspectiveView.h"
+#include "navigation/gui/ApplanixFaultDetectionDialog.h"
+#include "navigation/gui/NtripClientDialog.h"
+#include "navigation/gui/SkyPlotDialog.h"
+#include "navigation/gui/Tss1SetupDialog.h"
+
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
@@ -168,6 +185,68 @@ TEST(LookOfToolWindows, OpenCentredCloseFromThemselvesAndReopenWhereLeft)
                                        << " instead of where it was left";
         window->close();
         EXPECT_TRUE(Closed(window)) << name;
+    }
+}
+
+// Every dialog a user opens has a button that closes it, and Escape closes it too.
+TEST(LookOfToolWindows, DialogsCloseFromThemselves)
+{
+    if (!CloseCheckOnXcb())
+        GTEST_SKIP() << "no X display (xvfb-run)";
+    Serial2 serial;
+    const std::vector<std::pair<const char*, std::function<std::unique_ptr<QWidget>()>>> dialogs = {
+        {"ConnectionDialog", [] { return std::make_unique<ConnectionDialog>(); }},
+        {"OptionsDialog", [] { return std::make_unique<OptionsDialog>(); }},
+        {"LoadConfigDialog", [] { return std::make_unique<LoadConfigDialog>(); }},
+        {"SaveConfigDialog", [] { return std::make_unique<SaveConfigDialog>(); }},
+        {"ConnectManuallyDialog", [] { return std::make_unique<ConnectManuallyDialog>(); }},
+        {"Tss1SetupDialog", [] { return std::make_unique<Tss1SetupDialog>(nullptr); }},
+        {"NtripClientDialog", [] { return std::make_unique<NtripClientDialog>(nullptr); }},
+        {"SkyPlotDialog", [] { return std::make_unique<SkyPlotDialog>(); }},
+        {"AntennasPerspectiveViewDialog", [] { return std::make_unique<AntennasPerspectiveViewDialog>(); }},
+        {"ApplanixFaultDetectionDialog", [] { return std::make_unique<ApplanixFaultDetectionDialog>(); }},
+        {"OpenRecordingDialog", [] { return std::make_unique<OpenRecordingDialog>(); }},
+        {"FrameTagDialog",
+         [] { return std::make_unique<FrameTagDialog>(std::weak_ptr<ITagRecorder>(), TAG_INFO(), false); }},
+        {"S7kExportDialog", [] { return std::make_unique<S7kExportDialog>(); }},
+        {"ImageExportDialog", [] { return std::make_unique<ImageExportDialog>(); }},
+        {"ExportCurrentPingDialog", [] { return std::make_unique<ExportCurrentPingDialog>(); }},
+        {"GridDbExportDialog", [] { return std::make_unique<GridDbExportDialog>(); }},
+        {"VideoExportDialog", [] { return std::make_unique<VideoExportDialog>(); }},
+        {"SerialPortSetupDialog", [&serial] { return std::make_unique<SerialPortSetupDialog>(&serial); }},
+    };
+    const QStringList closing = {"Close", "Cancel", "OK", "Abort", "Done"};
+    for (const auto& [name, make] : dialogs) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<QWidget> dialog = make();
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get())) << name;
+        SettleClose();
+        QAbstractButton* button = nullptr;
+        for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
+            if (!button && b->isVisible() && b->isEnabled() && b->window() == dialog.get() &&
+                closing.contains(QString(b->text()).remove('&')))
+                button = b;
+        QStringList shown;
+        for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
+            if (b->isVisible())
+                shown << (b->text().isEmpty() ? b->objectName() : b->text());
+        EXPECT_NE(button, nullptr) << name << ": no visible button that closes it (" << closing.join(", ").toStdString()
+                                   << "); its buttons: " << shown.join(", ").toStdString();
+        if (button) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            SettleClose();
+            EXPECT_FALSE(dialog->isVisible()) << name << ": its \"" << button->text().toStdString()
+                                              << "\" button left it open";
+        }
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get())) << name;
+        QApplication::setActiveWindow(dialog.get());
+        SettleClose();
+        QTest::keyClick(dialog.get(), Qt::Key_Escape);
+        SettleClose();
+        EXPECT_FALSE(dialog->isVisible()) << name << ": Escape left it open";
+        dialog->hide();
     }
 }
 
