@@ -116,6 +116,8 @@ QPushButton* AddCloseButton(QWidget* window, QBoxLayout* layout)
     return close;
 }
 
+void ForgetPlaces() { ToolWindowPlaces().clear(); }
+
 void Manage(QWidget* window, const QString& place)
 {
     if (!qobject_cast<QDialog*>(window)) {

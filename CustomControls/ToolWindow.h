@@ -20,4 +20,7 @@ QPushButton* AddCloseButton(QWidget* window, QBoxLayout* layout);
 // (default: its class name).
 void Manage(QWidget* window, const QString& place = QString());
 
+// Forgets where the tool windows were left: each opens centred over the main window again.
+void ForgetPlaces();
+
 }  // namespace tool_window

@@ -37,19 +37,20 @@ HeatMapViewer::HeatMapViewer(QWidget* parent) : QWidget(parent, Qt::Window)
     // A dark plate under the caption: white on the grey backdrop alone is too faint.
     m_caption->setStyleSheet(QStringLiteral("QLabel{ color: white; background-color: rgba(0, 0, 0, 170); }"));
     auto* over = new QVBoxLayout(m_view);
-    over->addWidget(m_caption, 0, Qt::AlignBottom);
+    over->addStretch(1);
+    // The window's Close button at the bottom right of the picture, beside the caption: under the
+    // controls it would make the window taller than it opens.
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(m_caption, 1, Qt::AlignBottom);
+    auto* closeRow = new QVBoxLayout;
+    tool_window::AddCloseButton(this, closeRow);
+    bottom->addLayout(closeRow);
+    over->addLayout(bottom);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto* side = new QVBoxLayout;
-    side->setContentsMargins(0, 0, 0, 0);
-    side->addWidget(m_controls, 1);
-    auto* closeRow = new QVBoxLayout;
-    closeRow->setContentsMargins(6, 6, 6, 6);
-    tool_window::AddCloseButton(this, closeRow);
-    side->addLayout(closeRow);
-    layout->addLayout(side);
+    layout->addWidget(m_controls);
     layout->addWidget(m_view, 1);
     tool_window::Manage(this);
 

@@ -199,6 +199,8 @@ AntennasPerspectiveViewDialog::AntennasPerspectiveViewDialog(QWidget* parent) : 
     closeRow->setContentsMargins(6, 0, 6, 6);
     tool_window::AddCloseButton(this, closeRow);
     grid->addLayout(closeRow, 1, 0);
+    // The view keeps its room; the button's row comes on top.
+    resize(591, 395 + closeRow->sizeHint().height());
     setWindowTitle(QStringLiteral("Antenna View"));
     setWindowIcon(QIcon(Branding::GetWindowIcon()));
 }

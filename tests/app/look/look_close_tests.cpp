@@ -2,6 +2,7 @@
 // centred over the main window, closes with its own "Close" button and with Escape, and opens
 // again where the user left it. The dialogs keep a title bar under a window manager. A finding
 // names the window, the widget and the measure.
+#include "CustomControls/ToolWindow.h"
 #include "Dialogs/CommandTerminal.h"
 #include "Dialogs/ConnectionDialog/ConnectionDialog.h"
 #include "Dialogs/ConnectionDialog/SystemLog.h"
@@ -92,6 +93,8 @@ TEST(LookOfToolWindows, OpenCentredCloseFromThemselvesAndReopenWhereLeft)
 {
     if (!CloseCheckOnXcb())
         GTEST_SKIP() << "no X display (xvfb-run)";
+    // Opened by other looks before, they would open where those left them.
+    tool_window::ForgetPlaces();
     QMainWindow main;
     auto* central = new QWidget(&main);
     auto* column = new QVBoxLayout(central);
