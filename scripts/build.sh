@@ -36,8 +36,8 @@ targets=${1:+ for $*}
 # estimate of the time left. A build that ends before its first progress line prints one line.
 #
 # The estimate weighs each step still to run by its own cost: what it took in an earlier build
-# (ninja's log), else the mean cost of the steps this build has done so far; the cost left is
-# divided by the rate this build works at (cost done per second elapsed).
+# (ninja's log), else the mean cost of the steps of its kind this build has done so far; the cost
+# left is divided by the rate this build works at (cost done per second elapsed).
 clock() {
     s=$1
     if [ "$s" -ge 60 ]; then printf '%dm%02ds' $((s / 60)) $((s % 60)); else printf '%ds' "$s"; fi
@@ -63,17 +63,48 @@ steps_left() {
 cost_left() {
     elapsed=$1
     shift
-    [ -f "$build/.ninja_log" ] || return 0
+    log=/dev/null
+    [ -f "$build/.ninja_log" ] && log="$build/.ninja_log"
     steps_left "$@" >"$work/left"
     [ -s "$work/left" ] || return 0
-    awk -v elapsed="$elapsed" -F '\t' '
+    touch "$work/kinds"
+    awk -v elapsed="$elapsed" -v kinds="$work/kinds" -F '\t' '
+        # A step'"'"'s kind: its description without the output, a compile told by its file name
+        # without digits (a unity group of many sources, a single source, the moc sources).
+        function kind(line,    w, n, k, i, base) {
+            n = split(line, w, " ")
+            k = w[1]
+            for (i = 2; i < n; i++) k = k " " w[i]
+            if (w[1] == "Building") {
+                base = w[n]
+                sub(/.*\//, "", base)
+                gsub(/[0-9]+/, "", base)
+                k = k " " base
+            }
+            return k
+        }
         FILENAME == ARGV[1] {
+            if (NF >= 2) kindOf[$1] = $2
+            next
+        }
+        FILENAME == ARGV[2] {
             if ($0 ~ /^#/ || NF < 4) next
             before[$4] = $2 - $1
             old[$0] = 1
             next
         }
-        FILENAME == ARGV[2] {
+        FILENAME == ARGV[3] {
+            n = split($0, w, " ")
+            if (n == 0) next
+            left[++steps] = w[n]
+            leftKind[steps] = kind($0)
+            if (!(w[n] in kindOf)) {
+                kindOf[w[n]] = leftKind[steps]
+                print w[n] "\t" leftKind[steps] >>kinds
+            }
+            next
+        }
+        FILENAME == ARGV[4] {
             # The lines this build added (ninja appends one per output as a step ends); a step
             # with several outputs is counted once.
             if ($0 ~ /^#/ || NF < 4 || ($0 in old)) next
@@ -82,18 +113,25 @@ cost_left() {
             seen[edge] = 1
             spent += $2 - $1
             count++
+            if ($4 in kindOf) {
+                kindSpent[kindOf[$4]] += $2 - $1
+                kindCount[kindOf[$4]]++
+            }
             next
-        }
-        {
-            n = split($0, w, " ")
-            if (n > 0) left[++steps] = w[n]
         }
         END {
             if (spent <= 0 || elapsed <= 0) exit
-            for (i = 1; i <= steps; i++)
-                total += (left[i] in before) ? before[left[i]] : spent / count
+            # A kind none of whose steps has ended yet costs as the dearest kind seen.
+            dearest = spent / count
+            for (k in kindCount)
+                if (kindSpent[k] / kindCount[k] > dearest) dearest = kindSpent[k] / kindCount[k]
+            for (i = 1; i <= steps; i++) {
+                if (left[i] in before) total += before[left[i]]
+                else if (leftKind[i] in kindCount) total += kindSpent[leftKind[i]] / kindCount[leftKind[i]]
+                else total += dearest
+            }
             printf "%d\n", total * elapsed / spent + 0.5
-        }' "$earlier" "$build/.ninja_log" "$work/left" 2>/dev/null
+        }' "$work/kinds" "$earlier" "$work/left" "$log" 2>/dev/null
 }
 progress() {
     start=$(date +%s)
@@ -137,6 +175,8 @@ progress() {
         echo "build: nothing to build$targets"
     fi
 }
+# The kinds of the steps to run, known before the first of them ends.
+cost_left 0 "$@" >/dev/null
 status_file="$work/status"
 export NINJA_STATUS='@@zelk %f %t @@ '
 {
