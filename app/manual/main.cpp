@@ -52,7 +52,7 @@ int main(int argc, char** argv)
     doc.setMarkdown(markdown, QTextDocument::MarkdownDialectGitHub);
     const double share = manual_words::RenderedShare(markdown, doc.toPlainText());
     if (share < kLeastShare)
-        return Fail(QStringLiteral("the rendered manual holds only %1 %% of the words of %2 (at least %3 %% needed): "
+        return Fail(QStringLiteral("the rendered manual holds only %1 % of the words of %2 (at least %3 % needed): "
                                    "a text in angle brackets is read as HTML, write it \\<so\\> or &lt;so&gt;")
                         .arg(share * 100.0, 0, 'f', 1)
                         .arg(args.at(1))
