@@ -121,14 +121,11 @@ cost_left() {
         }
         END {
             if (spent <= 0 || elapsed <= 0) exit
-            # A kind none of whose steps has ended yet costs as the dearest kind seen.
-            dearest = spent / count
-            for (k in kindCount)
-                if (kindSpent[k] / kindCount[k] > dearest) dearest = kindSpent[k] / kindCount[k]
+            # A kind none of whose steps has ended yet costs as the steps done so far.
             for (i = 1; i <= steps; i++) {
                 if (left[i] in before) total += before[left[i]]
                 else if (leftKind[i] in kindCount) total += kindSpent[leftKind[i]] / kindCount[leftKind[i]]
-                else total += dearest
+                else total += spent / count
             }
             printf "%d\n", total * elapsed / spent + 0.5
         }' "$work/kinds" "$earlier" "$work/left" "$log" 2>/dev/null
