@@ -179,7 +179,6 @@ done
 
 echo "Simulated head $sonar_id: kestro on 127.0.0.1 ports 2209-2213, virlo on UDP 7000 (logs in $work)."
 
-
 status=0
 if [ "$display" -eq 1 ]; then
     "$bin/zelkgui" "$@" &
