@@ -36,8 +36,9 @@ targets=${1:+ for $*}
 # estimate of the time left. A build that ends before its first progress line prints one line.
 #
 # The estimate weighs each step still to run by its own cost: what it took in an earlier build
-# (ninja's log), else the mean cost of the steps of its kind this build has done so far; the cost
-# left is divided by the rate this build works at (cost done per second elapsed).
+# (ninja's log, scaled by how the steps done so far compare with their earlier cost), else the
+# mean cost of the steps of its kind this build has done so far; the cost left is divided by the
+# rate this build works at (cost done per second elapsed).
 clock() {
     s=$1
     if [ "$s" -ge 60 ]; then printf '%dm%02ds' $((s / 60)) $((s % 60)); else printf '%ds' "$s"; fi
@@ -113,6 +114,11 @@ cost_left() {
             seen[edge] = 1
             spent += $2 - $1
             count++
+            # How much dearer the steps are now than in the earlier build (the load of the machine).
+            if ($4 in before) {
+                now += $2 - $1
+                then += before[$4]
+            }
             if ($4 in kindOf) {
                 kindSpent[kindOf[$4]] += $2 - $1
                 kindCount[kindOf[$4]]++
@@ -122,8 +128,9 @@ cost_left() {
         END {
             if (spent <= 0 || elapsed <= 0) exit
             # A kind none of whose steps has ended yet costs as the steps done so far.
+            scale = then > 0 ? now / then : 1
             for (i = 1; i <= steps; i++) {
-                if (left[i] in before) total += before[left[i]]
+                if (left[i] in before) total += before[left[i]] * scale
                 else if (leftKind[i] in kindCount) total += kindSpent[leftKind[i]] / kindCount[leftKind[i]]
                 else total += spent / count
             }
