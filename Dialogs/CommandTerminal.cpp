@@ -2,6 +2,8 @@
 
 #include "ui_CommandTerminal.h"
 
+#include "CustomControls/ToolWindow.h"
+
 #include "Engine/SonarStateManager.h"
 #include "machines/SonarDataMachine.h"
 #include "model/SystemState.h"
@@ -31,6 +33,8 @@ CommandTerminal::CommandTerminal(QWidget* parent, Qt::WindowFlags flags)
       m_repliesModel(new QStringListModel(this))
 {
     ui->setupUi(this);
+    tool_window::AddCloseButton(this, ui->verticalLayout);
+    tool_window::Manage(this);
     // The form's small minimum is a floor only: below its layout's minimum the prompt, the button
     // and the lists would be squeezed away.
     setMinimumSize(minimumSize().expandedTo(layout()->totalMinimumSize()));

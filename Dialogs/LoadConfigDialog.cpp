@@ -13,7 +13,7 @@
 namespace zelk_gui_facade {
 
 LoadConfigDialog::LoadConfigDialog(QWidget* parent)
-    : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint), ui(new Ui::LoadConfigDialog)
+    : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), ui(new Ui::LoadConfigDialog)
 {
     ui->setupUi(this);
     setStyleSheet(ConfigDialogStyle());

@@ -67,7 +67,7 @@ BathyPointsColor OptionsDialog::PresetColors(int preset)
 }
 
 OptionsDialog::OptionsDialog(QWidget* parent)
-    : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint), ui(new Ui::OptionsDialog)
+    : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), ui(new Ui::OptionsDialog)
 {
     m_customColors = PresetColors(0);
     ui->setupUi(this);

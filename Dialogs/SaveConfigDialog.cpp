@@ -10,7 +10,7 @@
 namespace zelk_gui_facade {
 
 SaveConfigDialog::SaveConfigDialog(QWidget* parent)
-    : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint), ui(new Ui::SaveConfigDialog)
+    : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), ui(new Ui::SaveConfigDialog)
 {
     ui->setupUi(this);
     setStyleSheet(ConfigDialogStyle());

@@ -63,7 +63,6 @@ if [ "${ZELK_RUN_INSIDE:-}" != 1 ]; then
     if [ "$skip_build" -eq 0 ]; then
         "$root/scripts/deps.sh" --run
         "$root/scripts/build.sh" zelk_run
-        echo "Starting the simulated head and the window"
     fi
     for program in zelkgui kestro virlo simhead_setup; do
         if [ ! -x "$bin/$program" ]; then
@@ -71,13 +70,32 @@ if [ "${ZELK_RUN_INSIDE:-}" != 1 ]; then
             exit 1
         fi
     done
-    ZELK_RUN_INSIDE=1 ZELK_RUN_HEAD="$head_partno" exec unshare -rn sh "$0" "$@"
+    ZELK_RUN_INSIDE=1 ZELK_RUN_HEAD="$head_partno" ZELK_RUN_ANNOUNCE=$((1 - skip_build)) exec unshare -rn sh "$0" "$@"
 fi
 
 # ---- inside the private network namespace
 ip link set lo up
 # The discovery probe goes to 255.255.255.255; inside the namespace it stays on loopback.
 ip route add broadcast 255.255.255.255 dev lo table local 2>/dev/null || true
+
+# A display counts only when this namespace reaches it (an ssh -X display on TCP does not).
+display=0
+if [ -n "${WAYLAND_DISPLAY:-}" ]; then
+    display=1
+elif [ -n "${DISPLAY:-}" ]; then
+    if command -v xdpyinfo >/dev/null 2>&1; then
+        if xdpyinfo >/dev/null 2>&1; then display=1; fi
+    else
+        display=1
+    fi
+fi
+if [ "${ZELK_RUN_ANNOUNCE:-0}" = 1 ]; then
+    if [ "$display" -eq 1 ]; then
+        echo "Starting the simulated head and the window"
+    else
+        echo "Starting the simulated head and the console mode"
+    fi
+fi
 
 mkdir -p "$work/sim" "$work/config" "$work/tmp"
 cd "$work"
@@ -160,18 +178,6 @@ until grep -q "Starting periodic household process" "$work/kestro.out" 2>/dev/nu
 done
 
 echo "Simulated head $sonar_id: kestro on 127.0.0.1 ports 2209-2213, virlo on UDP 7000 (logs in $work)."
-
-# A display counts only when this namespace reaches it (an ssh -X display on TCP does not).
-display=0
-if [ -n "${WAYLAND_DISPLAY:-}" ]; then
-    display=1
-elif [ -n "${DISPLAY:-}" ]; then
-    if command -v xdpyinfo >/dev/null 2>&1; then
-        if xdpyinfo >/dev/null 2>&1; then display=1; fi
-    else
-        display=1
-    fi
-fi
 
 status=0
 if [ "$display" -eq 1 ]; then

@@ -4,8 +4,11 @@
 #include "views/ScalingGraphicsView.h"
 #include "views/ZoomWedge.h"
 
+#include "CustomControls/ToolWindow.h"
+
 #include <QCloseEvent>
 #include <QGridLayout>
+#include <QVBoxLayout>
 
 namespace zelk_gui_facade {
 
@@ -25,6 +28,11 @@ void ZoomViewWidget::SetupZoomWedge()
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->addWidget(wedge, 0, 0);
+    auto* closeRow = new QVBoxLayout;
+    closeRow->setContentsMargins(4, 2, 4, 4);
+    tool_window::AddCloseButton(this, closeRow);
+    layout->addLayout(closeRow, 1, 0);
+    tool_window::Manage(this);
     setStyleSheet(QStringLiteral("background-color:black;"));
     // Opens large enough to read the zoomed image and its labels; smaller by hand.
     resize(360, 280);

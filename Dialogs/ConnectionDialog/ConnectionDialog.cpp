@@ -150,7 +150,7 @@ void ConnectionDialog::Widgets::Update(const std::shared_ptr<ConnectionStatus>& 
 
 // ---- construction
 
-ConnectionDialog::ConnectionDialog(QWidget* parent) : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint)
+ConnectionDialog::ConnectionDialog(QWidget* parent) : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     m_autoConnector = new AutoConnector;
     m_firmwareUpdater = new FirmwareUpdater(this);

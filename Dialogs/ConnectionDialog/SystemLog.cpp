@@ -1,5 +1,6 @@
 #include "Dialogs/ConnectionDialog/SystemLog.h"
 
+#include "CustomControls/ToolWindow.h"
 #include "services/FilePath.h"
 #include "services/LogAppenders.h"
 #include "services/logview/QTextEditAppender.h"
@@ -46,6 +47,8 @@ SystemLog::SystemLog(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, f
     m_buttonLayout->addWidget(m_clearLogButton);
     m_buttonLayout->addWidget(m_copyLogButton);
     m_verticalLayout->addWidget(m_horizontalGroupBox);
+    tool_window::AddCloseButton(this, m_verticalLayout);
+    tool_window::Manage(this);
 
     m_logFile.setFileName(GetLogsFolder() + QStringLiteral("SystemLog.log"));
     m_appender = new QTextEditAppender("SystemLogAppender", m_systemLogTextEdit);

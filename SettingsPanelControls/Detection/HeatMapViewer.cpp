@@ -1,6 +1,7 @@
 #include "SettingsPanelControls/Detection/HeatMapViewer.h"
 
 #include "SettingsPanelControls/Detection/LeakageDetectionControl.h"
+#include "CustomControls/ToolWindow.h"
 #include "facade/api/DetectionVeduru.h"
 #include "views/ScalingGraphicsView.h"
 
@@ -36,13 +37,22 @@ HeatMapViewer::HeatMapViewer(QWidget* parent) : QWidget(parent, Qt::Window)
     // A dark plate under the caption: white on the grey backdrop alone is too faint.
     m_caption->setStyleSheet(QStringLiteral("QLabel{ color: white; background-color: rgba(0, 0, 0, 170); }"));
     auto* over = new QVBoxLayout(m_view);
-    over->addWidget(m_caption, 0, Qt::AlignBottom);
+    over->addStretch(1);
+    // The window's Close button at the bottom right of the picture, beside the caption: under the
+    // controls it would make the window taller than it opens.
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(m_caption, 1, Qt::AlignBottom);
+    auto* closeRow = new QVBoxLayout;
+    tool_window::AddCloseButton(this, closeRow);
+    bottom->addLayout(closeRow);
+    over->addLayout(bottom);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_controls);
     layout->addWidget(m_view, 1);
+    tool_window::Manage(this);
 
     setWindowTitle(QStringLiteral("Leakage Detection Heat Map"));
     // A window of its own: the program's dark base behind the light text of its controls.

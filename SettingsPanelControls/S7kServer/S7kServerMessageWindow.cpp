@@ -2,6 +2,8 @@
 
 #include "ui_S7kServerMessageWindow.h"
 
+#include "CustomControls/ToolWindow.h"
+
 #include <QCloseEvent>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -10,6 +12,8 @@ S7kServerMessageWindow::S7kServerMessageWindow(QWidget* parent, Qt::WindowFlags 
     : QWidget(parent, flags), m_ui(std::make_unique<Ui::S7kServerMessageWindow>())
 {
     m_ui->setupUi(this);
+    tool_window::AddCloseButton(this, m_ui->verticalLayout);
+    tool_window::Manage(this);
     m_ui->S7kLogTextEdit->setReadOnly(true);
     m_ui->S7kLogTextEdit->document()->setMaximumBlockCount(maximumLines);
     show();

@@ -1,7 +1,11 @@
 // Renders the user manual from its Markdown to a PDF at build time:
 //   manual_pdf <manual.md> <manual.pdf>
 // Qt alone (QTextDocument's Markdown reader, QPdfWriter) on the offscreen platform, so the build
-// needs no display and no other package. Exit 0, or 1 with the reason on stderr.
+// needs no display and no other package. Exit 0, or 1 with the reason on stderr; a document that
+// lost text to the Markdown reader (less than kLeastShare of the source's words, as when a "<word>"
+// is taken for an HTML tag) fails and writes no PDF.
+#include "ManualWords.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QDir>
@@ -15,6 +19,8 @@
 #include <cstdio>
 
 namespace {
+
+constexpr double kLeastShare = 0.95;
 
 int Fail(const QString& why)
 {
@@ -44,6 +50,13 @@ int main(int argc, char** argv)
     font.setPointSizeF(10.5);
     doc.setDefaultFont(font);
     doc.setMarkdown(markdown, QTextDocument::MarkdownDialectGitHub);
+    const double share = manual_words::RenderedShare(markdown, doc.toPlainText());
+    if (share < kLeastShare)
+        return Fail(QStringLiteral("the rendered manual holds only %1 % of the words of %2 (at least %3 % needed): "
+                                   "a text in angle brackets is read as HTML, write it \\<so\\> or &lt;so&gt;")
+                        .arg(share * 100.0, 0, 'f', 1)
+                        .arg(args.at(1))
+                        .arg(kLeastShare * 100.0, 0, 'f', 0));
 
     const QString out = args.at(2);
     if (!QDir().mkpath(QFileInfo(out).absolutePath()))

@@ -1,8 +1,10 @@
 #include "navigation/gui/AntennasPerspectiveView.h"
 
+#include "CustomControls/ToolWindow.h"
 #include "services/static/Branding.h"
 
 #include <QGridLayout>
+#include <QVBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
@@ -193,6 +195,12 @@ AntennasPerspectiveViewDialog::AntennasPerspectiveViewDialog(QWidget* parent) : 
     antennaView->setObjectName(QStringLiteral("antennaView"));
     antennaView->setStyleSheet(QStringLiteral("background: transparent;"));
     grid->addWidget(antennaView, 0, 0);
+    auto* closeRow = new QVBoxLayout;
+    closeRow->setContentsMargins(6, 0, 6, 6);
+    tool_window::AddCloseButton(this, closeRow);
+    grid->addLayout(closeRow, 1, 0);
+    // The view keeps its room; the button's row comes on top.
+    resize(591, 395 + closeRow->sizeHint().height());
     setWindowTitle(QStringLiteral("Antenna View"));
     setWindowIcon(QIcon(Branding::GetWindowIcon()));
 }

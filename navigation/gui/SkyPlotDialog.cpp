@@ -1,6 +1,7 @@
 #include "navigation/gui/SkyPlotDialog.h"
 
 #include "CustomControls/StyleSheets.h"
+#include "CustomControls/ToolWindow.h"
 #include "navigation/gui/SkyPlot.h"
 #include "navigation/gui/SkyPlotViewModel.h"
 
@@ -8,6 +9,7 @@
 #include <QHeaderView>
 #include <QTabWidget>
 #include <QTableView>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -62,6 +64,9 @@ void SkyPlotDialog::_BuildForm()
     f.setPointSize(10);
     tabs->setFont(f);
     grid->addWidget(tabs, 0, 0);
+    auto* closeRow = new QVBoxLayout;
+    tool_window::AddCloseButton(this, closeRow);
+    grid->addLayout(closeRow, 1, 0);
 
     auto* primaryTab = new QWidget;
     primaryTab->setObjectName(QStringLiteral("primaryTab"));

@@ -101,6 +101,14 @@ grep -q '^warning: w$' "$dir/out" || fail "progress: a compiler line was swallow
 if grep -q '@@zelk' "$dir/out"; then fail "progress: a status line was shown: $(cat "$dir/out")"; fi
 grep -q '^build: 2 steps in [0-9]*s$' "$dir/out" || fail "progress: no closing line: $(cat "$dir/out")"
 
+# Nothing to build: the check of the build files and the always-run steps end at once, in one line.
+folder OFF
+printf '#!/bin/sh\ncase "$*" in --build*) echo "@@zelk 0 7 @@ Re-checking globbed directories..."; echo "@@zelk 1 7 @@ [1/7] a"; echo "@@zelk 2 2 @@ [2/2] b" ;; esac\nexit 0\n' >"$dir/path/cmake"
+PATH="$dir/path:$PATH" ZELK_BUILD_DIR="$dir/build" ZELK_JOBS=2 ZELK_PROGRESS_EVERY=15 sh "$dir/tree/scripts/build.sh" \
+    >"$dir/out" 2>&1 || fail "nothing to build: exit status $?"
+[ "$(wc -l <"$dir/out")" -eq 1 ] && grep -q '^build: 2 steps in [0-9]*s$' "$dir/out" ||
+    fail "nothing to build: not one line: $(cat "$dir/out")"
+
 if [ "$failures" -ne 0 ]; then
     echo "$failures failure(s)"
     exit 1

@@ -124,6 +124,9 @@ DISPLAY= WAYLAND_DISPLAY= run
     fail "deps.sh ran with: '$(cat "$dir/ran/deps.sh" 2>/dev/null)'"
 [ "$(cat "$dir/ran/build.sh" 2>/dev/null)" = "zelk_run" ] ||
     fail "build.sh ran with: '$(cat "$dir/ran/build.sh" 2>/dev/null)'"
+grep -qx "Starting the simulated head and the console mode" "$dir/out" ||
+    fail "with build, no display: the start was not told as the console mode's: $(cat "$dir/out")"
+if grep -q "and the window" "$dir/out"; then fail "with build, no display: a window was announced"; fi
 
 # The head's model: --forward-looking and --head reach virlo, kestro and the stored data alike;
 # run.sh's own options come in any order before zelkgui's.

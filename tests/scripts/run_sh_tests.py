@@ -2,7 +2,8 @@
 """scripts/run.sh as a user runs it, with the build already made (--skip-build).
 
   run_sh_tests.py headless <build folder>   no display: zelkgui runs headless on the simulated
-                                            head, connects and counts pings
+                                            head, connects and counts pings; the README's first
+                                            example reaches its status service
   run_sh_tests.py display <build folder>    under xvfb-run: the window connects by itself and,
                                             after the Q key, shows the live wedge with the
                                             host's time and no clock error
@@ -157,7 +158,32 @@ def headless(build):
             counts.append(int(m.group(1)))
         check(len(counts) == 3 and counts[0] < counts[1] < counts[2] and counts[0] >= 0,
               f"the ping count rises: {counts}")
+        readme_status_example(work)
         stop_and_check(proc, work, output)
+
+
+def readme_status_example(work):
+    """The README's first example of reaching the services, run as written from a second shell
+    (with this run's head folder for build/simulated-head): it prints three status messages."""
+    with open(os.path.join(ROOT, "README.md")) as f:
+        lines = f.read().splitlines()
+    start = next((i for i, line in enumerate(lines) if line.startswith("    pid=$(awk")), None)
+    if not check(start is not None, "the README gives the command that enters run.sh's namespace"):
+        return
+    end = next((i for i in range(start, len(lines)) if lines[i].startswith("    asyncio.run(")), None)
+    if not check(end is not None, "the README's example ends"):
+        return
+    script = "\n".join(line[4:] for line in lines[start:end + 1])
+    script = script.replace("build/simulated-head/", work.rstrip("/") + "/")
+    try:
+        done = subprocess.run(["sh", "-c", script], cwd=ROOT, capture_output=True, text=True, timeout=60)
+    except subprocess.TimeoutExpired:
+        check(False, "the README's status example ends within 60 s")
+        return
+    said = done.stdout.splitlines()
+    check(done.returncode == 0 and len(said) == 3 and "'title': 'system_status'" in said[0],
+          f"the README's status example prints three status messages: exit {done.returncode}, {said}, "
+          f"{done.stderr.strip()[-500:]}")
 
 
 def xdotool(*args, timeout=60):

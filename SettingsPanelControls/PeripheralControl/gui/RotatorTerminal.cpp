@@ -1,5 +1,7 @@
 #include "SettingsPanelControls/PeripheralControl/gui/RotatorTerminal.h"
 
+#include "CustomControls/ToolWindow.h"
+
 #include "SettingsPanelControls/PeripheralControl/Serial.h"
 #include "SettingsPanelControls/PeripheralControl/SidusCommandFormatter.h"
 #include "SettingsPanelControls/PeripheralControl/SidusCommandHelper.h"
@@ -408,6 +410,7 @@ void RotatorTerminalForm::SetupUi(QWidget* w)
     homeButton = Button(w, "homeButton", "Home");
     absolute->addWidget(homeButton, 1, 4);
     top->addLayout(absolute);
+    tool_window::AddCloseButton(w, top)->setStyleSheet(grey);
 
     // Frameless lines and unticked boxes would vanish on the black background.
     const QString underline = QStringLiteral("border: none; border-bottom: 1px solid grey;");
@@ -456,6 +459,7 @@ RotatorTerminal::RotatorTerminal(QWidget* parent, Qt::WindowFlags flags)
 {
     m_replies->owner = this;
     m_ui->SetupUi(this);
+    tool_window::Manage(this);
     LoadSettings();
     ConnectSignals();
     ShowUnitInfo();

@@ -203,8 +203,9 @@ TEST(ConnectionDialogForm, AsBuiltWithoutProteges)
     // Recordings open without a head: the playback tab stays enabled.
     for (int i = 1; i < tabs->count(); ++i) EXPECT_EQ(tabs->isTabEnabled(i), i == 2) << i;
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Sonar Connection"));
+    // Customised (no help button), with a title bar to move it by under a window manager.
     EXPECT_TRUE(dialog.windowFlags().testFlag(Qt::CustomizeWindowHint));
-    EXPECT_FALSE(dialog.windowFlags().testFlag(Qt::WindowTitleHint));
+    EXPECT_TRUE(dialog.windowFlags().testFlag(Qt::WindowTitleHint));
     EXPECT_TRUE(dialog.findChild<QPushButton*>("performUpdateButton")->isHidden());
     EXPECT_TRUE(dialog.findChild<QPushButton*>("connectAnywayButton")->isHidden());
     EXPECT_TRUE(dialog.HasAutoConnector());
