@@ -16,6 +16,7 @@
 #include "support/MemoryCredentialStore.h"
 
 #include "PgServer.h"
+#include "machines/playback/PlaybackFixtures.h"
 
 #include <QMetaObject>
 #include <QTemporaryDir>
@@ -242,6 +243,33 @@ TEST_F(PardoProcessorTest, NoFileNoBranchNoSegments) {
     EXPECT_FALSE(p.Process()) << "no segments";
     EXPECT_TRUE(progress.empty());
     EXPECT_EQ(done + status, 0);
+}
+
+// A recording whose reception times lie an hour ahead of this computer's clock, roll compensation
+// on: every ping reaches the grid, with attitude for part of the pings or for none, and the closing
+// note counts the pings that had no attitude.
+TEST_F(PardoProcessorTest, ARecordingAheadOfTheClockGridsEveryPing) {
+    struct Case {
+        int pings, withAttitude;
+        const char* note;
+    } cases[] = {
+        {75, 60, "15 pings without attitude, not roll-compensated"},
+        {76, 0, "76 pings without attitude, not roll-compensated"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        playtest::SessionFolder folder;
+        playtest::WriteAheadOfTheClock(folder, c.pings, c.withAttitude);
+        Provider fresh;
+        PardoProcessor p(&fresh);
+        p.SetFile(Open(folder.File()));
+        ASSERT_TRUE(p.Process());
+        std::vector<int> expected;
+        for (int i = 0; i < c.pings; ++i)
+            expected.push_back(1000 + i);
+        EXPECT_EQ(fresh.seen.pings, expected);
+        EXPECT_EQ(p.GetClosingNote(), c.note);
+    }
 }
 
 // A chunk the receiver fails, or never answers, is the run's error; Done comes only when every
