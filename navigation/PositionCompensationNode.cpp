@@ -104,6 +104,9 @@ void PositionCompensationNode::ProcessPacket(const std::shared_ptr<ZELKPacket>& 
 {
     CheckRollLimitDeadline();
     ProcessPacketNodeNoChange::ProcessPacket(packet);
+    // On a recording the packet may have moved the clock past the deadline.
+    if (m_onRecording)
+        CheckRollLimitDeadline();
 }
 
 int PositionCompensationNode::GetCompensationState() const

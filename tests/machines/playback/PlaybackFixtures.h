@@ -76,9 +76,18 @@ struct SessionFolder {
             if (p.bathy) {
                 auto b = rectest::MakeBathy(p.ping, p.head, p.head, p.detections, p.stamp);
                 b->GetHeader().sample_rate = 10000.0f;
-                if (p.detections > 3)
-                    for (size_t i = 0; i < b->points[0].size(); ++i)
-                        b->points[0][i].angle = float(-0.6 + 1.2 * double(i) / double(p.detections));
+                if (p.detections > 3) {
+                    // All main detections, across the swath.
+                    BathyPoints::PointLists lists;
+                    for (int i = 0; i < p.detections; ++i) {
+                        BathyPoint point{};
+                        point.sample = uint32_t(100 + i);
+                        point.angle = float(-0.6 + 1.2 * double(i) / double(p.detections));
+                        point.quality = 3;
+                        lists[0].push_back(point);
+                    }
+                    b->points = lists;
+                }
                 if (p.bottomSample)
                     for (BathyPoint& point : b->points[0])
                         point.sample += p.bottomSample - 100;
