@@ -296,6 +296,10 @@ bool RecordedSession::DeleteTagFromFile(TAG_INFO tag)
     if (!tag) return false;
     // Only the record with this identifier goes, never another tag of its ping; the list follows
     // what the file holds.
+    if (!m_file->IsOpen()) return false;
+    bool held = false;
+    for (const auto& stored : m_file->ReadTags()) held = held || (stored && stored->SameIdentifier(*tag));
+    if (!held) return false;
     if (!_WithWritableFile([&] { return m_file->DeleteTag(*tag); })) return false;
     {
         std::lock_guard<std::mutex> lock(m_tagsMutex);

@@ -287,8 +287,8 @@ TEST(FrameTagDialog, ASecondTagOfAPingEditsTheFirstAndCancelLeavesItAlone)
             facade.Barrier();
         }
         EXPECT_EQ(playback->GetAllTags().size(), 2u);
-        // A delete of a tag of ping 3 with another identifier removes nothing else.
-        EXPECT_TRUE(playback->DeleteTag(MakeTag(3, 103.0, 0.0, "stranger")));
+        // A delete of a tag of ping 3 with another identifier removes nothing.
+        EXPECT_FALSE(playback->DeleteTag(MakeTag(3, 103.0, 0.0, "stranger")));
         facade.Barrier();
         EXPECT_EQ(playback->GetAllTags().size(), 2u);
     }
