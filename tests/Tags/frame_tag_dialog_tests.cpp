@@ -313,3 +313,36 @@ TEST(FrameTagDialog, ASecondTagOfAPingEditsTheFirstAndCancelLeavesItAlone)
     EXPECT_TRUE(after.readAll() == before) << "the file changed";
     EXPECT_EQ(session.GetAllTags().size(), 2u);
 }
+
+// A live recording (deletes refused with "Not Implemented"): a tagged ping offers its tag for
+// editing, and a cancelled duration tag writes nothing and needs no delete.
+TEST(FrameTagDialogLauncher, OnALiveRecordingCancelWritesNothingAndATaggedPingOffersItsTag)
+{
+    auto recorder = std::make_shared<FakeRecorder>();
+    recorder->throwOn = "DeleteTag";
+    const TAG_INFO first = MakeTag(5, 10.0, 0.0, "First tag text");
+    recorder->listed = {first};
+    recorder->now = {10.0, 5};
+    MessageBoxCloser closer;
+    {
+        FrameTagDialog dialog(recorder);
+        ASSERT_TRUE(dialog.EditsExistingTag());
+        EXPECT_EQ(dialog.GetTextEdit()->toPlainText(), "First tag text");
+        dialog.GetTextEdit()->setPlainText("Second tag same ping");
+        dialog.accept();
+    }
+    ASSERT_EQ(recorder->calls, std::vector<std::string>{"ModifyTag"});
+    EXPECT_TRUE(recorder->tags[0].SameIdentifier(*first));
+    EXPECT_EQ(recorder->tags[0].GetDescription(), "Second tag same ping");
+
+    FrameTagDialogLauncher launcher(recorder, nullptr);
+    recorder->now = {12.0, 7};
+    launcher.SetDurationTag(true);
+    recorder->now = {14.0, 9};
+    launcher.SetDurationTag(false);
+    ASSERT_NE(launcher.GetDialog(), nullptr);
+    EXPECT_FALSE(launcher.GetDialog()->EditsExistingTag());
+    launcher.GetDialog()->reject();
+    EXPECT_EQ(recorder->calls, std::vector<std::string>{"ModifyTag"}) << "nothing written for the cancelled tag";
+    EXPECT_TRUE(closer.seen.empty()) << "no error to show";
+}

@@ -152,9 +152,10 @@ TEST_F(RecordingOnKestro, LiveRecordingIsReadBackAndHasItsSevenKFileBeside) {
         liveId = setup->GetSetupData().sonar_id;
         liveStop = setup->GetStopRange();
     });
-    // The recorder refuses these; the machine answers without throwing.
+    // The recorder refuses deletes; the machine answers without throwing. It lists the recording's tags.
     EXPECT_FALSE(machine->DeleteTag(tag));
-    EXPECT_TRUE(machine->GetAllTags().empty());
+    ASSERT_EQ(machine->GetAllTags().size(), 1u);
+    EXPECT_TRUE((*machine->GetAllTags().begin())->SameIdentifier(*tag));
     EXPECT_GE(machine->GetRecordingTimeRemaining(), 0.0);
     Stop();
 
