@@ -79,6 +79,15 @@ void PositionCompensationNode::AdvanceRecordingTime(double receiveTime)
     if (!m_onRecording || !std::isfinite(receiveTime))
         return;
     double now = m_recordingTime.load();
+    // Far behind the newest time: a seek back in the recording, whose time starts there again.
+    if (receiveTime < now - m_historyLength) {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        m_recordingTime = receiveTime;
+        m_recordingReadTo = -1.0;
+        if (m_rollLimitDeadline >= 0.0)
+            m_rollLimitDeadline = std::min(m_rollLimitDeadline, receiveTime + m_historyLength);
+        return;
+    }
     while (receiveTime > now && !m_recordingTime.compare_exchange_weak(now, receiveTime)) {
     }
 }
