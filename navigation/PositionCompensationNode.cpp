@@ -74,13 +74,15 @@ void PositionCompensationNode::FollowRecordingTime() { m_onRecording = true; }
 
 double PositionCompensationNode::Now() const { return m_onRecording ? m_recordingTime.load() : m_clock(); }
 
-void PositionCompensationNode::AdvanceRecordingTime(double receiveTime)
+void PositionCompensationNode::AdvanceRecordingTime(double receiveTime, bool ping)
 {
     if (!m_onRecording || !std::isfinite(receiveTime))
         return;
     double now = m_recordingTime.load();
-    // Far behind the newest time: a seek back in the recording, whose time starts there again.
-    if (receiveTime < now - m_historyLength) {
+    // A ping far behind the ping before it: a seek back in the recording, whose time starts
+    // there again. (Attitude times may lie in another time base: they only move the time on.)
+    const double lastPing = ping ? m_lastPingTime.exchange(receiveTime) : 0.0;
+    if (ping && lastPing > 0.0 && receiveTime < lastPing - m_historyLength) {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
         m_recordingTime = receiveTime;
         m_recordingReadTo = -1.0;
@@ -219,7 +221,7 @@ void PositionCompensationNode::_ProcessPosData(const POSDATA_PACKET& packet)
         const double t1 = attitude->GetTime();
         const double roll = attitude->GetNegatedRoll();
         const double t2 = attitude->GetTime2();
-        AdvanceRecordingTime(t2);
+        AdvanceRecordingTime(t2, false);
         m_latestPitch = attitude->GetPitch();
         if (std::abs(roll) > m_sectorMargin * kDegToRad)
             RollExceeded();
@@ -245,7 +247,7 @@ void PositionCompensationNode::_ProcessBathy(const BATHY_PACKET& packet)
     node_support::RunGuarded(s_log, "PositionCompensationNode::_ProcessBathy", [&] {
         const std::shared_ptr<BathyPoints> ping = packet ? packet->GetData() : nullptr;
         RecordOf(packet);
-        AdvanceRecordingTime(ping->GetTimeStamp());
+        AdvanceRecordingTime(ping->GetTimeStamp(), true);
         if (!m_compensate) {
             // The incoming record may be held elsewhere: the pitch goes into a copy.
             auto copy = std::make_shared<BathyPoints>(*ping);
@@ -440,7 +442,7 @@ void PositionCompensationNode::_ProcessScan(const SCAN_PACKET& packet)
         if (!m_compensate)
             return;
         SonarScan& scan = RecordOf(packet);
-        AdvanceRecordingTime(scan.GetTimeStamp());
+        AdvanceRecordingTime(scan.GetTimeStamp(), true);
         PingHeader& p = scan.header.ping;
         if (p.sample_rate <= 0.0f || p.beam_count <= 0)
             return;
@@ -556,7 +558,7 @@ void PositionCompensationNode::Associate()
 void PositionCompensationNode::_ProcessSideScan(const SIDESCAN_PACKET& packet)
 {
     if (m_compensate && m_sidescanAssociation && packet && packet->GetData()) {
-        AdvanceRecordingTime(packet->GetData()->GetTimeStamp());
+        AdvanceRecordingTime(packet->GetData()->GetTimeStamp(), true);
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
         PendingEntry(packet->GetData()->GetPingNumber()).packet = packet;
         Associate();

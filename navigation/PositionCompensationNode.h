@@ -93,7 +93,8 @@ private:
     };
 
     double Now() const;
-    void AdvanceRecordingTime(double receiveTime);
+    // ping: the reception time of a ping (else of an attitude record).
+    void AdvanceRecordingTime(double receiveTime, bool ping);
     bool WithoutAttitude(const BathyPoints& ping) const;
     double RollAt(double t, int& late, int& soon) const;
     void PruneLatestRoll();
@@ -113,6 +114,7 @@ private:
     std::atomic<bool> m_onRecording{false};
     // Newest reception time read from the recording, and the ping time its attitude is read to.
     std::atomic<double> m_recordingTime{0.0};
+    std::atomic<double> m_lastPingTime{0.0};
     double m_recordingReadTo = -1.0;
     std::atomic<int> m_uncompensated{0};
     SectorGeometry m_geometry;

@@ -416,10 +416,10 @@ TEST(PositionCompensationNodeTest, OnARecordingTheClockIsTheRecordingsOwn)
     EXPECT_EQ(f.node.GetCompensationState(), PositionCompensationNode::RollExceedsLimits);
     f.Roll(kT0 + 16.5, 0.0);
     EXPECT_EQ(f.node.GetCompensationState(), PositionCompensationNode::Normal);
-    // A seek back: the recording's time starts there again; a running roll limit lasts its ten
-    // seconds from there.
+    // A seek back (a ping far before the last one): the recording's time starts there again; a
+    // running roll limit lasts its ten seconds from there.
     f.Roll(kT0 + 20.0, roll);
-    f.Roll(kT0 - 100.0, 0.0);
+    f.node.ProcessPacket(std::make_shared<BathyPointsPacket>(Ping(4, kT0 - 100.0)));
     f.Roll(kT0 - 100.0 + 5.0, 0.0);
     EXPECT_EQ(f.node.GetCompensationState(), PositionCompensationNode::RollExceedsLimits);
     f.Roll(kT0 - 100.0 + 10.5, 0.0);
