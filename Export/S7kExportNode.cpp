@@ -120,17 +120,18 @@ void S7kExportNode::_Guarded(const char* step, F&& f)
 bool S7kExportNode::OpenFile(const std::string& path)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    // The open file, its path, part and counts stay as they are.
+    if (m_file.is_open()) {
+        s_s7kExportNodeLog.error("Can't open file %s: the file %s is still open", path.c_str(), m_path.c_str());
+        errno = EBUSY;
+        return false;
+    }
     m_path = path;
     m_part = 1;
     m_sink.ResetByteCount();
     m_writeFailed = false;
     m_headerWritten = false;
     m_beforeHeader.clear();
-    if (m_file.is_open()) {
-        s_s7kExportNodeLog.error("Can't open file %s: the previous file is still open", path.c_str());
-        m_file.setstate(std::ios::failbit);
-        return false;
-    }
     m_file.clear();
     errno = 0;
     m_file.open(path, std::ios::binary | std::ios::out | std::ios::trunc);

@@ -354,7 +354,7 @@ void FileAccessor::Open(const std::wstring& path, bool readOnly)
         if (fd < 0) m_fallbackReadOnly = true;
     }
     if (fd < 0) fd = ::open(narrow.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) throw std::logic_error("could not open file");
+    if (fd < 0) throw std::logic_error("could not open file " + narrow + ": " + std::strerror(errno));
     struct stat st {};
     // The name may have been replaced since the check above: the open file decides.
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

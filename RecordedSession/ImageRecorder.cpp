@@ -105,6 +105,10 @@ void ImageRecorder::StartRecording(const std::vector<std::shared_ptr<ISonarSetup
 {
     Guarded("void ImageRecorder::StartRecording(const std::vector<std::shared_ptr<ISonarSetup>>&, RecordingInfo)", [&] {
         if (m_recording) return;
+        {
+            std::lock_guard<std::mutex> lock(m_tagsMutex);
+            m_tags.clear();
+        }
         const APPLANIX_INFO_PACKET applanix = _LastApplanixInfo();
         if (applanix && applanix->GetData()) {
             if (!info.systemComponentsInfo) info.systemComponentsInfo = std::make_unique<SystemComponentsInfo>();
@@ -197,7 +201,21 @@ void ImageRecorder::Shutdown()
     m_manager->StopAll();
 }
 
-void ImageRecorder::TagScan(TAG_INFO tag) { m_manager->TagScan(std::move(tag)); }
+void ImageRecorder::TagScan(TAG_INFO tag)
+{
+    if (!tag) return;
+    {
+        // One tag per ping, as a played recording lists them: a second one is never written.
+        std::lock_guard<std::mutex> lock(m_tagsMutex);
+        for (const TAG_INFO& t : m_tags)
+            if (t->GetPingNumber() == tag->GetPingNumber() && !t->SameIdentifier(*tag))
+                throw std::runtime_error("Ping " + std::to_string(tag->GetPingNumber()) +
+                                         " already has a tag: the new tag was not saved");
+    }
+    m_manager->TagScan(tag);
+    std::lock_guard<std::mutex> lock(m_tagsMutex);
+    m_tags.insert(std::move(tag));
+}
 
 void ImageRecorder::ModifyTag(TAG_INFO tag)
 {
@@ -205,12 +223,23 @@ void ImageRecorder::ModifyTag(TAG_INFO tag)
         if (!tag) return;
         if (!m_manager->ModifyTag(tag))
             throw std::runtime_error("No open recording holds the tag of ping " + std::to_string(tag->GetPingNumber()));
+        std::lock_guard<std::mutex> lock(m_tagsMutex);
+        for (auto it = m_tags.begin(); it != m_tags.end(); ++it)
+            if ((*it)->SameIdentifier(*tag)) {
+                m_tags.erase(it);
+                break;
+            }
+        m_tags.insert(tag);
     });
 }
 
 bool ImageRecorder::DeleteTag(TAG_INFO) { throw std::logic_error("Not Implemented"); }
 
-TagInfoSet ImageRecorder::GetAllTags() { throw std::logic_error("Not Implemented"); }
+TagInfoSet ImageRecorder::GetAllTags()
+{
+    std::lock_guard<std::mutex> lock(m_tagsMutex);
+    return m_tags;
+}
 
 ZELK_PING_TIME ImageRecorder::GetCurrentPingTime() { return m_manager->GetCurrentPingTime(); }
 

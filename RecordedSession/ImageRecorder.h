@@ -48,6 +48,7 @@ public:
     ZelkFileThreadManager* GetManager() const { return m_manager; }
 
     // ITagRecorder
+    // Throws std::runtime_error when the ping already has a tag of another identifier.
     void TagScan(TAG_INFO tag) override;
     // Updates a tag written into this recorder's files (a duration tag's end); throws
     // std::runtime_error when no open file holds it.
@@ -96,6 +97,9 @@ private:
     std::shared_ptr<RecordedSession> m_session;
     std::shared_ptr<SessionInfo> m_sessionInfo;
     mutable std::mutex m_applanixMutex;
+    // The tags written into the current recording.
+    TagInfoSet m_tags;
+    mutable std::mutex m_tagsMutex;
     APPLANIX_INFO_PACKET m_lastApplanixInfo;
 };
 

@@ -221,9 +221,16 @@ std::string WriteRefusal(const std::string& path)
 }
 }  // namespace
 
+std::string RecordedSession::_OpenFileNow() const
+{
+    // Where the open file lies now: a renamed or moved session folder is followed.
+    const std::filesystem::path now = m_heldFile ? m_heldFile->Current() : std::filesystem::path();
+    return now.empty() ? QFile::encodeName(m_openFilePath).toStdString() : now.string();
+}
+
 std::string RecordedSession::_WriteFailure(const char* what) const
 {
-    const std::string path = m_openFilePath.toStdString();
+    const std::string path = _OpenFileNow();
     return std::string(what) + " was not saved to " + path + ": " + WriteRefusal(path);
 }
 
@@ -231,7 +238,7 @@ template <class F>
 auto RecordedSession::_WithWritableFile(F change) -> decltype(change())
 {
     if (m_openFilePath.isEmpty() || !m_file->IsOpen()) throw std::logic_error("No recording file is open");
-    const std::string path = m_openFilePath.toStdString();
+    const std::string path = _OpenFileNow();
     m_file->Close();
     struct Reopen {
         IZelkFile& file;
@@ -253,6 +260,10 @@ auto RecordedSession::_WithWritableFile(F change) -> decltype(change())
 void RecordedSession::TagScan(TAG_INFO tag)
 {
     if (!tag) return;
+    // The list keeps one tag per ping: a second one is never written where it would not be shown.
+    if (const TAG_INFO held = TagAtPing(tag->GetPingNumber()); held && !held->SameIdentifier(*tag))
+        throw std::runtime_error("Ping " + std::to_string(tag->GetPingNumber()) +
+                                 " already has a tag: the new tag was not saved");
     if (!_WithWritableFile([&] { return m_file->AddTag(*tag); })) throw std::runtime_error(_WriteFailure("The new tag"));
     {
         std::lock_guard<std::mutex> lock(m_tagsMutex);
@@ -283,18 +294,29 @@ void RecordedSession::ModifyTag(TAG_INFO tag)
 bool RecordedSession::DeleteTagFromFile(TAG_INFO tag)
 {
     if (!tag) return false;
-    TAG_INFO stored;
+    // Only the record with this identifier goes, never another tag of its ping; the list follows
+    // what the file holds.
+    if (!m_file->IsOpen()) return false;
+    bool held = false;
+    for (const auto& stored : m_file->ReadTags()) held = held || (stored && stored->SameIdentifier(*tag));
+    if (!held) return false;
+    if (!_WithWritableFile([&] { return m_file->DeleteTag(*tag); })) return false;
     {
         std::lock_guard<std::mutex> lock(m_tagsMutex);
         auto it = std::find_if(m_tags.begin(), m_tags.end(), [&](const TAG_INFO& t) { return t->SameIdentifier(*tag); });
-        if (it == m_tags.end()) it = m_tags.find(tag);
-        if (it == m_tags.end()) return false;
-        stored = *it;
+        if (it == m_tags.end()) return true;
         m_tags.erase(it);
     }
     emit tagsChanged();
-    // The set's entry carries the identifier of the record in the file.
-    return _WithWritableFile([&] { return m_file->DeleteTag(*stored); });
+    return true;
+}
+
+TAG_INFO RecordedSession::TagAtPing(std::int64_t ping)
+{
+    std::lock_guard<std::mutex> lock(m_tagsMutex);
+    for (const TAG_INFO& t : m_tags)
+        if (t->GetPingNumber() == ping) return t;
+    return nullptr;
 }
 
 TagInfoSet RecordedSession::GetAllTags()

@@ -41,6 +41,8 @@ public:
     void ModifyTag(TAG_INFO tag) override;
     bool DeleteTag(TAG_INFO tag) override { return DeleteTagFromFile(std::move(tag)); }
     bool DeleteTagFromFile(TAG_INFO tag) override;
+    // The listed tag of that ping, or null.
+    TAG_INFO TagAtPing(std::int64_t ping);
     ZELK_PING_TIME GetCurrentPingTime() override;
     // A copy, taken under the tag lock; any thread.
     TagInfoSet GetAllTags() override;
@@ -129,6 +131,7 @@ protected:
     auto _WithWritableFile(F change) -> decltype(change());
     // "<what> was not saved to <file>: <cause>".
     std::string _WriteFailure(const char* what) const;
+    std::string _OpenFileNow() const;
     void _ApplyPrivilegeRule(IZelkFile& file);
     // The setup of the segment under the cursor, or the run's "sonarSettings.ini" when the
     // file holds no segment of the played head.

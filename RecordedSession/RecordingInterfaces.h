@@ -11,7 +11,7 @@
 // Tags of a recording that is played: the tag recorder interface over a recording file.
 class TagFile : public ITagRecorder {
 public:
-    // Removes the tag of the same ping number; false when there is none or the file refused.
+    // Removes the tag with the same identifier, never another of its ping; false when the file refused.
     virtual bool DeleteTagFromFile(TAG_INFO tag) = 0;
 };
 

@@ -4,6 +4,7 @@
 
 #include <QDialogButtonBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -34,14 +35,49 @@ FrameTagDialog::FrameTagDialog(std::weak_ptr<ITagRecorder> recorder, QWidget* pa
         m_time = now.first;
         m_pingNumber = std::uint32_t(now.second & 0xFFFFFFFFu);
     });
-    _BuildContents(QString());
+    _EditExistingOf(std::int64_t(m_pingNumber), r);
+    _BuildContents(m_tag ? QString::fromStdString(m_tag->GetDescription()) : QString());
 }
 
 FrameTagDialog::FrameTagDialog(std::weak_ptr<ITagRecorder> recorder, TAG_INFO tag, bool deleteOnCancel,
-                               QWidget* parent)
-    : QDialog(parent), m_recorder(std::move(recorder)), m_tag(std::move(tag)), m_deleteOnCancel(deleteOnCancel)
+                               QWidget* parent, bool written)
+    : QDialog(parent), m_recorder(std::move(recorder)), m_tag(std::move(tag)), m_deleteOnCancel(deleteOnCancel),
+      m_written(written)
 {
+    if (m_tag && !m_written)
+        if (const std::shared_ptr<ITagRecorder> r = m_recorder.lock()) {
+            const TAG_INFO unwritten = m_tag;
+            _EditExistingOf(unwritten->GetPingNumber(), r);
+            if (m_editsExisting) {
+                // The duration asked for goes to the tag the ping has.
+                m_tag = std::make_shared<TagInfo>(*m_tag);
+                m_tag->SetTime(unwritten->GetTime());
+                m_tag->SetDuration(unwritten->GetDuration());
+            }
+        }
     _BuildContents(m_tag ? QString::fromStdString(m_tag->GetDescription()) : QString());
+}
+
+TAG_INFO FrameTagDialog::TagOfPing(ITagRecorder& recorder, std::int64_t ping)
+{
+    try {
+        for (const TAG_INFO& t : recorder.GetAllTags())
+            if (t && t->GetPingNumber() == ping) return t;
+    } catch (const std::exception& e) {
+        // A live recorder lists no tags.
+        FrameTagDialogLog().debug(std::string("No tag list: ") + e.what());
+    }
+    return nullptr;
+}
+
+void FrameTagDialog::_EditExistingOf(std::int64_t ping, const std::shared_ptr<ITagRecorder>& recorder)
+{
+    const TAG_INFO existing = recorder ? TagOfPing(*recorder, ping) : nullptr;
+    if (!existing) return;
+    m_tag = existing;
+    m_written = true;
+    m_deleteOnCancel = false;
+    m_editsExisting = true;
 }
 
 void FrameTagDialog::_BuildContents(const QString& text)
@@ -49,6 +85,13 @@ void FrameTagDialog::_BuildContents(const QString& text)
     setStyleSheet(StyleSheets::DialogStyle());
     setWindowTitle("Insert tag description");
     m_layout = new QVBoxLayout(this);
+    if (m_editsExisting) {
+        auto* note = new QLabel(QStringLiteral("Ping %1 already has a tag: edit its text").arg(m_tag->GetPingNumber()), this);
+        note->setObjectName(QStringLiteral("existingTagNote"));
+        note->setTextFormat(Qt::PlainText);
+        note->setWordWrap(true);
+        m_layout->addWidget(note);
+    }
     // Given at construction, the text is taken as rich text; it is read back as plain text.
     m_textEdit = new QTextEdit(text, this);
     m_layout->addWidget(m_textEdit);
@@ -94,7 +137,13 @@ void FrameTagDialog::accept()
         // A copy: the recorder may still hold the object it was given.
         m_tag = std::make_shared<TagInfo>(*m_tag);
         m_tag->SetDescription(text.toStdString());
-        if (const std::shared_ptr<ITagRecorder> r = m_recorder.lock()) _Guarded([&] { r->ModifyTag(m_tag); });
+        if (const std::shared_ptr<ITagRecorder> r = m_recorder.lock())
+            _Guarded([&] {
+                if (m_written)
+                    r->ModifyTag(m_tag);
+                else
+                    r->TagScan(m_tag);
+            });
     } else if (m_textEdit) {
         _Guarded([&] {
             auto tag = std::make_shared<TagInfo>(TagInfo::CreateNew());
@@ -109,7 +158,7 @@ void FrameTagDialog::accept()
 
 void FrameTagDialog::reject()
 {
-    if (m_tag && m_deleteOnCancel)
+    if (m_tag && m_written && m_deleteOnCancel)
         if (const std::shared_ptr<ITagRecorder> r = m_recorder.lock())
             _Guarded([&] {
                 if (!r->DeleteTag(m_tag)) FrameTagDialogLog().warn("The cancelled tag was not deleted");
@@ -144,12 +193,12 @@ void FrameTagDialogLauncher::SetDurationTag(bool start)
     if (!recorder) return;
     try {
         if (start) {
+            // Written once its description is given (OK): a cancelled duration tag leaves nothing.
             const ZELK_PING_TIME now = recorder->GetCurrentPingTime();
             auto tag = std::make_shared<TagInfo>(TagInfo::CreateNew());
             tag->SetTime(now.first);
             tag->SetPingNumber(std::int64_t(now.second));
             m_pending = tag;
-            recorder->TagScan(tag);
             return;
         }
         if (!m_pending) return;
@@ -168,7 +217,7 @@ void FrameTagDialogLauncher::SetDurationTag(bool start)
         ShowError(m_parent, e);
         return;
     }
-    _Replace(new FrameTagDialog(m_recorder, m_pending, true, m_parent));
+    _Replace(new FrameTagDialog(m_recorder, m_pending, false, m_parent, false));
 }
 
 #include "moc_FrameTagDialog.cpp"

@@ -21,10 +21,18 @@ class FrameTagDialog : public QDialog {
     Q_OBJECT
 public:
     // A new tag at the recorder's current ping; without a recorder the dialog is empty and can
-    // only be closed.
+    // only be closed. A ping that already has a tag gets no second one: the dialog edits that tag.
     FrameTagDialog(std::weak_ptr<ITagRecorder> recorder, QWidget* parent = nullptr);
-    // An existing tag, its description as the initial text. deleteOnCancel: Cancel deletes it.
-    FrameTagDialog(std::weak_ptr<ITagRecorder> recorder, TAG_INFO tag, bool deleteOnCancel, QWidget* parent = nullptr);
+    // An existing tag, its description as the initial text. deleteOnCancel: Cancel deletes it
+    // (by its identifier). written false: the tag is not in the file yet; OK writes it, Cancel
+    // writes nothing, and a ping that already has a tag gets the edit of that tag instead.
+    FrameTagDialog(std::weak_ptr<ITagRecorder> recorder, TAG_INFO tag, bool deleteOnCancel, QWidget* parent = nullptr,
+                   bool written = true);
+
+    // The listed tag of that ping, or null (also when the recorder lists none).
+    static TAG_INFO TagOfPing(ITagRecorder& recorder, std::int64_t ping);
+    // True when the dialog edits a tag the ping already had in place of a new one.
+    bool EditsExistingTag() const { return m_editsExisting; }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -39,6 +47,8 @@ public slots:
 
 private:
     void _BuildContents(const QString& text);
+    // Takes the ping's existing tag, when there is one, in place of a new tag.
+    void _EditExistingOf(std::int64_t ping, const std::shared_ptr<ITagRecorder>& recorder);
     // Runs a recorder call; an exception goes to the "Error" box.
     template <class F>
     void _Guarded(F call);
@@ -50,6 +60,8 @@ private:
     double m_time = 0.0;
     TAG_INFO m_tag;
     bool m_deleteOnCancel = false;
+    bool m_written = true;
+    bool m_editsExisting = false;
 };
 
 }  // namespace zelk_gui_facade

@@ -1,5 +1,7 @@
 #include "facade/BathyVeduru.h"
 
+#include "facade/RecordingPlace.h"
+
 #include "Engine/ConnectionStatus.h"
 #include "Engine/SonarInfo.h"
 #include "Engine/SonarStateManager.h"
@@ -1060,11 +1062,20 @@ void BathyVeduru::_OnRecordingStarted(const std::shared_ptr<RecordedSession>& se
     m_bathyState.recordingStart = QDateTime::currentDateTimeUtc();
     m_bathyState.recordingFile =
         QStringLiteral("%1/0/sonarFile.zqm").arg(session ? session->CurrentFolderPath() : QString());
+    // A renamed or moved session folder: the recording is shown where it lies now.
+    if (!m_recordingPlace)
+        m_recordingPlace = std::make_unique<RecordingPlace>();
+    m_recordingPlace->Follow(this, m_bathyState.recordingFile, [this](const QString& file) {
+        m_bathyState.recordingFile = file;
+        emit BathyChanged(BathyHint(BathyHint::AllChanged));
+    });
     emit BathyChanged(BathyHint(BathyHint::AllChanged));
 }
 
 void BathyVeduru::_OnRecordingStopped()
 {
+    if (m_recordingPlace)
+        m_recordingPlace->Stop();
     m_bathyState.recording = false;
     emit BathyChanged(BathyHint(BathyHint::AllChanged));
 }

@@ -51,6 +51,8 @@ struct SonarStatus;
 
 namespace zelk_gui_facade {
 
+class RecordingPlace;
+
 class ApplanixStatusVeduru;
 class ApplanixVeduru;
 class INSVeduru;
@@ -334,6 +336,7 @@ private:
     std::shared_ptr<ISonarControls> m_control;
     std::shared_ptr<MultiMachine> m_multi;
     std::unique_ptr<RotatorDataProvider> m_rotatorProvider;
+    std::unique_ptr<RecordingPlace> m_recordingPlace;
     IBranchProvider* m_branchProvider = nullptr;
     int64_t m_lastRecordingStart = 0;
     Clocks m_clocks;

@@ -1,5 +1,7 @@
 #include "facade/FWDVeduru.h"
 
+#include "facade/RecordingPlace.h"
+
 #include "Engine/ConnectionStatus.h"
 #include "Engine/SonarInfo.h"
 #include "Engine/SonarStateManager.h"
@@ -506,11 +508,20 @@ void FWDVeduru::_OnRecordingStarted(const std::shared_ptr<RecordedSession>& sess
     m_fwdState.recording = true;
     m_fwdState.recordingFile =
         QStringLiteral("%1/0/sonarFile.zqm").arg(session ? session->CurrentFolderPath() : QString());
+    // A renamed or moved session folder: the recording is shown where it lies now.
+    if (!m_recordingPlace)
+        m_recordingPlace = std::make_unique<RecordingPlace>();
+    m_recordingPlace->Follow(this, m_fwdState.recordingFile, [this](const QString& file) {
+        m_fwdState.recordingFile = file;
+        emit FWDChanged(FWDHint(FWDHint::AllChanged));
+    });
     emit FWDChanged(FWDHint(FWDHint::AllChanged));
 }
 
 void FWDVeduru::_OnRecordingStopped()
 {
+    if (m_recordingPlace)
+        m_recordingPlace->Stop();
     m_fwdState.recording = false;
     emit FWDChanged(FWDHint(FWDHint::AllChanged));
 }

@@ -42,6 +42,8 @@ struct ProcessedWaterColData;
 
 namespace zelk_gui_facade {
 
+class RecordingPlace;
+
 class WedgeVeduru;
 
 class FWDVeduru : public IVeduruSignals,
@@ -242,6 +244,7 @@ private:
     std::shared_ptr<ISonarSetup> m_lastSetup;
     std::function<int64_t()> m_steadyNs;
     bool m_sideLobeActive = false;  // the processing state's suppression switch
+    std::unique_ptr<RecordingPlace> m_recordingPlace;
 };
 
 }  // namespace zelk_gui_facade

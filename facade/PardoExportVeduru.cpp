@@ -1,5 +1,6 @@
 #include "facade/PardoExportVeduru.h"
 
+#include "facade/api/UserNotice.h"
 #include "remote/GridDbExporter.h"
 
 #include <log4cpp/Category.hh>
@@ -14,9 +15,12 @@ PardoExportVeduru::PardoExportVeduru(const QString& recordingFile, IBranchProvid
     : IPardoExportVeduru(nullptr), m_exporter(std::make_unique<GridDbExporter>(context))
 {
     GridDbExporter* e = m_exporter.get();
-    connect(e, &GridDbExporter::Done, this, [this] {
+    connect(e, &GridDbExporter::Done, this, [this, e] {
         m_state.done = true;
         emit PardoExportChanged();
+        const QString note = e->GetClosingNote();
+        if (!note.isEmpty())
+            PostUserNotice({QString(), QStringLiteral("Grid database export"), note});
     });
     connect(e, &GridDbExporter::ExportFailed, this, [this](QString error) {
         m_state.done = false;

@@ -687,12 +687,15 @@ void PlaybackVeduru::_ConnectExporter(S7kExporter* e, int index)
         m_s7kStatus.followBda = on;
         changed();
     });
-    connect(e, &S7kExporter::Done, this, [this, changed, index] {
+    connect(e, &S7kExporter::Done, this, [this, changed, index, e] {
         if (index == 0)
             m_s7kStatus.primaryDone = true;
         else
             m_s7kStatus.secondaryDone = true;
         changed();
+        const QString note = e->GetClosingNote();
+        if (!note.isEmpty())
+            PostUserNotice({QString(), QStringLiteral("7k export"), note});
     });
 }
 

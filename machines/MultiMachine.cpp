@@ -13,6 +13,7 @@
 #include "nodes/AdaptTxSettingsNode.h"
 #include "services/SettingsKeys.h"
 
+#include <QFileInfo>
 #include <QThread>
 #include <QTimer>
 #include <log4cpp/Category.hh>
@@ -498,6 +499,15 @@ void MultiMachine::StartRecording(RecordingInfo info) {
     const Head primary = _Primary();
     if (!primary)
         return;
+    // A running recording and its 7k files are left as they are.
+    if (const std::shared_ptr<ImageRecorder> recorder = m_builder ? m_builder->GetImageRecorder() : nullptr) {
+        if (recorder->IsRecording()) {
+            emit RecordingError(QStringLiteral("Already recording %1: stop it first")
+                                    .arg(QFileInfo(recorder->GetSessionFolderPath()).fileName()),
+                                QString());
+            return;
+        }
+    }
     // Each head's set-up as it last announced it, copied for the recording.
     std::vector<std::shared_ptr<ISonarSetup>> setups;
     setups.push_back(_PrimaryView()->SnapshotSonarSetup());

@@ -9,6 +9,7 @@
 #include "machines/NodeFactories.h"
 #include "machines/Trunk.h"
 #include "model/PluginLibrary.h"
+#include "navigation/PositionCompensationNode.h"
 #include "navigation/S7kINSNode.h"
 #include "nodes/AdaptWCNode.h"
 #include "nodes/BathymetryFilterNodes.h"
@@ -38,6 +39,7 @@ constexpr int kBestImageQuality = 1;
 
 PlaybackBuilder::PlaybackBuilder()
     : m_source(std::make_unique<RecordedImageProducer>()), m_noiseThreshold(std::make_unique<NoiseThresholdNode>()) {
+    GetPositionCompensationNode()->FollowRecordingTime();
     m_processingTrafficFilter->AddPacketType(kPlaybackSonarScanType);
     // Every node before the switchers (the source, the trunk, the traffic and band filters)
     // changes a scan or bathymetry record only before handing it on, and the source reads a new
@@ -162,7 +164,9 @@ S7kExportBuilder::S7kExportBuilder()
       m_gain7k(std::make_unique<S7KGain>()),
       m_exportNode(std::make_unique<S7kFromZqmExportNode>()),
       m_adaptWC(std::make_unique<AdaptWCNode>()),
-      m_insNode(std::make_unique<S7kINSNode>()) {}
+      m_insNode(std::make_unique<S7kINSNode>()) {
+    GetPositionCompensationNode()->FollowRecordingTime();
+}
 
 // The INS node, the adaptive water column, the export node, the gain, the conversion; then the base.
 S7kExportBuilder::~S7kExportBuilder() = default;

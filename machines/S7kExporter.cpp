@@ -246,6 +246,8 @@ void S7kExporter::StartExport(QString file, int firstPing, int lastPing, bool fo
     insQueue.clear();
     for (int64_t& last : m_lastPing)
         last = -1;
+    m_note.clear();
+    builder->GetTrunk()->GetPositionCompensationNode()->ResetUncompensatedCount();
 
     S7kExportNode* node = builder->GetS7kExportNode();
     try {
@@ -426,8 +428,13 @@ void S7kExporter::_ExportScan(int firstFrame, int currentFrame, int lastFrame) {
             m_exporting = false;
             // Pings still waiting for attitude or for a kind that will not come now are written
             // as they are.
-            if (PositionCompensationNode* compensation = builder->GetTrunk()->GetPositionCompensationNode())
+            if (PositionCompensationNode* compensation = builder->GetTrunk()->GetPositionCompensationNode()) {
                 compensation->Flush();
+                m_note = QString::fromStdString(
+                    PositionCompensationNode::UncompensatedText(compensation->GetUncompensatedCount()));
+                if (!m_note.isEmpty())
+                    S7kExporterLog().warn(m_note.toStdString());
+            }
             builder->GetAdaptWCNode()->Flush();
             // A stopped export keeps what it wrote, as a whole 7k file; a failed one replaces nothing.
             const bool closed = builder->GetS7kExportNode()->CloseFile();
@@ -489,7 +496,12 @@ void S7kExporter::_ExportScan(int firstFrame, int currentFrame, int lastFrame) {
 
         IProcessPacketNode* input = builder->GetSourceNode();
         if (bathy) {
-            _ExportINSData(bathy->GetTimeStamp() + bathy->GetHeadIndex() * kBandTimeStep, dm);
+            const ZELK_TIME_POINT stop = bathy->GetTimeStamp() + bathy->GetHeadIndex() * kBandTimeStep;
+            _ExportINSData(stop, dm);
+            // Past the recording's navigation (or without any) all attitude there is has been read.
+            const bool allRead = session.GetNavigationStartTime() == 0.0 || stop >= session.GetNavigationEndTime();
+            builder->GetTrunk()->GetPositionCompensationNode()->RecordingReadTo(
+                allRead ? std::numeric_limits<double>::infinity() : lastInsTime);
             input->ProcessPacket(std::make_shared<BathyPointsPacket>(bathy));
         }
         if (scan) {

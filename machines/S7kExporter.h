@@ -70,6 +70,8 @@ public:
     // The exporter's own session (null when the recording could not be opened).
     RecordedSession* GetSession() const { return m_session.get(); }
     bool IsExporting() const { return m_exporting; }
+    // What the closing message of the last export adds (the pings without attitude); empty when nothing.
+    QString GetClosingNote() const { return m_note; }
 
 public slots:
     // Prepares the graph and the file and queues the first step; returns at once.
@@ -109,4 +111,5 @@ private:
     std::string m_partial; // what is written meanwhile
     SessionFiles m_sessionFiles;  // the recording's own files, read at each start
     QString m_openProblem;  // why there is no session, told at each start
+    QString m_note;
 };

@@ -16,6 +16,7 @@
 #include "machines/SonarBuilder.h"
 #include "model/ISonarSetup.h"
 
+#include <QFileInfo>
 #include <QThread>
 #include <log4cpp/Category.hh>
 
@@ -39,12 +40,22 @@ void SonarDataMachine::StartRecording(RecordingInfo info) {
             emit RecordingFailed(text);
             return;
         }
-        m_lastRecordingInfo = std::make_unique<RecordingInfo>(info);
         ImageRecorder* recorder = _Recorder();
         if (!recorder) {
             Log().error("StartRecording: the graph has no recorder");
             return;
         }
+        // A running recording and its 7k file are left as they are.
+        if (recorder->IsRecording()) {
+            QString session = QFileInfo(recorder->GetSessionFolderPath()).fileName();
+            if (session.isEmpty() && m_lastRecordingInfo)
+                session = QString::fromStdString(m_lastRecordingInfo->sessionName);
+            const QString text = QStringLiteral("Already recording %1: stop it first").arg(session);
+            Log().error("%s", text.toLocal8Bit().constData());
+            emit RecordingFailed(text);
+            return;
+        }
+        m_lastRecordingInfo = std::make_unique<RecordingInfo>(info);
         try {
             recorder->StartRecording({m_stateManager->GetSonarSetup()}, info);
         } catch (const std::exception& e) {

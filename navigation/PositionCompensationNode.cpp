@@ -70,10 +70,54 @@ PositionCompensationNode::PositionCompensationNode(Clock clock)
 
 PositionCompensationNode::~PositionCompensationNode() = default;
 
+void PositionCompensationNode::FollowRecordingTime() { m_onRecording = true; }
+
+double PositionCompensationNode::Now() const { return m_onRecording ? m_recordingTime.load() : m_clock(); }
+
+void PositionCompensationNode::AdvanceRecordingTime(double receiveTime, bool ping)
+{
+    if (!m_onRecording || !std::isfinite(receiveTime))
+        return;
+    double now = m_recordingTime.load();
+    // A ping far behind the ping before it: a seek back in the recording, whose time starts
+    // there again. (Attitude times may lie in another time base: they only move the time on.)
+    const double lastPing = ping ? m_lastPingTime.exchange(receiveTime) : 0.0;
+    if (ping && lastPing > 0.0 && receiveTime < lastPing - m_historyLength) {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        m_recordingTime = receiveTime;
+        m_recordingReadTo = -1.0;
+        if (m_rollLimitDeadline >= 0.0)
+            m_rollLimitDeadline = std::min(m_rollLimitDeadline, receiveTime + m_historyLength);
+        return;
+    }
+    while (receiveTime > now && !m_recordingTime.compare_exchange_weak(now, receiveTime)) {
+    }
+}
+
+void PositionCompensationNode::RecordingReadTo(double pingTime)
+{
+    node_support::RunGuarded(s_log, "PositionCompensationNode::RecordingReadTo", [&] {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        if (pingTime > m_recordingReadTo)
+            m_recordingReadTo = pingTime;
+        DrainQueue();
+    });
+}
+
+std::string PositionCompensationNode::UncompensatedText(int pings)
+{
+    if (pings <= 0)
+        return std::string();
+    return std::to_string(pings) + (pings == 1 ? " ping" : " pings") + " without attitude, not roll-compensated";
+}
+
 void PositionCompensationNode::ProcessPacket(const std::shared_ptr<ZELKPacket>& packet)
 {
     CheckRollLimitDeadline();
     ProcessPacketNodeNoChange::ProcessPacket(packet);
+    // On a recording the packet may have moved the clock past the deadline.
+    if (m_onRecording)
+        CheckRollLimitDeadline();
 }
 
 int PositionCompensationNode::GetCompensationState() const
@@ -134,7 +178,7 @@ void PositionCompensationNode::PruneLatestRoll()
 {
     while (m_latestRoll.size() > 2)
         m_latestRoll.erase(m_latestRoll.begin());
-    const double bound = m_clock() - m_historyLength;
+    const double bound = Now() - m_historyLength;
     while (!m_latestRoll.empty() && m_latestRoll.begin()->first < bound)
         m_latestRoll.erase(m_latestRoll.begin());
 }
@@ -177,6 +221,7 @@ void PositionCompensationNode::_ProcessPosData(const POSDATA_PACKET& packet)
         const double t1 = attitude->GetTime();
         const double roll = attitude->GetNegatedRoll();
         const double t2 = attitude->GetTime2();
+        AdvanceRecordingTime(t2, false);
         m_latestPitch = attitude->GetPitch();
         if (std::abs(roll) > m_sectorMargin * kDegToRad)
             RollExceeded();
@@ -202,6 +247,7 @@ void PositionCompensationNode::_ProcessBathy(const BATHY_PACKET& packet)
     node_support::RunGuarded(s_log, "PositionCompensationNode::_ProcessBathy", [&] {
         const std::shared_ptr<BathyPoints> ping = packet ? packet->GetData() : nullptr;
         RecordOf(packet);
+        AdvanceRecordingTime(ping->GetTimeStamp(), true);
         if (!m_compensate) {
             // The incoming record may be held elsewhere: the pitch goes into a copy.
             auto copy = std::make_shared<BathyPoints>(*ping);
@@ -250,7 +296,11 @@ void PositionCompensationNode::DrainQueue()
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     while (!m_queue.empty()) {
         const auto ping = m_queue.front();
-        if (ping->GetTimeStamp() >= m_clock() - kQueueWait && !HistoryCovers(*ping))
+        // On a recording whose attitude is read past the ping, no later attitude will cover it.
+        const TimeSpan span = ping->GetTimeSpan();
+        const bool readPast = m_onRecording && m_recordingReadTo >= 0.0 &&
+                              (!span.IsValid() || span.last <= m_recordingReadTo);
+        if (ping->GetTimeStamp() >= Now() - kQueueWait && !HistoryCovers(*ping) && !readPast)
             break;
         m_queue.pop_front();
         Compensate(ping);
@@ -269,8 +319,18 @@ void PositionCompensationNode::Flush()
     });
 }
 
+bool PositionCompensationNode::WithoutAttitude(const BathyPoints& ping) const
+{
+    const TimeSpan span = ping.GetTimeSpan();
+    if (m_rollHistory.empty() || !span.IsValid())
+        return true;
+    return span.last < m_rollHistory.begin()->first || span.first > m_rollHistory.rbegin()->first + kExtrapolation;
+}
+
 void PositionCompensationNode::Compensate(const std::shared_ptr<BathyPoints>& source)
 {
+    if (WithoutAttitude(*source))
+        ++m_uncompensated;
     // Each compensated ping leaves as a new record in a new packet: the incoming record and
     // packets still waiting in queues further down stay as they are.
     auto ping = std::make_shared<BathyPoints>(*source);
@@ -362,14 +422,14 @@ void PositionCompensationNode::RollExceeded()
     if (GetCompensationState() != RollExceedsLimits)
         SetState(RollExceedsLimits);
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    m_rollLimitDeadline = m_clock() + m_historyLength;
+    m_rollLimitDeadline = Now() + m_historyLength;
 }
 
 void PositionCompensationNode::CheckRollLimitDeadline()
 {
     {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
-        if (m_rollLimitDeadline < 0.0 || m_clock() < m_rollLimitDeadline)
+        if (m_rollLimitDeadline < 0.0 || Now() < m_rollLimitDeadline)
             return;
         m_rollLimitDeadline = -1.0;
     }
@@ -382,6 +442,7 @@ void PositionCompensationNode::_ProcessScan(const SCAN_PACKET& packet)
         if (!m_compensate)
             return;
         SonarScan& scan = RecordOf(packet);
+        AdvanceRecordingTime(scan.GetTimeStamp(), true);
         PingHeader& p = scan.header.ping;
         if (p.sample_rate <= 0.0f || p.beam_count <= 0)
             return;
@@ -443,7 +504,7 @@ PositionCompensationNode::PendingSidescan& PositionCompensationNode::PendingEntr
     auto it = m_pending.find(pingNumber);
     if (it == m_pending.end()) {
         PendingSidescan entry;
-        entry.created = m_clock();
+        entry.created = Now();
         it = m_pending.emplace(pingNumber, std::move(entry)).first;
     }
     return it->second;
@@ -489,7 +550,7 @@ void PositionCompensationNode::Associate()
             SendToOutputs(sidescan);
         }
     }
-    const double bound = m_clock() - kPendingAge;
+    const double bound = Now() - kPendingAge;
     for (auto it = m_pending.begin(); it != m_pending.end();)
         it = it->second.created < bound ? m_pending.erase(it) : std::next(it);
 }
@@ -497,6 +558,7 @@ void PositionCompensationNode::Associate()
 void PositionCompensationNode::_ProcessSideScan(const SIDESCAN_PACKET& packet)
 {
     if (m_compensate && m_sidescanAssociation && packet && packet->GetData()) {
+        AdvanceRecordingTime(packet->GetData()->GetTimeStamp(), true);
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
         PendingEntry(packet->GetData()->GetPingNumber()).packet = packet;
         Associate();

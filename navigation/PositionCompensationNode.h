@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace log4cpp {
@@ -50,6 +51,19 @@ public:
     // history holds (no later attitude will come for them).
     void Flush();
 
+    // On a recording (playback and exports) the node's clock is the recording's own time: the
+    // newest attitude and ping reception times read, never the computer's clock.
+    void FollowRecordingTime();
+    // On a recording: every attitude record up to this ping time has been read; a waiting ping
+    // that ends before it leaves at once, since no later attitude will cover it.
+    void RecordingReadTo(double pingTime);
+    // Pings passed on without attitude for any of their detections (not roll-compensated),
+    // since the last reset.
+    int GetUncompensatedCount() const { return m_uncompensated; }
+    void ResetUncompensatedCount() { m_uncompensated = 0; }
+    // "12 pings without attitude, not roll-compensated"; empty for none.
+    static std::string UncompensatedText(int pings);
+
     void RollCompensate(bool compensate) override;
     void SetPitchStabilization(bool enabled) override { m_pitchStabilization = enabled; }
     void SetReversePitch(bool reverse) { m_reversePitch = reverse; }
@@ -78,6 +92,10 @@ private:
         double created = 0.0;
     };
 
+    double Now() const;
+    // ping: the reception time of a ping (else of an attitude record).
+    void AdvanceRecordingTime(double receiveTime, bool ping);
+    bool WithoutAttitude(const BathyPoints& ping) const;
     double RollAt(double t, int& late, int& soon) const;
     void PruneLatestRoll();
     void DrainQueue();
@@ -93,6 +111,12 @@ private:
     void Associate();
 
     Clock m_clock;
+    std::atomic<bool> m_onRecording{false};
+    // Newest reception time read from the recording, and the ping time its attitude is read to.
+    std::atomic<double> m_recordingTime{0.0};
+    std::atomic<double> m_lastPingTime{0.0};
+    double m_recordingReadTo = -1.0;
+    std::atomic<int> m_uncompensated{0};
     SectorGeometry m_geometry;
     std::map<double, double> m_rollHistory;
     std::map<double, double> m_latestRoll;

@@ -23,6 +23,8 @@ GridDbExporter::GridDbExporter(IBranchProvider* context) : m_processor(std::make
 
 GridDbExporter::~GridDbExporter() = default;
 
+QString GridDbExporter::GetClosingNote() const { return m_processor->GetClosingNote(); }
+
 bool GridDbExporter::_Open()
 {
     m_file = std::make_unique<ZelkFileDecorator>();

@@ -25,6 +25,8 @@ public:
     // range (1, 0).
     void SetRecording(const QString& path);
     bool IsRunning() const { return m_running; }
+    // What the closing message of the last export adds (the pings without attitude); empty when nothing.
+    QString GetClosingNote() const;
 
 public slots:
     // Returns when the export has ended or was cancelled. Each start works on a freshly opened

@@ -4,6 +4,7 @@
 #include "machines/Branches.h"
 #include "machines/Trunk.h"
 #include "model/NodePackets.h"
+#include "navigation/PositionCompensationNode.h"
 #include "nodes/BathymetryFilterNodes.h"
 #include "remote/nodes/IBranchProvider.h"
 
@@ -25,7 +26,9 @@ constexpr int kShownCause = 300;
 }  // namespace
 
 PardoProcessor::PardoProcessor(IBranchProvider* provider)
-    : m_provider(provider), m_trunk(std::make_unique<Trunk>(false)) {}
+    : m_provider(provider), m_trunk(std::make_unique<Trunk>(false)) {
+    m_trunk->GetPositionCompensationNode()->FollowRecordingTime();
+}
 
 PardoProcessor::~PardoProcessor() {
     _FreeBranch();
@@ -60,6 +63,7 @@ bool PardoProcessor::Process() {
     m_processed = 0;
     m_failedChunks = 0;
     m_error.clear();
+    m_note.clear();
     if (!m_file) {
         m_error = QStringLiteral("No recording to grid");
         return false;
@@ -78,6 +82,8 @@ bool PardoProcessor::Process() {
     }
     m_trunk->AttachBranch(m_branch.get());
     IProcessPacketNode* input = m_trunk->GetAttachment().node;
+    PositionCompensationNode* compensation = m_trunk->GetPositionCompensationNode();
+    compensation->ResetUncompensatedCount();
 
     const std::vector<SegmentInfo> segments = m_file->ReadSegments(false);
     if (segments.empty()) {
@@ -125,6 +131,7 @@ bool PardoProcessor::Process() {
             for (const std::shared_ptr<IPosData>& position : m_file->ReadPositionData(windowEnd, end))
                 input->ProcessPacket(std::make_shared<PosDataPacket>(position));
             windowEnd = end;
+            compensation->RecordingReadTo(end);
             input->ProcessPacket(std::make_shared<BathyPointsPacket>(std::shared_ptr<BathyPoints>(std::move(record))));
             QCoreApplication::processEvents();
             ++processed;
@@ -138,6 +145,11 @@ bool PardoProcessor::Process() {
         }
     }
     m_processed = processed;
+    // The pings still waiting for attitude are gridded too.
+    compensation->Flush();
+    m_note = QString::fromStdString(PositionCompensationNode::UncompensatedText(compensation->GetUncompensatedCount()));
+    if (!m_note.isEmpty())
+        PardoProcessorLog().warn(m_note.toStdString());
     GridGeneratorNode* node = m_branch->GetGridGeneratorNode();
     const std::shared_ptr<GridWriteTally> tally = node ? node->GetWriteTally() : nullptr;
     const bool answered = !node || !node->HasGridReceivers();

@@ -41,6 +41,8 @@ public:
     // Chunks not written (failed or unanswered).
     int GetFailedChunks() const { return m_failedChunks; }
     QString GetError() const { return m_error; }
+    // What the closing message adds about the last run (the pings without attitude); empty when nothing.
+    QString GetClosingNote() const { return m_note; }
 
 public slots:
     // The run stops before its next ping.
@@ -68,4 +70,5 @@ private:
     int64_t m_processed = 0;
     int m_failedChunks = 0;
     QString m_error;
+    QString m_note;
 };

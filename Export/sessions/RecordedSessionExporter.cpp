@@ -14,6 +14,8 @@
 #include "model/NodePackets.h"
 #include "model/SonarScan.h"
 #include "model/SystemState.h"
+#include "facade/api/UserNotice.h"
+#include "navigation/PositionCompensationNode.h"
 #include "navigation/records/IPosData.h"
 #include "nodes/MedianFilterNodes.h"
 #include "nodes/SideLobeSuppressionNode.h"
@@ -164,6 +166,9 @@ bool RecordedSessionExporter::StartExport(uint32_t firstFrame, uint32_t lastFram
     m_exporting = true;
     m_stop = false;
     m_positionTime = 0.0;
+    m_closingNote.clear();
+    if (PositionCompensationNode* compensation = m_builder->GetPositionCompensationNode())
+        compensation->ResetUncompensatedCount();
     m_savedFrame = m_session ? uint32_t(m_session->GetCurrentFramenumber()) : 0;
     const bool queued = QMetaObject::invokeMethod(this, "_ProcessImage", Qt::QueuedConnection,
                                                   Q_ARG(uint32_t, firstFrame), Q_ARG(uint32_t, firstFrame),
@@ -209,6 +214,14 @@ void RecordedSessionExporter::_ProcessImage(uint32_t begin, uint32_t current, ui
 void RecordedSessionExporter::_EndExport()
 {
     m_exporting = false;
+    // The pings still waiting for attitude go on too; those without any are told.
+    if (PositionCompensationNode* compensation = m_builder->GetPositionCompensationNode()) {
+        compensation->Flush();
+        m_closingNote = QString::fromStdString(
+            PositionCompensationNode::UncompensatedText(compensation->GetUncompensatedCount()));
+        if (!m_closingNote.isEmpty())
+            zelk_gui_facade::PostUserNotice({QString(), QStringLiteral("Export"), m_closingNote});
+    }
     try {
         if (m_session)
             m_session->SetCurrentFrame(int(m_savedFrame));
@@ -249,6 +262,8 @@ void RecordedSessionExporter::_SendPositionData(double time)
     for (const std::shared_ptr<IPosData>& position : _Session().ReadPositionData(m_positionTime, until))
         source->ProcessPacket(std::make_shared<PosDataPacket>(position));
     m_positionTime = until;
+    if (PositionCompensationNode* compensation = m_builder->GetPositionCompensationNode())
+        compensation->RecordingReadTo(until);
 }
 
 void RecordedSessionExporter::_FrameError(const char* operation, int ping, const QString& file, const QString& reason)

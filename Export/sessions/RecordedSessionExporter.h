@@ -43,6 +43,8 @@ public:
     // Refused (false) while an export runs.
     bool StartExport(uint32_t firstFrame, uint32_t lastFrame);
     bool IsExporting() const { return m_exporting; }
+    // What the closing message of the last export adds (the pings without attitude); empty when nothing.
+    QString GetClosingNote() const { return m_closingNote; }
 
     // The exporter's own session (null without a recording), its renderer and its graph.
     RecordedSession* GetSession() const { return m_session.get(); }
@@ -90,6 +92,7 @@ private:
     std::unique_ptr<zelk_gui_facade::ExportImageAndInfoView> m_view;
     uint32_t m_savedFrame = 0;
     double m_positionTime = 0.0;
+    QString m_closingNote;
     bool m_exporting = false;
 };
 

@@ -264,8 +264,8 @@ TEST_F(PlaybackBar, ABrightnessFactorOfZeroLeavesTheBrightnessAsShown)
     EXPECT_EQ(label->text(), shown);
 }
 
-// The duration tag: the first click records a tag at the current ping, the second gives it its
-// duration and asks for its description; cancelling that dialog deletes the tag again.
+// The duration tag: the first click takes the current ping, the second gives the tag its duration
+// and asks for its description; the tag is written on OK only, so a cancelled one leaves nothing.
 TEST_F(PlaybackBar, DurationTagButtonRunsTheTwoClickTag)
 {
     Open(20);
@@ -275,7 +275,7 @@ TEST_F(PlaybackBar, DurationTagButtonRunsTheTwoClickTag)
     EXPECT_TRUE(duration->isChecked());
     EXPECT_EQ(bar->cursor().shape(), Qt::PointingHandCursor);
     Barrier();
-    EXPECT_EQ(veduru->GetPlayback()->GetAllTags().size(), 1u);
+    EXPECT_TRUE(veduru->GetPlayback()->GetAllTags().empty());
 
     QTest::mouseClick(duration, Qt::LeftButton);
     EXPECT_EQ(bar->cursor().shape(), Qt::ArrowCursor);

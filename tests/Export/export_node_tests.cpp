@@ -168,6 +168,27 @@ TEST(S7kExportNode, FixtureGraphWritesOrderedSetsWithHeaderAndNavigation)
     EXPECT_EQ(out.types, (std::vector<int>{SonarSetupType, S7kINSDataType, PosDataType, S7kINSDataType}));
 }
 
+// An open on a node whose file is open fails and leaves that file, its path and its records alone.
+TEST(S7kExportNode, OpenOnAnOpenFileFailsAndLeavesItAlone)
+{
+    InstallCalibration();
+    const std::string dir = Dir("reopen");
+    S7kExportNode node(0);
+    node.SetBundleSettings(BundleCounts(1, 1, 1, 1));
+    ASSERT_TRUE(node.OpenFile(dir + "running.s7k"));
+    SendSetup(node);
+    Ping(node, "WK8NSB", PingNo(1));
+    errno = 0;
+    EXPECT_FALSE(node.OpenFile(dir + "missing/second.s7k"));
+    EXPECT_NE(errno, 0);
+    EXPECT_FALSE(node.OpenFile(dir + "other.s7k"));
+    EXPECT_FALSE(fs::exists(dir + "other.s7k"));
+    Ping(node, "WK8NSB", PingNo(2));
+    EXPECT_EQ(node.GetPartNumber(), 1);
+    EXPECT_TRUE(node.CloseFile());
+    EXPECT_EQ(Pings(ReadS7kFile(dir + "running.s7k"), 7000), (std::vector<int>{1, 2}));
+}
+
 TEST(S7kExportNode, SplitsBySizeIntoNumberedParts)
 {
     EXPECT_EQ(S7kExportNode::PartName("/d/survey.s7k", 2), "/d/survey_2.s7k");

@@ -142,7 +142,8 @@ TEST(Container, FormatDetection)
     EXPECT_EQ(Message([&] { fb.Open(W(path), true); }),
               std::string("File format incompatibility.\n") + "Try opening the test in 64 bit OSX");
     FileAccessor fc(ZelkFileIdentifier());
-    EXPECT_EQ(Message([&] { fc.Open(W(t.File("missing.zqm")), true); }), "could not open file");
+    EXPECT_EQ(Message([&] { fc.Open(W(t.File("missing.zqm")), true); }),
+              "could not open file " + t.File("missing.zqm") + ": No such file or directory");
 }
 
 TEST(Container, CutShortFileOpensAndReadOnlyOpenWritesNothing)

@@ -127,7 +127,13 @@ TEST(ImageRecorder, RecordsASession)
     auto stranger = std::make_shared<TagInfo>(TagInfo::CreateNew());
     EXPECT_THROW(recorder.ModifyTag(stranger), std::runtime_error);
     EXPECT_THROW(recorder.DeleteTag(tag), std::logic_error);
-    EXPECT_THROW(recorder.GetAllTags(), std::logic_error);
+    // The recording's tags are listed, one per ping: a second tag of ping 11 is refused.
+    auto second = std::make_shared<TagInfo>(TagInfo::CreateNew());
+    second->SetPingNumber(11);
+    EXPECT_THROW(recorder.TagScan(second), std::runtime_error);
+    const TagInfoSet live = recorder.GetAllTags();
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_EQ((*live.begin())->GetDescription(), "pipeline crossing");
 
     recorder.StopRecording(false);
     EXPECT_FALSE(recorder.IsRecording());
@@ -156,6 +162,7 @@ TEST(ImageRecorder, RecordsASession)
     EXPECT_EQ((*tags.begin())->GetDuration(), 9.5);
     ZelkFile_V7 f;
     ASSERT_TRUE(f.Open((session + "/0/sonarFile.zqm").toStdString(), true));
+    EXPECT_EQ(f.ReadTags().size(), 1u);
     EXPECT_EQ(f.ReadSonarSetup(0, false)->GetSetupData().gain, 7);
     EXPECT_EQ(f.ReadSonarSetup(1, false)->GetSetupData().gain, 9);
     EXPECT_TRUE(f.ReadSystemComponentsInfo()->Get(5).empty());  // no Applanix info seen

@@ -10,6 +10,7 @@
 #include "services/SettingsStore.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <atomic>
@@ -338,13 +339,14 @@ TEST(RecordedSession, TagsChangeTheFileOnlyWhenEdited)
     int changes = 0;
     QObject::connect(&session, &RecordedSession::tagsChanged, [&] { ++changes; });
     session.TagScan(TagAt(3, "first"));
-    session.TagScan(TagAt(3, "second"));
+    // One tag per ping: a second one of ping 3 is refused, not appended where it is not listed.
+    EXPECT_THROW(session.TagScan(TagAt(3, "second")), std::runtime_error);
     EXPECT_EQ(session.GetAllTags().size(), 2u);
-    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(changes, 1);
     {
         ZelkFile_V7 f;
         ASSERT_TRUE(f.Open(s.RunFile("0"), true));
-        EXPECT_EQ(f.ReadTags().size(), 3u);
+        EXPECT_EQ(f.ReadTags().size(), 2u);
     }
 
     const auto before = FileBytes(s.RunFile("0"));
@@ -356,7 +358,11 @@ TEST(RecordedSession, TagsChangeTheFileOnlyWhenEdited)
     TAG_INFO stored = *session.GetAllTags().begin();
     stored->SetDescription("edited");
     session.ModifyTag(stored);
-    EXPECT_TRUE(session.DeleteTagFromFile(TagAt(3, "other id")));
+    // A delete goes by identifier: another tag of ping 3 is never removed in its place.
+    EXPECT_FALSE(session.DeleteTagFromFile(TagAt(3, "other id")));
+    EXPECT_EQ(session.GetAllTags().size(), 2u);
+    const TAG_INFO first = *std::next(session.GetAllTags().begin());
+    EXPECT_TRUE(session.DeleteTagFromFile(first));
     EXPECT_EQ(session.GetAllTags().size(), 1u);
     RecordedSession reread;
     ASSERT_TRUE(reread.OpenRecording(s.Path()));
@@ -364,12 +370,37 @@ TEST(RecordedSession, TagsChangeTheFileOnlyWhenEdited)
     {
         ZelkFile_V7 f;
         ASSERT_TRUE(f.Open(s.RunFile("0"), true));
-        EXPECT_EQ(f.ReadTags().size(), 2u);  // "second" of ping 3 stays in the file
+        EXPECT_EQ(f.ReadTags().size(), 1u);
     }
 
     // The file is read-only again after each edit: a second reader can hold it.
     ZelkFile_V7 other;
     EXPECT_TRUE(other.Open(s.RunFile("0"), true));
+}
+
+// A session folder renamed while it plays: tag writes follow the open file, and the played file
+// stays open after each one.
+TEST(RecordedSession, TagWritesFollowARenamedSessionFolder)
+{
+    SessionFolder s;
+    WriteRun(s.RunFile("0"), 0, 1, 3, false);
+    RecordedSession session;
+    ASSERT_TRUE(session.OpenRecording(s.Path()));
+    const QString moved = s.Path() + "_moved";
+    ASSERT_TRUE(QDir().rename(s.Path(), moved));
+    const TAG_INFO tag = TagAt(2, "after the rename");
+    session.TagScan(tag);
+    ASSERT_EQ(session.GetAllTags().size(), 1u);
+    {
+        ZelkFile_V7 f;
+        ASSERT_TRUE(f.Open((moved + "/0/sonarFile.zqm").toStdString(), true));
+        ASSERT_EQ(f.ReadTags().size(), 1u);
+        EXPECT_EQ(f.ReadTags().front()->GetDescription(), "after the rename");
+    }
+    EXPECT_TRUE(session.DeleteTagFromFile(tag));
+    EXPECT_TRUE(session.GetAllTags().empty());
+    EXPECT_FALSE(QFileInfo::exists(s.Path())) << "nothing written at the old place";
+    EXPECT_EQ(session.CurrentFolderPath(), moved);
 }
 
 TEST(RecordedSession, AnEditedCopyReplacesTheKeptTag)

@@ -38,7 +38,8 @@ struct FakeRecorder : ITagRecorder {
         return true;
     }
     ZELK_PING_TIME GetCurrentPingTime() override { return now; }
-    TagInfoSet GetAllTags() override { return {}; }
+    TagInfoSet listed;                // what GetAllTags answers
+    TagInfoSet GetAllTags() override { return listed; }
 };
 
 // The selected playback facade pointed at a real playback sub-facade over a recorded data

@@ -6,6 +6,8 @@
 #include "RecordedSession/RecordedSession.h"
 #include "Tags/FrameTagDialog.h"
 
+#include <QFile>
+#include <QLabel>
 #include <QTest>
 #include <QTextEdit>
 
@@ -158,8 +160,10 @@ TEST(FrameTagDialogLauncher, DurationTagStartsAtItsEarlierEnd)
 
         recorder->now = c.start;
         launcher.SetDurationTag(true);
-        ASSERT_EQ(recorder->calls, std::vector<std::string>{"TagScan"});
-        EXPECT_EQ(std::uint64_t(recorder->tags[0].GetPingNumber()), c.start.second);  // all 64 bits
+        EXPECT_TRUE(recorder->calls.empty()) << "written on OK only";
+        ASSERT_NE(launcher.GetPendingTag(), nullptr);
+        EXPECT_EQ(std::uint64_t(launcher.GetPendingTag()->GetPingNumber()), c.start.second);  // all 64 bits
+        const TagInfo started = *launcher.GetPendingTag();
         recorder->now = c.end;
         launcher.SetDurationTag(false);
         FrameTagDialog* dialog = launcher.GetDialog();
@@ -169,9 +173,9 @@ TEST(FrameTagDialogLauncher, DurationTagStartsAtItsEarlierEnd)
         EXPECT_EQ(dialog->parentWidget(), &parent);
         dialog->GetTextEdit()->setPlainText("anchor drag");
         dialog->accept();
-        ASSERT_EQ(recorder->calls, (std::vector<std::string>{"TagScan", "ModifyTag"}));
-        const TagInfo& ended = recorder->tags[1];
-        EXPECT_TRUE(ended.SameIdentifier(recorder->tags[0]));
+        ASSERT_EQ(recorder->calls, (std::vector<std::string>{"TagScan"}));
+        const TagInfo& ended = recorder->tags[0];
+        EXPECT_TRUE(ended.SameIdentifier(started));
         EXPECT_EQ(ended.GetTime(), c.time);
         EXPECT_EQ(ended.GetDuration(), c.duration);
         EXPECT_EQ(ended.GetPingNumber(), c.ping);
@@ -192,7 +196,7 @@ TEST(FrameTagDialogLauncher, DurationTagOnAPlayedRecording)
 {
     playtest::SessionFolder folder;
     WriteRecording(folder, {});
-    // Accepted: text and duration reach the file; cancelled: the started tag is deleted.
+    // Accepted: text and duration reach the file; cancelled: nothing was written.
     for (bool accept : {true, false}) {
         {
             Playback facade;
@@ -203,7 +207,7 @@ TEST(FrameTagDialogLauncher, DurationTagOnAPlayedRecording)
             facade.Barrier();
             launcher.SetDurationTag(true);
             facade.Barrier();
-            ASSERT_EQ(playback->GetAllTags().size(), 1u);
+            EXPECT_TRUE(playback->GetAllTags().empty()) << "written on OK only";
             facade.Machine().SeekToFramenumber(2);  // ended before its start
             facade.Barrier();
             launcher.SetDurationTag(false);
@@ -233,4 +237,112 @@ TEST(FrameTagDialogLauncher, DurationTagOnAPlayedRecording)
         ASSERT_TRUE(editor.OpenRecording(folder.Path()));
         ASSERT_TRUE(editor.DeleteTag(tag));
     }
+}
+
+// A ping that has a tag gets no second one: the dialog edits the tag it has (its text shown), the
+// file keeps one record of it; a cancelled duration tag and a delete of another tag of the ping
+// leave it in list and file; the recording refuses a second tag of a ping outright.
+TEST(FrameTagDialog, ASecondTagOfAPingEditsTheFirstAndCancelLeavesItAlone)
+{
+    playtest::SessionFolder folder;
+    const TAG_INFO first = MakeTag(3, 103.0, 0.0, "First tag text");
+    WriteRecording(folder, {first, MakeTag(8, 108.0, 0.0, "Pipe crossing at the northern end")});
+    const auto reread = [&] {
+        RecordedSession session;
+        EXPECT_TRUE(session.OpenRecording(folder.Path()));
+        std::vector<std::string> texts;
+        for (const TAG_INFO& t : session.GetAllTags()) texts.push_back(t->GetDescription());
+        return texts;
+    };
+    {
+        Playback facade;
+        ASSERT_TRUE(facade.Open(folder.Path()));
+        const std::shared_ptr<zelk_gui_facade::SelectedPlaybackVeduru> playback = facade.selected;
+        facade.Machine().SeekToFramenumber(2);  // ping 3
+        facade.Barrier();
+
+        // Insert a tag on the tagged ping: the edit of its tag.
+        {
+            FrameTagDialog dialog(playback);
+            ASSERT_TRUE(dialog.EditsExistingTag());
+            EXPECT_EQ(dialog.GetTextEdit()->toPlainText(), "First tag text");
+            auto* note = dialog.findChild<QLabel*>("existingTagNote");
+            ASSERT_NE(note, nullptr);
+            EXPECT_EQ(note->text(), "Ping 3 already has a tag: edit its text");
+            dialog.GetTextEdit()->setPlainText("Second tag same ping");
+            dialog.accept();
+            facade.Barrier();
+        }
+        ASSERT_EQ(playback->GetAllTags().size(), 2u);
+        // The two-click duration tag on the same ping, cancelled: nothing changes.
+        {
+            FrameTagDialogLauncher launcher(playback, nullptr);
+            launcher.SetDurationTag(true);
+            facade.Barrier();
+            launcher.SetDurationTag(false);
+            ASSERT_NE(launcher.GetDialog(), nullptr);
+            EXPECT_TRUE(launcher.GetDialog()->EditsExistingTag());
+            EXPECT_EQ(launcher.GetDialog()->GetTextEdit()->toPlainText(), "Second tag same ping");
+            launcher.GetDialog()->reject();
+            facade.Barrier();
+        }
+        EXPECT_EQ(playback->GetAllTags().size(), 2u);
+        // A delete of a tag of ping 3 with another identifier removes nothing.
+        EXPECT_FALSE(playback->DeleteTag(MakeTag(3, 103.0, 0.0, "stranger")));
+        facade.Barrier();
+        EXPECT_EQ(playback->GetAllTags().size(), 2u);
+    }
+    EXPECT_EQ(reread(), (std::vector<std::string>{"Second tag same ping", "Pipe crossing at the northern end"}));
+
+    // The recording itself: a second tag of a tagged ping is refused and not appended.
+    RecordedSession session;
+    ASSERT_TRUE(session.OpenRecording(folder.Path()));
+    const QByteArray before = [&] {
+        QFile f(QString::fromStdString(folder.File()));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    try {
+        session.TagScan(MakeTag(3, 103.5, 0.0, "Second tag same ping"));
+        ADD_FAILURE() << "a second tag of ping 3 was taken";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Ping 3 already has a tag: the new tag was not saved");
+    }
+    QFile after(QString::fromStdString(folder.File()));
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(after.readAll() == before) << "the file changed";
+    EXPECT_EQ(session.GetAllTags().size(), 2u);
+}
+
+// A live recording (deletes refused with "Not Implemented"): a tagged ping offers its tag for
+// editing, and a cancelled duration tag writes nothing and needs no delete.
+TEST(FrameTagDialogLauncher, OnALiveRecordingCancelWritesNothingAndATaggedPingOffersItsTag)
+{
+    auto recorder = std::make_shared<FakeRecorder>();
+    recorder->throwOn = "DeleteTag";
+    const TAG_INFO first = MakeTag(5, 10.0, 0.0, "First tag text");
+    recorder->listed = {first};
+    recorder->now = {10.0, 5};
+    MessageBoxCloser closer;
+    {
+        FrameTagDialog dialog(recorder);
+        ASSERT_TRUE(dialog.EditsExistingTag());
+        EXPECT_EQ(dialog.GetTextEdit()->toPlainText(), "First tag text");
+        dialog.GetTextEdit()->setPlainText("Second tag same ping");
+        dialog.accept();
+    }
+    ASSERT_EQ(recorder->calls, std::vector<std::string>{"ModifyTag"});
+    EXPECT_TRUE(recorder->tags[0].SameIdentifier(*first));
+    EXPECT_EQ(recorder->tags[0].GetDescription(), "Second tag same ping");
+
+    FrameTagDialogLauncher launcher(recorder, nullptr);
+    recorder->now = {12.0, 7};
+    launcher.SetDurationTag(true);
+    recorder->now = {14.0, 9};
+    launcher.SetDurationTag(false);
+    ASSERT_NE(launcher.GetDialog(), nullptr);
+    EXPECT_FALSE(launcher.GetDialog()->EditsExistingTag());
+    launcher.GetDialog()->reject();
+    EXPECT_EQ(recorder->calls, std::vector<std::string>{"ModifyTag"}) << "nothing written for the cancelled tag";
+    EXPECT_TRUE(closer.seen.empty()) << "no error to show";
 }

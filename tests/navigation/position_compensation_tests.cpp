@@ -383,3 +383,49 @@ TEST(PositionCompensationNodeTest, SidescanWaitsForItsBathymetryRange)
     EXPECT_EQ(SentSidescans(f.sink),
               (std::vector<std::pair<int, int>>{{1, cut}, {10, cut}, {11, cut}, {40, 100}}));
 }
+
+// On a recording the clock is the recording's own time, however far the computer's clock lies
+// from it: a waiting ping leaves once later data was read or its attitude was read past it, the
+// roll limit lasts ten seconds of the recording, and the pings without attitude are counted.
+TEST(PositionCompensationNodeTest, OnARecordingTheClockIsTheRecordingsOwn)
+{
+    Fixture f;
+    f.now = kT0 - 3600.0;  // the recording lies an hour ahead of the computer's clock
+    f.node.FollowRecordingTime();
+    f.Roll(kT0 - 1.0, 0.0);
+    f.node.ProcessPacket(std::make_shared<BathyPointsPacket>(Ping(1, kT0 + 5.0)));
+    EXPECT_TRUE(f.Bathy().empty()) << "a fresh ping waits for attitude";
+    f.node.ProcessPacket(std::make_shared<BathyPointsPacket>(Ping(2, kT0 + 5.2)));
+    ASSERT_EQ(f.Bathy().size(), 1u) << "the later ping ends the first one's wait";
+    EXPECT_EQ(f.Bathy()[0]->GetPingNumber(), 1);
+    f.node.RecordingReadTo(kT0 + 1.0);  // past ping 2's detections: no attitude will come for it
+    ASSERT_EQ(f.Bathy().size(), 2u);
+    EXPECT_EQ(f.node.GetUncompensatedCount(), 2);
+    f.node.ResetUncompensatedCount();
+    f.Roll(kT0 + 0.05, 0.0);
+    f.Roll(kT0 + 0.5, 0.0);
+    f.node.ProcessPacket(std::make_shared<BathyPointsPacket>(Ping(3, kT0 + 5.3)));
+    EXPECT_EQ(f.Bathy().size(), 3u) << "covered: leaves at once";
+    EXPECT_EQ(f.node.GetUncompensatedCount(), 0);
+
+    const double roll = 11.0 * M_PI / 180.0;
+    f.Roll(kT0 + 6.0, roll);
+    EXPECT_EQ(f.node.GetCompensationState(), PositionCompensationNode::RollExceedsLimits);
+    f.now += 100.0;
+    f.Roll(kT0 + 7.0, 0.0);
+    EXPECT_EQ(f.node.GetCompensationState(), PositionCompensationNode::RollExceedsLimits);
+    f.Roll(kT0 + 16.5, 0.0);
+    EXPECT_EQ(f.node.GetCompensationState(), PositionCompensationNode::Normal);
+    // A seek back (a ping far before the last one): the recording's time starts there again; a
+    // running roll limit lasts its ten seconds from there.
+    f.Roll(kT0 + 20.0, roll);
+    f.node.ProcessPacket(std::make_shared<BathyPointsPacket>(Ping(4, kT0 - 100.0)));
+    f.Roll(kT0 - 100.0 + 5.0, 0.0);
+    EXPECT_EQ(f.node.GetCompensationState(), PositionCompensationNode::RollExceedsLimits);
+    f.Roll(kT0 - 100.0 + 10.5, 0.0);
+    EXPECT_EQ(f.node.GetCompensationState(), PositionCompensationNode::Normal);
+
+    EXPECT_EQ(PositionCompensationNode::UncompensatedText(0), "");
+    EXPECT_EQ(PositionCompensationNode::UncompensatedText(1), "1 ping without attitude, not roll-compensated");
+    EXPECT_EQ(PositionCompensationNode::UncompensatedText(12), "12 pings without attitude, not roll-compensated");
+}

@@ -9,6 +9,7 @@
 #include "Export/sessions/ExportImageAndInfoView.h"
 #include "Export/sessions/FFMpegWrapper.h"
 #include "Export/sessions/RecordedSessionExporter.h"
+#include "facade/api/UserNotice.h"
 #include "views/PolyLineItem.h"
 #include "views/ScalingGraphicsView.h"
 #include "RecordedSession/RecordedSession.h"
@@ -580,4 +581,50 @@ TEST(RecordedSessionExporter, EveryFrameShowsItsOwnPingsBottom)
         ASSERT_TRUE(exporter.Initialize(out.filePath("v.webm"), QSize(320, 240), FFMpegWrapper::kVP8));
         check(exporter, "video");
     }
+}
+
+// A recording whose reception times lie an hour ahead of this computer's clock, roll compensation
+// on: every frame has its own ping's bottom, with attitude for part of the pings or for none, and
+// the closing message counts the pings that had no attitude.
+TEST(RecordedSessionExporter, ARecordingAheadOfTheClockShowsEveryPingsBottom)
+{
+    struct Case {
+        int pings, withAttitude;
+        const char* note;
+    } cases[] = {
+        {75, 60, "15 pings without attitude, not roll-compensated"},
+        {20, 0, "20 pings without attitude, not roll-compensated"},
+    };
+    QStringList notices;
+    zelk_gui_facade::SetUserNoticeHandler([&](const zelk_gui_facade::UserNotice& n) { notices << n.text; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        notices.clear();
+        SessionFolder folder;
+        WriteAheadOfTheClock(folder, c.pings, c.withAttitude);
+        auto machine = std::make_shared<RecordedDataMachine>();
+        ASSERT_TRUE(machine->OpenRecording(folder.Path()));
+        QTemporaryDir out;
+        {
+            ImageRecordedSessionExporter exporter(machine);
+            ASSERT_TRUE(exporter.Initialize(out.path(), "PNG", QSize(320, 240)));
+            zelk_gui_facade::ExportImageAndInfoView* view = exporter.GetExportView();
+            QStringList depthTexts;
+            QObject::connect(view, &zelk_gui_facade::ExportImageAndInfoView::ExportDataReady, view, [&] {
+                depthTexts << view->GetExportTextOverlay()->GetLine(zelk_gui_facade::TextOverlay::NadirDepth)->text();
+            });
+            Signals s(exporter);
+            ASSERT_TRUE(exporter.StartExport(0, uint32_t(c.pings - 1)));
+            s.Wait();
+            EXPECT_TRUE(s.errors.isEmpty()) << s.Errors().join("|").toStdString();
+            EXPECT_EQ(Files(out.path()).size(), c.pings);
+            ASSERT_EQ(depthTexts.size(), c.pings);
+            for (int i = 0; i < depthTexts.size(); ++i)
+                EXPECT_FALSE(depthTexts[i].contains("N/A")) << "frame " << i << ": " << depthTexts[i].toStdString();
+            EXPECT_EQ(exporter.GetClosingNote(), c.note);
+            EXPECT_EQ(notices, QStringList{c.note});
+        }
+        machine->Cleanup();
+    }
+    zelk_gui_facade::SetUserNoticeHandler({});
 }

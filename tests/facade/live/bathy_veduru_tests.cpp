@@ -12,6 +12,7 @@
 #include "model/SonarStatus.h"
 #include "services/BuildRevision.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -151,6 +152,34 @@ TEST_F(BathyOnKestro, RecordsWithTheComponentTextsAndGuardsTheSecondStart)
     EXPECT_EQ(texts.Get(2).size(), 1u);
     EXPECT_TRUE(texts.Get(3).empty());
     EXPECT_TRUE(texts.Get(4).empty());
+}
+
+// The session folder renamed during the recording: the state (the recording strip's and the
+// session panel's text) names where the recording now lies, and the recording goes on there.
+TEST_F(BathyOnKestro, ARenamedSessionFolderIsShownWhereItNowLies)
+{
+    ConnectSingle();
+    QTemporaryDir area;
+    const QString session = area.filePath("session_one");
+    veduru->SetPlaying(true);
+    FlushAll();
+    EXPECT_TRUE(veduru->SetRecording(true, RecordingInfo(fs::path(session.toStdString()))));
+    ASSERT_TRUE(WaitUntil([&] { return veduru->GetBathyState().recording; }, 20000)) << errors.join(" | ").toStdString();
+    ASSERT_EQ(veduru->GetBathyState().recordingFile, session + "/0/sonarFile.zqm");
+    ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(session + "/0/sonarFile.zqm"); }, 20000));
+    const QString renamed = area.filePath("session_renamed");
+    ASSERT_TRUE(QDir().rename(session, renamed));
+    ASSERT_TRUE(WaitUntil([&] { return veduru->GetBathyState().recordingFile == renamed + "/0/sonarFile.zqm"; }, 10000))
+        << veduru->GetBathyState().recordingFile.toStdString();
+    const auto machine = veduru->GetHeads().front().machine;
+    const auto ping = machine->GetCurrentPingTime().second;
+    ASSERT_TRUE(WaitUntil([&] { return machine->GetCurrentPingTime().second > ping + 3; }, 20000));
+    EXPECT_TRUE(veduru->SetRecording(false, RecordingInfo()));
+    ASSERT_TRUE(WaitUntil([&] { return !veduru->GetBathyState().recording; }, 20000));
+    veduru->Disconnect();
+    RecordedSession recorded;
+    ASSERT_TRUE(recorded.OpenRecording(renamed));
+    EXPECT_GT(recorded.GetNumberOfFrames(), 0u);  // read back from its new place
 }
 
 // A disk that fills while recording: the recording ends and the facade tells the user, naming the

@@ -152,9 +152,10 @@ TEST_F(RecordingOnKestro, LiveRecordingIsReadBackAndHasItsSevenKFileBeside) {
         liveId = setup->GetSetupData().sonar_id;
         liveStop = setup->GetStopRange();
     });
-    // The recorder refuses these; the machine answers without throwing.
+    // The recorder refuses deletes; the machine answers without throwing. It lists the recording's tags.
     EXPECT_FALSE(machine->DeleteTag(tag));
-    EXPECT_TRUE(machine->GetAllTags().empty());
+    ASSERT_EQ(machine->GetAllTags().size(), 1u);
+    EXPECT_TRUE((*machine->GetAllTags().begin())->SameIdentifier(*tag));
     EXPECT_GE(machine->GetRecordingTimeRemaining(), 0.0);
     Stop();
 
@@ -404,6 +405,47 @@ TEST_F(RecordingOnKestro, AFailedSevenKWriteIsAnErrorNamingTheFile) {
     EXPECT_EQ(failures.size(), 1);
     EXPECT_TRUE(Recorder()->IsRecording());
     Stop();
+}
+
+// A second start while recording is refused with the running session's name; the running
+// recording and its live 7k file go on whole.
+TEST_F(RecordingOnKestro, ASecondStartIsRefusedAndTheRunningRecordingGoesOnWhole) {
+    Play();
+    QStringList failures;
+    QObject::connect(machine.get(), &SonarDataMachine::RecordingFailed, &context,
+                     [&failures](QString text) { failures << text; });
+    Record(5);
+    const QStringList s7k = S7kFiles(Session());
+    ASSERT_EQ(s7k.size(), 1) << errors.join(" | ").toStdString();
+    const QString other = area.filePath("never_made/session_two");
+    machine->StartRecording(RecordingInfo(fs::path(other.toStdString())));
+    Flush();
+    ASSERT_EQ(failures, QStringList{"Already recording session_one: stop it first"});
+    EXPECT_FALSE(QFileInfo::exists(area.filePath("never_made")));
+    const unsigned refusedAt = machine->GetCurrentPingTime().second;
+    ASSERT_TRUE(WaitUntil([&] { return machine->GetCurrentPingTime().second >= refusedAt + 10; }, 20000));
+    EXPECT_TRUE(Recorder()->IsRecording());
+    Stop();
+    EXPECT_EQ(failures.size(), 1) << failures.join(" | ").toStdString();
+
+    int code = -1;
+    const QString listing = RunProgram(
+        "python3", {"-c",
+                    "import importlib.util,json,sys\n"
+                    "s=importlib.util.spec_from_file_location('r',sys.argv[1]);r=importlib.util.module_from_spec(s)\n"
+                    "s.loader.exec_module(r)\n"
+                    "recs=r.read_records(open(sys.argv[2],'rb').read())\n"
+                    "print(json.dumps([x['ping'] for x in recs if x['type']==7027]))",
+                    SourceFile("tests/Export/s7k_reader.py"), s7k[0]},
+        &code);
+    ASSERT_EQ(code, 0) << listing.left(2000).toStdString();
+    std::vector<int> pings;
+    for (const QJsonValue& v : QJsonDocument::fromJson(listing.toUtf8()).array()) pings.push_back(v.toInt());
+    ASSERT_FALSE(pings.empty());
+    EXPECT_GE(unsigned(pings.back()), refusedAt + 10) << "the live 7k file stopped at the second start";
+    for (size_t i = 1; i < pings.size(); ++i) EXPECT_EQ(pings[i], pings[i - 1] + 1) << "a ping missing in the 7k file";
+    RecordedSession session(Session());
+    EXPECT_GE(session.GetNumberOfFrames(), size_t(pings.size()));
 }
 
 // A live recording exported to 7k from its playback: the independent reader accepts the file and

@@ -11,6 +11,7 @@
 #include "model/SonarSetup.h"
 #include "navigation/records/Tss1Position.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QString>
 #include <QTemporaryDir>
@@ -34,6 +35,7 @@ struct Ping {
     int format = 2;      // 16-bit magnitudes
     float scanSampleRate = 0.0f;  // of the water-column record
     uint32_t bottomSample = 0;    // sample of the first detection (0: the fixture's 100)
+    int detections = 3;           // more than 3: spread over ±0.6 rad
 };
 
 inline std::vector<Ping> Pings(const std::vector<double>& stamps, int firstPing = 1) {
@@ -44,8 +46,9 @@ inline std::vector<Ping> Pings(const std::vector<double>& stamps, int firstPing 
 }
 
 // The head's setup; its gain (10 + privilege) tells the heads apart.
-inline void WriteSetup(ZelkFile_V7& f, unsigned index, int privilege) {
+inline void WriteSetup(ZelkFile_V7& f, unsigned index, int privilege, bool rollCompensation = false) {
     SonarSetup setup;
+    setup.GetSetupData().roll_compensation = rollCompensation ? 1 : 0;
     setup.GetSetupData().privilege = privilege;
     setup.GetSetupData().gain = 10 + privilege;
     setup.SetSoundVelocity(1480.0f);
@@ -60,6 +63,7 @@ struct SessionFolder {
     QTemporaryDir dir;
     QString Path() const { return dir.filePath("session"); }
     std::string File() const { return (Path() + "/0/sonarFile.zqm").toStdString(); }
+    bool rollCompensation = false;  // in the written setups
 
     // extra writes further records (navigation, profiles, component texts) before the close.
     void Write(const std::vector<Ping>& pings, bool withPositions = false,
@@ -70,8 +74,20 @@ struct SessionFolder {
         int heads[2][2] = {{0, 0}, {0, 0}};  // per head: bathy count, scan count
         for (const Ping& p : pings) {
             if (p.bathy) {
-                auto b = rectest::MakeBathy(p.ping, p.head, p.head, 3, p.stamp);
+                auto b = rectest::MakeBathy(p.ping, p.head, p.head, p.detections, p.stamp);
                 b->GetHeader().sample_rate = 10000.0f;
+                if (p.detections > 3) {
+                    // All main detections, across the swath.
+                    BathyPoints::PointLists lists;
+                    for (int i = 0; i < p.detections; ++i) {
+                        BathyPoint point{};
+                        point.sample = uint32_t(100 + i);
+                        point.angle = float(-0.6 + 1.2 * double(i) / double(p.detections));
+                        point.quality = 3;
+                        lists[0].push_back(point);
+                    }
+                    b->points = lists;
+                }
                 if (p.bottomSample)
                     for (BathyPoint& point : b->points[0])
                         point.sample += p.bottomSample - 100;
@@ -103,7 +119,7 @@ struct SessionFolder {
             }
             s.privilege = uint32_t(head);
             f.WriteSegment(0, s);
-            WriteSetup(f, 0, head);
+            WriteSetup(f, 0, head, rollCompensation);
         }
         if (extra)
             extra(f);
@@ -166,6 +182,32 @@ private:
     std::mutex m_mutex;
     std::vector<Arrival> m_arrivals;
 };
+
+// A recording made on a computer whose clock ran an hour ahead of this one's: `count` pings two a
+// second from ping `firstPing` on, roll compensation on, each ping with enough detections to be
+// compensated, and attitude (zero roll) covering the first `withAttitude` pings only.
+inline void WriteAheadOfTheClock(SessionFolder& folder, int count, int withAttitude, int firstPing = 1000) {
+    const double start = QDateTime::currentMSecsSinceEpoch() / 1000.0 + 3600.0;
+    std::vector<double> stamps;
+    for (int i = 0; i < count; ++i)
+        stamps.push_back(start + 0.5 * i);
+    std::vector<Ping> pings = Pings(stamps, firstPing);
+    for (Ping& p : pings) {
+        p.detections = 600;
+        p.beams = 32;
+        p.samples = 64;
+        p.scanSampleRate = 10000.0f;
+    }
+    folder.rollCompensation = true;
+    folder.Write(pings, false, [&](ZelkFile_V7& f) {
+        if (withAttitude <= 0)
+            return;
+        // Ping times lie 0.25 s before reception; the detections end 0.07 s after the ping time.
+        const double last = stamps[size_t(withAttitude - 1)] - 0.25 + 0.08;
+        for (double t = stamps.front() - 1.25; t <= last; t += 0.02)
+            ASSERT_TRUE(f.WritePositionData(Tss1Position(0.0, 0.0, 0.0, 0.0, 0.0, 'U', t, t)));
+    });
+}
 
 // A session of `count` small pings, 10 a second, written to `path` (a folder not yet there).
 inline void WriteSmallSession(const QString& path, int count) {

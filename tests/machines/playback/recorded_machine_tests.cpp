@@ -13,11 +13,15 @@
 #include "nodes/MedianFilterNodes.h"
 #include "services/SettingsStore.h"
 #include "support/LogCapture.h"
+#include "support/PrivateNetwork.h"
 
 #include <QEventLoop>
 #include <QJsonArray>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QMutex>
@@ -283,4 +287,48 @@ TEST(RecordedMachine, TagsOfThePlayedRecordingGoThroughTheSession) {
     EXPECT_TRUE(m.machine.DeleteTag(tag));
     EXPECT_FALSE(m.machine.DeleteTag(tag));
     EXPECT_TRUE(m.machine.GetAllTags().empty());
+}
+
+// A tag written while the session folder was renamed goes to the file where it lies now; a write
+// the file system refuses names the file and the cause, and the recording plays on.
+TEST(RecordedMachine, TagWritesFollowTheOpenFileAndFailuresNameFileAndCause) {
+    ASSERT_TRUE(InPrivateNetwork()) << "the playback tests run in a namespace of their own";
+    SessionFolder folder;
+    folder.Write(Pings({1.0, 2.0, 3.0}));
+    Machine m;
+    ASSERT_TRUE(m.machine.OpenRecording(folder.Path()));
+    QSignalSpy errors(&m.machine, &DataMachine::Error);
+    const QString moved = folder.dir.filePath("moved");
+    ASSERT_TRUE(QDir().rename(folder.Path(), moved));
+    const QString file = moved + "/0/sonarFile.zqm";
+    auto tag = std::make_shared<TagInfo>(TagInfo::CreateNew());
+    tag->SetPingNumber(2);
+    tag->SetDescription("after the rename");
+    m.machine.TagScan(tag);
+    m.Barrier();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(errors.count(), 0) << errors.value(0).value(0).toString().toStdString();
+    ASSERT_EQ(m.machine.GetAllTags().size(), 1u);
+    EXPECT_EQ(rectest::ReadWithPython(file.toStdString())["tags"].toArray().size(), 1);
+
+    const QByteArray area = QFile::encodeName(moved);
+    ASSERT_EQ(::mount(area.constData(), area.constData(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+    ASSERT_EQ(::mount(nullptr, area.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0)
+        << std::strerror(errno);
+    auto refused = std::make_shared<TagInfo>(TagInfo::CreateNew());
+    refused->SetPingNumber(3);
+    m.machine.TagScan(refused);
+    m.Barrier();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(errors.count(), 1);
+    EXPECT_TRUE(errors.at(0).at(0).toString().endsWith("The new tag was not saved to " + file + ": Read-only file system"))
+        << errors.at(0).at(0).toString().toStdString();
+    EXPECT_EQ(m.machine.GetAllTags().size(), 1u);
+    // The played file is still open: frames are read and shown.
+    m.out.Clear();
+    m.machine.SeekToFramenumber(2);
+    m.Barrier();
+    EXPECT_EQ(m.machine.GetCurrentFramenumber(), 2);
+    EXPECT_GT(m.out.CountOf(SonarScanType), 0u);
+    ASSERT_EQ(::umount2(area.constData(), MNT_DETACH), 0) << std::strerror(errno);
 }

@@ -259,6 +259,34 @@ TEST(S7kExporter, RecordingWithNavigationIsReadBackPingByPingInOrder) {
     EXPECT_EQ(s["firmware"].toArray().at(0).toString(), "fw_dsp=D1;fw_fpga=F1");
 }
 
+// A recording whose reception times lie an hour ahead of this computer's clock, roll compensation
+// on: every ping has its bathymetry and water column in the file, with attitude for part of the
+// pings or for none, and the closing note counts the pings that had no attitude.
+TEST(S7kExporter, ARecordingAheadOfTheClockExportsEveryPing) {
+    struct Case {
+        int pings, withAttitude;
+        const char* note;
+    } cases[] = {
+        {75, 60, "15 pings without attitude, not roll-compensated"},
+        {76, 0, "76 pings without attitude, not roll-compensated"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        SessionFolder folder;
+        WriteAheadOfTheClock(folder, c.pings, c.withAttitude);
+        Export e(folder.Path());
+        const QString out = folder.dir.filePath("ahead.s7k");
+        e.Run(out, 1000, 1000 + c.pings - 1);
+        EXPECT_TRUE(e.error->isEmpty()) << e.error->value(0).value(0).toString().toStdString();
+        EXPECT_EQ(e.done->size(), 1);
+        const QJsonObject s = Summary(out);
+        EXPECT_EQ(Ints(s["7000"]), Range(1000, 1000 + c.pings - 1));
+        EXPECT_EQ(Ints(s["7027"]), Range(1000, 1000 + c.pings - 1));
+        EXPECT_EQ(Ints(s["7042"]), Range(1000, 1000 + c.pings - 1));
+        EXPECT_EQ(e.exporter->GetClosingNote(), c.note);
+    }
+}
+
 TEST(S7kExporter, BothHeadsOfAPairGiveTheirOwnFilesWithAlignedPings) {
     SessionFolder folder;
     std::vector<Ping> pings;

@@ -16,6 +16,7 @@
 #include "support/MemoryCredentialStore.h"
 
 #include "PgServer.h"
+#include "machines/playback/PlaybackFixtures.h"
 
 #include <QMetaObject>
 #include <QTemporaryDir>
@@ -242,6 +243,75 @@ TEST_F(PardoProcessorTest, NoFileNoBranchNoSegments) {
     EXPECT_FALSE(p.Process()) << "no segments";
     EXPECT_TRUE(progress.empty());
     EXPECT_EQ(done + status, 0);
+}
+
+// A recording whose reception times lie an hour ahead of this computer's clock, roll compensation
+// on: every ping reaches the grid, with attitude for part of the pings or for none, and the closing
+// note counts the pings that had no attitude.
+TEST_F(PardoProcessorTest, ARecordingAheadOfTheClockGridsEveryPing) {
+    struct Case {
+        int pings, withAttitude;
+        const char* note;
+    } cases[] = {
+        {75, 60, "15 pings without attitude, not roll-compensated"},
+        {76, 0, "76 pings without attitude, not roll-compensated"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        playtest::SessionFolder folder;
+        playtest::WriteAheadOfTheClock(folder, c.pings, c.withAttitude);
+        Provider fresh;
+        PardoProcessor p(&fresh);
+        p.SetFile(Open(folder.File()));
+        ASSERT_TRUE(p.Process());
+        std::vector<int> expected;
+        for (int i = 0; i < c.pings; ++i)
+            expected.push_back(1000 + i);
+        EXPECT_EQ(fresh.seen.pings, expected);
+        EXPECT_EQ(p.GetClosingNote(), c.note);
+    }
+
+    // Into the real grid database: every ping reaches the grid, the line is staged and Done.
+    const std::string why = PgUnavailable();
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    auto store = std::make_shared<MemoryCredentialStore>();
+    SetCredentialStore(store);
+    ResetStub("pardo");
+    GridDatabaseSettings settings;
+    settings.host = QString::fromStdString(PgHost());
+    settings.port = PgPort();
+    PostgresWriter writer(settings, [] { return int64_t(1700000000) * 10000000; });
+    struct Database : Provider {
+        PostgresWriter* writer = nullptr;
+        std::unique_ptr<GridGeneratorBranch> GetGridGeneratorBranch(const GridGeneratorParams& p) override {
+            GridGeneratorParams copy = p;
+            copy.grid_line_id = writer->CreateGridLine(copy);
+            if (copy.grid_line_id == -1)
+                return nullptr;
+            auto branch = std::make_unique<GridGeneratorBranch>(copy);
+            branch->GetTrafficFilter()->AddOutput(&seen);
+            QObject::connect(branch->GetGridGeneratorNode(), &GridGeneratorNode::GridReady, writer,
+                             &PostgresWriter::OnGridReady);
+            return branch;
+        }
+    } db;
+    db.writer = &writer;
+    playtest::SessionFolder folder;
+    playtest::WriteAheadOfTheClock(folder, 75, 60);
+    PardoProcessor p(&db);
+    done = status = 0;
+    failures.clear();
+    Watch(p);
+    p.SetFile(Open(folder.File()));
+    ASSERT_TRUE(p.Process());
+    EXPECT_EQ(done, 1) << p.GetError().toStdString();
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(" | ").toStdString();
+    EXPECT_EQ(db.seen.pings.size(), 75u);
+    EXPECT_EQ(p.GetProcessedCount(), 75);
+    EXPECT_EQ(p.GetClosingNote(), "15 pings without attitude, not roll-compensated");
+    EXPECT_EQ(Psql("pardo", "SELECT bool_or(is_last_chunk) FROM stub_staging_calls"), "t");
+    SetCredentialStore(nullptr);
 }
 
 // A chunk the receiver fails, or never answers, is the run's error; Done comes only when every
