@@ -263,6 +263,12 @@ namespace {
 // What the window and the console show while a connection's set-up waits for the head's answers.
 const char* const kSettingUpText = "Setting up the head";
 
+// A helper command the head did not confirm (an answer still owed is no refusal: its change is kept).
+void LogUnconfirmedHelper(bool kept, const char* word) {
+    if (!kept)
+        live_machine::Log().error("The head did not confirm \"%s\"", word);
+}
+
 // Commands that are never kept: the connection's own and the raw head command.
 bool NeverKept(const char* name) {
     static const char* const names[] = {"ConnectToHost", "FinishConnection", "RetrieveLogs", "SendCommand",
@@ -1691,14 +1697,18 @@ void SonarDataMachine::_SetSectorParameters(double start, double stop, double di
         float focus = float(start) + 0.5f * (float(stop) - float(start));
         double startDepth = m->GetStartDepth(), stopDepth = m->GetStopDepth();
         _SendRange(&start, &stop, &startDepth, &stopDepth);
-        m_communication->SetBeamformer(focus, open, direction);
+        const bool beamformer = m_communication->SetBeamformer(focus, open, direction);
         m->BeginSetupUpdate();
         _ReadBackPingRate();
         _StoreRangeLimits(start, stop, startDepth, stopDepth);
         _FollowRangeWithPulse();
-        m->SetDirection(direction);
-        m->SetOpeningAngle(open);
-        m->SetFocusDistance(focus);
+        if (beamformer) {
+            m->SetDirection(direction);
+            m->SetOpeningAngle(open);
+            m->SetFocusDistance(focus);
+        } else {
+            LogUnconfirmedHelper(_ChangeIsKept(), "set_beamformer");
+        }
         m->GetSonarSetup()->GetSetupData().acoustic_zoom = zoom;
         m->EndSetupUpdate();
     });
@@ -1734,14 +1744,18 @@ void SonarDataMachine::_FollowRangeWithPulse() {
 }
 
 void SonarDataMachine::_SetGateMode(int mode) {
-    m_communication->SetGateMode(mode);
-    GetSonarStateManager()->SetGateMode(mode);
+    if (m_communication->SetGateMode(mode))
+        GetSonarStateManager()->SetGateMode(mode);
+    else
+        LogUnconfirmedHelper(_ChangeIsKept(), "set_gate_mode");
 }
 
 void SonarDataMachine::_SetTriggerMode(int mode) {
     unsigned value = unsigned(mode);
-    m_communication->SetTriggerMode(value);
-    GetSonarStateManager()->SetTriggerMode(int32_t(value));
+    if (m_communication->SetTriggerMode(value))
+        GetSonarStateManager()->SetTriggerMode(int32_t(value));
+    else
+        LogUnconfirmedHelper(_ChangeIsKept(), "set_trigger_mode");
 }
 
 int SonarDataMachine::_TriggerModeForEdge(int edge) { return edge == 1 ? 5 : 4; }
@@ -1763,15 +1777,21 @@ void SonarDataMachine::_FixResolution(int& vertical, int horizontal) {
     else
         return;
     int v = forced, h = horizontal;
-    m_communication->SetResolution(v, h);
-    vertical = forced;
+    if (m_communication->SetResolution(v, h))
+        vertical = forced;
+    else
+        LogUnconfirmedHelper(_ChangeIsKept(), "set_resolution");
 }
 
 void SonarDataMachine::_SwitchOffSecondBand() {
     SonarStateManager* m = GetSonarStateManager();
     MsbSettings msb = m->GetMsbSettings();
     msb.set2.sweep_time = 0.0f;
-    m_communication->SetMsb2(msb.set2.frequency, msb.set2.bandwidth, msb.set2.pulse_amplitude, msb.set2.sweep_time);
+    if (!m_communication->SetMsb2(msb.set2.frequency, msb.set2.bandwidth, msb.set2.pulse_amplitude,
+                                  msb.set2.sweep_time)) {
+        _ReportUnconfirmed("set_msb2");
+        return;
+    }
     m->SetMsbSettings(msb);
     m_sentTxSettings.frequency = 0.0;
     ChangeTxSettings(m->GetTxSettings());
@@ -1783,14 +1803,18 @@ void SonarDataMachine::_SendStatThresholdMd() {
     int t[5];
     for (int i = 0; i < 5; ++i)
         t[i] = int((1.0 - controls.sensitivity) * controls.constants[2 * i] + controls.constants[2 * i + 1] + 0.5);
-    m_communication->SetStatThresholdMd(t[0], t[1], t[2], t[3], t[4]);
-    m->SetMultidetectThresholds(t);
+    if (m_communication->SetStatThresholdMd(t[0], t[1], t[2], t[3], t[4]))
+        m->SetMultidetectThresholds(t);
+    else
+        LogUnconfirmedHelper(_ChangeIsKept(), "stat_threshold_md");
 }
 
 void SonarDataMachine::_SetSideScanMode(int mode) {
     SonarStateManager* m = GetSonarStateManager();
-    if (!m->GetSnippetStreaming())
-        m_communication->SetSideScanMode(mode);
+    if (!m->GetSnippetStreaming() && !m_communication->SetSideScanMode(mode)) {
+        LogUnconfirmedHelper(_ChangeIsKept(), "set_sidescan_mode");
+        return;
+    }
     if (m->GetSideScanMode() != mode)
         m->SetSideScanMode(mode);
 }
@@ -1798,8 +1822,10 @@ void SonarDataMachine::_SetSideScanMode(int mode) {
 void SonarDataMachine::_RestoreSideScanMode() {
     SonarStateManager* m = GetSonarStateManager();
     int mode = m->GetSideScanMode() == 1 ? 1 : 9;
-    m_communication->SetSideScanMode(mode);
-    m->SetSideScanMode(mode);
+    if (m_communication->SetSideScanMode(mode))
+        m->SetSideScanMode(mode);
+    else
+        LogUnconfirmedHelper(_ChangeIsKept(), "set_sidescan_mode");
 }
 
 void SonarDataMachine::_EnableBathyStream(bool on) { m_communication->EnableBathyData(on); }
@@ -1863,8 +1889,10 @@ void SonarDataMachine::_SendSideScanSplitForTilt(float tilt) {
     SonarStateManager* m = GetSonarStateManager();
     float direction = float(m->GetSystemState()->GetSideScanSplitDirectionMultiplier() * tilt);
     float width = m->GetSideScanSplitWidth();
-    m_communication->SetSideScanSplit(direction, width);
-    m->SetSideScanSplit(direction, width);
+    if (m_communication->SetSideScanSplit(direction, width))
+        m->SetSideScanSplit(direction, width);
+    else
+        LogUnconfirmedHelper(_ChangeIsKept(), "set_sidescan_split");
 }
 
 void SonarDataMachine::_StartTiltFollow() {
