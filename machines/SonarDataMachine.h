@@ -91,7 +91,8 @@ public:
     // The head is initialised (first connection or reconnection completed, every step of its
     // set-up answered, control link up); from any thread.
     bool IsConnected() const { return m_initialised.load() && !m_setUpOwed.load(); }
-    // Changes kept while the head owed a reply, to be sent once it answers (newest per command).
+    // Changes kept while the head owed a reply, to be sent once it answers (newest per command);
+    // on the machine's thread.
     size_t KeptChangeCount() const { return m_kept.size(); }
     // The status as last reported (a copy: the machine thread goes on changing its own).
     std::shared_ptr<ConnectionStatus> GetConnectionStatus() const;
@@ -133,8 +134,9 @@ signals:
     void RecordingFailed(QString text);
     // The head answered another operating mode than asked for; the text says which was refused.
     void OperationRefused(QString text);
-    // A change the head did not take (no reply, a wrong one, or held back while a reply is owed):
-    // the text names the setting and, where known, the value asked for and the value kept.
+    // A change the head did not take (it answered another value or refused it; a change met by a
+    // reply the head owes is kept and sent again, not told): the text names the setting and, where
+    // known, the value asked for and the value kept.
     void ChangeNotTaken(QString text);
     // The control link was renewed; the text names the changes the renewal carried over.
     void LinkRenewed(QString text);

@@ -81,6 +81,44 @@ TEST_F(LinkStall, NoCommandIsWrittenBehindAnOwedReply) {
     EXPECT_EQ(head.Commands(), QList<QByteArray>({"set_mf_decimation 1", "set_tx 400 4 15 500 1"}));
 }
 
+// A reply within the thread's hold is taken as it comes; one after the hold is the late answer of
+// its command, handed on with its values, and the link takes commands again.
+TEST_F(LinkStall, AReplyIsTakenWithinTheHoldOrHandedOnAsTheLateAnswer) {
+    ScriptedHead head;
+    Communicator::Timing t = Quick();
+    t.initialReplyWaitSecs = 30.0;
+    t.threadHoldMs = 1000;
+    t.lateReplyLimitSecs = 30.0;
+    Communicator c(t);
+    Connect(c, head);
+    struct Case {
+        const char* name;
+        int delaySteps;  // of 20 ms (the scripted head's parts)
+        bool inTime;
+    };
+    const Case cases[] = {{"0.2 s, within the hold", 10, true}, {"1.4 s, after the hold", 70, false}};
+    for (const Case& k : cases) {
+        const int steps = k.delaySteps;
+        head.SetScript([steps](const QByteArray& cmd) { return QByteArray(steps, '\x01') + cmd + "\r\n"; });
+        QSignalSpy late(&c, &Communicator::LateReply);
+        const QByteArray reply = c.SendCommandResponse("set_gain 2");
+        if (k.inTime) {
+            EXPECT_EQ(reply, QByteArray("set_gain 2\r\n")) << k.name;
+            EXPECT_FALSE(c.IsAwaitingLateReply()) << k.name;
+            EXPECT_EQ(late.count(), 0) << k.name;
+            continue;
+        }
+        EXPECT_EQ(reply, QByteArray("[Timeout]")) << k.name;
+        EXPECT_TRUE(c.IsAwaitingLateReply()) << k.name;
+        ASSERT_TRUE(WaitUntil([&] { return late.count() == 1; })) << k.name;
+        EXPECT_EQ(late[0][0].toString(), QStringLiteral("set_gain 2")) << k.name;
+        EXPECT_EQ(late[0][1].toByteArray(), QByteArray("set_gain 2\r\n")) << k.name;
+        EXPECT_FALSE(c.IsAwaitingLateReply()) << k.name;
+    }
+    head.SetScript([](const QByteArray& cmd) { return ScriptedHead::Echo(cmd); });
+    EXPECT_EQ(c.SendCommandResponse("set_gain 3"), QByteArray("set_gain 3\r\n"));
+}
+
 // A reply in the word of another command written before (a copy of its reply, an old answer) is
 // never taken as the reply of the command in flight: it is dropped, and the command's own reply
 // is taken, not passed on as unsolicited text. Replies in words of the head's own are taken.

@@ -220,6 +220,11 @@ protected:
         QMetaObject::invokeMethod(machine.get(), [&] { copy = Setup(); }, Qt::BlockingQueuedConnection);
         return copy;
     }
+    size_t Kept() {
+        size_t n = 0;
+        QMetaObject::invokeMethod(machine.get(), [&] { n = machine->KeptChangeCount(); }, Qt::BlockingQueuedConnection);
+        return n;
+    }
     bool Owes() {
         bool owes = false;
         QMetaObject::invokeMethod(machine.get(), [&] { owes = machine->GetSonarCommunication()->IsStalled(); },
@@ -244,10 +249,10 @@ TEST_F(KeptChanges, AChangeMetWhileTheHeadOwesAReplyGoesOutOnceItAnswers) {
     machine->ChangePingRate(5.0f);
     machine->ChangeTestPoint(3);
     Flush();
-    EXPECT_EQ(machine->KeptChangeCount(), 2u);
+    EXPECT_EQ(Kept(), 2u);
     const int from = sent.size();
     Signal(SIGCONT);
-    ASSERT_TRUE(WaitUntil([&] { return machine->KeptChangeCount() == 0 && !Owes() && Stored().test_point == 3; }, 20000))
+    ASSERT_TRUE(WaitUntil([&] { return Kept() == 0 && !Owes() && Stored().test_point == 3; }, 20000))
         << sent.mid(from).join(", ").toStdString();
     Flush();
     // The owed reply first, then the kept changes in the order made, each once.
