@@ -694,15 +694,28 @@ void SonarDataMachine::_OnConnectionStatusChanged(std::shared_ptr<ConnectionStat
         if (m_setUpOwed.load() || m_setUpResend)
             m_status->statusText = QString::fromLatin1(kSettingUpText);
         status->statusText = m_status->statusText;
-    } else if (status->control.event == SocketState::SocketError) {
-        // The link is renewed: what waited for the head goes out with the renewal's set-up.
+    } else if (status->control.event == SocketState::SocketError ||
+               status->control.event == SocketState::Disconnected) {
+        // The link is renewed: what waited for the head goes out with the renewal's set-up. A
+        // set-up the head left unanswered until the link was lost (past the late-reply limit)
+        // counts as a rejected connection: the next attempt waits longer.
+        const bool setUpUnanswered = m_setUpOwed.load() || m_setUpResend;
         m_setUpResend = false;
         m_setUpOwed = false;
         m_renewal = m_firstSetUpDone || !m_kept.empty();
-    } else if (status->control.event == SocketState::Disconnected) {
-        m_setUpResend = false;
-        m_setUpOwed = false;
-        m_renewal = m_firstSetUpDone || !m_kept.empty();
+        if (setUpUnanswered) {
+            m_initialised = false;
+            QPointer<SonarCommunication> link(m_communication.get());
+            QMetaObject::invokeMethod(
+                this,
+                [link] {
+                    if (link)
+                        link->RejectConnection(QStringLiteral("no answer to the set-up within the late-reply limit"));
+                },
+                Qt::QueuedConnection);
+        }
+    }
+    if (status->control.event == SocketState::Disconnected) {
         m_initialised = false;
         ClearSideScan();
         _StopPassivePoll();
@@ -752,8 +765,8 @@ bool SonarDataMachine::_PassiveMode() const {
 void SonarDataMachine::_OnConnected() {
     if (SonarDataParser* parser = _Parser())
         parser->ResetDecoder();
-    const QString text = m_setUpStatusText.isEmpty() ? m_status->statusText : m_setUpStatusText;
-    if (text == QLatin1String("Reconnected") && m_firstSetUpDone) {
+    // Once the first set-up has run its one-time part, every later connection is a renewal.
+    if (m_firstSetUpDone) {
         _Reconnected();
         return;
     }
