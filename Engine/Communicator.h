@@ -40,7 +40,8 @@ public:
         // A reply still not in this long after its wait ended: the control link is lost.
         double lateReplyLimitSecs = 3.0;
         // A reply wait holds the calling thread no longer than this: a reply not in by then is
-        // owed, the command is not taken, and the rest of the wait runs as the late reply's.
+        // owed (the caller gets "[Timeout]"), and one that comes within the rest of the wait and
+        // the late-reply limit is handed on as the command's answer (LateReply).
         // Long enough for a head's slow commands, short enough that stream time-outs and a stop
         // never wait long behind a silent head.
         int threadHoldMs = 3000;

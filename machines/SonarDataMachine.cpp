@@ -51,6 +51,7 @@
 #include <log4cpp/Category.hh>
 
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 using live_machine::Log;
@@ -256,8 +257,6 @@ void SonarDataMachine::CreatePredefined(QString settingsName) {
 }
 
 // ---- changes kept while the head owes a reply
-
-#include <cstring>
 
 namespace {
 // What the window and the console show while a connection's set-up waits for the head's answers.
