@@ -28,6 +28,9 @@ constexpr int kWaitSliceMs = 50;
 
 const QRegularExpression kBlankLine(QStringLiteral("\r?\n\r?\n"));
 
+// The first word of a command or reply line.
+QString CommandWord(const QString& line) { return line.trimmed().section(QLatin1Char(' '), 0, 0); }
+
 struct LinkNames {
     const char* status;  // name in the socket-state log
     const char* open;
@@ -194,6 +197,8 @@ void Communicator::_OpenLink(Link link) {
         m_awaitingReply = false;
         m_replyBuffer.clear();
         m_lateReply = false;
+        m_lateCommand.clear();
+        m_sentWords.clear();
         if (m_lateTimer) m_lateTimer->stop();
         m_welcomePending = false;
         if (m_welcomeTimer) m_welcomeTimer->stop();
@@ -384,8 +389,9 @@ void Communicator::_ReadControlData() {
             // A reply may come in parts: gather them until the line end.
             m_replyBuffer.append(socket->readAll());
             if (m_replyBuffer.size() > kMaxReplyBuffer) m_replyBuffer = m_replyBuffer.right(kMaxReplyBuffer);
-            // The late reply of a timed-out command is in: the link takes commands again.
-            if (m_lateReply && m_replyBuffer.contains('\n')) _DropLateReply("late reply");
+            // The late reply of a timed-out command is in: it is handed on as its answer and the
+            // link takes commands again.
+            if (m_lateReply && _HasReplyTo(m_lateCommand)) _TakeLateReply();
         } else {
             m_replyBuffer = socket->readAll();
             emit AsyncControlData(m_replyBuffer);
@@ -542,23 +548,27 @@ QByteArray Communicator::_SendCommandResponse(QString command, double timeoutSec
     }
     if (!guard || guard != m_sockets[Control] || guard->state() != QAbstractSocket::ConnectedState) {
         CommunicatorInfo(QStringLiteral("Control link not connected for command \"") + command + QStringLiteral("\""));
+        ++m_unanswered;
         return timedOut;
     }
     // One command at a time: the head reads what it holds as one command, and a reply is taken
     // only for the command it answers.
     if (m_welcomePending) {
         CommunicatorInfo(QStringLiteral("Command \"%1\" not sent: the head's welcome is not in yet").arg(command));
+        ++m_unanswered;
         return kNotSent;
     }
     if (m_lateReply) {
         Notice(QStringLiteral("Command \"%1\" not sent: the head has not answered \"%2\" yet")
                    .arg(command, m_lateCommand));
+        ++m_unanswered;
         return kNotSent;
     }
     if (m_awaitingReply && !m_replyBuffer.isEmpty())
         CommunicatorInfo(QStringLiteral("Discarding %1 stale bytes before command \"%2\"").arg(m_replyBuffer.size()).arg(command));
     m_replyBuffer.clear();
     m_awaitingReply = true;
+    m_sentWords.insert(CommandWord(command));
     socket->write(command.toLocal8Bit());
 
     QElapsedTimer clock;
@@ -569,7 +579,7 @@ QByteArray Communicator::_SendCommandResponse(QString command, double timeoutSec
     const qint64 limitMs = std::min<qint64>(waitMs, std::max(0, m_timing.threadHoldMs));
     bool interrupted = false;
     while (true) {
-        if (m_replyBuffer.contains('\n')) break;
+        if (_HasReplyTo(command)) break;
         const qint64 left = limitMs - clock.elapsed();
         if (left <= 0 || !guard || guard != m_sockets[Control]) break;
         if (m_interrupt.load() && clock.elapsed() >= m_timing.interruptibleAfterMs) {
@@ -584,7 +594,8 @@ QByteArray Communicator::_SendCommandResponse(QString command, double timeoutSec
         if (guard->bytesAvailable() > 0) _ReadControlData();
         if (!ready && guard->state() != QAbstractSocket::ConnectedState) break;
     }
-    if (!guard || guard != m_sockets[Control] || !m_replyBuffer.contains('\n')) {
+    if (!guard || guard != m_sockets[Control] || !_HasReplyTo(command)) {
+        ++m_unanswered;
         if (interrupted)
             Notice(QStringLiteral("Wait for the reply to \"%1\" given up after %2 ms for a waiting call")
                        .arg(command)
@@ -622,15 +633,35 @@ QByteArray Communicator::_SendCommandResponse(QString command, double timeoutSec
     return reply;
 }
 
-void Communicator::_DropLateReply(const char* why) {
-    CommunicatorInfo(QStringLiteral("Discarding %1 stale bytes (%2 to \"%3\")")
-             .arg(m_replyBuffer.size())
-             .arg(QLatin1String(why), m_lateCommand));
+bool Communicator::_HasReplyTo(const QString& command) {
+    const QString word = CommandWord(command);
+    while (true) {
+        const int end = m_replyBuffer.indexOf('\n');
+        if (end < 0) return false;
+        const QString line = QString::fromLocal8Bit(m_replyBuffer.left(end)).trimmed();
+        const QString replyWord = CommandWord(line);
+        // Heads answer some commands in words of their own ("on": "Turning Tx and ADCs on"): only
+        // a line in the word of another command written before is known not to be this one's.
+        if (replyWord == word || !m_sentWords.contains(replyWord)) return true;
+        CommunicatorInfo(QStringLiteral("Discarding a reply to no command in flight (\"%1\") while awaiting \"%2\"")
+                             .arg(line, command));
+        m_replyBuffer.remove(0, end + 1);
+    }
+}
+
+void Communicator::_TakeLateReply() {
+    const QString command = m_lateCommand;
+    const QByteArray reply = m_replyBuffer;
+    CommunicatorInfo(QStringLiteral("Late reply to \"%1\" taken as its answer: %2")
+                         .arg(command, QString::fromLocal8Bit(reply).trimmed()));
     m_lateReply = false;
     m_lateCommand.clear();
     if (m_lateTimer) m_lateTimer->stop();
     m_awaitingReply = false;
     m_replyBuffer.clear();
+    // Handed on from the event loop: the receiver may send commands, which it cannot do inside
+    // the socket's own readyRead.
+    QMetaObject::invokeMethod(this, [this, command, reply] { emit LateReply(command, reply); }, Qt::QueuedConnection);
 }
 
 void Communicator::_OnLateReplyLimit() {

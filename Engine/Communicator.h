@@ -1,8 +1,8 @@
 #pragma once
 // The TCP links of the program to one sonar head: the control link (text commands with a
 // synchronous, adaptively timed reply wait that holds the calling thread no longer than a short
-// bound, one command at a time: after a time-out nothing is written until the late reply is in or
-// the link is renewed) and the four data links, whose
+// bound, one command at a time: after a time-out nothing is written until the late reply is in, which
+// is handed on as that command's answer, or the link is renewed) and the four data links, whose
 // chunks are passed on as signals. Lives on the data machine's thread; only the reply wait and
 // its interrupt may be called from other threads.
 
@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QMetaObject>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <array>
@@ -39,7 +40,8 @@ public:
         // A reply still not in this long after its wait ended: the control link is lost.
         double lateReplyLimitSecs = 3.0;
         // A reply wait holds the calling thread no longer than this: a reply not in by then is
-        // owed, the command is not taken, and the rest of the wait runs as the late reply's.
+        // owed (the caller gets "[Timeout]"), and one that comes within the rest of the wait and
+        // the late-reply limit is handed on as the command's answer (LateReply).
         // Long enough for a head's slow commands, short enough that stream time-outs and a stop
         // never wait long behind a silent head.
         int threadHoldMs = 3000;
@@ -91,6 +93,9 @@ public:
     // A command timed out and its reply is not in yet: nothing is written until it is or the
     // control link is renewed.
     bool IsAwaitingLateReply() const { return m_lateReply; }
+    // Commands that got no answer (held back, or no reply within the wait), counted over the
+    // link's life: a caller compares two counts to see whether its commands all got answers.
+    int UnansweredCount() const { return m_unanswered; }
     // The control link is open and its welcome text is being read.
     bool IsReadingWelcome() const { return m_welcomePending; }
     // While the control link is being re-opened, failed data links are not retried (they are
@@ -104,6 +109,9 @@ signals:
     void SideScanData(QByteArray data);
     void AsyncControlData(QByteArray data);
     void AsyncResult(QByteArray data);
+    // The reply to a command whose wait had ended (its caller was told "[Timeout]") came in: it is
+    // that command's answer. The link takes commands again.
+    void LateReply(QString command, QByteArray reply);
     void ConnectionStatusChanged(std::shared_ptr<ConnectionStatus> status);
 
 private slots:
@@ -173,7 +181,11 @@ private:
     void _EndWelcome();
     void _OnWelcomeWaitEnded();
     void _OnLateReplyLimit();
-    void _DropLateReply(const char* why);
+    void _TakeLateReply();
+    // Drops the complete lines at the front of the reply buffer that answer another command than
+    // the one named (a copy or an old answer: its word is that of a command written before);
+    // true when a reply line to the command is in.
+    bool _HasReplyTo(const QString& command);
     void _CountLinkFailure(Link link);
     void _ReportLinkFailures(Link link, bool ended);
 
@@ -191,6 +203,9 @@ private:
     std::atomic<double> m_commandTimeout;
     bool m_lateReply = false;
     QString m_lateCommand;
+    // The words of the commands written on this control link.
+    QSet<QString> m_sentWords;
+    int m_unanswered = 0;
     QTimer* m_lateTimer = nullptr;
     std::atomic<bool> m_interrupt{false};
     bool m_welcomePending = false;

@@ -75,8 +75,13 @@ bool TakeValues(const SonarCommunication::CommandReply& parsed, const QString& w
 }
 
 bool IncorrectReply(const char* operation, const QString& reply) {
-    // A command held back (a reply is owed) is told by the link and by the command's caller.
+    // A command held back (a reply is owed) is told by the link and by the command's caller; a
+    // time-out the link has told already is no incorrect reply.
     if (reply.toLatin1() == Communicator::kNotSent) return false;
+    if (reply == QLatin1String("[Timeout]")) {
+        Log(log4cpp::Priority::INFO, QString::fromLatin1(operation) + QStringLiteral(" - no reply within the wait"));
+        return false;
+    }
     Log(log4cpp::Priority::ERROR,
         QString::fromLatin1(operation) + QStringLiteral(" - Incorrect reply: ") + reply + QStringLiteral("\n"));
     return false;
@@ -96,6 +101,12 @@ SonarCommunication::SonarCommunication(QObject* parent, QObject* dataReceiver, c
     _BuildCommandTable();
     connect(m_communicator.get(), &Communicator::AsyncResult, this,
             [this](const QByteArray& data) { emit AsyncResult(QString::fromLocal8Bit(data)); });
+    connect(m_communicator.get(), &Communicator::LateReply, this, [this](const QString& command, const QByteArray& reply) {
+        const QString text = QString::fromLocal8Bit(reply);
+        emit SendingCommand(command);
+        emit ReceivingCommandReply(text);
+        emit LateReply(command, text);
+    });
 }
 
 SonarCommunication::~SonarCommunication() {
@@ -618,6 +629,11 @@ bool SonarCommunication::SetTx(double& frequency, double& bandwidth, int& amplit
 }
 bool SonarCommunication::SetVga(double& ramp, double& second) { return _SetValues(QStringLiteral("set_vga"), ramp, second); }
 bool SonarCommunication::SetTpRate(float& rate) { return _SetValues(QStringLiteral("set_tp_rate"), rate); }
-void SonarCommunication::SetPower(bool on) { _SendCommand(on ? QStringLiteral("on") : QStringLiteral("off")); }
+bool SonarCommunication::SetPower(bool on) {
+    // The head answers in words of its own ("Turning Tx and ADCs on", "Keeping off, waiting for
+    // data clients"): any reply is its answer.
+    const QString reply = _SendCommand(on ? QStringLiteral("on") : QStringLiteral("off"));
+    return !reply.isEmpty() && reply.toLatin1() != Communicator::kNotSent && reply != QLatin1String("[Timeout]");
+}
 
 #include "moc_SonarCommunication.cpp"

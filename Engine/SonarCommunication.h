@@ -64,6 +64,8 @@ public:
     }
     // A reply is owed: commands are not sent until it is in or the link is renewed.
     bool IsStalled() const { return m_communicator && m_communicator->IsAwaitingLateReply(); }
+    // Commands that got no answer so far (see Communicator::UnansweredCount).
+    int UnansweredCount() const { return m_communicator ? m_communicator->UnansweredCount() : 0; }
     // Reply wait of the commands that follow (0: the link's adaptive wait).
     void SetReplyWaitLimit(double secs) { m_replyWaitLimit = secs; }
     void SetStateManager(SonarStateManager* manager);
@@ -185,13 +187,16 @@ public:
     bool SetTx(double& frequency, double& bandwidth, int& amplitude, double& length, bool& matchedFilter);
     bool SetVga(double& ramp, double& second);
     bool SetTpRate(float& rate);
-    void SetPower(bool on);
+    // True when the head answered.
+    bool SetPower(bool on);
 
 signals:
     void ConnectionStatusChanged(std::shared_ptr<ConnectionStatus> status);
     void SendingCommand(QString command);
     void ReceivingCommandReply(QString command);
     void AsyncResult(QString result);
+    // A reply that came after its command's wait: the command's answer (see Communicator::LateReply).
+    void LateReply(QString command, QString reply);
 
 private slots:
     void _SetNTPHost(const QHostInfo& host);

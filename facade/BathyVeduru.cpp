@@ -370,6 +370,7 @@ void BathyVeduru::_WireHead(Head& head)
     connect(m, &SonarDataMachine::SonarStatusChanged, this, &BathyVeduru::_OnSonarStatusChanged);
     connect(m, &SonarDataMachine::RecordingFailed, this, [](QString text) { PostRecordingFailure(text); });
     connect(m, &SonarDataMachine::ChangeNotTaken, this, [](QString text) { PostChangeNotTaken(text); });
+    connect(m, &SonarDataMachine::LinkRenewed, this, [](QString text) { PostLinkRenewed(text); });
     // Copies of what the position configuration check reads of each head.
     const int index = int(&head - m_heads.data());
     StateManager* state = m->GetStateManager();

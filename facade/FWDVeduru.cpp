@@ -189,6 +189,7 @@ void FWDVeduru::_CreateMachine(const std::shared_ptr<ConnectionRequest>& request
         connect(m, &DataMachine::WCReady, this, [this] { _OnWCReady(); });
         connect(m, &SonarDataMachine::RecordingFailed, this, [](QString text) { PostRecordingFailure(text); });
         connect(m, &SonarDataMachine::ChangeNotTaken, this, [](QString text) { PostChangeNotTaken(text); });
+        connect(m, &SonarDataMachine::LinkRenewed, this, [](QString text) { PostLinkRenewed(text); });
         connect(m, &DataMachine::HeatMapReady, this,
                 [this](QImage heatMap, QString text) { _OnHeatMapReady(heatMap, text); });
         StateManager* state = m->GetSonarStateManager();

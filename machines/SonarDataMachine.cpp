@@ -34,6 +34,8 @@
 #include "services/SonarSettingsSets.h"
 
 #include <QAuthenticator>
+#include <QStringList>
+#include <QVariant>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -49,6 +51,7 @@
 #include <log4cpp/Category.hh>
 
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 using live_machine::Log;
@@ -253,6 +256,232 @@ void SonarDataMachine::CreatePredefined(QString settingsName) {
     emit PredefinedCreated(settingsName, written, error);
 }
 
+// ---- changes kept while the head owes a reply
+
+namespace {
+// What the window and the console show while a connection's set-up waits for the head's answers.
+const char* const kSettingUpText = "Setting up the head";
+
+// A helper command the head did not confirm (an answer still owed is no refusal: its change is kept).
+void LogUnconfirmedHelper(bool kept, const char* word) {
+    if (!kept)
+        live_machine::Log().error("The head did not confirm \"%s\"", word);
+}
+
+// Commands that are never kept: the connection's own and the raw head command.
+bool NeverKept(const char* name) {
+    static const char* const names[] = {"ConnectToHost", "FinishConnection", "RetrieveLogs", "SendCommand",
+                                        "StopRecording", "BeginUpdate", "EndUpdate"};
+    for (const char* n : names)
+        if (std::strcmp(n, name) == 0)
+            return true;
+    return false;
+}
+
+// The setting a kept command changes, as the user knows it.
+QString KeptChangeLabel(const std::string& name) {
+    static const std::pair<const char*, const char*> labels[] = {
+        {"SetGain", "Gain"},
+        {"SetAutoGain", "Auto gain"},
+        {"ChangeGains", "Gains"},
+        {"SetGateTilt", "Sonar tilt"},
+        {"ChangeOpeningAngle", "Swath"},
+        {"ChangeDirection", "Direction"},
+        {"ChangeTxSettings", "Tx pulse"},
+        {"ChangeMsbSettings", "Two-band pulse"},
+        {"ChangePingRate", "Ping rate"},
+        {"ChangeUpperFilter", "Start range"},
+        {"ChangeLowerFilter", "Stop range"},
+        {"ChangeGateMode", "Gate mode"},
+        {"ChangeFocusDistance", "Focus"},
+        {"ChangeVga", "TVG"},
+        {"ChangeTestPoint", "Test point"},
+        {"ChangeSoundVelocity", "Sound velocity"},
+        {"ChangeOperation", "Operating mode"},
+        {"SetResolution", "Resolution"},
+        {"RollCompensate", "Roll compensation"},
+        {"StartPlaying", "Pinging on"},
+        {"StopPlaying", "Pinging off"},
+        {"AutoStartPlaying", "Pinging on"},
+        {"ChangeBeamDistribution", "Beam distribution"},
+        {"SetSonarTiming", "Time source"},
+    };
+    for (const auto& l : labels)
+        if (name == l.first)
+            return QString::fromLatin1(l.second);
+    return QString::fromStdString(name);
+}
+}  // namespace
+
+SonarDataMachine::ChangeScope::ChangeScope(SonarDataMachine* machine, const char* name,
+                                           std::initializer_list<QGenericArgument> arguments)
+    : m_machine(machine), m_name(name), m_arguments(arguments) {
+    if (!m_machine->m_communication || NeverKept(name))
+        return;
+    m_active = true;
+    if (m_machine->m_changeDepth++ == 0) {
+        m_entry = m_machine->m_communication->UnansweredCount();
+        m_machine->m_changeEntry = m_entry;
+    }
+}
+
+SonarDataMachine::ChangeScope::~ChangeScope() {
+    if (!m_active)
+        return;
+    if (--m_machine->m_changeDepth != 0 || !m_machine->m_communication)
+        return;
+    if (m_machine->m_communication->UnansweredCount() != m_entry)
+        m_machine->_KeepChange(m_name, m_arguments);
+}
+
+bool SonarDataMachine::_ChangeIsKept() const {
+    if (!m_communication)
+        return false;
+    if (m_communication->IsStalled())
+        return true;
+    const int count = m_communication->UnansweredCount();
+    return (m_changeDepth > 0 && count != m_changeEntry) || (m_setUpEntry >= 0 && count != m_setUpEntry);
+}
+
+void SonarDataMachine::_KeepChange(const char* name, const std::vector<QGenericArgument>& arguments) {
+    KeptChange change;
+    change.name = name;
+    for (const QGenericArgument& argument : arguments) {
+        if (!argument.name())
+            break;
+        KeptArgument kept;
+        kept.typeName = argument.name();
+        kept.typeId = QMetaType::type(argument.name());
+        if (kept.typeId == QMetaType::UnknownType) {
+            Log().error("Cannot keep %s for the head's answer: argument type %s is not registered", name,
+                        argument.name());
+            _DropKept(change);
+            return;
+        }
+        kept.copy = QMetaType::create(kept.typeId, argument.data());
+        change.arguments.push_back(kept);
+    }
+    // The newest change of a setting replaces the one before and takes its place in the order.
+    for (auto it = m_kept.begin(); it != m_kept.end(); ++it) {
+        if (it->name != change.name)
+            continue;
+        _DropKept(*it);
+        m_kept.erase(it);
+        break;
+    }
+    Log().info("%s met a head that owes a reply: kept, sent once the head answers", name);
+    m_kept.push_back(std::move(change));
+}
+
+void SonarDataMachine::_DropKept(KeptChange& change) {
+    for (KeptArgument& argument : change.arguments)
+        QMetaType::destroy(argument.typeId, argument.copy);
+    change.arguments.clear();
+}
+
+void SonarDataMachine::_ReleaseKeptChanges() {
+    std::vector<KeptChange> kept;
+    kept.swap(m_kept);
+    for (size_t i = 0; i < kept.size(); ++i) {
+        KeptChange& change = kept[i];
+        if (!m_communication || m_communication->IsStalled()) {
+            // Stalled again: the rest stays kept, before what was kept since and without what a
+            // newer change of the same setting replaced.
+            std::vector<KeptChange> rest;
+            for (size_t j = i; j < kept.size(); ++j) {
+                bool replaced = false;
+                for (const KeptChange& newer : m_kept)
+                    replaced = replaced || newer.name == kept[j].name;
+                if (replaced)
+                    _DropKept(kept[j]);
+                else
+                    rest.push_back(std::move(kept[j]));
+            }
+            for (KeptChange& newer : m_kept)
+                rest.push_back(std::move(newer));
+            m_kept.swap(rest);
+            return;
+        }
+        // A newer call of this name is on its way: it carries the change.
+        if (PendingCalls(change.name) == 0) {
+            Log().info("Sending the kept %s", change.name.c_str());
+            QGenericArgument a[10];
+            for (size_t k = 0; k < change.arguments.size() && k < 10; ++k)
+                a[k] = QGenericArgument(change.arguments[k].typeName.constData(), change.arguments[k].copy);
+            QMetaObject::invokeMethod(this, change.name.c_str(), Qt::DirectConnection, a[0], a[1], a[2], a[3], a[4],
+                                      a[5], a[6], a[7], a[8], a[9]);
+        }
+        _DropKept(change);
+    }
+}
+
+QString SonarDataMachine::_KeptChangesText() const {
+    QStringList parts;
+    for (const KeptChange& change : m_kept) {
+        QStringList values;
+        for (const KeptArgument& argument : change.arguments) {
+            const QVariant v(argument.typeId, argument.copy);
+            const int type = v.userType();
+            if (type == QMetaType::Double || type == QMetaType::Float)
+                values << QString::number(v.toDouble(), 'g', 6);
+            else if (type == QMetaType::Int || type == QMetaType::UInt || type == QMetaType::Bool)
+                values << v.toString();
+        }
+        QString part = KeptChangeLabel(change.name);
+        if (!values.isEmpty())
+            part += QStringLiteral(" (") + values.join(QStringLiteral(", ")) + QLatin1Char(')');
+        parts << part;
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+void SonarDataMachine::_OnLateReply(QString command, QString reply) {
+    Log().info("The head answered \"%s\" late: %s", command.toLocal8Bit().constData(),
+               reply.trimmed().toLocal8Bit().constData());
+    if (!m_communication || m_communication->IsStalled())
+        return;
+    if (m_setUpResend) {
+        // The set-up the owed reply cut is sent again whole; it sends the kept changes after it.
+        m_setUpResend = false;
+        _OnConnected();
+        return;
+    }
+    const int entry = m_communication->UnansweredCount();
+    _ReleaseKeptChanges();
+    if (m_setUpOwed.load() && m_kept.empty() && m_communication->UnansweredCount() == entry)
+        _CompleteSetUp();
+}
+
+void SonarDataMachine::_CompleteSetUp() {
+    const int entry = m_setUpEntry;
+    m_setUpEntry = -1;
+    if (m_renewal && !m_kept.empty()) {
+        const QString text =
+            QStringLiteral("The link to the head was renewed; it carried over: %1").arg(_KeptChangesText());
+        Log().notice("%s", text.toLocal8Bit().constData());
+        emit LinkRenewed(text);
+    }
+    m_renewal = false;
+    const int before = m_communication->UnansweredCount();
+    _ReleaseKeptChanges();
+    const bool whole = (entry < 0 || entry == before) && m_communication->UnansweredCount() == before &&
+                       m_kept.empty() && !m_communication->IsStalled();
+    if (!whole) {
+        // Completed once the head answers what it owes and the kept changes are out.
+        m_setUpOwed = true;
+        Log().info("The head's set-up waits for the head's answer");
+        return;
+    }
+    m_setUpOwed = false;
+    m_communication->ConfirmConnection();
+    if (!m_setUpStatusText.isEmpty() && m_status->statusText != m_setUpStatusText) {
+        m_status->statusText = m_setUpStatusText;
+        if (!m_inStatusReport)
+            _EmitStatus();
+    }
+    _EmitMachineConnected();
+}
+
 // ---- start-up, connection and clean-up
 
 void SonarDataMachine::_StartUp() {
@@ -318,6 +547,8 @@ void SonarDataMachine::_StartUp() {
     connect(m_communication.get(), &SonarCommunication::ConnectionStatusChanged, this,
             &SonarDataMachine::_OnConnectionStatusChanged);
     connect(m_communication.get(), &SonarCommunication::AsyncResult, this, &SonarDataMachine::_OnAsyncResult);
+    connect(m_communication.get(), &SonarCommunication::LateReply, this, &SonarDataMachine::_OnLateReply,
+            Qt::QueuedConnection);
     if (m_builder && m_builder->GetTrunk() && m_builder->GetTrunk()->GetBeamGeometryNode())
         m_builder->GetTrunk()->GetBeamGeometryNode()->SetTransposeSnippets(
             ReadSonarKindFactorySetting(*m_sonarInfo, QStringLiteral("Advanced"), QStringLiteral("transpose_snippets"),
@@ -451,11 +682,39 @@ void SonarDataMachine::_OnConnectionStatusChanged(std::shared_ptr<ConnectionStat
     CopyIfPresent(m_status->fpgaFirmware, status->fpgaFirmware.get());
 
     if (status->control.event == SocketState::Connected) {
+        // "Connected" is said once the set-up is complete.
+        m_setUpStatusText = status->statusText;
+        m_inStatusReport = true;
         if (status->FirmwareCompatible())
             _OnConnected();
         else
             RetrieveLogs(false);
-    } else if (status->control.event == SocketState::Disconnected) {
+        m_inStatusReport = false;
+        if (m_setUpOwed.load() || m_setUpResend)
+            m_status->statusText = QString::fromLatin1(kSettingUpText);
+        status->statusText = m_status->statusText;
+    } else if (status->control.event == SocketState::SocketError ||
+               status->control.event == SocketState::Disconnected) {
+        // The link is renewed: what waited for the head goes out with the renewal's set-up. A
+        // set-up the head left unanswered until the link was lost (past the late-reply limit)
+        // counts as a rejected connection: the next attempt waits longer.
+        const bool setUpUnanswered = m_setUpOwed.load() || m_setUpResend;
+        m_setUpResend = false;
+        m_setUpOwed = false;
+        m_renewal = m_firstSetUpDone || !m_kept.empty();
+        if (setUpUnanswered) {
+            m_initialised = false;
+            QPointer<SonarCommunication> link(m_communication.get());
+            QMetaObject::invokeMethod(
+                this,
+                [link] {
+                    if (link)
+                        link->RejectConnection(QStringLiteral("no answer to the set-up within the late-reply limit"));
+                },
+                Qt::QueuedConnection);
+        }
+    }
+    if (status->control.event == SocketState::Disconnected) {
         m_initialised = false;
         ClearSideScan();
         _StopPassivePoll();
@@ -505,7 +764,8 @@ bool SonarDataMachine::_PassiveMode() const {
 void SonarDataMachine::_OnConnected() {
     if (SonarDataParser* parser = _Parser())
         parser->ResetDecoder();
-    if (m_status->statusText == QLatin1String("Reconnected")) {
+    // Once the first set-up has run its one-time part, every later connection is a renewal.
+    if (m_firstSetUpDone) {
         _Reconnected();
         return;
     }
@@ -526,6 +786,7 @@ void SonarDataMachine::_OnConnected() {
     if (m_sonarInfo->GetPrivilege() != 0 && record.trigger_mode <= 3)
         record.trigger_mode = 4;
     const bool passive = _PassiveMode();
+    m_setUpEntry = m_communication->UnansweredCount();
     bool answered;
     if (passive) {
         // Passive by the request alone: what is read from the head is not saved over the store.
@@ -537,6 +798,10 @@ void SonarDataMachine::_OnConnected() {
         answered = _ApplySetupToSonar(record, setup, true);
         if (answered && _SonarType().GetFlag())
             m_skipBandwidthCache = true;
+    }
+    if (_SetUpCut()) {
+        manager->EndSetupUpdate();
+        return;
     }
     if (!answered) {
         manager->EndSetupUpdate();
@@ -554,14 +819,27 @@ void SonarDataMachine::_OnConnected() {
     m_initialised = true;
     // Only an initialised machine sends a pulse: the range's, when nothing else adapts it.
     _FollowRangeWithPulse();
-    m_communication->ConfirmConnection();
-    _EmitMachineConnected();
+    m_firstSetUpDone = true;
+    _CompleteSetUp();
+}
+
+bool SonarDataMachine::_SetUpCut() {
+    if (m_setUpEntry < 0 || m_communication->UnansweredCount() == m_setUpEntry || !m_communication->IsStalled())
+        return false;
+    // Cut by a reply the head owes: sent again whole once it answers; renewed (and said so) when it
+    // does not answer within the late-reply limit.
+    m_setUpEntry = -1;
+    m_setUpResend = true;
+    m_setUpOwed = true;
+    Log().info("The head's set-up waits for a reply the head owes: it is sent again once the head answers");
+    return true;
 }
 
 void SonarDataMachine::_RejectConnection() {
     Log().error("Head %s took the connection but gave no valid reply to the initial exchange: not connected",
                 m_sonarInfo->GetIpAddress().toLocal8Bit().constData());
     m_initialised = false;
+    m_setUpEntry = -1;
     // Dropped once this connection report has been handled.
     QPointer<SonarCommunication> link(m_communication.get());
     QMetaObject::invokeMethod(
@@ -585,8 +863,11 @@ void SonarDataMachine::_Reconnected() {
     SonarStateManager* manager = GetSonarStateManager();
     std::shared_ptr<ISonarSetup> setup = manager->GetSonarSetup();
     const bool passive = manager->GetSystemState()->GetUsePassiveConnection();
+    m_setUpEntry = m_communication->UnansweredCount();
     const bool answered = passive ? _ReadSetupFromSonar(setup->GetSetupData(), setup, true)
                                   : _ApplySetupToSonar(setup->GetSetupData(), setup, true);
+    if (_SetUpCut())
+        return;
     if (!answered) {
         _RejectConnection();
         return;
@@ -595,6 +876,8 @@ void SonarDataMachine::_Reconnected() {
     // connection only switches pinging back on, never off under another controller.
     if (!passive || manager->IsPlaying())
         m_communication->SetPower(manager->IsPlaying());
+    if (_SetUpCut())
+        return;
     manager->BeginSetupUpdate();
     manager->EndSetupUpdate();
     manager->SetVexaDisplayAngle(manager->GetVexaDisplayAngle());
@@ -609,8 +892,7 @@ void SonarDataMachine::_Reconnected() {
             action(m_reconnectTarget);
     }
     RetrieveLogs(false);
-    m_communication->ConfirmConnection();
-    _EmitMachineConnected();
+    _CompleteSetUp();
 }
 
 void SonarDataMachine::_OnSystemStateChanged(std::shared_ptr<SystemState> state, uint64_t hint) {
@@ -960,8 +1242,9 @@ bool SonarDataMachine::_ApplySetupToSonar(SonarSetupData& record, const std::sha
         if (link.SetFocus(focus))
             record.focus = focus;
     }
-    setup->SetViewingSector(_SendOpeningAngle(setup->GetViewingSector(), setup->GetDirection(),
-                                              record.roll_compensation > 0, type));
+    double visible = setup->GetViewingSector();
+    _SendOpeningAngle(setup->GetViewingSector(), setup->GetDirection(), record.roll_compensation > 0, type, visible);
+    setup->SetViewingSector(visible);
     double direction = setup->GetDirection();
     link.SetDirection(direction);
     setup->SetDirection(direction);
@@ -1396,8 +1679,8 @@ void SonarDataMachine::_SetStopRangeAndDepth(double value) {
     m->EndSetupUpdate();
 }
 
-double SonarDataMachine::_SendOpeningAngle(double sector, double direction, bool rollCompensation,
-                                           const SonarTypeInfo& type) {
+bool SonarDataMachine::_SendOpeningAngle(double sector, double direction, bool rollCompensation,
+                                         const SonarTypeInfo& type, double& visible) {
     SonarStateManager* m = GetSonarStateManager();
     const double margin = rollCompensation ? 2.0 * m->GetMinAngle() : 0.0;
     const SonarSetupData& record = m->GetSonarSetup()->GetSetupData();
@@ -1405,9 +1688,17 @@ double SonarDataMachine::_SendOpeningAngle(double sector, double direction, bool
     const double clamped = limits.ClampViewingSector(sector, direction);
     double opening = clamped + margin;
     double gateOpening = rollCompensation ? std::min(clamped + 5.0, opening) : 0.0;
-    m_communication->SetGateOpeningAngle(gateOpening);
-    m_communication->SetOpeningAngle(opening);
-    return opening - margin;
+    if (!m_communication->SetGateOpeningAngle(gateOpening) && !_ChangeIsKept())
+        Log().error("The head did not confirm the gate opening angle %g", gateOpening);
+    if (m_communication->SetOpeningAngle(opening)) {
+        visible = opening - margin;
+        return true;
+    }
+    // Not taken: the sector the head reports, else the one stored.
+    double held = m->GetViewingSector() + margin;
+    visible = m_communication->GetOpeningAngle(held) ? held - margin : m->GetViewingSector();
+    _ReportUnconfirmed("opening_angle");
+    return false;
 }
 
 void SonarDataMachine::_SetSectorParameters(double start, double stop, double direction, double open, bool zoom) {
@@ -1418,14 +1709,18 @@ void SonarDataMachine::_SetSectorParameters(double start, double stop, double di
         float focus = float(start) + 0.5f * (float(stop) - float(start));
         double startDepth = m->GetStartDepth(), stopDepth = m->GetStopDepth();
         _SendRange(&start, &stop, &startDepth, &stopDepth);
-        m_communication->SetBeamformer(focus, open, direction);
+        const bool beamformer = m_communication->SetBeamformer(focus, open, direction);
         m->BeginSetupUpdate();
         _ReadBackPingRate();
         _StoreRangeLimits(start, stop, startDepth, stopDepth);
         _FollowRangeWithPulse();
-        m->SetDirection(direction);
-        m->SetOpeningAngle(open);
-        m->SetFocusDistance(focus);
+        if (beamformer) {
+            m->SetDirection(direction);
+            m->SetOpeningAngle(open);
+            m->SetFocusDistance(focus);
+        } else {
+            LogUnconfirmedHelper(_ChangeIsKept(), "set_beamformer");
+        }
         m->GetSonarSetup()->GetSetupData().acoustic_zoom = zoom;
         m->EndSetupUpdate();
     });
@@ -1461,14 +1756,18 @@ void SonarDataMachine::_FollowRangeWithPulse() {
 }
 
 void SonarDataMachine::_SetGateMode(int mode) {
-    m_communication->SetGateMode(mode);
-    GetSonarStateManager()->SetGateMode(mode);
+    if (m_communication->SetGateMode(mode))
+        GetSonarStateManager()->SetGateMode(mode);
+    else
+        LogUnconfirmedHelper(_ChangeIsKept(), "set_gate_mode");
 }
 
 void SonarDataMachine::_SetTriggerMode(int mode) {
     unsigned value = unsigned(mode);
-    m_communication->SetTriggerMode(value);
-    GetSonarStateManager()->SetTriggerMode(int32_t(value));
+    if (m_communication->SetTriggerMode(value))
+        GetSonarStateManager()->SetTriggerMode(int32_t(value));
+    else
+        LogUnconfirmedHelper(_ChangeIsKept(), "set_trigger_mode");
 }
 
 int SonarDataMachine::_TriggerModeForEdge(int edge) { return edge == 1 ? 5 : 4; }
@@ -1490,15 +1789,21 @@ void SonarDataMachine::_FixResolution(int& vertical, int horizontal) {
     else
         return;
     int v = forced, h = horizontal;
-    m_communication->SetResolution(v, h);
-    vertical = forced;
+    if (m_communication->SetResolution(v, h))
+        vertical = forced;
+    else
+        LogUnconfirmedHelper(_ChangeIsKept(), "set_resolution");
 }
 
 void SonarDataMachine::_SwitchOffSecondBand() {
     SonarStateManager* m = GetSonarStateManager();
     MsbSettings msb = m->GetMsbSettings();
     msb.set2.sweep_time = 0.0f;
-    m_communication->SetMsb2(msb.set2.frequency, msb.set2.bandwidth, msb.set2.pulse_amplitude, msb.set2.sweep_time);
+    if (!m_communication->SetMsb2(msb.set2.frequency, msb.set2.bandwidth, msb.set2.pulse_amplitude,
+                                  msb.set2.sweep_time)) {
+        _ReportUnconfirmed("set_msb2");
+        return;
+    }
     m->SetMsbSettings(msb);
     m_sentTxSettings.frequency = 0.0;
     ChangeTxSettings(m->GetTxSettings());
@@ -1510,14 +1815,18 @@ void SonarDataMachine::_SendStatThresholdMd() {
     int t[5];
     for (int i = 0; i < 5; ++i)
         t[i] = int((1.0 - controls.sensitivity) * controls.constants[2 * i] + controls.constants[2 * i + 1] + 0.5);
-    m_communication->SetStatThresholdMd(t[0], t[1], t[2], t[3], t[4]);
-    m->SetMultidetectThresholds(t);
+    if (m_communication->SetStatThresholdMd(t[0], t[1], t[2], t[3], t[4]))
+        m->SetMultidetectThresholds(t);
+    else
+        LogUnconfirmedHelper(_ChangeIsKept(), "stat_threshold_md");
 }
 
 void SonarDataMachine::_SetSideScanMode(int mode) {
     SonarStateManager* m = GetSonarStateManager();
-    if (!m->GetSnippetStreaming())
-        m_communication->SetSideScanMode(mode);
+    if (!m->GetSnippetStreaming() && !m_communication->SetSideScanMode(mode)) {
+        LogUnconfirmedHelper(_ChangeIsKept(), "set_sidescan_mode");
+        return;
+    }
     if (m->GetSideScanMode() != mode)
         m->SetSideScanMode(mode);
 }
@@ -1525,8 +1834,10 @@ void SonarDataMachine::_SetSideScanMode(int mode) {
 void SonarDataMachine::_RestoreSideScanMode() {
     SonarStateManager* m = GetSonarStateManager();
     int mode = m->GetSideScanMode() == 1 ? 1 : 9;
-    m_communication->SetSideScanMode(mode);
-    m->SetSideScanMode(mode);
+    if (m_communication->SetSideScanMode(mode))
+        m->SetSideScanMode(mode);
+    else
+        LogUnconfirmedHelper(_ChangeIsKept(), "set_sidescan_mode");
 }
 
 void SonarDataMachine::_EnableBathyStream(bool on) { m_communication->EnableBathyData(on); }
@@ -1590,8 +1901,10 @@ void SonarDataMachine::_SendSideScanSplitForTilt(float tilt) {
     SonarStateManager* m = GetSonarStateManager();
     float direction = float(m->GetSystemState()->GetSideScanSplitDirectionMultiplier() * tilt);
     float width = m->GetSideScanSplitWidth();
-    m_communication->SetSideScanSplit(direction, width);
-    m->SetSideScanSplit(direction, width);
+    if (m_communication->SetSideScanSplit(direction, width))
+        m->SetSideScanSplit(direction, width);
+    else
+        LogUnconfirmedHelper(_ChangeIsKept(), "set_sidescan_split");
 }
 
 void SonarDataMachine::_StartTiltFollow() {
@@ -1651,10 +1964,20 @@ void SonarDataMachine::RollCompensate(bool compensate) {
         SonarStateManager* m = GetSonarStateManager();
         m->BeginSetupUpdate();
         const SonarTypeInfo type = _SonarType();
-        const double opening =
-            _SendOpeningAngle(m->GetViewingSector(), m->GetDirection(), compensate, type);
+        double opening = m->GetViewingSector();
+        _SendOpeningAngle(m->GetViewingSector(), m->GetDirection(), compensate, type, opening);
         int code = type.GetPacketTypeCode(compensate);
-        m_communication->SetResample(code);
+        if (!m_communication->SetResample(code)) {
+            // Not taken: the head's beam distribution stays what it reports; the compensation is
+            // not switched.
+            int held = code;
+            if (m_communication->GetResample(held))
+                m->SetResample(held);
+            m->SetOpeningAngle(opening);
+            m->EndSetupUpdate();
+            _ReportUnconfirmed("set_resample");
+            return;
+        }
         m->SetResample(code);
         _ResendRange();
         m->SetOpeningAngle(opening);
@@ -1918,7 +2241,11 @@ void SonarDataMachine::ChangeVexaDisplayAngle(double angleDeg) {
 void SonarDataMachine::StartPlaying() {
     QUEUED("StartPlaying");
     _Guarded("StartPlaying", [&] {
-        m_communication->SetPower(true);
+        // Playing once the head answered "on"; without an answer the call is kept and sent again.
+        if (!m_communication->SetPower(true)) {
+            Log().info("StartPlaying: the head has not answered \"on\"");
+            return;
+        }
         m_communication->StartReading();
         m_stateManager->SetPlaying(true);
     });

@@ -88,9 +88,12 @@ public:
     SonarStateManager* GetSonarStateManager() const;
     SonarCommunication* GetSonarCommunication() const { return m_communication.get(); }
     Builder* GetSonarBuilder() const { return m_builder.get(); }
-    // The head is initialised (first connection or reconnection completed, control link up); from
-    // any thread.
-    bool IsConnected() const { return m_initialised.load(); }
+    // The head is initialised (first connection or reconnection completed, every step of its
+    // set-up answered, control link up); from any thread.
+    bool IsConnected() const { return m_initialised.load() && !m_setUpOwed.load(); }
+    // Changes kept while the head owed a reply, to be sent once it answers (newest per command);
+    // on the machine's thread.
+    size_t KeptChangeCount() const { return m_kept.size(); }
     // The status as last reported (a copy: the machine thread goes on changing its own).
     std::shared_ptr<ConnectionStatus> GetConnectionStatus() const;
     // The transmitter-module check's status entry (transmitting, module check); from any thread.
@@ -131,9 +134,12 @@ signals:
     void RecordingFailed(QString text);
     // The head answered another operating mode than asked for; the text says which was refused.
     void OperationRefused(QString text);
-    // A change the head did not take (no reply, a wrong one, or held back while a reply is owed):
-    // the text names the setting and, where known, the value asked for and the value kept.
+    // A change the head did not take (it answered another value or refused it; a change met by a
+    // reply the head owes is kept and sent again, not told): the text names the setting and, where
+    // known, the value asked for and the value kept.
     void ChangeNotTaken(QString text);
+    // The control link was renewed; the text names the changes the renewal carried over.
+    void LinkRenewed(QString text);
 
 public slots:
     // The data controls of every data machine are DataMachine's; these are the live head's own.
@@ -252,6 +258,8 @@ protected slots:
 
 private slots:
     void _OnAsyncResult(QString result);
+    // A reply the head owed is in: a set-up it cut is sent again, then the kept changes.
+    void _OnLateReply(QString command, QString reply);
     void _OnHeadLogTimer();
     void _OnTiltFollowTick();
     void _PollSonarSetup();
@@ -263,6 +271,48 @@ protected:
     virtual bool _IsRecording() const;
 
 private:
+    // The run of one named command on the machine thread (made by QUEUED). The outermost one
+    // that met a command without an answer (a reply owed, the link down) is kept, with copies of
+    // its arguments, and run again once the head answers.
+    class ChangeScope {
+    public:
+        ChangeScope(SonarDataMachine* machine, const char* name, std::initializer_list<QGenericArgument> arguments);
+        ~ChangeScope();
+        ChangeScope(const ChangeScope&) = delete;
+        ChangeScope& operator=(const ChangeScope&) = delete;
+
+    private:
+        SonarDataMachine* m_machine;
+        const char* m_name;
+        std::vector<QGenericArgument> m_arguments;
+        bool m_active = false;
+        int m_entry = 0;
+    };
+    struct KeptArgument {
+        QByteArray typeName;
+        int typeId = 0;
+        void* copy = nullptr;
+    };
+    struct KeptChange {
+        std::string name;
+        std::vector<KeptArgument> arguments;
+    };
+    void _KeepChange(const char* name, const std::vector<QGenericArgument>& arguments);
+    static void _DropKept(KeptChange& change);
+    // Runs the kept changes in the order they were made while the link takes commands; those
+    // met by a new stall stay kept.
+    void _ReleaseKeptChanges();
+    // "Gain (2), Swath (150)": the kept changes as the user knows them.
+    QString _KeptChangesText() const;
+    // A connection's set-up ran: complete once every step and kept change got its answer; then
+    // "Connected" is said and MachineConnected sent.
+    void _CompleteSetUp();
+    // The set-up met a reply the head owes: it is sent again once the head answers. True then.
+    bool _SetUpCut();
+    // True when a change met a command without an answer since its scope began: no "not taken"
+    // is told for it (it is kept and sent again).
+    bool _ChangeIsKept() const;
+
     // Marks the link closing, then runs the slot on the machine's thread and waits for it.
     void _CloseOnMachineThread(void (SonarDataMachine::*slot)(), const char* name);
     // A repeating timer of the machine's thread that runs slot every ms; the machine owns it.
@@ -312,7 +362,10 @@ private:
     void _SetStartRange(double value);
     void _SetStopDepth(double value);
     void _SetStopRangeAndDepth(double value);
-    double _SendOpeningAngle(double sector, double direction, bool rollCompensation, const SonarTypeInfo& type);
+    // True when the head took the opening angle; visible: the sector the head holds (as asked
+    // when taken, else as it reports or as stored).
+    bool _SendOpeningAngle(double sector, double direction, bool rollCompensation, const SonarTypeInfo& type,
+                           double& visible);
     SonarTypeInfo _SonarType() const;
     void _SetGateMode(int mode);
     void _SetTriggerMode(int mode);
@@ -394,6 +447,19 @@ private:
     std::string m_lastS7kPrefix;
     QPointer<QNetworkReply> m_headLogReply;
     std::unique_ptr<VexaReprogrammerHack> m_vexaChecker;
+    // Changes met by a reply the head owed, in the order they were made.
+    std::vector<KeptChange> m_kept;
+    int m_changeDepth = 0;
+    int m_changeEntry = 0;   // unanswered count when the outermost change began
+    int m_setUpEntry = -1;   // unanswered count when the running set-up began (-1: none runs)
+    // A set-up cut by a reply the head owes: sent again once it answers.
+    bool m_setUpResend = false;
+    // The set-up ran but not every step or kept change has its answer yet.
+    std::atomic<bool> m_setUpOwed{false};
+    bool m_firstSetUpDone = false;
+    bool m_renewal = false;   // the running set-up is a renewal of the link
+    bool m_inStatusReport = false;
+    QString m_setUpStatusText; // "Connected" or "Reconnected", said once the set-up is complete
 };
 
 Q_DECLARE_METATYPE(std::shared_ptr<SonarDataMachine>)

@@ -107,6 +107,9 @@ void SonarDataMachine::_ReportUnconfirmed(const char* word) {
 }
 
 void SonarDataMachine::_ReportNotTaken(const char* word, const QString& asked, const QString& held) {
+    // No answer is no refusal: the change is kept and sent again once the head answers.
+    if (_ChangeIsKept())
+        return;
     const QString text = QStringLiteral("The head did not confirm \"%1\"").arg(QLatin1String(word));
     Log().error("%s", text.toLocal8Bit().constData());
     emit Error(text);
@@ -442,11 +445,16 @@ void SonarDataMachine::ChangeOpeningAngle(double open) {
         const double wanted = open < 1.0 ? 1.0 : open;
         double direction = m->GetDirection();
         const bool queried = m_communication->GetDirection(direction);
-        const double visible = _SendOpeningAngle(wanted, direction, m->GetRollCompensation() > 0, _SonarType());
+        double visible = m->GetViewingSector();
+        const bool taken = _SendOpeningAngle(wanted, direction, m->GetRollCompensation() > 0, _SonarType(), visible);
         m->BeginSetupUpdate();
         m->SetOpeningAngle(visible);
         if (queried)
             m->SetDirection(direction);
+        if (!taken) {
+            m->EndSetupUpdate();
+            return;
+        }
         _ResendRange();
         if (m->GetTriggerMode() == 0) {
             const float maxRate = m->GetMaxPingRate();

@@ -91,4 +91,12 @@ void PostChangeNotTaken(const QString& text)
     PostUserNotice(notice);
 }
 
+void PostLinkRenewed(const QString& text)
+{
+    UserNotice notice;
+    notice.title = QStringLiteral("Link renewed");
+    notice.text = text;
+    PostUserNotice(notice);
+}
+
 }  // namespace zelk_gui_facade

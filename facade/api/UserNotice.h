@@ -37,5 +37,7 @@ int AddRecordingFailureListener(RecordingFailureListener listener);
 void RemoveRecordingFailureListener(int id);
 // A change the head did not take, named with the value it kept.
 void PostChangeNotTaken(const QString& text);
+// The control link to a head was renewed; the text names the changes the renewal carried over.
+void PostLinkRenewed(const QString& text);
 
 }  // namespace zelk_gui_facade

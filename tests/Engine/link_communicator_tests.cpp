@@ -99,7 +99,7 @@ TEST_F(CommunicatorTest, AdaptiveWaitFallsToItsFloorAndOnOffResetIt) {
     }
 }
 
-TEST_F(CommunicatorTest, LateReplyIsDiscardedBeforeTheNextCommand) {
+TEST_F(CommunicatorTest, LateReplyIsHandedOnAsItsCommandsAnswerBeforeTheNextCommand) {
     ScriptedHead head;
     Communicator c(FastTiming());
     Connect(c, head);
@@ -113,12 +113,17 @@ TEST_F(CommunicatorTest, LateReplyIsDiscardedBeforeTheNextCommand) {
     const double afterTimeout = c.GetCommandTimeout();
     EXPECT_DOUBLE_EQ(afterTimeout, 2.0);  // a time-out does not move the wait
 
-    // The late answer arrives before the next command is sent.
+    // The late answer arrives before the next command is sent: it is the answer of "slow",
+    // handed on as such, not the next command's reply.
+    QSignalSpy late(&c, &Communicator::LateReply);
     head.Send(2209, "slow 1\r\n");
     QSignalSpy async(&c, &Communicator::AsyncControlData);
     EXPECT_EQ(c.SendCommandResponse("set_mix 3"), QByteArray("set_mix 3\r\n"));
-    EXPECT_TRUE(log.Has("Discarding 8 stale bytes"));
+    EXPECT_TRUE(log.Has("Late reply to \"slow\" taken as its answer: slow 1"));
     EXPECT_EQ(async.count(), 0);  // a late reply is not unsolicited text either
+    ASSERT_TRUE(WaitUntil([&] { return late.count() == 1; }));
+    EXPECT_EQ(late[0][0].toString(), QString("slow"));
+    EXPECT_EQ(late[0][1].toByteArray(), QByteArray("slow 1\r\n"));
 
     // A reply without a line end within the wait is no reply.
     head.SetScript([](const QByteArray&) -> QByteArray { return "partial"; });

@@ -289,7 +289,9 @@ TEST_F(HeadCommandSet, SignalsQuietFormsModeAndClosing) {
     float rate = 10;
     Run([&] { sc->GetPingRate(rate); }, {{"set_rate", QByteArray()}});  // no answer: [Timeout]
     EXPECT_FLOAT_EQ(rate, 10);
-    EXPECT_TRUE(log.Has("Incorrect reply: [Timeout]"));
+    // The time-out the link told is no incorrect reply: logged at INFO, no ERROR.
+    EXPECT_FALSE(log.Has("Incorrect reply: [Timeout]"));
+    EXPECT_TRUE(log.Has("_ParseValue1 - no reply within the wait"));
     head.Send(2209, "set_rate 99\r\n");
     int mix = 0;
     Run([&] { sc->GetMix(mix); }, {{"set_mix", "set_mix 4\r\n"}});

@@ -70,10 +70,101 @@ TEST_F(LinkStall, NoCommandIsWrittenBehindAnOwedReply) {
     WaitUntil([&] { return head.Commands().size() > 1; }, 200);
     EXPECT_EQ(head.Commands(), QList<QByteArray>({"set_mf_decimation 1"}));
 
+    // The late reply is the timed-out command's answer: handed on with its command.
+    QSignalSpy late(&c, &Communicator::LateReply);
     head.Send(2209, "set_mf_decimation 1\r\n");
     ASSERT_TRUE(WaitUntil([&] { return !c.IsAwaitingLateReply(); }));
+    ASSERT_TRUE(WaitUntil([&] { return late.size() == 1; }));
+    EXPECT_EQ(late[0][0].toString(), QStringLiteral("set_mf_decimation 1"));
+    EXPECT_EQ(late[0][1].toByteArray(), QByteArray("set_mf_decimation 1\r\n"));
     EXPECT_EQ(c.SendCommandResponse("set_tx 400 4 15 500 1"), QByteArray("set_tx 400 4 15 500 1\r\n"));
     EXPECT_EQ(head.Commands(), QList<QByteArray>({"set_mf_decimation 1", "set_tx 400 4 15 500 1"}));
+}
+
+// A reply within the thread's hold is taken as it comes; one after the hold is the late answer of
+// its command, handed on with its values, and the link takes commands again.
+TEST_F(LinkStall, AReplyIsTakenWithinTheHoldOrHandedOnAsTheLateAnswer) {
+    ScriptedHead head;
+    Communicator::Timing t = Quick();
+    t.initialReplyWaitSecs = 30.0;
+    t.threadHoldMs = 1000;
+    t.lateReplyLimitSecs = 30.0;
+    Communicator c(t);
+    Connect(c, head);
+    struct Case {
+        const char* name;
+        int delaySteps;  // of 20 ms (the scripted head's parts)
+        bool inTime;
+    };
+    const Case cases[] = {{"0.2 s, within the hold", 10, true}, {"1.4 s, after the hold", 70, false}};
+    for (const Case& k : cases) {
+        const int steps = k.delaySteps;
+        head.SetScript([steps](const QByteArray& cmd) { return QByteArray(steps, '\x01') + cmd + "\r\n"; });
+        QSignalSpy late(&c, &Communicator::LateReply);
+        const QByteArray reply = c.SendCommandResponse("set_gain 2");
+        if (k.inTime) {
+            EXPECT_EQ(reply, QByteArray("set_gain 2\r\n")) << k.name;
+            EXPECT_FALSE(c.IsAwaitingLateReply()) << k.name;
+            EXPECT_EQ(late.count(), 0) << k.name;
+            continue;
+        }
+        EXPECT_EQ(reply, QByteArray("[Timeout]")) << k.name;
+        EXPECT_TRUE(c.IsAwaitingLateReply()) << k.name;
+        ASSERT_TRUE(WaitUntil([&] { return late.count() == 1; })) << k.name;
+        EXPECT_EQ(late[0][0].toString(), QStringLiteral("set_gain 2")) << k.name;
+        EXPECT_EQ(late[0][1].toByteArray(), QByteArray("set_gain 2\r\n")) << k.name;
+        EXPECT_FALSE(c.IsAwaitingLateReply()) << k.name;
+    }
+    head.SetScript([](const QByteArray& cmd) { return ScriptedHead::Echo(cmd); });
+    EXPECT_EQ(c.SendCommandResponse("set_gain 3"), QByteArray("set_gain 3\r\n"));
+}
+
+// A reply in the word of another command written before (a copy of its reply, an old answer) is
+// never taken as the reply of the command in flight: it is dropped, and the command's own reply
+// is taken, not passed on as unsolicited text. Replies in words of the head's own are taken.
+TEST_F(LinkStall, AReplyToAnotherCommandIsNeverTakenAsTheReplyInFlight) {
+    ScriptedHead head;
+    ASSERT_TRUE(head.Listen());
+    SonarCommunication::Timing t;
+    t.link = Quick();
+    SonarCommunication sc(nullptr, nullptr, t);
+    QSignalSpy status(&sc, &SonarCommunication::ConnectionStatusChanged);
+    sc.ConnectToHost("127.0.0.1");
+    ASSERT_TRUE(WaitUntil([&] { return HasControlEvent(status, SocketState::Connected); }));
+    QSignalSpy unsolicited(sc.GetCommunicator(), &Communicator::AsyncControlData);
+    struct Case {
+        const char* name;
+        QByteArray decimationReply;  // a byte 1: the next part 20 ms later
+        QByteArray txReply;
+    };
+    const Case cases[] = {
+        {"a copy 20 ms after the reply, the own reply 40 ms after the command",
+         "set_mf_decimation 1\r\n\x01set_mf_decimation 1\r\n", "\x01\x01set_tx 550 4 15 500 1\r\n"},
+        {"an old answer in one segment with the own reply", "set_mf_decimation 1\r\n",
+         "set_mf_decimation 1\r\nset_tx 550 4 15 500 1\r\n"},
+    };
+    for (const Case& k : cases) {
+        const QByteArray decimation = k.decimationReply, tx = k.txReply;
+        head.SetScript([decimation, tx](const QByteArray& cmd) -> QByteArray {
+            if (cmd.startsWith("set_mf_decimation")) return decimation;
+            if (cmd.startsWith("set_tx")) return tx;
+            return ScriptedHead::Echo(cmd);
+        });
+        double frequency = 550, bandwidth = 4, length = 500;
+        int amplitude = 15;
+        bool matched = true;
+        EXPECT_TRUE(sc.SetTx(frequency, bandwidth, amplitude, length, matched)) << k.name;
+        EXPECT_EQ(frequency, 550.0) << k.name;
+        EXPECT_FALSE(sc.IsStalled()) << k.name;
+        WaitUntil([] { return false; }, 60);
+        for (const auto& a : unsolicited) EXPECT_FALSE(a[0].toByteArray().contains("set_tx")) << k.name;
+    }
+    // "on" is answered in the head's own words: taken.
+    head.SetScript([](const QByteArray& cmd) -> QByteArray {
+        if (cmd == "on") return "Turning Tx and ADCs on\r\n";
+        return ScriptedHead::Echo(cmd);
+    });
+    EXPECT_TRUE(sc.SetPower(true));
 }
 
 // A reply that never comes: the link is reported lost and the text-command layer renews it.
@@ -93,12 +184,19 @@ TEST_F(LinkStall, AReplyThatNeverComesIsALostLinkAndTheLinkIsRenewed) {
         return ScriptedHead::Echo(cmd);
     });
     LogCapture log("Communicator");
+    LogCapture parse("SonarCommunication");
     int tp = 3;
     EXPECT_FALSE(sc.SetTestPoint(tp));
     EXPECT_TRUE(sc.IsStalled());
     int rate = 0;
     EXPECT_FALSE(sc.GetTestPoint(rate));  // held back, not written
     EXPECT_EQ(head.Commands().count("set_tp"), 0);
+    EXPECT_FALSE(sc.SetPower(true));      // held back: no answer
+    // The time-out is told once, by the link: no ERROR of an incorrect reply.
+    EXPECT_TRUE(log.Has("timed out after 2s for command \"set_tp 3\""));
+    for (const LogCapture::Line& l : parse.Lines())
+        EXPECT_FALSE(l.priority <= log4cpp::Priority::ERROR && QString::fromStdString(l.message).contains("Timeout"))
+            << l.message;
 
     ASSERT_TRUE(WaitUntil([&] {
         for (const auto& a : status)

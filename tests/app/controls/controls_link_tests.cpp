@@ -1,6 +1,6 @@
 // Controls on a kestro head that stops answering for a while (stopped and resumed by its process
-// id): a change met while the head owes a reply is told with the value the head kept, the
-// control shows that value, and once the head answers again the change is taken.
+// id): a change met while the head owes a reply is kept, not told as "not taken", and once the
+// head answers again the control, the stored setting and the head hold the change.
 
 #include "ControlsOnKestro.h"
 
@@ -34,17 +34,37 @@ protected:
         ASSERT_EQ(::kill(pid_t(head.proc->processId()), signal), 0);
         stopped = signal == SIGSTOP;
     }
-    void KeyZ()
+    void Key(Qt::Key key)
     {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
         if (fwd)
             KeyShortcutHandler::_HandleFwdKey(&press, fwd);
         else
             KeyShortcutHandler::_HandleBathyKey(&press, bathy);
     }
     TXState Tx() { return fwd ? fwd->GetTXState() : bathy->GetTXState(); }
-    // Key Z while the head is stopped, then again once it answers.
-    void FrequencyRows(PanelItemGroup group);
+    // One change met while the head is stopped: the panel and control it shows in, the user's
+    // action, what the control shows, what the head holds (read by the second command client),
+    // what the machine stored, and the value asked (read before the action).
+    struct StallCase {
+        QString panel;
+        QString control;
+        QString action;
+        std::function<void()> act;
+        std::function<QString()> shown;
+        std::function<QString()> held;
+        std::function<QString()> asked;
+        std::function<QString()> stored;
+    };
+    void StallRow(const StallCase& k);
+    StallCase FrequencyCase(PanelItemGroup group);
+    // A number the machine holds, read on its thread.
+    QString OnMachine(const std::function<double(SonarDataMachine*)>& read, int decimals)
+    {
+        double v = 0;
+        QMetaObject::invokeMethod(machine, [&] { v = read(machine); }, Qt::BlockingQueuedConnection);
+        return QString::number(v, 'f', decimals);
+    }
     // Whether the head owes the machine a reply, read on the machine's thread.
     bool Stalled()
     {
@@ -58,58 +78,101 @@ protected:
     QStringList notices;
 };
 
-void LinkControlsOnKestro::FrequencyRows(PanelItemGroup group)
+// A change met while the head is stopped: its command waits past the machine's hold and the reply
+// is owed; the head resumes and answers late. Within seconds the control, the machine's stored
+// setting (what the settings file and the next preset get) and the head agree on the asked value,
+// no "not taken" is told for it, and nothing but the one command waited behind the owed reply.
+void LinkControlsOnKestro::StallRow(const StallCase& k)
 {
     SetUserNoticeHandler([this](const UserNotice& notice) { notices << notice.text; });
-    auto* tx = PanelOf<TxPulseView>(group, QStringLiteral("tx_pulse_settings"));
-    ASSERT_TRUE(tx);
-    auto* frequency = tx->findChild<QComboBox*>(QStringLiteral("frequencyControl"));
-    ASSERT_TRUE(frequency);
-    const auto shown = [frequency] { return frequency->currentText().section(QLatin1Char(' '), 0, 0); };
-    const auto held = [this] { return HeldNumber(QStringLiteral("set_tx"), 0, 0); };
-    ASSERT_TRUE(WaitUntil([&] { return !shown().isEmpty() && shown() == held(); }, 20000))
-        << shown().toStdString() << " / " << held().toStdString();
-    const QString before = held();
-    KeyShortcutTarget::Pulse pulse;
-    pulse.frequencies = Tx().frequencyPresets;
-    pulse.frequency = before.toDouble();
-    double next = 0;
-    ASSERT_TRUE(KeyShortcutHandler::NextFrequency(pulse, next));
-    const QString asked = QString::number(next);
-    ASSERT_NE(asked, before);
+    ASSERT_TRUE(WaitUntil([&] { return !k.shown().isEmpty() && k.shown() == k.held(); }, 20000))
+        << k.action.toStdString() << ": " << k.shown().toStdString() << " / " << k.held().toStdString();
+    const QString before = k.held();
+    const QString asked = k.asked();
+    ASSERT_NE(asked, before) << k.action.toStdString();
+    notices.clear();
 
-    // The head stops; key Z: the change is not taken, told once with the frequency held.
     Signal(SIGSTOP);
-    const int from = commands.size();
-    KeyZ();
-    const QString told = QStringLiteral("Frequency: %1 kHz not taken, the head holds %2 kHz").arg(asked, before);
-    ASSERT_TRUE(WaitUntil([&] { return !notices.filter(QStringLiteral("Frequency: ")).isEmpty(); }, 60000))
-        << notices.join(" | ").toStdString();
-    EXPECT_EQ(notices.filter(QStringLiteral("Frequency: ")).first(), told) << notices.join(" | ").toStdString();
-    RunRow({"Tx Pulse Settings", "frequencyControl", "key Z, head stopped", {}, shown, before, {}, {}});
-    for (const QString& c : commands.mid(from))
-        EXPECT_FALSE(c.startsWith(QStringLiteral("set_tx %1 ").arg(asked))) << c.toStdString();
-
-    // The head resumes: once its late reply is in (or the link is renewed) the same key is taken
-    // and shown.
+    k.act();
+    // The machine's wait for the reply ended: the reply is owed.
+    ASSERT_TRUE(WaitUntil([this] { return Stalled(); }, 20000)) << k.action.toStdString();
     Signal(SIGCONT);
-    ASSERT_TRUE(WaitUntil([this] { return !Stalled(); }, 20000));
-    RunRow({"Tx Pulse Settings", "frequencyControl", "key Z, head resumed", [this] { KeyZ(); }, shown, asked, held,
-            asked});
+    RunRow({k.panel, k.control, k.action + ", head stopped, then resumed", {}, k.shown, asked, k.held, asked});
+    EXPECT_EQ(k.stored(), asked) << k.action.toStdString() << ": the stored setting";
     Settle();
-    EXPECT_EQ(notices.filter(QStringLiteral("Frequency: ")).size(), 1) << notices.join(" | ").toStdString();
+    for (const QString& n : notices)
+        EXPECT_FALSE(n.contains(QStringLiteral("not taken"))) << k.action.toStdString() << ": " << n.toStdString();
 }
 
-TEST_F(LinkControlsOnKestro, BathymetricFrequencyMetWhileTheHeadIsStoppedIsToldAndTakenOnceItAnswers)
+LinkControlsOnKestro::StallCase LinkControlsOnKestro::FrequencyCase(PanelItemGroup group)
 {
-    ASSERT_NO_FATAL_FAILURE(Connect(kKestroPartNumber));
-    FrequencyRows(BathyPanelGroup);
+    auto* tx = PanelOf<TxPulseView>(group, QStringLiteral("tx_pulse_settings"));
+    auto* frequency = tx ? tx->findChild<QComboBox*>(QStringLiteral("frequencyControl")) : nullptr;
+    StallCase k;
+    k.panel = QStringLiteral("Tx Pulse Settings");
+    k.control = QStringLiteral("frequencyControl");
+    k.action = QStringLiteral("key Z");
+    k.act = [this] { Key(Qt::Key_Z); };
+    k.shown = [frequency] {
+        return frequency ? frequency->currentText().section(QLatin1Char(' '), 0, 0) : QStringLiteral("(no control)");
+    };
+    k.held = [this] { return HeldNumber(QStringLiteral("set_tx"), 0, 0); };
+    k.asked = [this, k] {
+        KeyShortcutTarget::Pulse pulse;
+        pulse.frequencies = Tx().frequencyPresets;
+        pulse.frequency = k.held().toDouble();
+        double next = 0;
+        KeyShortcutHandler::NextFrequency(pulse, next);
+        return QString::number(next);
+    };
+    k.stored = [this] { return OnMachine([](SonarDataMachine* m) {
+        return double(m->GetSonarStateManager()->GetSonarSetup()->GetSetupData().frequency); }, 0); };
+    return k;
 }
 
-TEST_F(LinkControlsOnKestro, ForwardLookingFrequencyMetWhileTheHeadIsStoppedIsToldAndTakenOnceItAnswers)
+TEST_F(LinkControlsOnKestro, ForwardLookingChangesMetWhileTheHeadIsStoppedAreTakenOnceItAnswers)
 {
     ASSERT_NO_FATAL_FAILURE(Connect(kFWDPartNumber));
-    FrequencyRows(FwdPanelGroup);
+    StallCase gain;
+    gain.panel = QStringLiteral("Gain");
+    gain.control = QStringLiteral("HW Gain");
+    gain.action = QStringLiteral("key U");
+    gain.act = [this] { Key(Qt::Key_U); };
+    gain.shown = [this] { return QString::number(fwd->GetFWDState().gain, 'f', 0); };
+    gain.held = [this] { return HeldNumber(QStringLiteral("set_gain"), 0, 0); };
+    gain.asked = [gain] { return QString::number(gain.held().toDouble() + 1.0, 'f', 0); };
+    gain.stored = [this] { return OnMachine([](SonarDataMachine* m) {
+        return double(m->GetSonarStateManager()->GetSonarSetup()->GetSetupData().gain); }, 0); };
+    for (const StallCase& k : {gain, FrequencyCase(FwdPanelGroup)})
+        ASSERT_NO_FATAL_FAILURE(StallRow(k));
+}
+
+TEST_F(LinkControlsOnKestro, BathymetricChangesMetWhileTheHeadIsStoppedAreTakenOnceItAnswers)
+{
+    ASSERT_NO_FATAL_FAILURE(Connect(kKestroPartNumber));
+    StallCase swath;
+    swath.panel = QStringLiteral("Swath");
+    swath.control = QStringLiteral("opening angle");
+    swath.action = QStringLiteral("key S");
+    swath.act = [this] { Key(Qt::Key_S); };
+    swath.shown = [this] { return QString::number(bathy->GetBathyState().openingAngle, 'f', 0); };
+    swath.held = [this] { return HeldNumber(QStringLiteral("opening_angle"), 0, 0); };
+    swath.asked = [swath] { return QString::number(swath.held().toDouble() - 10.0, 'f', 0); };
+    swath.stored = [this] { return OnMachine([](SonarDataMachine* m) {
+        return m->GetSonarStateManager()->GetSonarSetup()->GetViewingSector(); }, 0); };
+    StallCase tilt;
+    tilt.panel = QStringLiteral("Sonar Tilt");
+    tilt.control = QStringLiteral("tilt");
+    tilt.action = QStringLiteral("Sonar Tilt typed 25");
+    tilt.act = [this] { bathy->SetGateTilt(25.0); };
+    tilt.shown = [this] { return QString::number(bathy->GetBathyState().tilt, 'f', 0); };
+    // The head holds the tilt with the opposite sign.
+    tilt.held = [this] { return HeldNumber(QStringLiteral("set_gate_tilt"), 0, 0, -1.0); };
+    tilt.asked = [] { return QStringLiteral("25"); };
+    tilt.stored = [this] { return OnMachine([](SonarDataMachine* m) {
+        return double(m->GetSonarStateManager()->GetSonarSetup()->GetTiltAngle()); }, 0); };
+    for (const StallCase& k : {swath, tilt, FrequencyCase(BathyPanelGroup)})
+        ASSERT_NO_FATAL_FAILURE(StallRow(k));
 }
 
 }  // namespace

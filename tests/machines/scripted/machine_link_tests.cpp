@@ -113,9 +113,12 @@ protected:
 const auto kSilent = [](const QByteArray&) { return QByteArray(); };
 
 // The decimation before the pulse goes unanswered (a head that stopped): the pulse is not written
-// behind it, and the user is told once which frequency the head kept.
-TEST_F(MachineLink, APulseBehindAnOwedReplyIsNotSentAndIsToldWithTheHeldFrequency) {
+// behind it and not told "not taken" (no answer is no refusal); the renewal of the link, once the
+// reply does not come, carries it with one notice, and the head then takes it.
+TEST_F(MachineLink, APulseBehindAnOwedReplyIsNotSentButCarriedByTheRenewal) {
     Start(0.3);
+    QStringList renewed;
+    QObject::connect(machine.get(), &SonarDataMachine::LinkRenewed, &context, [&renewed](QString t) { renewed << t; });
     const int held = Setup().frequency;
     const double requested = State()->GetRequestedFrequency();
     ASSERT_NE(held, 550);
@@ -123,16 +126,20 @@ TEST_F(MachineLink, APulseBehindAnOwedReplyIsNotSentAndIsToldWithTheHeldFrequenc
     head->ClearCommands();
     Sends([this](SonarDataMachine* m) { m->ChangeTxSettings(TxAt(550)); });
     for (const QByteArray& c : head->Commands()) EXPECT_FALSE(c.contains("set_tx")) << c.toStdString();
-    EXPECT_EQ(notices, QStringList({QStringLiteral("Frequency: 550 kHz not taken, the head holds %1 kHz").arg(held)}));
+    EXPECT_TRUE(notices.isEmpty()) << notices.join(" | ").toStdString();
     EXPECT_EQ(Setup().frequency, held);
     EXPECT_EQ(State()->GetRequestedFrequency(), requested);
 
-    // The head answers again once the link is renewed: the same change is taken.
+    // The head answers again once the link is renewed: the kept change goes out and is taken.
     Answer("set_mf_decimation", nullptr);
     ASSERT_TRUE(WaitUntil([&] { return connected >= 2; }, 20000));
-    Sends([this](SonarDataMachine* m) { m->ChangeTxSettings(TxAt(550)); });
+    ASSERT_TRUE(WaitUntil([&] {
+        Flush();
+        return Setup().frequency == 550;
+    }, 10000));
     EXPECT_TRUE(notices.isEmpty()) << notices.join(" | ").toStdString();
-    EXPECT_EQ(Setup().frequency, 550);
+    ASSERT_EQ(renewed.size(), 1);
+    EXPECT_TRUE(renewed[0].contains("Tx pulse")) << renewed[0].toStdString();
 }
 
 // A head reporting nan or values beyond the model: nothing of it is stored, shown or sent back.
@@ -188,8 +195,13 @@ TEST_F(MachineLink, AStopDoesNotWaitBehindASilentHead) {
     machine->StopRecording();
     QMetaObject::invokeMethod(machine.get(), [&ran] { ran.store(true); }, Qt::QueuedConnection);
     EXPECT_TRUE(WaitUntil([&] { return ran.load(); }, 10000));
-    ASSERT_TRUE(WaitUntil([&] { return !notices.isEmpty(); }));
-    EXPECT_EQ(notices[0], QStringLiteral("Test point: not taken, the head holds %1").arg(tp));
+    // The owed reply is no refusal: nothing is told, the change is kept for the head's answer.
+    Flush();
+    EXPECT_TRUE(notices.isEmpty()) << notices.join(" | ").toStdString();
+    size_t kept = 0;
+    QMetaObject::invokeMethod(machine.get(), [&] { kept = machine->KeptChangeCount(); }, Qt::BlockingQueuedConnection);
+    EXPECT_EQ(kept, 1u);
+    EXPECT_EQ(Setup().test_point, tp);
 }
 
 }  // namespace

@@ -160,13 +160,15 @@ TEST_F(ScriptedMachine, AMissingReplyStoresNothing) {
     const QStringList lines = Sends([tp](SonarDataMachine* m) { m->ChangeTestPoint(tp + 3); });
     EXPECT_EQ(lines.value(0), QStringLiteral("set_tp %1").arg(tp + 3));
     EXPECT_EQ(+Setup().test_point, tp);
-    ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors[0].contains("set_tp"));
+    // No answer is no refusal: nothing is told, the change is kept.
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(" | ").toStdString();
 
-    // The link goes on: renewed, since the reply never comes, and the next command is confirmed
-    // and stored.
+    // The link goes on: renewed, since the reply never comes; the renewal carries the kept change,
+    // and the next command is confirmed and stored.
     Answer("set_tp", nullptr);
     ASSERT_TRUE(WaitUntil([&] { return connected >= 2; }, 20000));
+    Flush();
+    EXPECT_EQ(+Setup().test_point, tp + 3);
     Sends([](SonarDataMachine* m) { m->ChangeVexaBeamNumber(3); });
     EXPECT_EQ(State()->GetTxBeamNumber(), 3);
 }
@@ -243,6 +245,7 @@ TEST(FaultyHead, IsNotReportedConnectedAndRetriesBackOff) {
         p.link.maxRetryMs = 1000;
         p.link.link.initialReplyWaitSecs = 0.2;
         p.link.link.minReplyWaitSecs = 0.1;
+        p.link.link.lateReplyLimitSecs = 0.3;
         auto machine = std::make_shared<SonarDataMachine>(ScriptedSonar(), nullptr, p);
         QObject context;
         int connected = 0;
