@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 class ISonarSetup;
@@ -109,4 +110,8 @@ private:
     std::string m_partial; // what is written meanwhile
     SessionFiles m_sessionFiles;  // the recording's own files, read at each start
     QString m_openProblem;  // why there is no session, told at each start
+    // The first failed write of the running export (file and cause), set by the export node.
+    std::mutex m_writeFailureLock;
+    QString m_writeFailure;
+    QString _WriteFailure();
 };
