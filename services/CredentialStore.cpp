@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QMutex>
+#include <QPointer>
 #include <QThread>
+#include <QThreadPool>
 
 #include <log4cpp/Category.hh>
 #include <qt5keychain/keychain.h>
@@ -243,4 +245,31 @@ void SetCredentialStore(std::shared_ptr<ICredentialStore> store)
 {
     QMutexLocker lock(&g_mutex);
     g_store = std::move(store);
+}
+
+namespace {
+QThreadPool& SecretReadThread()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool();  // kept for the program's life: a read may never end
+        p->setMaxThreadCount(1);
+        p->setExpiryTimeout(-1);
+        return p;
+    }();
+    return *pool;
+}
+}  // namespace
+
+void ReadSecretOffThread(const QString& key, QObject* context, std::function<void(std::optional<QString>)> done)
+{
+    const QPointer<QObject> target(context);
+    SecretReadThread().start([key, target, done] {
+        const std::shared_ptr<ICredentialStore> store = GetCredentialStore();
+        const std::optional<QString> secret = store ? store->ReadSecret(key) : std::nullopt;
+        if (QObject* receiver = target.data())
+            QMetaObject::invokeMethod(receiver, [target, done, secret] {
+                if (target)
+                    done(secret);
+            }, Qt::QueuedConnection);
+    });
 }
