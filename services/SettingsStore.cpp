@@ -232,7 +232,7 @@ std::mutex& SaveFailureLock()
     return lock;
 }
 
-// Causes told since the last save that succeeded.
+// Files and causes told since the last save that succeeded.
 QSet<QString>& ToldSaveFailures()
 {
     static QSet<QString> told;
@@ -283,8 +283,10 @@ void ReportSettingsSaveFailure(const QString& file, const QString& cause)
     SettingsSaveFailureHandler handler;
     {
         const std::lock_guard<std::mutex> guard(SaveFailureLock());
-        const bool told = ToldSaveFailures().contains(cause);
-        ToldSaveFailures().insert(cause);
+        // Once per file and cause: a save that fails again the same way is only logged.
+        const QString key = file + QLatin1Char('\n') + cause;
+        const bool told = ToldSaveFailures().contains(key);
+        ToldSaveFailures().insert(key);
         if (told) {
             if (SettingsStoreLog().isWarnEnabled())
                 SettingsStoreLog().warn("Settings not saved to %s: %s",

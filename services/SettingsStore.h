@@ -84,7 +84,7 @@ SettingsPtr OpenSonarKindFactorySettings(const Head& head)
 // read-only folder, no permission).
 QString SettingsWriteFailureCause(const QString& path);
 // Tells a failed save ("Settings not saved to <file>: <cause>"): logged, one line on stderr and
-// the handler, once per cause until a save succeeds again. From any thread.
+// the handler, once per file and cause until a save succeeds again. From any thread.
 void ReportSettingsSaveFailure(const QString& file, const QString& cause);
 // Forgets the causes told (a save succeeded: the next failure is told again).
 void ClearSettingsSaveFailures();

@@ -379,10 +379,13 @@ TEST_F(ConfigurationFilesTest, FailedSaveIsToldOnceWithFileAndCauseAndWrittenAtT
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0].first, folder + "settings_sonarid_" + id + ".ini");
     EXPECT_TRUE(told[0].second.contains(expected)) << told[0].second.toStdString();
-    // The same cause again, and another store on that disk: logged, not told again.
+    // The same file and cause again: logged, not told again; another store on that disk is told.
     EXPECT_FALSE(SaveLastSonarSettings(id, &setup, &state));
-    WriteSetting("Gui", "width", 800);
     EXPECT_EQ(told.size(), 1u);
+    WriteSetting("Gui", "width", 800);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[1].first, folder + "zelkgui.ini");
+    EXPECT_TRUE(told[1].second.contains(expected)) << told[1].second.toStdString();
     // Room again: the values held are written.
     if (QFile::exists(folder + ".filler"))
         ASSERT_TRUE(QFile::remove(folder + ".filler"));
@@ -393,7 +396,7 @@ TEST_F(ConfigurationFilesTest, FailedSaveIsToldOnceWithFileAndCauseAndWrittenAtT
     SystemState loadedState;
     LoadLastSonarSettings(HeadSettingsKey{id, Part(sonar_models::Nutmeg), 0, false, false}, &loaded, &loadedState);
     EXPECT_EQ(loaded.GetSetupData().stop_scan, 120.0);
-    EXPECT_EQ(told.size(), 1u);
+    EXPECT_EQ(told.size(), 2u);
     SetSettingsSaveFailureHandler(nullptr);
 }
 
