@@ -446,6 +446,8 @@ void S7kListener::_Nak(const RemoteControlRequest& req)
 
 void S7kListener::_Enqueue(const RecordPtr& record)
 {
+    // A client closed for its unsent bytes takes no more.
+    if (m_overBudget.load() || m_closing.load()) return;
     if (QThread::currentThread() == thread()) {
         std::lock_guard<std::recursive_mutex> g(m_queueMutex);
         m_queue.push_front(record);
@@ -494,6 +496,7 @@ void S7kListener::_TakeIncoming()
         std::lock_guard<std::mutex> g(m_incomingMutex);
         records.swap(m_incoming);
     }
+    if (m_overBudget.load()) return;
     // Each one as if it had come alone, in the order handed in; the queue's lock is not held while
     // writing, so a thread handing in the next record does not wait for the socket.
     for (const RecordPtr& record : records) {
@@ -523,6 +526,7 @@ void S7kListener::_SendPackets()
                 record = m_queue.back();
                 m_queue.pop_back();
             }
+            if (m_overBudget.load()) break;  // its close is on its way: nothing more is written
             _WriteRecord(*record);
         }
         if (length > 250) s_s7kListenerLog.info("Finished big sending queue for: %d", m_descriptor);
@@ -581,6 +585,8 @@ void S7kListener::_WriteRecord(const DataRecordFrame& record)
             return;
         }
         // Closed on its own thread; a listener being destroyed waits for the budget's lock first.
+        // Until then it writes and takes nothing more.
+        most->m_overBudget = true;
         QMetaObject::invokeMethod(most, [most, why] { most->_CloseForUnsent(why); }, Qt::QueuedConnection);
     });
 }

@@ -40,7 +40,7 @@ class S7kListener;
 // memory however many there are. Thread-safe.
 class S7kUnsentBudget {
 public:
-    static constexpr int64_t kDefaultLimit = int64_t(192) << 20;
+    static constexpr int64_t kDefaultLimit = int64_t(128) << 20;
     explicit S7kUnsentBudget(int64_t limit = kDefaultLimit) : m_limit(limit) {}
     int64_t Limit() const { return m_limit; }
     int64_t Total();
@@ -159,4 +159,5 @@ private:
     // queued behind it too, so that a release never runs before the raises it takes back.
     std::shared_ptr<std::atomic<int>> m_pendingCounts = std::make_shared<std::atomic<int>>(0);
     std::shared_ptr<S7kUnsentBudget> m_budget;  // shared by the server's clients; may be null
+    std::atomic<bool> m_overBudget{false};        // chosen to be closed for the bound over all clients
 };

@@ -459,7 +459,7 @@ TEST(S7kServerNode, ClientsThatNeverReadCannotTogetherTakeTheMemory)
 {
     REQUIRE_NAMESPACE();
     LogCapture log("S7kListener");
-    Served s;  // the shipped limits: 64 MiB per client, 256 MiB for all together
+    Served s;  // the shipped limits: 64 MiB per client, 128 MiB for all together
     s.Setup(400);
     ASSERT_TRUE(s.Start(7000));
     ASSERT_EQ(s.node.GetMaxClients(), 32);
