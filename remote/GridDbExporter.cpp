@@ -14,6 +14,7 @@
 #include <log4cpp/Category.hh>
 
 #include <exception>
+#include <optional>
 
 namespace {
 log4cpp::Category& GridDbExporterLog() { return log4cpp::Category::getInstance("GridDbExporter"); }

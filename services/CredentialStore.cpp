@@ -262,14 +262,18 @@ QThreadPool& SecretReadThread()
 
 void ReadSecretOffThread(const QString& key, QObject* context, std::function<void(std::optional<QString>)> done)
 {
+    // The answer goes to a relay of the context's thread that lives until it has delivered it:
+    // the credential thread never touches the context, which may be gone by then.
+    auto* relay = new QObject;
+    relay->moveToThread(context->thread());
     const QPointer<QObject> target(context);
-    SecretReadThread().start([key, target, done] {
+    SecretReadThread().start([key, relay, target, done] {
         const std::shared_ptr<ICredentialStore> store = GetCredentialStore();
         const std::optional<QString> secret = store ? store->ReadSecret(key) : std::nullopt;
-        if (QObject* receiver = target.data())
-            QMetaObject::invokeMethod(receiver, [target, done, secret] {
-                if (target)
-                    done(secret);
-            }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(relay, [relay, target, done, secret] {
+            relay->deleteLater();
+            if (target)  // read on the context's own thread
+                done(secret);
+        }, Qt::QueuedConnection);
     });
 }
