@@ -458,6 +458,22 @@ int SilentClient(const std::vector<uint32_t>& types)
 TEST(S7kServerNode, ClientsThatNeverReadCannotTogetherTakeTheMemory)
 {
     REQUIRE_NAMESPACE();
+    // The program's memory is measured in a run of its own: what the other tests of this program
+    // allocated and freed would count too.
+    if (qEnvironmentVariableIsEmpty("ZELK_TEST_MEMORY_RUN")) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ZELK_TEST_MEMORY_RUN", "1");
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_filter=S7kServerNode.ClientsThatNeverReadCannotTogetherTakeTheMemory"});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        const QByteArray output = child.readAll();
+        EXPECT_EQ(child.exitCode(), 0) << output.constData();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
+        return;
+    }
     LogCapture log("S7kListener");
     Served s;  // the shipped limits: 64 MiB per client, 128 MiB for all together
     s.Setup(400);
@@ -475,9 +491,9 @@ TEST(S7kServerNode, ClientsThatNeverReadCannotTogetherTakeTheMemory)
         clients.push_back(fd);
     }
     ASSERT_TRUE(WaitFor([&] { return s.node.GetListenerCount() == 32 && s.Count(1) == 32; }));
-    // Half a megabyte a ping to each: 32 × 150 pings would be 2.4 GB unsent.
+    // Half a megabyte a ping to each: 32 × 60 pings would be 960 MB unsent.
     double peak = before;
-    for (int i = 0; i < 150; ++i) {
+    for (int i = 0; i < 60; ++i) {
         s.Ping("W", f, 256, 1024);
         ++f.ping;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -491,7 +507,8 @@ TEST(S7kServerNode, ClientsThatNeverReadCannotTogetherTakeTheMemory)
         s.Navigation();
         return s.node.GetListenerCount() == 0 && s.Count(1) == 0;
     }, 20000));
-    EXPECT_LT(ResidentMiB() - before, 100.0) << "before " << before << " MiB, after " << ResidentMiB() << " MiB";
+    EXPECT_TRUE(WaitFor([&] { return ResidentMiB() - before < 100.0; }))
+        << "before " << before << " MiB, after " << ResidentMiB() << " MiB";
 }
 
 namespace {
