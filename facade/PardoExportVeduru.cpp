@@ -27,8 +27,14 @@ PardoExportVeduru::PardoExportVeduru(const QString& recordingFile, IBranchProvid
         m_state.error = error;
         emit PardoExportChanged();
     });
+    connect(e, &GridDbExporter::Waiting, this, [this](QString text) {
+        m_state.waiting = text;
+        emit PardoExportChanged();
+    });
     connect(e, &GridDbExporter::ExportStatus, this, [this](bool exporting) {
         m_state.exporting = exporting;
+        if (!exporting)
+            m_state.waiting.clear();
         emit PardoExportChanged();
     });
     connect(e, &GridDbExporter::PingNumber, this, [this](uint32_t first, uint32_t last) {
@@ -56,6 +62,7 @@ void PardoExportVeduru::StartExport(uint32_t firstPing, uint32_t lastPing, doubl
     m_state.exporting = true;
     m_state.done = false;
     m_state.error.clear();
+    m_state.waiting.clear();
     m_state.progress = 0;
     m_state.firstPing = firstPing;
     m_state.lastPing = lastPing;

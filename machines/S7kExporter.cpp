@@ -297,6 +297,24 @@ void S7kExporter::StartExport(QString file, int firstPing, int lastPing, bool fo
             }
         }
         m_partial = partial;
+        {
+            const std::lock_guard<std::mutex> lock(m_writeFailureLock);
+            m_writeFailure.clear();
+        }
+        // A failed write is told with the file the user chose and the cause; the export stops
+        // at the next frame.
+        node->SetWriteFailureHandler([this, node, partial](const std::string& written, const std::string& cause) {
+            std::string shown = m_target;
+            for (int part = 2; written != partial && part <= node->GetPartNumber(); ++part)
+                if (written == S7kExportNode::PartName(partial, part)) {
+                    shown = S7kExportNode::PartName(m_target, part);
+                    break;
+                }
+            const std::lock_guard<std::mutex> lock(m_writeFailureLock);
+            if (m_writeFailure.isEmpty())
+                m_writeFailure = QStringLiteral("The 7k file %1 could not be written: %2")
+                                     .arg(QString::fromLocal8Bit(shown.c_str()), QString::fromLocal8Bit(cause.c_str()));
+        });
         if (!node->OpenFile(m_partial)) {
             _Fail(ErrorText(Q_FUNC_INFO, QStringLiteral("Can't open file ") + file));
             return;
@@ -350,6 +368,11 @@ void S7kExporter::StartExport(QString file, int firstPing, int lastPing, bool fo
 }
 
 void S7kExporter::CancelExport() { cancelRequested.exchange(true); }
+
+QString S7kExporter::_WriteFailure() {
+    const std::lock_guard<std::mutex> lock(m_writeFailureLock);
+    return m_writeFailure;
+}
 
 void S7kExporter::_Fail(const QString& message) {
     S7kExporterLog().error(message.toStdString());
@@ -420,6 +443,12 @@ void S7kExporter::_ExportScan(int firstFrame, int currentFrame, int lastFrame) {
     }
     RecordedSession& session = *m_session;
     try {
+        // The first failed write ends the export: what is left is removed.
+        if (const QString failure = _WriteFailure(); !failure.isEmpty()) {
+            session.SetCurrentFrame(savedFrame);
+            _Fail(ErrorText(Q_FUNC_INFO, failure));
+            return;
+        }
         const bool inRange = firstFrame >= 0 && firstFrame <= currentFrame && currentFrame <= lastFrame;
         if (!inRange || cancelRequested.load()) {
             // Done unless cancelled: the range was walked, or it holds no frame at all.
@@ -448,7 +477,10 @@ void S7kExporter::_ExportScan(int firstFrame, int currentFrame, int lastFrame) {
                 return;
             }
             if (!closed && done) {
-                emit ExportError(ErrorText(Q_FUNC_INFO, QStringLiteral("The 7k file could not be written completely")));
+                const QString failure = _WriteFailure();
+                emit ExportError(ErrorText(Q_FUNC_INFO, failure.isEmpty()
+                                                            ? QStringLiteral("The 7k file could not be written completely")
+                                                            : failure));
                 emit ExportStatus(false);
                 return;
             }

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 class ISonarSetup;
@@ -112,4 +113,8 @@ private:
     SessionFiles m_sessionFiles;  // the recording's own files, read at each start
     QString m_openProblem;  // why there is no session, told at each start
     QString m_note;
+    // The first failed write of the running export (file and cause), set by the export node.
+    std::mutex m_writeFailureLock;
+    QString m_writeFailure;
+    QString _WriteFailure();
 };

@@ -1091,18 +1091,26 @@ void SonarDataMachine::_OnHeadLogTimer() {
 void SonarDataMachine::_FetchHeadLogByFtp() {
     if (!m_status->sonarLog)
         m_status->sonarLog = std::make_unique<SonarLogReport>();
-    if (m_headLogReply) {
+    if (m_headLogReply || m_headLogPasswordReading) {
         Log().info("Head log download already running");
         return;
     }
+    // The credential store may not answer for long: it is asked off this thread, and the
+    // download starts here once it has answered.
+    m_headLogPasswordReading = true;
+    ReadSecretOffThread(HeadLogPasswordKey(), this, [this](std::optional<QString> password) {
+        m_headLogPasswordReading = false;
+        _FetchHeadLogWithPassword(password);
+    });
+}
+
+void SonarDataMachine::_FetchHeadLogWithPassword(const std::optional<QString>& password) {
     const auto fail = [this](const QString& text) {
         m_status->sonarLog->text = text;
         m_status->sonarLog->failed = true;
         m_status->sonarLog->pending = false;
         _EmitStatus();
     };
-    const std::optional<QString> password = GetCredentialStore() ? GetCredentialStore()->ReadSecret(HeadLogPasswordKey())
-                                                                 : std::nullopt;
     if (!password || password->isEmpty()) {
         Log().error("Head log by FTP not tried: no head account password in the credential store");
         fail(QStringLiteral("Head log by FTP not tried: no password for the head account is stored"));

@@ -25,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 class Builder;
@@ -328,6 +329,7 @@ private:
     // Firmware and head log
     void _FillFirmWare(const std::shared_ptr<ConnectionStatus>& status);
     void _FetchHeadLogByFtp();
+    void _FetchHeadLogWithPassword(const std::optional<QString>& password);
     void _RunHeadCommandScript();
     void _EmitStatus();
     // Copies the status for other threads (GetConnectionStatus) and returns the copy.
@@ -446,6 +448,7 @@ private:
     std::unique_ptr<RecordingInfo> m_lastRecordingInfo;
     std::string m_lastS7kPrefix;
     QPointer<QNetworkReply> m_headLogReply;
+    bool m_headLogPasswordReading = false;  // the credential store is asked, off this thread
     std::unique_ptr<VexaReprogrammerHack> m_vexaChecker;
     // Changes met by a reply the head owed, in the order they were made.
     std::vector<KeptChange> m_kept;

@@ -3,17 +3,35 @@
 #include "RecordedSession/ZelkFileDecorator.h"
 #include "model/BathyPoints.h"
 #include "remote/PardoProcessor.h"
+#include "remote/PostgresWriter.h"
+#include "services/CredentialStore.h"
 #include "services/FilePath.h"
+
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
 
 #include <log4cpp/Category.hh>
 
 #include <exception>
+#include <optional>
 
 namespace {
 log4cpp::Category& GridDbExporterLog() { return log4cpp::Category::getInstance("GridDbExporter"); }
 }  // namespace
 
-GridDbExporter::GridDbExporter(IBranchProvider* context) : m_processor(std::make_unique<PardoProcessor>(context))
+struct GridDbExporter::PasswordWait {
+    bool answered = false;
+    bool cancelled = false;
+    bool told = false;  // Waiting was emitted
+    std::optional<QString> password;
+    QPointer<QEventLoop> loop;
+};
+
+QString GridDbExporter::StoreWaitText() { return QStringLiteral("The password store does not answer: the export waits"); }
+
+GridDbExporter::GridDbExporter(IBranchProvider* context, int storeWaitMs)
+    : m_processor(std::make_unique<PardoProcessor>(context)), m_storeWaitMs(storeWaitMs)
 {
     connect(m_processor.get(), &PardoProcessor::UpdateProgress, this, &GridDbExporter::UpdateProgress);
     connect(m_processor.get(), &PardoProcessor::ExportStatus, this, &GridDbExporter::ExportStatus);
@@ -75,6 +93,43 @@ void GridDbExporter::StartExport(int first, int last, double gridSize)
         return;
     }
     m_running = true;
+    // The password first, off this thread: a store may not answer for long. Events are
+    // processed meanwhile, as during the export.
+    {
+        auto wait = std::make_shared<PasswordWait>();
+        m_wait = wait;
+        ReadSecretOffThread(GridDatabasePasswordKey(), this, [wait](std::optional<QString> password) {
+            wait->answered = true;
+            wait->password = std::move(password);
+            if (wait->loop)
+                wait->loop->quit();
+        });
+        QEventLoop loop;
+        wait->loop = &loop;
+        QTimer told;
+        told.setSingleShot(true);
+        connect(&told, &QTimer::timeout, this, [this, wait] {
+            if (wait->answered || wait->cancelled)
+                return;
+            wait->told = true;
+            GridDbExporterLog().warn(StoreWaitText().toStdString());
+            emit Waiting(StoreWaitText());
+        });
+        told.start(m_storeWaitMs);
+        if (!wait->answered && !wait->cancelled)
+            loop.exec();
+        m_wait.reset();
+        told.stop();
+        if (wait->told && wait->answered)
+            emit Waiting(QString());
+        if (wait->cancelled || !wait->answered) {
+            GridDbExporterLog().info("The grid export was cancelled while waiting for the password store");
+            m_running = false;
+            emit ExportStatus(false);
+            return;
+        }
+        SetGridDatabasePassword(wait->password);
+    }
     m_processor->SetFile(std::move(m_file));
     m_processor->SetBinSize(gridSize);
     m_processor->SetPingRange(first, last);
@@ -96,6 +151,15 @@ void GridDbExporter::StartExport(int first, int last, double gridSize)
     }
 }
 
-void GridDbExporter::CancelExport() { m_processor->Cancel(); }
+void GridDbExporter::CancelExport()
+{
+    if (const std::shared_ptr<PasswordWait> wait = m_wait) {
+        wait->cancelled = true;
+        if (wait->loop)
+            wait->loop->quit();
+        return;
+    }
+    m_processor->Cancel();
+}
 
 #include "moc_GridDbExporter.cpp"

@@ -17,6 +17,8 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <mutex>
+#include <optional>
 
 namespace {
 log4cpp::Category& PostgresWriterLog() { return log4cpp::Category::getInstance("PostgresWriter"); }
@@ -137,6 +139,28 @@ void WriteGridDatabaseSettings(const GridDatabaseSettings& settings) {
 
 QString GridDatabasePasswordKey() { return QStringLiteral("grid_database_password"); }
 
+namespace {
+std::mutex& GridPasswordLock() {
+    static std::mutex lock;
+    return lock;
+}
+// Outer: whether a password was read at all.
+std::optional<std::optional<QString>>& GridPassword() {
+    static std::optional<std::optional<QString>> password;
+    return password;
+}
+}  // namespace
+
+void SetGridDatabasePassword(const std::optional<QString>& password) {
+    const std::lock_guard<std::mutex> lock(GridPasswordLock());
+    GridPassword() = password;
+}
+
+void ForgetGridDatabasePassword() {
+    const std::lock_guard<std::mutex> lock(GridPasswordLock());
+    GridPassword().reset();
+}
+
 // ---------------------------------------------------------------- connection
 
 DatabaseConnection::DatabaseConnection(const std::string& databaseName, const GridDatabaseSettings& settings,
@@ -146,11 +170,17 @@ DatabaseConnection::DatabaseConnection(const std::string& databaseName, const Gr
     setPort(settings.port);
     setDatabaseName(QString::fromStdString(databaseName));
     setUserName(settings.user);
-    if (const std::shared_ptr<ICredentialStore> store = GetCredentialStore()) {
-        const std::optional<QString> password = store->ReadSecret(GridDatabasePasswordKey());
-        if (password && !password->isEmpty())
-            setPassword(*password);
+    std::optional<std::optional<QString>> read;
+    {
+        const std::lock_guard<std::mutex> lock(GridPasswordLock());
+        read = GridPassword();
     }
+    if (!read) {
+        if (const std::shared_ptr<ICredentialStore> store = GetCredentialStore())
+            read = store->ReadSecret(GridDatabasePasswordKey());
+    }
+    if (read && *read && !(*read)->isEmpty())
+        setPassword(**read);
     setConnectOptions(QStringLiteral("connect_timeout=%1").arg(settings.connectTimeoutSeconds));
 }
 

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,12 @@ struct GridDatabaseSettings {
 GridDatabaseSettings ReadGridDatabaseSettings();
 void WriteGridDatabaseSettings(const GridDatabaseSettings& settings);
 QString GridDatabasePasswordKey();
+// The password read from the credential store for the grid exports (read off the GUI thread):
+// connections made afterwards take it instead of asking the store on the writer's thread.
+// nullopt: none was found (the connection is tried without one).
+void SetGridDatabasePassword(const std::optional<QString>& password);
+// Forgets it: connections made afterwards ask the store again.
+void ForgetGridDatabasePassword();
 
 // Time stamps in 100-nanosecond units.
 using WriterClock = std::function<int64_t()>;

@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QMutex>
+#include <QPointer>
 #include <QThread>
+#include <QThreadPool>
 
 #include <log4cpp/Category.hh>
 #include <qt5keychain/keychain.h>
@@ -243,4 +245,35 @@ void SetCredentialStore(std::shared_ptr<ICredentialStore> store)
 {
     QMutexLocker lock(&g_mutex);
     g_store = std::move(store);
+}
+
+namespace {
+QThreadPool& SecretReadThread()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool();  // kept for the program's life: a read may never end
+        p->setMaxThreadCount(1);
+        p->setExpiryTimeout(-1);
+        return p;
+    }();
+    return *pool;
+}
+}  // namespace
+
+void ReadSecretOffThread(const QString& key, QObject* context, std::function<void(std::optional<QString>)> done)
+{
+    // The answer goes to a relay of the context's thread that lives until it has delivered it:
+    // the credential thread never touches the context, which may be gone by then.
+    auto* relay = new QObject;
+    relay->moveToThread(context->thread());
+    const QPointer<QObject> target(context);
+    SecretReadThread().start([key, relay, target, done] {
+        const std::shared_ptr<ICredentialStore> store = GetCredentialStore();
+        const std::optional<QString> secret = store ? store->ReadSecret(key) : std::nullopt;
+        QMetaObject::invokeMethod(relay, [relay, target, done, secret] {
+            relay->deleteLater();
+            if (target)  // read on the context's own thread
+                done(secret);
+        }, Qt::QueuedConnection);
+    });
 }

@@ -5,8 +5,11 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
+
+class QObject;
 
 class ICredentialStore
 {
@@ -46,3 +49,8 @@ private:
 // The store the settings readers and writers use (the keychain one unless replaced).
 std::shared_ptr<ICredentialStore> GetCredentialStore();
 void SetCredentialStore(std::shared_ptr<ICredentialStore> store);
+
+// Reads the secret on a credential thread of its own (a store may not answer for long: a locked
+// keyring, a hung daemon) and hands the answer to done on context's thread, queued; nothing when
+// context is gone by then. Reads run one at a time, in order.
+void ReadSecretOffThread(const QString& key, QObject* context, std::function<void(std::optional<QString>)> done);

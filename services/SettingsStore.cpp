@@ -6,9 +6,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+#include <QTemporaryFile>
 
 #include <log4cpp/Category.hh>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <mutex>
@@ -83,6 +85,12 @@ SettingsStore::SettingsStore(const QString& fileName, QSettings::Format format) 
 
 SettingsStore::~SettingsStore()
 {
+    if (m_changed && !m_saved) {
+        Save();
+        return;
+    }
+    if (m_saved)
+        return;
     sync();
     const Status s = status();
     // A store without a file (a refused one among them) reads as empty and writes nothing.
@@ -96,6 +104,28 @@ SettingsStore::~SettingsStore()
             SettingsStoreLog().error("Settings file is not valid INI, its unreadable lines are ignored: %s",
                         QDir::toNativeSeparators(fileName()).toLocal8Bit().constData());
     }
+}
+
+bool SettingsStore::Save(QString* cause, bool tell)
+{
+    m_saved = true;
+    const bool changed = m_changed;
+    m_changed = false;
+    sync();
+    if (fileName().isEmpty())
+        return true;
+    if (status() == NoError || !changed) {
+        if (changed)
+            ClearSettingsSaveFailures();
+        return true;
+    }
+    const QString why = status() == AccessError ? SettingsWriteFailureCause(fileName())
+                                                : QStringLiteral("the file is not valid INI and was not rewritten");
+    if (cause)
+        *cause = why;
+    if (tell)
+        ReportSettingsSaveFailure(fileName(), why);
+    return false;
 }
 
 QString SettingsStore::ResolveKey(const QString& key) const
@@ -133,12 +163,17 @@ QVariant SettingsStore::value(const QString& key, const QVariant& defaultValue) 
     return QSettings::value(ResolveKey(key), defaultValue);
 }
 
-void SettingsStore::setValue(const QString& key, const QVariant& value) { QSettings::setValue(ResolveKey(key), value); }
+void SettingsStore::setValue(const QString& key, const QVariant& value)
+{
+    m_changed = true;
+    QSettings::setValue(ResolveKey(key), value);
+}
 
 bool SettingsStore::contains(const QString& key) const { return QSettings::contains(ResolveKey(key)); }
 
 void SettingsStore::remove(const QString& key)
 {
+    m_changed = true;
     if (key.isEmpty()) {
         QSettings::remove(key);
         return;
@@ -185,6 +220,98 @@ int SettingsStore::beginReadArray(const QString& prefix) { return QSettings::beg
 void SettingsStore::beginWriteArray(const QString& prefix, int size)
 {
     QSettings::beginWriteArray(ResolveGroup(prefix), size);
+}
+
+// ---------------------------------------------------------------- failed saves
+
+namespace {
+
+std::mutex& SaveFailureLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+// Files and causes told since the last save that succeeded.
+QSet<QString>& ToldSaveFailures()
+{
+    static QSet<QString> told;
+    return told;
+}
+
+SettingsSaveFailureHandler& SaveFailureHandler()
+{
+    static SettingsSaveFailureHandler handler;
+    return handler;
+}
+
+}  // namespace
+
+void ClearSettingsSaveFailures()
+{
+    const std::lock_guard<std::mutex> guard(SaveFailureLock());
+    ToldSaveFailures().clear();
+}
+
+QString SettingsWriteFailureCause(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.fileName().toLocal8Bit().size() > 255)
+        return QStringLiteral("the file name is too long");
+    const QString folder = info.absolutePath();
+    if (!QFileInfo(folder).isDir())
+        return QStringLiteral("the folder %1 does not exist").arg(QDir::toNativeSeparators(folder));
+    if (info.exists() && !info.isFile())
+        return QStringLiteral("something that is no file (a folder?) stands at that name");
+    if (info.exists()) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadWrite | QIODevice::Append))
+            return QStringLiteral("the file cannot be written: %1").arg(file.errorString());
+    }
+    QTemporaryFile probe(folder + QStringLiteral("/.write_probe_XXXXXX"));
+    if (!probe.open())
+        return QStringLiteral("the folder cannot be written: %1").arg(probe.errorString());
+    const qint64 size = std::max<qint64>(64 * 1024, info.exists() ? info.size() * 2 : 0);
+    const QByteArray block(int(std::min<qint64>(size, 16 * 1024 * 1024)), '\0');
+    if (probe.write(block) != block.size() || !probe.flush())
+        return QStringLiteral("the file could not be written: %1").arg(probe.errorString());
+    return QStringLiteral("the file could not be written");
+}
+
+void ReportSettingsSaveFailure(const QString& file, const QString& cause)
+{
+    SettingsSaveFailureHandler handler;
+    {
+        const std::lock_guard<std::mutex> guard(SaveFailureLock());
+        // Once per file and cause: a save that fails again the same way is only logged.
+        const QString key = file + QLatin1Char('\n') + cause;
+        const bool told = ToldSaveFailures().contains(key);
+        ToldSaveFailures().insert(key);
+        if (told) {
+            if (SettingsStoreLog().isWarnEnabled())
+                SettingsStoreLog().warn("Settings not saved to %s: %s",
+                                        QDir::toNativeSeparators(file).toLocal8Bit().constData(),
+                                        cause.toLocal8Bit().constData());
+            return;
+        }
+        handler = SaveFailureHandler();
+    }
+    const QByteArray text = QStringLiteral("Settings not saved to %1: %2")
+                                .arg(QDir::toNativeSeparators(file), cause)
+                                .toLocal8Bit();
+    // The log may lie on the same full disk: the console line comes first.
+    std::fprintf(stderr, "%s\n", text.constData());
+    std::fflush(stderr);
+    if (SettingsStoreLog().isErrorEnabled())
+        SettingsStoreLog().error("%s", text.constData());
+    if (handler)
+        handler(file, cause);
+}
+
+void SetSettingsSaveFailureHandler(SettingsSaveFailureHandler handler)
+{
+    const std::lock_guard<std::mutex> guard(SaveFailureLock());
+    SaveFailureHandler() = std::move(handler);
 }
 
 // ---------------------------------------------------------------- names in paths

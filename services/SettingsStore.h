@@ -5,14 +5,15 @@
 // resolves every group and key name against the spellings the store already holds:
 // "mountPoint" reads the entry written as "mountpoint", and "GUI" enters the group "Gui".
 // Use a store through SettingsStore (not through a QSettings pointer), or the base class's
-// case-sensitive lookups apply. Closing a store writes it; a failed write is logged with
-// the file name.
+// case-sensitive lookups apply. Closing a store writes it (Save); a failed write is told with
+// file and cause (SetSettingsSaveFailureHandler).
 
 #include <QSettings>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 class SettingsStore : public QSettings
@@ -37,9 +38,18 @@ public:
     // key itself with its groups resolved when it is not stored yet.
     QString ResolveKey(const QString& key) const;
 
+    // Writes the changes and checks the result. A failed write (a full disk, a read-only folder)
+    // gives false, *cause (when given) says why, and when tell is true it is told as
+    // ReportSettingsSaveFailure does. What the caller holds in memory is untouched, so the next
+    // save writes it again. A store without changes or without a file gives true.
+    bool Save(QString* cause = nullptr, bool tell = true);
+
 private:
     // The spelling of a child group of the current group.
     QString ResolveGroup(const QString& name) const;
+
+    bool m_changed = false;  // setValue or remove was called since the last Save
+    bool m_saved = false;    // Save ran (the destructor does not tell its result again)
 };
 
 using SettingsPtr = std::unique_ptr<SettingsStore>;
@@ -66,6 +76,22 @@ SettingsPtr OpenSonarKindFactorySettings(const Head& head)
 {
     return OpenSonarKindFactorySettings(head.GetModelKind(), head.rotatorFlag);
 }
+
+// ---- failed saves
+
+// Why a file in a settings folder could not be written: the store says only that it failed, so
+// the file and its folder are tried directly, whose errors name the cause (a full disk, a
+// read-only folder, no permission).
+QString SettingsWriteFailureCause(const QString& path);
+// Tells a failed save ("Settings not saved to <file>: <cause>"): logged, one line on stderr and
+// the handler, once per file and cause until a save succeeds again. From any thread.
+void ReportSettingsSaveFailure(const QString& file, const QString& cause);
+// Forgets the causes told (a save succeeded: the next failure is told again).
+void ClearSettingsSaveFailures();
+// The handler of failed saves (the facade turns them into notices); called on the saving thread.
+// An empty handler leaves the log and stderr.
+using SettingsSaveFailureHandler = std::function<void(const QString& file, const QString& cause)>;
+void SetSettingsSaveFailureHandler(SettingsSaveFailureHandler handler);
 
 // ---- generic access
 

@@ -36,29 +36,6 @@ void LoadFactorySettings(const HeadSettingsKey& head, ISonarSetup* setup, System
     ApplyModelDefaults(head.partNumber, setup, state);
 }
 
-// Why a settings file could not be written: the store says only that it failed, so the folder is
-// tried with a scratch file of its own, whose error names the cause (a full disk, no permission).
-QString WriteFailureCause(const QString& path)
-{
-    const QFileInfo info(path);
-    if (info.fileName().toLocal8Bit().size() > kMaxFileNameBytes)
-        return QStringLiteral("the file name is too long");
-    const QString folder = info.absolutePath();
-    if (!QFileInfo(folder).isDir())
-        return QStringLiteral("the folder %1 does not exist").arg(QDir::toNativeSeparators(folder));
-    if (info.exists() && !info.isFile())
-        return QStringLiteral("something that is no file (a folder?) stands at that name");
-    if (info.exists() && !info.isWritable())
-        return QStringLiteral("the file cannot be written (no permission)");
-    QTemporaryFile probe(folder + QStringLiteral("/.write_probe_XXXXXX"));
-    if (!probe.open())
-        return QStringLiteral("the folder cannot be written: %1").arg(probe.errorString());
-    const QByteArray block(64 * 1024, '\0');
-    if (probe.write(block) != block.size() || !probe.flush())
-        return QStringLiteral("the file could not be written: %1").arg(probe.errorString());
-    return QStringLiteral("the file could not be written");
-}
-
 // The file of a listed preset name: a file "FACTORY.ini" (kept from earlier versions) is listed as
 // "FACTORY (saved)", since "FACTORY" names the factory settings themselves.
 QString PresetFile(int sonarKind, const QString& name)
@@ -87,7 +64,9 @@ bool SaveLastSonarSettings(const QString& sonarId, const ISonarSetup* setup, con
     if (!store)
         return false;
     ConfigurationFiles::_WriteSettings(store.get(), setup, state);
-    return true;
+    // A failed write is told with file and cause; the settings stay with the caller for the
+    // next save.
+    return store->Save();
 }
 
 bool SonarSettingsHaveConfig(const QString& sonarId)
@@ -159,9 +138,12 @@ bool SavePredefinedSettings(const QString& filePath, const ISonarSetup* setup, c
         return fail(path, QStringLiteral("the file name is too long"));
     SettingsPtr store = OpenIniFile(path);
     ConfigurationFiles::_WriteSettings(store.get(), setup, state);
-    store->sync();
-    if (store->status() != QSettings::NoError || !QFileInfo(path).isFile())
-        return fail(path, WriteFailureCause(path));
+    // Told by the caller (the preset dialog), not as a settings notice.
+    QString cause;
+    if (!store->Save(&cause, false))
+        return fail(path, cause);
+    if (!QFileInfo(path).isFile())
+        return fail(path, SettingsWriteFailureCause(path));
     return true;
 }
 

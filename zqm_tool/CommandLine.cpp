@@ -255,11 +255,27 @@ std::string SessionFolderOf(const std::string& path)
 
 // No existing file of a session folder (recordings, SessionInfo.ini, logs, live 7k files) is
 // replaced by an output: refused, reported. A new name in the folder is written.
+// The output is judged by the file it resolves to: a symbolic link is followed to its real path,
+// and a file with more names than this one (a hard link) may be a session's file under another
+// name, so it is not replaced either.
 bool OutputIsSessionFile(const std::string& output)
 {
     struct stat st {};
     if (::lstat(output.c_str(), &st) != 0) return false;
-    const std::string session = SessionFolderOf(output);
+    std::string session = SessionFolderOf(output);
+    if (session.empty()) {
+        char resolved[PATH_MAX];
+        if (::realpath(output.c_str(), resolved)) session = SessionFolderOf(resolved);
+    }
+    struct stat target {};
+    if (session.empty() && ::stat(output.c_str(), &target) == 0 && S_ISREG(target.st_mode) && target.st_nlink > 1) {
+        std::cout.flush();
+        std::cerr << "The output file " << output << " has " << target.st_nlink
+                  << " names (hard links); another name may be a file of a session folder, so it is not replaced "
+                     "and nothing is written"
+                  << std::endl;
+        return true;
+    }
     if (session.empty()) return false;
     std::cout.flush();
     std::cerr << "The output file " << output << " is an existing file of the session folder " << session

@@ -140,6 +140,11 @@ void GridDbExportDialog::_Refresh()
         m_info->setText(s.error);
     else if (s.done)
         OnDone();
+    else if (s.exporting && !s.waiting.isEmpty())
+        m_info->setText(s.waiting);  // Stop ends the wait
+    else if (s.exporting && m_info->text() == m_shownWaiting)
+        m_info->clear();
+    m_shownWaiting = s.exporting ? s.waiting : QString();
 }
 
 void GridDbExportDialog::OnCancel()

@@ -57,6 +57,7 @@ private:
     QComboBox* m_gridSize;
     QProgressBar* m_progress;
     QLabel* m_info;
+    QString m_shownWaiting;  // the wait text the label shows, if any
     QPushButton* m_close;
     QPushButton* m_cancel;
     QPushButton* m_export;

@@ -50,7 +50,8 @@ RemoteControlRequest ToRequest(const s7k_requests::Request& r)
 S7kListener::S7kListener(int socketDescriptor, const S7kDeviceInfo& device, const ProfilePtr* profile,
                          const S7kInstallationInfo& installation, StateManager* stateManager,
                          std::mutex* profileLock, int64_t maxUnsentBytes,
-                         std::shared_ptr<RemoteControlSonarSettings> sonarSettings)
+                         std::shared_ptr<RemoteControlSonarSettings> sonarSettings,
+                         std::shared_ptr<S7kUnsentBudget> budget)
     : QObject(nullptr),
       m_descriptor(socketDescriptor),
       m_maxUnsentBytes(maxUnsentBytes),
@@ -60,7 +61,8 @@ S7kListener::S7kListener(int socketDescriptor, const S7kDeviceInfo& device, cons
       m_sonarSettings(std::move(sonarSettings)),
       m_profile(profile),
       m_profileLock(profileLock),
-      m_installation(installation)
+      m_installation(installation),
+      m_budget(std::move(budget))
 {
     m_filter = new RequrringMessageFilter(this);
     connect(m_filter, &RequrringMessageFilter::MessageReady, this, &S7kListener::_PostMessage);
@@ -71,6 +73,7 @@ S7kListener::S7kListener(int socketDescriptor, const S7kDeviceInfo& device, cons
             m_sink.reset();
             delete m_socket;
             m_socket = nullptr;
+            if (m_budget) m_budget->Remove(this);
         },
         Qt::DirectConnection);
     // The subscription set is whole before the thread can handle a first request.
@@ -92,8 +95,45 @@ S7kListener::S7kListener(int socketDescriptor, const S7kDeviceInfo& device, cons
 
 S7kListener::~S7kListener()
 {
+    if (m_budget) m_budget->Remove(this);
     Shutdown();
     delete m_thread;
+}
+
+// ---- S7kUnsentBudget
+
+int64_t S7kUnsentBudget::Total()
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    return m_total;
+}
+
+void S7kUnsentBudget::Update(S7kListener* client, int64_t unsent,
+                             const std::function<void(S7kListener*, int64_t, int64_t)>& close)
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    int64_t& held = m_unsent[client];
+    m_total += unsent - held;
+    held = unsent;
+    if (m_total <= m_limit) return;
+    auto most = m_unsent.begin();
+    for (auto it = m_unsent.begin(); it != m_unsent.end(); ++it)
+        if (it->second > most->second) most = it;
+    const int64_t bytes = most->second;
+    S7kListener* chosen = most->first;
+    // Taken off at once: one client is chosen per excess, not the same one again.
+    m_total -= bytes;
+    m_unsent.erase(most);
+    close(chosen, bytes, m_total + bytes);
+}
+
+void S7kUnsentBudget::Remove(S7kListener* client)
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    const auto it = m_unsent.find(client);
+    if (it == m_unsent.end()) return;
+    m_total -= it->second;
+    m_unsent.erase(it);
 }
 
 void S7kListener::Shutdown()
@@ -406,6 +446,8 @@ void S7kListener::_Nak(const RemoteControlRequest& req)
 
 void S7kListener::_Enqueue(const RecordPtr& record)
 {
+    // A client closed for its unsent bytes takes no more.
+    if (m_overBudget.load() || m_closing.load()) return;
     if (QThread::currentThread() == thread()) {
         std::lock_guard<std::recursive_mutex> g(m_queueMutex);
         m_queue.push_front(record);
@@ -454,6 +496,7 @@ void S7kListener::_TakeIncoming()
         std::lock_guard<std::mutex> g(m_incomingMutex);
         records.swap(m_incoming);
     }
+    if (m_overBudget.load()) return;
     // Each one as if it had come alone, in the order handed in; the queue's lock is not held while
     // writing, so a thread handing in the next record does not wait for the socket.
     for (const RecordPtr& record : records) {
@@ -483,6 +526,7 @@ void S7kListener::_SendPackets()
                 record = m_queue.back();
                 m_queue.pop_back();
             }
+            if (m_overBudget.load()) break;  // its close is on its way: nothing more is written
             _WriteRecord(*record);
         }
         if (length > 250) s_s7kListenerLog.info("Finished big sending queue for: %d", m_descriptor);
@@ -525,23 +569,42 @@ void S7kListener::_WriteRecord(const DataRecordFrame& record)
         throw std::runtime_error("the socket took fewer bytes than the record holds");
     const int64_t unsent = m_socket ? int64_t(m_socket->bytesToWrite()) : 0;
     if (unsent > m_maxUnsentBytes) {
-        const QString peer = m_socket->peerAddress().toString() + ":" + QString::number(m_socket->peerPort());
-        const QString m = QString("Client %1 (descriptor %2) has %3 bytes not yet sent, more than the limit of %4: "
-                                  "closing the connection")
-                              .arg(peer)
-                              .arg(m_descriptor)
-                              .arg(unsent)
-                              .arg(m_maxUnsentBytes);
-        s_s7kListenerLog.warn("%s", m.toStdString().c_str());
-        _PostMessage(m);
-        {
-            std::lock_guard<std::recursive_mutex> g(m_queueMutex);
-            m_queue.clear();
-        }
-        m_closing = true;
-        m_socket->abort();
-        _Close();
+        if (m_budget) m_budget->Remove(this);
+        _CloseForUnsent(QString("has %1 bytes not yet sent, more than the limit of %2").arg(unsent).arg(m_maxUnsentBytes));
+        return;
     }
+    if (!m_budget) return;
+    m_budget->Update(this, unsent, [this](S7kListener* most, int64_t bytes, int64_t total) {
+        const QString why = QString("has the most bytes not yet sent (%1) while all clients together have %2, more "
+                                    "than the limit of %3")
+                                .arg(bytes)
+                                .arg(total)
+                                .arg(m_budget->Limit());
+        if (most == this) {
+            _CloseForUnsent(why);
+            return;
+        }
+        // Closed on its own thread; a listener being destroyed waits for the budget's lock first.
+        // Until then it writes and takes nothing more.
+        most->m_overBudget = true;
+        QMetaObject::invokeMethod(most, [most, why] { most->_CloseForUnsent(why); }, Qt::QueuedConnection);
+    });
+}
+
+void S7kListener::_CloseForUnsent(const QString& why)
+{
+    if (m_closing.load() || !m_socket) return;
+    const QString peer = m_socket->peerAddress().toString() + ":" + QString::number(m_socket->peerPort());
+    const QString m = QString("Client %1 (descriptor %2) %3: closing the connection").arg(peer).arg(m_descriptor).arg(why);
+    s_s7kListenerLog.warn("%s", m.toStdString().c_str());
+    _PostMessage(m);
+    {
+        std::lock_guard<std::recursive_mutex> g(m_queueMutex);
+        m_queue.clear();
+    }
+    m_closing = true;
+    m_socket->abort();
+    _Close();
 }
 
 void S7kListener::_OnTcpSocketError(QAbstractSocket::SocketError error)

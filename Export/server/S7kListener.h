@@ -11,8 +11,10 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -31,6 +33,30 @@ class SoundVelocityProfile;
 struct RemoteControlRequest;
 }  // namespace S7kDataDefinitions
 
+class S7kListener;
+
+// The bytes all clients of one server have waiting in their sockets together. Past the bound the
+// client with the most is closed, so that clients that stop reading cannot take the program's
+// memory however many there are. Thread-safe.
+class S7kUnsentBudget {
+public:
+    static constexpr int64_t kDefaultLimit = int64_t(128) << 20;
+    explicit S7kUnsentBudget(int64_t limit = kDefaultLimit) : m_limit(limit) {}
+    int64_t Limit() const { return m_limit; }
+    int64_t Total();
+    // Sets what the client has waiting. Over the bound: the client with the most is chosen and,
+    // under the budget's lock (so that it cannot be removed meanwhile), handed to close.
+    void Update(S7kListener* client, int64_t unsent,
+                const std::function<void(S7kListener* most, int64_t itsBytes, int64_t total)>& close);
+    void Remove(S7kListener* client);
+
+private:
+    std::mutex m_lock;
+    std::map<S7kListener*, int64_t> m_unsent;
+    int64_t m_total = 0;
+    const int64_t m_limit;
+};
+
 class S7kListener : public QObject {
     Q_OBJECT
 public:
@@ -45,7 +71,8 @@ public:
     S7kListener(int socketDescriptor, const S7kDeviceInfo& device, const ProfilePtr* profile,
                 const S7kInstallationInfo& installation, StateManager* stateManager,
                 std::mutex* profileLock = nullptr, int64_t maxUnsentBytes = kDefaultMaxUnsentBytes,
-                std::shared_ptr<S7kDataDefinitions::RemoteControlSonarSettings> sonarSettings = nullptr);
+                std::shared_ptr<S7kDataDefinitions::RemoteControlSonarSettings> sonarSettings = nullptr,
+                std::shared_ptr<S7kUnsentBudget> budget = nullptr);
     ~S7kListener() override;
 
     // Ends the listener's thread and waits for it: no request is handled after it returns.
@@ -95,6 +122,8 @@ private:
     void _Ack(const S7kDataDefinitions::RemoteControlRequest& req);
     void _Nak(const S7kDataDefinitions::RemoteControlRequest& req);
     void _Close();
+    // Closes the connection for its unsent bytes (the reason is logged and posted).
+    void _CloseForUnsent(const QString& why);
     // Adds (+1) or takes (-1) one count for each counted type; the read-modify-write of the 7k
     // settings runs on the state manager's thread, like every other writer's.
     void _ChangeCounts(const std::set<uint32_t>& types, int delta);
@@ -129,4 +158,6 @@ private:
     // Count changes queued to the state manager and not yet run: while any is, a later change is
     // queued behind it too, so that a release never runs before the raises it takes back.
     std::shared_ptr<std::atomic<int>> m_pendingCounts = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<S7kUnsentBudget> m_budget;  // shared by the server's clients; may be null
+    std::atomic<bool> m_overBudget{false};        // chosen to be closed for the bound over all clients
 };

@@ -33,6 +33,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -103,6 +104,7 @@ S7kServerNode::S7kServerNode(int messageIntervalMs, int64_t maxUnsentBytes)
       m_maxUnsentBytes(maxUnsentBytes),
       m_bundle(std::make_unique<S7kBundle>())
 {
+    m_unsentBudget = std::make_shared<S7kUnsentBudget>();
     (void)s_listenerType;
     setObjectName(QStringLiteral("S7kServerNode"));
     for (auto& c : m_calibrators) c = std::make_shared<S7kCalibrator>();
@@ -285,7 +287,7 @@ void S7kServerNode::AddListener(int socketDescriptor)
     }
     // The held 7503 goes in with the listener: its thread may answer a request at once.
     auto listener = std::make_unique<S7kListener>(socketDescriptor, device, &m_profile, installation, manager,
-                                                  &m_profileLock, m_maxUnsentBytes, held);
+                                                  &m_profileLock, m_maxUnsentBytes, held, m_unsentBudget);
     if (!listener->IsStarted()) {
         listener->ReleaseSubscriptionCounts();
         listener.reset();
@@ -337,6 +339,9 @@ void S7kServerNode::_DestroyEntry(Entry& e)
     e.listener->Shutdown();
     e.listener->ReleaseSubscriptionCounts();
     e.listener.reset();
+    // A client that stopped reading left its unsent bytes in freed buffers of its thread's heap:
+    // given back to the system, or the program keeps them after the client left.
+    malloc_trim(0);
 }
 
 bool S7kServerNode::_RemoveListener(uint64_t id, int descriptor)

@@ -21,6 +21,7 @@ class RequrringMessageFilter;
 class S7kBundle;
 class S7kCalibrator;
 class S7kListener;
+class S7kUnsentBudget;
 class StateManager;
 
 namespace S7kDataDefinitions {
@@ -130,6 +131,8 @@ private:
     S7KTCPServer* m_server;
     int m_port = kPortNotSet;
     int64_t m_maxUnsentBytes;
+    // The bound over the unsent bytes of all clients together.
+    std::shared_ptr<S7kUnsentBudget> m_unsentBudget;
     int m_maxClients = 32;
     std::recursive_mutex m_bundleMutex;
     std::unique_ptr<S7kBundle> m_bundle;

@@ -7,9 +7,11 @@
 #include "machines/RecordedDataMachine.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <log4cpp/Category.hh>
@@ -181,6 +183,13 @@ void VideoExportViewModel::Export(QString file, int firstPing, int lastPing, QSi
                                                     .arg(file, QString::fromLocal8Bit(problem.c_str()))));
         return;
     }
+    // A container that cannot hold the codec fails only after the file was made: said first.
+    const std::string container = FFMpegWrapper::ContainerProblem(QFile::encodeName(target).toStdString(), codec);
+    if (!container.empty()) {
+        emit ExportError(ErrorText(Q_FUNC_INFO, QStringLiteral("The video file %1 cannot be written: %2.")
+                                                    .arg(file, QString::fromLocal8Bit(container.c_str()))));
+        return;
+    }
     emit ExportStatus(true);
     // A file that cannot be opened is reported by the exporter (OnExportError).
     if (!exporter->Initialize(target, size, codec))
@@ -242,11 +251,13 @@ namespace {
 // when it can.
 QString FolderProblem(const QString& folder)
 {
-    if (!QFileInfo(folder).isDir())
-        QDir().mkdir(folder);
-    if (!QFileInfo(folder).isDir())
-        return QStringLiteral("The folder %1 cannot be created.").arg(folder);
     const QByteArray path = QFile::encodeName(folder);
+    const QFileInfo info(folder);
+    if (info.exists() && !info.isDir())
+        return QStringLiteral("The folder %1 cannot be created: a file of that name is there.").arg(folder);
+    if (!info.isDir() && ::mkdir(path.constData(), 0777) != 0 && !QFileInfo(folder).isDir())
+        return QStringLiteral("The folder %1 cannot be created: %2.")
+            .arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
     if (::access(path.constData(), W_OK | X_OK) != 0)
         return QStringLiteral("The folder %1 cannot take the image files: %2")
             .arg(folder, QString::fromLocal8Bit(std::strerror(errno)));

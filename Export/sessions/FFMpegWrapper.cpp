@@ -10,7 +10,10 @@ extern "C" {
 
 #include <dlfcn.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 
@@ -22,7 +25,7 @@ namespace {
     X(av_dump_format) X(av_frame_alloc) X(av_frame_free) X(av_guess_format) X(av_image_fill_arrays)       \
     X(av_image_get_buffer_size) X(av_interleaved_write_frame) X(av_packet_alloc) X(av_packet_free)        \
     X(av_packet_rescale_ts) X(av_packet_unref) X(av_strdup) X(av_strerror) X(av_write_trailer)            \
-    X(avcodec_alloc_context3) X(avcodec_find_encoder) X(avcodec_free_context) X(avcodec_open2)            \
+    X(avformat_query_codec) X(avcodec_alloc_context3) X(avcodec_find_encoder) X(avcodec_free_context) X(avcodec_open2)            \
     X(avcodec_parameters_from_context) X(avcodec_receive_packet) X(avcodec_send_frame)                    \
     X(avformat_alloc_context) X(avformat_free_context) X(avformat_new_stream) X(avformat_write_header)    \
     X(avio_closep) X(avio_open) X(sws_freeContext) X(sws_getContext) X(sws_scale)
@@ -165,6 +168,8 @@ bool FFMpegWrapper::Open(const std::string& file, int width, int height, int fra
     if (IsOpen())
         Finish();
     m_file = file;
+    m_error.clear();
+    m_fileCreated = false;
     m_width = width;
     m_height = height;
     m_frameRate = framesPerSecond;
@@ -265,19 +270,25 @@ bool FFMpegWrapper::Open(const std::string& file, int width, int height, int fra
         // Write-only truncates: read-write would leave the tail of a longer file it replaces.
         // Through the file protocol alone: a name such as "pipe:1" or "tcp://..." stays a file name.
         const std::string url = "file:" + file;
+        const bool existed = ::access(file.c_str(), F_OK) == 0;
         result = Av().avio_open(&m_formatContext->pb, url.c_str(), AVIO_FLAG_WRITE);
         std::cout << "avio_open: " << result << std::endl;
         if (result < 0) {
             std::cout << "Cannot open " << file << ": " << ErrorText(result) << std::endl;
+            _SetError(ErrorText(result));
             _Release();
             return false;
         }
         m_fileOpen = true;
+        m_fileCreated = !existed;
     }
     result = Av().avformat_write_header(m_formatContext, nullptr);
     std::cout << "av_write_header: " << result << std::endl;
     if (result < 0) {
+        _SetError(ErrorText(result));
         _Release();
+        if (m_fileCreated)
+            std::remove(file.c_str());
         return false;
     }
     m_headerWritten = true;
@@ -358,9 +369,14 @@ bool FFMpegWrapper::_WritePacket(AVPacket* packet)
     const int bytes = packet->size;
     const int64_t pts = packet->pts;
     const int64_t dts = packet->dts;
-    const int result = Av().av_interleaved_write_frame(m_formatContext, packet);
+    int result = Av().av_interleaved_write_frame(m_formatContext, packet);
     std::cout << "Encoded bytes: " << bytes << " - write: " << result << " - pts: " << pts << " - dts: " << dts
               << std::endl;
+    // A buffered write fails later: the file's own error tells it.
+    if (result >= 0 && m_formatContext->pb && m_formatContext->pb->error < 0)
+        result = m_formatContext->pb->error;
+    if (result < 0)
+        _SetError(ErrorText(result));
     return result >= 0;
 }
 
@@ -373,18 +389,45 @@ bool FFMpegWrapper::Finish()
         std::cout << "Flushing buffered frames ..." << std::endl;
         ok = _Encode(nullptr);
         std::cout << "Finished flushing." << std::endl;
-        const int result = Av().av_write_trailer(m_formatContext);
+        int result = Av().av_write_trailer(m_formatContext);
         std::cout << "av_write_trailer: " << result << std::endl;
+        if (result >= 0 && m_formatContext->pb && m_formatContext->pb->error < 0)
+            result = m_formatContext->pb->error;
+        if (result < 0)
+            _SetError(ErrorText(result));
         ok = ok && result >= 0;
     }
     if (m_fileOpen) {
         const int result = Av().avio_closep(&m_formatContext->pb);
         std::cout << "avoi_close: " << result << std::endl;
+        if (result < 0)
+            _SetError(ErrorText(result));
         ok = ok && result >= 0;
         m_fileOpen = false;
     }
     _Release();
     return ok;
+}
+
+void FFMpegWrapper::_SetError(const std::string& error)
+{
+    if (m_error.empty())
+        m_error = error;
+}
+
+std::string FFMpegWrapper::ContainerProblem(const std::string& file, int codec)
+{
+    const CodecEntry* entry = FindCodec(codec);
+    if (!entry || !Av().loaded)
+        return std::string();
+    const AVOutputFormat* format = Av().av_guess_format(nullptr, file.c_str(), nullptr);
+    const std::string needs = std::string("the ") + entry->name + " codec needs a ." + entry->extension + " file";
+    if (!format)
+        return needs + " (no container is known for this file name)";
+    // 0: the container cannot hold it; below 0: the library does not know, and Open finds out.
+    if (Av().avformat_query_codec(format, entry->codec, FF_COMPLIANCE_NORMAL) == 0)
+        return needs + " (the " + format->name + " container cannot hold it)";
+    return std::string();
 }
 
 void FFMpegWrapper::_Release()

@@ -72,6 +72,14 @@ public:
     // close fails, or nothing is open.
     bool Finish();
 
+    // Why the last Open, WriteFrame or Finish failed (the system's or the library's words);
+    // empty when it did not.
+    const std::string& LastError() const { return m_error; }
+
+    // Empty when the container the file name chooses can hold the codec; otherwise which
+    // container the codec needs.
+    static std::string ContainerProblem(const std::string& file, int codec);
+
     static void test();
 
     int GetWidth() const { return m_width; }
@@ -83,6 +91,8 @@ private:
     // Encodes the frame (null: drains) and writes what comes out.
     bool _Encode(AVFrame* frame);
     void _Release();
+    // Records the first failure of a step.
+    void _SetError(const std::string& error);
 
     int m_width = 0;
     int m_height = 0;
@@ -99,4 +109,6 @@ private:
     SwsContext* m_scaler = nullptr;
     bool m_fileOpen = false;
     bool m_headerWritten = false;
+    bool m_fileCreated = false;  // the file was made by this Open: a failed Open removes it
+    std::string m_error;
 };

@@ -320,7 +320,9 @@ void ImageRecordedSessionExporter::OnWaterColumnDataReady(std::shared_ptr<Proces
     }
     if (!file.flush()) {
         const QString reason = file.errorString();
+        // A torn image is no image.
         file.close();
+        file.remove();
         _FrameError(kOperation, dta->ping_number, name, reason);
         return;
     }
@@ -400,6 +402,7 @@ void ImageRecordedSessionExporter::_WritePGM(uint32_t frame)
         const QString reason = file.errorString();
         RecordedSessionExporterLog().error("Cannot write " + name.toStdString() + ": " + reason.toStdString());
         file.close();
+        file.remove();
         _FrameError(kOperation, ping, name, reason);
         return;
     }
@@ -437,6 +440,8 @@ bool VideoRecordedSessionExporter::Initialize(QString file, QSize size, int code
         return false;
     }
     m_frameCounter = 0;
+    m_file = file;
+    m_writeFailed = false;
     m_writer.reset();  // finishes an open file first
     m_writer = std::make_unique<FFMpegWrapper>();
     const std::shared_ptr<ISonarSetup> setup = _CurrentSetup();
@@ -446,8 +451,9 @@ bool VideoRecordedSessionExporter::Initialize(QString file, QSize size, int code
     m_size = size;
     GetExportView()->SetExportSize(size);
     if (!m_writer->Open(file.toLocal8Bit().toStdString(), size.width(), size.height(), m_frameRate, codec)) {
+        const std::string& cause = m_writer->LastError();
         emit exportImageError(QStringLiteral("Error in VideoRecordedSessionExporter::Initialize:\n\nCannot open the video file ") +
-                              file);
+                              file + (cause.empty() ? QString() : QStringLiteral(": ") + QString::fromLocal8Bit(cause.c_str())));
         return false;
     }
     return true;
@@ -473,15 +479,35 @@ void VideoRecordedSessionExporter::OnWaterColumnDataReady(std::shared_ptr<Proces
     const double t = double(m_frameCounter) / double(m_frameRate);
     ++m_frameCounter;
     RecordedSessionExporterLog().debug("Processing " + std::to_string(dta->ping_number) + " (" + std::to_string(t) + ")");
-    if (image.size() != m_size || image.bytesPerLine() != m_size.width() * 4 ||
-        !m_writer->WriteFrame(image.constBits(), t))
+    if (image.size() != m_size || image.bytesPerLine() != m_size.width() * 4) {
         _FrameError(kOperation, dta->ping_number);
+        return;
+    }
+    if (m_writeFailed)
+        return;  // told once; the export stops
+    if (!m_writer->WriteFrame(image.constBits(), t)) {
+        const std::string& cause = m_writer->LastError();
+        if (cause.empty()) {
+            _FrameError(kOperation, dta->ping_number);
+            return;
+        }
+        m_writeFailed = true;
+        _FrameError(kOperation, dta->ping_number, m_file, QString::fromLocal8Bit(cause.c_str()));
+    }
 }
 
 void VideoRecordedSessionExporter::_FinishExport()
 {
-    if (m_writer->IsOpen() && !m_writer->Finish())
-        throw std::runtime_error("The video file could not be finished");
+    const bool finished = !m_writer->IsOpen() || m_writer->Finish();
+    if (finished && !m_writeFailed)
+        return;
+    // What could not be written whole is no video: it goes (a failed write was told already).
+    const std::string cause = m_writer->LastError();
+    if (!m_file.isEmpty())
+        QFile::remove(m_file);
+    if (!m_writeFailed)
+        throw std::runtime_error("The video file " + QFile::encodeName(m_file).toStdString() + " could not be finished" +
+                                 (cause.empty() ? std::string() : ": " + cause) + "; it was removed");
 }
 
 #include "moc_RecordedSessionExporter.cpp"

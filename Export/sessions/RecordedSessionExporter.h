@@ -151,4 +151,6 @@ private:
     uint32_t m_frameCounter = 0;
     int m_frameRate = 1;
     QSize m_size;
+    QString m_file;              // the video file being written
+    bool m_writeFailed = false;  // a frame could not be written: the file is removed at the end
 };

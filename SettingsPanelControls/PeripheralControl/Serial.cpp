@@ -9,6 +9,8 @@
 
 #include <log4cpp/Category.hh>
 
+#include <poll.h>
+
 #include <chrono>
 #include <thread>
 
@@ -16,6 +18,26 @@ namespace {
 log4cpp::Category& SerialLog() { return log4cpp::Category::getInstance("Serial"); }
 void SerialInfo(const QString& text) { SerialLog().info(text.toStdString()); }
 QString Tr(const char* text) { return QCoreApplication::translate("Serial", text); }
+
+// A port that hung up or failed (a closed pty, a pulled USB adapter): every wait on it returns at
+// once, so the link ends. waitMs: how long to wait for a hang-up on an idle port.
+bool SerialPortGone(QIODevice& device, int waitMs)
+{
+    auto* port = qobject_cast<QSerialPort*>(&device);
+    if (!port) return false;
+    if (!port->isOpen()) return true;
+    switch (port->error()) {
+    case QSerialPort::NoError:
+    case QSerialPort::TimeoutError:
+        break;
+    default:
+        return true;
+    }
+    // Hang-ups and errors are reported whatever is asked; no byte is taken.
+    pollfd entry{int(port->handle()), 0, 0};
+    if (entry.fd < 0) return true;
+    return ::poll(&entry, 1, waitMs) > 0 && (entry.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
 }  // namespace
 
 Serial::Serial(QObject* parent) : QObject(parent), m_parser(std::make_shared<DefaultParser>())
@@ -135,7 +157,8 @@ void Serial::_MessagingThread(const QString& portName)
     auto* port = new QSerialPort();
     if (_OpenPort(*port, portName)) {
         emit ConnectionChanged(true);
-        while (m_keepRunning) {
+        m_portGone = false;
+        while (m_keepRunning && !m_portGone) {
             bool empty = false;
             QString command;
             {
@@ -145,8 +168,21 @@ void Serial::_MessagingThread(const QString& portName)
             if (!empty) command = _NextCommand();
             if (!empty)
                 _SyncSend(*port, command);
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            else if (SerialPortGone(*port, 1))
+                m_portGone = true;
+        }
+        if (m_portGone) {
+            // The link ends: nothing more is queued or sent, and the thread ends with it.
+            const QString message = Tr("Disconnected: %1 is gone").arg(portName);
+            SerialLog().error(QStringLiteral("%1 (%2)").arg(message, port->errorString()).toStdString());
+            {
+                std::lock_guard<std::mutex> lock(m_queueMutex);
+                m_queue.clear();
+                m_queueDepth = 0;
+                m_overflow = false;
+            }
+            m_running = false;
+            emit ErrorMessage(message);
         }
     } else {
         SerialInfo(QStringLiteral("Could not open serial port, exiting messaging thread"));
@@ -199,6 +235,10 @@ void Serial::_SyncSend(QIODevice& port, const QString& command)
     do {
         port.waitForReadyRead(10);
         _ReadData(&port);
+        if (SerialPortGone(port, 0)) {
+            m_portGone = true;
+            break;
+        }
         if (m_waitingForReply && timer.elapsed() > replyTimeoutMs) {
             if (parser->GetUnparsedLength() > 0) {
                 SerialInfo(QStringLiteral("#") + counter + QStringLiteral(" Read Timeout with partial data: ") +

@@ -91,4 +91,5 @@ private:
     std::atomic<bool> m_waitingForReply{false};
     std::uint64_t m_sentCounter = 0;
     std::atomic<bool> m_overflow{false};
+    std::atomic<bool> m_portGone{false};  // the port hung up or failed: the link ends
 };

@@ -14,6 +14,7 @@ struct PardoExportState {
     bool done = false;  // every grid of the export is in the database
     bool cancelled = false;
     QString error;  // why the last export failed; empty when it did not
+    QString waiting;  // what the running export waits for (a password store that does not answer)
     int32_t progress = 0;  // percent
     // The recording's range until an export is asked for, then the asked one. A last ping below
     // the first is an empty range (a recording without bathymetry).

@@ -1,5 +1,11 @@
 #include "facade/api/UserNotice.h"
 
+#include "services/SettingsStore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QThread>
+
 #include <log4cpp/Category.hh>
 
 #include <map>
@@ -39,7 +45,24 @@ void PostErrorNotice(const QString& title, const QString& text)
 
 void SetUserNoticeHandler(UserNoticeHandler handler)
 {
+    const bool installed = bool(handler);
     Handler() = std::move(handler);
+    // A failed settings save becomes an error notice; saves run on the machines' threads too.
+    if (!installed) {
+        SetSettingsSaveFailureHandler(nullptr);
+        return;
+    }
+    SetSettingsSaveFailureHandler([](const QString& file, const QString& cause) {
+        UserNotice notice;
+        notice.title = QStringLiteral("Settings not saved");
+        notice.text = QStringLiteral("Settings not saved to %1: %2").arg(QDir::toNativeSeparators(file), cause);
+        notice.error = true;
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app || QThread::currentThread() == app->thread())
+            PostUserNotice(notice);
+        else
+            QMetaObject::invokeMethod(app, [notice] { PostUserNotice(notice); }, Qt::QueuedConnection);
+    });
 }
 
 void PostUserNotice(const UserNotice& notice)

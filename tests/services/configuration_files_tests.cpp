@@ -12,11 +12,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -322,6 +327,77 @@ TEST_F(ConfigurationFilesTest, PresetThatCannotBeWrittenIsAFailureWithItsCause)
     EXPECT_TRUE(QFileInfo(folder + "Taken.ini").isDir());
     const QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     EXPECT_TRUE(left.filter(".write_probe").isEmpty() && left.filter("xxx").isEmpty()) << left.join(", ").toStdString();
+}
+
+// A head's settings saved on a full disk or into a read-only settings folder: the save fails,
+// told once with file and cause, and the values still held are written at the next attempt once
+// the folder takes them. Run in a mount namespace of its own, where the settings folder is a
+// small full tmpfs or a read-only one (the test runs itself there).
+TEST_F(ConfigurationFilesTest, FailedSaveIsToldOnceWithFileAndCauseAndWrittenAtTheNextAttempt)
+{
+    const QString folder = GetSettingsFolder();
+    const QString expected = qEnvironmentVariable("ZELK_TEST_SAVE_CAUSE");
+    if (expected.isEmpty()) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const struct {
+            const char* mount;
+            const char* cause;
+        } cases[] = {
+            {"mount -t tmpfs -o size=64k zelk_full \"$0\" && { cat /dev/zero > \"$0/.filler\" 2>/dev/null; true; }",
+             "No space left on device"},
+            {"mount -t tmpfs -o ro zelk_ro \"$0\"", "Read-only file system"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.cause);
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("ZELK_TEST_SAVE_CAUSE", c.cause);
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            const QString script = QString::fromLatin1(c.mount) + " && exec \"$1\" \"$2\"";
+            child.start("unshare", {"-rm", "sh", "-c", script, folder, QFileInfo("/proc/self/exe").symLinkTarget(),
+                                    "--gtest_filter=ConfigurationFilesTest."
+                                    "FailedSaveIsToldOnceWithFileAndCauseAndWrittenAtTheNextAttempt"});
+            ASSERT_TRUE(child.waitForFinished(60000));
+            const QByteArray output = child.readAll();
+            EXPECT_EQ(child.exitCode(), 0) << output.constData();
+            EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
+            // The console line: the log may lie on the same disk.
+            EXPECT_TRUE(output.contains("Settings not saved to " + folder.toLocal8Bit())) << output.constData();
+        }
+        return;
+    }
+    // Inside: the settings folder is the mounted one.
+    std::vector<std::pair<QString, QString>> told;
+    SetSettingsSaveFailureHandler([&](const QString& file, const QString& cause) { told.emplace_back(file, cause); });
+    ClearSettingsSaveFailures();
+    const QString id = "62840-1_#9";
+    SonarSetup setup;
+    SystemState state;
+    setup.GetSetupData().stop_scan = 120;
+    EXPECT_FALSE(SaveLastSonarSettings(id, &setup, &state));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].first, folder + "settings_sonarid_" + id + ".ini");
+    EXPECT_TRUE(told[0].second.contains(expected)) << told[0].second.toStdString();
+    // The same file and cause again: logged, not told again; another store on that disk is told.
+    EXPECT_FALSE(SaveLastSonarSettings(id, &setup, &state));
+    EXPECT_EQ(told.size(), 1u);
+    WriteSetting("Gui", "width", 800);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[1].first, folder + "zelkgui.ini");
+    EXPECT_TRUE(told[1].second.contains(expected)) << told[1].second.toStdString();
+    // Room again: the values held are written.
+    if (QFile::exists(folder + ".filler"))
+        ASSERT_TRUE(QFile::remove(folder + ".filler"));
+    else
+        ASSERT_EQ(std::system(("mount -o remount,rw \"" + folder.toStdString() + "\"").c_str()), 0);
+    EXPECT_TRUE(SaveLastSonarSettings(id, &setup, &state));
+    SonarSetup loaded;
+    SystemState loadedState;
+    LoadLastSonarSettings(HeadSettingsKey{id, Part(sonar_models::Nutmeg), 0, false, false}, &loaded, &loadedState);
+    EXPECT_EQ(loaded.GetSetupData().stop_scan, 120.0);
+    EXPECT_EQ(told.size(), 2u);
+    SetSettingsSaveFailureHandler(nullptr);
 }
 
 TEST_F(ConfigurationFilesTest, SystemStateCopyTakesLimit7042FromTheFactoryStore)

@@ -290,7 +290,7 @@ TEST_F(SettingsStoreTest, FailedWriteIsLoggedWithTheFileName)
         SettingsPtr s = OpenIniFile(target);
         s->setValue("key", 1);
     }
-    EXPECT_TRUE(log.Has("Could not read or write settings file: " + target.toStdString()));
+    EXPECT_TRUE(log.Has("Settings not saved to " + target.toStdString() + ": the folder "));
     // Reading the same place gives the default and does not throw.
     EXPECT_EQ(OpenIniFile(target)->value("key", 5).toInt(), 5);
 }

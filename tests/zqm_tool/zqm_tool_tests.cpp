@@ -679,6 +679,20 @@ TEST(Outputs, NoExistingFileOfASessionFolderIsReplaced)
             EXPECT_EQ(t.Read(name), before) << name;
         }
     }
+    // Links outside the folder that name its SessionInfo.ini: judged by the file they resolve to.
+    ASSERT_TRUE(QFile::link(t.dir.filePath("renamed/SessionInfo.ini"), t.dir.filePath("soft.ini")));
+    ASSERT_EQ(::link(t.Path("renamed/SessionInfo.ini").c_str(), t.Path("hard.ini").c_str()), 0);
+    const std::string info = t.Read("renamed/SessionInfo.ini");
+    for (const QStringList& command : {QStringList{"-b", "1", "1", "-o", "soft.ini"}, QStringList{"-C", "-o", "soft.ini"},
+                                       QStringList{"-b", "1", "1", "-o", "hard.ini"}, QStringList{"-C", "-o", "hard.ini"}}) {
+        const Result r = t.Run(QStringList(command) << "rec.zqm");
+        const std::string what = command.join(' ').toStdString();
+        EXPECT_EQ(r.code, 1) << what;
+        EXPECT_TRUE(r.err.find("is an existing file of the session folder " + t.Path("renamed")) != std::string::npos ||
+                    r.err.find("names (hard links)") != std::string::npos)
+            << what << "\n" << r.err;
+        EXPECT_EQ(t.Read("renamed/SessionInfo.ini"), info) << what;
+    }
     for (const char* name : {"renamed/new.bin", "renamed/0/new.bin"}) {
         EXPECT_EQ(t.Run({"-w", "1", "2", "-o", name, "rec.zqm"}).code, 0) << name;
         EXPECT_EQ(Packets(t.Read(name)).size(), 2u) << name;

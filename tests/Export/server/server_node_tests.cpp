@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <netinet/in.h>
@@ -415,6 +416,99 @@ TEST(S7kServerNode, ClientBeyondTheUnsentCapIsClosed)
     s.Navigation();
     EXPECT_TRUE(WaitFor([&] { return s.node.GetListenerCount() == 0 && s.Count(1) == 0; }));
     ::close(fd);
+}
+
+namespace {
+
+// The program's resident memory in MiB, as the system counts it.
+double ResidentMiB()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly)) return -1.0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
+    return -1.0;
+}
+
+// A plain socket with a small receive buffer, subscribed to the given types, that never reads.
+int SilentClient(const std::vector<uint32_t>& types)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return -1;
+    const int small = 4096;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(7000);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const QByteArray request = Subscribe(types);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::send(fd, request.constData(), size_t(request.size()), 0) != request.size()) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+// 32 clients (the most served at once) that subscribe and never read: the bound over all clients
+// together closes the one with the most unsent bytes, logged, so the program's memory stays near
+// where it began, and it is given back once they left.
+TEST(S7kServerNode, ClientsThatNeverReadCannotTogetherTakeTheMemory)
+{
+    REQUIRE_NAMESPACE();
+    // The program's memory is measured in a run of its own: what the other tests of this program
+    // allocated and freed would count too.
+    if (qEnvironmentVariableIsEmpty("ZELK_TEST_MEMORY_RUN")) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ZELK_TEST_MEMORY_RUN", "1");
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_filter=S7kServerNode.ClientsThatNeverReadCannotTogetherTakeTheMemory"});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        const QByteArray output = child.readAll();
+        EXPECT_EQ(child.exitCode(), 0) << output.constData();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
+        return;
+    }
+    LogCapture log("S7kListener");
+    Served s;  // the shipped limits: 64 MiB per client, 128 MiB for all together
+    s.Setup(400);
+    ASSERT_TRUE(s.Start(7000));
+    ASSERT_EQ(s.node.GetMaxClients(), 32);
+    FixturePing f;
+    s.Ping("W", f, 256, 1024);  // the first ping's buffers are part of the baseline
+    ++f.ping;
+    const double before = ResidentMiB();
+    ASSERT_GT(before, 0.0);
+    std::vector<int> clients;
+    for (int i = 0; i < 32; ++i) {
+        const int fd = SilentClient({7042});
+        ASSERT_GE(fd, 0) << std::strerror(errno);
+        clients.push_back(fd);
+    }
+    ASSERT_TRUE(WaitFor([&] { return s.node.GetListenerCount() == 32 && s.Count(1) == 32; }));
+    // Half a megabyte a ping to each: 32 × 60 pings would be 960 MB unsent.
+    double peak = before;
+    for (int i = 0; i < 60; ++i) {
+        s.Ping("W", f, 256, 1024);
+        ++f.ping;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        peak = std::max(peak, ResidentMiB());
+    }
+    EXPECT_TRUE(WaitFor([&] { return log.Has("while all clients together have"); }));
+    EXPECT_LT(peak - before, 300.0) << "before " << before << " MiB, peak " << peak << " MiB";
+    for (int fd : clients) ::close(fd);
+    s.Navigation();
+    ASSERT_TRUE(WaitFor([&] {
+        s.Navigation();
+        return s.node.GetListenerCount() == 0 && s.Count(1) == 0;
+    }, 20000));
+    EXPECT_TRUE(WaitFor([&] { return ResidentMiB() - before < 100.0; }))
+        << "before " << before << " MiB, after " << ResidentMiB() << " MiB";
 }
 
 namespace {

@@ -30,6 +30,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -128,6 +131,26 @@ print(json.dumps(out))
 )";
     return RunJson(script, "read_images.py");
 }
+
+// A file-size limit for the process while it lives (a disk that takes no more than that per file):
+// writes beyond it fail with EFBIG instead of raising SIGXFSZ.
+struct FileSizeLimit {
+    rlimit saved{};
+    void (*previous)(int) = nullptr;
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = bytes;
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+    }
+};
 
 // Counts what reaches the graph's input beside the graph.
 class Counter : public CollectorNode {};
@@ -417,6 +440,50 @@ TEST(VideoRecordedSessionExporter, VideoOfEveryFrameAtTheGivenSize)
     for (size_t i = 0; i < 4; ++i)
         EXPECT_NEAR(p.times[i], double(i), 1e-3);  // 1 frame per second: the setup has no ping rate
     EXPECT_FALSE(QFileInfo::exists(out.filePath("b.webm")));
+}
+
+// Writes that fail (a file-size limit standing in for a full disk): the image and the video
+// export stop at the first failed write, tell the file and the system's cause, and leave neither a
+// torn image nor an unfinished video.
+TEST(RecordedSessionExporter, AFailedWriteStopsTheExportNamingFileAndCauseAndLeavesNoTornFile)
+{
+    std::vector<int> numbers;
+    for (int i = 1; i <= 30; ++i)
+        numbers.push_back(i);
+    Playback playback(Fixture(numbers, 2, true, 64, 256));
+    QTemporaryDir out;
+    {
+        SCOPED_TRACE("PNG");
+        const QString folder = out.filePath("images");
+        QDir().mkpath(folder);
+        ImageRecordedSessionExporter exporter(playback.machine);
+        Signals s(exporter);
+        ASSERT_TRUE(exporter.Initialize(folder, "PNG", QSize(320, 240)));
+        const FileSizeLimit limit(2048);
+        ASSERT_TRUE(exporter.StartExport(0, 29));
+        s.Wait();
+        ASSERT_FALSE(s.errors.isEmpty());
+        EXPECT_TRUE(s.Errors().front().contains("The file " + folder + "/00001.PNG cannot be written: File too large"))
+            << s.Errors().join("|").toStdString();
+        EXPECT_LT(s.Progress().back(), 50);
+        EXPECT_EQ(Files(folder), QStringList());
+    }
+    {
+        SCOPED_TRACE("video");
+        const QString file = out.filePath("survey.mkv");
+        VideoRecordedSessionExporter exporter(playback.machine);
+        Signals s(exporter);
+        ASSERT_TRUE(exporter.Initialize(file, QSize(320, 240), FFMpegWrapper::kFFV1));
+        const FileSizeLimit limit(96 * 1024);
+        exporter.StartExport(0, 29);
+        s.Wait();
+        ASSERT_FALSE(s.errors.isEmpty());
+        EXPECT_TRUE(s.Errors().front().contains("The file " + file + " cannot be written: File too large"))
+            << s.Errors().join("|").toStdString();
+        EXPECT_LT(s.Progress().back(), 90);
+        EXPECT_EQ(s.finished.size(), 1);
+        EXPECT_FALSE(QFileInfo::exists(file));
+    }
 }
 
 TEST(VideoRecordedSessionExporter, CroppedFramesAreScaledToTheVideoSize)

@@ -184,6 +184,18 @@ TEST(VideoExportViewModel, ExportsTheRangeAndReportsWhatCannotRunOnce)
             EXPECT_FALSE(QFileInfo::exists(file));
         }
     }
+    {  // VP8 into a file whose container cannot hold it: the container it needs is named before
+       // anything is written, and no file is left
+        VideoExportViewModel model(r.machine);
+        Trace<VideoExportViewModel> trace(model);
+        const QString file = out.filePath("vp8.mp4");
+        model.Export(file, 41, 44, QSize(640, 480), 145);
+        ASSERT_EQ(trace.events.size(), 1) << trace.events.join("|").toStdString();
+        EXPECT_TRUE(trace.events[0].contains("vp8.mp4 cannot be written: the VP8 codec needs a .webm file"))
+            << trace.events[0].toStdString();
+        EXPECT_FALSE(QFileInfo::exists(file));
+        EXPECT_FALSE(model.GetExporter()->IsExporting());
+    }
     {  // an empty path: an error, no export
         VideoExportViewModel model(r.machine);
         Trace<VideoExportViewModel> trace(model);
@@ -263,8 +275,9 @@ TEST(ImageExportViewModel, ImagesIntoAFolderItMakesAndTheCurrentPingAtFullHD)
         QString folder;
         const char* text;
     } cases[] = {{"", "No image folder is given."},
-                 {out.filePath("two/levels"), "cannot be created"},
-                 {out.filePath("file/below"), "cannot be created"}};
+                 {out.filePath("two/levels"), "cannot be created: No such file or directory"},
+                 {out.filePath("file/below"), "cannot be created: Not a directory"},
+                 {out.filePath("file"), "cannot be created: a file of that name is there"}};
     for (const Case& c : cases) {
         trace.events.clear();
         model.Export(c.folder, "PNG", 40, 45, QSize(1280, 720));

@@ -6,9 +6,16 @@
 #include "SidusTestSupport.h"
 #include "support/LogCapture.h"
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <poll.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <memory>
@@ -224,3 +231,73 @@ TEST(SidusSerial, BandLoadFromTheLoadClock)
 }
 
 }  // namespace
+
+// The device goes away mid-session (the pty pair's socat ends, as a pulled USB adapter does),
+// idle and while a command waits for its reply: within 2 s the link ends and says so, nothing
+// more is taken or sent, and the messaging thread is gone; once the device is back (a new pair at
+// the same names) connecting again works and commands reach it.
+TEST(SidusSerial, APortThatGoesAwayEndsTheLinkAndConnectingAgainWorks)
+{
+    QTemporaryDir dir;
+    const QString a = dir.filePath("rotor"), b = dir.filePath("unit");
+    const auto startPair = [&](QProcess& socat) {
+        socat.setProcessChannelMode(QProcess::MergedChannels);
+        socat.start("socat", {"-d", "-d", "pty,raw,echo=0,link=" + a, "pty,raw,echo=0,link=" + b});
+        QByteArray log;
+        return QTest::qWaitFor([&] {
+            socat.waitForReadyRead(20);
+            log += socat.readAll();
+            return log.contains("starting data transfer loop");
+        }, 10000);
+    };
+    for (const bool waiting : {false, true}) {
+        SCOPED_TRACE(waiting ? "waiting for a reply" : "idle");
+        sidustest::AppFolder folder;
+        Serial serial;
+        serial.replyTimeoutMs = 100000;  // a command waits for its reply the whole time
+        serial.retryLimit = 0;
+        Record r;
+        r.Follow(serial);
+        serial.SetPortName(a);
+        {
+            QProcess socat;
+            ASSERT_TRUE(startPair(socat));
+            ASSERT_TRUE(serial.ConnectSerial());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !r.changes.isEmpty(); }, 5000));
+            ASSERT_TRUE(r.changes.last());
+            if (waiting)
+                serial.Send(R"(#AMRL0000R\r\n)");
+            socat.terminate();
+            ASSERT_TRUE(socat.waitForFinished(5000));
+            QElapsedTimer told;
+            told.start();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return r.changes.size() >= 2; }, 2000));
+            EXPECT_LT(told.elapsed(), 2000);
+            EXPECT_FALSE(r.changes.last());
+            EXPECT_TRUE(r.errors.contains("Disconnected: " + a + " is gone")) << r.errors.join(" | ").toStdString();
+            EXPECT_FALSE(serial.IsConnected());
+            EXPECT_EQ(serial.Send(R"(#AMST0000W\r\n)"), 0);  // polls stop: nothing is queued
+        }
+        QProcess socat;
+        ASSERT_TRUE(startPair(socat));
+        QFile unit(b);
+        ASSERT_TRUE(unit.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+        ASSERT_TRUE(serial.ConnectSerial());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return r.changes.size() >= 3; }, 5000));
+        EXPECT_TRUE(r.changes.last());
+        serial.Send(R"(#AMST0000W\r\n)");
+        QByteArray received;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            pollfd entry{unit.handle(), POLLIN, 0};
+            if (::poll(&entry, 1, 20) > 0 && (entry.revents & POLLIN)) {
+                char buffer[256];
+                const ssize_t n = ::read(unit.handle(), buffer, sizeof buffer);
+                if (n > 0) received.append(buffer, int(n));
+            }
+            return received.contains("#AMST0000W\r\n");
+        }, 5000)) << received.constData();
+        serial.Disconnect();
+        socat.terminate();
+        socat.waitForFinished(3000);
+    }
+}

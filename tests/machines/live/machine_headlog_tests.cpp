@@ -2,8 +2,12 @@
 // store and only once, the download cap, the time-out, and a head without a stored password.
 
 #include "LiveFixture.h"
+#include "support/SilentCredentialStore.h"
 
+#include <QElapsedTimer>
 #include <QTcpServer>
+
+#include <atomic>
 
 namespace {
 
@@ -135,6 +139,36 @@ TEST_F(HeadLogByFtp, WithoutAStoredPasswordNothingIsTried) {
     EXPECT_TRUE(log.failed);
     EXPECT_TRUE(log.text.contains("password")) << log.text.toStdString();
     EXPECT_FALSE(watcher.hasPendingConnections());
+}
+
+// A credential store that does not answer (a locked keyring): the password is asked off the
+// machine's thread, which goes on serving meanwhile; the download starts once the store answers.
+TEST_F(HeadLogByFtp, ASilentPasswordStoreNeverHoldsTheMachineThread) {
+    StartServer("kestro started\n", "Sekret7");
+    auto silent = std::make_shared<SilentStore>();
+    silent->secrets[SonarDataMachine::HeadLogPasswordKey()] = "Sekret7";
+    SetCredentialStore(silent);
+    Make();
+    machine->RetrieveLogs();
+    ASSERT_TRUE(WaitUntil([&] { return silent->waited.load() == 1; }));
+    std::atomic<bool> served{false};
+    QElapsedTimer clock;
+    clock.start();
+    QMetaObject::invokeMethod(machine.get(), [&served] { served = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(WaitUntil([&] { return served.load(); }));
+    EXPECT_LT(clock.elapsed(), 1000) << "the machine's thread waited for the store";
+    silent->Answer();
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const auto& s : statuses)
+            if (s->sonarLog && !s->sonarLog->pending) return true;
+        return false;
+    }, 15000));
+    for (const auto& s : statuses)
+        if (s->sonarLog && !s->sonarLog->pending) {
+            EXPECT_FALSE(s->sonarLog->failed) << s->sonarLog->text.toStdString();
+            EXPECT_EQ(s->sonarLog->text, "kestro started\n");
+            break;
+        }
 }
 
 }  // namespace

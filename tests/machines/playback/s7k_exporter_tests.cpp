@@ -669,3 +669,38 @@ TEST(S7kExporter, AReadOnlySessionIsExportedElsewhereOnly) {
     }
     ASSERT_EQ(::umount2(session.constData(), MNT_DETACH), 0) << std::strerror(errno);
 }
+
+// A disk that fills during the export (a small tmpfs in the test's mount namespace): the export
+// stops at the first failed write, tells the file the user chose and the system's cause, and
+// leaves no file on that disk.
+TEST(S7kExporter, AFullDiskStopsTheExportAtTheFirstFailedWriteNamingFileAndCause) {
+    ASSERT_TRUE(InPrivateNetwork()) << "the playback tests run in a namespace of their own";
+    SessionFolder folder;
+    std::vector<double> stamps;
+    for (int i = 0; i < 60; ++i)
+        stamps.push_back(1700000100.0 + 0.5 * i);
+    std::vector<Ping> pings = Pings(stamps, 1);
+    for (Ping& p : pings) {
+        p.beams = 64;
+        p.samples = 512;
+        p.scanSampleRate = 10000.0f;
+    }
+    folder.Write(pings);
+    QTemporaryDir disk;
+    const QByteArray mountPoint = QFile::encodeName(disk.path());
+    ASSERT_EQ(::mount("zelk_full", mountPoint.constData(), "tmpfs", 0, "size=32k"), 0) << std::strerror(errno);
+    {
+        Export e(folder.Path());
+        const QString out = disk.path() + "/survey.s7k";
+        e.Run(out, 1, 60);
+        ASSERT_EQ(e.error->size(), 1) << QFileInfo(out).size();
+        const QString text = e.error->at(0).at(0).toString();
+        EXPECT_TRUE(text.contains("The 7k file " + out + " could not be written: No space left on device"))
+            << text.toStdString();
+        EXPECT_TRUE(e.done->isEmpty());
+        // Stopped where the disk filled, not after every ping.
+        EXPECT_LT(e.Progress().back(), 50);
+        EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+    ASSERT_EQ(::umount2(mountPoint.constData(), MNT_DETACH), 0) << std::strerror(errno);
+}

@@ -9,20 +9,25 @@
 #include "model/NodePackets.h"
 #include "navigation/records/ApplanixPositions.h"
 #include "nodes/TrafficNode.h"
+#include "remote/GridDbExporter.h"
 #include "remote/PardoProcessor.h"
 #include "remote/PostgresWriter.h"
 #include "remote/nodes/IBranchProvider.h"
 #include "services/CredentialStore.h"
 #include "support/MemoryCredentialStore.h"
+#include "support/SilentCredentialStore.h"
 
 #include "PgServer.h"
 #include "machines/playback/PlaybackFixtures.h"
 
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -414,6 +419,89 @@ TEST_F(PardoProcessorTest, TheGridDatabaseStagesTheLineOrTheRunSaysWhy) {
         }
     }
     SetCredentialStore(nullptr);
+}
+
+// A grid export while the credential store does not answer (a locked keyring): the window's
+// thread never waits for it (its longest gap stays under 200 ms), the wait is told, the export
+// starts once the password is in and puts its line into the database; Stop ends a wait.
+TEST_F(PardoProcessorTest, ASilentPasswordStoreIsToldAndTheWindowNeverWaitsForIt) {
+    const std::string why = PgUnavailable();
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    ResetStub("pardo");
+    GridDatabaseSettings settings;
+    settings.host = QString::fromStdString(PgHost());
+    settings.port = PgPort();
+    PostgresWriter writer(settings, [] { return int64_t(1700000000) * 10000000; });
+    struct Database : Provider {
+        PostgresWriter* writer = nullptr;
+        std::unique_ptr<GridGeneratorBranch> GetGridGeneratorBranch(const GridGeneratorParams& p) override {
+            ++calls;
+            GridGeneratorParams copy = p;
+            copy.grid_line_id = writer->CreateGridLine(copy);
+            if (copy.grid_line_id == -1)
+                return nullptr;
+            auto branch = std::make_unique<GridGeneratorBranch>(copy);
+            QObject::connect(branch->GetGridGeneratorNode(), &GridGeneratorNode::GridReady, writer,
+                             &PostgresWriter::OnGridReady);
+            return branch;
+        }
+    };
+    const std::string path = WriteRecording(dir);
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stopped while waiting" : "answered");
+        auto silent = std::make_shared<SilentStore>();
+        SetCredentialStore(silent);
+        Database db;
+        db.writer = &writer;
+        GridDbExporter exporter(&db, 100);
+        exporter.SetRecording(QString::fromStdString(path));
+        QStringList waiting;
+        int doneCount = 0, ended = 0;
+        QObject::connect(&exporter, &GridDbExporter::Done, [&] { ++doneCount; });
+        QObject::connect(&exporter, &GridDbExporter::ExportStatus, [&](bool running) { ended += running ? 0 : 1; });
+        QObject::connect(&exporter, &GridDbExporter::Waiting, [&](QString text) {
+            waiting << text;
+            if (text.isEmpty())
+                return;
+            // The user stops the wait, or the store answers a while later.
+            if (stop)
+                QTimer::singleShot(300, &exporter, [&] { exporter.CancelExport(); });
+            else
+                QTimer::singleShot(300, [silent] { silent->Answer(); });
+        });
+        // The window's thread: the longest time between two turns of its event loop.
+        QElapsedTimer sinceTick;
+        qint64 longest = 0;
+        QTimer tick;
+        tick.setInterval(10);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            longest = std::max(longest, sinceTick.restart());
+        });
+        sinceTick.start();
+        tick.start();
+        exporter.StartExport(1, 4, 1.0);
+        longest = std::max(longest, sinceTick.elapsed());
+        tick.stop();
+        EXPECT_LT(longest, 200) << "the window's thread waited";
+        ASSERT_FALSE(waiting.isEmpty());
+        EXPECT_EQ(waiting.front(), "The password store does not answer: the export waits");
+        EXPECT_EQ(silent->waited, 1);
+        EXPECT_EQ(ended, 1);
+        EXPECT_FALSE(exporter.IsRunning());
+        if (stop) {
+            EXPECT_EQ(doneCount, 0);
+            EXPECT_EQ(db.calls, 0);  // nothing went to the database
+        } else {
+            EXPECT_EQ(waiting, (QStringList{"The password store does not answer: the export waits", ""}));
+            EXPECT_EQ(doneCount, 1);
+            EXPECT_EQ(db.calls, 1);
+            EXPECT_EQ(Psql("pardo", "SELECT count(*) FROM stub_staging_calls"), "1");
+        }
+        silent->Answer();
+        SetCredentialStore(nullptr);
+    }
+    ForgetGridDatabasePassword();
 }
 
 }  // namespace

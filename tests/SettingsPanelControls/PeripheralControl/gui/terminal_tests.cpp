@@ -309,6 +309,26 @@ TEST(RotatorTerminal, HistoryKeepsTheNewestHundredLines)
 
 // A burst of reply lines (a megabyte of short garbage lines, then a reply) reaches the
 // history in batches: far fewer updates than lines, the newest hundred rows kept, in order.
+// The device goes away while the angles are polled (its pty closed, as a pulled USB adapter):
+// within 2 s the history says so, the button offers Connect again and polling stops.
+TEST(RotatorTerminal, ADeviceThatGoesAwayIsToldAndPollingStops)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok);
+    Bench bench("SS109", {}, {pty.a});
+    RotatorTerminal* t = bench.Make();
+    ASSERT_TRUE(bench.Connect());
+    auto* poll = Find<QCheckBox>(t, "pollForAnglesCheckBox");
+    Find<QCheckBox>(t, "panPollCheckBox")->setChecked(true);
+    poll->setChecked(true);
+    ASSERT_TRUE(poll->isChecked());
+    pty.socat.terminate();
+    ASSERT_TRUE(pty.socat.waitForFinished(5000));
+    EXPECT_TRUE(bench.WaitHistory("Disconnected: " + pty.a + " is gone", 2000)) << bench.History().join(" | ").toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Find<QPushButton>(t, "connectButton")->text() == "Connect"; }, 2000));
+    EXPECT_FALSE(poll->isChecked());
+}
+
 TEST(RotatorTerminal, ABurstOfReplyLinesReachesTheHistoryInBatches)
 {
     PtyPair pty;
