@@ -1,6 +1,7 @@
 #include "navigation/gui/PositionConnectionPanel.h"
 
 #include "CustomControls/Ipv4Address.h"
+#include "navigation/gui/ConnectionPanel.h"
 #include "facade/SelectedBathyVeduru.h"
 #include "facade/api/VeduruInterfaces.h"
 
@@ -21,6 +22,7 @@ void PositionConnectionPanelUi::setupUi(QWidget* form)
     auto* grid = new QGridLayout;
     statusLabel = new QLabel(QStringLiteral("SomeStatus"), form);
     statusLabel->setObjectName(QStringLiteral("statusLabel"));
+    statusLabel->setTextFormat(Qt::PlainText);
     ipAddressLineEdit = new QLineEdit(form);
     ipAddressLineEdit->setObjectName(QStringLiteral("ipAddressLineEdit"));
     providerComboBox = new QComboBox(form);
@@ -88,12 +90,8 @@ void PositionConnectionPanel::_Connect()
     const auto b = bathy.lock();
     if (!b)
         return;
-    if (address == posAddress) {
-        b->SetPosConnected(true);
-    } else {
-        posAddress = address;
-        static_cast<IBathy&>(*b).SetPositionProviderAddress(address);
-    }
+    // The one POS link goes to the typed address, whatever was sent before, with its data port.
+    static_cast<IBathy&>(*b).SetPositionProviderAddress(address);
 }
 
 void PositionConnectionPanel::_Disconnect()
@@ -108,12 +106,13 @@ void PositionConnectionPanel::_Refresh()
     if (!b)
         return;
     const BathyState state = b->GetBathyState();
-    const bool connected = b->GetConnectionInfo().insDataConnected;
-    ui->statusLabel->setText(connected ? QStringLiteral("Connected") : QStringLiteral("Disconnected"));
-    ui->connectButton->setVisible(!connected);
-    ui->disconnectButton->setVisible(connected);
-    ui->ipAddressLineEdit->setEnabled(!connected);
+    const INSConnectionInfo info = b->GetConnectionInfo();
     const uint32_t link = state.positionProvider.providerAddress;
+    const bool connected = info.posAnswering;
+    ui->statusLabel->setText(PosLinkStatusText(info, link));
+    ui->connectButton->setVisible(!connected);
+    ui->disconnectButton->setVisible(connected || info.insDataConnected);
+    ui->ipAddressLineEdit->setEnabled(!connected);
     if (!linkAddressShown || link != shownLinkAddress) {
         SetIPv4Text(ui->ipAddressLineEdit, QHostAddress(link).toString());
         shownLinkAddress = link;
