@@ -29,6 +29,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QEvent>
+#include <QHostAddress>
 #include <QMetaObject>
 
 #include <log4cpp/Category.hh>
@@ -266,6 +267,10 @@ std::vector<BathyVeduru::Head> BathyVeduru::_CreateMachines(const std::vector<st
         info->SetDualHead(dual);
         Head h;
         h.machine = std::make_shared<SonarDataMachine>(info, m_branchProvider);
+        connect(h.machine.get(), &SonarDataMachine::HeadReportsOtherModel, this, [this, info](QString part, QString serial) {
+            if (m_otherModelHandler)
+                m_otherModelHandler(info, part, serial);
+        });
         h.wedge = std::make_shared<WedgeVeduru>();
         h.wedge->SetMachine(h.machine);
         h.wedge->SetSonarRole(info->GetPrivilege(), dual);
@@ -670,6 +675,8 @@ void BathyVeduru::_OnSonarSetupChanged(const std::shared_ptr<ISonarSetup>& setup
             UpdateFromSetup(setup);
         if (timingChange)
             UpdateFromSetupTiming(setup);
+        if (IsSetupTriggerChange(hint))
+            UpdateFromSetupTrigger(setup);
         if (!AllOnes(hint) && (txChange || timingChange))
             return;
 
@@ -1099,7 +1106,8 @@ void BathyVeduru::_OnPosConfigStatus(uint8_t status)
         bool pitch = false;
         for (const auto& p : m_headPitchStabilization)
             pitch = pitch || p.second;
-        RollCompensate(roll);
+        // The POS's control link is up: its roll goes back on as set.
+        _SendRollCompensate(roll);
         SetPitchStabilization(pitch);
     });
 }
@@ -1156,6 +1164,30 @@ void BathyVeduru::SetMsbDisplayedData(MsbDisplayedFrequency displayed)
 }
 
 void BathyVeduru::RollCompensate(bool on)
+{
+    const INSConnectionInfo pos = m_ins->GetConnectionInfo();
+    if (on && !pos.posAnswering && pos.tss1Active == 0) {
+        // Without a POS the head would compensate a roll nobody tells it: it stays off, the box
+        // shows off and the notice says why. A POS that answers without its configuration runs
+        // limited (told by the stabilisation status) and keeps the roll on.
+        BathyVeduruLog().warn("Roll compensation asked for while no POS answers: kept off");
+        _Control("RollCompensate", [](ISonarControls& c) { c.RollCompensate(false); });
+        const uint32_t address = m_bathyState.positionProvider.providerAddress;
+        UserNotice notice;
+        notice.title = QStringLiteral("Stabilization");
+        notice.text = QStringLiteral("Stabilization switched off: no POS answers (%1). Roll compensation stays off "
+                                     "until a POS sends data; connect it in INS Connection or Position Connection "
+                                     "Settings and tick Roll again.")
+                          .arg(address == 0 ? QStringLiteral("no POS address")
+                                            : QStringLiteral("no answer from %1").arg(QHostAddress(address).toString()));
+        PostUserNotice(notice);
+        emit BathyChanged(BathyHint(BathyHint::AllChanged));
+        return;
+    }
+    _SendRollCompensate(on);
+}
+
+void BathyVeduru::_SendRollCompensate(bool on)
 {
     _Control("RollCompensate", [&](ISonarControls& c) { c.RollCompensate(on); });
     if (!on)
@@ -1299,6 +1331,8 @@ void BathyVeduru::SetPositionProviderAddress(uint32_t address)
             UpdateDeveloperSettings(m_bathyState.positionProvider);
         } else {
             _ConnectPositionProvider();
+            // The link to the address the user gave is the whole link: its data port too.
+            m_ins->PreparePOSServer();
         }
         emit BathyChanged(BathyHint(BathyHint::AllChanged));
     });

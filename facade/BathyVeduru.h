@@ -94,6 +94,12 @@ public:
 
     // Creates and connects the machines of the request; nothing for an empty request.
     void Connect(std::shared_ptr<ConnectionRequest> request);
+    // Called on the GUI thread when a head's welcome names another model than its record (nothing
+    // was sent to the head): the record, the part number and the serial the welcome gives. Set
+    // before Connect.
+    using OtherModelHandler = std::function<void(std::shared_ptr<SonarInfo>, QString, QString)>;
+    void SetOtherModelHandler(OtherModelHandler handler) { m_otherModelHandler = std::move(handler); }
+
     // The relay of the head whose sonar id equals the id exactly; empty when none does.
     std::shared_ptr<WedgeVeduru> GetWedgeVeduru(const QString& sonarId) const;
     // Cleans every head's machine up, in head order (each on its own thread).
@@ -283,6 +289,8 @@ public slots:
     void _OnSonarStatusChanged(std::shared_ptr<SonarStatus> status, uint64_t hint);
     void _OnPosDataParserReady(IProcessPacketNode* parser);
     void _OnPosConfigStatus(uint8_t status);
+    // Sends the roll compensation to every head (and narrows an opening too wide for it).
+    void _SendRollCompensate(bool on);
 
 protected:
     // The state handlers, on the GUI thread.
@@ -308,6 +316,7 @@ protected:
     IProcessPacketNode* m_posParser = nullptr;
 
 private:
+    OtherModelHandler m_otherModelHandler;
     std::vector<Head> _CreateMachines(const std::vector<std::shared_ptr<SonarInfo>>& sonars);
     void _UseSingleMachine();
     void _CreateMultiMachine();

@@ -134,6 +134,9 @@ signals:
     // A change the head did not take (no reply, a wrong one, or held back while a reply is owed):
     // the text names the setting and, where known, the value asked for and the value kept.
     void ChangeNotTaken(QString text);
+    // The head's welcome names another model than the record it was connected as: nothing was
+    // sent to it. partNumber and serial as the welcome gives them.
+    void HeadReportsOtherModel(QString partNumber, QString serial);
 
 public slots:
     // The data controls of every data machine are DataMachine's; these are the live head's own.
