@@ -289,10 +289,11 @@ public slots:
     void _OnSonarStatusChanged(std::shared_ptr<SonarStatus> status, uint64_t hint);
     void _OnPosDataParserReady(IProcessPacketNode* parser);
     void _OnPosConfigStatus(uint8_t status);
-    // Sends the roll compensation to every head (and narrows an opening too wide for it).
-    void _SendRollCompensate(bool on);
 
 protected:
+    // Sends the roll compensation to every head (and narrows an opening too wide for it), a POS
+    // answering or not.
+    void _SendRollCompensate(bool on);
     // The state handlers, on the GUI thread.
     void _OnSonarSetupChanged(const std::shared_ptr<ISonarSetup>& setup, SonarSetupHint::EnumType hint);
     void _OnSystemStateChanged(const std::shared_ptr<SystemState>& state, uint64_t hint);

@@ -268,10 +268,12 @@ void Veduru::_OnHeadReportsOtherModel(int protegeId, const std::shared_ptr<Sonar
         PostUserNotice(notice);
         return;
     }
+    // The same head (address and serial of the record) as the model it reports.
+    if (!serial.isEmpty() && serial != record->GetValue(SonarInfo::Serial))
+        VeduruLog().info("Its welcome names serial %s; the record's %s is kept", serial.toUtf8().constData(),
+                         record->GetValue(SonarInfo::Serial).toUtf8().constData());
     auto head = std::make_shared<SonarInfo>(*record);
     head->SetValue(SonarInfo::PartNumber, reported);
-    if (!serial.isEmpty())
-        head->SetValue(SonarInfo::Serial, serial);
     head->replacedPartNumber = record->GetPartNumber();
     // Known from now on under the model it reports (the automatic start finds it next time).
     if (IsSafePathComponent(head->GetSonarId()))

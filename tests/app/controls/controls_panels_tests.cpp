@@ -249,7 +249,10 @@ TEST_F(ControlsTable, BathymetricItems)
          [=] { return Shown(speed); }, "1523.0", [=] { return SoundSpeedHeld(); }, "1523.0"},
     });
 
-    // With roll compensation the tilt is limited to 80°: 85 typed is held to 80 and sent so.
+    // With roll compensation (a POS answers) the tilt is limited to 80°: 85 typed is held to 80 and
+    // sent so.
+    PosData pos;
+    ASSERT_TRUE(AnsweringPos(pos, 60));
     if (!roll->isChecked()) {
         ASSERT_TRUE(roll->isEnabled()) << "roll compensation cannot be switched on here";
         RunRow({panel, "rollCheckBox", "tick", [=] { QTest::mouseClick(roll, Qt::LeftButton); },
