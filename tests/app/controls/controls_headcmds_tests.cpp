@@ -263,8 +263,8 @@ TEST_P(TriggerModesOnKestro, PingRatesHoldTheHeadsTriggerMode)
     const auto shown = [=] { return rate->text() + " / " + edgeShown(); };
     const auto trigger = [=] { return Held(QStringLiteral("set_trigger_mode")); };
     const QString adaptive = QStringLiteral("Adaptive / Rising Edge");
-    // The rate the head's stored and factory settings give: adaptive on the bathymetric head, full
-    // range on the forward-looking one.
+    // The rate a connection, Default Config and a preset end on: adaptive on the bathymetric head
+    // as its settings give it; full range on a forward-looking primary, which always starts so.
     const QString factoryShown = fwd ? QStringLiteral("Full Range / Rising Edge") : adaptive;
     const QString factoryHeld = fwd ? QStringLiteral("2") : QStringLiteral("3");
     const auto chooseAdaptive = [=] { ASSERT_TRUE(ChooseFromMenu(rate, {"Adaptive"})); };
@@ -289,7 +289,7 @@ TEST_P(TriggerModesOnKestro, PingRatesHoldTheHeadsTriggerMode)
              presets->ApplyPredefined(QStringLiteral("Trigger"));
              Settle();
          },
-         shown, adaptive, trigger, "3"},
+         shown, factoryShown, trigger, factoryHeld},
         {"Tx Pulse Settings", "pingRateControl", "menu Ext. Trigger",
          [=] { ASSERT_TRUE(ChooseFromMenu(rate, {"Ext. Trigger"})); }, shown, "Ext. Trigger / Rising Edge", trigger,
          "4"},
