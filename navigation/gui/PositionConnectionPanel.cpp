@@ -23,6 +23,8 @@ void PositionConnectionPanelUi::setupUi(QWidget* form)
     statusLabel = new QLabel(QStringLiteral("SomeStatus"), form);
     statusLabel->setObjectName(QStringLiteral("statusLabel"));
     statusLabel->setTextFormat(Qt::PlainText);
+    // "Not connected: no answer from <address>" wraps rather than widening the panel.
+    statusLabel->setWordWrap(true);
     ipAddressLineEdit = new QLineEdit(form);
     ipAddressLineEdit->setObjectName(QStringLiteral("ipAddressLineEdit"));
     providerComboBox = new QComboBox(form);
