@@ -44,7 +44,6 @@ void ConnectionPanelUi::setupUi(QWidget* form)
     statusLabel = new QLabel(QStringLiteral("Not Connected"), groupBox);
     statusLabel->setObjectName(QStringLiteral("statusLabel"));
     statusLabel->setTextFormat(Qt::PlainText);
-    statusLabel->setWordWrap(true);
     grid->addWidget(statusLabel, 1, 0, 1, 2);
 }
 

@@ -23,18 +23,18 @@ void PositionConnectionPanelUi::setupUi(QWidget* form)
     statusLabel = new QLabel(QStringLiteral("SomeStatus"), form);
     statusLabel->setObjectName(QStringLiteral("statusLabel"));
     statusLabel->setTextFormat(Qt::PlainText);
-    // "Not connected: no answer from <address>" wraps rather than widening the panel.
-    statusLabel->setWordWrap(true);
     ipAddressLineEdit = new QLineEdit(form);
     ipAddressLineEdit->setObjectName(QStringLiteral("ipAddressLineEdit"));
     providerComboBox = new QComboBox(form);
     providerComboBox->setObjectName(QStringLiteral("providerComboBox"));
+    // The state ("Not connected: no answer from <address>") on a row of its own, across both
+    // columns, so that it never widens the panel.
     grid->addWidget(new QLabel(QStringLiteral("Connection Status:"), form), 0, 0);
-    grid->addWidget(statusLabel, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Ip Address:"), form), 1, 0);
-    grid->addWidget(ipAddressLineEdit, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Connection Type:"), form), 2, 0);
-    grid->addWidget(providerComboBox, 2, 1);
+    grid->addWidget(statusLabel, 1, 0, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Ip Address:"), form), 2, 0);
+    grid->addWidget(ipAddressLineEdit, 2, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Connection Type:"), form), 3, 0);
+    grid->addWidget(providerComboBox, 3, 1);
     outer->addLayout(grid, 0, 0);
     connectButton = new QPushButton(QStringLiteral("Connect"), form);
     connectButton->setObjectName(QStringLiteral("connectButton"));
