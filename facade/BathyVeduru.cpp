@@ -132,6 +132,10 @@ BathyVeduru::BathyVeduru(std::shared_ptr<GUIProtege> protege, IBranchProvider* p
     m_novatel = std::make_unique<NovatelVeduru>(this);
     m_ins = std::make_unique<INSVeduru>(this);
     connect(m_ins.get(), &INSVeduru::ParserReady, this, &BathyVeduru::_OnPosDataParserReady);
+    connect(this, &IVeduruSignals::INSChanged, this, [this](INSHint hint) {
+        if (hint.Has(INSHint::ConnectionChanged))
+            _FollowPosAnswer();
+    });
     connect(
         m_ins.get(), &INSVeduru::NtripStatusChanged, this,
         [this](std::shared_ptr<NtripStatus> status, NtripStatusHint::Hint hint) {
@@ -1163,8 +1167,41 @@ void BathyVeduru::SetMsbDisplayedData(MsbDisplayedFrequency displayed)
     _Control("SetMsbDisplayedData", [&](ISonarControls& c) { c.SetMsbDisplayedData(displayed); });
 }
 
+void BathyVeduru::_FollowPosAnswer()
+{
+    const INSConnectionInfo pos = m_ins->GetConnectionInfo();
+    const bool answering = pos.posAnswering || pos.tss1Active != 0;
+    if (answering == m_posAnswering)
+        return;
+    m_posAnswering = answering;
+    if (answering) {
+        // The POS is back: the roll compensation it took away goes on again.
+        if (m_rollHeldForPos) {
+            m_rollHeldForPos = false;
+            _SendRollCompensate(true);
+        }
+        return;
+    }
+    if (m_bathyState.rollCompensationSetting <= 0 || !m_bathyState.controlsEnabled)
+        return;
+    // The POS stopped answering: the head stops compensating a roll nobody tells it, the box
+    // shows it off, and the notice says why.
+    m_rollHeldForPos = true;
+    BathyVeduruLog().warn("The POS stopped answering: roll compensation off until it answers again");
+    _SendRollCompensate(false);
+    const uint32_t address = m_bathyState.positionProvider.providerAddress;
+    UserNotice notice;
+    notice.title = QStringLiteral("Stabilization");
+    notice.text = QStringLiteral("Stabilization switched off: the POS stopped answering (no answer from %1). Roll "
+                                 "compensation is off until it sends data again.")
+                      .arg(QHostAddress(address).toString());
+    PostUserNotice(notice);
+}
+
 void BathyVeduru::RollCompensate(bool on)
 {
+    // The user's choice replaces what a silent POS held back.
+    m_rollHeldForPos = false;
     const INSConnectionInfo pos = m_ins->GetConnectionInfo();
     if (on && !pos.posAnswering && pos.tss1Active == 0) {
         // Without a POS the head would compensate a roll nobody tells it: it stays off, the box

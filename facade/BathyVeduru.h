@@ -291,6 +291,9 @@ public slots:
     void _OnPosConfigStatus(uint8_t status);
 
 protected:
+    // Follows whether the POS answers: one that stops takes the roll compensation off until it
+    // answers again.
+    void _FollowPosAnswer();
     // Sends the roll compensation to every head (and narrows an opening too wide for it), a POS
     // answering or not.
     void _SendRollCompensate(bool on);
@@ -350,6 +353,8 @@ private:
     // Per head index, the latest roll compensation setting and pitch stabilisation the head's
     // change signals carried (the machines' own records belong to their threads).
     std::map<int, int32_t> m_headRollSetting;
+    bool m_posAnswering = false;   // as last followed
+    bool m_rollHeldForPos = false; // roll compensation is off because the POS stopped answering
     std::map<int, bool> m_headPitchStabilization;
     // The position sub-facades, made in the constructor, deleted first (INS first).
     std::unique_ptr<ApplanixVeduru> m_applanix;

@@ -201,6 +201,29 @@ TEST_F(HeadCommandsTable, RollWithoutAPosStaysOffAndRunsLimitedWithOne)
             [=] { QTest::mouseClick(roll, Qt::LeftButton); }, [=] { return Checked(roll) + " / " + stabilisation(); },
             "on / Limited stabilization:", [=] { return Held(QStringLiteral("set_resample")); }, "6"});
     EXPECT_EQ(notices.size(), before) << notices.join(" // ").toStdString();
+    // The POS falls silent: roll compensation goes off on the head and in the box, and comes back
+    // once a POS answers again.
+    PosData again;
+    Run({
+        {"Algorithm", "rollCheckBox", "the POS stops sending",
+         [&] {
+             pos.proc.kill();
+             pos.proc.waitForFinished();
+         },
+         [&] {
+             return Checked(roll) + " / " +
+                    (notices.size() > before && notices.last().contains("the POS stopped answering")
+                         ? QStringLiteral("notice: the POS stopped answering")
+                         : QStringLiteral("(no notice)"));
+         },
+         "off / notice: the POS stopped answering", held, off},
+        {"Algorithm", "rollCheckBox", "the POS sends again",
+         [&] {
+             ASSERT_TRUE(again.Start(QStringLiteral("127.0.0.2")));
+             again.Stream(60);
+         },
+         [=] { return Checked(roll); }, "on", [=] { return Held(QStringLiteral("set_resample")); }, "6"},
+    });
     SetUserNoticeHandler(nullptr);
 }
 
