@@ -195,6 +195,7 @@ void OptionsDialog::_ReadOptions()
 
     m_timingMode = options.timingSource;
     m_timingServer = options.timingServer;
+    m_otherTimingSource = options.otherTimingSource;
     if (!options.sonarAddresses.isEmpty())
         m_primaryAddress = options.sonarAddresses.first();
     m_fallingEdge = options.triggerEdge != 0;
@@ -265,8 +266,15 @@ void OptionsDialog::_LoadTimingPage()
     const QSignalBlocker zda(ui->radioButton1PPSZDA), ntp(ui->radioButtonNTP), pos(ui->radioButtonNTPPPSpos),
         neg(ui->radioButtonNTPPPSneg), held(ui->radioButtonHeldSource);
     m_timingPicked = false;
-    // A source the dialog does not offer shows under the head's name, checked and read-only.
+    // A source without a button of its own (Free run, ZDA, ...) shows under its name once the
+    // head has run it, and stays selectable after another source is applied.
+    // A source the head names that no head runs shows checked and read-only.
     QRadioButton* mode = ui->radioButtonHeldSource;
+    const bool offered = m_timingMode == 0 || m_timingMode == 1 || m_timingMode == 3 || m_timingMode == 4;
+    const bool known = m_timingMode >= 0 && m_timingMode <= 9;
+    if (!offered && known)
+        m_otherTimingSource = m_timingMode;
+    m_heldEntrySource = !offered && !known ? m_timingMode : m_otherTimingSource;
     if (m_timingMode == 0)
         mode = ui->radioButton1PPSZDA;
     else if (m_timingMode == 1)
@@ -275,8 +283,9 @@ void OptionsDialog::_LoadTimingPage()
         mode = ui->radioButtonNTPPPSpos;
     else if (m_timingMode == 4)
         mode = ui->radioButtonNTPPPSneg;
-    ui->radioButtonHeldSource->setVisible(mode == ui->radioButtonHeldSource);
-    ui->radioButtonHeldSource->setText(QString::fromLatin1(TimeSourceName(m_timingMode)));
+    ui->radioButtonHeldSource->setVisible(!offered || m_otherTimingSource >= 0);
+    ui->radioButtonHeldSource->setEnabled(m_heldEntrySource >= 0 && m_heldEntrySource <= 9);
+    ui->radioButtonHeldSource->setText(QString::fromLatin1(TimeSourceName(m_heldEntrySource)));
     mode->setChecked(true);
     const bool server = _ServerSourceChecked();
     ui->label->setEnabled(server);
@@ -313,19 +322,32 @@ bool OptionsDialog::_ServerSourceChecked() const
            ui->radioButtonNTPPPSneg->isChecked();
 }
 
+int OptionsDialog::_PickedTimingSource() const
+{
+    if (ui->radioButtonNTP->isChecked())
+        return 1;
+    if (ui->radioButtonNTPPPSpos->isChecked())
+        return 3;
+    if (ui->radioButtonNTPPPSneg->isChecked())
+        return 4;
+    if (ui->radioButtonHeldSource->isChecked())
+        return m_heldEntrySource;
+    return 0;
+}
+
+bool OptionsDialog::_TimingSourcePending() const
+{
+    return m_timingPicked &&
+           (_PickedTimingSource() != m_timingMode || ui->ntpComboBox->currentText() != m_timingServer);
+}
+
 void OptionsDialog::_ApplyTiming()
 {
-    int mode = 0;
-    if (ui->radioButtonNTP->isChecked())
-        mode = 1;
-    else if (ui->radioButtonNTPPPSpos->isChecked())
-        mode = 3;
-    else if (ui->radioButtonNTPPPSneg->isChecked())
-        mode = 4;
+    const int mode = _PickedTimingSource();
     const QString server = ui->ntpComboBox->currentText();
     const std::shared_ptr<OptionsVeduru> veduru = m_veduru.lock();
     // Only a source the user picked goes to the head, never the one the page happens to show.
-    const bool picked = m_timingPicked && !ui->radioButtonHeldSource->isChecked();
+    const bool picked = m_timingPicked;
     m_timingPicked = false;
     if (picked && (mode != m_timingMode || server != m_timingServer)) {
         m_timingMode = mode;
@@ -392,9 +414,26 @@ void OptionsDialog::_SetButtonColor(QAbstractButton* button, const QColor& color
 
 void OptionsDialog::_OnClose()
 {
-    if (ui->applyTimingButton->isEnabled())
-        _ApplyTiming();
-    else if (ui->applyPathsButton->isEnabled())
+    if (ui->applyTimingButton->isEnabled()) {
+        // The clock moves only on an explicit choice.
+        if (_TimingSourcePending()) {
+            QMessageBox box(QMessageBox::Question, QStringLiteral("Time source"),
+                            QStringLiteral("Apply the time source %1 (the head runs %2)?")
+                                .arg(QString::fromLatin1(TimeSourceName(_PickedTimingSource())),
+                                     QString::fromLatin1(TimeSourceName(m_timingMode))),
+                            QMessageBox::Apply | QMessageBox::Discard | QMessageBox::Cancel, this);
+            box.setObjectName(QStringLiteral("closeTimeSourceQuestion"));
+            box.setTextFormat(Qt::PlainText);
+            box.setDefaultButton(QMessageBox::Cancel);
+            const int answer = box.exec();
+            if (answer == QMessageBox::Cancel || (answer != QMessageBox::Apply && answer != QMessageBox::Discard))
+                return;
+            if (answer == QMessageBox::Apply)
+                _ApplyTiming();
+        } else {
+            _ApplyTiming();
+        }
+    } else if (ui->applyPathsButton->isEnabled())
         _ApplyPaths();
     done(QDialog::Accepted);
 }

@@ -64,6 +64,10 @@ private:
     // One of the sources that take an NTP server is checked.
     bool _ServerSourceChecked() const;
     void _ApplyTiming();
+    // The source the page's checked button stands for.
+    int _PickedTimingSource() const;
+    // A source or server the user picked differs from the head's.
+    bool _TimingSourcePending() const;
     void _ApplyPaths();
     void _AddCustomPreset();
     // Opens the colour dialog on the button's colour; true when another colour was chosen.
@@ -74,6 +78,8 @@ private:
     std::weak_ptr<OptionsVeduru> m_veduru;
     int m_timingMode = 0;
     QString m_timingServer;
+    int m_otherTimingSource = -1;  // the last source beyond the page's buttons the head ran, -1 for none
+    int m_heldEntrySource = -1;    // the source radioButtonHeldSource stands for
     bool m_timingPicked = false;  // the user changed the source or server since the page loaded
     bool m_fallingEdge = false;
     QString m_primaryAddress;

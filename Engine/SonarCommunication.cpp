@@ -90,6 +90,10 @@ bool IncorrectReply(const char* operation, const QString& reply) {
 const QRegularExpression kDspVersion(QStringLiteral("DSP Version: (?<fw>.*)$"), QRegularExpression::MultilineOption);
 const QRegularExpression kFpgaVersion(QStringLiteral("FPGA Version: (?<fw>.*)$"),
                                       QRegularExpression::MultilineOption);
+const QRegularExpression kWelcomePartNumber(QStringLiteral("^\\s*Partno:\\s*#?(?<part>[0-9][0-9A-Za-z-]{0,31})\\s*$"),
+                                            QRegularExpression::MultilineOption);
+const QRegularExpression kWelcomeSerial(QStringLiteral("^\\s*Serial number:\\s*#?(?<serial>[0-9A-Za-z]{1,32})\\s*$"),
+                                        QRegularExpression::MultilineOption);
 const QRegularExpression kHostText(QStringLiteral("^[A-Za-z0-9._:\\-]+$"));
 }  // namespace
 
@@ -255,6 +259,13 @@ void SonarCommunication::_OnAsyncControlData(QByteArray data) {
         const QString fw = dsp.captured(QStringLiteral("fw")).trimmed();
         emit ReceivingCommandReply(QStringLiteral("FW Version: ") + fw);
         if (m_stateManager) m_stateManager->SetDspVersion(fw);
+    }
+    // The welcome of a connection names the head's model; later unsolicited text does not.
+    if (text.startsWith(QLatin1String("Welcome"))) {
+        const QRegularExpressionMatch part = kWelcomePartNumber.match(text);
+        const QRegularExpressionMatch serial = kWelcomeSerial.match(text);
+        m_welcomePartNumber = part.hasMatch() ? part.captured(QStringLiteral("part")) : QString();
+        m_welcomeSerial = serial.hasMatch() ? serial.captured(QStringLiteral("serial")) : QString();
     }
     const QRegularExpressionMatch fpga = kFpgaVersion.match(text);
     if (fpga.hasMatch() && m_stateManager) m_stateManager->SetFirmwareVersion(fpga.captured(QStringLiteral("fw")).trimmed());

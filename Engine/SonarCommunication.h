@@ -71,6 +71,10 @@ public:
     void SetStateManager(SonarStateManager* manager);
     void ConnectToHost(const QString& address);
     void DisconnectFromHost();
+    // The part number and serial of the last welcome's "Partno:" and "Serial number:" lines
+    // ("#" left out); empty when the welcome had none.
+    QString GetWelcomePartNumber() const { return m_welcomePartNumber; }
+    QString GetWelcomeSerial() const { return m_welcomeSerial; }
 
     QString SendCommand(const QString& line);
     void SendCommandAsync(const QString& line);
@@ -239,6 +243,8 @@ private:
     std::atomic<bool> m_closing{false};
     QObject* m_dataParser;
     SonarStateManager* m_stateManager = nullptr;
+    QString m_welcomePartNumber;
+    QString m_welcomeSerial;
     QMap<QString, int> m_commandIds;
     QTimer* m_reconnectTimer = nullptr;
     int m_rejections = 0;      // connections rejected in a row

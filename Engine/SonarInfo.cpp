@@ -50,6 +50,40 @@ QString SonarInfo::GetValue(int index) const
     return it == values.end() ? QString() : it->second;
 }
 
+namespace {
+// The model number of a part number: its leading digits (after any "#").
+QString SonarModelNumberOf(const QString& part)
+{
+    const QString text = part.trimmed();
+    int i = 0;
+    while (i < text.size() && !text[i].isDigit())
+        ++i;
+    QString number;
+    while (i < text.size() && text[i].isDigit())
+        number += text[i++];
+    return number;
+}
+}  // namespace
+
+bool SameSonarModel(const QString& a, const QString& b)
+{
+    const QString ma = SonarModelNumberOf(a), mb = SonarModelNumberOf(b);
+    return ma.isEmpty() || mb.isEmpty() || ma.toLongLong() == mb.toLongLong();
+}
+
+QString ShortSonarPartNumber(const QString& part)
+{
+    QString text = part.trimmed();
+    const int lastDash = text.lastIndexOf(QLatin1Char('-'));
+    if (lastDash < 0)
+        return text;
+    while (text.size() > lastDash + 1 && text.endsWith(QLatin1Char('x')))
+        text.chop(1);
+    if (text.size() == lastDash + 1)
+        text.chop(1);
+    return text;
+}
+
 QString SonarInfo::GetSonarId() const
 {
     const QString part = GetValue(PartNumber);

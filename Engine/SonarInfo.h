@@ -106,6 +106,14 @@ public:
     QString replacedPartNumber;
 };
 
+// Two part numbers name the same model: the same model number, the digits before the first "-"
+// ("62810-x" and "62810-1-acdbca" do, "62801-1-b" does not). Revision and option letters are not
+// compared: a head's welcome fills in option letters that its discovery reply leaves out.
+bool SameSonarModel(const QString& a, const QString& b);
+// A head's part number without the option letters 'x' it pads with ("62801-1-bxxxxx" gives
+// "62801-1-b").
+QString ShortSonarPartNumber(const QString& part);
+
 // The heads chosen for one connection action.
 class ConnectionRequest
 {

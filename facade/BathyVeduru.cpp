@@ -31,6 +31,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QEvent>
+#include <QHostAddress>
 #include <QMetaObject>
 
 #include <log4cpp/Category.hh>
@@ -133,6 +134,10 @@ BathyVeduru::BathyVeduru(std::shared_ptr<GUIProtege> protege, IBranchProvider* p
     m_novatel = std::make_unique<NovatelVeduru>(this);
     m_ins = std::make_unique<INSVeduru>(this);
     connect(m_ins.get(), &INSVeduru::ParserReady, this, &BathyVeduru::_OnPosDataParserReady);
+    connect(this, &IVeduruSignals::INSChanged, this, [this](INSHint hint) {
+        if (hint.Has(INSHint::ConnectionChanged))
+            _FollowPosAnswer();
+    });
     connect(
         m_ins.get(), &INSVeduru::NtripStatusChanged, this,
         [this](std::shared_ptr<NtripStatus> status, NtripStatusHint::Hint hint) {
@@ -268,6 +273,10 @@ std::vector<BathyVeduru::Head> BathyVeduru::_CreateMachines(const std::vector<st
         info->SetDualHead(dual);
         Head h;
         h.machine = std::make_shared<SonarDataMachine>(info, m_branchProvider);
+        connect(h.machine.get(), &SonarDataMachine::HeadReportsOtherModel, this, [this, info](QString part, QString serial) {
+            if (m_otherModelHandler)
+                m_otherModelHandler(info, part, serial);
+        });
         h.wedge = std::make_shared<WedgeVeduru>();
         h.wedge->SetMachine(h.machine);
         h.wedge->SetSonarRole(info->GetPrivilege(), dual);
@@ -673,6 +682,8 @@ void BathyVeduru::_OnSonarSetupChanged(const std::shared_ptr<ISonarSetup>& setup
             UpdateFromSetup(setup);
         if (timingChange)
             UpdateFromSetupTiming(setup);
+        if (IsSetupTriggerChange(hint))
+            UpdateFromSetupTrigger(setup);
         if (!AllOnes(hint) && (txChange || timingChange))
             return;
 
@@ -1111,7 +1122,8 @@ void BathyVeduru::_OnPosConfigStatus(uint8_t status)
         bool pitch = false;
         for (const auto& p : m_headPitchStabilization)
             pitch = pitch || p.second;
-        RollCompensate(roll);
+        // The POS's control link is up: its roll goes back on as set.
+        _SendRollCompensate(roll);
         SetPitchStabilization(pitch);
     });
 }
@@ -1167,7 +1179,64 @@ void BathyVeduru::SetMsbDisplayedData(MsbDisplayedFrequency displayed)
     _Control("SetMsbDisplayedData", [&](ISonarControls& c) { c.SetMsbDisplayedData(displayed); });
 }
 
+void BathyVeduru::_FollowPosAnswer()
+{
+    const INSConnectionInfo pos = m_ins->GetConnectionInfo();
+    const bool answering = pos.posAnswering || pos.tss1Active != 0;
+    if (answering == m_posAnswering)
+        return;
+    m_posAnswering = answering;
+    if (answering) {
+        // The POS is back: the roll compensation it took away goes on again.
+        if (m_rollHeldForPos) {
+            m_rollHeldForPos = false;
+            _SendRollCompensate(true);
+        }
+        return;
+    }
+    if (m_bathyState.rollCompensationSetting <= 0 || !m_bathyState.controlsEnabled)
+        return;
+    // The POS stopped answering: the head stops compensating a roll nobody tells it, the box
+    // shows it off, and the notice says why.
+    m_rollHeldForPos = true;
+    BathyVeduruLog().warn("The POS stopped answering: roll compensation off until it answers again");
+    _SendRollCompensate(false);
+    const uint32_t address = m_bathyState.positionProvider.providerAddress;
+    UserNotice notice;
+    notice.title = QStringLiteral("Stabilization");
+    notice.text = QStringLiteral("Stabilization switched off: the POS stopped answering (no answer from %1). Roll "
+                                 "compensation is off until it sends data again.")
+                      .arg(QHostAddress(address).toString());
+    PostUserNotice(notice);
+}
+
 void BathyVeduru::RollCompensate(bool on)
+{
+    // The user's choice replaces what a silent POS held back.
+    m_rollHeldForPos = false;
+    const INSConnectionInfo pos = m_ins->GetConnectionInfo();
+    if (on && !pos.posAnswering && pos.tss1Active == 0) {
+        // Without a POS the head would compensate a roll nobody tells it: it stays off, the box
+        // shows off and the notice says why. A POS that answers without its configuration runs
+        // limited (told by the stabilisation status) and keeps the roll on.
+        BathyVeduruLog().warn("Roll compensation asked for while no POS answers: kept off");
+        _Control("RollCompensate", [](ISonarControls& c) { c.RollCompensate(false); });
+        const uint32_t address = m_bathyState.positionProvider.providerAddress;
+        UserNotice notice;
+        notice.title = QStringLiteral("Stabilization");
+        notice.text = QStringLiteral("Stabilization switched off: no POS answers (%1). Roll compensation stays off "
+                                     "until a POS sends data; connect it in INS Connection or Position Connection "
+                                     "Settings and tick Roll again.")
+                          .arg(address == 0 ? QStringLiteral("no POS address")
+                                            : QStringLiteral("no answer from %1").arg(QHostAddress(address).toString()));
+        PostUserNotice(notice);
+        emit BathyChanged(BathyHint(BathyHint::AllChanged));
+        return;
+    }
+    _SendRollCompensate(on);
+}
+
+void BathyVeduru::_SendRollCompensate(bool on)
 {
     _Control("RollCompensate", [&](ISonarControls& c) { c.RollCompensate(on); });
     if (!on)
@@ -1311,6 +1380,8 @@ void BathyVeduru::SetPositionProviderAddress(uint32_t address)
             UpdateDeveloperSettings(m_bathyState.positionProvider);
         } else {
             _ConnectPositionProvider();
+            // The link to the address the user gave is the whole link: its data port too.
+            m_ins->PreparePOSServer();
         }
         emit BathyChanged(BathyHint(BathyHint::AllChanged));
     });

@@ -96,6 +96,12 @@ public:
 
     // Creates and connects the machines of the request; nothing for an empty request.
     void Connect(std::shared_ptr<ConnectionRequest> request);
+    // Called on the GUI thread when a head's welcome names another model than its record (nothing
+    // was sent to the head): the record, the part number and the serial the welcome gives. Set
+    // before Connect.
+    using OtherModelHandler = std::function<void(std::shared_ptr<SonarInfo>, QString, QString)>;
+    void SetOtherModelHandler(OtherModelHandler handler) { m_otherModelHandler = std::move(handler); }
+
     // The relay of the head whose sonar id equals the id exactly; empty when none does.
     std::shared_ptr<WedgeVeduru> GetWedgeVeduru(const QString& sonarId) const;
     // Cleans every head's machine up, in head order (each on its own thread).
@@ -287,6 +293,12 @@ public slots:
     void _OnPosConfigStatus(uint8_t status);
 
 protected:
+    // Follows whether the POS answers: one that stops takes the roll compensation off until it
+    // answers again.
+    void _FollowPosAnswer();
+    // Sends the roll compensation to every head (and narrows an opening too wide for it), a POS
+    // answering or not.
+    void _SendRollCompensate(bool on);
     // The state handlers, on the GUI thread.
     void _OnSonarSetupChanged(const std::shared_ptr<ISonarSetup>& setup, SonarSetupHint::EnumType hint);
     void _OnSystemStateChanged(const std::shared_ptr<SystemState>& state, uint64_t hint);
@@ -310,6 +322,7 @@ protected:
     IProcessPacketNode* m_posParser = nullptr;
 
 private:
+    OtherModelHandler m_otherModelHandler;
     std::vector<Head> _CreateMachines(const std::vector<std::shared_ptr<SonarInfo>>& sonars);
     void _UseSingleMachine();
     void _CreateMultiMachine();
@@ -343,6 +356,8 @@ private:
     // Per head index, the latest roll compensation setting and pitch stabilisation the head's
     // change signals carried (the machines' own records belong to their threads).
     std::map<int, int32_t> m_headRollSetting;
+    bool m_posAnswering = false;   // as last followed
+    bool m_rollHeldForPos = false; // roll compensation is off because the POS stopped answering
     std::map<int, bool> m_headPitchStabilization;
     // The position sub-facades, made in the constructor, deleted first (INS first).
     std::unique_ptr<ApplanixVeduru> m_applanix;

@@ -190,6 +190,10 @@ void FWDVeduru::_CreateMachine(const std::shared_ptr<ConnectionRequest>& request
         connect(m, &SonarDataMachine::RecordingFailed, this, [](QString text) { PostRecordingFailure(text); });
         connect(m, &SonarDataMachine::ChangeNotTaken, this, [](QString text) { PostChangeNotTaken(text); });
         connect(m, &SonarDataMachine::LinkRenewed, this, [](QString text) { PostLinkRenewed(text); });
+        connect(m, &SonarDataMachine::HeadReportsOtherModel, this, [this, info](QString part, QString serial) {
+            if (m_otherModelHandler)
+                m_otherModelHandler(info, part, serial);
+        });
         connect(m, &DataMachine::HeatMapReady, this,
                 [this](QImage heatMap, QString text) { _OnHeatMapReady(heatMap, text); });
         StateManager* state = m->GetSonarStateManager();
@@ -380,6 +384,8 @@ void FWDVeduru::_OnSonarSetupChanged(const std::shared_ptr<ISonarSetup>& setupPt
         }
         if (timingChange)
             UpdateFromSetupTiming(setup);
+        if (IsSetupTriggerChange(hint))
+            UpdateFromSetupTrigger(setup);
         if (!FwdHintIsAll(hint) && (txChange || timingChange))
             return;
         FWDVeduruLog().debug("Sonar Setup: %s", std::bitset<64>(hint).to_string().c_str());

@@ -69,6 +69,12 @@ public:
     // any other request creates nothing.
     virtual void _CreateMachine(const std::shared_ptr<ConnectionRequest>& request);
     void Connect(const std::shared_ptr<ConnectionRequest>& request) { _CreateMachine(request); }
+    // Called on the GUI thread when a head's welcome names another model than its record (nothing
+    // was sent to the head): the record, the part number and the serial the welcome gives. Set
+    // before Connect.
+    using OtherModelHandler = std::function<void(std::shared_ptr<SonarInfo>, QString, QString)>;
+    void SetOtherModelHandler(OtherModelHandler handler) { m_otherModelHandler = std::move(handler); }
+
 
     // Emits DetectionChanged(4), then cleans the machine up (on its own thread).
     void Disconnect();
@@ -237,6 +243,7 @@ protected:
     std::shared_ptr<SonarInfo> m_headInfo;
 
 private:
+    OtherModelHandler m_otherModelHandler;
     // Runs a write into the machine's state manager on the machine's thread.
     void _WriteState(std::function<void(SonarStateManager&)> write);
     void _FillRecordingInfo(RecordingInfo& info) const;

@@ -249,8 +249,15 @@ void INSVeduru::ConnectINS(quint32 posAddress)
         // after this communicator was replaced names a deleted parser and is dropped.
         const uint64_t generation = ++m_communicatorGeneration;
         connect(created, &PositionCommunicator::ParserReady, this, [this, generation](IProcessPacketNode* parser) {
-            if (generation == m_communicatorGeneration)
-                emit ParserReady(parser);
+            if (generation != m_communicatorGeneration)
+                return;
+            emit ParserReady(parser);
+            // A data port opened on the link before goes with the link to its new address.
+            if (parser && m_readyGeneration != generation) {
+                m_readyGeneration = generation;
+                if (m_dataWanted && m_communicator)
+                    m_communicator->PreparePOSServer();
+            }
         });
         connect(created, &PositionCommunicator::ConfigStatus, this, &INSVeduru::ConfigStatus);
         connect(created, &PositionCommunicator::INSDataConnectionStatusChanged, this,
@@ -569,12 +576,15 @@ void INSVeduru::StopLogging()
 
 void INSVeduru::PreparePOSServer()
 {
-    if (m_communicator)
+    m_dataWanted = true;
+    // A communicator still starting opens the port once its sockets exist.
+    if (m_communicator && m_readyGeneration == m_communicatorGeneration)
         m_communicator->PreparePOSServer();
 }
 
 void INSVeduru::StopPOSData()
 {
+    m_dataWanted = false;
     if (m_communicator)
         m_communicator->StopPOSData();
 }
@@ -681,13 +691,16 @@ void INSVeduru::_DropCommunicator()
 void INSVeduru::_OnINSDataConnectionStatusChanged(INSDataConnection::Status status)
 {
     const bool before = m_connection.insDataConnected;
+    const bool answeredBefore = m_connection.posAnswering;
     if (before) {
         if (uint64_t(status) == 0)
             m_connection.insDataConnected = false;
     } else if (uint64_t(status) & 0x1) {
         m_connection.insDataConnected = true;
     }
-    if (m_connection.insDataConnected != before)
+    // The POS answers while its data arrives; the link's watchdog takes that back after a silence.
+    m_connection.posAnswering = (uint64_t(status) & INSDataConnection::Receiving) != 0;
+    if (m_connection.insDataConnected != before || m_connection.posAnswering != answeredBefore)
         _EmitINS(INSHint::ConnectionChanged);
 }
 

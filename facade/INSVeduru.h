@@ -147,6 +147,8 @@ private:
     PositionCommunicator* m_communicator = nullptr;
     quint32 m_posAddress = 0;
     uint64_t m_communicatorGeneration = 0;  // counts the communicators made and dropped
+    uint64_t m_readyGeneration = 0;         // the communicator whose parser (and sockets) exist
+    bool m_dataWanted = false;              // the user opened the data port of the link
     QString m_rtkListenAddress;  // the stored listen address of the RTK relay; empty: the route to the POS
     std::unique_ptr<StoredNtrip> m_storedNtrip;  // what the settings files and the credential store hold
     int m_retryMs;

@@ -1,6 +1,7 @@
 #include "facade/Veduru.h"
 
 #include "Engine/SonarInfo.h"
+#include "Engine/SonarInfoManager.h"
 #include "RecordedSession/RecordingInfo.h"
 #include "machines/SonarDataMachine.h"
 #include "SettingsPanelControls/PeripheralControl/IRotator.h"
@@ -12,6 +13,7 @@
 #include "remote/nodes/IBranchProvider.h"
 #include "facade/api/UserNotice.h"
 #include "services/SettingsKeys.h"
+#include "services/SettingsStore.h"
 #include "services/SonarModelCatalogue.h"
 #include "services/SonarSettingsSets.h"
 
@@ -189,6 +191,11 @@ void Veduru::_ConnectBathy(const std::shared_ptr<ConnectionRequest>& request)
     provider = m_proxy.get();
 #endif
     auto veduru = std::make_shared<BathyVeduru>(protege, provider);
+    const bool alone = request->GetAllSonars().size() == 1;
+    const int protegeId = protege->id;
+    veduru->SetOtherModelHandler([this, protegeId, alone](std::shared_ptr<SonarInfo> record, QString part, QString serial) {
+        _OnHeadReportsOtherModel(protegeId, record, part, serial, alone);
+    });
     veduru->Connect(request);
     m_bathy[protege->id] = veduru;
 
@@ -228,6 +235,10 @@ void Veduru::_ConnectFWD(const std::shared_ptr<ConnectionRequest>& request)
         return;
     }
     auto veduru = std::make_shared<FWDVeduru>(protege);
+    const int protegeId = protege->id;
+    veduru->SetOtherModelHandler([this, protegeId](std::shared_ptr<SonarInfo> record, QString part, QString serial) {
+        _OnHeadReportsOtherModel(protegeId, record, part, serial, true);
+    });
     veduru->Connect(request);
     m_fwd[protege->id] = veduru;
     _WatchFWD(veduru);
@@ -237,6 +248,46 @@ void Veduru::_ConnectFWD(const std::shared_ptr<ConnectionRequest>& request)
     (void)request;
     VeduruLog().error("Connect: this build has no forward-looking sub-facade");
 #endif
+}
+
+void Veduru::_OnHeadReportsOtherModel(int protegeId, const std::shared_ptr<SonarInfo>& record, const QString& part,
+                                      const QString& serial, bool alone)
+{
+    if (!record)
+        return;
+    const QString reported = ShortSonarPartNumber(part);
+    VeduruLog().warn("The sonar at %s reports part number %s, not %s", record->GetIpAddress().toUtf8().constData(),
+                     reported.toUtf8().constData(), record->GetPartNumber().toUtf8().constData());
+    if (!alone) {
+        UserNotice notice;
+        notice.title = QStringLiteral("Sonar model changed");
+        notice.text = QStringLiteral("The sonar at %1 reports part number %2, %3 model; it was connected as %4. Nothing "
+                                     "was sent to it: connect it on its own to run it as the model it reports.")
+                          .arg(record->GetIpAddress(), reported, KindName(GetModelKind(reported)),
+                               record->GetPartNumber());
+        PostUserNotice(notice);
+        return;
+    }
+    // The same head (address and serial of the record) as the model it reports.
+    if (!serial.isEmpty() && serial != record->GetValue(SonarInfo::Serial))
+        VeduruLog().info("Its welcome names serial %s; the record's %s is kept", serial.toUtf8().constData(),
+                         record->GetValue(SonarInfo::Serial).toUtf8().constData());
+    auto head = std::make_shared<SonarInfo>(*record);
+    head->SetValue(SonarInfo::PartNumber, reported);
+    head->replacedPartNumber = record->GetPartNumber();
+    // Known from now on under the model it reports (the automatic start finds it next time).
+    if (IsSafePathComponent(head->GetSonarId()))
+        SonarInfoManager::SyncSonarInfo(head);
+    auto request = std::make_shared<ConnectionRequest>();
+    request->SetPrimary(head);
+    // Not from inside the sub-facade that reported it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, protegeId, request] {
+            Close(protegeId);
+            Connect(request);
+        },
+        Qt::QueuedConnection);
 }
 
 void Veduru::_ConnectMultiFWD(const std::shared_ptr<ConnectionRequest>& request)

@@ -106,6 +106,11 @@ private:
     void _ConnectSonar(const std::shared_ptr<ConnectionRequest>& request);
     void _ConnectBathy(const std::shared_ptr<ConnectionRequest>& request);
     void _ConnectFWD(const std::shared_ptr<ConnectionRequest>& request);
+    // A connected head's welcome names another model than its record: a head connected alone is
+    // connected again as the model it reports (its stored or factory settings, its clock kept);
+    // one of a pair is told and left alone.
+    void _OnHeadReportsOtherModel(int protegeId, const std::shared_ptr<SonarInfo>& record, const QString& part,
+                                  const QString& serial, bool alone);
     void _ConnectMultiFWD(const std::shared_ptr<ConnectionRequest>& request);
     void _WatchFWD(const std::shared_ptr<FWDVeduru>& veduru);
     void _CloseBathy(const std::shared_ptr<BathyVeduru>& veduru);

@@ -783,7 +783,13 @@ int kestro_main(int argc, char** argv) {
                 cmd_clientlist_add(fd);
                 info(new_conn_fmt[0], addr, fd);
                 char greeting[MSG_BUF_SIZE];
-                const int n = snprintf(greeting, sizeof(greeting), "Welcome to Kestro\r\n%s", kestro_revision_text);
+                // The revision text, its closing blank line after the identity lines: a client
+                // that reads the welcome to its blank line has the head's part number.
+                const int rev = int(sizeof(kestro_revision_text)) - 2;
+                const int n = snprintf(greeting, sizeof(greeting),
+                                       "Welcome to Kestro\r\n%.*s Serial number: #%d\r\n Partno: #%d-%d-%c%c%c%c%c%c\r\n\n",
+                                       rev, kestro_revision_text, serial_number, partno_major, partno_rev, partno_opt1,
+                                       partno_opt2, partno_opt3, partno_opt4, partno_opt5, partno_opt6);
                 const int slot = cmd_clientlist_index(fd);
                 if (slot >= 0) cmd_out[slot].off = cmd_out[slot].len = 0;
                 send_text(slot, fd, greeting, size_t(n));

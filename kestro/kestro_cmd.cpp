@@ -152,7 +152,7 @@ void time_line(reply_buf& r, const char* prefix, int source) {
     int year, doy, hour, minute;
     float sec;
     gm_to_irigb(t, &year, &doy, &hour, &minute, &sec);
-    rput(r, "%sYear = %d doy= %d %02d:%02d:%05.3f Unix_ts=%f\r\n", prefix, year, doy, hour, minute, sec, t);
+    rput(r, "%sYear = %d doy= %d %02d:%02d:%06.3f Unix_ts=%f\r\n", prefix, year, doy, hour, minute, sec, t);
 }
 
 double thread_seconds_main() { return main_thread_clock; }

@@ -685,7 +685,15 @@ void SonarDataMachine::_OnConnectionStatusChanged(std::shared_ptr<ConnectionStat
         // "Connected" is said once the set-up is complete.
         m_setUpStatusText = status->statusText;
         m_inStatusReport = true;
-        if (status->FirmwareCompatible())
+        const QString reported = m_communication->GetWelcomePartNumber();
+        if (!reported.isEmpty() && !SameSonarModel(reported, m_sonarInfo->GetPartNumber())) {
+            // No setting of the record's model goes to a head of another one.
+            Log().warn("Head at %s reports part number %s, not %s: no settings sent",
+                       m_sonarInfo->GetIpAddress().toLocal8Bit().constData(), reported.toLocal8Bit().constData(),
+                       m_sonarInfo->GetPartNumber().toLocal8Bit().constData());
+            m_initialised = false;
+            emit HeadReportsOtherModel(reported, m_communication->GetWelcomeSerial());
+        } else if (status->FirmwareCompatible())
             _OnConnected();
         else
             RetrieveLogs(false);
@@ -2292,6 +2300,8 @@ void SonarDataMachine::_ApplyPredefined(const QString& settingsName, bool takeTi
     m->SetMachineState(3);
     m->EndSetupUpdate();
     _ApplySystemState(record);
+    // With AUTO on the head ends on the range's pulse, as after a range change.
+    _FollowRangeWithPulse();
     emit PredefinedApplied();
 }
 

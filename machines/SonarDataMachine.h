@@ -141,6 +141,9 @@ signals:
     void ChangeNotTaken(QString text);
     // The control link was renewed; the text names the changes the renewal carried over.
     void LinkRenewed(QString text);
+    // The head's welcome names another model than the record it was connected as: nothing was
+    // sent to it. partNumber and serial as the welcome gives them.
+    void HeadReportsOtherModel(QString partNumber, QString serial);
 
 public slots:
     // The data controls of every data machine are DataMachine's; these are the live head's own.

@@ -115,7 +115,10 @@ void ConfigurationFiles::_ReadSonarSettings(SettingsStore* store, ISonarSetup* s
         viewingSector = r.Double("viewing_sector", 160.0);
         direction = r.Double("direction", 0);
         tilt = r.Float("tilt_angle", 0);
-        triggerMode = r.UInt("trigger_mode", 6);
+        // Older files hold 6 for the adaptive rate, a mode no head has: it is the head's 3.
+        triggerMode = r.UInt("trigger_mode", 3);
+        if (triggerMode == 6)
+            triggerMode = 3;
         pingRate = r.Float("ping_rate", 10);
         soundVelocity = r.Float("sound_velocity", -1);
     }

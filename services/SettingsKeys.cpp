@@ -102,7 +102,7 @@ bool ReadStartPlayingOnConnection(const QString& partNumber)
 }
 
 bool ReadAllowAdaptiveWedge() { return Gui(QStringLiteral("Gui"), QStringLiteral("allow_adaptive_wedge"), true).toBool(); }
-bool ReadWedgeShowTimestamp() { return Gui(QStringLiteral("Wedge"), QStringLiteral("show_timestamp"), false).toBool(); }
+bool ReadWedgeShowTimestamp() { return Gui(QStringLiteral("Wedge"), QStringLiteral("show_timestamp"), true).toBool(); }
 
 int ReadS7kServerPort() { return Gui(QStringLiteral("s7k_server"), QStringLiteral("port"), 7000).toInt(); }
 void WriteS7kServerPort(int port) { WriteSetting(QStringLiteral("s7k_server"), QStringLiteral("port"), port); }

@@ -27,7 +27,8 @@ struct INSConnectionInfo {
     bool statusBarEnabled = false;
     bool integratedControl = false;
     bool statusBarShown = false;
-    bool insDataConnected = false;
+    bool insDataConnected = false;  // the data port of the POS link is open
+    bool posAnswering = false;      // data from the POS arrives on the link (the link's watchdog ends it)
     int32_t tss1Active = 0;  // 0 or 1
     int32_t tss1Port = 0;
     int32_t tss1BaudRate = 0;

@@ -9,6 +9,7 @@ bool INSConnectionInfo::operator==(const INSConnectionInfo& o) const
            firmwareBuild == o.firmwareBuild && firmwareSupported == o.firmwareSupported &&
            statusBarEnabled == o.statusBarEnabled && integratedControl == o.integratedControl &&
            statusBarShown == o.statusBarShown && insDataConnected == o.insDataConnected &&
+           posAnswering == o.posAnswering &&
            tss1Active == o.tss1Active && tss1Port == o.tss1Port && tss1BaudRate == o.tss1BaudRate;
 }
 

@@ -54,7 +54,8 @@ void OptionsVeduru::UpdateFromSystemState(const SystemState& state)
     copy(m_options.bottomPointSize, int(state.GetBottomPointSize()));
     copy(m_options.wedgeDisplayPreference, int(state.GetWedgeDisplayPreference()));
     copy(m_options.bathyPresetColors, int(state.GetBathyPresetColors()));
-    copy(m_options.triggerEdge, int(state.GetTriggerEdge()));
+    m_stateTriggerEdge = int(state.GetTriggerEdge());
+    copy(m_options.triggerEdge, _ShownTriggerEdge());
     copy(m_options.colorMap, QString::fromStdString(state.GetColourMap()));
     copy(m_options.gamma, state.GetGamma());
     if (!changed)
@@ -72,10 +73,37 @@ void OptionsVeduru::UpdateFromSetupTiming(const ISonarSetup& setup)
     TimingSource timing;
     setup.GetTimingSource(timing);
     const QString server = QString::fromStdString(timing.server);
-    if (timing.source == m_options.timingSource && server == m_options.timingServer)
+    // A source the page has no button of stays offered once the head has run it.
+    const bool other = timing.source != 0 && timing.source != 1 && timing.source != 3 && timing.source != 4;
+    const bool known = timing.source >= 0 && timing.source <= 9;
+    const bool newOther = other && known && timing.source != m_options.otherTimingSource;
+    if (newOther)
+        m_options.otherTimingSource = timing.source;
+    if (!newOther && timing.source == m_options.timingSource && server == m_options.timingServer)
         return;
     m_options.timingSource = timing.source;
     m_options.timingServer = server;
+    emit signalEmitter->OptionsChanged(OptionsHint(OptionsHint::AllChanged));
+}
+
+bool OptionsVeduru::IsSetupTriggerChange(uint64_t hint) { return (hint & setup_bits::kTriggerMode) != 0; }
+
+int OptionsVeduru::_ShownTriggerEdge() const
+{
+    if (m_heldTriggerMode == 4)
+        return 0;
+    if (m_heldTriggerMode == 5)
+        return 1;
+    return m_stateTriggerEdge;
+}
+
+void OptionsVeduru::UpdateFromSetupTrigger(const ISonarSetup& setup)
+{
+    m_heldTriggerMode = setup.GetSetupData().trigger_mode;
+    const int edge = _ShownTriggerEdge();
+    if (edge == m_options.triggerEdge)
+        return;
+    m_options.triggerEdge = edge;
     emit signalEmitter->OptionsChanged(OptionsHint(OptionsHint::AllChanged));
 }
 

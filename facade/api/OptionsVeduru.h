@@ -24,6 +24,7 @@ struct OptionsSettings {
     double displayTextSize = 10.0;
     int timingSource = 0;
     QString timingServer;
+    int otherTimingSource = -1;  // the last source beyond 0, 1, 3 and 4 the head has run, -1 for none
     QStringList sonarAddresses;  // the IP address of each head
     int triggerEdge = 0;
     int wedgeDisplayPreference = 0;
@@ -56,12 +57,22 @@ public:
     void UpdateFromSystemState(const SystemState& state);
     // Copies the setup's timing source and server; emits OptionsChanged when either differed.
     void UpdateFromSetupTiming(const ISonarSetup& setup);
+    // Takes the trigger mode the head holds: on an external mode the trigger edge shown is the
+    // head's; emits OptionsChanged when the edge shown changed.
+    void UpdateFromSetupTrigger(const ISonarSetup& setup);
+    // The sonar-setup change hint concerns the trigger mode.
+    static bool IsSetupTriggerChange(uint64_t hint);
     // The system-state change hint concerns the options.
     static bool IsOptionsChange(uint64_t hint);
     static constexpr uint64_t kOptionsChangeMask = 0x0000601C00230242;
 
 protected:
     OptionsSettings m_options;
+
+private:
+    int _ShownTriggerEdge() const;
+    int m_stateTriggerEdge = 0;   // the edge the user chose (the system state's)
+    int m_heldTriggerMode = -1;   // the head's trigger mode, -1 until a setup arrives
 };
 
 // The sonar-setup change hint concerns the timing source (the bathymetric sub-facade re-reads it).

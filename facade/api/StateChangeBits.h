@@ -12,6 +12,7 @@ constexpr uint64_t kTx = 0x8F000;  // SetTx: frequency, bandwidth, amplitude, sw
 constexpr uint64_t kBandwidth = 0x2000;
 constexpr uint64_t kSweepTime = 0x4000;
 constexpr uint64_t kAutomaticBandwidth = 0x10000;
+constexpr uint64_t kTriggerMode = 0x40000000000;
 constexpr uint64_t kTimingSource = 0x400000000000;
 constexpr uint64_t kTxBeamSettings = 0x2000000000000;  // transmitter module beams, direction, opening
 constexpr uint64_t kTxAperture = 0x80000000000000;

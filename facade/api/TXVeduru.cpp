@@ -132,11 +132,14 @@ bool TXVeduru::IsSystemStateChange(uint64_t hint) { return (hint & kSystemStateC
 
 TriggerMode::Mode TXVeduru::TriggerModeForPingMode(int pingMode)
 {
+    // The head's trigger modes: 0 fixed, 1 fixed time-synced, 2 full range, 3 adaptive,
+    // 4 external rising, 5 external falling (the machine picks the edge for the external mode).
     switch (pingMode) {
     case 1: return static_cast<TriggerMode::Mode>(0);
+    case 0:  // continuous: the next ping as soon as the range allows
     case 2: return static_cast<TriggerMode::Mode>(2);
     case 4: return static_cast<TriggerMode::Mode>(4);
-    default: return static_cast<TriggerMode::Mode>(6);
+    default: return static_cast<TriggerMode::Mode>(3);
     }
 }
 

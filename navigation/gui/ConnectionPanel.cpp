@@ -15,6 +15,15 @@
 
 namespace zelk_gui_facade {
 
+QString PosLinkStatusText(const INSConnectionInfo& info, uint32_t address)
+{
+    if (info.posAnswering)
+        return QStringLiteral("Connected");
+    if (address == 0)
+        return QStringLiteral("Not connected: no POS address");
+    return QStringLiteral("Not connected: no answer from %1").arg(QHostAddress(address).toString());
+}
+
 void ConnectionPanelUi::setupUi(QWidget* form)
 {
     form->setWindowTitle(QStringLiteral("Form"));
@@ -76,13 +85,15 @@ void ConnectionPanel::OnVeduruAttached(std::shared_ptr<SelectedBathyVeduru> v)
 
 void ConnectionPanel::OnINSConnectionChanged(INSConnectionInfo info)
 {
-    ui->statusLabel->setText(info.insDataConnected ? tr("Connected") : tr("Not Connected"));
+    connection = info;
+    ui->statusLabel->setText(PosLinkStatusText(connection, posAddress));
 }
 
 void ConnectionPanel::_OnBathyStateChanged(const BathyState& state)
 {
     if (state.positionProvider.providerAddress != posAddress)
         _OnPosServerChanged(state.positionProvider.providerAddress);
+    ui->statusLabel->setText(PosLinkStatusText(connection, posAddress));
 }
 
 void ConnectionPanel::_OnPosServerChanged(uint32_t ip)

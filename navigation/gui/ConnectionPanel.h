@@ -20,6 +20,10 @@ namespace zelk_gui_facade {
 
 class Veduru;
 
+// What both POS panels show of the one POS link at the address: "Connected" while the POS
+// answers, else "Not connected: no answer from <address>".
+QString PosLinkStatusText(const INSConnectionInfo& info, uint32_t address);
+
 struct ConnectionPanelUi {
     QGroupBox* groupBox = nullptr;
     QComboBox* posIpComboBox = nullptr;
@@ -50,7 +54,8 @@ private:
     void _OnBathyStateChanged(const BathyState& state);
 
     std::unique_ptr<ConnectionPanelUi> ui;
-    uint32_t posAddress = 0;
+    uint32_t posAddress = 0;  // the link's address, as the facade holds it
+    INSConnectionInfo connection;
     bool returnQueued = false;
 };
 

@@ -1,6 +1,7 @@
 #include "navigation/gui/PositionConnectionPanel.h"
 
 #include "CustomControls/Ipv4Address.h"
+#include "navigation/gui/ConnectionPanel.h"
 #include "facade/SelectedBathyVeduru.h"
 #include "facade/api/VeduruInterfaces.h"
 
@@ -21,16 +22,19 @@ void PositionConnectionPanelUi::setupUi(QWidget* form)
     auto* grid = new QGridLayout;
     statusLabel = new QLabel(QStringLiteral("SomeStatus"), form);
     statusLabel->setObjectName(QStringLiteral("statusLabel"));
+    statusLabel->setTextFormat(Qt::PlainText);
     ipAddressLineEdit = new QLineEdit(form);
     ipAddressLineEdit->setObjectName(QStringLiteral("ipAddressLineEdit"));
     providerComboBox = new QComboBox(form);
     providerComboBox->setObjectName(QStringLiteral("providerComboBox"));
+    // The state ("Not connected: no answer from <address>") on a row of its own, across both
+    // columns, so that it never widens the panel.
     grid->addWidget(new QLabel(QStringLiteral("Connection Status:"), form), 0, 0);
-    grid->addWidget(statusLabel, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Ip Address:"), form), 1, 0);
-    grid->addWidget(ipAddressLineEdit, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Connection Type:"), form), 2, 0);
-    grid->addWidget(providerComboBox, 2, 1);
+    grid->addWidget(statusLabel, 1, 0, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Ip Address:"), form), 2, 0);
+    grid->addWidget(ipAddressLineEdit, 2, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Connection Type:"), form), 3, 0);
+    grid->addWidget(providerComboBox, 3, 1);
     outer->addLayout(grid, 0, 0);
     connectButton = new QPushButton(QStringLiteral("Connect"), form);
     connectButton->setObjectName(QStringLiteral("connectButton"));
@@ -88,12 +92,8 @@ void PositionConnectionPanel::_Connect()
     const auto b = bathy.lock();
     if (!b)
         return;
-    if (address == posAddress) {
-        b->SetPosConnected(true);
-    } else {
-        posAddress = address;
-        static_cast<IBathy&>(*b).SetPositionProviderAddress(address);
-    }
+    // The one POS link goes to the typed address, whatever was sent before, with its data port.
+    static_cast<IBathy&>(*b).SetPositionProviderAddress(address);
 }
 
 void PositionConnectionPanel::_Disconnect()
@@ -108,12 +108,13 @@ void PositionConnectionPanel::_Refresh()
     if (!b)
         return;
     const BathyState state = b->GetBathyState();
-    const bool connected = b->GetConnectionInfo().insDataConnected;
-    ui->statusLabel->setText(connected ? QStringLiteral("Connected") : QStringLiteral("Disconnected"));
-    ui->connectButton->setVisible(!connected);
-    ui->disconnectButton->setVisible(connected);
-    ui->ipAddressLineEdit->setEnabled(!connected);
+    const INSConnectionInfo info = b->GetConnectionInfo();
     const uint32_t link = state.positionProvider.providerAddress;
+    const bool connected = info.posAnswering;
+    ui->statusLabel->setText(PosLinkStatusText(info, link));
+    ui->connectButton->setVisible(!connected);
+    ui->disconnectButton->setVisible(connected || info.insDataConnected);
+    ui->ipAddressLineEdit->setEnabled(!connected);
     if (!linkAddressShown || link != shownLinkAddress) {
         SetIPv4Text(ui->ipAddressLineEdit, QHostAddress(link).toString());
         shownLinkAddress = link;

@@ -41,7 +41,6 @@ private:
 
     std::weak_ptr<SelectedBathyVeduru> bathy;
     std::unique_ptr<PositionConnectionPanelUi> ui;
-    uint32_t posAddress = 0;
     // The link's address last shown: a refresh writes the field only when the link moves, so
     // what the user types stays until Connect.
     uint32_t shownLinkAddress = 0;

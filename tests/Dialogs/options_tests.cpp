@@ -8,6 +8,7 @@
 
 #include "facade/api/IINSVeduru.h"
 #include "facade/api/OptionsVeduru.h"
+#include "model/SonarSetup.h"
 #include "services/FilePath.h"
 
 #include <QApplication>
@@ -247,23 +248,27 @@ TEST_F(OptionsTest, PendingTimingTabLocksTheOthersUntilApply)
     EXPECT_EQ(part->calls, QStringList{"SetSonarTiming(4,ntp.harbour.lan)"});
 }
 
-// A source the page does not offer shows checked and read-only under the head's name; an Apply
-// that the user picked no source for sends none, whatever the page shows.
+// A source the page has no button for shows checked under the head's name, selectable when a
+// head runs such a source (read-only for a number no head has); an Apply that the user picked no
+// source for sends none, whatever the page shows.
 TEST_F(OptionsTest, HeldSourceOutsideTheOfferedOnesStaysUntilOneIsPicked)
 {
     EXPECT_EQ(OptionsDialog().findChild<QRadioButton*>("radioButton1PPSZDA")->text(), "IRIG-B pos");
     struct Case {
         int held;
         const char* shown;
+        bool selectable;
     };
-    for (const Case& c : {Case{8, "Free run"}, Case{5, "ZDA+PPS pos"}, Case{2, "IRIG-B neg"}, Case{42, "Unknown"}}) {
+    for (const Case& c : {Case{8, "Free run", true}, Case{5, "ZDA+PPS pos", true}, Case{2, "IRIG-B neg", true},
+                          Case{42, "Unknown", false}}) {
         Open([&](OptionsSettings& r) {
             r.timingSource = c.held;
             r.timingServer.clear();
         });
         Tabs()->setCurrentWidget(Get<QWidget>("tabTiming"));
         auto* held = Get<QRadioButton>("radioButtonHeldSource");
-        EXPECT_TRUE(held->isVisible() && held->isChecked() && !held->isEnabled()) << c.held;
+        EXPECT_TRUE(held->isVisible() && held->isChecked()) << c.held;
+        EXPECT_EQ(held->isEnabled(), c.selectable) << c.held;
         EXPECT_EQ(held->text(), c.shown);
         EXPECT_FALSE(Get<QComboBox>("ntpComboBox")->isEnabled()) << c.held;
         for (const char* other : {"radioButton1PPSZDA", "radioButtonNTP", "radioButtonNTPPPSpos", "radioButtonNTPPPSneg"})
@@ -282,6 +287,51 @@ TEST_F(OptionsTest, HeldSourceOutsideTheOfferedOnesStaysUntilOneIsPicked)
     EXPECT_TRUE(Get<QRadioButton>("radioButtonHeldSource")->isHidden());
 }
 
+// Free run stays offered after another source was applied: the head has shown it, and it can be
+// chosen again.
+TEST_F(OptionsTest, SourceTheHeadRanStaysOfferedAfterAnotherIsApplied)
+{
+    Open([](OptionsSettings& r) {
+        r.timingSource = 0;
+        r.otherTimingSource = 8;
+    });
+    Tabs()->setCurrentWidget(Get<QWidget>("tabTiming"));
+    auto* held = Get<QRadioButton>("radioButtonHeldSource");
+    EXPECT_TRUE(held->isVisible() && held->isEnabled() && !held->isChecked());
+    EXPECT_EQ(held->text(), "Free run");
+    EXPECT_TRUE(Get<QRadioButton>("radioButton1PPSZDA")->isChecked());
+    Click("radioButtonHeldSource");
+    Click("applyTimingButton");
+    EXPECT_EQ(part->calls, QStringList{"SetSonarTiming(8,1.pool.ntp.org)"});
+}
+
+// The facade remembers a source beyond the page's buttons once the head ran it.
+TEST(OptionsVeduruTiming, SourceBeyondTheButtonsIsRemembered)
+{
+    struct Emitter : IVeduruSignals {} emitter;
+    struct Part : OptionsVeduru {
+        explicit Part(IVeduruSignals* e) : OptionsVeduru(e) {}
+        void SetSonarTiming(int, QString) override {}
+        void SetTriggerEdge(TriggerEdge) override {}
+        void SetBottomPointSize(int) override {}
+        void SetDisplayTextSize(int) override {}
+        void SetWedgeDisplayPreference(WedgeDisplayPreference) override {}
+        void SetImageQuality(int) override {}
+        void SetUnitSystem(UnitSystem) override {}
+        void SetBathyPointColors(BathyPresetColors, BathyPointsColor) override {}
+        void SetColorMap(QString) override {}
+        void SetGamma(double) override {}
+    } part(&emitter);
+    SonarSetup setup;
+    EXPECT_EQ(part.GetOptions().otherTimingSource, -1);
+    for (const auto& c : std::vector<std::pair<int, int>>{{0, -1}, {8, 8}, {0, 8}, {3, 8}, {42, 8}, {7, 7}, {1, 7}}) {
+        setup.SetTimingSource(TimingSource{c.first, ""});
+        part.UpdateFromSetupTiming(setup);
+        EXPECT_EQ(part.GetOptions().timingSource, c.first);
+        EXPECT_EQ(part.GetOptions().otherTimingSource, c.second) << "held " << c.first;
+    }
+}
+
 TEST_F(OptionsTest, EscapeAppliesNothingCloseAppliesThePendingTab)
 {
     QTemporaryDir chosen;
@@ -293,6 +343,12 @@ TEST_F(OptionsTest, EscapeAppliesNothingCloseAppliesThePendingTab)
     };
     for (const Case& c : {Case{"paths, Escape", false, false}, Case{"timing, Escape", true, false},
                           Case{"timing, Close", true, true}, Case{"paths, Close", false, true}}) {
+        QString question;
+        if (c.timing && c.close)
+            AnswerModal<QMessageBox>([&](QMessageBox* box) {
+                question = box->text();
+                box->button(QMessageBox::Apply)->click();
+            });
         Open();
         if (c.timing) {
             Tabs()->setCurrentWidget(Get<QWidget>("tabTiming"));
@@ -320,8 +376,44 @@ TEST_F(OptionsTest, EscapeAppliesNothingCloseAppliesThePendingTab)
         EXPECT_EQ(result, c.close ? QDialog::Accepted : QDialog::Rejected) << c.name;
         if (c.timing)
             EXPECT_EQ(part->calls, c.close ? QStringList{"SetSonarTiming(1,1.pool.ntp.org)"} : QStringList()) << c.name;
+        if (c.timing && c.close)
+            EXPECT_EQ(question, "Apply the time source NTP (the head runs IRIG-B pos)?");
         else
             EXPECT_EQ(QDir(GetRecordingArea()), QDir(c.close ? chosen.path() : stored)) << c.name;
+    }
+}
+
+// A click on another source and Close move nothing without an answer: Cancel keeps the dialog,
+// Discard closes it sending nothing, Apply sends the picked source.
+TEST_F(OptionsTest, CloseAsksBeforeTheClockMoves)
+{
+    for (const QMessageBox::StandardButton answer : {QMessageBox::Cancel, QMessageBox::Discard, QMessageBox::Apply}) {
+        Open([](OptionsSettings& r) {
+            r.timingSource = 8;
+            r.timingServer.clear();
+        });
+        Tabs()->setCurrentWidget(Get<QWidget>("tabTiming"));
+        Click("radioButton1PPSZDA");
+        QString question;
+        bool openAfterCancel = false;
+        AnswerModal<QMessageBox>([&](QMessageBox* box) {
+            question = box->text();
+            box->button(answer)->click();
+            if (answer == QMessageBox::Cancel)
+                // Once the question is gone the dialog is still up: Escape ends it.
+                QTimer::singleShot(0, dialog.get(), [&] {
+                    openAfterCancel = dialog->isVisible();
+                    QTest::keyClick(dialog.get(), Qt::Key_Escape);
+                });
+        });
+        QTimer::singleShot(0, dialog.get(), [&] { Click("closeButton"); });
+        const int result = dialog->exec();
+        if (answer == QMessageBox::Cancel)
+            EXPECT_TRUE(openAfterCancel);
+        EXPECT_EQ(question, "Apply the time source IRIG-B pos (the head runs Free run)?") << int(answer);
+        EXPECT_EQ(result, answer == QMessageBox::Cancel ? QDialog::Rejected : QDialog::Accepted) << int(answer);
+        EXPECT_EQ(part->calls, answer == QMessageBox::Apply ? QStringList{"SetSonarTiming(0,)"} : QStringList())
+            << int(answer);
     }
 }
 

@@ -46,6 +46,25 @@ TEST(SonarInfo, IdentityAndIdNumber)
     EXPECT_FALSE(a->IsSameSonar(*b));
 }
 
+// A welcome's part number and a record's name the same model by their model number alone.
+TEST(SonarInfo, PartNumbersOfOneModel)
+{
+    const struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"62810-x", "62810-1-acdbca", true}, {"62801-1-b", "#62801-1-agdafa", true}, {"62810-x", "62801-1-b", false},
+        {"", "62801-1-b", true},  // no part number to compare: as before
+        {"62810", "062810-2", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SameSonarModel(c.a, c.b), c.same) << c.a << " / " << c.b;
+    EXPECT_EQ(ShortSonarPartNumber("62801-1-bxxxxx"), "62801-1-b");
+    EXPECT_EQ(ShortSonarPartNumber("62810-0-xxxxxx"), "62810-0");
+    EXPECT_EQ(ShortSonarPartNumber("62801-1-agdafa"), "62801-1-agdafa");
+}
+
 TEST(SonarInfo, DescriptionsAndCopies)
 {
     auto h = Head(Bathy(), "#5");

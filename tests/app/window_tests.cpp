@@ -328,13 +328,14 @@ TEST_F(MainWindowOnKestro, TwoHeadsGetTwoFramesThatPopOutAndBackIn)
     EXPECT_EQ(view->GetSplitter()->count(), 1);
 }
 
-// The share of pixels in the middle of the frame (inside the wedge, clear of the legends and the
-// text overlay) that take the colour map's warm colours: the water-column image.
+// The share of pixels in the upper middle of the frame (inside the wedge where its gate lies,
+// clear of the legends and the text overlay) that take the colour map's warm colours: the
+// water-column image. A head on the adaptive rate pings only as far as the gate needs.
 double WaterColumnShare(QWidget* frame)
 {
     const QImage image = frame->grab().toImage();
     int warm = 0, total = 0;
-    for (int y = image.height() * 3 / 10; y < image.height() * 3 / 4; y += 2)
+    for (int y = image.height() / 4; y < image.height() * 9 / 20; y += 2)
         for (int x = image.width() / 4; x < image.width() * 3 / 4; x += 2) {
             const QRgb c = image.pixel(x, y);
             ++total;

@@ -209,6 +209,18 @@ TEST_F(Interpreter, TimeStampsStayBoundedWhateverTheZdaTime) {
     EXPECT_EQ(Cmd("set_time_source 9"), "set_time_source 9 # None\r\n");
 }
 
+TEST_F(Interpreter, TimeReplyPadsTheSecondsToTwoDigits) {
+    // 2023-11-14 22:13:02.1 UTC: the seconds read "02.1xx", never "2.1xx".
+    EXPECT_EQ(Cmd("set_time_source 7"), "set_time_source 7 # ZDA\r\n");
+    set_zda_correction(1699999982.1);
+    update_epoch(nullptr, 7);
+    const std::string reply = Cmd("time");
+    EXPECT_NE(reply.find(" 22:13:02."), std::string::npos) << reply;
+    set_zda_correction(os_time());
+    update_epoch(nullptr, 7);
+    EXPECT_EQ(Cmd("set_time_source 9"), "set_time_source 9 # None\r\n");
+}
+
 TEST_F(Interpreter, BitTestRestoresTheConfiguration) {
     sonar_config_fpga.focus = 25;
     recalc_config(1);

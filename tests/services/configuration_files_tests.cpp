@@ -52,7 +52,7 @@ TEST_F(ConfigurationFilesTest, EmptyStoreGivesTheLayoutDefaults)
     EXPECT_FLOAT_EQ(d.focus, 10.0f);
     EXPECT_FLOAT_EQ(setup.GetPingRate(), 10.0f);
     EXPECT_FLOAT_EQ(setup.GetSoundVelocity(), -1.0f);
-    EXPECT_EQ(d.trigger_mode, 6);
+    EXPECT_EQ(d.trigger_mode, 3);
     EXPECT_FLOAT_EQ(setup.GetOrientationAngle(), 180.0f);
     int32_t t[5];
     setup.GetMultidetectThresholds(t);
@@ -87,6 +87,25 @@ TEST_F(ConfigurationFilesTest, ValuesAreReadByTheLayoutsRules)
     SonarSetup dual;
     ReadInto(Path("b.ini"), dual, state, true);
     EXPECT_FLOAT_EQ(dual.GetViewingSector(), 110.0f);
+}
+
+// The adaptive rate was stored as 6, a mode no head has: it reads and writes back as the head's 3;
+// every mode a head has stays as stored.
+TEST_F(ConfigurationFilesTest, StoredTriggerModeSixIsTheAdaptiveThree)
+{
+    for (const auto& c : std::vector<std::pair<const char*, int>>{{"6", 3}, {"3", 3}, {"0", 0}, {"2", 2}, {"5", 5}}) {
+        WriteFile(Path("t.ini"), QByteArray("[Config]\ntrigger_mode=") + c.first + "\n");
+        SonarSetup setup;
+        SystemState state;
+        ReadInto(Path("t.ini"), setup, state);
+        EXPECT_EQ(setup.GetSetupData().trigger_mode, c.second) << c.first;
+        {
+            SettingsPtr s = OpenIniFile(Path("t2.ini"));
+            ConfigurationFiles::_WriteSettings(s.get(), &setup, &state);
+        }
+        EXPECT_TRUE(ReadFile(Path("t2.ini")).contains("\ntrigger_mode=" + QByteArray::number(c.second) + "\n"))
+            << c.first;
+    }
 }
 
 // A median size outside its control's range (0 to 5) would stall playback: refused.

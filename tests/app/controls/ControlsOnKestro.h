@@ -16,6 +16,7 @@
 #include "SettingsPanelControls/SettingsPanel.h"
 #include "SettingsPanelControls/SidePanel.h"
 #include "facade/FWDVeduru.h"
+#include "facade/SelectedBathyVeduru.h"
 #include "facade/Veduru.h"
 #include "services/ConfigurationFiles.h"
 #include "services/SettingsStore.h"
@@ -24,6 +25,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDoubleSpinBox>
+#include <QHostAddress>
 #include <QProcess>
 #include <QSlider>
 #include <QTest>
@@ -50,6 +52,27 @@ struct ControlRow {
     QString expectShown;
     std::function<QString()> held;
     QString expectHeld;
+};
+
+// The data port of a POS stand-in (tests/navigation/posmv_ports.py) sending from `host` to the
+// program's data port: Stream sends the navigation groups at their rates for that many seconds,
+// then the POS falls silent; the stand-in ends with the object.
+class PosData {
+public:
+    bool Start(const QString& host)
+    {
+        proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        proc.start(QStringLiteral("/usr/bin/python3"),
+                   {QStringLiteral(ZELK_NAV_TEST_DIR "/posmv_ports.py"), QStringLiteral("--host"), host});
+        return proc.waitForStarted();
+    }
+    void Stream(double seconds) { proc.write(QStringLiteral("rate %1\n").arg(seconds).toLatin1()); }
+    ~PosData()
+    {
+        proc.kill();
+        proc.waitForFinished();
+    }
+    QProcess proc;
 };
 
 class ControlsOnKestro : public ::testing::Test {
@@ -120,6 +143,17 @@ protected:
                          [this](QString c) { commands << c.trimmed(); });
         ASSERT_TRUE(query.Open("127.0.0.1"));
         Settle();
+    }
+
+    // A POS stand-in at 127.0.0.2 sending its data for that many seconds, the bathymetric POS link
+    // there; true once the program counts it as answering.
+    bool AnsweringPos(PosData& pos, double seconds)
+    {
+        if (!bathy || !pos.Start(QStringLiteral("127.0.0.2")))
+            return false;
+        pos.Stream(seconds);
+        veduru->GetBathy()->SetPositionProviderAddress(QHostAddress(QStringLiteral("127.0.0.2")).toIPv4Address());
+        return WaitUntil([&] { return veduru->GetBathy()->GetConnectionInfo().posAnswering; }, 20000);
     }
 
     // Waits until the machine thread has run what is queued, then delivers its signals.

@@ -22,6 +22,9 @@
 #include "support/LogCapture.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QHostAddress>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -228,6 +231,9 @@ public:
             p->waitForFinished();
         }
     }
+    // The data port for that many seconds (after what was asked before).
+    // (The display port first: it names the POS firmware, after which the link opens the control port.)
+    void Stream(double seconds) { ports.write(QStringLiteral("display\nrate %1\n").arg(seconds).toLatin1()); }
     // The peer that connected to the control port, or what the stand-in still waits for; the
     // display port is sent again meanwhile.
     QString Peer()
@@ -304,6 +310,8 @@ TEST_F(ConnectionRows, PosPanelsConnectToTheTypedAddressAtOnce)
         Settle();
         PosStandIn pos;
         ASSERT_TRUE(pos.Start());
+        // A POS answers with its data.
+        pos.Stream(30);
         RunRow({c.panel, c.control, "type 127.0.0.2, click",
                 [&] {
                     c.type();
@@ -311,6 +319,136 @@ TEST_F(ConnectionRows, PosPanelsConnectToTheTypedAddressAtOnce)
                 },
                 shown, "127.0.0.2 Connected / 127.0.0.2 Connected", [&] { return pos.Peer(); }, "127.0.0.1"});
     }
+}
+
+// One POS link, one address: whichever panel connects, both show the link's address, and
+// "Connected" only while the POS at that address sends data. The stand-in sends from 127.0.0.2;
+// nothing answers at 127.0.0.3.
+TEST_F(ConnectionRows, PosPanelsShowTheOneLinkAndWhetherItsPosAnswers)
+{
+    Connect("62810-x");
+    ASSERT_FALSE(HasFatalFailure());
+    auto* position = PanelOf<PositionConnectionPanel>(BathyPanelGroup, QStringLiteral("position_connection_panel"));
+    auto* ins = PanelOf<ConnectionPanel>(BathyPanelGroup, QStringLiteral("ins_connection"));
+    ASSERT_TRUE(position && ins);
+    auto* field = position->findChild<QLineEdit*>("ipAddressLineEdit");
+    auto* positionState = position->findChild<QLabel*>("statusLabel");
+    auto* positionConnect = position->findChild<QPushButton*>("connectButton");
+    auto* box = ins->findChild<QComboBox*>("posIpComboBox");
+    auto* insState = ins->findChild<QLabel*>("statusLabel");
+    auto* insConnect = ins->findChild<QPushButton*>("reconnectButton");
+    ASSERT_TRUE(field && positionState && positionConnect && box && insState && insConnect);
+    const auto shown = [=] {
+        return field->text().remove(' ') + " " + positionState->text() + " / " + box->currentText() + " " +
+               insState->text();
+    };
+    const auto both = [](const QString& address, const QString& state) {
+        return address + " " + state + " / " + address + " " + state;
+    };
+    const auto noAnswer = [](const QString& address) { return "Not connected: no answer from " + address; };
+    const auto link = [&] {
+        return QHostAddress(veduru->GetBathy()->GetBathyState().positionProvider.providerAddress).toString();
+    };
+    const auto typeInPosition = [=](const char* address) {
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, address);
+        QTest::mouseClick(positionConnect, Qt::LeftButton);
+    };
+    const auto typeInIns = [=](const char* address) {
+        box->setEditText(address);
+        QTest::mouseClick(insConnect, Qt::LeftButton);
+    };
+    // No POS anywhere: the link's stored address, and no answer from it.
+    veduru->GetBathy()->SetPositionProviderAddress(QHostAddress("127.0.0.3").toIPv4Address());
+    Settle();
+    RunRow({"both POS panels", "statusLabel", "no POS anywhere", {}, shown, both("127.0.0.3", noAnswer("127.0.0.3")),
+            link, "127.0.0.3"});
+
+    PosData pos;
+    ASSERT_TRUE(pos.Start("127.0.0.2"));
+    pos.Stream(40);
+    QElapsedTimer silent;
+    Run({
+        {"Position Connection Settings", "connectButton", "type 127.0.0.2, click",
+         [=] { typeInPosition("127.0.0.2"); }, shown, both("127.0.0.2", "Connected"), link, "127.0.0.2"},
+        {"INS Connection", "reconnectButton", "type 127.0.0.3, click", [=] { typeInIns("127.0.0.3"); }, shown,
+         both("127.0.0.3", noAnswer("127.0.0.3")), link, "127.0.0.3"},
+        // The address the position panel sent last, typed again: the link goes back there.
+        {"Position Connection Settings", "connectButton", "type 127.0.0.2 again, click",
+         [=] { typeInPosition("127.0.0.2"); }, shown, both("127.0.0.2", "Connected"), link, "127.0.0.2"},
+        {"INS Connection", "reconnectButton", "type 127.0.0.3, click", [=] { typeInIns("127.0.0.3"); }, shown,
+         both("127.0.0.3", noAnswer("127.0.0.3")), link, "127.0.0.3"},
+        {"INS Connection", "reconnectButton", "type 127.0.0.2, click", [=] { typeInIns("127.0.0.2"); }, shown,
+         both("127.0.0.2", "Connected"), link, "127.0.0.2"},
+        // The POS falls silent: both panels say so within 5 s.
+        {"both POS panels", "statusLabel", "the POS stops sending",
+         [&] {
+             pos.proc.kill();
+             pos.proc.waitForFinished();
+             silent.start();
+         },
+         shown, both("127.0.0.2", noAnswer("127.0.0.2")),
+         [&] { return silent.elapsed() <= 5000 ? QStringLiteral("within 5 s") : QStringLiteral("later"); },
+         "within 5 s"},
+    });
+}
+
+// A forward-looking kestro at the address of a stored bathymetric head, with no discovery
+// responder: its welcome names its model before anything is sent, and it runs as that model.
+TEST_F(ConnectionRows, HeadWhoseWelcomeNamesAnotherModelRunsAsThatModel)
+{
+    // The stored bathymetric head, as scripts/run.sh stores it.
+    QProcess setup;
+    setup.start(SetupProgram(), {"127.0.0.1", "62810-x", "1234", kSimulatedDsp, kSimulatedFpga});
+    ASSERT_TRUE(setup.waitForFinished(30000));
+    ASSERT_EQ(setup.exitCode(), 0) << setup.readAllStandardError().toStdString();
+    sonarId = QString::fromLocal8Bit(setup.readAllStandardOutput()).trimmed();
+    // The forward-looking model at that address.
+    ASSERT_TRUE(head.Start("127.0.0.1", "1234", "62801-1-b"));
+    auto stored = std::make_shared<SonarInfo>();
+    ASSERT_TRUE(SonarInfoManager::ReadSonarInfo(sonarId, stored.get()));
+    HeadQuery fls;
+    ASSERT_TRUE(fls.Open("127.0.0.1"));
+    const QString clock = fls.Line("set_time_source").section('#', 0, 0).trimmed();
+    auto request = std::make_shared<ConnectionRequest>(true);
+    request->SetPrimary(stored);
+    veduru->Connect(request);
+    // Every command any machine of the connection sends.
+    const auto watch = [&] {
+        const int id = veduru->GetCurrentProtege().id;
+        SonarDataMachine* m = nullptr;
+        if (auto b = veduru->GetBathyVeduru(id))
+            m = b->GetHeads().empty() ? nullptr : b->GetHeads().front().machine.get();
+        else if (auto f = veduru->GetFWDVeduru(id))
+            m = f->GetMachine().get();
+        if (m && m != machine) {
+            machine = m;
+            QObject::connect(m, &SonarDataMachine::SendingCommand, &context, [this](QString c) { commands << c.trimmed(); });
+        }
+    };
+    watch();
+    RunRow({"connection", "(automatic start)", "stored 62810-x, head reports 62801",
+            [&] { watch(); },
+            [&] {
+                watch();
+                auto f = veduru->GetFWDVeduru(veduru->GetCurrentProtege().id);
+                return PageKind() + (f && f->GetFWDState().controlsEnabled ? " enabled" : " waiting") + " / " +
+                       QString::number(Notices(QStringLiteral("62810-x")).count(QStringLiteral("Sonar model changed")));
+            },
+            "forward-looking enabled / 1",
+            [&] {
+                return fls.Line("set_mode").section('#', 0, 0).trimmed() + " / " +
+                       fls.Line("set_time_source").section('#', 0, 0).trimmed() + " / bathymetric set_mode sent: " +
+                       (commands.filter(QRegularExpression(QStringLiteral("^set_mode +[1-9]"))).isEmpty()
+                            ? QStringLiteral("none")
+                            : commands.filter(QStringLiteral("set_mode")).join(" | "));
+            },
+            "set_mode 0 / " + clock + " / bathymetric set_mode sent: none"});
+    const QString notice = Notices(QStringLiteral("62810-x"));
+    EXPECT_TRUE(notice.contains("it was known as 62810-x, a bathymetric model")) << notice.toStdString();
+    EXPECT_TRUE(notice.contains("factory settings of a forward-looking sonar, its time source kept"))
+        << notice.toStdString();
 }
 
 // The forward-looking page names the session the head records, and reads "Not recording" after.

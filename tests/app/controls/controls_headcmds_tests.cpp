@@ -10,14 +10,22 @@
 #include "Engine/SonarStateManager.h"
 #include "SettingsPanelControls/AdvancedSettingsView.h"
 #include "SettingsPanelControls/AlgorithmView.h"
+#include "SettingsPanelControls/PredefinedPanel.h"
+#include "facade/SelectedBathyVeduru.h"
+#include "facade/api/PredefinedVeduru.h"
+#include "facade/api/UserNotice.h"
 #include "SettingsPanelControls/TxPulseView.h"
 #include "SettingsPanelControls/ViewField.h"
 #include "services/FilePath.h"
 #include "support/LogCapture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHostAddress>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
 
 using namespace zelk_gui_facade;
 
@@ -112,6 +120,9 @@ TEST_F(HeadCommandsTable, RollAndSectorKeepTheBeamDistribution)
     EditableDoubleSlider* swath = Child<EditableDoubleSlider>(view, "swathControl");
     ASSERT_TRUE(roll && beams && swath);
     ASSERT_TRUE(WaitUntil([&] { return roll->isEnabled() && swath->isEnabled(); }, 20000));
+    // Roll compensation runs with a POS that answers.
+    PosData pos;
+    ASSERT_TRUE(AnsweringPos(pos, 120));
     if (roll->isChecked()) {
         QTest::mouseClick(roll, Qt::LeftButton);
         Settle();
@@ -149,6 +160,181 @@ TEST_F(HeadCommandsTable, RollAndSectorKeepTheBeamDistribution)
          "on, Equiangular 256", held, "7, gate open, 0 refused"},
     });
 }
+
+// 62810-x: Roll ticked while no POS answers stays off on the head and in the box, and a notice says
+// why; with a POS whose data arrives but whose control port is not configured it runs, limited.
+TEST_F(HeadCommandsTable, RollWithoutAPosStaysOffAndRunsLimitedWithOne)
+{
+    QStringList notices;
+    SetUserNoticeHandler([&notices](const UserNotice& n) { notices << n.title + ": " + n.text; });
+    ASSERT_NO_FATAL_FAILURE(Connect(QStringLiteral("62810-x")));
+    auto* algorithm = PanelOf<AlgorithmView>(BathyPanelGroup, QStringLiteral("bathy_algorithm"));
+    ASSERT_TRUE(algorithm);
+    QCheckBox* roll = Child<QCheckBox>(algorithm, "rollCheckBox");
+    ASSERT_TRUE(roll);
+    ASSERT_TRUE(WaitUntil([&] { return roll->isEnabled(); }, 20000));
+    veduru->GetBathy()->SetPositionProviderAddress(QHostAddress("127.0.0.2").toIPv4Address());
+    Settle();
+    const auto held = [=] {
+        return Held(QStringLiteral("set_resample")) + ", opening " + HeldNumber(QStringLiteral("opening_angle"), 0, 0);
+    };
+    const QString off = held();
+    const auto stabilisation = [=] {
+        const INSStatusInfo status = veduru->GetBathy()->GetStatusInfo();
+        return status.dataStatus.header.isEmpty() ? QStringLiteral("(no stabilisation notice)") : status.dataStatus.header;
+    };
+    PosData pos;
+    Run({
+        {"Algorithm", "rollCheckBox", "tick, no POS answers", [=] { QTest::mouseClick(roll, Qt::LeftButton); },
+         [&] {
+             return Checked(roll) + " / " +
+                    (notices.isEmpty() ? QStringLiteral("(no notice)") : notices.last().section(QLatin1Char(':'), 0, 1));
+         },
+         "off / Stabilization: Stabilization switched off", held, off},
+    });
+    EXPECT_TRUE(notices.join(" ").contains("no answer from 127.0.0.2")) << notices.join(" // ").toStdString();
+    ASSERT_TRUE(pos.Start(QStringLiteral("127.0.0.2")));
+    pos.Stream(60);
+    ASSERT_TRUE(WaitUntil([&] { return veduru->GetBathy()->GetConnectionInfo().posAnswering; }, 20000));
+    const int before = notices.size();
+    RunRow({"Algorithm", "rollCheckBox", "tick, POS data without its control port",
+            [=] { QTest::mouseClick(roll, Qt::LeftButton); }, [=] { return Checked(roll) + " / " + stabilisation(); },
+            "on / Limited stabilization:", [=] { return Held(QStringLiteral("set_resample")); }, "6"});
+    EXPECT_EQ(notices.size(), before) << notices.join(" // ").toStdString();
+    // The POS falls silent: roll compensation goes off on the head and in the box, and comes back
+    // once a POS answers again.
+    PosData again;
+    Run({
+        {"Algorithm", "rollCheckBox", "the POS stops sending",
+         [&] {
+             pos.proc.kill();
+             pos.proc.waitForFinished();
+         },
+         [&] {
+             return Checked(roll) + " / " +
+                    (notices.size() > before && notices.last().contains("the POS stopped answering")
+                         ? QStringLiteral("notice: the POS stopped answering")
+                         : QStringLiteral("(no notice)"));
+         },
+         "off / notice: the POS stopped answering", held, off},
+        {"Algorithm", "rollCheckBox", "the POS sends again",
+         [&] {
+             ASSERT_TRUE(again.Start(QStringLiteral("127.0.0.2")));
+             again.Stream(60);
+         },
+         [=] { return Checked(roll); }, "on", [=] { return Held(QStringLiteral("set_resample")); }, "6"},
+    });
+    SetUserNoticeHandler(nullptr);
+}
+
+// Opens the options dialog with the button, shows the timing page and runs `inside` on it; the
+// dialog is closed with Escape afterwards.
+void OnOptionsTimingPage(QAbstractButton* optionsButton, const std::function<void(QDialog*)>& inside)
+{
+    ASSERT_NE(optionsButton, nullptr);
+    bool seen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        poll.stop();
+        seen = true;
+        auto* tabs = dialog->findChild<QTabWidget*>(QStringLiteral("tabWidget"));
+        tabs->setCurrentWidget(dialog->findChild<QWidget*>(QStringLiteral("tabTiming")));
+        inside(dialog);
+        dialog->reject();
+    });
+    poll.start(10);
+    QTest::mouseClick(optionsButton, Qt::LeftButton);
+    EXPECT_TRUE(seen) << "the options dialog did not come up";
+}
+
+class TriggerModesOnKestro : public HeadCommandsTable, public ::testing::WithParamInterface<const char*> {};
+
+// Every ping rate sends the head's trigger mode of the same meaning: the adaptive rate 3 (at the
+// connection, after Default Config, after a preset and from the menu), the external trigger 4 or
+// 5 by the edge; the External Trigger box shows the edge the head holds.
+TEST_P(TriggerModesOnKestro, PingRatesHoldTheHeadsTriggerMode)
+{
+    ASSERT_NO_FATAL_FAILURE(Connect(QString::fromLatin1(GetParam())));
+    const PanelItemGroup group = fwd ? FwdPanelGroup : BathyPanelGroup;
+    auto* tx = PanelOf<TxPulseView>(group, QStringLiteral("tx_pulse_settings"));
+    auto* presetsPanel = PanelOf<PredefinedPanel>(group, QStringLiteral("predefinded_panel"));
+    QWidget* optionsPanel = fwd ? static_cast<QWidget*>(PanelOf<AdvancedSettingsView>(group, "advanced_settings"))
+                                : static_cast<QWidget*>(PanelOf<AlgorithmView>(group, "bathy_algorithm"));
+    ASSERT_TRUE(tx && presetsPanel && optionsPanel);
+    QPushButton* rate = PingRateButton(tx);
+    QPushButton* defaultConfig = Child<QPushButton>(presetsPanel, "defaultConfigButton");
+    QPushButton* options = Child<QPushButton>(optionsPanel, "optionsButton");
+    ASSERT_TRUE(rate && defaultConfig && options);
+    std::shared_ptr<PredefinedVeduru> presets;
+    if (fwd)
+        presets = fwd;
+    else
+        presets = bathy;
+    const auto edgeShown = [=] {
+        QString edge = QStringLiteral("(no dialog)");
+        OnOptionsTimingPage(options, [&](QDialog* d) {
+            auto* rising = d->findChild<QRadioButton*>(QStringLiteral("radioTriggerRising"));
+            auto* falling = d->findChild<QRadioButton*>(QStringLiteral("radioTriggerFalling"));
+            edge = rising && rising->isChecked() ? rising->text() : falling && falling->isChecked() ? falling->text()
+                                                                                                 : QStringLiteral("(none)");
+        });
+        return edge;
+    };
+    const auto shown = [=] { return rate->text() + " / " + edgeShown(); };
+    const auto trigger = [=] { return Held(QStringLiteral("set_trigger_mode")); };
+    const QString adaptive = QStringLiteral("Adaptive / Rising Edge");
+    // The rate a connection, Default Config and a preset end on: adaptive on the bathymetric head
+    // as its settings give it; full range on a forward-looking primary, which always starts so.
+    const QString factoryShown = fwd ? QStringLiteral("Full Range / Rising Edge") : adaptive;
+    const QString factoryHeld = fwd ? QStringLiteral("2") : QStringLiteral("3");
+    const auto chooseAdaptive = [=] { ASSERT_TRUE(ChooseFromMenu(rate, {"Adaptive"})); };
+    Run({
+        {"Tx Pulse Settings", "pingRateControl", "connection", {}, shown, factoryShown, trigger, factoryHeld},
+        {"Tx Pulse Settings", "pingRateControl", "menu Full Range", [=] { ASSERT_TRUE(ChooseFromMenu(rate, {"Full Range"})); },
+         [=] { return rate->text(); }, "Full Range", trigger, "2"},
+        {"Tx Pulse Settings", "pingRateControl", "menu Adaptive", chooseAdaptive, shown, adaptive, trigger, "3"},
+        {"Presets", "defaultConfigButton", "click",
+         [=] {
+             QTest::mouseClick(defaultConfig, Qt::LeftButton);
+             Settle();
+         },
+         shown, factoryShown, trigger, factoryHeld},
+        {"Tx Pulse Settings", "pingRateControl", "menu Adaptive (after Default Config)", chooseAdaptive, shown,
+         adaptive, trigger, "3"},
+        {"Presets", "(preset)", "save, apply",
+         [=] {
+             presets->CreatePredefined(QStringLiteral("Trigger"));
+             Settle();
+             ASSERT_TRUE(WaitUntil([&] { return presets->GetLastSave().written; }, 10000));
+             presets->ApplyPredefined(QStringLiteral("Trigger"));
+             Settle();
+         },
+         shown, factoryShown, trigger, factoryHeld},
+        {"Tx Pulse Settings", "pingRateControl", "menu Ext. Trigger",
+         [=] { ASSERT_TRUE(ChooseFromMenu(rate, {"Ext. Trigger"})); }, shown, "Ext. Trigger / Rising Edge", trigger,
+         "4"},
+        {"Options › Timing", "radioTriggerFalling", "click, Apply",
+         [=] {
+             OnOptionsTimingPage(options, [](QDialog* d) {
+                 auto* falling = d->findChild<QAbstractButton*>(QStringLiteral("radioTriggerFalling"));
+                 QTest::mouseClick(falling, Qt::LeftButton, Qt::NoModifier, QPoint(6, falling->height() / 2));
+                 QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("applyTimingButton")), Qt::LeftButton);
+             });
+             Settle();
+         },
+         shown, "Ext. Trigger / Falling Edge", trigger, "5"},
+        {"Tx Pulse Settings", "pingRateControl", "menu Adaptive (falling edge chosen)",
+         [=] { ASSERT_TRUE(ChooseFromMenu(rate, {"Adaptive"})); }, shown, "Adaptive / Falling Edge", trigger, "3"},
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(BothHeadKinds, TriggerModesOnKestro, ::testing::Values("62810-x", "62801-1-b"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.index == 0 ? "Bathymetric" : "ForwardLooking");
+                         });
 
 // 62801-1-b, the forward-looking head of scripts/run.sh --forward-looking: the multi-frequency set
 // of the connection, AUTO bandwidth without bathymetry, and a fixed rate the head cannot run.
@@ -225,6 +411,37 @@ TEST_F(HeadCommandsTable, ForwardLookingPulseFollowsTheRangeAndTheRateShowsWhatT
              Type(stop, "70");
          },
          [=] { return Shown(stop); }, "70", [=] { return HeldPulse(); }, at70},
+    });
+    // Default Config and a preset with AUTO on end on the pulse of their range.
+    auto* presetsPanel = PanelOf<PredefinedPanel>(FwdPanelGroup, QStringLiteral("predefinded_panel"));
+    QPushButton* defaultConfig = Child<QPushButton>(presetsPanel, "defaultConfigButton");
+    ASSERT_TRUE(defaultConfig);
+    Run({
+        {QStringLiteral("Presets"), "defaultConfigButton", "click (AUTO on)",
+         [=] {
+             QTest::mouseClick(defaultConfig, Qt::LeftButton);
+             Settle();
+         },
+         [=] { return Checked(autoButton); }, "on",
+         [=] {
+             const QString range = PulseForRange(fwd->GetFWDState().stopRange), held = HeldPulse();
+             return held == range ? QStringLiteral("the range's pulse") : held + " (the range's: " + range + ")";
+         },
+         "the range's pulse"},
+        {QStringLiteral("Presets"), "(preset)", "save, apply (AUTO on)",
+         [=] {
+             fwd->CreatePredefined(QStringLiteral("Auto"));
+             Settle();
+             ASSERT_TRUE(WaitUntil([&] { return fwd->GetLastSave().written; }, 10000));
+             fwd->ApplyPredefined(QStringLiteral("Auto"));
+             Settle();
+         },
+         [=] { return Checked(autoButton); }, "on",
+         [=] {
+             const QString range = PulseForRange(fwd->GetFWDState().stopRange), held = HeldPulse();
+             return held == range ? QStringLiteral("the range's pulse") : held + " (the range's: " + range + ")";
+         },
+         "the range's pulse"},
     });
 
     // kestro's slowest rate at its sample rate is 1.2 Hz: the button names both rates; a rate the

@@ -18,6 +18,7 @@
 #include "facade/SelectedFWDVeduru.h"
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QComboBox>
 #include <QPushButton>
 
@@ -249,7 +250,10 @@ TEST_F(ControlsTable, BathymetricItems)
          [=] { return Shown(speed); }, "1523.0", [=] { return SoundSpeedHeld(); }, "1523.0"},
     });
 
-    // With roll compensation the tilt is limited to 80°: 85 typed is held to 80 and sent so.
+    // With roll compensation (a POS answers) the tilt is limited to 80°: 85 typed is held to 80 and
+    // sent so.
+    PosData pos;
+    ASSERT_TRUE(AnsweringPos(pos, 60));
     if (!roll->isChecked()) {
         ASSERT_TRUE(roll->isEnabled()) << "roll compensation cannot be switched on here";
         RunRow({panel, "rollCheckBox", "tick", [=] { QTest::mouseClick(roll, Qt::LeftButton); },
@@ -296,5 +300,43 @@ TEST_F(ControlsTable, VexaWithinAFiveDegreeModule)
          "5.0 / 0.0", pattern, "5.0 / 0.0"},
     });
 }
+
+// The forward-looking overlay shows the head's date and time, as the bathymetric one does, unless
+// the user set Wedge/show_timestamp to false.
+class ForwardLookingClock : public ControlsOnKestro, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ForwardLookingClock, OverlayShowsTheHeadsClockUnlessSwitchedOff)
+{
+    const QString stored = QString::fromLatin1(GetParam());
+    if (!stored.isEmpty()) {
+        SettingsPtr gui = OpenGuiSettings();
+        gui->setValue(QStringLiteral("Wedge/show_timestamp"), stored == QLatin1String("true"));
+        gui->sync();
+    }
+    ASSERT_NO_FATAL_FAILURE(Connect(QStringLiteral("62801-1-b")));
+    const QString today = QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate);
+    RunRow({"forward-looking overlay", "clock line", "connection, Wedge/show_timestamp " +
+                (stored.isEmpty() ? QStringLiteral("not set") : stored), {},
+            [=] { return fwd->CurrentDisplaySettings().imageInfo.showTimestamp ? QStringLiteral("shown")
+                                                                                : QStringLiteral("hidden"); },
+            stored == QLatin1String("false") ? QStringLiteral("hidden") : QStringLiteral("shown"),
+            [=] {
+                const auto& times = fwd->CurrentDisplaySettings().imageInfo.time;
+                if (!times.count(0))
+                    return QStringLiteral("(no ping time)");
+                return QDateTime::fromMSecsSinceEpoch(qint64(times.at(0) * 1000.0), Qt::UTC).date().toString(Qt::ISODate);
+            },
+            today});
+    SettingsPtr gui = OpenGuiSettings();
+    gui->remove(QStringLiteral("Wedge/show_timestamp"));
+    gui->sync();
+}
+
+INSTANTIATE_TEST_SUITE_P(StoredChoice, ForwardLookingClock, ::testing::Values("", "false", "true"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             const std::string v = info.param;
+                             return v.empty() ? std::string("NotSet") : v == "false" ? std::string("False")
+                                                                                      : std::string("True");
+                         });
 
 }  // namespace

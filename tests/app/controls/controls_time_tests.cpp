@@ -270,7 +270,7 @@ TEST_P(TimeSourceOnKestro, SettingsResetsAndPresetsKeepTheHeadsClock)
                  Click(d, "applyTimingButton");
              });
          },
-         [&] { return dialogShown; }, "Free run (read-only); 0 is \"IRIG-B pos\"",
+         [&] { return dialogShown; }, "Free run; 0 is \"IRIG-B pos\"",
          [&] { return Held("set_time_source") + ", sent " + SentSince(from, "set_time_source").join(" | "); },
          "8, sent "},
         {"Presets", "defaultConfigButton", "click",
@@ -321,6 +321,55 @@ TEST_P(TimeSourceOnKestro, SettingsResetsAndPresetsKeepTheHeadsClock)
     };
     rows.insert(rows.end(), more.begin(), more.end());
     Run(rows);
+}
+
+// One click on another source and Close: nothing goes to the head until the question is answered
+// with Apply; Free run, which the head ran, stays offered after IRIG-B pos was applied.
+TEST_P(TimeSourceOnKestro, CloseAsksBeforeTheClockMovesAndFreeRunStaysOffered)
+{
+    ASSERT_NO_FATAL_FAILURE(Connect(QString::fromLatin1(GetParam())));
+    QString shown;
+    int from = 0;
+    // On the timing page: clicks `source`, then Close, and answers the question with `answer`
+    // (Cancel leaves the dialog open; Escape ends it then).
+    const auto clickAndClose = [&](const char* source, QMessageBox::StandardButton answer) {
+        from = commands.size();
+        shown = QStringLiteral("(no question)");
+        OnTimingPage([&](QDialog* d) {
+            Click(d, source);
+            WithModal<QMessageBox>([&] { QTest::mouseClick(d->findChild<QPushButton*>("closeButton"), Qt::LeftButton); },
+                                   [&](QMessageBox* box) {
+                                       shown = box->text();
+                                       box->button(answer)->click();
+                                   });
+            shown += d->isVisible() ? QStringLiteral(" / open") : QStringLiteral(" / closed");
+        });
+    };
+    const auto sent = [&] { return Held("set_time_source") + ", sent " + SentSince(from, "set_time_source").join(" | "); };
+    const QString question = QStringLiteral("Apply the time source IRIG-B pos (the head runs Free run)?");
+    Run({
+        {"Options › Timing", "closeButton", "IRIG-B pos, Close, Cancel",
+         [&] { clickAndClose("radioButton1PPSZDA", QMessageBox::Cancel); }, [&] { return shown; },
+         question + " / open", sent, "8, sent "},
+        {"Options › Timing", "closeButton", "IRIG-B pos, Close, Discard",
+         [&] { clickAndClose("radioButton1PPSZDA", QMessageBox::Discard); }, [&] { return shown; },
+         question + " / closed", sent, "8, sent "},
+        {"Options › Timing", "closeButton", "IRIG-B pos, Close, Apply",
+         [&] { clickAndClose("radioButton1PPSZDA", QMessageBox::Apply); }, [&] { return shown; },
+         question + " / closed", sent, "0, sent set_time_source 0"},
+        {"Options › Timing", "radioButtonHeldSource", "open, Free run, Apply",
+         [&] {
+             from = commands.size();
+             OnTimingPage([&](QDialog* d) {
+                 auto* held = d->findChild<QAbstractButton*>(QStringLiteral("radioButtonHeldSource"));
+                 shown = CheckedSource(d) + "; offered " +
+                         (held && held->isVisible() && held->isEnabled() ? held->text() : QStringLiteral("(none)"));
+                 Click(d, "radioButtonHeldSource");
+                 Click(d, "applyTimingButton");
+             });
+         },
+         [&] { return shown; }, "IRIG-B pos; offered Free run", sent, "8, sent set_time_source 8"},
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(BothHeadKinds, TimeSourceOnKestro, ::testing::Values("62810-x", "62801-1-b"),

@@ -118,7 +118,7 @@ TEST(BandModePulse, OnlyNamedModesGiveAPulseToSend)
 
 TEST(TXVeduruHelpers, TriggerModeAndApertureCode)
 {
-    const std::pair<int, int> trigger[] = {{1, 0}, {2, 2}, {3, 6}, {4, 4}, {0, 6}, {5, 6}};
+    const std::pair<int, int> trigger[] = {{1, 0}, {2, 2}, {3, 3}, {4, 4}, {0, 2}, {5, 3}};
     for (auto [ping, mode] : trigger)
         EXPECT_EQ(int(TXVeduru::TriggerModeForPingMode(ping)), mode) << "ping mode " << ping;
     EXPECT_EQ(TXVeduru::ApertureCode(64), 2);

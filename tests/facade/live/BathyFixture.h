@@ -71,6 +71,7 @@ public:
     using BathyVeduru::BathyVeduru;
     using BathyVeduru::_OnSonarSetupChanged;
     using BathyVeduru::_UpdateBathyInfo;
+    using BathyVeduru::_SendRollCompensate;
     zelk_gui_facade::BathyState& State() { return m_bathyState; }
     void SetSoundVelocitySourceForTest(int source) { m_soundVelocitySource = source; }
     IProcessPacketNode* PosParser() const { return m_posParser; }

@@ -270,6 +270,9 @@ TEST_F(BathyOnKestro, TranslatesTheSettersIntoTheirHeadCommands)
     EXPECT_TRUE(ping2.front().startsWith("set_trigger_mode 2")) << ping2.join(" | ").toStdString();
     EXPECT_GT(ping2.size(), 1) << ping2.join(" | ").toStdString();
 
+    // Roll compensation asked for while no POS answers goes to the head as off.
+    const QStringList noPos = Through([](TestBathyVeduru& v) { v.RollCompensate(true); });
+    EXPECT_TRUE(noPos.contains("set_resample 1")) << noPos.join(" | ").toStdString();
     // Roll compensation caps a wide opening angle to the type's maximum (120 for a multi-band
     // type with roll compensation): after the compensation's own opening change comes the capped one.
     BathyState& b = veduru->State();
@@ -278,7 +281,7 @@ TEST_F(BathyOnKestro, TranslatesTheSettersIntoTheirHeadCommands)
     ASSERT_TRUE(b.sonarType.GetFlag());
     ASSERT_EQ(BathyVeduru::MaxOpeningAngle(b), 120.0);
     b.openingAngle = 150.0;
-    const QStringList roll = Through([](TestBathyVeduru& v) { v.RollCompensate(true); });
+    const QStringList roll = Through([](TestBathyVeduru& v) { v._SendRollCompensate(true); });
     const QStringList openings = roll.filter(QRegularExpression("^opening_angle "));
     ASSERT_EQ(openings.size(), 2) << roll.join(" | ").toStdString();
     EXPECT_LT(openings[1].section(' ', 1).toDouble(), openings[0].section(' ', 1).toDouble());

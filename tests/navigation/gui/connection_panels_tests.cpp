@@ -48,9 +48,11 @@ public:
         state.positionProvider.providerAddress = Ip(text);
         emit BathyChanged(BathyHint(BathyHint::AllChanged));
     }
-    void ReportLink(bool connected)
+    // The POS answers (its data arrives); the data port is open whenever it answers.
+    void ReportLink(bool answering, bool open = false)
     {
-        info.insDataConnected = connected;
+        info.posAnswering = answering;
+        info.insDataConnected = answering || open;
         emit INSChanged(INSHint(INSHint::AllChanged | INSHint::ConnectionChanged));
     }
     BathyState state;
@@ -122,10 +124,16 @@ TEST_F(ConnectionPanelTest, ShowsTheStateOfTheLink)
     auto* status = panel.findChild<QLabel*>("statusLabel");
     ASSERT_TRUE(status);
     bathy->info.insDataConnected = true;
+    bathy->info.posAnswering = true;
     panel.SetVeduru(selected);
     EXPECT_EQ(status->text(), "Connected") << "the state at binding";
     bathy->ReportLink(false);
-    EXPECT_EQ(status->text(), "Not Connected");
+    EXPECT_EQ(status->text(), "Not connected: no POS address");
+    bathy->ReportAddress("127.0.0.3");
+    EXPECT_EQ(status->text(), "Not connected: no answer from 127.0.0.3");
+    // An open data port is no answer.
+    bathy->ReportLink(false, true);
+    EXPECT_EQ(status->text(), "Not connected: no answer from 127.0.0.3");
     bathy->ReportLink(true);
     EXPECT_EQ(status->text(), "Connected");
 }
@@ -172,19 +180,23 @@ TEST_F(PositionPanelTest, ConnectsDisconnectsAndFollowsTheInsLink)
 
     bathy->state.positionProvider.providerName = "POS MV";
     bathy->ReportAddress("127.0.0.2");
-    EXPECT_EQ(status->text(), "Disconnected");
+    EXPECT_EQ(status->text(), "Not connected: no answer from 127.0.0.2");
     EXPECT_EQ(address->text().remove(' '), "127.0.0.2");
     EXPECT_EQ(provider->currentText(), "POS MV");
 
-    // The first Connect sends the address, the second only asks for the link.
+    // Every Connect opens the link to the typed address, whatever was sent before.
     QTest::mouseClick(connectButton, Qt::LeftButton);
     QTest::mouseClick(connectButton, Qt::LeftButton);
-    EXPECT_EQ(bathy->calls, (QStringList{"127.0.0.2", "connected 1"}));
+    EXPECT_EQ(bathy->calls, (QStringList{"127.0.0.2", "127.0.0.2"}));
 
-    // The sonar's roll compensation says nothing about the POS link; the INS link does.
+    // The sonar's roll compensation says nothing about the POS link; an answer of the POS does.
     bathy->state.rollCompensationSetting = 1;
     bathy->ReportAddress("127.0.0.2");
-    EXPECT_EQ(status->text(), "Disconnected");
+    EXPECT_EQ(status->text(), "Not connected: no answer from 127.0.0.2");
+    bathy->ReportLink(false, true);
+    EXPECT_EQ(status->text(), "Not connected: no answer from 127.0.0.2");
+    EXPECT_TRUE(connectButton->isVisible());
+    EXPECT_TRUE(disconnectButton->isVisible());
     bathy->ReportLink(true);
     EXPECT_EQ(status->text(), "Connected");
     EXPECT_FALSE(connectButton->isVisible());
@@ -193,7 +205,7 @@ TEST_F(PositionPanelTest, ConnectsDisconnectsAndFollowsTheInsLink)
     QTest::mouseClick(disconnectButton, Qt::LeftButton);
     EXPECT_EQ(bathy->calls.last(), "connected 0");
     bathy->ReportLink(false);
-    EXPECT_EQ(status->text(), "Disconnected");
+    EXPECT_EQ(status->text(), "Not connected: no answer from 127.0.0.2");
     EXPECT_TRUE(connectButton->isVisible());
     EXPECT_TRUE(address->isEnabled());
 }
