@@ -24,11 +24,27 @@ BottomPanel::BottomPanel(QWidget* parent, Qt::WindowFlags flags) : QWidget(paren
 
 BottomPanel::~BottomPanel() = default;
 
+namespace {
+
+// The bars' stack is as high for a width as the bar shown: a plain stack takes its tallest
+// page's height, and the playback bar's two rows would stay as an empty band under a live bar.
+class ShownBarStack : public QStackedWidget {
+public:
+    using QStackedWidget::QStackedWidget;
+    bool hasHeightForWidth() const override { return currentWidget() && currentWidget()->hasHeightForWidth(); }
+    int heightForWidth(int width) const override
+    {
+        return hasHeightForWidth() ? currentWidget()->heightForWidth(width) : -1;
+    }
+};
+
+}  // namespace
+
 void BottomPanel::_SetupLayout()
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(5, 15, 5, 10);
-    m_stack = new QStackedWidget(this);
+    m_stack = new ShownBarStack(this);
     layout->addWidget(m_stack);
 }
 
@@ -86,6 +102,7 @@ void BottomPanel::_ShowPanel(int mode)
     if (m_stack && chosen) {
         m_stack->setCurrentWidget(chosen);
         chosen->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
+        m_stack->updateGeometry();  // its height for its width is the new bar's
     }
     _FitBarHeight();
 }
@@ -99,10 +116,12 @@ void BottomPanel::resizeEvent(QResizeEvent* event)
 void BottomPanel::_FitBarHeight()
 {
     QWidget* bar = m_stack ? m_stack->currentWidget() : nullptr;
-    if (!bar || !bar->hasHeightForWidth())
+    if (!bar)
         return;
-    const int height = bar->heightForWidth(m_stack->width());
-    if (height > 0 && m_stack->minimumHeight() != height)
+    // A bar without a height for its width takes its own minimum: the height another bar needed
+    // (the playback bar's two rows) stays not as an empty band under it.
+    const int height = bar->hasHeightForWidth() ? bar->heightForWidth(m_stack->width()) : 0;
+    if (height >= 0 && m_stack->minimumHeight() != height)
         m_stack->setMinimumHeight(height);
 }
 
