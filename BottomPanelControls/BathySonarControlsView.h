@@ -13,6 +13,8 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace Ui {
 class BathySonarControlsViewLeft;
@@ -69,6 +71,8 @@ private:
     std::unique_ptr<Ui::BathySonarControlsViewRight> m_right;
     QMetaObject::Connection m_bathyConnection;
     QMetaObject::Connection m_optionsConnection;
+    // The pointer's last position on the image (metres), read out again in new units.
+    std::optional<std::pair<double, double>> m_pointer;
 };
 
 }  // namespace zelk_gui_facade

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class FrameTagDialogLauncher;
 
@@ -70,6 +71,12 @@ private:
     std::unique_ptr<FrameTagDialogLauncher> m_tagLauncher;
     QMetaObject::Connection m_fwdConnection;
     QMetaObject::Connection m_optionsConnection;
+    // The pointer's last read-out (metres, angle, beam), read out again in new units.
+    struct Pointer {
+        double x, y, angle;
+        int beam;
+    };
+    std::optional<Pointer> m_pointer;
 };
 
 }  // namespace zelk_gui_facade
