@@ -37,6 +37,9 @@ public:
     void SetVeduru(const std::shared_ptr<IBathyVeduru>& veduru);
 
     QSize minimumSizeHint() const override;
+    // Hidden, as a page of the bars' stack that is not shown, the bar needs no height: the stack
+    // is as high for a width as its highest page, and a hidden bar would leave an empty band.
+    int heightForWidth(int width) const override { return isHidden() ? 0 : QWidget::heightForWidth(width); }
 
 private slots:
     void _OpenUserManualClicked();

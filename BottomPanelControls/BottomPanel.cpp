@@ -24,27 +24,11 @@ BottomPanel::BottomPanel(QWidget* parent, Qt::WindowFlags flags) : QWidget(paren
 
 BottomPanel::~BottomPanel() = default;
 
-namespace {
-
-// The bars' stack is as high for a width as the bar shown: a plain stack takes its tallest
-// page's height, and the playback bar's two rows would stay as an empty band under a live bar.
-class ShownBarStack : public QStackedWidget {
-public:
-    using QStackedWidget::QStackedWidget;
-    bool hasHeightForWidth() const override { return currentWidget() && currentWidget()->hasHeightForWidth(); }
-    int heightForWidth(int width) const override
-    {
-        return hasHeightForWidth() ? currentWidget()->heightForWidth(width) : -1;
-    }
-};
-
-}  // namespace
-
 void BottomPanel::_SetupLayout()
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(5, 15, 5, 10);
-    m_stack = new ShownBarStack(this);
+    m_stack = new QStackedWidget(this);
     layout->addWidget(m_stack);
 }
 
@@ -102,7 +86,9 @@ void BottomPanel::_ShowPanel(int mode)
     if (m_stack && chosen) {
         m_stack->setCurrentWidget(chosen);
         chosen->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
-        m_stack->updateGeometry();  // its height for its width is the new bar's
+        // Its size and its height for its width are the new bar's, up to the window's layout.
+        m_stack->updateGeometry();
+        updateGeometry();
     }
     _FitBarHeight();
 }
