@@ -9,6 +9,9 @@
 #include "facade/live/BathyFixture.h"
 
 #include "BottomPanelControls/PlaybackControlsView.h"
+#include "CustomControls/PanelItem.h"
+#include "SettingsPanelControls/SettingsPanel.h"
+#include "SettingsPanelControls/SidePanel.h"
 #include "app/MainWindow.h"
 #include "app/MultiSonarView.h"
 #include "facade/BathyVeduru.h"
@@ -31,6 +34,7 @@
 #include <QSplitter>
 #include <QSplitterHandle>
 #include <QStackedWidget>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -319,6 +323,62 @@ TEST(LookFitBeside, APlaybackBesideTheLiveViewReadsAndGivesTheKeysBack)
     const auto live = veduru->GetBathyVeduru(liveId);
     if (!live || !WaitUntil([&] { return live->GetOptions().colorMap == QLatin1String("blue_to_yellow"); }, 5000))
         findings.Add(QStringLiteral("MainWindow after the playback closed: the key B did not reach the live view"));
+    window->close();
+    QMetaObject::invokeMethod(window.get(), "_OnAboutToQuit");
+    window.reset();
+    QCoreApplication::processEvents();
+    findings.Report();
+}
+
+// Every item of the playback page of the side panel disabled (as before a recording's first
+// state, or a field its switch turns off): each disabled text reads at 3:1 or more against what
+// is behind it.
+TEST(LookFitBeside, DisabledFieldsOfThePlaybackPanelRead)
+{
+    if (!BesideOnLaptopScreen())
+        GTEST_SKIP() << "runs on the 1280 x 720 screen of app_look_fit_tests (ZELK_LOOK_SCREEN=1280x720x24)";
+    REQUIRE_PRIVATE_NETWORK();
+    QTemporaryDir area;
+    ASSERT_TRUE(area.isValid());
+    SetRecordingArea(area.path());
+    WriteLastUsedSonars({});
+    const QString session = area.filePath("2024-05-01-12_30_45");
+    ASSERT_NO_FATAL_FAILURE(playtest::WriteSmallSession(session, 100));
+    auto window = std::make_unique<MainWindow>(nullptr, QStringList{"zelkgui", "-OpenRecording", session});
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    auto* stack = window->GetBottomPanel()->findChild<QStackedWidget*>();
+    ASSERT_TRUE(WaitUntil([&] { return qobject_cast<PlaybackControlsView*>(stack->currentWidget()) &&
+                                       stack->currentWidget()->isEnabled(); },
+                          20000));
+    if (auto* dialog = qobject_cast<QDialog*>(window->GetConnectionDialog()); dialog && dialog->isVisible())
+        dialog->reject();
+    auto* scroll = window->GetSettingsDock()->findChild<QScrollArea*>("SettingsScrollArea");
+    auto* page = qobject_cast<SettingsPanel*>(window->GetSidePanel()->GetStack()->currentWidget());
+    ASSERT_TRUE(scroll && page);
+    BesideFindings findings;
+    for (const QPointer<PanelItem>& item : page->GetItems()) {
+        if (!item || !item->isVisible())
+            continue;
+        item->SetExpanded(true);
+        BesideSettle();
+        scroll->ensureWidgetVisible(item, 0, 0);
+        // The item's fields disabled, its title bar as it is.
+        std::vector<QWidget*> disabled;
+        for (QWidget* w : item->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (w->isEnabled() && !qobject_cast<QAbstractButton*>(w)) {
+                w->setEnabled(false);
+                disabled.push_back(w);
+            }
+        BesideSettle();
+        look::Look look;
+        for (const look::Finding& f : look.Check(window.get(), QStringLiteral("MainWindow-playback-disabled-") + item->GetKey()))
+            if (f.what.startsWith(QLatin1String("contrast")) && f.what.contains(QLatin1String("below 3.0")))
+                findings.Add(QStringLiteral("%1, the side panel's item \"%2\" disabled: %3").arg(f.png, item->GetKey(), f.what));
+        for (QWidget* w : disabled)
+            w->setEnabled(true);
+        item->SetExpanded(false);
+    }
     window->close();
     QMetaObject::invokeMethod(window.get(), "_OnAboutToQuit");
     window.reset();
