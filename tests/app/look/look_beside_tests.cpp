@@ -9,6 +9,9 @@
 #include "facade/live/BathyFixture.h"
 
 #include "BottomPanelControls/PlaybackControlsView.h"
+#include "Export/sessions/ExportImageAndInfoView.h"
+#include "imaging/ProcessedData.h"
+#include "model/SonarSetup.h"
 #include "CustomControls/PanelItem.h"
 #include "SettingsPanelControls/SettingsPanel.h"
 #include "SettingsPanelControls/SidePanel.h"
@@ -40,6 +43,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <memory>
 
 using namespace zelk_gui_facade;
@@ -190,9 +195,9 @@ void BrightenImages(MainWindow& window)
 }
 
 // The quality legend's texts where it paints them (7 pt, baselines as it draws them).
-void AddLegendTexts(look::Look& look, const BathBottomQualityLegend* legend)
+void AddLegendTexts(look::Look& look, const BathBottomQualityLegend* legend, const QWidget* root = nullptr)
 {
-    if (!legend || !legend->isVisible())
+    if (!legend || !(root ? legend->isVisibleTo(root) : legend->isVisible()))
         return;
     QFont font = legend->font();
     font.setPointSize(7);
@@ -384,4 +389,49 @@ TEST(LookFitBeside, DisabledFieldsOfThePlaybackPanelRead)
     window.reset();
     QCoreApplication::processEvents();
     findings.Report();
+}
+
+// A frame exported over echoes bright everywhere: the overlay's lines, the quality legend's texts
+// and the depth labels measured against the pixels behind them in the frame itself.
+TEST(LookOfBrightFrames, TextsOfAFrameOverBrightEchoesRead)
+{
+    ExportImageAndInfoView view(true);
+    std::shared_ptr<ProcessedWaterColData> frame;
+    QObject::connect(&view, &ExportImageAndInfoView::ExportDataReady,
+                     [&frame](std::shared_ptr<ProcessedWaterColData> d) { frame = std::move(d); });
+    auto setup = std::make_shared<SonarSetup>();
+    setup->SetStartRange(1.0);
+    setup->SetStopRange(300.0);
+    setup->GetSetupData().start_angle = 20.0f;
+    setup->GetSetupData().end_angle = 160.0f;
+    setup->GetSetupData().focus = 12.5f;
+    std::strcpy(setup->GetSetupData().sonar_id, "62810-x_Simulator");
+    view.OnDisplaySetupChanged(setup, ~uint64_t(0));
+    view.SetExportSize(QSize(1280, 720));
+    auto data = std::make_shared<ProcessedWaterColData>();
+    data->image = QImage(256, 400, QImage::Format_ARGB32);
+    data->image.fill(qRgb(250, 250, 250));
+    data->beam_angles = std::make_shared<std::vector<float>>();
+    for (int b = 0; b < 256; ++b)
+        data->beam_angles->push_back(float((-70.0 + 140.0 * b / 255.0) * M_PI / 180.0));
+    data->ping_number = 417;
+    data->time = 1700000000.0;
+    data->ping_rate = 12.5;
+    data->sound_velocity = 1490.0;
+    data->frequency = 400000.0f;
+    data->bandwidth = 80000.0f;
+    data->pulse_length = 0.0005f;
+    view.OnWaterColumnDataReady(data);
+    view.OnWaterColumnDataReady(data);
+    ASSERT_TRUE(frame);
+    look::Look look;
+    AddLegendTexts(look, view.GetQualityLegend(), &view);
+    QWidget* viewport = view.GetExportWedge()->GetView()->viewport();
+    const QHash<QString, QRect> labels = view.GetExportWedge()->GetDrawnRangeLabels();
+    EXPECT_FALSE(labels.isEmpty()) << "depth labels drawn";
+    for (auto it = labels.begin(); it != labels.end(); ++it)
+        look.AddSceneText(viewport, it.value(), it.key());
+    for (const look::Finding& f : look.CheckRendered(&view, frame->image, QStringLiteral("ExportView-bright")))
+        if (f.what.startsWith(QLatin1String("contrast")))
+            ADD_FAILURE() << f.png.toStdString() << ", over bright echoes: " << f.what.toStdString();
 }
