@@ -122,6 +122,9 @@ void CheckBeside(MainWindow& window, const QString& where, BesideFindings& out)
         const TextOverlay* overlay = view ? view->GetTextOverlay() : nullptr;
         if (!overlay)
             continue;
+        // The playback of the fixtures' bathymetric pings shows the quality legend as the live view.
+        if (!view->GetQualityLegend() || !view->GetQualityLegend()->isVisible())
+            out.Add(QStringLiteral("%1, %2: no Bottom Quality legend").arg(where, ViewName(item)));
         if (item->width() < overlay->sizeHint().width())
             out.Add(QStringLiteral("%1, %2: %3 px wide, narrower than its text overlay's %4 px")
                         .arg(where, ViewName(item))
@@ -408,6 +411,10 @@ TEST(LookOfBrightFrames, TextsOfAFrameOverBrightEchoesRead)
     std::strcpy(setup->GetSetupData().sonar_id, "62810-x_Simulator");
     view.OnDisplaySetupChanged(setup, ~uint64_t(0));
     view.SetExportSize(QSize(1280, 720));
+    // Bright behind the image as well: every text of the frame stands on bright pixels.
+    for (QGraphicsView* v : view.findChildren<QGraphicsView*>())
+        if (v->scene() && v->objectName() != QLatin1String("LogoView"))
+            v->scene()->setBackgroundBrush(QColor(250, 250, 250));
     auto data = std::make_shared<ProcessedWaterColData>();
     data->image = QImage(256, 400, QImage::Format_ARGB32);
     data->image.fill(qRgb(250, 250, 250));
