@@ -186,7 +186,12 @@ void BathySonarControlsView::_RefreshOptions()
     const std::shared_ptr<SelectedBathyVeduru> bathy = m_veduru.lock();
     if (!bathy)
         return;
-    SetUnitSystem(bathy->GetOptions().metric);
+    const bool metric = bathy->GetOptions().metric;
+    const bool changed = metric != IsMetric();
+    SetUnitSystem(metric);
+    // The read-out in the new units at once, not at the pointer's next move.
+    if (changed && m_pointer)
+        m_right->mousePositionLabel->setText(bars::BathyPointerText(m_pointer->first, m_pointer->second, metric));
 }
 
 void BathySonarControlsView::_OpenUserManualClicked() { bars::OpenUserManual(this); }
@@ -270,6 +275,7 @@ void BathySonarControlsView::_BrightnessContrastChanged()
 void BathySonarControlsView::_NewMouseHoverOverSonarImageCoords(double xScanMeters, double yScanMeters, double,
                                                                 int)
 {
+    m_pointer = std::make_pair(xScanMeters, yScanMeters);
     m_right->mousePositionLabel->setText(bars::BathyPointerText(xScanMeters, yScanMeters, IsMetric()));
 }
 

@@ -13,6 +13,8 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace Ui {
 class BathySonarControlsViewLeft;
@@ -35,6 +37,9 @@ public:
     void SetVeduru(const std::shared_ptr<IBathyVeduru>& veduru);
 
     QSize minimumSizeHint() const override;
+    // Hidden, as a page of the bars' stack that is not shown, the bar needs no height: the stack
+    // is as high for a width as its highest page, and a hidden bar would leave an empty band.
+    int heightForWidth(int width) const override { return isHidden() ? 0 : QWidget::heightForWidth(width); }
 
 private slots:
     void _OpenUserManualClicked();
@@ -69,6 +74,8 @@ private:
     std::unique_ptr<Ui::BathySonarControlsViewRight> m_right;
     QMetaObject::Connection m_bathyConnection;
     QMetaObject::Connection m_optionsConnection;
+    // The pointer's last position on the image (metres), read out again in new units.
+    std::optional<std::pair<double, double>> m_pointer;
 };
 
 }  // namespace zelk_gui_facade

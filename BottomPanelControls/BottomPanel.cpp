@@ -86,6 +86,9 @@ void BottomPanel::_ShowPanel(int mode)
     if (m_stack && chosen) {
         m_stack->setCurrentWidget(chosen);
         chosen->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
+        // Its size and its height for its width are the new bar's, up to the window's layout.
+        m_stack->updateGeometry();
+        updateGeometry();
     }
     _FitBarHeight();
 }
@@ -99,10 +102,12 @@ void BottomPanel::resizeEvent(QResizeEvent* event)
 void BottomPanel::_FitBarHeight()
 {
     QWidget* bar = m_stack ? m_stack->currentWidget() : nullptr;
-    if (!bar || !bar->hasHeightForWidth())
+    if (!bar)
         return;
-    const int height = bar->heightForWidth(m_stack->width());
-    if (height > 0 && m_stack->minimumHeight() != height)
+    // A bar without a height for its width takes its own minimum: the height another bar needed
+    // (the playback bar's two rows) stays not as an empty band under it.
+    const int height = bar->hasHeightForWidth() ? bar->heightForWidth(m_stack->width()) : 0;
+    if (height >= 0 && m_stack->minimumHeight() != height)
         m_stack->setMinimumHeight(height);
 }
 

@@ -189,7 +189,11 @@ void FwdSonarControlsView::_RefreshOptions()
     if (!fwd)
         return;
     const OptionsSettings options = fwd->GetOptions();
+    const bool changed = options.metric != IsMetric();
     SetUnitSystem(options.metric);
+    // The read-out in the new units at once, not at the pointer's next move.
+    if (changed && m_pointer)
+        _UpdateMousePosition(m_pointer->x, m_pointer->y, m_pointer->angle, m_pointer->beam);
     m_left->GammaCorrectionControl->SetValue(options.gamma);
     QComboBox* box = m_right->pColorMapComboBox;
     const QSignalBlocker blocker(box);
@@ -199,8 +203,10 @@ void FwdSonarControlsView::_RefreshOptions()
 void FwdSonarControlsView::_UpdateMousePosition(double x, double y, double angle, int beam)
 {
     const QString text = bars::RangeAngleBeamText(x, y, angle, beam, IsMetric());
-    if (!text.isEmpty())
+    if (!text.isEmpty()) {
+        m_pointer = Pointer{x, y, angle, beam};
         m_right->mousePositionLabel->setText(text);
+    }
 }
 
 void FwdSonarControlsView::_BrightnessChanged(double) { _BrightnessContrastChanged(); }

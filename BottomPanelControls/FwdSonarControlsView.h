@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class FrameTagDialogLauncher;
 
@@ -30,6 +31,9 @@ class FwdSonarControlsView : public QWidget, public UnitSystemView {
 public:
     explicit FwdSonarControlsView(QWidget* parent = nullptr);
     ~FwdSonarControlsView() override;
+    // Hidden, as a page of the bars' stack that is not shown, the bar needs no height: the stack
+    // is as high for a width as its highest page, and a hidden bar would leave an empty band.
+    int heightForWidth(int width) const override { return isHidden() ? 0 : QWidget::heightForWidth(width); }
 
     // Binds the bar to the selected forward-looking facade of that part, makes a new tag
     // launcher on its tag recorder and follows its FWDChanged and OptionsChanged signals.
@@ -70,6 +74,12 @@ private:
     std::unique_ptr<FrameTagDialogLauncher> m_tagLauncher;
     QMetaObject::Connection m_fwdConnection;
     QMetaObject::Connection m_optionsConnection;
+    // The pointer's last read-out (metres, angle, beam), read out again in new units.
+    struct Pointer {
+        double x, y, angle;
+        int beam;
+    };
+    std::optional<Pointer> m_pointer;
 };
 
 }  // namespace zelk_gui_facade

@@ -359,7 +359,11 @@ void PlaybackControlsView::_RefreshOptions()
     if (!playback)
         return;
     const OptionsSettings options = playback->GetOptions();
+    const bool changed = options.metric != IsMetric();
     SetUnitSystem(options.metric);
+    // A shown read-out in the new units at once, not at the pointer's next move.
+    if (changed && !m_mousePositionLabel->text().trimmed().isEmpty())
+        _RefreshMousePosition();
     {
         // Rounded, so that a gamma such as 1.15 does not lose a hundredth to its binary form.
         const QSignalBlocker blocker(m_gammaSlider);

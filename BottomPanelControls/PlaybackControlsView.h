@@ -42,6 +42,9 @@ public:
     // drag seeks continuously, between the slider's pressed and released signals.
     bool eventFilter(QObject* watched, QEvent* event) override;
     QSize minimumSizeHint() const override;
+    // Hidden, as a page of the bars' stack that is not shown, the bar needs no height: the stack
+    // is as high for a width as its highest page, and a hidden bar would leave an empty band.
+    int heightForWidth(int width) const override { return isHidden() ? 0 : QWidget::heightForWidth(width); }
 
 private slots:
     void _StartStopClicked();

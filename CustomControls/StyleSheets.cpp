@@ -25,8 +25,9 @@ const char kDisabledTabText[] = "#777777";
 const char kHoveredBorder[] = "#999999";
 const char kNotificationText[] = "#AAAAAA";
 const char kPressedText[] = "#CCCCCC";
-const char kNotificationBackground[] = "rgba(16,16,16, 50)";
-const char kHoveredNotificationBackground[] = "rgba(25,25,25, 90)";
+// The view's notices lie over the image: dark enough that their texts read over bright echoes.
+const char kNotificationBackground[] = "rgba(16,16,16, 220)";
+const char kHoveredNotificationBackground[] = "rgba(25,25,25, 235)";
 
 QString DialogComponents()
 {

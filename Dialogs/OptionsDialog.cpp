@@ -2,6 +2,7 @@
 
 #include "ui_OptionsDialog.h"
 
+#include "CustomControls/ChooseFolder.h"
 #include "CustomControls/StyleSheets.h"
 #include "facade/api/IINSVeduru.h"
 #include "facade/api/OptionsVeduru.h"
@@ -104,9 +105,7 @@ OptionsDialog::OptionsDialog(QWidget* parent)
     connect(ui->applyPathsButton, &QPushButton::clicked, this, &OptionsDialog::_OnApplyPaths);
     connect(ui->insLoggingCheckBox, &QCheckBox::toggled, this, &OptionsDialog::_OnInsLoggingChanged);
     connect(ui->recAreaBrowseButton, &QToolButton::clicked, this, [this] {
-        const QString folder = QFileDialog::getExistingDirectory(
-            this, tr("Select data directory"), ui->recAreaText->text(),
-            QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+        const QString folder = ChooseDataFolder(this, tr("Select data directory"), ui->recAreaText->text());
         if (!folder.isEmpty())
             ui->recAreaText->setText(QDir::toNativeSeparators(folder));
     });

@@ -2,6 +2,7 @@
 
 #include "ui_AdvancedSettingsView.h"
 
+#include "CustomControls/ChooseFolder.h"
 #include "Dialogs/OptionsDialog.h"
 #include "Engine/Resolution.h"
 #include "facade/SelectedFWDVeduru.h"
@@ -34,8 +35,7 @@ void SetUpSlider(EditableDoubleSlider* slider, const char* identifier, const QSt
 
 QString ChooseFolderWithDialog(QWidget* parent, const QString& title, const QString& start)
 {
-    return QFileDialog::getExistingDirectory(parent, title, start,
-                                             QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    return ChooseDataFolder(parent, title, start);
 }
 
 }  // namespace

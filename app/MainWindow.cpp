@@ -33,6 +33,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -136,6 +137,14 @@ void MainWindow::_CreateDocks()
     dock->setObjectName(QStringLiteral("TimeTraceDock"));
     connect(dock, &QDockWidget::visibilityChanged, panel, &TimeTracePanel::SetTimeTraceEnabled);
     connect(dock, &QDockWidget::visibilityChanged, this, [this] { _FitTimeTraceDock(); });
+    // Dragged wider, the trace stops where the view keeps its floor.
+    dock->installEventFilter(new EventFilter(
+        [this](QObject*, QEvent* event) {
+            if (event->type() == QEvent::Resize)
+                _FitTimeTraceDock();
+            return false;
+        },
+        dock));
     addDockWidget(Qt::LeftDockWidgetArea, dock, Qt::Horizontal);
 }
 
@@ -321,8 +330,12 @@ void MainWindow::_FitTimeTraceDock()
     QTimer::singleShot(0, this, [this] {
         if (!m_timeTraceDock || !m_timeTraceDock->isVisible())
             return;
-        const int settings = m_settingsDock && m_settingsDock->isVisible() ? m_settingsDock->width() : 0;
-        const int room = std::max(kTimeTraceMinimumWidth, width() - settings - kCentralMinimumWidth);
+        const bool settingsShown = m_settingsDock && m_settingsDock->isVisible();
+        const int settings = settingsShown ? m_settingsDock->width() : 0;
+        // Each shown dock has a separator beside it.
+        const int separators = (settingsShown ? 2 : 1) *
+                               style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, this);
+        const int room = std::max(kTimeTraceMinimumWidth, width() - settings - separators - kCentralMinimumWidth);
         if (m_timeTraceDock->width() > room)
             resizeDocks({m_timeTraceDock}, {room}, Qt::Horizontal);
     });

@@ -5,6 +5,7 @@
 #include "facade/api/GUIProtege.h"
 #include "facade/api/VeduruHints.h"
 #include "views/ImageAndInfoView.h"
+#include "views/TextOverlay.h"
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -13,7 +14,11 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSplitter>
+#include <QSplitterHandle>
+
+#include <algorithm>
 
 #include <log4cpp/Category.hh>
 
@@ -23,6 +28,34 @@ namespace {
 
 const char kHighlighted[] = "QFrame#LayoutFrame{ border: 1px; border-color: white; border-style: solid; }";
 const char kNotHighlighted[] = "QFrame#LayoutFrame{ border: 1px; border-color: black; border-style: solid; }";
+
+// The handle between the views: lighter than the dark base, with a grip in its middle, so that
+// a user sees where to drag.
+class SonarSplitterHandle : public QSplitterHandle {
+public:
+    using QSplitterHandle::QSplitterHandle;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), underMouse() ? QColor(0x80, 0x80, 0x80) : QColor(0x5a, 0x5a, 0x5a));
+        const bool across = orientation() == Qt::Horizontal;
+        const QPoint centre = rect().center();
+        for (int i = -2; i <= 2; ++i) {
+            const QPoint at = across ? QPoint(centre.x(), centre.y() + i * 6) : QPoint(centre.x() + i * 6, centre.y());
+            painter.fillRect(QRect(at - QPoint(1, 1), QSize(2, 2)), QColor(0xd0, 0xd0, 0xd0));
+        }
+    }
+};
+
+class SonarSplitter : public QSplitter {
+public:
+    using QSplitter::QSplitter;
+
+protected:
+    QSplitterHandle* createHandle() override { return new SonarSplitterHandle(orientation(), this); }
+};
 
 }  // namespace
 
@@ -39,6 +72,16 @@ SonarLayoutItem::SonarLayoutItem(QWidget* parent, Qt::WindowFlags flags) : QWidg
 SonarLayoutItem::~SonarLayoutItem() = default;
 
 ImageAndInfoView* SonarLayoutItem::GetView() const { return m_view; }
+
+QSize SonarLayoutItem::minimumSizeHint() const
+{
+    QSize least = QWidget::minimumSizeHint();
+    const TextOverlay* overlay = m_view ? m_view->GetTextOverlay() : nullptr;
+    // The overlay's lines with the frame and its margins round them.
+    if (overlay)
+        least.setWidth(std::max(least.width(), overlay->sizeHint().width() + 8));
+    return least;
+}
 
 void SonarLayoutItem::SetDisplayVeduru(const std::shared_ptr<DisplayVeduru>& display)
 {
@@ -192,11 +235,27 @@ void PoppedOutSonarItem::closeEvent(QCloseEvent* event)
 // ---- the layout
 
 MultiSonarView::MultiSonarView(QWidget* parent, Qt::WindowFlags flags)
-    : QWidget(parent, flags), m_splitter(new QSplitter(Qt::Horizontal, this))
+    : QWidget(parent, flags), m_splitter(new SonarSplitter(Qt::Horizontal, this))
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_splitter);
+    m_splitter->setObjectName(QStringLiteral("SonarViewSplitter"));
+    // A view is never squeezed below its minimum (its overlay) nor collapsed away.
+    m_splitter->setChildrenCollapsible(false);
+    m_splitter->setHandleWidth(6);
+    connect(m_splitter, &QSplitter::splitterMoved, this, [this] {
+        const QList<int> sizes = m_splitter->sizes();
+        double total = 0.0;
+        for (int size : sizes)
+            total += size;
+        if (sizes.size() < 2 || total <= 0.0)
+            return;
+        std::vector<double> shares;
+        for (int size : sizes)
+            shares.push_back(size / total);
+        m_lastShares[sizes.size()] = shares;
+    });
 }
 
 MultiSonarView::~MultiSonarView()
@@ -277,6 +336,24 @@ void MultiSonarView::_AddSonarItem(const GUIProtege& protege)
     }
     item->SetDisplayVeduru(display);
     m_splitter->addWidget(item);
+    _ShareOut();
+}
+
+void MultiSonarView::_ShareOut()
+{
+    const int count = m_splitter->count();
+    if (count < 2)
+        return;
+    int room = m_splitter->orientation() == Qt::Horizontal ? m_splitter->width() : m_splitter->height();
+    room -= (count - 1) * m_splitter->handleWidth();
+    // Not laid out yet: the shares stand as proportions until it is.
+    if (room < count * 100)
+        room = count * 1000;
+    const auto last = m_lastShares.find(count);
+    QList<int> sizes;
+    for (int i = 0; i < count; ++i)
+        sizes << int(room * (last != m_lastShares.end() ? last->second[size_t(i)] : 1.0 / count));
+    m_splitter->setSizes(sizes);
 }
 
 SonarLayoutItem* MultiSonarView::_FindItemInSplitter(int protegeId) const
@@ -295,8 +372,10 @@ void MultiSonarView::_SetPoppedOut(int protegeId, bool poppedOut)
         const auto it = m_poppedOut.find(protegeId);
         if (it == m_poppedOut.end())
             return;
-        if (it->second->window && it->second->window->GetItem())
+        if (it->second->window && it->second->window->GetItem()) {
             m_splitter->addWidget(it->second->window->GetItem());
+            _ShareOut();
+        }
         m_poppedOut.erase(it);
         return;
     }

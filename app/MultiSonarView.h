@@ -13,6 +13,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 class QGridLayout;
 class QLabel;
@@ -51,6 +52,8 @@ public:
     QLabel* GetRecordingLabel() const { return m_recordingLabel; }
     QLabel* GetFileLabel() const { return m_fileLabel; }
     std::shared_ptr<DisplayVeduru> GetDisplayVeduru() const { return m_display; }
+    // No narrower than its text overlay needs, so that none of the overlay's lines is cut.
+    QSize minimumSizeHint() const override;
 
 signals:
     void ItemSelected(int protegeId);
@@ -104,8 +107,12 @@ private:
     void _AddSonarItem(const GUIProtege& protege);
     SonarLayoutItem* _FindItemInSplitter(int protegeId) const;
     void _SetPoppedOut(int protegeId, bool poppedOut);
+    // The views of the splitter take the shares last set by hand for as many views, or equal ones.
+    void _ShareOut();
 
     QSplitter* m_splitter;
+    // Per number of views beside each other, the shares of the width the user last gave them.
+    std::map<int, std::vector<double>> m_lastShares;
     std::weak_ptr<Veduru> m_veduru;
     std::map<int, std::unique_ptr<PoppedOutEntry>> m_poppedOut;
 };

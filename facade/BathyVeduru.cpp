@@ -1763,6 +1763,7 @@ void BathyVeduru::EnableTimeTrace(bool enable)
 void BathyVeduru::SetSelectedChannel(int channel)
 {
     m_timeTrace.selectedChannel = channel;
+    m_timeTrace.channelChosen = true;
     _Control("SetSelectedChannel", [&](ISonarControls& c) { c.SetSelectedChannel(channel); });
     emit TimeTraceChanged(TimeTraceHint(TimeTraceHint::AllChanged));
 }

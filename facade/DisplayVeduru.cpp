@@ -95,8 +95,12 @@ void DisplayVeduru::BindPlayback(const std::shared_ptr<PlaybackVeduru>& veduru)
     connect(source, &IVeduruSignals::OptionsChanged, this, &DisplayVeduru::_OnOptionsChanged);
     _ConnectTimeTrace(source);
 
-    m_layout.sonarIds = veduru->GetPlaybackInfo().headNames;
-    m_layout.nickNames = veduru->GetPlaybackInfo().sonarNames;
+    const PlaybackInfo info = veduru->GetPlaybackInfo();
+    m_layout.sonarIds = info.headNames;
+    m_layout.nickNames = info.sonarNames;
+    // A recording of bathymetric pings shows its detections' quality legend, as the live view
+    // and the exported frames do.
+    m_layout.bathyFlag3 = info.isBathyRecording;
 #else
     (void)veduru;
     DisplayVeduruLog().error("BindPlayback: this build has no playback sub-facade");

@@ -996,6 +996,7 @@ void FWDVeduru::EnableTimeTrace(bool enable)
 void FWDVeduru::SetSelectedChannel(int channel)
 {
     m_timeTrace.selectedChannel = channel;
+    m_timeTrace.channelChosen = true;
     _Machine("SetSelectedChannel", [&](SonarDataMachine& m) { m.SetSelectedChannel(channel); });
     emit TimeTraceChanged(TimeTraceHint(TimeTraceHint::AllChanged));
 }

@@ -1196,6 +1196,7 @@ void PlaybackVeduru::EnableTimeTrace(bool enable)
 void PlaybackVeduru::SetSelectedChannel(int channel)
 {
     m_timeTrace.selectedChannel = channel;
+    m_timeTrace.channelChosen = true;
     _Primary("SetSelectedChannel", [&](RecordedDataMachine& m) { m.SetSelectedChannel(channel); });
     emit TimeTraceChanged(TimeTraceHint(TimeTraceHint::AllChanged));
 }

@@ -486,6 +486,24 @@ void Veduru::Close(int protegeId)
         m_fwd.erase(protegeId);
     }
     m_registry.Remove(protegeId);
+    _SelectRemaining();
+}
+
+void Veduru::_SelectRemaining()
+{
+    // The current protege gone, a remaining live one takes the keys and the bars at once (the
+    // first opened), else any remaining one.
+    if (m_registry.currentId < 0 || !m_registry.Find(m_registry.currentId)) {
+        std::shared_ptr<GUIProtege> next;
+        for (const auto& p : m_registry.GetLiveProteges())
+            if (p && !next)
+                next = p;
+        for (const auto& p : m_registry.proteges)
+            if (p && !next)
+                next = p;
+        if (next)
+            return Select(next->id);
+    }
     _ProtegesChanged();
 }
 
@@ -523,7 +541,7 @@ void Veduru::CloseAll()
 void Veduru::CloseLive()
 {
     _CloseMaps(false);
-    _ProtegesChanged();
+    _SelectRemaining();
 }
 
 void Veduru::CloseCurrent() { Close(GetCurrentProtege().id); }

@@ -119,6 +119,8 @@ private:
     void _CloseMaps(bool playbackToo);
     void _SaveLastUsedSonars() const;
     void _ProtegesChanged();
+    // After a close: where the current protege is gone, selects a remaining one (a live one first).
+    void _SelectRemaining();
     // Relays a sub-facade's change as ProtegesChanged only when it changed the connections or
     // what the proteges list holds since the last relay (system-state changes come at ping rate).
     void _RelayIfProtegesDiffer(bool connectionChanged);

@@ -7,10 +7,88 @@
 #include "ui_ApplanixStatusBar.h"
 
 #include <QEvent>
+#include <QLayout>
+#include <QList>
 #include <QHelpEvent>
 #include <QToolTip>
 
+#include <algorithm>
+#include <vector>
+
 namespace zelk_gui_facade {
+
+// The INS row's groups left to right, wrapping onto a further row where the width ends, so that
+// no group is cut on a narrow view; the row's height follows its width.
+class InsStatusWrapLayout : public QLayout {
+public:
+    explicit InsStatusWrapLayout(int spacing) : m_spacing(spacing) { setContentsMargins(0, 0, 0, 0); }
+    ~InsStatusWrapLayout() override
+    {
+        while (QLayoutItem* item = takeAt(0))
+            delete item;
+    }
+
+    void addItem(QLayoutItem* item) override { m_items.append(item); }
+    int count() const override { return m_items.size(); }
+    QLayoutItem* itemAt(int index) const override { return m_items.value(index); }
+    QLayoutItem* takeAt(int index) override
+    {
+        return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+    }
+    Qt::Orientations expandingDirections() const override { return Qt::Orientations(); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return _Place(QRect(0, 0, width, 0), false); }
+    void setGeometry(const QRect& rect) override
+    {
+        QLayout::setGeometry(rect);
+        _Place(rect, true);
+    }
+    // One row of everything.
+    QSize sizeHint() const override
+    {
+        int width = 0, height = 0, shown = 0;
+        for (const QLayoutItem* item : m_items) {
+            if (item->isEmpty())
+                continue;
+            width += item->sizeHint().width() + (shown++ ? m_spacing : 0);
+            height = std::max(height, item->sizeHint().height());
+        }
+        return QSize(width, height);
+    }
+    // The widest group: narrower, a group would be cut.
+    QSize minimumSize() const override
+    {
+        QSize least;
+        for (const QLayoutItem* item : m_items)
+            if (!item->isEmpty())
+                least = least.expandedTo(item->sizeHint());
+        return least;
+    }
+
+private:
+    int _Place(const QRect& rect, bool apply) const
+    {
+        int x = rect.x(), y = rect.y(), rowHeight = 0;
+        for (QLayoutItem* item : m_items) {
+            if (item->isEmpty())
+                continue;
+            const QSize size = item->sizeHint();
+            if (x > rect.x() && x + size.width() > rect.right() + 1) {
+                x = rect.x();
+                y += rowHeight + m_spacing;
+                rowHeight = 0;
+            }
+            if (apply)
+                item->setGeometry(QRect(QPoint(x, y), size));
+            x += size.width() + m_spacing;
+            rowHeight = std::max(rowHeight, size.height());
+        }
+        return y + rowHeight - rect.y();
+    }
+
+    QList<QLayoutItem*> m_items;
+    int m_spacing;
+};
 
 QString InsFrameStyle(uint16_t colour)
 {
@@ -21,6 +99,26 @@ QString InsFrameStyle(uint16_t colour)
 ApplanixStatusBar::ApplanixStatusBar(QWidget* parent) : QWidget(parent), m_ui(new Ui::ApplanixStatusBar)
 {
     m_ui->setupUi(this);
+    // The designer's single row becomes a wrapping one: the label and each group of squares stay
+    // whole, the fixed spacers give way to the row's spacing.
+    {
+        QLayout* row = layout();
+        const int spacing = row->spacing() + 3;
+        std::vector<QWidget*> groups;
+        while (QLayoutItem* item = row->takeAt(0)) {
+            if (item->widget())
+                groups.push_back(item->widget());
+            delete item;
+        }
+        delete row;
+        auto* wrap = new InsStatusWrapLayout(spacing);
+        for (QWidget* group : groups)
+            wrap->addWidget(group);
+        setLayout(wrap);
+        QSizePolicy policy = sizePolicy();
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
     for (QWidget* w : {static_cast<QWidget*>(m_ui->insModeStatus), static_cast<QWidget*>(m_ui->insHealthStatus),
                        static_cast<QWidget*>(m_ui->insFaultDetectionStatus),
                        static_cast<QWidget*>(m_ui->insLoggingStatus), static_cast<QWidget*>(m_ui->attitudeStatus),

@@ -1,7 +1,9 @@
 #include "views/BathBottomQualityLegend.h"
 
+#include "views/LabelExclusion.h"
 #include "views/PolyLineItem.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 
 namespace zelk_gui_facade {
@@ -33,17 +35,22 @@ void BathBottomQualityLegend::paintEvent(QPaintEvent*)
     font.setPointSize(7);
     painter.setFont(font);
 
+    // Each text on a dark backing of its own: white on bright echoes would not read.
+    const QFontMetrics metrics(font);
+    const auto text = [&](const QPoint& baseline, const QString& t) {
+        painter.fillRect(metrics.boundingRect(t).translated(baseline).adjusted(-1, -1, 1, 1), TextBackingColour());
+        painter.setPen(textPen);
+        painter.drawText(baseline, t);
+    };
     int y = 45;
     for (int i = 0; i < m_pens.size() && y <= 125; ++i, y += 20) {
+        painter.setPen(initialPen);
         painter.setBrush(m_pens[i].brush());
         painter.drawRect(0, y - 15, 20, 20);
-        painter.setPen(textPen);
-        painter.drawText(QPoint(25, y), QStringLiteral("%1").arg(QLatin1String(kLabels[i % 5])));
-        painter.setPen(initialPen);
+        text(QPoint(25, y), QString::fromLatin1(kLabels[i % 5]));
     }
-    painter.setPen(textPen);
-    painter.drawText(QPoint(0, 10), QStringLiteral("Bottom"));
-    painter.drawText(QPoint(0, 20), QStringLiteral("Quality"));
+    text(QPoint(0, 10), QStringLiteral("Bottom"));
+    text(QPoint(0, 20), QStringLiteral("Quality"));
 }
 
 }  // namespace zelk_gui_facade

@@ -148,4 +148,8 @@ double LegibleTextPoints(double points) { return points >= 6.0 ? points : 6.0; }
 
 QColor RangeLabelColour() { return QColor(160, 160, 160); }
 
+// Over white it leaves a grey of 35: white text reads 15:1 on it, the range labels' grey 6:1 and
+// the overlay's red 5.4:1.
+QColor TextBackingColour() { return QColor(0, 0, 0, 220); }
+
 }  // namespace zelk_gui_facade

@@ -52,6 +52,9 @@ double LegibleTextPoints(double points);
 // The colour of the range and ruler labels the scene items draw: a grey of their own at full
 // strength (8:1 on black), apart from the overlay's white.
 QColor RangeLabelColour();
+// The translucent dark backing behind each text drawn over the image (overlay lines, legends,
+// range labels): the texts keep their contrast over bright echoes.
+QColor TextBackingColour();
 
 // Whether the segment from a to b passes through the rectangle (Liang-Barsky clipping).
 bool SegmentMeets(const QPointF& a, const QPointF& b, const QRectF& r);

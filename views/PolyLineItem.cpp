@@ -409,11 +409,15 @@ void BathyGridItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* opt
                 m_paintedPolylinesOnly = false;
         }
     }
+    const std::vector<std::optional<PlacedLabel>> labels =
+        _PlaceLabels(painter->combinedTransform(), painter->device(), widget);
     int line = -1;
-    for (const QPolygonF& polyline : m_sceneLines) {
-        line += polyline.size() == 2;
-        if (const auto device = _DrawLabel(painter, widget, polyline))
-            m_paintedLabels.push_back({line, *device});
+    for (size_t i = 0; i < m_sceneLines.size(); ++i) {
+        line += m_sceneLines[int(i)].size() == 2;
+        if (labels[i]) {
+            _DrawLabel(painter, *labels[i]);
+            m_paintedLabels.push_back({line, labels[i]->device});
+        }
     }
     m_painted = true;
     ++m_paints;
@@ -432,8 +436,9 @@ void BathyGridItem::PaintLayerPass(QPainter* painter, int pass, const QStyleOpti
         return;
     }
     m_drawnLabels.clear();
-    for (const QPolygonF& polyline : m_sceneLines)
-        _DrawLabel(painter, widget, polyline);
+    for (const auto& placed : _PlaceLabels(painter->combinedTransform(), painter->device(), widget))
+        if (placed)
+            _DrawLabel(painter, *placed);
 }
 
 namespace {
@@ -509,21 +514,8 @@ std::optional<BathyGridItem::PlacedLabel> BathyGridItem::_PlaceLabel(const QTran
                                                                      const QWidget* widget, const QPolygonF& polyline)
 {
     const int anchorIndex = m_labelAtSecondPoint ? 1 : 0;
-    if (!m_showLabels || polyline.size() <= anchorIndex)
+    if (!m_showLabels || polyline.size() <= anchorIndex || !m_labelMetrics)
         return std::nullopt;
-    m_textScale = std::max(0.15, InverseViewScale(this));
-    // The scaled font, its metrics and the labels' layouts stay while the font, the scale and the
-    // device's resolution (at which the painter resolves its font) do.
-    const double size = m_font.pointSizeF() * m_textScale;
-    const int dpi = device ? device->logicalDpiY() : 0;
-    if (!m_labelMetrics || size != m_labelFont.pointSizeF() || dpi != m_labelDpi ||
-        m_labelLayouts.size() > 256) {
-        m_labelFont = m_font;
-        m_labelFont.setPointSizeF(size);
-        m_labelMetrics.emplace(m_labelFont);
-        m_labelDpi = dpi;
-        m_labelLayouts.clear();
-    }
     const QPointF anchor = polyline[anchorIndex];
     const QString text = LabelText(m_converter->PixelToMetricRelative(anchor.x(), anchor.y()).y);
     auto known = m_labelLayouts.constFind(text);
@@ -549,27 +541,76 @@ QRegion BathyGridItem::LabelArea(const QTransform& deviceTransform, QPaintDevice
     QRegion area;
     if (!m_showLabels || !isVisible())
         return area;
-    for (const QPolygonF& polyline : m_sceneLines)
-        if (const auto placed = _PlaceLabel(deviceTransform, device, viewport, polyline))
+    for (const auto& placed : _PlaceLabels(deviceTransform, device, viewport))
+        if (placed)
             area += placed->device.adjusted(-1, -1, 1, 1);
     return area;
 }
 
-std::optional<QRect> BathyGridItem::_DrawLabel(QPainter* painter, QWidget* widget, const QPolygonF& polyline)
+std::vector<std::optional<BathyGridItem::PlacedLabel>> BathyGridItem::_PlaceLabels(const QTransform& toDevice,
+                                                                                    QPaintDevice* device,
+                                                                                    const QWidget* widget)
 {
-    // The combined transform ends in the painted widget's own coordinates (see DeviceLabelRect).
-    const auto placed = _PlaceLabel(painter->combinedTransform(), painter->device(), widget, polyline);
-    if (!placed)
-        return std::nullopt;
-    m_drawnLabels.insert(placed->text, placed->device);
+    std::vector<std::optional<PlacedLabel>> placed(size_t(m_sceneLines.size()));
+    if (!m_showLabels)
+        return placed;
+    m_textScale = std::max(0.15, InverseViewScale(this));
+    // The scaled font, its metrics and the labels' layouts stay while the font, the scale and the
+    // device's resolution (at which the painter resolves its font) do; they are renewed before
+    // the labels are placed, so the glyphs the placed labels point at stay while they are drawn.
+    const double size = m_font.pointSizeF() * m_textScale;
+    const int dpi = device ? device->logicalDpiY() : 0;
+    if (!m_labelMetrics || size != m_labelFont.pointSizeF() || dpi != m_labelDpi ||
+        m_labelLayouts.size() + m_sceneLines.size() > 256) {
+        m_labelFont = m_font;
+        m_labelFont.setPointSizeF(size);
+        m_labelMetrics.emplace(m_labelFont);
+        m_labelDpi = dpi;
+        m_labelLayouts.clear();
+    }
+    for (int i = 0; i < m_sceneLines.size(); ++i)
+        placed[size_t(i)] = _PlaceLabel(toDevice, device, widget, m_sceneLines[i]);
+    // Labels that would meet each other are thinned: every second line keeps its label, then
+    // every fourth, and so on, until no two of those left meet (a gap of two pixels between).
+    const auto meet = [&](size_t step) {
+        for (size_t a = 0; a < placed.size(); a += step) {
+            if (!placed[a])
+                continue;
+            const QRect spaced = placed[a]->device.adjusted(-2, -2, 2, 2);
+            for (size_t b = a + step; b < placed.size(); b += step)
+                if (placed[b] && spaced.intersects(placed[b]->device))
+                    return true;
+        }
+        return false;
+    };
+    size_t step = 1;
+    while (step < placed.size() && meet(step))
+        step *= 2;
+    if (step > 1)
+        for (size_t i = 0; i < placed.size(); ++i)
+            if (i % step != 0)
+                placed[i].reset();
+    return placed;
+}
+
+void BathyGridItem::_DrawLabel(QPainter* painter, const PlacedLabel& placed)
+{
+    m_drawnLabels.insert(placed.text, placed.device);
     // At full strength: with the grid's half opacity the labels would read 3.5:1.
     painter->save();
     painter->setFont(m_labelFont);
     painter->setOpacity(1.0);
-    painter->setPen(zelk_gui_facade::RangeLabelColour());
-    placed->glyphs->Draw(painter, QPointF(placed->baseline));
+    // On a dark backing of its own: over bright echoes the grey would not read. Opaque and on
+    // whole device pixels, so that a label cached in a layer of its own paints what drawing it
+    // directly paints.
+    painter->save();
+    painter->resetTransform();
+    painter->setViewTransformEnabled(false);
+    painter->fillRect(placed.device.adjusted(-1, -1, 1, 1), Qt::black);
     painter->restore();
-    return placed->device;
+    painter->setPen(zelk_gui_facade::RangeLabelColour());
+    placed.glyphs->Draw(painter, QPointF(placed.baseline));
+    painter->restore();
 }
 
 // ---- BottomLineItem

@@ -149,8 +149,12 @@ private:
     };
     std::optional<PlacedLabel> _PlaceLabel(const QTransform& toDevice, QPaintDevice* device, const QWidget* widget,
                                            const QPolygonF& polyline);
-    // The label of one line, when it shows; its rectangle in device pixels.
-    std::optional<QRect> _DrawLabel(QPainter* painter, QWidget* widget, const QPolygonF& polyline);
+    // The labels of all lines, by line (the combined transform of a painter ends in the painted
+    // widget's own coordinates, see DeviceLabelRect): those left out for the kept-clear area or
+    // thinned, so that none meets another, are empty.
+    std::vector<std::optional<PlacedLabel>> _PlaceLabels(const QTransform& toDevice, QPaintDevice* device,
+                                                         const QWidget* widget);
+    void _DrawLabel(QPainter* painter, const PlacedLabel& label);
     int _CountLayerPasses() const;
     double _WidestLabel(double scale) const;
 

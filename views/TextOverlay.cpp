@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QLocale>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -248,6 +249,14 @@ bool TextOverlay::eventFilter(QObject* watched, QEvent* event)
 {
     // A new text size or style sheet changes a line's size.
     switch (event->type()) {
+    case QEvent::Paint:
+        // Each line on a translucent dark backing of its own, in the window and in the frames
+        // rendered of it: white text over bright echoes would not read.
+        if (auto* label = qobject_cast<QLabel*>(watched); label && !label->text().isEmpty()) {
+            QPainter painter(label);
+            painter.fillRect(label->rect(), TextBackingColour());
+        }
+        break;
     case QEvent::FontChange:
     case QEvent::StyleChange:
         if (auto* label = qobject_cast<QLabel*>(watched))
@@ -411,8 +420,12 @@ void TextOverlay::SetFrequencyRanges(const std::map<int32_t, double>& lowest, co
     bool first = true;
     for (const auto& low : lowest) {
         const auto high = highest.find(low.first);
-        const QString row = QStringLiteral("Frequency Range: %1 kHz - %2 kHz")
-                                .arg(G(low.second), G(high != highest.end() ? high->second : 0.0));
+        const double top = high != highest.end() ? high->second : 0.0;
+        // A recording without frequencies reads "N/A", never "nan kHz".
+        const auto kHz = [](double v) { return std::isfinite(v) ? G(v) + QStringLiteral(" kHz") : QStringLiteral("N/A"); };
+        const QString row = !std::isfinite(low.second) && !std::isfinite(top)
+                                ? QStringLiteral("Frequency Range: N/A")
+                                : QStringLiteral("Frequency Range: %1 - %2").arg(kHz(low.second), kHz(top));
         text = first ? row : JoinAligned(text, row);
         first = false;
     }

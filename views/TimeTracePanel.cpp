@@ -75,6 +75,7 @@ void TimeTracePanel::_Bind(const std::shared_ptr<TimeTraceVeduru>& part)
     disconnect(m_changedConnection);
     disconnect(m_readyConnection);
     m_timeTrace = part;
+    m_centred = false;
     if (!part || !part->signalEmitter)
         return;
     m_changedConnection = connect(part->signalEmitter, &IVeduruSignals::TimeTraceChanged, this,
@@ -128,6 +129,18 @@ void TimeTracePanel::_OnTimeTraceReady(std::shared_ptr<TimeTraceData> record)
     const int m = m_slider ? int(m_slider->GetMaximum()) : 0;
     if (m + 1 != record->beamCount && record->beamCount > 0)
         _SetBeamCount(record->beamCount);
+    // No beam chosen yet: the trace opens at the centre beam, not at the swath's edge, whose
+    // first beam often holds nothing.
+    const auto part = m_timeTrace.lock();
+    if (part && !m_centred && record->beamCount > 1 && !part->GetTimeTraceSettings().channelChosen) {
+        m_centred = true;
+        const int centre = record->beamCount / 2;
+        if (m_slider) {
+            const QSignalBlocker block(m_slider.data());
+            m_slider->SetValue(centre);
+        }
+        _OnBeamChanged(centre);
+    }
 }
 
 void TimeTracePanel::_SetBitDepth(int bits)

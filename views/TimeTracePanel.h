@@ -55,6 +55,8 @@ private:
     QMetaObject::Connection m_readyConnection;
     std::weak_ptr<Veduru> m_veduru;
     std::weak_ptr<TimeTraceVeduru> m_timeTrace;
+    // The bound part was turned to its centre beam once (it had no beam chosen).
+    bool m_centred = false;
     int m_bitDepth = 16;
 };
 

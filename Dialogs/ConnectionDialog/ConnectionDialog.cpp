@@ -299,7 +299,8 @@ void ConnectionDialog::_BuildForm()
     auto* verticalLayout8 = new QVBoxLayout(m_tabVersion);
     verticalLayout8->setObjectName(QStringLiteral("verticalLayout_8"));
     m_versionLayout = MakeBox("versionLayout");
-    AddScrolled(verticalLayout8, m_versionLayout, "versionArea", true);
+    // A head's version text takes the tab's height: no empty band under a short box.
+    AddScrolled(verticalLayout8, m_versionLayout, "versionArea", false);
     m_label = new QLabel(m_tabVersion);
     m_label->setObjectName(QStringLiteral("label"));
     m_label->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);

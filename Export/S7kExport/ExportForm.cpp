@@ -6,14 +6,18 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
 
 namespace zelk_gui_facade {
@@ -26,6 +30,61 @@ void RefreshOnPlaybackChange(QDialog* dialog, IVeduruSignals& playback, uint64_t
                              refresh();
                      });
 }
+
+namespace {
+
+// While a path field is not being edited, a path wider than it shows its start and its end with
+// "…" in the middle (the folder and the file both read); the whole path is its tool tip.
+class MiddleElidedPathField : public QObject {
+public:
+    explicit MiddleElidedPathField(QLineEdit* edit) : QObject(edit)
+    {
+        edit->installEventFilter(this);
+        QObject::connect(edit, &QLineEdit::textChanged, edit, [edit](const QString& text) { edit->setToolTip(text); });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* edit = static_cast<QLineEdit*>(watched);
+        switch (event->type()) {
+        case QEvent::FocusIn:
+        case QEvent::FocusOut: edit->update(); break;
+        case QEvent::Paint: return !edit->hasFocus() && _PaintElided(edit);
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    static bool _PaintElided(QLineEdit* edit)
+    {
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.rect = edit->rect();
+        option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+        option.midLineWidth = 0;
+        option.state |= QStyle::State_Sunken;
+        if (edit->isReadOnly())
+            option.state |= QStyle::State_ReadOnly;
+        // The line edit's own text room: its contents less its text margins and 2 pixels a side.
+        const QRect room = edit->style()
+                               ->subElementRect(QStyle::SE_LineEditContents, &option, edit)
+                               .marginsRemoved(edit->textMargins())
+                               .adjusted(2, 0, -2, 0);
+        const QFontMetrics metrics = edit->fontMetrics();
+        if (metrics.horizontalAdvance(edit->text()) <= room.width())
+            return false;
+        QPainter painter(edit);
+        edit->style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &painter, edit);
+        painter.setPen(edit->palette().color(edit->isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
+        painter.drawText(room, Qt::AlignLeft | Qt::AlignVCenter,
+                         metrics.elidedText(edit->text(), Qt::ElideMiddle, room.width()));
+        return true;
+    }
+};
+
+}  // namespace
 
 ExportForm BuildExportForm(QDialog* dialog, const char* context, const char* labelText)
 {
@@ -53,6 +112,7 @@ ExportForm BuildExportForm(QDialog* dialog, const char* context, const char* lab
     f.lineEdit->setObjectName("lineEdit");
     f.lineEdit->setMinimumSize(314, 23);
     f.lineEdit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    new MiddleElidedPathField(f.lineEdit);
     f.chooseButton = new QPushButton(dialog);
     f.chooseButton->setObjectName("chooseButton");
     f.chooseButton->setMinimumSize(32, 32);

@@ -14,6 +14,7 @@
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace zelk_gui_facade {
@@ -93,6 +94,9 @@ GridDbExportDialog::GridDbExportDialog(QWidget* parent) : QDialog(parent)
     connect(m_cancel, &QPushButton::clicked, this, &GridDbExportDialog::OnCancel);
     connect(m_export, &QPushButton::clicked, this, &GridDbExportDialog::OnExport);
     OnExportStatus(false);
+    // The height its rows need at its width, no empty band under the buttons.
+    const int height = top->hasHeightForWidth() ? heightForWidth(width()) : sizeHint().height();
+    resize(width(), std::max(height, minimumSizeHint().height()));
 }
 
 GridDbExportDialog::~GridDbExportDialog() { disconnect(m_connection); }

@@ -241,6 +241,8 @@ void ExportImageAndInfoView::_Render(const ProcessedWaterColData& data)
     WedgeImageInfo info = PingInfo(data, bathy);
     if (m_bathymetryFrames && !bathy)
         info.nadirDepth[0] = -1.0;  // "N/A", not the depth of a ping before
+    // The focus distance comes with the setup, not with each ping: the frame keeps it shown.
+    info.focusDistance = m_focusDistance;
     m_textOverlay->SetScanInfo(info);
 
     // A widget that is never shown gets no layout pass of its own: lines shown or hidden since the
@@ -300,8 +302,10 @@ void ExportImageAndInfoView::OnDisplaySetupChanged(std::shared_ptr<ISonarSetup> 
 
     if (hint & kSonarNameHint)
         m_textOverlay->SetSonarNames(QStringList{SonarName(d)}, QStringList{QString()});
-    if (hint & kFocusHint)
-        m_textOverlay->SetFocusDistance(double(d.focus));
+    if (hint & kFocusHint) {
+        m_focusDistance = double(d.focus);
+        m_textOverlay->SetFocusDistance(m_focusDistance);
+    }
     if (hint & kMatchFilterHint) {
         const bool shown = d.toggle_matchfilter;
         if (QLabel* l = m_textOverlay->GetLine(TextOverlay::SweepTime))

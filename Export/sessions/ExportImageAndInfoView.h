@@ -108,6 +108,8 @@ private:
     // A ping's products pair by ping number: the bathymetry of the last pings waits here for the
     // water column of its ping, which is drawn with it alone.
     bool m_bathymetryFrames;
+    // The last setup's focus distance in metres (-1: none shown).
+    double m_focusDistance = -1.0;
     std::map<int32_t, std::shared_ptr<ProcessedBathyData>> m_bathyByPing;
     static constexpr size_t kHeldBathy = 32;
 };

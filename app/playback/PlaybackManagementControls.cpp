@@ -1,5 +1,6 @@
 #include "app/playback/PlaybackManagementControls.h"
 
+#include "CustomControls/ChooseFolder.h"
 #include "CustomControls/StyleSheets.h"
 #include "Dialogs/OptionsDialog.h"
 #include "Export/S7kExport/GridDbExportDialog.h"
@@ -233,8 +234,7 @@ void PlaybackManagementControls::_SetWorkarea()
     }
     if (current.isEmpty() || !QFileInfo(current).isDir()) current = QDir::homePath();
     const QString chosen =
-        QFileDialog::getExistingDirectory(this, Tr("Select data directory"), current,
-                                          QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+        ChooseDataFolder(this, Tr("Select data directory"), current);
     if (chosen.isEmpty() || !QFileInfo(chosen).isDir()) return;
     const SettingsPtr settings = OpenGuiSettings();
     settings->setValue(QString::fromLatin1(kPlaybackAreaKey), chosen);

@@ -61,6 +61,9 @@ std::shared_ptr<GUIProtege> GUIProtegeRegistry::Find(int id) const
 
 void GUIProtegeRegistry::Remove(int id)
 {
+    // A removed protege is current no more; the owner selects another.
+    if (currentId == id)
+        currentId = -1;
     proteges.erase(std::remove_if(proteges.begin(), proteges.end(),
                                   [id](const std::shared_ptr<GUIProtege>& p) { return p && p->id == id; }),
                    proteges.end());

@@ -9,6 +9,8 @@ struct TimeTraceSettings {
     bool enabled = false;
     int selectedChannel = 0;
     bool metric = false;
+    // A beam was set (by the user or the panel); until then the panel takes the centre beam.
+    bool channelChosen = false;
 };
 
 class TimeTraceVeduru : public VeduruSignals {

@@ -5,6 +5,7 @@
 #include "BarsFixture.h"
 
 #include "facade/api/DisplaySettings.h"
+#include "machines/SonarControls.h"
 
 #include <QDesktopServices>
 #include <QFile>
@@ -252,6 +253,11 @@ TEST_F(BathyBarOnKestro, PointerFromTheFacade)
     cursor.beamIndex = 4;
     Sub()->SetCursorInfo(cursor);
     EXPECT_EQ(label->text().toStdString(), "Depth:  5.00m,   Offset:  5.00m \nRange:  7.07m,   Angle:  45.0deg \n");
+    // A change of units rewrites the read-out at once, the pointer where it was.
+    Sub()->SetUnitSystem(UnitSystem(1));
+    EXPECT_TRUE(WaitUntil([&] { return label->text().contains(QStringLiteral("ft")); }, 10000))
+        << label->text().toStdString();
+    EXPECT_TRUE(label->text().startsWith(QStringLiteral("Depth: 16.40ft"))) << label->text().toStdString();
 }
 
 }  // namespace

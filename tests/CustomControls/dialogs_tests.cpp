@@ -1,4 +1,5 @@
 // The open-recording dialog, the never-show-again message and the exit countdown.
+#include "CustomControls/ChooseFolder.h"
 #include "CustomControls/ExitDialog.h"
 #include "CustomControls/OpenRecordingDialog.h"
 #include "CustomControls/PersistentNeverShowAgainDialog.h"
@@ -10,6 +11,8 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListView>
 #include <QMessageBox>
@@ -18,7 +21,9 @@
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -335,3 +340,37 @@ TEST_F(Dialogs, ExitDialogRunByItsTimerEnds)
 }
 
 }  // namespace
+
+// The folder dialog's detail columns fit their titles ("Date Modified" whole) and stay inside
+// the view, the name column taking the rest.
+TEST(ChooseDataFolder, TheColumnsFitTheirTitles)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("2024-05-01-12_30_45")));
+    QFileDialog dialog(nullptr, QStringLiteral("Select data directory"), folder.path());
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    dialog.setViewMode(QFileDialog::Detail);
+    FitFolderDialogColumns(dialog);
+    dialog.resize(520, 400);
+    dialog.show();
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(view, nullptr);
+    QHeaderView* header = view->header();
+    const auto fits = [&] {
+        for (int c = 1; c < header->count(); ++c)
+            if (!header->isSectionHidden(c) && header->sectionSize(c) < header->sectionSizeHint(c))
+                return false;
+        return true;
+    };
+    for (int i = 0; i < 200 && !fits(); ++i)
+        QTest::qWait(10);
+    for (int c = 1; c < header->count(); ++c) {
+        if (header->isSectionHidden(c))
+            continue;
+        const QString title = header->model()->headerData(c, Qt::Horizontal).toString();
+        EXPECT_GE(header->sectionSize(c), header->fontMetrics().horizontalAdvance(title)) << title.toStdString();
+    }
+    EXPECT_LE(header->length(), header->viewport()->width() + 1);
+}

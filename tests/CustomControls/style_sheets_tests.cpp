@@ -104,8 +104,8 @@ std::vector<BuilderCase> Builders()
                kPushButton, kToolButton})},
         {"NotificationStyle", NotificationStyle,
          Join({kPushButton,
-               {"Segoe UI", "QWidget{", "rgba(16,16,16, 50)", "2px solid #545454", "border-radius: 2px",
-                "QWidget:hover", "rgba(25,25,25, 90)", "2px solid #AAAAAA", "border-radius: 0px", "QLabel{", "10pt",
+               {"Segoe UI", "QWidget{", "rgba(16,16,16, 220)", "2px solid #545454", "border-radius: 2px",
+                "QWidget:hover", "rgba(25,25,25, 235)", "2px solid #AAAAAA", "border-radius: 0px", "QLabel{", "10pt",
                 "#AAAAAA", "QPushButton#buttonClose{", "red", "bold", "QPushButton#buttonClose:hover", "white"}})},
         {"ControlsViewStyle", ControlsViewStyle, {"QLabel{font:Arial ; font-size: 10px;}", "QComboBox {", "QButton {}"}},
     };

@@ -122,6 +122,28 @@ TEST(MainWindowAlone, FirstStartIsMaximisedAndTheGeometryIsKeptAcrossARestart)
 
 // The window installs the export view models the playback facade makes; without a machine that
 // plays a recording they refuse to be made.
+// The time trace dragged (or set) wider than the window allows stops where the view keeps its
+// floor, with the settings dock beside it or without.
+TEST(MainWindowAlone, TheTimeTraceStopsWhereTheViewKeepsItsFloor)
+{
+    MainWindow window(nullptr, {"zelkgui"});
+    window.setWindowState(Qt::WindowNoState);
+    window.setGeometry(0, 0, 1280, 720);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QDockWidget* dock = window.GetTimeTraceDock();
+    for (const bool settings : {false, true}) {
+        SCOPED_TRACE(settings ? "with the settings dock" : "alone");
+        window.GetSettingsDock()->setVisible(settings);
+        dock->show();
+        window.resizeDocks({dock}, {1100}, Qt::Horizontal);
+        EXPECT_TRUE(WaitUntil([&] { return window.centralWidget()->width() >= MainWindow::kCentralMinimumWidth; }, 3000))
+            << "the view is " << window.centralWidget()->width() << " px wide beside a time trace of " << dock->width();
+        EXPECT_GT(dock->width(), 0);
+    }
+    AboutToQuit(window);
+}
+
 TEST(MainWindowAlone, InstallsTheImageAndVideoExportViewModels)
 {
     zelk_gui_facade::SetExportViewModelFactories({}, {});

@@ -235,4 +235,15 @@ TEST(GridDbDialogAlone, WithoutAFacadeStopOnlyUpdatesTheDialog)
     EXPECT_EQ(c.bar->value(), 1);
 }
 
+// The dialog opens as high as its rows need: no empty band under its buttons.
+TEST(GridDbDialogAlone, OpensAsHighAsItsRowsNeed)
+{
+    GridDbExportDialog dialog;
+    Controls c(dialog);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const int below = dialog.height() - (c.exportButton->geometry().bottom() + 1);
+    EXPECT_LE(below, 2 * dialog.layout()->contentsMargins().bottom() + 4) << below << " px under the buttons";
+}
+
 }  // namespace

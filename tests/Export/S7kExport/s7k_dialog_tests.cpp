@@ -203,3 +203,43 @@ TEST_F(ExportDialogs, S7kDialogStopAnUnwritableFileAndADialogOpenedDuringTheExpo
     EXPECT_EQ(kept, Range(1, int(kept.size())));
     EXPECT_EQ(closer.boxes.size(), 1) << closer.boxes.join("\n").toStdString();
 }
+
+// A path wider than its field shows its start and its end, "…" between, while it is not edited;
+// the field keeps the whole path and shows it as its tool tip; edited, it is Qt's own field again.
+TEST(S7kDialogPath, ALongPathIsElidedInTheMiddleWithTheWholePathAsToolTip)
+{
+    S7kExportDialog dialog;
+    S7kForm form(dialog);
+    ASSERT_NE(form.path, nullptr);
+    const QString path = QStringLiteral("/media/survey/2024-05-01-12_30_45/harbour_entrance_north/line_0042/"
+                                        "very_long_folder_name_of_the_survey_day/export_of_the_first_pings.s7k");
+    form.path->setText(path);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_GT(form.path->fontMetrics().horizontalAdvance(path), form.path->width());
+    EXPECT_EQ(form.path->text(), path);
+    EXPECT_EQ(form.path->toolTip(), path);
+    form.choose->setFocus();
+    QCoreApplication::processEvents();
+    const QImage elided = form.path->grab().toImage();
+    // It reads as the field reads the path's start and end with "…" between: the field given
+    // that shorter text draws (nearly) the same pixels.
+    QString shown;
+    for (int room = form.path->width(); room > 0; --room) {
+        shown = form.path->fontMetrics().elidedText(path, Qt::ElideMiddle, room);
+        if (form.path->fontMetrics().horizontalAdvance(shown) + 8 < form.path->width())
+            break;
+    }
+    ASSERT_TRUE(shown.startsWith(QStringLiteral("/media")) && shown.endsWith(QStringLiteral(".s7k"))) << shown.toStdString();
+    form.path->setText(shown);
+    form.path->setCursorPosition(0);
+    QCoreApplication::processEvents();
+    const QImage plain = form.path->grab().toImage();
+    ASSERT_EQ(plain.size(), elided.size());
+    int differ = 0;
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x)
+            differ += plain.pixel(x, y) != elided.pixel(x, y);
+    EXPECT_LT(differ, plain.width() * plain.height() / 10) << differ << " pixels differ";
+    EXPECT_EQ(form.path->toolTip(), shown);
+}

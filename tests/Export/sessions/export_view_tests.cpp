@@ -113,6 +113,8 @@ TEST(ExportImageAndInfoView, RenderedFramesHaveTheExportSizeAndShowWedgeAndOverl
         EXPECT_TRUE(ping->text().contains("417")) << ping->text().toStdString();
         EXPECT_TRUE(view.GetExportTextOverlay()->GetLine(TextOverlay::SonarName)->text().contains("Head #1"));
         EXPECT_TRUE(view.GetExportTextOverlay()->GetLine(TextOverlay::FocusDistance)->text().contains("12.5"));
+        // The frame shows it: a ping's record carries no focus and hides it no more.
+        EXPECT_FALSE(view.GetExportTextOverlay()->GetLine(TextOverlay::FocusDistance)->isHidden());
 
         view.OnWaterColumnDataReady(WaterColumn(200, 100, 418));
         EXPECT_EQ(out.count, 2);

@@ -183,7 +183,7 @@ TEST_F(VeduruTest, RoutingIdsAndCloseWithoutAnswer)
     EXPECT_EQ(veduru->GetCurrentProtege().id, 3);
     EXPECT_EQ(veduru->GetBathy()->GetProtege()->id, 3);
 
-    // Closing the current protege leaves its id current, as a default protege.
+    // Closing the current protege selects the remaining live one: keys and bars reach it at once.
     hints.clear();
     veduru->CloseCurrent();
     // The sub-facade's own link changes while it disconnects are relayed too; the close ends it.
@@ -191,11 +191,10 @@ TEST_F(VeduruTest, RoutingIdsAndCloseWithoutAnswer)
     EXPECT_EQ(std::count(hints.begin(), hints.end(), uint64_t(1)), std::ptrdiff_t(hints.size()));
     EXPECT_EQ(ProtegeList(*veduru), "[1:Bathy]");
     const GUIProtege current = veduru->GetCurrentProtege();
-    EXPECT_EQ(current.id, 3);
+    EXPECT_EQ(current.id, 1);
     EXPECT_EQ(current.mode, Bathy);
-    EXPECT_TRUE(current.showSettingsDock);
+    EXPECT_EQ(veduru->GetBathy()->GetProtege()->id, 1);
     EXPECT_FALSE(veduru->GetBathyVeduru(3));
-    // With no map holding the current id the getters fall back to the bathymetric forwarder.
     EXPECT_EQ(veduru->GetTX().get(), static_cast<TXVeduru*>(veduru->GetBathy().get()));
 
     veduru->Select(1);

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <ctime>
+#include <limits>
 #include <functional>
 #include <map>
 
@@ -228,6 +229,46 @@ TEST(TextOverlayLines, TextSizeStyleSheet)
     EXPECT_EQ(overlay.styleSheet(), QStringLiteral("zelk_gui_facade--TextOverlay QLabel { font-size: 6pt; }"));
     overlay.SetTextSize(12.5);
     EXPECT_EQ(overlay.styleSheet(), QStringLiteral("zelk_gui_facade--TextOverlay QLabel { font-size: 10.5pt; }"));
+}
+
+// Over a white image every shown line stands on a dark backing (the grab a frame export makes
+// of the overlay as well): its text reads, a recording without frequencies reads "N/A".
+TEST(TextOverlayLines, LinesStandOnADarkBackingOverAWhiteImage)
+{
+    QWidget image;
+    image.setAutoFillBackground(true);
+    QPalette white = image.palette();
+    white.setColor(QPalette::Window, Qt::white);
+    white.setColor(QPalette::WindowText, Qt::white);  // the program's white texts
+    image.setPalette(white);
+    auto* overlay = new Overlay;
+    auto* grid = new QGridLayout(&image);
+    grid->addWidget(overlay, 0, 0, Qt::AlignLeft | Qt::AlignTop);
+    WedgeImageInfo info;
+    info.pingNumber = {{0, 42}};
+    info.startFrequency = {{0, std::numeric_limits<double>::quiet_NaN()}};
+    info.stopFrequency = {{0, std::numeric_limits<double>::quiet_NaN()}};
+    overlay->SetScanInfo(info);
+    overlay->SetSonarNames({QStringLiteral("62810-x_Simulator")}, {QString()});
+    EXPECT_EQ(overlay->Line(TextOverlay::FrequencyRange), QStringLiteral("Frequency Range: N/A"));
+    image.resize(500, 400);
+    image.show();
+    QCoreApplication::processEvents();
+    const QImage grab = image.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (TextOverlay::Line l : {TextOverlay::SonarName, TextOverlay::PingNumber, TextOverlay::FrequencyRange}) {
+        const QLabel* line = overlay->GetLine(l);
+        ASSERT_TRUE(overlay->Shown(l)) << l;
+        const QRect r(line->mapTo(&image, QPoint(0, 0)), line->size());
+        int dark = 0, light = 0, all = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x, ++all) {
+                const int grey = qGray(grab.pixel(x, y));
+                dark += grey < 60;
+                light += grey > 200;
+            }
+        EXPECT_GT(dark * 2, all) << l << ": the line's box is not dark behind its text";
+        EXPECT_GT(light, 0) << l << ": no light text in it";
+    }
 }
 
 TEST(ColoredTimeStamp, UtcTextAndPlausibility)

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <vector>
 
 using namespace zelk_gui_facade;
@@ -273,6 +274,36 @@ TEST_F(ApplanixBarTest, RowsReachTheirSquares)
 
 // The squares of rows 2, 0, 10 and 6 follow their text: a state that turns red under an unchanged
 // text keeps showing its old colour until the text changes too.
+// Narrower than one row of its groups, the INS row wraps them onto further rows, each group whole.
+TEST_F(ApplanixBarTest, TheRowWrapsItsGroupsWholeWhenNarrow)
+{
+    bar.show();
+    const int oneRow = bar.heightForWidth(3000);
+    int widest = 0;
+    for (QWidget* w : bar.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!w->isHidden())
+            widest = std::max(widest, w->sizeHint().width());
+    for (const int width : {3000, 700, std::max(widest, 260)}) {
+        bar.resize(width, bar.heightForWidth(width));
+        bar.layout()->activate();
+        std::vector<QRect> groups;
+        for (QWidget* w : bar.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (w->isHidden())
+                continue;
+            EXPECT_TRUE(bar.rect().contains(w->geometry())) << width << " " << w->objectName().toStdString();
+            EXPECT_GE(w->width(), w->sizeHint().width()) << width << " " << w->objectName().toStdString();
+            for (const QRect& other : groups)
+                EXPECT_FALSE(other.intersects(w->geometry())) << width << " " << w->objectName().toStdString();
+            groups.push_back(w->geometry());
+        }
+        EXPECT_GE(groups.size(), 5u) << width;
+        if (width == 3000)
+            EXPECT_EQ(bar.height(), oneRow);
+        else
+            EXPECT_GT(bar.height(), oneRow) << width;
+    }
+}
+
 TEST_F(ApplanixBarTest, TextFollowingSquaresKeepTheirColourWhileTheTextStays)
 {
     for (int row : {0, 2, 6, 10})

@@ -34,7 +34,12 @@ class FakeTimeTrace : public TimeTraceVeduru {
 public:
     FakeTimeTrace() : TimeTraceVeduru(&emitterObject) {}
     void EnableTimeTrace(bool enable) override { enables.push_back(enable); }
-    void SetSelectedChannel(int channel) override { channels.push_back(channel); }
+    // As the facades do: a beam set is a beam chosen.
+    void SetSelectedChannel(int channel) override
+    {
+        channels.push_back(channel);
+        m_timeTrace.channelChosen = true;
+    }
     void Set(bool enabled, int channel, bool metric) { m_timeTrace = {enabled, channel, metric}; }
     void Announce() { emit emitterObject.TimeTraceChanged(TimeTraceHint(TimeTraceHint::AllChanged)); }
     void Send(std::shared_ptr<TimeTraceData> d) { emit emitterObject.TimeTraceReady(std::move(d)); }
@@ -97,7 +102,8 @@ TEST(TimeTracePanel, RecordsDrawTheTraceScaleTheAmplitudeAndSizeTheSliderOnce)
     EXPECT_EQ(panel.GetSlider()->GetMinimum(), 0.0);
     EXPECT_EQ(panel.GetSlider()->GetMaximum(), 255.0);
     EXPECT_EQ(panel.GetSlider()->findChild<QSlider*>()->tickInterval(), 31);
-    EXPECT_TRUE(part->channels.empty());  // a new range sends no channel
+    // No beam chosen yet: the first record turns the trace to the centre beam, once.
+    EXPECT_EQ(part->channels, std::vector<int>{128});
     const QwtSeriesData<QPointF>* points = plot->GetCurve()->data();
     ASSERT_EQ(points->size(), 500u);
     EXPECT_DOUBLE_EQ(points->sample(0).y(), 2.0);  // the near edge of the first cell
@@ -120,6 +126,26 @@ TEST(TimeTracePanel, RecordsDrawTheTraceScaleTheAmplitudeAndSizeTheSliderOnce)
     EXPECT_EQ(panel.GetBitDepth(), 8);
     EXPECT_DOUBLE_EQ(plot->GetCurve()->data()->sample(255).x(), 100.0);
     EXPECT_EQ(Axis(plot, QwtPlot::xBottom).maxValue(), 100.0);
+}
+
+TEST(TimeTracePanel, OpensAtTheCentreBeamUnlessABeamWasChosen)
+{
+    TestPanel panel;
+    auto fresh = std::make_shared<FakeTimeTrace>();
+    panel._Bind(fresh);
+    fresh->Send(Record(100, 16, 0.0, 10.0, 128, 0));
+    EXPECT_EQ(fresh->channels, std::vector<int>{64});
+    EXPECT_EQ(panel.GetSlider()->GetIntValue(), 64);
+    EXPECT_EQ(panel.GetBeamLabel()->text(), "Beam: 065");
+    fresh->Send(Record(100, 16, 0.0, 10.0, 128, 64));
+    EXPECT_EQ(fresh->channels.size(), 1u);
+
+    // A beam the user chose stays, on this part and on one bound later.
+    auto chosen = std::make_shared<FakeTimeTrace>();
+    chosen->SetSelectedChannel(3);
+    panel._Bind(chosen);
+    chosen->Send(Record(100, 16, 0.0, 10.0, 128, 3));
+    EXPECT_EQ(chosen->channels, std::vector<int>{3});
 }
 
 TEST(TimeTracePanel, EmptyAndWideRecordsKeepTheScaleAndThePlotFinite)

@@ -1053,3 +1053,40 @@ TEST(WedgeWidget, BathymetricGridModesDrawArcsRadialLinesOrBothBesideTheDepthLin
         for (size_t j = i + 1; j < paints.size(); ++j)
             EXPECT_NE(paints[i], paints[j]) << "modes " << cases[i].mode << " and " << cases[j].mode;
 }
+
+// On a narrow view the depth labels that would meet each other are thinned (every second line's,
+// every fourth, ...) rather than drawn over each other; on a wide one every line keeps its label.
+TEST(WedgeWidget, DepthLabelsThatWouldMeetAreThinnedNotStacked)
+{
+    // Labels taller than the lines are apart meet each other: they are thinned.
+    const struct {
+        int textSize;
+        bool thinned;
+    } cases[] = {{12, false}, {70, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.textSize);
+        TestWedge wedge;
+        WedgeSettings s;
+        s.bathymetricFrames = true;
+        s.metric = true;
+        s.showGridMode = 1;
+        s.displayTextSize = c.textSize;
+        DisplaySettings g = Geometry(1, 120.0);
+        g.rangeSpan = 290.0;
+        wedge._ApplySettings(s);
+        wedge._ApplyGeometry(g);
+        wedge.resize(1000, 640);
+        wedge.show();
+        Paint(wedge, QImage::Format_RGB32);
+        const QHash<QString, QRect> labels = wedge.GetDrawnRangeLabels();
+        ASSERT_GE(labels.size(), 2);
+        for (auto a = labels.begin(); a != labels.end(); ++a)
+            for (auto b = std::next(a); b != labels.end(); ++b)
+                EXPECT_FALSE(a.value().intersects(b.value())) << a.key().toStdString() << " over " << b.key().toStdString();
+        const int lines = int(wedge.DepthGrid()->GetSceneLines().size());
+        if (c.thinned)
+            EXPECT_LT(labels.size(), lines);
+        else
+            EXPECT_EQ(labels.size(), lines);
+    }
+}
