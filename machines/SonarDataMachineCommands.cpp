@@ -14,12 +14,16 @@
 #include "machines/SonarBuilder.h"
 #include "model/ISonarSetup.h"
 #include "model/SystemState.h"
+#include "model/TxPulseSettings.h"
+#include "model/Units.h"
 #include "services/BuildRevision.h"
 #include "services/FilePath.h"
 #include "services/SettingsKeys.h"
 #include "services/SettingsStore.h"
 
 #include <QFile>
+#include <QTimer>
+#include <QStringList>
 #include <log4cpp/Category.hh>
 
 #include <cmath>
@@ -106,17 +110,112 @@ void SonarDataMachine::_ReportUnconfirmed(const char* word) {
     _ReportNotTaken(word, QString(), held);
 }
 
-void SonarDataMachine::_ReportNotTaken(const char* word, const QString& asked, const QString& held) {
+void SonarDataMachine::_ReportNotTaken(const char* word, const QString& asked, const QString& held,
+                                       const QString& setting) {
     const QString text = QStringLiteral("The head did not confirm \"%1\"").arg(QLatin1String(word));
     Log().error("%s", text.toLocal8Bit().constData());
     emit Error(text);
-    QString notice = SettingLabel(word) + QStringLiteral(": ");
+    QString notice = (setting.isEmpty() ? SettingLabel(word) : setting) + QStringLiteral(": ");
     if (!asked.isEmpty())
         notice += asked + QLatin1Char(' ');
     notice += QStringLiteral("not taken");
     if (!held.isEmpty())
         notice += QStringLiteral(", the head holds ") + held;
+    const QString key = QString::fromLatin1(word);
+    if (m_outsideLimits.contains(key))
+        notice += QStringLiteral(" (") + _OutsideLimitsText(key, m_outsideLimits.take(key)) + QLatin1Char(')');
     emit ChangeNotTaken(notice);
+}
+
+namespace {
+// A length as the user sees it (metres or feet).
+QString NoticeLength(double metres, bool imperial) {
+    return imperial ? QString::number(MetersToFeet(metres), 'g', 6) + QStringLiteral(" ft")
+                    : QString::number(metres, 'g', 6) + QStringLiteral(" m");
+}
+}  // namespace
+
+void SonarDataMachine::_ReportRangeNotTaken(const double asked[4], const double held[4]) {
+    // Under the one limit the user changed (the stop range first: a range change sets the stop
+    // depth with it); a limit sent again unchanged has no other value to name.
+    static const char* const labels[4] = {"Start range", "Range", "Start depth", "Stop depth"};
+    static const int order[4] = {1, 0, 3, 2};
+    SonarStateManager* m = GetSonarStateManager();
+    const bool imperial = m && m->GetSystemState()->GetUnitSystem() == int32_t(Imperial);
+    int changed = 1;
+    for (const int i : order) {
+        if (std::fabs(asked[i] - held[i]) > 1e-6) {
+            changed = i;
+            break;
+        }
+    }
+    const QString askedText = NoticeLength(asked[changed], imperial);
+    const QString heldText = std::fabs(asked[changed] - held[changed]) > 1e-6 ? NoticeLength(held[changed], imperial)
+                                                                              : QString();
+    _ReportNotTaken("range", askedText, heldText, QString::fromLatin1(labels[changed]));
+}
+
+void SonarDataMachine::_ReportTxNotTaken(const TxPulseSettings& asked, const TxPulseSettings& before,
+                                         const TxPulseSettings& held) {
+    // Under the pulse setting the user changed, in its own units; several at once in one notice.
+    const auto number = [](double v) { return QString::number(v, 'g', 6); };
+    const auto onOff = [](bool on) { return on ? QStringLiteral("on") : QStringLiteral("off"); };
+    QStringList names, askedValues, heldValues;
+    const auto add = [&](bool differs, const char* name, const QString& a, const QString& h) {
+        if (!differs)
+            return;
+        names << QString::fromLatin1(name);
+        askedValues << a;
+        heldValues << h;
+    };
+    add(std::fabs(asked.frequency - before.frequency) >= 0.1, "Frequency", number(asked.frequency) + " kHz",
+        number(held.frequency) + " kHz");
+    add(std::fabs(asked.bandwidth - before.bandwidth) >= 0.1, "Bandwidth", number(asked.bandwidth) + " kHz",
+        number(held.bandwidth) + " kHz");
+    add(asked.amplitude != before.amplitude, "Pulse amplitude", number(asked.amplitude), number(held.amplitude));
+    add(std::fabs(asked.sweep_time - before.sweep_time) >= 0.1, "Sweep time", number(asked.sweep_time) + " µs",
+        number(held.sweep_time) + " µs");
+    add(asked.matched_filter != before.matched_filter, "Match filter", onOff(asked.matched_filter),
+        onOff(held.matched_filter));
+    if (names.isEmpty())
+        add(true, "Frequency", number(asked.frequency) + " kHz", number(held.frequency) + " kHz");
+    // The first name as the setting; the others follow in the values.
+    QString label = names.takeFirst();
+    QString askedText = askedValues.takeFirst(), heldText = heldValues.takeFirst();
+    for (int i = 0; i < names.size(); ++i) {
+        askedText += QStringLiteral(", ") + names[i].toLower() + QLatin1Char(' ') + askedValues[i];
+        heldText += QStringLiteral(", ") + names[i].toLower() + QLatin1Char(' ') + heldValues[i];
+    }
+    _ReportNotTaken("set_tx", askedText, heldText, label);
+}
+
+QString SonarDataMachine::_OutsideLimitsText(const QString& word, const QString& value) {
+    QString unit;
+    if (word == QLatin1String("range"))
+        unit = QStringLiteral(" m");
+    else if (word == QLatin1String("set_rate"))
+        unit = QStringLiteral(" Hz");
+    else if (word == QLatin1String("set_tx"))
+        unit = QStringLiteral(" kHz");
+    else
+        unit = QStringLiteral("°");
+    return QStringLiteral("the head reports ") + value + unit + QStringLiteral(", outside the model's limits");
+}
+
+void SonarDataMachine::_ReportOutsideLimits(const QString& word, const QString& value) {
+    // Told with the change it answered when that is not taken; else on its own once the command
+    // that read it is done.
+    const bool first = m_outsideLimits.isEmpty();
+    m_outsideLimits.insert(word, value);
+    if (!first)
+        return;
+    QTimer::singleShot(0, this, [this] {
+        const QMap<QString, QString> left = std::exchange(m_outsideLimits, {});
+        for (auto it = left.begin(); it != left.end(); ++it)
+            emit ChangeNotTaken(SettingLabel(it.key().toLatin1().constData()) + QStringLiteral(": ") +
+                                _OutsideLimitsText(it.key(), it.value()) +
+                                QStringLiteral("; the value held before is kept"));
+    });
 }
 
 bool SonarDataMachine::_TxWithinLimits(double frequency, double bandwidth, int amplitude, double length) const {
