@@ -1840,6 +1840,7 @@ void SonarDataMachine::ChangeTxSettings(TxPulseSettings tx) {
         const double previousRequested = m_sentTxSettings.requested_frequency;
         m_sentTxSettings = tx;
         SonarStateManager* m = GetSonarStateManager();
+        const TxPulseSettings before = m->GetTxSettings();
         double frequency = tx.frequency, bandwidth = tx.bandwidth, sweep = tx.sweep_time;
         int amplitude = tx.amplitude;
         bool matched = tx.matched_filter;
@@ -1871,7 +1872,7 @@ void SonarDataMachine::ChangeTxSettings(TxPulseSettings tx) {
         heldTx.amplitude = held.pulse_amplitude;
         heldTx.sweep_time = held.sweep_time;
         heldTx.matched_filter = held.toggle_matchfilter;
-        _ReportTxNotTaken(tx, previous, heldTx);
+        _ReportTxNotTaken(tx, before, heldTx);
     });
 }
 

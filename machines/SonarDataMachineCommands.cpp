@@ -26,6 +26,7 @@
 #include <QStringList>
 #include <log4cpp/Category.hh>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -136,13 +137,16 @@ QString NoticeLength(double metres, bool imperial) {
 }  // namespace
 
 void SonarDataMachine::_ReportRangeNotTaken(const double asked[4], const double held[4]) {
-    // Under the one limit the user changed (the stop range first: a range change sets the stop
-    // depth with it); a limit sent again unchanged has no other value to name.
+    // Under the one limit the user changed among those the gate mode shows (its stop limit first);
+    // a limit sent again unchanged has no other value to name.
     static const char* const labels[4] = {"Start range", "Range", "Start depth", "Stop depth"};
-    static const int order[4] = {1, 0, 3, 2};
     SonarStateManager* m = GetSonarStateManager();
     const bool imperial = m && m->GetSystemState()->GetUnitSystem() == int32_t(Imperial);
-    int changed = 1;
+    const int gateMode = m_sonarInfo->GetModelKind() == 1 || !m ? 0 : m->GetGuiGateMode();
+    const std::array<int, 2> order = gateMode == 1 ? std::array<int, 2>{3, 2}
+                                     : gateMode == 2 ? std::array<int, 2>{1, 2}
+                                                     : std::array<int, 2>{1, 0};
+    int changed = order[0];
     for (const int i : order) {
         if (std::fabs(asked[i] - held[i]) > 1e-6) {
             changed = i;

@@ -10,7 +10,10 @@
 #include "Dialogs/ConnectionDialog/AvailableSonarsModel.h"
 #include "Dialogs/ConnectionDialog/ConnectionDialog.h"
 #include "Dialogs/ConnectionDialog/ConnectionManagementView.h"
+#include "app/Application.h"
 #include "app/MainWindow.h"
+#include "app/NoticeArea.h"
+#include "facade/api/UserNotice.h"
 #include "app/MultiSonarView.h"
 #include "app/playback/PlaybackManagementControls.h"
 #include "CustomControls/PanelItem.h"
@@ -29,6 +32,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFrame>
 #include <QLabel>
 #include <QGuiApplication>
 #include <QListView>
@@ -375,6 +379,13 @@ TEST_F(ProgramOnScreen, OverlayRangeLabelsRecordingAndNoticesDoNotOverlap)
     ASSERT_NE(wedge, nullptr);
     auto global = [](const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
 
+    // Two notices at once, as two refused changes make them: they stack beside the view.
+    InstallGuiNoticeHandler();
+    PostChangeNotTaken("Direction: not taken, the head holds 0°");
+    PostChangeNotTaken("Range: 193.185 m not taken, the head holds 150 m");
+    NoticeArea* notices = window->GetNoticeArea();
+    ASSERT_EQ(notices->Cards().size(), 2);
+
     const double startSector = bathy->GetDisplaySettings().viewingSector;
     for (const double sector : {startSector, 360.0}) {
         if (sector != startSector) {
@@ -400,6 +411,10 @@ TEST_F(ProgramOnScreen, OverlayRangeLabelsRecordingAndNoticesDoNotOverlap)
         texts.emplace_back("[RECORDING]", global(item->GetRecordingLabel()));
         if (shown->GetNotificationWidget()->isVisible())
             texts.emplace_back("notification panel", global(shown->GetNotificationWidget()));
+        for (const QFrame* card : notices->Cards()) {
+            ASSERT_TRUE(card->isVisible());
+            texts.emplace_back("notice " + card->findChild<QLabel*>("noticeText")->text(), global(card));
+        }
         const QWidget* viewport = wedge->GetView()->viewport();
         const QHash<QString, QRect> labels = wedge->GetDrawnRangeLabels();
         for (auto it = labels.begin(); it != labels.end(); ++it)
@@ -415,8 +430,12 @@ TEST_F(ProgramOnScreen, OverlayRangeLabelsRecordingAndNoticesDoNotOverlap)
         if (const char* png = std::getenv("ZELK_OVERLAP_PNG"))
             window->grab().save(QString::fromLocal8Bit(png).arg(int(drawnSector)));
     }
+    // The notices lie beside the view, inside the window.
+    EXPECT_FALSE(global(notices).intersects(global(window->GetSonarViewLayout())));
+    EXPECT_TRUE(global(window.get()).contains(global(notices)));
     QTest::keyClick(window.get(), Qt::Key_C);
     ASSERT_TRUE(WaitUntil([&] { return item->GetRecordingLabel()->isHidden(); }, 20000));
+    SetUserNoticeHandler(nullptr);
     Close(window);
 }
 

@@ -92,6 +92,11 @@ protected:
         return sent.mid(from);
     }
     SonarStateManager* State() const { return machine->GetSonarStateManager(); }
+    // Range gates (the notices then name ranges), sent while the head echoes.
+    void ChangeGateModeTo(int mode) {
+        Answer("range", nullptr);
+        Sends([mode](SonarDataMachine* m) { m->ChangeGateMode(mode); });
+    }
     const SonarSetupData& Setup() const { return State()->GetSonarSetup()->GetSetupData(); }
     TxPulseSettings TxAt(double frequency) const {
         TxPulseSettings tx = State()->GetTxSettings();
@@ -187,20 +192,26 @@ TEST_F(MachineLink, ADirectionOrRangeBeyondTheModelIsKeptOutOfWhatIsSent) {
     Sends([](SonarDataMachine* m) { m->ChangeOpeningAngle(140.0); });
     for (const QString& n : notices) EXPECT_FALSE(n.contains("1e30")) << n.toStdString();
 
-    // A range read by the poll: kept, told once on its own, and not sent back.
+    // A range read by the poll: a plausible one is taken, one beyond the model kept out, told once
+    // on its own, and not sent back.
     Answer("direction", nullptr);
-    const double start = State()->GetStartRange(), stop = State()->GetStopRange();
-    Answer("range", [](const QByteArray& c) -> QByteArray {
-        return c.trimmed() == "range" ? "range 1e9 1e9 # in meter\r\n" : ScriptedHead::Echo(c.trimmed());
-    });
+    const auto poll = [this](const QByteArray& range, int times) {
+        Answer("range", [range](const QByteArray& c) -> QByteArray {
+            return c.trimmed() == "range" ? range : ScriptedHead::Echo(c.trimmed());
+        });
+        for (int i = 0; i < times; ++i)
+            QMetaObject::invokeMethod(machine.get(), "_PollSonarSetup", Qt::BlockingQueuedConnection);
+        Flush();
+    };
+    ChangeGateModeTo(0);
+    poll("range 2 60 # in meter\r\n", 1);
+    ASSERT_EQ(State()->GetStopRange(), 60.0);
     notices.clear();
-    for (int i = 0; i < 2; ++i)
-        QMetaObject::invokeMethod(machine.get(), "_PollSonarSetup", Qt::BlockingQueuedConnection);
-    Flush();
-    EXPECT_EQ(State()->GetStartRange(), start);
-    EXPECT_EQ(State()->GetStopRange(), stop);
-    EXPECT_EQ(notices, QStringList({"Range: the head reports 1e9 m, outside the model's limits; the value held before "
-                                    "is kept"}));
+    poll("range 1e9 1e9 # in meter\r\n", 2);
+    EXPECT_EQ(State()->GetStartRange(), 2.0);
+    EXPECT_EQ(State()->GetStopRange(), 60.0);
+    EXPECT_EQ(notices.filter("Range"), QStringList({"Range: the head reports 1e9 m, outside the model's limits; the "
+                                                    "value held before is kept"}));
     lines = Sends([](SonarDataMachine* m) { m->ChangeDirection(0.0); });
     ASSERT_FALSE(lines.isEmpty());
     for (const QString& l : lines) EXPECT_FALSE(l.contains("e+09")) << l.toStdString();
@@ -227,6 +238,7 @@ TEST_F(MachineLink, ANoticeNamesTheChangedSettingInTheUsersUnits) {
         bool imperial;
         QString expected;
     };
+    ChangeGateModeTo(0);
     const double stop = State()->GetStopRange();
     machine->SetPadding(20.0);
     Answer("range", [](const QByteArray&) -> QByteArray { return "range 1.0 1e9 1.0 1e9\r\n"; });
