@@ -31,6 +31,7 @@
 #include "services/SettingsKeys.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QDir>
 #include <QFrame>
 #include <QLabel>
@@ -50,6 +51,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cmath>
 
 using namespace zelk_gui_facade;
 
@@ -430,9 +432,34 @@ TEST_F(ProgramOnScreen, OverlayRangeLabelsRecordingAndNoticesDoNotOverlap)
         if (const char* png = std::getenv("ZELK_OVERLAP_PNG"))
             window->grab().save(QString::fromLocal8Bit(png).arg(int(drawnSector)));
     }
-    // The notices lie beside the view, inside the window.
-    EXPECT_FALSE(global(notices).intersects(global(window->GetSonarViewLayout())));
-    EXPECT_TRUE(global(window.get()).contains(global(notices)));
+    // The notices lie beside the view, inside the window, each card whole and painted as one (its
+    // background at its corners) - also in the smallest window.
+    const auto besideTheView = [&](const char* size) {
+        EXPECT_FALSE(global(notices).intersects(global(window->GetSonarViewLayout()))) << size;
+        EXPECT_TRUE(global(window.get()).contains(global(notices))) << size;
+        const QImage shot = window->grab().toImage();
+        const QPoint origin = window->mapToGlobal(QPoint(0, 0));
+        for (const QFrame* card : notices->Cards()) {
+            const QRect r = global(card);
+            EXPECT_TRUE(global(notices).contains(r)) << size;
+            EXPECT_GE(card->height(), card->minimumSizeHint().height()) << size << " cut card";
+            for (const QPoint corner : {r.topLeft() + QPoint(4, 4), r.topRight() + QPoint(-4, 4),
+                                        r.bottomLeft() + QPoint(4, -4), r.bottomRight() + QPoint(-4, -4)}) {
+                const QRgb c = shot.pixel(corner - origin);
+                EXPECT_TRUE(std::abs(qRed(c) - 0x33) < 8 && std::abs(qGreen(c) - 0x33) < 8 &&
+                            std::abs(qBlue(c) - 0x33) < 8)
+                    << size << ": " << QColor(c).name().toStdString();
+            }
+        }
+    };
+    besideTheView("full screen");
+    window->showNormal();
+    window->resize(window->minimumSize());
+    WaitUntil([&] { return window->size() == window->minimumSize(); }, 5000);
+    QApplication::processEvents();
+    besideTheView("smallest window");
+    if (const char* png = std::getenv("ZELK_NOTICES_SMALL_PNG"))
+        window->grab().save(QString::fromLocal8Bit(png));
     QTest::keyClick(window.get(), Qt::Key_C);
     ASSERT_TRUE(WaitUntil([&] { return item->GetRecordingLabel()->isHidden(); }, 20000));
     SetUserNoticeHandler(nullptr);
