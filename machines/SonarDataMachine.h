@@ -334,7 +334,8 @@ private:
     void _SendSideScanSplitForTilt(float tilt);
 
     // Commands, recording and 7k output
-    void _ReportUnconfirmed(const char* word);
+    // asked: the value the user asked for, as shown to the user (empty when not named).
+    void _ReportUnconfirmed(const char* word, const QString& asked = QString());
     // asked, held: the values as shown to the user (empty when not known); setting: the name the
     // user knows the change by (empty: the word's).
     void _ReportNotTaken(const char* word, const QString& asked, const QString& held,

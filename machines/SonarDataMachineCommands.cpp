@@ -55,7 +55,7 @@ QString SettingLabel(const char* word) {
         {"direction", "Direction"},
         {"opening_angle", "Opening angle"},
         {"set_focus", "Focus"},
-        {"set_gate_tilt", "Gate tilt"},
+        {"set_gate_tilt", "Sonar tilt"},
         {"set_sidescan_split", "Sidescan split"},
         {"set_resample", "Beam distribution"},
         {"set_resolution", "Resolution"},
@@ -77,7 +77,7 @@ QString SettingLabel(const char* word) {
 }
 }  // namespace
 
-void SonarDataMachine::_ReportUnconfirmed(const char* word) {
+void SonarDataMachine::_ReportUnconfirmed(const char* word, const QString& asked) {
     // What the machine holds for the word: the head's last confirmed value.
     QString held;
     const auto number = [](double v) { return QString::number(v, 'g', 6); };
@@ -107,8 +107,13 @@ void SonarDataMachine::_ReportUnconfirmed(const char* word) {
             held = QStringLiteral("mode ") + number(r.mode);
         else if (w == "set_mix")
             held = number(r.amp_phase);
+        else if (w == "set_gate_tilt")
+            held = number(setup->GetTiltAngle()) + QStringLiteral("°");
+        else if (w == "set_sidescan_split")
+            held = number(r.sidescan_split_dir) + QStringLiteral("° / ") + number(r.sidescan_split_width) +
+                   QStringLiteral("°");
     }
-    _ReportNotTaken(word, QString(), held);
+    _ReportNotTaken(word, asked, held);
 }
 
 void SonarDataMachine::_ReportNotTaken(const char* word, const QString& asked, const QString& held,
@@ -577,17 +582,21 @@ void SonarDataMachine::SetGateTilt(double orientation) {
     _Guarded("SetGateTilt", [&] {
         SonarStateManager* m = GetSonarStateManager();
         double tilt = orientation;
-        _Settle("set_gate_tilt",
-                m_communication->SetGateTilt(tilt), [&] { return m_communication->GetGateTilt(tilt); },
-                [&] { m->SetGateTilt(float(tilt)); });
+        const bool tiltTaken = m_communication->SetGateTilt(tilt);
+        if (tiltTaken || m_communication->GetGateTilt(tilt))
+            m->SetGateTilt(float(tilt));
+        if (!tiltTaken)
+            _ReportUnconfirmed("set_gate_tilt", QString::number(orientation, 'g', 6) + QStringLiteral("°"));
         if (m_sonarInfo->GetModelKind() == 1)
             return;
         float first = float(m->GetSystemState()->GetSideScanSplitDirectionMultiplier() * tilt);
         float second = m->GetSideScanSplitWidth();
-        _Settle("set_sidescan_split",
-                m_communication->SetSideScanSplit(first, second),
-                [&] { return m_communication->GetSideScanSplit(first, second); },
-                [&] { m->SetSideScanSplit(first, second); });
+        // The split follows the tilt: one change for the user, told once under the tilt.
+        const bool splitTaken = m_communication->SetSideScanSplit(first, second);
+        if (splitTaken || m_communication->GetSideScanSplit(first, second))
+            m->SetSideScanSplit(first, second);
+        if (!splitTaken && tiltTaken)
+            _ReportUnconfirmed("set_sidescan_split");
     });
 }
 

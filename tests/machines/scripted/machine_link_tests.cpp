@@ -233,6 +233,16 @@ TEST_F(MachineLink, ANoticeNamesTheChangedSettingInTheUsersUnits) {
     EXPECT_EQ(Setup().pulse_amplitude, held.pulse_amplitude);
     Answer("set_tx", nullptr);
 
+    // A tilt not taken: told once under the tilt, with the value asked and the one held.
+    const QString tilt = QString::number(State()->GetSonarSetup()->GetTiltAngle(), 'g', 6);
+    Answer("set_gate_tilt", [](const QByteArray&) -> QByteArray { return "set_gate_tilt 95 # in degrees\r\n"; });
+    Sends([](SonarDataMachine* m) { m->SetGateTilt(25.0); });
+    EXPECT_EQ(notices, QStringList({QStringLiteral("Sonar tilt: 25° not taken, the head holds %1° (the head reports "
+                                                   "95°, outside the model's limits)")
+                                        .arg(tilt)}));
+    EXPECT_EQ(QString::number(State()->GetSonarSetup()->GetTiltAngle(), 'g', 6), tilt);
+    Answer("set_gate_tilt", nullptr);
+
     struct Row {
         const char* name;
         bool imperial;
