@@ -142,26 +142,30 @@ QString NoticeLength(double metres, bool imperial) {
 }  // namespace
 
 void SonarDataMachine::_ReportRangeNotTaken(const double asked[4], const double held[4]) {
-    // Under the one limit the user changed among those the gate mode shows (its stop limit first);
-    // a limit sent again unchanged has no other value to name.
-    static const char* const labels[4] = {"Start range", "Range", "Start depth", "Stop depth"};
+    // Under the limit the user changed, by the name of its control (a bathymetric head's upper and
+    // lower gate, a forward-looking head's start and stop range), its stop limit first; limits sent
+    // again unchanged are the range.
     SonarStateManager* m = GetSonarStateManager();
     const bool imperial = m && m->GetSystemState()->GetUnitSystem() == int32_t(Imperial);
-    const int gateMode = m_sonarInfo->GetModelKind() == 1 || !m ? 0 : m->GetGuiGateMode();
+    const bool forwardLooking = m_sonarInfo->GetModelKind() == 1;
+    const int gateMode = forwardLooking || !m ? 0 : m->GetGuiGateMode();
+    // Indices into the limits (start range, stop range, start depth, stop depth): stop, start.
     const std::array<int, 2> order = gateMode == 1 ? std::array<int, 2>{3, 2}
                                      : gateMode == 2 ? std::array<int, 2>{1, 2}
                                                      : std::array<int, 2>{1, 0};
-    int changed = order[0];
-    for (const int i : order) {
-        if (std::fabs(asked[i] - held[i]) > 1e-6) {
-            changed = i;
-            break;
-        }
+    const char* const names[2] = {forwardLooking ? "Stop range" : "Lower gate",
+                                  forwardLooking ? "Start range" : "Upper gate"};
+    int changed = -1;
+    for (int k = 0; k < 2 && changed < 0; ++k)
+        if (std::fabs(asked[order[k]] - held[order[k]]) > 1e-6)
+            changed = k;
+    if (changed < 0) {
+        _ReportNotTaken("range", NoticeLength(asked[order[0]], imperial), QString(), QStringLiteral("Range"));
+        return;
     }
-    const QString askedText = NoticeLength(asked[changed], imperial);
-    const QString heldText = std::fabs(asked[changed] - held[changed]) > 1e-6 ? NoticeLength(held[changed], imperial)
-                                                                              : QString();
-    _ReportNotTaken("range", askedText, heldText, QString::fromLatin1(labels[changed]));
+    const int i = order[changed];
+    _ReportNotTaken("range", NoticeLength(asked[i], imperial), NoticeLength(held[i], imperial),
+                    QString::fromLatin1(names[changed]));
 }
 
 void SonarDataMachine::_ReportTxNotTaken(const TxPulseSettings& asked, const TxPulseSettings& before,

@@ -223,6 +223,19 @@ TEST(MainWindowAlone, NoticesStackInTheNoticeAreaBesideTheView)
     for (int i = 1; i < cards.size(); ++i)
         EXPECT_GE(global(cards[i]).top(), global(cards[i - 1]).bottom()) << i;
 
+    // The smallest window with both docks: the column still fits beside the view, clear of the docks.
+    window.GetTimeTraceDock()->show();
+    window.GetSettingsDock()->show();
+    window.showNormal();
+    window.resize(window.minimumSize());
+    QApplication::processEvents();
+    QApplication::processEvents();
+    for (QDockWidget* dock : {window.GetTimeTraceDock(), window.GetSettingsDock()})
+        EXPECT_FALSE(global(dock).intersects(global(window.centralWidget()))) << dock->objectName().toStdString();
+    EXPECT_TRUE(global(window.centralWidget()).contains(global(area)));
+    EXPECT_FALSE(global(area).intersects(global(window.GetSonarViewLayout())));
+    EXPECT_GT(window.GetSonarViewLayout()->width(), 300);
+
     ok(cards[0]);
     QApplication::processEvents();
     EXPECT_EQ(texts(), (QStringList{"Caster unreachable", "Gain: 2 dB not taken, the head holds 1 dB"}));

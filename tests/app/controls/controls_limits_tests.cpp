@@ -100,9 +100,8 @@ void LimitControlsOnKestro::RangeRows(const QString& partNumber)
         EXPECT_FALSE(c.startsWith(QLatin1String("range")) && c.contains(QLatin1String("e+09"))) << c.toStdString();
     const QStringList told = notices.filter(QStringLiteral("the head reports 1e9 m, outside the model's limits"));
     ASSERT_EQ(told.size(), 1) << notices.join(" | ").toStdString();
-    // Under the gate the head's kind shows (a bathymetric head's depth gate).
-    EXPECT_TRUE(told[0].startsWith(QStringLiteral("Range: ")) || told[0].startsWith(QStringLiteral("Stop depth: ")))
-        << told[0].toStdString();
+    // The set-up sends the range held again: the notice names the range.
+    EXPECT_TRUE(told[0].startsWith(QStringLiteral("Range: "))) << told[0].toStdString();
     EXPECT_TRUE(Pings());
 }
 

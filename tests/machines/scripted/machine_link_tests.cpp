@@ -252,8 +252,9 @@ TEST_F(MachineLink, ANoticeNamesTheChangedSettingInTheUsersUnits) {
     const double stop = State()->GetStopRange();
     machine->SetPadding(20.0);
     Answer("range", [](const QByteArray&) -> QByteArray { return "range 1.0 1e9 1.0 1e9\r\n"; });
-    for (const Row& row : {Row{"metres", false, QStringLiteral("Range: 80 m not taken, the head holds %1 m")},
-                           Row{"feet", true, QStringLiteral("Range: 262.467 ft not taken, the head holds %1 ft")}}) {
+    for (const Row& row :
+         {Row{"metres", false, QStringLiteral("Lower gate: 80 m not taken, the head holds %1 m")},
+          Row{"feet", true, QStringLiteral("Lower gate: 262.467 ft not taken, the head holds %1 ft")}}) {
         machine->ChangeUnitSystem(row.imperial ? UnitSystem::Imperial : UnitSystem::Metric);
         Sends([](SonarDataMachine* m) { m->ChangeLowerFilter(80.0); });
         const QString held = QString::number(row.imperial ? stop / 0.3048 : stop, 'g', 6);
