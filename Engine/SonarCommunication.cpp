@@ -420,7 +420,8 @@ bool SonarCommunication::_OutsideLimits(const QString& reply, const QString& wor
 template <typename... T>
 bool SonarCommunication::_ParseValueN(const QString& reply, const QString& word, T&... outputs) {
     static_assert(sizeof...(T) >= 1 && sizeof...(T) <= 5, "a reply carries one to five values");
-    if (_OutsideLimits(reply, word)) return false;
+    m_lastBeyondLimits = _OutsideLimits(reply, word);
+    if (m_lastBeyondLimits) return false;
     if constexpr (sizeof...(T) == 1)
         return _ParseValue1(reply, word, outputs...);
     else if constexpr (sizeof...(T) == 2)

@@ -73,6 +73,8 @@ public:
     // that does not fit its outputs (they keep what they held) and told once by
     // ValueOutsideLimits, until the word's value lies within them again.
     void SetValueLimits(const HeadValueLimits& limits) { m_limits = limits; }
+    // The last reply read was refused only for a value beyond the limits: the head did answer.
+    bool LastReplyBeyondLimits() const { return m_lastBeyondLimits; }
     void ConnectToHost(const QString& address);
     void DisconnectFromHost();
 
@@ -246,6 +248,7 @@ private:
     SonarStateManager* m_stateManager = nullptr;
     HeadValueLimits m_limits;
     QSet<QString> m_toldOutsideLimits;
+    bool m_lastBeyondLimits = false;
     QMap<QString, int> m_commandIds;
     QTimer* m_reconnectTimer = nullptr;
     int m_rejections = 0;      // connections rejected in a row

@@ -1005,7 +1005,7 @@ bool SonarDataMachine::_ApplySetupToSonar(SonarSetupData& record, const std::sha
     double frequency = record.frequency, bandwidth = record.bandwidth, sweep = record.sweep_time;
     int amplitude = record.pulse_amplitude;
     bool matched = record.toggle_matchfilter;
-    answered = link.SetTx(frequency, bandwidth, amplitude, sweep, matched) && answered;
+    answered = (link.SetTx(frequency, bandwidth, amplitude, sweep, matched) || link.LastReplyBeyondLimits()) && answered;
     record.frequency = int32_t(frequency);
     record.bandwidth = int32_t(bandwidth);
     record.sweep_time = int32_t(sweep);
@@ -1103,7 +1103,7 @@ bool SonarDataMachine::_ReadSetupFromSonar(SonarSetupData& record, const std::sh
     int amplitude = record.pulse_amplitude;
     bool matched = record.toggle_matchfilter;
     const bool txRead = link.GetTx(frequency, bandwidth, amplitude, sweep, matched);
-    answered = txRead && answered;
+    answered = (txRead || link.LastReplyBeyondLimits()) && answered;
     if (txRead && _TxWithinLimits(frequency, bandwidth, amplitude, sweep)) {
         record.frequency = int32_t(frequency);
         record.bandwidth = int32_t(bandwidth);

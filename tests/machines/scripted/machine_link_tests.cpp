@@ -217,6 +217,19 @@ TEST_F(MachineLink, ADirectionOrRangeBeyondTheModelIsKeptOutOfWhatIsSent) {
     for (const QString& l : lines) EXPECT_FALSE(l.contains("e+09")) << l.toStdString();
 }
 
+// A head whose pulse lies beyond the model at the connection still answers: it is connected,
+// the pulse held is kept and the frequency reported is told.
+TEST_F(MachineLink, AHeadReportingAPulseBeyondTheModelIsConnectedAndTold) {
+    Answer("set_tx", [](const QByteArray&) -> QByteArray { return "set_tx 80.00 0.00 0 10.0 0 # f0 in kHz\r\n"; });
+    Start(0.3);
+    EXPECT_NE(Setup().frequency, 80);
+    ASSERT_TRUE(WaitUntil([&] { return !notices.filter("80.00 kHz").isEmpty(); }, 5000))
+        << notices.join(" | ").toStdString() << " / " << sent.filter("set_tx").join(", ").toStdString();
+    EXPECT_TRUE(notices.contains("Frequency: the head reports 80.00 kHz, outside the model's limits; the value held "
+                                 "before is kept"))
+        << notices.join(" | ").toStdString();
+}
+
 // A change the head does not take is told under the setting the user changed, with the value
 // asked and the value held in the user's units; a range as the user set it, without padding.
 TEST_F(MachineLink, ANoticeNamesTheChangedSettingInTheUsersUnits) {
