@@ -384,9 +384,66 @@ bool SonarCommunication::_ParseValue5(const QString& reply, const QString& word,
            IncorrectReply("SonarCommunication::_ParseValue5", reply);
 }
 
+bool SonarCommunication::_OutsideLimits(const QString& reply, const QString& word) {
+    const CommandReply parsed = _ParseReply(reply);
+    if (parsed.word != word || !parsed.finite) return false;
+    const HeadValueLimits& l = m_limits;
+    const QList<double>& v = parsed.values;
+    // Index of the first value beyond the limits, or -1.
+    const auto beyond = [&v](int from, int to, double lower, double upper) {
+        for (int i = from; i < std::min(to, int(v.size())); ++i)
+            if (v[i] < lower || v[i] > upper) return i;
+        return -1;
+    };
+    int at = -1;
+    if (word == QLatin1String("range") && l.maxRange > 0)
+        at = beyond(0, 4, 0.0, l.maxRange);
+    else if (word == QLatin1String("direction") && l.maxDirection > 0)
+        at = beyond(0, 1, -l.maxDirection, l.maxDirection);
+    else if ((word == QLatin1String("opening_angle") || word == QLatin1String("set_gate_opening_angle")) &&
+             l.maxOpeningAngle > 0)
+        at = beyond(0, 1, 0.0, l.maxOpeningAngle);
+    else if ((word == QLatin1String("set_gate_tilt") || word == QLatin1String("set_sidescan_split")) && l.maxTilt > 0)
+        at = beyond(0, 1, -l.maxTilt, l.maxTilt);
+    else if (word == QLatin1String("set_rate") && l.maxPingRate > 0)
+        at = beyond(0, 1, -l.maxPingRate, l.maxPingRate);
+    else if (word == QLatin1String("set_tx") && l.upperFrequency > 0)
+        at = beyond(0, 1, l.lowerFrequency, l.upperFrequency);
+    if (at < 0) {
+        m_toldOutsideLimits.remove(word);
+        return false;
+    }
+    // The value as the head wrote it.
+    QString text = reply;
+    const int hash = text.indexOf(QLatin1Char('#'));
+    if (hash >= 0) text.truncate(hash);
+    QStringList numbers = text.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    numbers.removeFirst();
+    QString value = FormatValue(v[at]);
+    for (const QString& n : qAsConst(numbers)) {
+        bool ok = false;
+        if (n.toDouble(&ok) == v[at] && ok) {
+            value = n;
+            break;
+        }
+    }
+    if (m_toldOutsideLimits.contains(word)) {
+        Log(log4cpp::Priority::INFO, QStringLiteral("The head reports %1 %2 again, outside the model's limits: not taken")
+                                         .arg(word, value));
+        return true;
+    }
+    m_toldOutsideLimits.insert(word);
+    Log(log4cpp::Priority::WARN,
+        QStringLiteral("The head reports %1 %2, outside the model's limits: not taken").arg(word, value));
+    emit ValueOutsideLimits(word, value);
+    return true;
+}
+
 template <typename... T>
 bool SonarCommunication::_ParseValueN(const QString& reply, const QString& word, T&... outputs) {
     static_assert(sizeof...(T) >= 1 && sizeof...(T) <= 5, "a reply carries one to five values");
+    m_lastBeyondLimits = _OutsideLimits(reply, word);
+    if (m_lastBeyondLimits) return false;
     if constexpr (sizeof...(T) == 1)
         return _ParseValue1(reply, word, outputs...);
     else if constexpr (sizeof...(T) == 2)

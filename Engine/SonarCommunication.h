@@ -7,10 +7,12 @@
 #include "Engine/Communicator.h"
 #include "Engine/ConnectionStatus.h"
 #include "model/SonarSetupData.h"
+#include "services/SonarModelCatalogue.h"
 
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <atomic>
@@ -69,6 +71,12 @@ public:
     // Reply wait of the commands that follow (0: the link's adaptive wait).
     void SetReplyWaitLimit(double secs) { m_replyWaitLimit = secs; }
     void SetStateManager(SonarStateManager* manager);
+    // The model's limits: a reply whose word carries a value beyond them is refused as a reply
+    // that does not fit its outputs (they keep what they held) and told once by
+    // ValueOutsideLimits, until the word's value lies within them again.
+    void SetValueLimits(const HeadValueLimits& limits) { m_limits = limits; }
+    // The last reply read was refused only for a value beyond the limits: the head did answer.
+    bool LastReplyBeyondLimits() const { return m_lastBeyondLimits; }
     void ConnectToHost(const QString& address);
     void DisconnectFromHost();
     // The part number and serial of the last welcome's "Partno:" and "Serial number:" lines
@@ -201,6 +209,8 @@ signals:
     void AsyncResult(QString result);
     // A reply that came after its command's wait: the command's answer (see Communicator::LateReply).
     void LateReply(QString command, QString reply);
+    // word: the reply's word; value: the value beyond the limits as the head wrote it.
+    void ValueOutsideLimits(QString word, QString value);
 
 private slots:
     void _SetNTPHost(const QHostInfo& host);
@@ -226,6 +236,8 @@ private:
     bool _ParseValue4(const QString& reply, const QString& word, A& a, B& b, C& c, D& d);
     template <typename A, typename B, typename C, typename D, typename E>
     bool _ParseValue5(const QString& reply, const QString& word, A& a, B& b, C& c, D& d, E& e);
+    // True when the reply to the word carries a value beyond the model's limits (told once).
+    bool _OutsideLimits(const QString& reply, const QString& word);
     // The _ParseValue operation for as many outputs as given.
     template <typename... T>
     bool _ParseValueN(const QString& reply, const QString& word, T&... outputs);
@@ -245,6 +257,9 @@ private:
     SonarStateManager* m_stateManager = nullptr;
     QString m_welcomePartNumber;
     QString m_welcomeSerial;
+    HeadValueLimits m_limits;
+    QSet<QString> m_toldOutsideLimits;
+    bool m_lastBeyondLimits = false;
     QMap<QString, int> m_commandIds;
     QTimer* m_reconnectTimer = nullptr;
     int m_rejections = 0;      // connections rejected in a row

@@ -1,10 +1,10 @@
 #include "app/Application.h"
 
 #include "CustomControls/CustomControls.h"
-#include "CustomControls/PersistentNeverShowAgainDialog.h"
 #include "CustomControls/StyleSheets.h"
 #include "app/ConsoleModes.h"
 #include "app/MainWindow.h"
+#include "app/NoticeArea.h"
 #include "app/SingleInstance.h"
 #include "facade/api/UserNotice.h"
 #include "facade/api/VeduruHints.h"
@@ -16,8 +16,6 @@
 #include "services/static/Branding.h"
 
 #include <QApplication>
-#include <QHash>
-#include <QMessageBox>
 #include <QPointer>
 #include <QSocketNotifier>
 
@@ -103,40 +101,9 @@ void CloseForTerminationSignal(QWidget* window)
 
 void InstallGuiNoticeHandler()
 {
-    zelk_gui_facade::SetUserNoticeHandler([](const zelk_gui_facade::UserNotice& notice) {
-        QWidget* parent = QApplication::activeWindow();
-        if (notice.neverShowAgain && !notice.key.isEmpty()) {
-            // Owned by the application; deleted once closed.
-            auto* dialog = new PersistentNeverShowAgainDialog(notice.key, notice.text, false, parent);
-            dialog->setAttribute(Qt::WA_DeleteOnClose);
-            if (!notice.title.isEmpty())
-                dialog->setWindowTitle(notice.title);
-            dialog->ShowIfEnabled();
-            if (!dialog->isVisible())
-                dialog->deleteLater();
-            return;
-        }
-        // One box per text while it is open: a repeated notice raises it instead of piling up.
-        static QHash<QString, QPointer<QMessageBox>> open;
-        if (const QPointer<QMessageBox> shown = open.value(notice.text); shown && shown->isVisible()) {
-            shown->raise();
-            shown->activateWindow();
-            return;
-        }
-        auto* box = new QMessageBox(notice.error ? QMessageBox::Warning : QMessageBox::Information,
-                                    notice.title.isEmpty() ? Branding::GetApplicationName() : notice.title,
-                                    notice.text, QMessageBox::Ok, parent);
-        open.insert(notice.text, box);
-        QObject::connect(box, &QObject::destroyed, [text = notice.text] {
-            if (!open.value(text))
-                open.remove(text);
-        });
-        box->setTextFormat(Qt::PlainText);
-        box->setStyleSheet(StyleSheets::DialogStyle());
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setModal(true);
-        box->show();
-    });
+    // Every notice of the window goes to its one notice area, where notices stack beside the view.
+    zelk_gui_facade::SetUserNoticeHandler(
+        [](const zelk_gui_facade::UserNotice& notice) { zelk_gui_facade::WindowNoticeArea()->Post(notice); });
 }
 
 namespace {

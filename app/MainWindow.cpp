@@ -10,6 +10,7 @@
 #include "app/GuiCreators.h"
 #include "app/KeyShortcutHandler.h"
 #include "app/MultiSonarView.h"
+#include "app/NoticeArea.h"
 #include "app/playback/ChooseRecordedSession.h"
 #include "facade/SelectedBathyVeduru.h"
 #include "facade/SelectedPlaybackVeduru.h"
@@ -27,6 +28,7 @@
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QResizeEvent>
 #include <QMessageBox>
@@ -90,7 +92,15 @@ void MainWindow::_CreateCentralWidget()
     layout->setSpacing(0);
     layout->setContentsMargins(0, 0, 0, 0);
     m_sonarViewLayout = new MultiSonarView();
-    layout->addWidget(m_sonarViewLayout, 1);
+    // The notices stack beside the view, never over it.
+    auto* viewRow = new QHBoxLayout();
+    viewRow->setSpacing(0);
+    viewRow->setContentsMargins(0, 0, 0, 0);
+    viewRow->addWidget(m_sonarViewLayout, 1);
+    m_noticeArea = new NoticeArea();
+    viewRow->addWidget(m_noticeArea, 0);
+    SetWindowNoticeArea(m_noticeArea);
+    layout->addLayout(viewRow, 1);
     auto* bottom = new BottomPanel(this);
     m_bottomPanel = bottom;
     layout->addWidget(bottom, 0);

@@ -6,6 +6,7 @@
 // GUI thread only.
 
 #include "SettingsPanelControls/SidePanel.h"
+#include "app/NoticeArea.h"
 
 #include <QDialog>
 #include <QDockWidget>
@@ -58,6 +59,8 @@ public:
     // The "Time Trace" dock and its panel.
     QDockWidget* GetTimeTraceDock() const { return m_timeTraceDock; }
     TimeTracePanel* GetTimeTracePanel() const;
+    // The window's one notice area, beside the sonar view.
+    NoticeArea* GetNoticeArea() const { return m_noticeArea; }
 
 private slots:
     // Saves the geometry and drops the facade (the application's aboutToQuit).
@@ -100,6 +103,7 @@ private:
     QPointer<SidePanel> m_sidePanel;
     QPointer<QDockWidget> m_timeTraceDock;
     QPointer<TimeTracePanel> m_timeTracePanel;
+    QPointer<NoticeArea> m_noticeArea;
     std::shared_ptr<Veduru> m_veduru;
 };
 

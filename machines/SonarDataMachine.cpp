@@ -1,5 +1,6 @@
 #include "machines/SonarDataMachine.h"
 #include "machines/SonarDataMachineInternal.h"
+#include "services/SonarModelCatalogue.h"
 #include "nodes/S7KStatusNode.h"
 
 #include "Engine/CommandService.h"
@@ -549,6 +550,7 @@ void SonarDataMachine::_StartUp() {
     connect(m_communication.get(), &SonarCommunication::AsyncResult, this, &SonarDataMachine::_OnAsyncResult);
     connect(m_communication.get(), &SonarCommunication::LateReply, this, &SonarDataMachine::_OnLateReply,
             Qt::QueuedConnection);
+    connect(m_communication.get(), &SonarCommunication::ValueOutsideLimits, this, &SonarDataMachine::_ReportOutsideLimits);
     if (m_builder && m_builder->GetTrunk() && m_builder->GetTrunk()->GetBeamGeometryNode())
         m_builder->GetTrunk()->GetBeamGeometryNode()->SetTransposeSnippets(
             ReadSonarKindFactorySetting(*m_sonarInfo, QStringLiteral("Advanced"), QStringLiteral("transpose_snippets"),
@@ -620,6 +622,7 @@ void SonarDataMachine::ConnectToHost() {
     _Guarded("ConnectToHost", [&] {
         Log().info("SonarDataMachine::ConnectToHost");
         m_communication->SetStateManager(GetSonarStateManager());
+        m_communication->SetValueLimits(GetHeadValueLimits(m_sonarInfo->GetPartNumber()));
         m_communication->ConnectToHost(m_sonarInfo->GetIpAddress());
         auto* timer = new QTimer(this);
         timer->setSingleShot(true);
@@ -1301,7 +1304,7 @@ bool SonarDataMachine::_ApplySetupToSonar(SonarSetupData& record, const std::sha
     double frequency = record.frequency, bandwidth = record.bandwidth, sweep = record.sweep_time;
     int amplitude = record.pulse_amplitude;
     bool matched = record.toggle_matchfilter;
-    answered = link.SetTx(frequency, bandwidth, amplitude, sweep, matched) && answered;
+    answered = (link.SetTx(frequency, bandwidth, amplitude, sweep, matched) || link.LastReplyBeyondLimits()) && answered;
     record.frequency = int32_t(frequency);
     record.bandwidth = int32_t(bandwidth);
     record.sweep_time = int32_t(sweep);
@@ -1399,7 +1402,7 @@ bool SonarDataMachine::_ReadSetupFromSonar(SonarSetupData& record, const std::sh
     int amplitude = record.pulse_amplitude;
     bool matched = record.toggle_matchfilter;
     const bool txRead = link.GetTx(frequency, bandwidth, amplitude, sweep, matched);
-    answered = txRead && answered;
+    answered = (txRead || link.LastReplyBeyondLimits()) && answered;
     if (txRead && _TxWithinLimits(frequency, bandwidth, amplitude, sweep)) {
         record.frequency = int32_t(frequency);
         record.bandwidth = int32_t(bandwidth);
@@ -1598,7 +1601,7 @@ bool SonarDataMachine::_SendRange(double* startRange, double* stopRange, double*
     }
     const double asked = m_rangePadding.load();
     const double padding = asked > 0 ? asked : 0.0;
-    const double askedStop = *stopRange;
+    const double asked4[4] = {*startRange, *stopRange, *startDepth, *stopDepth};
     *stopRange += padding;
     *stopDepth += padding;
     const bool taken = m_communication->SetRange(*startRange, *stopRange, *startDepth, *stopDepth);
@@ -1612,7 +1615,8 @@ bool SonarDataMachine::_SendRange(double* startRange, double* stopRange, double*
     *stopRange = m->GetStopRange();
     *startDepth = m->GetStartDepth();
     *stopDepth = m->GetStopDepth();
-    _ReportNotTaken("range", QStringLiteral("%1 m").arg(askedStop), QStringLiteral("%1 m").arg(*stopRange));
+    const double held4[4] = {*startRange, *stopRange, *startDepth, *stopDepth};
+    _ReportRangeNotTaken(asked4, held4);
     return false;
 }
 
@@ -2175,6 +2179,7 @@ void SonarDataMachine::ChangeTxSettings(TxPulseSettings tx) {
         const double previousRequested = m_sentTxSettings.requested_frequency;
         m_sentTxSettings = tx;
         SonarStateManager* m = GetSonarStateManager();
+        const TxPulseSettings before = m->GetTxSettings();
         double frequency = tx.frequency, bandwidth = tx.bandwidth, sweep = tx.sweep_time;
         int amplitude = tx.amplitude;
         bool matched = tx.matched_filter;
@@ -2200,8 +2205,13 @@ void SonarDataMachine::ChangeTxSettings(TxPulseSettings tx) {
         const SonarSetupData& held = m->GetSonarSetup()->GetSetupData();
         m->SetTx(held.frequency, held.bandwidth, held.pulse_amplitude, held.sweep_time, held.toggle_matchfilter);
         m->SetRequestedFrequency(m->GetRequestedFrequency());
-        _ReportNotTaken("set_tx", QStringLiteral("%1 kHz").arg(tx.frequency),
-                        QStringLiteral("%1 kHz").arg(held.frequency));
+        TxPulseSettings heldTx = tx;
+        heldTx.frequency = held.frequency;
+        heldTx.bandwidth = held.bandwidth;
+        heldTx.amplitude = held.pulse_amplitude;
+        heldTx.sweep_time = held.sweep_time;
+        heldTx.matched_filter = held.toggle_matchfilter;
+        _ReportTxNotTaken(tx, before, heldTx);
     });
 }
 

@@ -16,6 +16,7 @@
 #include "services/SessionInfo.h"
 
 #include <QHostAddress>
+#include <QMap>
 #include <QPointer>
 #include <QString>
 
@@ -391,9 +392,19 @@ private:
     void _SendSideScanSplitForTilt(float tilt);
 
     // Commands, recording and 7k output
-    void _ReportUnconfirmed(const char* word);
-    // asked, held: the values as shown to the user (empty when not known).
-    void _ReportNotTaken(const char* word, const QString& asked, const QString& held);
+    // asked: the value the user asked for, as shown to the user (empty when not named).
+    void _ReportUnconfirmed(const char* word, const QString& asked = QString());
+    // asked, held: the values as shown to the user (empty when not known); setting: the name the
+    // user knows the change by (empty: the word's).
+    void _ReportNotTaken(const char* word, const QString& asked, const QString& held,
+                         const QString& setting = QString());
+    // The range limits sent (unpadded) and those held: told under the limit the user changed.
+    void _ReportRangeNotTaken(const double asked[4], const double held[4]);
+    // The pulse asked, the one sent before it and the one held: told under the changed settings.
+    void _ReportTxNotTaken(const TxPulseSettings& asked, const TxPulseSettings& before, const TxPulseSettings& held);
+    // A value the head reported beyond the model's limits (not taken): told under its setting.
+    void _ReportOutsideLimits(const QString& word, const QString& value);
+    static QString _OutsideLimitsText(const QString& word, const QString& value);
     // A pulse the head reports lies within the model's limits.
     bool _TxWithinLimits(double frequency, double bandwidth, int amplitude, double length) const;
     // Stores what the head confirmed, or without a confirmation what its query reports when that
@@ -438,6 +449,8 @@ private:
     QTimer* m_passivePollTimer = nullptr;
     std::unique_ptr<CommandService> m_commandService;
     TxPulseSettings m_sentTxSettings;
+    // Values beyond the model's limits reported during the running command, by word.
+    QMap<QString, QString> m_outsideLimits;
     TxPulseSettings m_lastTxSettings;
     std::atomic<double> m_rangePadding{0.0};  // set by the pair machine from another thread
     IBranchProvider* m_branchProvider = nullptr;

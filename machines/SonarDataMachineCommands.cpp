@@ -14,14 +14,19 @@
 #include "machines/SonarBuilder.h"
 #include "model/ISonarSetup.h"
 #include "model/SystemState.h"
+#include "model/TxPulseSettings.h"
+#include "model/Units.h"
 #include "services/BuildRevision.h"
 #include "services/FilePath.h"
 #include "services/SettingsKeys.h"
 #include "services/SettingsStore.h"
 
 #include <QFile>
+#include <QTimer>
+#include <QStringList>
 #include <log4cpp/Category.hh>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -50,7 +55,7 @@ QString SettingLabel(const char* word) {
         {"direction", "Direction"},
         {"opening_angle", "Opening angle"},
         {"set_focus", "Focus"},
-        {"set_gate_tilt", "Gate tilt"},
+        {"set_gate_tilt", "Sonar tilt"},
         {"set_sidescan_split", "Sidescan split"},
         {"set_resample", "Beam distribution"},
         {"set_resolution", "Resolution"},
@@ -72,7 +77,7 @@ QString SettingLabel(const char* word) {
 }
 }  // namespace
 
-void SonarDataMachine::_ReportUnconfirmed(const char* word) {
+void SonarDataMachine::_ReportUnconfirmed(const char* word, const QString& asked) {
     // What the machine holds for the word: the head's last confirmed value.
     QString held;
     const auto number = [](double v) { return QString::number(v, 'g', 6); };
@@ -102,24 +107,131 @@ void SonarDataMachine::_ReportUnconfirmed(const char* word) {
             held = QStringLiteral("mode ") + number(r.mode);
         else if (w == "set_mix")
             held = number(r.amp_phase);
+        else if (w == "set_gate_tilt")
+            held = number(setup->GetTiltAngle()) + QStringLiteral("°");
+        else if (w == "set_sidescan_split")
+            held = number(r.sidescan_split_dir) + QStringLiteral("° / ") + number(r.sidescan_split_width) +
+                   QStringLiteral("°");
     }
-    _ReportNotTaken(word, QString(), held);
+    _ReportNotTaken(word, asked, held);
 }
 
-void SonarDataMachine::_ReportNotTaken(const char* word, const QString& asked, const QString& held) {
+void SonarDataMachine::_ReportNotTaken(const char* word, const QString& asked, const QString& held,
+                                       const QString& setting) {
     // No answer is no refusal: the change is kept and sent again once the head answers.
     if (_ChangeIsKept())
         return;
     const QString text = QStringLiteral("The head did not confirm \"%1\"").arg(QLatin1String(word));
     Log().error("%s", text.toLocal8Bit().constData());
     emit Error(text);
-    QString notice = SettingLabel(word) + QStringLiteral(": ");
+    QString notice = (setting.isEmpty() ? SettingLabel(word) : setting) + QStringLiteral(": ");
     if (!asked.isEmpty())
         notice += asked + QLatin1Char(' ');
     notice += QStringLiteral("not taken");
     if (!held.isEmpty())
         notice += QStringLiteral(", the head holds ") + held;
+    const QString key = QString::fromLatin1(word);
+    if (m_outsideLimits.contains(key))
+        notice += QStringLiteral(" (") + _OutsideLimitsText(key, m_outsideLimits.take(key)) + QLatin1Char(')');
     emit ChangeNotTaken(notice);
+}
+
+namespace {
+// A length as the user sees it (metres or feet).
+QString NoticeLength(double metres, bool imperial) {
+    return imperial ? QString::number(MetersToFeet(metres), 'g', 6) + QStringLiteral(" ft")
+                    : QString::number(metres, 'g', 6) + QStringLiteral(" m");
+}
+}  // namespace
+
+void SonarDataMachine::_ReportRangeNotTaken(const double asked[4], const double held[4]) {
+    // Under the limit the user changed, by the name of its control (a bathymetric head's upper and
+    // lower gate, a forward-looking head's start and stop range), its stop limit first; limits sent
+    // again unchanged are the range.
+    SonarStateManager* m = GetSonarStateManager();
+    const bool imperial = m && m->GetSystemState()->GetUnitSystem() == int32_t(Imperial);
+    const bool forwardLooking = m_sonarInfo->GetModelKind() == 1;
+    const int gateMode = forwardLooking || !m ? 0 : m->GetGuiGateMode();
+    // Indices into the limits (start range, stop range, start depth, stop depth): stop, start.
+    const std::array<int, 2> order = gateMode == 1 ? std::array<int, 2>{3, 2}
+                                     : gateMode == 2 ? std::array<int, 2>{1, 2}
+                                                     : std::array<int, 2>{1, 0};
+    const char* const names[2] = {forwardLooking ? "Stop range" : "Lower gate",
+                                  forwardLooking ? "Start range" : "Upper gate"};
+    int changed = -1;
+    for (int k = 0; k < 2 && changed < 0; ++k)
+        if (std::fabs(asked[order[k]] - held[order[k]]) > 1e-6)
+            changed = k;
+    if (changed < 0) {
+        _ReportNotTaken("range", NoticeLength(asked[order[0]], imperial), QString(), QStringLiteral("Range"));
+        return;
+    }
+    const int i = order[changed];
+    _ReportNotTaken("range", NoticeLength(asked[i], imperial), NoticeLength(held[i], imperial),
+                    QString::fromLatin1(names[changed]));
+}
+
+void SonarDataMachine::_ReportTxNotTaken(const TxPulseSettings& asked, const TxPulseSettings& before,
+                                         const TxPulseSettings& held) {
+    // Under the pulse setting the user changed, in its own units; several at once in one notice.
+    const auto number = [](double v) { return QString::number(v, 'g', 6); };
+    const auto onOff = [](bool on) { return on ? QStringLiteral("on") : QStringLiteral("off"); };
+    QStringList names, askedValues, heldValues;
+    const auto add = [&](bool differs, const char* name, const QString& a, const QString& h) {
+        if (!differs)
+            return;
+        names << QString::fromLatin1(name);
+        askedValues << a;
+        heldValues << h;
+    };
+    add(std::fabs(asked.frequency - before.frequency) >= 0.1, "Frequency", number(asked.frequency) + " kHz",
+        number(held.frequency) + " kHz");
+    add(std::fabs(asked.bandwidth - before.bandwidth) >= 0.1, "Bandwidth", number(asked.bandwidth) + " kHz",
+        number(held.bandwidth) + " kHz");
+    add(asked.amplitude != before.amplitude, "Pulse amplitude", number(asked.amplitude), number(held.amplitude));
+    add(std::fabs(asked.sweep_time - before.sweep_time) >= 0.1, "Sweep time", number(asked.sweep_time) + " µs",
+        number(held.sweep_time) + " µs");
+    add(asked.matched_filter != before.matched_filter, "Match filter", onOff(asked.matched_filter),
+        onOff(held.matched_filter));
+    if (names.isEmpty())
+        add(true, "Frequency", number(asked.frequency) + " kHz", number(held.frequency) + " kHz");
+    // The first name as the setting; the others follow in the values.
+    QString label = names.takeFirst();
+    QString askedText = askedValues.takeFirst(), heldText = heldValues.takeFirst();
+    for (int i = 0; i < names.size(); ++i) {
+        askedText += QStringLiteral(", ") + names[i].toLower() + QLatin1Char(' ') + askedValues[i];
+        heldText += QStringLiteral(", ") + names[i].toLower() + QLatin1Char(' ') + heldValues[i];
+    }
+    _ReportNotTaken("set_tx", askedText, heldText, label);
+}
+
+QString SonarDataMachine::_OutsideLimitsText(const QString& word, const QString& value) {
+    QString unit;
+    if (word == QLatin1String("range"))
+        unit = QStringLiteral(" m");
+    else if (word == QLatin1String("set_rate"))
+        unit = QStringLiteral(" Hz");
+    else if (word == QLatin1String("set_tx"))
+        unit = QStringLiteral(" kHz");
+    else
+        unit = QStringLiteral("°");
+    return QStringLiteral("the head reports ") + value + unit + QStringLiteral(", outside the model's limits");
+}
+
+void SonarDataMachine::_ReportOutsideLimits(const QString& word, const QString& value) {
+    // Told with the change it answered when that is not taken; else on its own once the command
+    // that read it is done.
+    const bool first = m_outsideLimits.isEmpty();
+    m_outsideLimits.insert(word, value);
+    if (!first)
+        return;
+    QTimer::singleShot(0, this, [this] {
+        const QMap<QString, QString> left = std::exchange(m_outsideLimits, {});
+        for (auto it = left.begin(); it != left.end(); ++it)
+            emit ChangeNotTaken(SettingLabel(it.key().toLatin1().constData()) + QStringLiteral(": ") +
+                                _OutsideLimitsText(it.key(), it.value()) +
+                                QStringLiteral("; the value held before is kept"));
+    });
 }
 
 bool SonarDataMachine::_TxWithinLimits(double frequency, double bandwidth, int amplitude, double length) const {
@@ -482,17 +594,21 @@ void SonarDataMachine::SetGateTilt(double orientation) {
     _Guarded("SetGateTilt", [&] {
         SonarStateManager* m = GetSonarStateManager();
         double tilt = orientation;
-        _Settle("set_gate_tilt",
-                m_communication->SetGateTilt(tilt), [&] { return m_communication->GetGateTilt(tilt); },
-                [&] { m->SetGateTilt(float(tilt)); });
+        const bool tiltTaken = m_communication->SetGateTilt(tilt);
+        if (tiltTaken || m_communication->GetGateTilt(tilt))
+            m->SetGateTilt(float(tilt));
+        if (!tiltTaken)
+            _ReportUnconfirmed("set_gate_tilt", QString::number(orientation, 'g', 6) + QStringLiteral("°"));
         if (m_sonarInfo->GetModelKind() == 1)
             return;
         float first = float(m->GetSystemState()->GetSideScanSplitDirectionMultiplier() * tilt);
         float second = m->GetSideScanSplitWidth();
-        _Settle("set_sidescan_split",
-                m_communication->SetSideScanSplit(first, second),
-                [&] { return m_communication->GetSideScanSplit(first, second); },
-                [&] { m->SetSideScanSplit(first, second); });
+        // The split follows the tilt: one change for the user, told once under the tilt.
+        const bool splitTaken = m_communication->SetSideScanSplit(first, second);
+        if (splitTaken || m_communication->GetSideScanSplit(first, second))
+            m->SetSideScanSplit(first, second);
+        if (!splitTaken && tiltTaken)
+            _ReportUnconfirmed("set_sidescan_split");
     });
 }
 

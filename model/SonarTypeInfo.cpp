@@ -148,8 +148,9 @@ double SectorLimits::GetMaxSector() const
 
 double SectorLimits::ClampViewingSector(double sector, double tilt) const
 {
+    // At least 1 degree: a tilt that leaves no sector must not switch the head's imaging off.
     if (type.UsesTiltedSector())
-        return std::min(sector, 180.0 - 2.0 * (std::fabs(tilt) + 10.0));
+        return std::max(1.0, std::min(sector, 180.0 - 2.0 * (std::fabs(tilt) + 10.0)));
     if (type.GetFlag())
         return roll_compensation ? 110.0 : 130.0;
     if (!roll_compensation)

@@ -253,6 +253,24 @@ double GetMaxSectorByOption(const QString& text)
     }
 }
 
+HeadValueLimits GetHeadValueLimits(const QString& text)
+{
+    HeadValueLimits limits;
+    // The range controls' limit times the matched-filter decimation of the model's longest pulse
+    // (at least 2, the wide-aperture heads' own): a head reaches that far.
+    const double sweep = GetMaxSweepTime(text);
+    const double decimation = sweep > 3200.0 ? 8.0 : sweep > 1600.0 ? 4.0 : 2.0;
+    limits.maxRange = decimation * GetModelValueA(text);
+    limits.maxOpeningAngle = 360.0;
+    limits.maxDirection = 180.0;
+    limits.maxTilt = 90.0;
+    limits.maxPingRate = 60.0;
+    const QVector<int> frequencies = GetFrequencyLimits(text);
+    limits.lowerFrequency = frequencies.value(0);
+    limits.upperFrequency = frequencies.value(1);
+    return limits;
+}
+
 double GetSampleRate() { return 78125.0; }
 
 QString GetModelDisplayName(const QString& text, int16_t imuCode)

@@ -41,6 +41,20 @@ QChar GetSixthOption(const QString& partNumber);
 int IsForeignPartNumber(const QString& partNumber);
 float GetBeamWidthByOption(const QString& partNumber);
 double GetMaxSectorByOption(const QString& partNumber);
+
+// The values a head of the model can hold; a value a head reports beyond them is not taken.
+// A limit of 0 is not checked (no model known).
+struct HeadValueLimits
+{
+    double maxRange = 0.0;         // m, every gate limit (0 up to it)
+    double maxOpeningAngle = 0.0;  // degrees (0 up to it), the swath and the gate opening
+    double maxDirection = 0.0;     // degrees either side, the swath direction
+    double maxTilt = 0.0;          // degrees either side, the gate tilt and the sidescan split
+    double maxPingRate = 0.0;      // Hz either side (a negative rate is the head's own)
+    int lowerFrequency = 0;        // kHz, the transmit frequency
+    int upperFrequency = 0;
+};
+HeadValueLimits GetHeadValueLimits(const QString& partNumber);
 double GetSampleRate();
 QString GetModelDisplayName(const QString& partNumber, int16_t imuCode);
 CatalogueVector GetDefaultImuLeverArm(const QString& partNumber, int16_t imuCode);

@@ -1,7 +1,9 @@
 #pragma once
-// Notices the facade has for the user (unsupported firmware, an NTRIP client that cannot start).
-// The facade shows no widget: the main window installs a handler that shows them as dialogs;
-// without a handler (headless) a notice is logged at WARN, an error notice at ERROR.
+// Notices the facade has for the user (unsupported firmware, an NTRIP client that cannot start, a
+// change the head did not take): PostUserNotice is the one road for every one of them. The facade
+// shows no widget: the GUI installs a handler that shows them in the window's one notice area,
+// where they stack beside the view (app/NoticeArea.h); the headless mode's handler prints and
+// logs them; without a handler a notice is logged at WARN, an error notice at ERROR.
 
 #include <QString>
 

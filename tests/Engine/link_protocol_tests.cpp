@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -229,6 +232,63 @@ TEST_F(HeadCommandSet, QueriesCheckWordAndCount) {
         EXPECT_EQ(mode, c.result) << c.reply.constData();
         EXPECT_EQ(log.Count("Gate mode out of range"), c.errors) << c.reply.constData();
     }
+}
+
+// A reply beyond the model's limits is refused as one that does not fit (the outputs keep what
+// they held) and told once per word until the word's value lies within the limits again.
+TEST_F(HeadCommandSet, RepliesBeyondTheModelsLimitsAreRefusedAndToldOnce) {
+    sc->SetValueLimits(GetHeadValueLimits("62810-1-b"));
+    QStringList told;
+    QObject::connect(sc.get(), &SonarCommunication::ValueOutsideLimits, sc.get(),
+                     [&](QString word, QString value) { told << word + " " + value; });
+    struct Case {
+        const char* name;
+        std::function<bool()> read;
+        QByteArray word;
+        QByteArray reply;
+        bool taken;
+    };
+    double direction = 5, opening = 120, tilt = 10, a = 1, b = 50, c = 1, d = 50, f = 400, bw = 80, len = 500;
+    float rate = 10;
+    int amp = 3;
+    bool mf = false;
+    const std::vector<Case> cases = {
+        {"direction", [&] { return sc->GetDirection(direction); }, "direction", "direction 1e30 # deg\r\n", false},
+        {"direction -181", [&] { return sc->GetDirection(direction); }, "direction", "direction -181\r\n", false},
+        {"direction 30", [&] { return sc->GetDirection(direction); }, "direction", "direction 30\r\n", true},
+        {"opening", [&] { return sc->GetOpeningAngle(opening); }, "opening_angle", "opening_angle 400\r\n", false},
+        {"opening -1", [&] { return sc->GetOpeningAngle(opening); }, "opening_angle", "opening_angle -1\r\n", false},
+        {"tilt", [&] { return sc->GetGateTilt(tilt); }, "set_gate_tilt", "set_gate_tilt 95\r\n", false},
+        {"rate", [&] { return sc->GetPingRate(rate); }, "set_rate", "set_rate 1000\r\n", false},
+        {"auto rate", [&] { return sc->GetPingRate(rate); }, "set_rate", "set_rate -20 # Auto\r\n", true},
+        {"range", [&] { return sc->GetRange(a, b); }, "range", "range 1e9 1e9\r\n", false},
+        {"range four", [&] { return sc->GetRange(a, b, c, d); }, "range", "range 1 50 1 1e9\r\n", false},
+        {"range -1", [&] { return sc->GetRange(a, b); }, "range", "range -1 50\r\n", false},
+        {"range 1200", [&] { return sc->GetRange(a, b); }, "range", "range 1 1200\r\n", true},
+        {"frequency", [&] { return sc->GetTx(f, bw, amp, len, mf); }, "set_tx", "set_tx 3e9 80 3 500 0\r\n", false},
+    };
+    for (const Case& row : cases) {
+        const double before[] = {direction, opening, tilt, double(rate), a, b, c, d, f};
+        const bool taken = [&] {
+            bool result = false;
+            Run([&] { result = row.read(); }, {{row.word, row.reply}});
+            return result;
+        }();
+        EXPECT_EQ(taken, row.taken) << row.name;
+        if (!row.taken) {
+            const double after[] = {direction, opening, tilt, double(rate), a, b, c, d, f};
+            for (size_t i = 0; i < std::size(before); ++i) EXPECT_EQ(before[i], after[i]) << row.name << " " << i;
+        }
+    }
+    EXPECT_EQ(direction, 30.0);
+    EXPECT_EQ(b, 1200.0);
+    // Told once while the word stays beyond the limits ("direction -181" after "direction 1e30").
+    EXPECT_EQ(told, (QStringList{"direction 1e30", "opening_angle 400", "set_gate_tilt 95", "set_rate 1000",
+                                 "range 1e9", "set_tx 3e9"}));
+    // The same value again: refused, not told again.
+    told.clear();
+    Run([&] { sc->GetTx(f, bw, amp, len, mf); }, {{"set_tx", "set_tx 3e9 80 3 500 0\r\n"}});
+    EXPECT_TRUE(told.isEmpty());
 }
 
 TEST_F(HeadCommandSet, TimeSourceSendsOnlyAValidServerName) {

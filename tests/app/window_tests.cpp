@@ -1,6 +1,6 @@
 // The main window offscreen with the real facade: geometry across starts, titles, the frames of
 // the sonar view layout for two heads on kestro (borders, pop out and in, the recording label),
-// the connection-dialog shortcut, closing while recording, and the notices' dialogs.
+// the connection-dialog shortcut, closing while recording, and the notice area.
 #include "facade/live/BathyFixture.h"
 #include "facade/live/FWDFixture.h"
 #include "support/LogCapture.h"
@@ -13,6 +13,7 @@
 #include "facade/api/ExportViewModels.h"
 #include "machines/RecordedDataMachine.h"
 #include "app/MainWindow.h"
+#include "app/NoticeArea.h"
 #include "SettingsPanelControls/SettingsPanel.h"
 #include "SettingsPanelControls/SidePanel.h"
 #include "app/MultiSonarView.h"
@@ -30,6 +31,8 @@
 #include <QDialogButtonBox>
 #include <QDockWidget>
 #include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
 #include <QTcpServer>
 #include <QMessageBox>
 #include <QPushButton>
@@ -184,62 +187,88 @@ TEST(MainWindowAlone, ControlOAsksForTheConnectionDialogAndAMissingRecordingIsLo
     EXPECT_EQ(hints.back(), VeduruHint::ConnectionDialogRequested);
 }
 
-TEST(MainWindowAlone, ANoticeTickedNeverToShowAgainStaysHidden)
+// Every notice goes to the window's one notice area beside the view: one card per notice, its
+// text plain, a notice ticked never to show again stays hidden, a text already shown is not added.
+TEST(MainWindowAlone, NoticesStackInTheNoticeAreaBesideTheView)
 {
+    MainWindow window(nullptr, {"zelkgui"});
+    window.resize(1400, 900);
+    window.show();
     InstallGuiNoticeHandler();
+    NoticeArea* area = window.GetNoticeArea();
+    ASSERT_NE(area, nullptr);
+    EXPECT_FALSE(area->isVisible()) << "no notice, no column";
+    const auto texts = [area] {
+        QStringList shown;
+        for (QFrame* card : area->Cards())
+            shown << card->findChild<QLabel*>("noticeText")->text();
+        return shown;
+    };
+    const auto ok = [](QFrame* card) { card->findChild<QPushButton*>("noticeOkButton")->click(); };
+
     UserNotice notice;
     notice.key = "UnsupportedINSFirmware";
     notice.title = "INS";
     notice.text = "The INS firmware <b>is</b> not supported";
     notice.neverShowAgain = true;
     PostUserNotice(notice);
-    auto* dialog = qobject_cast<PersistentNeverShowAgainDialog*>(QApplication::activeModalWidget());
-    ASSERT_NE(dialog, nullptr);
-    dialog->findChild<QCheckBox*>("disableMessageCheckBox")->setChecked(true);
-    dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok)->click();
+    ASSERT_EQ(area->Cards().size(), 1);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "a notice does not block the window";
+    QFrame* card = area->Cards().front();
+    EXPECT_EQ(card->findChild<QLabel*>("noticeText")->textFormat(), Qt::PlainText);
+    card->findChild<QCheckBox*>("disableMessageCheckBox")->setChecked(true);
+    ok(card);
     QApplication::processEvents();
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(area->Cards().isEmpty());
+    EXPECT_FALSE(area->isVisible());
     EXPECT_FALSE(IsMessageEnabled("UnsupportedINSFirmware"));
-
     PostUserNotice(notice);
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "switched off for good";
+    EXPECT_TRUE(area->Cards().isEmpty()) << "switched off for good";
 
-    // A plain notice is a message box with its text as plain text.
     UserNotice plain;
     plain.title = "NTRIP";
     plain.text = "No <i>access</i> data";
-    PostUserNotice(plain);
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->textFormat(), Qt::PlainText);
-    EXPECT_EQ(box->text(), "No <i>access</i> data");
-    // The same text again while its box is open: no second box; another text gets its own.
     PostUserNotice(plain);
     PostUserNotice(plain);
     UserNotice other = plain;
     other.text = "Caster unreachable";
     PostUserNotice(other);
-    auto boxes = [] {
-        QStringList texts;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
-                texts << b->text();
-        texts.sort();
-        return texts;
-    };
-    EXPECT_EQ(boxes(), (QStringList{"Caster unreachable", "No <i>access</i> data"}));
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
-            b->button(QMessageBox::Ok)->click();
+    PostChangeNotTaken("Gain: 2 dB not taken, the head holds 1 dB");
     QApplication::processEvents();
-    // Closed: the text may come again.
+    EXPECT_EQ(texts(), (QStringList{"No <i>access</i> data", "Caster unreachable",
+                                    "Gain: 2 dB not taken, the head holds 1 dB"}));
+    // Beside the view, each card below the one before, none over another.
+    ASSERT_TRUE(area->isVisible());
+    const auto global = [](const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
+    EXPECT_FALSE(global(area).intersects(global(window.GetSonarViewLayout())));
+    const QVector<QFrame*> cards = area->Cards();
+    for (int i = 1; i < cards.size(); ++i)
+        EXPECT_GE(global(cards[i]).top(), global(cards[i - 1]).bottom()) << i;
+
+    // The smallest window with both docks: the column still fits beside the view, clear of the docks.
+    window.GetTimeTraceDock()->show();
+    window.GetSettingsDock()->show();
+    window.showNormal();
+    window.resize(window.minimumSize());
+    QApplication::processEvents();
+    QApplication::processEvents();
+    for (QDockWidget* dock : {window.GetTimeTraceDock(), window.GetSettingsDock()})
+        EXPECT_FALSE(global(dock).intersects(global(window.centralWidget()))) << dock->objectName().toStdString();
+    EXPECT_TRUE(global(window.centralWidget()).contains(global(area)));
+    EXPECT_FALSE(global(area).intersects(global(window.GetSonarViewLayout())));
+    EXPECT_GT(window.GetSonarViewLayout()->width(), 300);
+
+    ok(cards[0]);
+    QApplication::processEvents();
+    EXPECT_EQ(texts(), (QStringList{"Caster unreachable", "Gain: 2 dB not taken, the head holds 1 dB"}));
+    // Closed: the text may come again, as the newest.
     PostUserNotice(plain);
-    EXPECT_EQ(boxes(), QStringList{"No <i>access</i> data"});
-    box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    ASSERT_NE(box, nullptr);
-    box->button(QMessageBox::Ok)->click();
-    SetUserNoticeHandler(nullptr);
+    EXPECT_EQ(texts().last(), "No <i>access</i> data");
+    for (QFrame* c : area->Cards())
+        ok(c);
     QApplication::processEvents();
+    EXPECT_FALSE(area->isVisible());
+    SetUserNoticeHandler(nullptr);
 }
 
 // Two heads of kestro connected one after the other through the window's facade.

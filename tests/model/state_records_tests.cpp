@@ -269,6 +269,9 @@ TEST(SonarTypeInfoTest, SectorClamps)
         SectorLimits l(false, true, kind(k), 10, 0);
         EXPECT_EQ(l.ClampViewingSector(150, -20), 120.0) << k;
         EXPECT_EQ(l.ClampViewingSector(100, -20), 100.0) << k;
+        // A tilt that leaves no sector still leaves the narrowest one (a head with no sector images nothing).
+        EXPECT_EQ(l.ClampViewingSector(150, 85), 1.0) << k;
+        EXPECT_EQ(l.ClampViewingSector(150, -180), 1.0) << k;
         EXPECT_EQ(l.ClampTilt(-50, 120), -20.0) << k;
         EXPECT_EQ(l.ClampTilt(50, 120), 20.0) << k;
         EXPECT_EQ(l.ClampTilt(5, 120), 5.0) << k;

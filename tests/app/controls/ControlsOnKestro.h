@@ -112,7 +112,7 @@ protected:
         ASSERT_EQ(setup.exitCode(), 0) << setup.readAllStandardError().toStdString();
         sonarId = QString::fromLocal8Bit(setup.readAllStandardOutput()).trimmed();
         ASSERT_FALSE(sonarId.isEmpty());
-        ASSERT_TRUE(head.Start("127.0.0.1", "1234", partNumber));
+        ASSERT_TRUE(head.Start(kestroAddress, "1234", partNumber));
 
         side = std::make_unique<zelk_gui_facade::SidePanel>();
         side->resize(360, 1000);
@@ -141,7 +141,7 @@ protected:
         }
         QObject::connect(machine, &SonarDataMachine::SendingCommand, &context,
                          [this](QString c) { commands << c.trimmed(); });
-        ASSERT_TRUE(query.Open("127.0.0.1"));
+        ASSERT_TRUE(query.Open(kestroAddress));
         Settle();
     }
 
@@ -327,6 +327,8 @@ protected:
         EXPECT_TRUE(done) << "the options dialog offered no unit choice";
     }
 
+    // Where kestro listens; the stored head is at 127.0.0.1 (a stand-in may sit there before it).
+    QString kestroAddress = QStringLiteral("127.0.0.1");
     KestroAt head;  // outlives the facade
     QString sonarId;
     std::shared_ptr<zelk_gui_facade::Veduru> veduru;

@@ -10,7 +10,10 @@
 #include "Dialogs/ConnectionDialog/AvailableSonarsModel.h"
 #include "Dialogs/ConnectionDialog/ConnectionDialog.h"
 #include "Dialogs/ConnectionDialog/ConnectionManagementView.h"
+#include "app/Application.h"
 #include "app/MainWindow.h"
+#include "app/NoticeArea.h"
+#include "facade/api/UserNotice.h"
 #include "app/MultiSonarView.h"
 #include "app/playback/PlaybackManagementControls.h"
 #include "CustomControls/PanelItem.h"
@@ -28,7 +31,9 @@
 #include "services/SettingsKeys.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QDir>
+#include <QFrame>
 #include <QLabel>
 #include <QGuiApplication>
 #include <QListView>
@@ -46,6 +51,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cmath>
 
 using namespace zelk_gui_facade;
 
@@ -375,6 +381,13 @@ TEST_F(ProgramOnScreen, OverlayRangeLabelsRecordingAndNoticesDoNotOverlap)
     ASSERT_NE(wedge, nullptr);
     auto global = [](const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
 
+    // Two notices at once, as two refused changes make them: they stack beside the view.
+    InstallGuiNoticeHandler();
+    PostChangeNotTaken("Direction: not taken, the head holds 0°");
+    PostChangeNotTaken("Range: 193.185 m not taken, the head holds 150 m");
+    NoticeArea* notices = window->GetNoticeArea();
+    ASSERT_EQ(notices->Cards().size(), 2);
+
     const double startSector = bathy->GetDisplaySettings().viewingSector;
     for (const double sector : {startSector, 360.0}) {
         if (sector != startSector) {
@@ -400,6 +413,10 @@ TEST_F(ProgramOnScreen, OverlayRangeLabelsRecordingAndNoticesDoNotOverlap)
         texts.emplace_back("[RECORDING]", global(item->GetRecordingLabel()));
         if (shown->GetNotificationWidget()->isVisible())
             texts.emplace_back("notification panel", global(shown->GetNotificationWidget()));
+        for (const QFrame* card : notices->Cards()) {
+            ASSERT_TRUE(card->isVisible());
+            texts.emplace_back("notice " + card->findChild<QLabel*>("noticeText")->text(), global(card));
+        }
         const QWidget* viewport = wedge->GetView()->viewport();
         const QHash<QString, QRect> labels = wedge->GetDrawnRangeLabels();
         for (auto it = labels.begin(); it != labels.end(); ++it)
@@ -415,8 +432,37 @@ TEST_F(ProgramOnScreen, OverlayRangeLabelsRecordingAndNoticesDoNotOverlap)
         if (const char* png = std::getenv("ZELK_OVERLAP_PNG"))
             window->grab().save(QString::fromLocal8Bit(png).arg(int(drawnSector)));
     }
+    // The notices lie beside the view, inside the window, each card whole and painted as one (its
+    // background at its corners) - also in the smallest window.
+    const auto besideTheView = [&](const char* size) {
+        EXPECT_FALSE(global(notices).intersects(global(window->GetSonarViewLayout()))) << size;
+        EXPECT_TRUE(global(window.get()).contains(global(notices))) << size;
+        const QImage shot = window->grab().toImage();
+        const QPoint origin = window->mapToGlobal(QPoint(0, 0));
+        for (const QFrame* card : notices->Cards()) {
+            const QRect r = global(card);
+            EXPECT_TRUE(global(notices).contains(r)) << size;
+            EXPECT_GE(card->height(), card->minimumSizeHint().height()) << size << " cut card";
+            for (const QPoint corner : {r.topLeft() + QPoint(4, 4), r.topRight() + QPoint(-4, 4),
+                                        r.bottomLeft() + QPoint(4, -4), r.bottomRight() + QPoint(-4, -4)}) {
+                const QRgb c = shot.pixel(corner - origin);
+                EXPECT_TRUE(std::abs(qRed(c) - 0x33) < 8 && std::abs(qGreen(c) - 0x33) < 8 &&
+                            std::abs(qBlue(c) - 0x33) < 8)
+                    << size << ": " << QColor(c).name().toStdString();
+            }
+        }
+    };
+    besideTheView("full screen");
+    window->showNormal();
+    window->resize(window->minimumSize());
+    WaitUntil([&] { return window->size() == window->minimumSize(); }, 5000);
+    QApplication::processEvents();
+    besideTheView("smallest window");
+    if (const char* png = std::getenv("ZELK_NOTICES_SMALL_PNG"))
+        window->grab().save(QString::fromLocal8Bit(png));
     QTest::keyClick(window.get(), Qt::Key_C);
     ASSERT_TRUE(WaitUntil([&] { return item->GetRecordingLabel()->isHidden(); }, 20000));
+    SetUserNoticeHandler(nullptr);
     Close(window);
 }
 

@@ -92,6 +92,11 @@ protected:
         return sent.mid(from);
     }
     SonarStateManager* State() const { return machine->GetSonarStateManager(); }
+    // Range gates (the notices then name ranges), sent while the head echoes.
+    void ChangeGateModeTo(int mode) {
+        Answer("range", nullptr);
+        Sends([mode](SonarDataMachine* m) { m->ChangeGateMode(mode); });
+    }
     const SonarSetupData& Setup() const { return State()->GetSonarSetup()->GetSetupData(); }
     TxPulseSettings TxAt(double frequency) const {
         TxPulseSettings tx = State()->GetTxSettings();
@@ -149,7 +154,9 @@ TEST_F(MachineLink, ReportedValuesOutsideTheModelAreNeitherStoredNorSent) {
     Answer("set_tx", [](const QByteArray&) -> QByteArray { return "set_tx 3e9 4 2147483647 500 1\r\n"; });
     Sends([this](SonarDataMachine* m) { m->ChangeTxSettings(TxAt(550)); });
     EXPECT_EQ(Setup().frequency, held);
-    EXPECT_EQ(notices, QStringList({QStringLiteral("Frequency: 550 kHz not taken, the head holds %1 kHz").arg(held)}));
+    EXPECT_EQ(notices, QStringList({QStringLiteral("Frequency: 550 kHz not taken, the head holds %1 kHz (the head "
+                                                   "reports 3e9 kHz, outside the model's limits)")
+                                        .arg(held)}));
 
     const double stop = State()->GetStopRange();
     Answer("range", [](const QByteArray&) -> QByteArray { return "range nan nan nan nan\r\n"; });
@@ -170,6 +177,111 @@ TEST_F(MachineLink, ReportedValuesOutsideTheModelAreNeitherStoredNorSent) {
         for (const char* bad : {"nan", "inf", "-2.14748e+09", "2147483647", "3e+09"})
             EXPECT_FALSE(l.contains(QLatin1String(bad))) << l.toStdString();
     EXPECT_EQ(Setup().frequency, 700);
+}
+
+// A head reporting a direction or a range no head of the model holds: the value is not stored,
+// no command is built from it, and the setting is told once with the value reported.
+TEST_F(MachineLink, ADirectionOrRangeBeyondTheModelIsKeptOutOfWhatIsSent) {
+    Start(0.3);
+    const double direction = State()->GetDirection();
+    Answer("direction", [](const QByteArray&) -> QByteArray { return "direction 1e30 # in degrees\r\n"; });
+    QStringList lines = Sends([](SonarDataMachine* m) { m->ChangeOpeningAngle(150.0); });
+    EXPECT_EQ(State()->GetDirection(), direction);
+    EXPECT_TRUE(lines.contains("opening_angle 150")) << lines.join(", ").toStdString();
+    for (const QString& l : lines) {
+        EXPECT_NE(l, "opening_angle 0");
+        EXPECT_FALSE(l.contains("e+30")) << l.toStdString();
+    }
+    ASSERT_EQ(notices.size(), 1) << notices.join(" | ").toStdString();
+    EXPECT_TRUE(notices[0].startsWith("Direction: ")) << notices[0].toStdString();
+    EXPECT_TRUE(notices[0].contains("the head reports 1e30°, outside the model's limits")) << notices[0].toStdString();
+    // Reported again: not told again as beyond the limits.
+    Sends([](SonarDataMachine* m) { m->ChangeOpeningAngle(140.0); });
+    for (const QString& n : notices) EXPECT_FALSE(n.contains("1e30")) << n.toStdString();
+
+    // A range read by the poll: a plausible one is taken, one beyond the model kept out, told once
+    // on its own, and not sent back.
+    Answer("direction", nullptr);
+    const auto poll = [this](const QByteArray& range, int times) {
+        Answer("range", [range](const QByteArray& c) -> QByteArray {
+            return c.trimmed() == "range" ? range : ScriptedHead::Echo(c.trimmed());
+        });
+        for (int i = 0; i < times; ++i)
+            QMetaObject::invokeMethod(machine.get(), "_PollSonarSetup", Qt::BlockingQueuedConnection);
+        Flush();
+    };
+    ChangeGateModeTo(0);
+    poll("range 2 60 # in meter\r\n", 1);
+    ASSERT_EQ(State()->GetStopRange(), 60.0);
+    notices.clear();
+    poll("range 1e9 1e9 # in meter\r\n", 2);
+    EXPECT_EQ(State()->GetStartRange(), 2.0);
+    EXPECT_EQ(State()->GetStopRange(), 60.0);
+    EXPECT_EQ(notices.filter("Range"), QStringList({"Range: the head reports 1e9 m, outside the model's limits; the "
+                                                    "value held before is kept"}));
+    lines = Sends([](SonarDataMachine* m) { m->ChangeDirection(0.0); });
+    ASSERT_FALSE(lines.isEmpty());
+    for (const QString& l : lines) EXPECT_FALSE(l.contains("e+09")) << l.toStdString();
+}
+
+// A head whose pulse lies beyond the model at the connection still answers: it is connected,
+// the pulse held is kept and the frequency reported is told.
+TEST_F(MachineLink, AHeadReportingAPulseBeyondTheModelIsConnectedAndTold) {
+    Answer("set_tx", [](const QByteArray&) -> QByteArray { return "set_tx 80.00 0.00 0 10.0 0 # f0 in kHz\r\n"; });
+    Start(0.3);
+    EXPECT_NE(Setup().frequency, 80);
+    ASSERT_TRUE(WaitUntil([&] { return !notices.filter("80.00 kHz").isEmpty(); }, 5000))
+        << notices.join(" | ").toStdString() << " / " << sent.filter("set_tx").join(", ").toStdString();
+    EXPECT_TRUE(notices.contains("Frequency: the head reports 80.00 kHz, outside the model's limits; the value held "
+                                 "before is kept"))
+        << notices.join(" | ").toStdString();
+}
+
+// A change the head does not take is told under the setting the user changed, with the value
+// asked and the value held in the user's units; a range as the user set it, without padding.
+TEST_F(MachineLink, ANoticeNamesTheChangedSettingInTheUsersUnits) {
+    Start(0.3);
+    const SonarSetupData held = Setup();
+    Answer("set_tx", [](const QByteArray&) -> QByteArray { return "set_tx 3e9 4 2147483647 500 1\r\n"; });
+    TxPulseSettings tx = State()->GetTxSettings();
+    tx.amplitude = held.pulse_amplitude == 5 ? 6 : 5;
+    Sends([&](SonarDataMachine* m) { m->ChangeTxSettings(tx); });
+    EXPECT_EQ(notices, QStringList({QStringLiteral("Pulse amplitude: %1 not taken, the head holds %2 (the head reports "
+                                                   "3e9 kHz, outside the model's limits)")
+                                        .arg(tx.amplitude)
+                                        .arg(held.pulse_amplitude)}));
+    EXPECT_EQ(Setup().pulse_amplitude, held.pulse_amplitude);
+    Answer("set_tx", nullptr);
+
+    // A tilt not taken: told once under the tilt, with the value asked and the one held.
+    const QString tilt = QString::number(State()->GetSonarSetup()->GetTiltAngle(), 'g', 6);
+    Answer("set_gate_tilt", [](const QByteArray&) -> QByteArray { return "set_gate_tilt 95 # in degrees\r\n"; });
+    Sends([](SonarDataMachine* m) { m->SetGateTilt(25.0); });
+    EXPECT_EQ(notices, QStringList({QStringLiteral("Sonar tilt: 25° not taken, the head holds %1° (the head reports "
+                                                   "95°, outside the model's limits)")
+                                        .arg(tilt)}));
+    EXPECT_EQ(QString::number(State()->GetSonarSetup()->GetTiltAngle(), 'g', 6), tilt);
+    Answer("set_gate_tilt", nullptr);
+
+    struct Row {
+        const char* name;
+        bool imperial;
+        QString expected;
+    };
+    ChangeGateModeTo(0);
+    const double stop = State()->GetStopRange();
+    machine->SetPadding(20.0);
+    Answer("range", [](const QByteArray&) -> QByteArray { return "range 1.0 1e9 1.0 1e9\r\n"; });
+    for (const Row& row :
+         {Row{"metres", false, QStringLiteral("Lower gate: 80 m not taken, the head holds %1 m")},
+          Row{"feet", true, QStringLiteral("Lower gate: 262.467 ft not taken, the head holds %1 ft")}}) {
+        machine->ChangeUnitSystem(row.imperial ? UnitSystem::Imperial : UnitSystem::Metric);
+        Sends([](SonarDataMachine* m) { m->ChangeLowerFilter(80.0); });
+        const QString held = QString::number(row.imperial ? stop / 0.3048 : stop, 'g', 6);
+        ASSERT_EQ(notices.size(), 1) << row.name;
+        EXPECT_TRUE(notices[0].startsWith(row.expected.arg(held))) << row.name << ": " << notices[0].toStdString();
+        EXPECT_EQ(State()->GetStopRange(), stop) << row.name;
+    }
 }
 
 // A recording asked for while the head is down is refused and told, naming the head.
