@@ -616,9 +616,9 @@ QByteArray Communicator::_SendCommandResponse(QString command, double timeoutSec
                 m_lateTimer->setSingleShot(true);
                 connect(m_lateTimer, &QTimer::timeout, this, &Communicator::_OnLateReplyLimit);
             }
-            // The link is lost once the whole reply wait and the late limit have passed.
-            const qint64 rest = std::max<qint64>(0, waitMs - clock.elapsed());
-            m_lateTimer->start(int(rest + qint64(m_timing.lateReplyLimitSecs * 1000.0)));
+            // The link is lost once the late-reply limit has passed since the write.
+            const qint64 limit = qint64(m_timing.lateReplyLimitSecs * 1000.0);
+            m_lateTimer->start(int(std::max<qint64>(0, limit - clock.elapsed())));
         }
         return timedOut;
     }

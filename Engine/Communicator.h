@@ -37,11 +37,12 @@ public:
         // A data link the head closes again at once is re-opened no sooner than this after the
         // attempt before.
         int minDataReconnectGapMs = 500;
-        // A reply still not in this long after its wait ended: the control link is lost.
-        double lateReplyLimitSecs = 3.0;
+        // A reply still not in this long after its command was written, however long the
+        // adaptive reply wait: the control link is lost (and renewed).
+        double lateReplyLimitSecs = 6.0;
         // A reply wait holds the calling thread no longer than this: a reply not in by then is
-        // owed (the caller gets "[Timeout]"), and one that comes within the rest of the wait and
-        // the late-reply limit is handed on as the command's answer (LateReply).
+        // owed (the caller gets "[Timeout]"), and one that comes within the late-reply limit is
+        // handed on as the command's answer (LateReply).
         // Long enough for a head's slow commands, short enough that stream time-outs and a stop
         // never wait long behind a silent head.
         int threadHoldMs = 3000;

@@ -234,13 +234,13 @@ TEST_F(LinkStall, AnInterruptEndsTheReplyWait) {
 
 // A silent head holds the caller no longer than the short bound, however long the reply wait:
 // the command is not taken, a timer due meanwhile fires as soon as the call returns, the next
-// command is told at once; a reply that comes within the rest of the wait is the late one, and
+// command is told at once; a reply that comes within the late-reply limit is the late one, and
 // the link takes commands again without being reported lost.
 TEST_F(LinkStall, AReplyWaitHoldsTheThreadOnlyForItsBound) {
     ScriptedHead head;
     Communicator::Timing t = Quick();
     t.initialReplyWaitSecs = 600.0;  // the test's own time limit ends first if the wait holds
-    t.lateReplyLimitSecs = 0.0;
+    t.lateReplyLimitSecs = 600.0;
     t.threadHoldMs = 100;
     Communicator c(t);
     Connect(c, head);
@@ -263,6 +263,29 @@ TEST_F(LinkStall, AReplyWaitHoldsTheThreadOnlyForItsBound) {
     EXPECT_FALSE(HasControlEvent(status, SocketState::SocketError));
     EXPECT_EQ(c.SendCommandResponse("set_rate 10"), QByteArray("set_rate 10\r\n"));
     EXPECT_EQ(head.Commands(), QList<QByteArray>({"set_tp 1", "set_rate 10"}));
+}
+
+// The late-reply limit runs from the write, whatever the adaptive reply wait: a reply owed past it
+// is a lost link even while the wait (here as long as after "on") has far to run.
+TEST_F(LinkStall, AReplyOwedPastTheLateReplyLimitIsALostLinkWhateverTheReplyWait) {
+    ScriptedHead head;
+    Communicator::Timing t = Quick();
+    t.initialReplyWaitSecs = 600.0;  // the test's own time limit ends first if the wait decides
+    t.threadHoldMs = 100;
+    t.lateReplyLimitSecs = 0.3;
+    Communicator c(t);
+    Connect(c, head);
+    ASSERT_GT(c.GetCommandTimeout(), 8.0);
+    head.SetScript([](const QByteArray& cmd) -> QByteArray {
+        if (cmd.startsWith("set_gain")) return QByteArray();
+        return ScriptedHead::Echo(cmd);
+    });
+    QSignalSpy status(&c, &Communicator::ConnectionStatusChanged);
+    LogCapture log("Communicator");
+    EXPECT_EQ(c.SendCommandResponse("set_gain 2"), QByteArray("[Timeout]"));
+    EXPECT_TRUE(c.IsAwaitingLateReply());
+    ASSERT_TRUE(WaitUntil([&] { return HasControlEvent(status, SocketState::SocketError); }));
+    EXPECT_TRUE(log.Has("The head has not answered \"set_gain 2\": the control link is lost"));
 }
 
 // A welcome in two TCP segments is read to its blank line: the second segment is no reply.

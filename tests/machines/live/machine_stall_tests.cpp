@@ -298,6 +298,47 @@ TEST_F(KeptChanges, ARenewalOfTheLinkCarriesTheKeptChangesWithOneNotice) {
     EXPECT_TRUE(notTaken.isEmpty()) << notTaken.join(" | ").toStdString();
 }
 
+// The head stopped while playing, so that the link's adaptive reply wait is still long (it starts
+// from its wait for "on"), and resumed only after the late-reply limit, as a reply 8 s late: the
+// link is renewed at the limit, not at the end of the adaptive wait; the renewal carries the change
+// owed and the one kept behind it, and one notice says the link was renewed.
+TEST_F(KeptChanges, AReplyPastTheLateReplyLimitRenewsTheLinkWhateverTheReplyWait) {
+    SonarDataMachine::Parameters p = ShortHold(2.0);
+    Make(p);
+    machine->ConnectToHost();
+    ASSERT_TRUE(WaitUntil([&] { return connected >= 1; }, 20000));
+    machine->StartPlaying();
+    ASSERT_TRUE(WaitUntil([&] {
+        bool playing = false;
+        QMetaObject::invokeMethod(machine.get(), [&] { playing = State()->IsPlaying(); }, Qt::BlockingQueuedConnection);
+        return playing;
+    }, 20000));
+    Flush();
+    const double replyWait = machine->GetSonarCommunication()->GetCommunicator()->GetCommandTimeout();
+    ASSERT_GT(replyWait, 8.0) << "the row needs a reply wait a reply 8 s late is within";
+    LogCapture log("Communicator");
+    Signal(SIGSTOP);
+    machine->ChangeTestPoint(2);
+    ASSERT_TRUE(WaitUntil([&] { return Owes(); }, 20000));
+    machine->ChangePingRate(5.0f);
+    // Lost at the limit: well before the adaptive wait would have ended.
+    ASSERT_TRUE(WaitUntil([&] { return log.Has("the control link is lost"); }, int(replyWait * 1000.0) - 1000));
+    Signal(SIGCONT);
+    ASSERT_TRUE(WaitUntil([&] { return connected >= 2 && Stored().test_point == 2 && Kept() == 0; }, 30000));
+    Flush();
+    EXPECT_EQ(renewed.size(), 1) << renewed.join(" | ").toStdString();
+    EXPECT_TRUE(renewed.value(0).contains("Test point (2)")) << renewed.value(0).toStdString();
+    EXPECT_TRUE(renewed.value(0).contains("Ping rate (5)")) << renewed.value(0).toStdString();
+    HeadQuery q;
+    ASSERT_TRUE(q.Open("127.0.0.1"));
+    EXPECT_EQ(q.Ask("set_tp"), QList<double>({2.0}));
+    float rate = 0;
+    QMetaObject::invokeMethod(machine.get(), [&] { rate = State()->GetSonarSetup()->GetPingRate(); },
+                              Qt::BlockingQueuedConnection);
+    EXPECT_FLOAT_EQ(float(q.Ask("set_rate").value(0)), rate);
+    EXPECT_TRUE(notTaken.isEmpty()) << notTaken.join(" | ").toStdString();
+}
+
 // A set-up cut by a late reply (the set-up's own beam distribution, or the one the roll
 // compensation sends after it): the machine is not connected while it waits; once the head
 // answers, the cut steps are sent again and then, complete, it is connected.
