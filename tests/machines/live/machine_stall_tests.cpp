@@ -370,6 +370,36 @@ TEST_F(KeptChanges, ASetUpCutByALateReplyIsCompletedBeforeTheMachineIsConnected)
     }
 }
 
+// A set-up whose reply the head owes past the late-reply limit (the set-up's own reply wait is the
+// long one of a new link): the link is renewed at the limit, the user is told so, and once the head
+// answers again the renewed set-up completes and the machine is connected.
+TEST_F(KeptChanges, ASetUpNotAnsweredWithinTheLateReplyLimitRenewsTheLinkAndSaysSo) {
+    auto* stopAt = new StopKestroAtCommand(kestro.proc->processId(), "set_resample", 1);
+    LogCapture log("Communicator");
+    LogCapture linkLog("SonarCommunication");
+    Make(ShortHold(2.0));
+    QStringList texts;
+    QObject::connect(machine.get(), &SonarDataMachine::ConnectionStatusChanged, &context,
+                     [&texts](std::shared_ptr<ConnectionStatus> s) {
+                         if (s) texts << s->statusText;
+                     });
+    machine->ConnectToHost();
+    ASSERT_TRUE(WaitUntil([&] { return log.Has("No reply to \"set_resample"); }, 20000));
+    stopped = true;
+    const double replyWait = machine->GetSonarCommunication()->GetCommunicator()->GetCommandTimeout();
+    ASSERT_GT(replyWait, 8.0) << "the row needs a reply wait a reply 8 s late is within";
+    ASSERT_TRUE(WaitUntil([&] { return log.Has("the control link is lost"); }, int(replyWait * 1000.0) - 1000));
+    EXPECT_EQ(connected, 0);
+    Signal(SIGCONT);
+    ASSERT_TRUE(WaitUntil([&] { return connected >= 1; }, 30000));
+    Flush();
+    EXPECT_TRUE(machine->IsConnected());
+    EXPECT_TRUE(linkLog.Has("no answer to the set-up within the late-reply limit"));
+    EXPECT_TRUE(texts.contains("Communication Error \n Resetting Connection")) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(notTaken.isEmpty()) << notTaken.join(" | ").toStdString();
+    StopKestroAtCommand::Remove(stopAt);
+}
+
 // "on" answered late: the machine plays once the head has answered it, not before.
 TEST_F(KeptChanges, PlayingBeginsOnceTheHeadAnswersOn) {
     Make(ShortHold(30.0));
