@@ -61,6 +61,10 @@ void PositionVeduruBase::SetParser(PositionDataParser* parser)
                      &ins::INSChangeReceiver::OnINSSetupChanged);
     QObject::connect(parser, &PositionDataParser::INSStatusChanged, m_receiver,
                      &ins::INSChangeReceiver::OnINSStatusChanged);
+    // The parser runs on its own thread and may have announced its set-up (the firmware from the
+    // first display datagrams) before this connection existed: that announcement is taken now.
+    if (const uint64_t announced = parser->GetAnnouncedSetupHints())
+        OnINSSetupChanged(parser->GetINSSetup(), announced);
 }
 
 void PositionVeduruBase::SetPartNumber(QString partNumber)

@@ -91,7 +91,10 @@ void PositionDataParser::AddStatusData(const QByteArray& bytes) {
         }
         // Read as signed: a mask with only bit 31 set reports nothing.
         if (static_cast<std::int32_t>(statusMask) > 0) emit INSStatusChanged(GetINSStatus(), uint64_t(statusMask));
-        if (static_cast<std::int32_t>(setupMask) > 0) emit INSSetupChanged(GetINSSetup(), uint64_t(setupMask));
+        if (static_cast<std::int32_t>(setupMask) > 0) {
+            m_announcedSetupHints.fetch_or(setupMask);
+            emit INSSetupChanged(GetINSSetup(), uint64_t(setupMask));
+        }
     } catch (const std::exception& e) {
         s_positionDataParserLog.error("Exception while handling status data: %s", e.what());
     } catch (...) {

@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QObject>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -30,6 +31,9 @@ public:
     // Copies of the status parser's current status and set-up; safe from any thread.
     std::shared_ptr<INSStatus> GetINSStatus() const;
     std::shared_ptr<INSSetup> GetINSSetup() const;
+    // Every set-up hint announced so far; safe from any thread. A receiver that connects late
+    // catches up with GetINSSetup() under these hints.
+    std::uint64_t GetAnnouncedSetupHints() const { return m_announcedSetupHints.load(); }
 
     void Notify(std::uint8_t code);
     void SendConfigStatus(std::uint8_t status);
@@ -45,4 +49,5 @@ private:
 
     std::unique_ptr<PositionDataParserUtil> m_dataParser;
     std::unique_ptr<PositionStatusParserUtil> m_statusParser;
+    std::atomic<std::uint64_t> m_announcedSetupHints{0};
 };

@@ -5,6 +5,11 @@
 #include "facade/INSVeduru.h"
 #include "facade/api/UserNotice.h"
 #include "model/SonarStatus.h"
+#include "navigation/ApplanixDataParserUtil.h"
+#include "navigation/ApplanixFrame.h"
+#include "navigation/ApplanixStatusParserUtil.h"
+#include "navigation/GroupBytes.h"
+#include "navigation/PositionDataParser.h"
 #include "navigation/INSSetup.h"
 #include "navigation/records/INSStatus.h"
 #include "services/CredentialStore.h"
@@ -194,6 +199,41 @@ TEST_F(InsFixture, FirmwareGatesIntegratedControlAndRepeatsAreDropped)
     EXPECT_EQ(veduru->GetChanges(), 0x800u);
     Firmware(11, 2, 0, 0x40);
     EXPECT_EQ(veduru->GetChanges(), 0x200840u);
+}
+
+// A new link's parser runs on its own thread and may read the display port's firmware before the
+// facade takes the parser: that firmware still opens the integrated control.
+TEST_F(InsFixture, FirmwareReadBeforeTheParserIsTakenCounts)
+{
+    const auto versions = [](const std::string& text) {
+        std::vector<uint8_t> g = testgroups::MakeGroup(99, 420);
+        testgroups::PutText(g, 34, text);
+        ApplanixFrame::WriteChecksum(g.data(), g.size());
+        return QByteArray(reinterpret_cast<const char*>(g.data()), int(g.size()));
+    };
+    struct Case {
+        const char* name;
+        bool before, after;
+        uint16_t major;
+    };
+    const Case cases[] = {{"read before", true, false, 10}, {"read after", false, true, 10}, {"none", false, false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        veduru = std::make_unique<INSVeduru>(&emitter);
+        veduru->SetPartNumber("62810-1");
+        veduru->OnINSSetupChanged(std::make_shared<INSSetup>(), 0x800);
+        PositionDataParser parser(std::make_unique<ApplanixDataParserUtil>(),
+                                  std::make_unique<ApplanixStatusParserUtil>());
+        if (c.before)
+            parser.AddStatusData(versions("POS MV V5 SW10.21-Jan01/20,S/N8421,IMU69"));
+        veduru->SetParser(&parser);
+        if (c.after)
+            parser.AddStatusData(versions("POS MV V5 SW10.21-Jan01/20,S/N8421,IMU69"));
+        const INSConnectionInfo info = veduru->GetConnectionInfo();
+        EXPECT_EQ(info.firmwareMajor, c.major);
+        EXPECT_EQ(info.integratedControl, c.major != 0);
+        veduru->SetParser(nullptr);
+    }
 }
 
 TEST_F(InsFixture, NovatelDisablesIntegratedControlAndAddressZeroCreatesNothing)

@@ -213,7 +213,8 @@ TEST_F(ConnectionRows, HeadThatNowReportsAnotherModelHasOneRowAndRunsAsThatModel
 }
 
 // The POS stand-in at 127.0.0.2: its control port (which the link opens once the display port
-// has named the POS firmware) and its display port, sending from 127.0.0.2.
+// has named the POS firmware), its display port and its data port, sending from 127.0.0.2. The data
+// stream has a process of its own: the display port goes on being sent while the data streams.
 class PosStandIn {
 public:
     bool Start()
@@ -221,19 +222,26 @@ public:
         const QString script = QStringLiteral(ZELK_NAV_TEST_DIR "/posmv_sim.py");
         control.start(QStringLiteral("/usr/bin/python3"), {script, "control", "--connections", "1", "--idle", "60"});
         ports.start(QStringLiteral("/usr/bin/python3"), {script, "ports", "--host", "127.0.0.2"});
-        return control.waitForStarted() && ports.waitForStarted() &&
-               WaitUntil([&] { return Events(control, "listening") && Events(ports, "ready"); });
+        data.start(QStringLiteral("/usr/bin/python3"), {script, "ports", "--host", "127.0.0.2"});
+        return control.waitForStarted() && ports.waitForStarted() && data.waitForStarted() &&
+               WaitUntil([&] {
+                   return Events(control, "listening") && Events(ports, "ready") && Events(data, "ready");
+               });
     }
     ~PosStandIn()
     {
-        for (QProcess* p : {&control, &ports}) {
+        for (QProcess* p : {&control, &ports, &data}) {
             p->kill();
             p->waitForFinished();
         }
     }
     // The data port for that many seconds (after what was asked before).
     // (The display port first: it names the POS firmware, after which the link opens the control port.)
-    void Stream(double seconds) { ports.write(QStringLiteral("display\nrate %1\n").arg(seconds).toLatin1()); }
+    void Stream(double seconds)
+    {
+        ports.write("display\n");
+        data.write(QStringLiteral("rate %1\n").arg(seconds).toLatin1());
+    }
     // The peer that connected to the control port, or what the stand-in still waits for; the
     // display port is sent again meanwhile.
     QString Peer()
@@ -257,15 +265,18 @@ private:
             if (&p == &control && event == "connected")
                 peer = o["peer"].toString();
             seen = seen || event == QLatin1String(wanted);
-            (&p == &control ? controlSeen : portsSeen) << event;
+            Seen(p) << event;
         }
-        return seen || (&p == &control ? controlSeen : portsSeen).contains(QLatin1String(wanted));
+        return seen || Seen(p).contains(QLatin1String(wanted));
     }
+    QStringList& Seen(QProcess& p) { return &p == &control ? controlSeen : &p == &ports ? portsSeen : dataSeen; }
     QProcess control;
     QProcess ports;
+    QProcess data;
     QString peer;
     QStringList controlSeen;
     QStringList portsSeen;
+    QStringList dataSeen;
 };
 
 // Both POS panels: Connect opens the link to the typed address at once, and the panel shows the
