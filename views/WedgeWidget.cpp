@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDateTime>
+#include <QGraphicsPathItem>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QGridLayout>
@@ -26,6 +27,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
 #include <QPixmap>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -228,6 +231,12 @@ void WedgeWidget::_SetupScene(bool bathymetric, bool noDepthLabels, bool labelAt
     m_motionItem = new QGraphicsPixmapItem;
     m_scene->addItem(m_motionItem);
     m_motionItem->setZValue(0);
+    m_fanMask = new QGraphicsPathItem;
+    m_fanMask->setPen(Qt::NoPen);
+    m_fanMask->setBrush(m_scene->backgroundBrush());
+    m_fanMask->setVisible(false);
+    m_scene->addItem(m_fanMask);
+    m_fanMask->setZValue(1);
 
     // The right ruler's labels keep clear of the left one's (they meet near the apex).
     m_rightRuler->SetLabelPeer(m_leftRuler);
@@ -495,8 +504,73 @@ void WedgeWidget::_DisplayImage(const QImage& image)
     m_waterColumnItem->setPixmap(QPixmap::fromImage(image));
     const Vector2D o = m_converter->GetOriginPixel();
     m_waterColumnItem->setOffset(o.x, o.y);
+    _UpdateFanMask();
     FitView();
     _RequestRepaint();
+}
+
+void WedgeWidget::_UpdateFanMask()
+{
+    if (!m_fanMask || !m_waterColumnItem)
+        return;
+    const CoordinateConverter& c = *m_converter;
+    const QSize size = m_waterColumnItem->pixmap().size();
+    // A wedge turned by the attitude each ping moves its fan inside the image: it is left as drawn.
+    if (size.isEmpty() || !c.HasRange() || c.GetSectorMargin() != 0.0 || c.GetRotationOffset() != 0.0) {
+        m_fanMask->setVisible(false);
+        m_fanMaskKey.clear();
+        return;
+    }
+    // The outer beams bound the fan the image is made of (sector angles, 90 straight ahead, where
+    // the image came without its beams).
+    constexpr double kDegrees = 180.0 / 3.141592653589793;
+    double first = c.GetStartAngle(), last = c.GetEndAngle();
+    if (m_beamAngles && m_beamAngles->size() >= 2) {
+        first = double(m_beamAngles->front()) * kDegrees + 90.0;
+        last = double(m_beamAngles->back()) * kDegrees + 90.0;
+    }
+    const Vector2D o = c.GetOriginPixel();
+    std::vector<double> key{first,
+                            last,
+                            c.GetStartRange(),
+                            c.GetStopRange(),
+                            c.GetScale(),
+                            c.GetRotation().Degrees(),
+                            c.IsMirrored() ? 1.0 : 0.0,
+                            o.x,
+                            o.y,
+                            double(size.width()),
+                            double(size.height())};
+    if (key == m_fanMaskKey && m_fanMask->isVisible())
+        return;
+    // Arcs of many short chords: at 1024 pixels of range a chord of the outer arc falls short of
+    // it by far less than a pixel.
+    constexpr int kChords = 256;
+    QPolygonF fan;
+    fan.reserve(2 * (kChords + 1));
+    const auto arc = [&](double range, double from, double to) {
+        for (int i = 0; i <= kChords; ++i) {
+            const double a = (from + (to - from) * i / kChords) / kDegrees;
+            const Vector2D p = c.MetricToPixel(range * std::cos(a), range * std::sin(a));
+            fan << QPointF(p.x, p.y);
+        }
+    };
+    arc(c.GetStopRange(), first, last);
+    if (c.GetStartRange() > 0.0) {
+        arc(c.GetStartRange(), last, first);
+    } else {
+        const Vector2D apex = c.MetricToPixel(0.0, 0.0);
+        fan << QPointF(apex.x, apex.y);
+    }
+    // Inside the fan the rectangle and the fan overlap: even-odd filling leaves it open.
+    QPainterPath outside;
+    outside.setFillRule(Qt::OddEvenFill);
+    outside.addRect(QRectF(o.x, o.y, size.width(), size.height()));
+    outside.addPolygon(fan);
+    outside.closeSubpath();
+    m_fanMask->setPath(outside);
+    m_fanMask->setVisible(true);
+    m_fanMaskKey = std::move(key);
 }
 
 namespace {

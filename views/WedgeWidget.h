@@ -32,6 +32,7 @@ class CoordinateConverter;
 class DragableGateLineItem;
 class GraphicsDistanceLineItem;
 class PolyLineItem;
+class QGraphicsPathItem;
 class QGraphicsPixmapItem;
 class QGraphicsScene;
 class QLabel;
@@ -137,6 +138,10 @@ protected:
     // The channel indicator on beam c of n (c < 0: no beam).
     void _ShowTracedBeam(int c, int n);
     void _DisplayImage(const QImage& image);
+    // The part of the image's rectangle outside the fan its beams and ranges cover, in the scene's
+    // background colour: there the image holds no echo, only the colour of a zero sample. Made
+    // again only when the geometry, the outer beams or the image size change.
+    void _UpdateFanMask();
     void _RequestRepaint();
 
     // What the cursor read-out reports for a point of the graphics view; nothing without a range.
@@ -160,6 +165,8 @@ protected:
     std::weak_ptr<WedgeVeduru> m_veduru;
     QGraphicsPixmapItem* m_waterColumnItem = nullptr;
     QGraphicsPixmapItem* m_motionItem = nullptr;
+    QGraphicsPathItem* m_fanMask = nullptr;
+    std::vector<double> m_fanMaskKey;  // what the mask was made for
     QPixmap m_clearMotion;  // the motion overlay of a ping without motion, at its last size
     GraphicsDistanceLineItem* m_leftRuler = nullptr;
     GraphicsDistanceLineItem* m_rightRuler = nullptr;

@@ -4,11 +4,13 @@
 #include "Export/sessions/ExportImageAndInfoView.h"
 
 #include "facade/api/DisplaySettings.h"
+#include "imaging/CoordinateConverter.h"
 #include "imaging/ProcessedData.h"
 #include "model/SonarSetup.h"
 #include "model/SystemState.h"
 #include "views/DragableLineItem.h"
 #include "views/PolyLineItem.h"
+#include "views/ScalingGraphicsView.h"
 
 #include <QGraphicsScene>
 #include <QLabel>
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -357,4 +360,50 @@ TEST(ExportImageAndInfoView, GridModesGiveDifferentFramesAndNoneNoGrid)
     for (size_t i = 0; i < frames.size(); ++i)
         for (size_t j = i + 1; j < frames.size(); ++j)
             EXPECT_NE(frames[i], frames[j]) << "modes " << i << " and " << j;
+}
+
+TEST(ExportImageAndInfoView, FramesShowTheBackgroundOutsideTheFanOfTheBeams)
+{
+    // An image bright all over, as a colour map whose zero is bright colours the zeros the image
+    // processor leaves outside the fan: the frame shows the image inside the fan of the beams
+    // (±1 rad about the axis) and black beside it, though the setup's sector (30° to 150°, 90°
+    // the axis) reaches a little further.
+    ExportImageAndInfoView view(true);
+    Output out;
+    Capture(view, out);
+    const std::shared_ptr<ISonarSetup> setup = MakeSetup();
+    setup->GetSetupData().start_angle = 30.0f;
+    setup->GetSetupData().end_angle = 150.0f;
+    view.OnDisplaySetupChanged(setup, ~uint64_t(0));
+    view.SetExportSize(QSize(1280, 720));
+    const std::shared_ptr<CoordinateConverter> c = view.GetExportWedge()->GetConverter();
+    c->SetImageSize(400);
+    view.OnWaterColumnDataReady(WaterColumn(c->GetImageWidth(), 400, 5));
+    ASSERT_EQ(out.count, 1);
+    const QImage frame = out.last->image.convertToFormat(QImage::Format_RGB32);
+    const char* keep = std::getenv("ZELK_EXPORT_SHOT_DIR");
+    if (keep)
+        frame.save(QString::fromLocal8Bit(keep) + "/export_fan.png");
+    ScalingGraphicsView* wedgeView = view.GetExportWedge()->GetView();
+    const auto at = [&](double range, double degrees) {
+        const double a = degrees * 3.141592653589793 / 180.0;
+        const Vector2D p = c->MetricToPixel(range * std::cos(a), range * std::sin(a));
+        return wedgeView->viewport()->mapTo(&view, wedgeView->mapFromScene(QPointF(p.x, p.y)));
+    };
+    const double far = c->GetStartRange() + 0.6 * c->GetRangeSpan();
+    const Vector2D corner = c->GetOriginPixel();
+    const QRect image(wedgeView->viewport()->mapTo(&view, wedgeView->mapFromScene(QPointF(corner.x, corner.y))),
+                      wedgeView->viewport()->mapTo(&view, wedgeView->mapFromScene(QPointF(
+                                                              corner.x + c->GetImageWidth(), corner.y + 400))));
+    for (const double degrees : {50.0, 75.0, 105.0, 130.0}) {
+        const QPoint p = at(far, degrees);
+        ASSERT_TRUE(frame.rect().contains(p));
+        EXPECT_EQ(qRed(frame.pixel(p)), 200) << degrees << std::hex << " " << frame.pixel(p);
+    }
+    // Beside the beams, inside the sector; and beside the sector, inside the image's rectangle.
+    for (const double degrees : {31.5, 148.5, 20.0, 160.0}) {
+        const QPoint p = at(degrees < 30.0 || degrees > 150.0 ? 0.3 * far : far, degrees);
+        ASSERT_TRUE(image.normalized().contains(p)) << degrees;
+        EXPECT_EQ(frame.pixel(p), qRgb(0, 0, 0)) << degrees << std::hex << " " << frame.pixel(p);
+    }
 }

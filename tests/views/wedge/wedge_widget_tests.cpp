@@ -3,8 +3,13 @@
 
 #include "ViewsTestSupport.h"
 
+#include "app/colourmaps/ColourMap.h"
 #include "facade/WedgeVeduru.h"
+#include "imaging/ImagePresenter.h"
+#include "imaging/ImageProcessor.h"
+#include "imaging/ImagingTestSupport.h"
 #include "imaging/ProcessedData.h"
+#include "services/FilePath.h"
 #include "views/DragableLineItem.h"
 #include "views/DualWedge.h"
 #include "views/GraphicsDistanceLineItem.h"
@@ -14,12 +19,16 @@
 #include "views/WedgeWidget.h"
 #include "views/timetrace/TimeTraceProducer.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QLabel>
 #include <QTest>
 #include <QPaintEvent>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
 
@@ -1088,5 +1097,94 @@ TEST(WedgeWidget, DepthLabelsThatWouldMeetAreThinnedNotStacked)
             EXPECT_LT(labels.size(), lines);
         else
             EXPECT_EQ(labels.size(), lines);
+    }
+}
+
+TEST(WedgeWidget, OutsideTheFanIsTheBackgroundAndAZeroEchoInsideKeepsTheColourMap)
+{
+    // The shipped blue_to_yellow map: its first entry, the colour of a zero sample, is navy. The
+    // image processor leaves zeros outside the fan too; the presenter colours them alike.
+    QTemporaryDir folder;
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("colourmaps")));
+    const QString map = folder.filePath(QStringLiteral("colourmaps/blue_to_yellow.povray"));
+    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + "/colourmaps/blue_to_yellow.povray", map));
+    ColourMap colours(16);
+    colours.Load(map);
+    const QRgb navy = colours.GetColorTable()[0];
+    ASSERT_GT(qBlue(navy), 30);
+    for (const bool mirrored : {false, true}) {
+        SCOPED_TRACE(mirrored ? "mirrored" : "upright");
+        OverrideApplicationFolder(folder.path());
+        ImageProcessor processor;
+        ImagePresenter presenter(false);
+        processor.AddOutput(&presenter);
+        presenter.SetColorMap(QStringLiteral("blue_to_yellow"));
+        OverrideApplicationFolder(QString());
+
+        // A 100-degree sector (40 to 140) over 0 .. 40 m: beams 20 to 29 of 64 hear nothing.
+        using namespace imaging_test;
+        const std::shared_ptr<SonarSetup> setup = SectorSetup(40, 140, 0, 40);
+        setup->GetSetupData().flip_image = mirrored ? 1 : 0;
+        processor.ProcessPacket(std::make_shared<SonarSetupPacket>(setup, ~uint64_t(0)));
+        processor.ProcessPacket(std::make_shared<SonarScanPacket>(
+            Scan(64, 0, 40, 40, 140, 2, [](int s, int b) { return b >= 20 && b < 30 ? 0 : 20000 + 100 * s; })));
+        const auto record = presenter.GetWaterColumnImage();
+        ASSERT_TRUE(record);
+        const CoordinateConverter& made = *processor.GetConverter();
+        ASSERT_GT(made.GetRangeSpan(), 0.0);
+        ASSERT_EQ(made.IsMirrored(), mirrored);
+
+        for (const bool bathymetric : {true, false}) {
+            SCOPED_TRACE(bathymetric ? "bathymetric" : "forward");
+            TestWedge wedge(bathymetric);
+            DisplaySettings g = Geometry();
+            g.setupValue16 = made.GetStartAngle();
+            g.setupValue20 = made.GetEndAngle();
+            g.rangeStart = made.GetStartRange();
+            g.rangeSpan = made.GetRangeSpan();
+            g.flipImage = mirrored;
+            wedge._ApplyGeometry(g);
+            wedge.resize(900, 700);
+            wedge.show();
+            wedge.ShowImage(record->image, record->beam_angles);
+            ASSERT_EQ(wedge.GetConverter()->GetImageWidth(), record->image.width());
+            ASSERT_EQ(wedge.GetConverter()->IsMirrored(), mirrored);
+            const QImage shot = Paint(wedge, QImage::Format_RGB32);
+            const CoordinateConverter& c = *wedge.GetConverter();
+            const auto at = [&](double range, double degrees) {
+                const double a = degrees * kPi / 180.0;
+                const Vector2D p = c.MetricToPixel(range * std::cos(a), range * std::sin(a));
+                return wedge.GetView()->mapFromScene(QPointF(p.x, p.y));
+            };
+            const auto pixel = [&](const QPoint& p) {
+                EXPECT_TRUE(shot.rect().contains(p)) << p.x() << "," << p.y();
+                return shot.rect().contains(p) ? shot.pixel(p) : QRgb(0);
+            };
+            const auto near = [](QRgb a, QRgb b) {
+                return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) <= 6;
+            };
+            // Inside the fan, away from the gate lines: the echoes in the map's colours, the silent
+            // beams in the colour of zero.
+            for (const double range : {9.0, 27.0, 34.0}) {
+                for (const double degrees : {50.0, 110.0, 130.0}) {
+                    const QRgb px = pixel(at(range, degrees));
+                    EXPECT_FALSE(near(px, navy) || near(px, qRgb(0, 0, 0))) << range << " m " << degrees << std::hex << " " << px;
+                }
+                EXPECT_TRUE(near(pixel(at(range, 75.0)), navy)) << range << " m " << std::hex << pixel(at(range, 75.0));
+            }
+            // In the image's rectangle but outside the fan: beside the outer beams, and beyond the
+            // last range in the corners above the fan.
+            const Vector2D corner = c.GetOriginPixel();
+            const QRect image = QRect(wedge.GetView()->mapFromScene(QPointF(corner.x, corner.y)),
+                                      wedge.GetView()->mapFromScene(
+                                          QPointF(corner.x + record->image.width(), corner.y + record->image.height())))
+                                    .normalized();
+            const QPoint outside[] = {at(30.0, 150.0), at(30.0, 30.0), at(12.0, 165.0), at(12.0, 15.0),
+                                      image.topLeft() + QPoint(4, 4), image.topRight() + QPoint(-4, 4)};
+            for (const QPoint& p : outside) {
+                EXPECT_TRUE(image.contains(p)) << p.x() << "," << p.y();
+                EXPECT_EQ(pixel(p), qRgb(0, 0, 0)) << p.x() << "," << p.y() << std::hex << " " << pixel(p);
+            }
+        }
     }
 }

@@ -1,6 +1,6 @@
 // The wedge as a person sees it: a 1024 x 768 window under Xvfb fed by kestro through the real
 // presenter with a dark-blue-to-yellow colour map; the grabbed window shows the colour map inside
-// the sector, black beside it, and the start gate in the gate colour.
+// the sector, black beside it (in the image's rectangle too), and the start gate in the gate colour.
 
 #include "../WedgeOnKestro.h"
 
@@ -92,15 +92,13 @@ TEST_F(WedgeOnScreen, ShowsTheColourMapInsideTheSectorAndBlackBesideIt)
     EXPECT_GE(onRamp, total - 2);
     EXPECT_GE(colours.size(), 2u);
 
-    // Beside the sector, inside the image, the presenter leaves the colour map's first entry (no
-    // data is drawn there); beside the image and above the apex the view shows its black scene.
+    // Beside the sector, inside the image (where the image holds the colour map's first entry,
+    // as for a zero echo), beside the image and above the apex the view shows its black scene.
     for (const auto& [x, y] : {polar(0.6 * r1, std::min(start + 12.0, 178.0)), polar(0.6 * r1, std::max(end - 12.0, 2.0))}) {
         const QPoint p = WindowPixel(wedge, x, y);
         if (!shot.rect().contains(p))
             continue;
-        const QRgb px = shot.pixel(p);
-        EXPECT_LE(std::abs(qRed(px)) + std::abs(qGreen(px)) + std::abs(qBlue(px) - 128), 6)
-            << p.x() << "," << p.y() << " " << std::hex << px;
+        EXPECT_TRUE(Black(shot.pixel(p))) << p.x() << "," << p.y() << " " << std::hex << shot.pixel(p);
     }
     const Vector2D origin = c->GetOriginPixel();
     const QRect image = QRect(wedge.GetView()->mapFromScene(QPointF(origin.x, origin.y)),
