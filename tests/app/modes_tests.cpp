@@ -11,6 +11,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLockFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -219,6 +223,32 @@ TEST_F(ProgramRuns, ConsoleModesEndWithTheirExitCodes)
             EXPECT_TRUE(zelkgui.out.contains(c.stdoutText)) << zelkgui.out.toStdString();
         }
     }
+}
+
+// Settings a run could not save (a full or read-only settings disk) are told at the next start,
+// with file and cause, on the console as in the window, and only once. The console mode tells
+// them even when it ends at once.
+TEST_F(ProgramRuns, TheNextStartSaysWhichSettingsTheLastRunCouldNotSave)
+{
+    const QString home = Home("unsaved");
+    const QString file = home + "/config/Kavden/settings_sonarid_X.ini";
+    const QString cause = "the file could not be written: No space left on device";
+    // What a run that could not save leaves (SettingsStore's marker in the user's state folder).
+    ASSERT_TRUE(QDir().mkpath(home + "/home/.local/state/Kavden"));
+    QFile marker(home + "/home/.local/state/Kavden/settings-not-saved.json");
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.write(QJsonDocument(QJsonArray{QJsonObject{{"file", file}, {"cause", cause}}}).toJson());
+    marker.close();
+    const QByteArray told = ("The settings of the last run could not be saved to " + file + ": " + cause).toLocal8Bit();
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        ZelkGuiProcess zelkgui(home, home + "/tmp");
+        ASSERT_TRUE(zelkgui.Run({"-headless", "settings_sonarid_X.ini"}));
+        EXPECT_EQ(zelkgui.proc.exitCode(), 255) << zelkgui.err.toStdString();
+        EXPECT_EQ(zelkgui.err.contains(told), run == 0) << zelkgui.err.toStdString();
+        EXPECT_EQ(zelkgui.out.contains("Settings not saved: " + told), run == 0) << zelkgui.out.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(marker.fileName()));
 }
 
 // A console start that fails on its arguments leaves the heads the window reconnects to alone.
