@@ -13,6 +13,7 @@
 #include "services/FilePath.h"
 #include "services/LogSetup.h"
 #include "services/MetaTypes.h"
+#include "services/SettingsStore.h"
 #include "services/static/Branding.h"
 
 #include <QApplication>
@@ -143,6 +144,7 @@ int RunModes(QApplication& app, const QStringList& arguments)
     }
     CrashLogger::Init();
     window->show();
+    zelk_gui_facade::PostLastRunSettingsSaveFailures();
     const int result = QApplication::exec();
     window.reset();
     zelk_gui_facade::SetUserNoticeHandler(nullptr);
@@ -194,6 +196,8 @@ int RunZelkGui(int argc, char** argv)
         CrashLogger::Init();
         ApplicationLog().info("\n\n" + Branding::GetApplicationName().toStdString() + "\n\n");
         result = RunModes(app, arguments);
+        // The machines are closed: a settings save that failed gets one more attempt.
+        RetryFailedSettingsSaves();
     } catch (const std::exception& e) {
         ApplicationLog().error(std::string("Runtime error. Typename:  ") + typeid(e).name() + " What: " + e.what());
         std::fprintf(stderr, "zelkgui: %s\n", e.what());

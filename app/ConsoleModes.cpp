@@ -72,6 +72,7 @@ int HeadlessMode::Run()
         (notice.error ? log.errorStream() : log.warnStream()) << notice.title.toStdString() << ": "
                                                               << notice.text.toStdString();
     });
+    zelk_gui_facade::PostLastRunSettingsSaveFailures();
     auto request = std::make_shared<ConnectionRequest>();
 
     const int at = m_arguments.indexOf(QStringLiteral("-headless"));

@@ -4,7 +4,12 @@
 #include "services/IniFormat.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
 #include <QSet>
 #include <QTemporaryFile>
 
@@ -13,7 +18,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <map>
 #include <mutex>
+#include <unistd.h>
 
 namespace {
 
@@ -94,8 +101,12 @@ SettingsStore::~SettingsStore()
     sync();
     const Status s = status();
     // A store without a file (a refused one among them) reads as empty and writes nothing.
-    if (s == NoError || fileName().isEmpty())
+    if (fileName().isEmpty())
         return;
+    if (s == NoError) {
+        ForgetFailureIfWritten();
+        return;
+    }
     if (SettingsStoreLog().isErrorEnabled()) {
         if (s == AccessError)
             SettingsStoreLog().error("Could not read or write settings file: %s",
@@ -115,17 +126,47 @@ bool SettingsStore::Save(QString* cause, bool tell)
     if (fileName().isEmpty())
         return true;
     if (status() == NoError || !changed) {
-        if (changed)
+        if (changed) {
             ClearSettingsSaveFailures();
+            ForgetSettingsSaveFailure(fileName());
+        } else if (status() == NoError) {
+            ForgetFailureIfWritten();
+        }
         return true;
     }
     const QString why = status() == AccessError ? SettingsWriteFailureCause(fileName())
                                                 : QStringLiteral("the file is not valid INI and was not rewritten");
     if (cause)
         *cause = why;
-    if (tell)
+    if (tell) {
         ReportSettingsSaveFailure(fileName(), why);
+        // What this store meant to write, for one more attempt at exit (a file the disk refused,
+        // not one whose lines could not be read).
+        if (status() == AccessError && group().isEmpty()) {
+            QVariantMap values;
+            for (const QString& key : allKeys())
+                values.insert(key, QSettings::value(key));
+            KeepUnsavedSettings(fileName(), values);
+        }
+    }
     return false;
+}
+
+void SettingsStore::ForgetFailureIfWritten()
+{
+    // A store that wrote nothing of its own still writes what an earlier store of that file left
+    // unsaved in the process's cache of the file: once its content is what the failed save meant
+    // to write, that failure is over.
+    if (!group().isEmpty())
+        return;
+    QVariantMap kept;
+    if (!KeptUnsavedSettings(fileName(), &kept))
+        return;
+    QVariantMap values;
+    for (const QString& key : allKeys())
+        values.insert(key, QSettings::value(key));
+    if (values == kept)
+        ForgetSettingsSaveFailure(fileName());
 }
 
 QString SettingsStore::ResolveKey(const QString& key) const
@@ -245,7 +286,213 @@ SettingsSaveFailureHandler& SaveFailureHandler()
     return handler;
 }
 
+// The files whose last save failed, with the cause, kept in a marker outside the settings folder
+// so that the next start can say so once the run has ended: this run's own failures, and those
+// an earlier run (or another program of this user) left that were not told yet.
+using SaveFailureList = std::vector<std::pair<QString, QString>>;
+
+struct PendingSaveFailure {
+    QString cause;
+    bool kept = false;   // values holds what the store meant to write (retried at exit)
+    QVariantMap values;  // every key of the file, its groups included
+};
+
+std::map<QString, PendingSaveFailure>& PendingSaveFailures()
+{
+    static std::map<QString, PendingSaveFailure> pending;
+    return pending;
+}
+
+// Why the last marker could not be written; empty once one was.
+QString& LastSaveFailureMarkerError()
+{
+    static QString error;
+    return error;
+}
+
+struct InheritedFailures {
+    bool read = false;
+    SaveFailureList entries;
+};
+
+InheritedFailures& InheritedSaveFailures()
+{
+    static InheritedFailures inherited;
+    return inherited;
+}
+
+const char kSaveFailureMarkerName[] = "settings-not-saved.json";
+const int kMaxSaveFailureMarkerBytes = 256 * 1024;
+
+// Where the marker may lie: the user's state folder, else the runtime folder (a tmpfs as a rule,
+// so it has room when the home disk is full or read-only).
+QStringList SaveFailureMarkerFolders()
+{
+    QStringList folders;
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (state.isEmpty() || QDir::isRelativePath(state))
+        state = QDir::homePath() + QStringLiteral("/.local/state");
+    folders << state + QLatin1Char('/') + Organisation();
+    // Only the user's own runtime folder (no shared /tmp fallback).
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QFileInfo info(runtime);
+    if (!runtime.isEmpty() && info.isAbsolute() && info.isDir() && info.ownerId() == ::getuid())
+        folders << runtime + QLatin1Char('/') + Organisation();
+    return folders;
+}
+
+QString SaveFailureMarkerPath(const QString& folder)
+{
+    return folder + QLatin1Char('/') + QLatin1String(kSaveFailureMarkerName);
+}
+
+// Adds the entries the markers hold (at most a bounded read each; anything that is no list of
+// file and cause is ignored), once unless read is reset. Called with SaveFailureLock held, as
+// the two below.
+void ReadInheritedSaveFailures()
+{
+    InheritedFailures& inherited = InheritedSaveFailures();
+    if (inherited.read)
+        return;
+    inherited.read = true;
+    for (const QString& folder : SaveFailureMarkerFolders()) {
+        QFile file(SaveFailureMarkerPath(folder));
+        if (!QFileInfo(file.fileName()).isFile() || !file.open(QIODevice::ReadOnly))
+            continue;
+        const QJsonArray entries = QJsonDocument::fromJson(file.read(kMaxSaveFailureMarkerBytes)).array();
+        for (const QJsonValue& value : entries) {
+            const std::pair<QString, QString> entry{value.toObject().value(QStringLiteral("file")).toString(),
+                                                    value.toObject().value(QStringLiteral("cause")).toString()};
+            if (!entry.first.isEmpty() &&
+                std::find(inherited.entries.begin(), inherited.entries.end(), entry) == inherited.entries.end())
+                inherited.entries.push_back(entry);
+        }
+    }
+}
+
+// Writes the inherited and pending failures into the first folder that takes them and removes
+// the markers elsewhere (every marker when nothing is left). Gives the cause when no folder took
+// them.
+QString WriteSaveFailureMarker()
+{
+    ReadInheritedSaveFailures();
+    QJsonArray entries;
+    const auto add = [&entries](const QString& file, const QString& cause) {
+        entries.append(QJsonObject{{QStringLiteral("file"), file}, {QStringLiteral("cause"), cause}});
+    };
+    for (const auto& entry : InheritedSaveFailures().entries)
+        if (PendingSaveFailures().count(entry.first) == 0)
+            add(entry.first, entry.second);
+    for (const auto& entry : PendingSaveFailures())
+        add(entry.first, entry.second.cause);
+    const QByteArray content = QJsonDocument(entries).toJson();
+    QString written, failure;
+    for (const QString& folder : SaveFailureMarkerFolders()) {
+        const QString path = SaveFailureMarkerPath(folder);
+        if (!entries.isEmpty() && written.isEmpty()) {
+            QSaveFile file(path);
+            QString why;
+            if (!QDir().mkpath(folder))
+                why = QStringLiteral("the folder cannot be made");
+            else if (file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.commit())
+                written = path;
+            else
+                why = file.errorString();
+            if (!written.isEmpty())
+                continue;
+            if (failure.isEmpty())
+                failure = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), why);
+        }
+        if (QFileInfo(path).isFile())
+            QFile::remove(path);
+    }
+    LastSaveFailureMarkerError() = entries.isEmpty() || !written.isEmpty() ? QString() : failure;
+    return LastSaveFailureMarkerError();
+}
+
 }  // namespace
+
+void ForgetSettingsSaveFailure(const QString& file)
+{
+    // An earlier run's failure stays until it is told: its values are lost all the same.
+    const std::lock_guard<std::mutex> guard(SaveFailureLock());
+    if (PendingSaveFailures().erase(file) > 0)
+        WriteSaveFailureMarker();
+}
+
+void KeepUnsavedSettings(const QString& file, const QVariantMap& values)
+{
+    const std::lock_guard<std::mutex> guard(SaveFailureLock());
+    const auto pending = PendingSaveFailures().find(file);
+    if (pending == PendingSaveFailures().end())
+        return;
+    pending->second.kept = true;
+    pending->second.values = values;
+}
+
+bool KeptUnsavedSettings(const QString& file, QVariantMap* values)
+{
+    const std::lock_guard<std::mutex> guard(SaveFailureLock());
+    const auto pending = PendingSaveFailures().find(file);
+    if (pending == PendingSaveFailures().end() || !pending->second.kept)
+        return false;
+    *values = pending->second.values;
+    return true;
+}
+
+QStringList RetryFailedSettingsSaves()
+{
+    std::vector<std::pair<QString, QVariantMap>> retries;
+    {
+        const std::lock_guard<std::mutex> guard(SaveFailureLock());
+        for (const auto& entry : PendingSaveFailures())
+            if (entry.second.kept)
+                retries.emplace_back(entry.first, entry.second.values);
+    }
+    for (const auto& retry : retries) {
+        SettingsStore store(retry.first, ini_format::Format());
+        store.remove(QString());
+        for (auto value = retry.second.begin(); value != retry.second.end(); ++value)
+            store.setValue(value.key(), value.value());
+        QString cause;
+        if (store.Save(&cause, false)) {
+            if (SettingsStoreLog().isNoticeEnabled())
+                SettingsStoreLog().notice("Settings saved to %s at the last attempt",
+                                          QDir::toNativeSeparators(retry.first).toLocal8Bit().constData());
+        } else {
+            ReportSettingsSaveFailure(retry.first, cause);
+        }
+    }
+    const std::lock_guard<std::mutex> guard(SaveFailureLock());
+    QStringList unsaved;
+    for (const auto& entry : PendingSaveFailures())
+        unsaved << entry.first;
+    if (!unsaved.isEmpty() && !LastSaveFailureMarkerError().isEmpty()) {
+        std::fprintf(stderr, "Settings not saved to %s, and the next start cannot be told either: %s\n",
+                     QDir::toNativeSeparators(unsaved.join(QStringLiteral(", "))).toLocal8Bit().constData(),
+                     LastSaveFailureMarkerError().toLocal8Bit().constData());
+        std::fflush(stderr);
+    }
+    return unsaved;
+}
+
+std::vector<std::pair<QString, QString>> TakeLastRunSettingsSaveFailures()
+{
+    const std::lock_guard<std::mutex> guard(SaveFailureLock());
+    // Read again: another run may have ended since.
+    InheritedSaveFailures().read = false;
+    ReadInheritedSaveFailures();
+    SaveFailureList failures;
+    // A failure of this run is told already.
+    for (const auto& entry : InheritedSaveFailures().entries)
+        if (PendingSaveFailures().count(entry.first) == 0)
+            failures.push_back(entry);
+    // Told once: what stays is this run's own.
+    InheritedSaveFailures().entries.clear();
+    if (!failures.empty())
+        WriteSaveFailureMarker();
+    return failures;
+}
 
 void ClearSettingsSaveFailures()
 {
@@ -281,12 +528,18 @@ QString SettingsWriteFailureCause(const QString& path)
 void ReportSettingsSaveFailure(const QString& file, const QString& cause)
 {
     SettingsSaveFailureHandler handler;
+    QString markerFailure;
     {
         const std::lock_guard<std::mutex> guard(SaveFailureLock());
         // Once per file and cause: a save that fails again the same way is only logged.
         const QString key = file + QLatin1Char('\n') + cause;
         const bool told = ToldSaveFailures().contains(key);
         ToldSaveFailures().insert(key);
+        PendingSaveFailure& pending = PendingSaveFailures()[file];
+        if (pending.cause != cause) {
+            pending.cause = cause;
+            markerFailure = WriteSaveFailureMarker();
+        }
         if (told) {
             if (SettingsStoreLog().isWarnEnabled())
                 SettingsStoreLog().warn("Settings not saved to %s: %s",
@@ -301,6 +554,8 @@ void ReportSettingsSaveFailure(const QString& file, const QString& cause)
                                 .toLocal8Bit();
     // The log may lie on the same full disk: the console line comes first.
     std::fprintf(stderr, "%s\n", text.constData());
+    if (!markerFailure.isEmpty())
+        std::fprintf(stderr, "The next start cannot be told either: %s\n", markerFailure.toLocal8Bit().constData());
     std::fflush(stderr);
     if (SettingsStoreLog().isErrorEnabled())
         SettingsStoreLog().error("%s", text.constData());

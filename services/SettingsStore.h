@@ -15,6 +15,8 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class SettingsStore : public QSettings
 {
@@ -45,6 +47,9 @@ public:
     bool Save(QString* cause = nullptr, bool tell = true);
 
 private:
+    // Drops the file's failed save when what it meant to write is in the file now (written
+    // through Qt's cache of the file by this store's sync).
+    void ForgetFailureIfWritten();
     // The spelling of a child group of the current group.
     QString ResolveGroup(const QString& name) const;
 
@@ -88,6 +93,23 @@ QString SettingsWriteFailureCause(const QString& path);
 void ReportSettingsSaveFailure(const QString& file, const QString& cause);
 // Forgets the causes told (a save succeeded: the next failure is told again).
 void ClearSettingsSaveFailures();
+// A failed save that is told is also kept in a small marker outside the settings folder (the
+// user's state folder, else the runtime folder), until a save of that file succeeds; the marker
+// outlives the run, so the next start can say what the last run could not save.
+// ForgetSettingsSaveFailure: the file was saved (Save calls it).
+void ForgetSettingsSaveFailure(const QString& file);
+// The files and causes of the saves that failed in an earlier run and were not written since,
+// once: the marker keeps only this run's own failures afterwards.
+std::vector<std::pair<QString, QString>> TakeLastRunSettingsSaveFailures();
+// Keeps what a store meant to write into a file whose save failed (every key of the file), for
+// RetryFailedSettingsSaves; a later save of that file that succeeds drops it. Save calls it.
+void KeepUnsavedSettings(const QString& file, const QVariantMap& values);
+// What KeepUnsavedSettings holds for the file, if anything.
+bool KeptUnsavedSettings(const QString& file, QVariantMap* values);
+// At exit: writes every file whose save failed once more from what was kept. A save that fails
+// again is told as any (once per cause) and stays in the marker for the next start; when no
+// marker could be written either, that is said on stderr. Gives the files still unsaved.
+QStringList RetryFailedSettingsSaves();
 // The handler of failed saves (the facade turns them into notices); called on the saving thread.
 // An empty handler leaves the log and stderr.
 using SettingsSaveFailureHandler = std::function<void(const QString& file, const QString& cause)>;

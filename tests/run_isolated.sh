@@ -1,5 +1,6 @@
 #!/bin/sh
-# Runs one test program with HOME, XDG_CONFIG_HOME and GoogleTest's temporary folder in a fresh
+# Runs one test program with HOME, XDG_CONFIG_HOME, XDG_RUNTIME_DIR (XDG_STATE_HOME unset, so the
+# state folder lies in HOME) and GoogleTest's temporary folder in a fresh
 # temporary folder, so programs running at the same time never share files. A program that lies
 # beside the program's factory files (build/bin/config) also gets an application folder of its
 # own there: the entries of its folder linked, config/ copied (ZELK_APPLICATION_FOLDER), so that
@@ -9,6 +10,8 @@ set -e
 dir=$(mktemp -d "${TMPDIR:-/tmp}/zelktest.XXXXXX")
 trap 'rm -rf "$dir"' EXIT INT TERM
 mkdir -p "$dir/home" "$dir/config" "$dir/tmp"
+mkdir -m 700 "$dir/runtime"
+unset XDG_STATE_HOME
 bin=$(dirname "$1")
 if [ -x "$1" ] && [ -d "$bin/config" ] && [ -z "${ZELK_APPLICATION_FOLDER:-}" ]; then
     mkdir "$dir/app"
@@ -24,4 +27,4 @@ if [ -x "$1" ] && [ -d "$bin/config" ] && [ -z "${ZELK_APPLICATION_FOLDER:-}" ];
     : >"$dir/app/.zelk-isolated-copy"
     export ZELK_APPLICATION_FOLDER="$dir/app"
 fi
-HOME="$dir/home" XDG_CONFIG_HOME="$dir/config" TEST_TMPDIR="$dir/tmp/" QT_QPA_PLATFORM=offscreen "$@"
+HOME="$dir/home" XDG_CONFIG_HOME="$dir/config" XDG_RUNTIME_DIR="$dir/runtime" TEST_TMPDIR="$dir/tmp/" QT_QPA_PLATFORM=offscreen "$@"

@@ -8,6 +8,7 @@
 
 #include <log4cpp/Category.hh>
 
+#include <cstdio>
 #include <map>
 #include <mutex>
 
@@ -104,6 +105,22 @@ void RemoveRecordingFailureListener(int id)
 {
     const std::lock_guard<std::mutex> lock(ListenersLock());
     FailureListeners().erase(id);
+}
+
+void PostLastRunSettingsSaveFailures()
+{
+    for (const auto& failure : TakeLastRunSettingsSaveFailures()) {
+        UserNotice notice;
+        notice.title = QStringLiteral("Settings not saved");
+        notice.text = QStringLiteral("The settings of the last run could not be saved to %1: %2")
+                          .arg(QDir::toNativeSeparators(failure.first), failure.second);
+        notice.error = true;
+        const QByteArray line = notice.text.toLocal8Bit();
+        std::fprintf(stderr, "%s\n", line.constData());
+        std::fflush(stderr);
+        log4cpp::Category::getInstance("UserNotice").error("%s", line.constData());
+        PostUserNotice(notice);
+    }
 }
 
 void PostChangeNotTaken(const QString& text)

@@ -37,6 +37,10 @@ using RecordingFailureListener = std::function<void(const QString& text)>;
 // called on the GUI thread.
 int AddRecordingFailureListener(RecordingFailureListener listener);
 void RemoveRecordingFailureListener(int id);
+// The saves of an earlier run that failed and were never written since (SettingsStore's marker):
+// one error notice each, "The settings of the last run could not be saved to <file>: <cause>",
+// also on stderr and in the log. Called once at start, after the notice handler is installed.
+void PostLastRunSettingsSaveFailures();
 // A change the head did not take, named with the value it kept.
 void PostChangeNotTaken(const QString& text);
 // The control link to a head was renewed; the text names the changes the renewal carried over.

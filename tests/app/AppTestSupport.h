@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -36,11 +37,15 @@ public:
         env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", home + "/home");
         env.insert("XDG_CONFIG_HOME", home + "/config");
+        env.insert("XDG_RUNTIME_DIR", home + "/runtime");
+        env.remove("XDG_STATE_HOME");
         env.insert("TMPDIR", tmp);
         env.insert("QT_QPA_PLATFORM", "offscreen");
         QDir().mkpath(home + "/home");
         QDir().mkpath(home + "/config");
         QDir().mkpath(tmp);
+        QDir().mkdir(home + "/runtime");
+        QFile::setPermissions(home + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     ~ZelkGuiProcess()
     {

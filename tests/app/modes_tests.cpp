@@ -11,6 +11,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLockFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -221,6 +225,32 @@ TEST_F(ProgramRuns, ConsoleModesEndWithTheirExitCodes)
     }
 }
 
+// Settings a run could not save (a full or read-only settings disk) are told at the next start,
+// with file and cause, on the console as in the window, and only once. The console mode tells
+// them even when it ends at once.
+TEST_F(ProgramRuns, TheNextStartSaysWhichSettingsTheLastRunCouldNotSave)
+{
+    const QString home = Home("unsaved");
+    const QString file = home + "/config/Kavden/settings_sonarid_X.ini";
+    const QString cause = "the file could not be written: No space left on device";
+    // What a run that could not save leaves (SettingsStore's marker in the user's state folder).
+    ASSERT_TRUE(QDir().mkpath(home + "/home/.local/state/Kavden"));
+    QFile marker(home + "/home/.local/state/Kavden/settings-not-saved.json");
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.write(QJsonDocument(QJsonArray{QJsonObject{{"file", file}, {"cause", cause}}}).toJson());
+    marker.close();
+    const QByteArray told = ("The settings of the last run could not be saved to " + file + ": " + cause).toLocal8Bit();
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        ZelkGuiProcess zelkgui(home, home + "/tmp");
+        ASSERT_TRUE(zelkgui.Run({"-headless", "settings_sonarid_X.ini"}));
+        EXPECT_EQ(zelkgui.proc.exitCode(), 255) << zelkgui.err.toStdString();
+        EXPECT_EQ(zelkgui.err.contains(told), run == 0) << zelkgui.err.toStdString();
+        EXPECT_EQ(zelkgui.out.contains("Settings not saved: " + told), run == 0) << zelkgui.out.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(marker.fileName()));
+}
+
 // A console start that fails on its arguments leaves the heads the window reconnects to alone.
 TEST_F(ProgramRuns, AFailedHeadlessStartKeepsTheRememberedHeads)
 {
@@ -391,6 +421,51 @@ TEST_F(ProgramRuns, SigtermClosesTheWindowAsTheUserWould)
     QFile settings(Home("term/config/Kavden/zelkgui.ini"));
     ASSERT_TRUE(settings.open(QIODevice::ReadOnly)) << settings.fileName().toStdString();
     EXPECT_TRUE(settings.readAll().contains("main_window_geometry"));
+}
+
+// The window closed while its settings folder is read-only: its geometry is not saved, which the
+// exit says on stderr; the next start says it in the window (and on stderr), and saves it then.
+TEST_F(ProgramRuns, AWindowThatCouldNotSaveItsSettingsIsToldAtTheNextStart)
+{
+    const QString home = Home("readonly");
+    const QString folder = home + "/config/Kavden";
+    ASSERT_TRUE(QDir().mkpath(folder + "/Logs") && QDir().mkpath(home + "/logs"));
+    const QByteArray told = ("The settings of the last run could not be saved to " + folder + "/zelkgui.ini: ").toLocal8Bit();
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        ZelkGuiProcess zelkgui(home, home + "/tmp");
+        // The first run in a mount namespace of its own, the settings folder read-only there and
+        // its log folder a writable one.
+        const QString log = run == 0 ? home + "/logs/SystemLog.log" : folder + "/Logs/SystemLog.log";
+        QFile::remove(log);
+        zelkgui.proc.setProcessEnvironment(zelkgui.env);
+        if (run == 0)
+            zelkgui.proc.start("unshare", {"-rm", "sh", "-c",
+                                           "mount --bind \"$0\" \"$0\" && mount -o remount,ro,bind \"$0\" && "
+                                           "mount --bind \"$1\" \"$0/Logs\" && exec \"$2\"",
+                                           folder, home + "/logs", ProgramBesideTests("zelkgui")});
+        else
+            zelkgui.proc.start(ProgramBesideTests("zelkgui"), QStringList());
+        ASSERT_TRUE(WaitFor([&] {
+            QFile f(log);
+            return f.open(QIODevice::ReadOnly) && f.readAll().contains("Main Window Geometry");
+        })) << zelkgui.proc.readAllStandardError().toStdString();
+        ::kill(pid_t(zelkgui.proc.processId()), SIGTERM);
+        ASSERT_TRUE(zelkgui.proc.waitForFinished(20000));
+        zelkgui.Read();
+        EXPECT_EQ(zelkgui.proc.exitCode(), 0) << zelkgui.err.toStdString();
+        EXPECT_EQ(zelkgui.err.contains("Settings not saved to " + (folder + "/zelkgui.ini").toLocal8Bit()), run == 0)
+            << zelkgui.err.toStdString();
+        EXPECT_EQ(zelkgui.err.contains(told), run == 1) << zelkgui.err.toStdString();
+        QFile f(log);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        // The notice is logged as well.
+        EXPECT_EQ(f.readAll().contains(told), run == 1);
+    }
+    QFile settings(folder + "/zelkgui.ini");
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(settings.readAll().contains("main_window_geometry"));
+    EXPECT_FALSE(QFile::exists(home + "/home/.local/state/Kavden/settings-not-saved.json"));
 }
 
 }  // namespace

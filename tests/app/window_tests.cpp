@@ -30,8 +30,13 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDockWidget>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFrame>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QTcpServer>
 #include <QMessageBox>
@@ -268,6 +273,41 @@ TEST(MainWindowAlone, NoticesStackInTheNoticeAreaBesideTheView)
         ok(c);
     QApplication::processEvents();
     EXPECT_FALSE(area->isVisible());
+    SetUserNoticeHandler(nullptr);
+}
+
+// Settings the last run could not save: told at the start in a card of the notice area, file and
+// cause whole in its text at the smallest window, and only once.
+TEST(MainWindowAlone, TheStartTellsTheSettingsTheLastRunCouldNotSave)
+{
+    const QString file = QDir::homePath() + "/.config/Kavden/settings_sonarid_62840-1_#9.ini";
+    const QString cause = "the file could not be written: No space left on device";
+    // What a run that could not save leaves (SettingsStore's marker in the user's state folder).
+    const QString state = QDir::homePath() + "/.local/state/Kavden";
+    ASSERT_TRUE(QDir().mkpath(state));
+    QFile marker(state + "/settings-not-saved.json");
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.write(QJsonDocument(QJsonArray{QJsonObject{{"file", file}, {"cause", cause}}}).toJson());
+    marker.close();
+
+    MainWindow window(nullptr, {"zelkgui"});
+    window.show();
+    window.resize(window.minimumSize());
+    InstallGuiNoticeHandler();
+    PostLastRunSettingsSaveFailures();
+    PostLastRunSettingsSaveFailures();
+    QApplication::processEvents();
+    NoticeArea* area = window.GetNoticeArea();
+    ASSERT_EQ(area->Cards().size(), 1);
+    QLabel* text = area->Cards().front()->findChild<QLabel*>("noticeText");
+    EXPECT_EQ(text->text(), "The settings of the last run could not be saved to " + file + ": " + cause);
+    // Wrapped, not cut: the label is as high as its text needs at its width, inside the column.
+    EXPECT_TRUE(text->wordWrap());
+    EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+    const auto global = [](const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
+    EXPECT_GE(global(text).left(), global(area).left());
+    EXPECT_LE(global(text).right(), global(area).right());
+    EXPECT_FALSE(marker.exists());
     SetUserNoticeHandler(nullptr);
 }
 

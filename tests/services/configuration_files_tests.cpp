@@ -349,40 +349,70 @@ TEST_F(ConfigurationFilesTest, PresetThatCannotBeWrittenIsAFailureWithItsCause)
 }
 
 // A head's settings saved on a full disk or into a read-only settings folder: the save fails,
-// told once with file and cause, and the values still held are written at the next attempt once
-// the folder takes them. Run in a mount namespace of its own, where the settings folder is a
-// small full tmpfs or a read-only one (the test runs itself there).
+// told once with file and cause, the attempt at exit fails as well and tells nothing new, and
+// the values still held are written at the next attempt once the folder takes them. What was
+// never written is told at the next start (the marker lies in the state folder, else in the
+// runtime folder; when neither takes it, the exit says so), or nothing when the attempt at exit
+// found room. Run in a mount namespace of its own, where the settings folder is a small full
+// tmpfs or a read-only one (the test runs itself there).
 TEST_F(ConfigurationFilesTest, FailedSaveIsToldOnceWithFileAndCauseAndWrittenAtTheNextAttempt)
 {
     const QString folder = GetSettingsFolder();
     const QString expected = qEnvironmentVariable("ZELK_TEST_SAVE_CAUSE");
     if (expected.isEmpty()) {
         ASSERT_TRUE(QDir().mkpath(folder));
+        const QString state = QDir::homePath() + "/.local/state/Kavden";
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR") + "/Kavden";
+        ASSERT_FALSE(qEnvironmentVariable("XDG_RUNTIME_DIR").isEmpty());
+        ASSERT_TRUE(QDir().mkpath(state) && QDir().mkpath(runtime));
+        const char* full = "mount -t tmpfs -o size=64k zelk_full \"$0\" && { cat /dev/zero > \"$0/.filler\" 2>/dev/null; true; }";
+        const char* readOnly = "mount -t tmpfs -o ro zelk_ro \"$0\"";
+        const char* stateReadOnly = " && mount -t tmpfs -o ro zelk_state \"$4\"";
+        const char* runtimeReadOnly = " && mount -t tmpfs -o ro zelk_runtime \"$5\"";
         const struct {
-            const char* mount;
+            QString mount;
             const char* cause;
+            bool roomAtExit;  // the folder takes the values again before the attempt at exit
+            bool toldAtNextStart;
         } cases[] = {
-            {"mount -t tmpfs -o size=64k zelk_full \"$0\" && { cat /dev/zero > \"$0/.filler\" 2>/dev/null; true; }",
-             "No space left on device"},
-            {"mount -t tmpfs -o ro zelk_ro \"$0\"", "Read-only file system"},
+            {full, "No space left on device", false, true},
+            {readOnly, "Read-only file system", true, false},
+            {QString(full) + stateReadOnly, "No space left on device", false, true},
+            {QString(readOnly) + stateReadOnly + runtimeReadOnly, "Read-only file system", false, false},
         };
         for (const auto& c : cases) {
-            SCOPED_TRACE(c.cause);
+            SCOPED_TRACE(c.mount.toStdString());
             QProcess child;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert("ZELK_TEST_SAVE_CAUSE", c.cause);
+            env.insert("ZELK_TEST_SAVE_ROOM_AT_EXIT", c.roomAtExit ? "1" : "");
             child.setProcessEnvironment(env);
             child.setProcessChannelMode(QProcess::MergedChannels);
-            const QString script = QString::fromLatin1(c.mount) + " && exec \"$1\" \"$2\"";
+            const QString script = c.mount + " && exec \"$1\" \"$2\"";
             child.start("unshare", {"-rm", "sh", "-c", script, folder, QFileInfo("/proc/self/exe").symLinkTarget(),
                                     "--gtest_filter=ConfigurationFilesTest."
-                                    "FailedSaveIsToldOnceWithFileAndCauseAndWrittenAtTheNextAttempt"});
+                                    "FailedSaveIsToldOnceWithFileAndCauseAndWrittenAtTheNextAttempt",
+                                    "", state, runtime});
             ASSERT_TRUE(child.waitForFinished(60000));
             const QByteArray output = child.readAll();
             EXPECT_EQ(child.exitCode(), 0) << output.constData();
             EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
             // The console line: the log may lie on the same disk.
             EXPECT_TRUE(output.contains("Settings not saved to " + folder.toLocal8Bit())) << output.constData();
+            const bool markerless = !c.roomAtExit && !c.toldAtNextStart;
+            EXPECT_EQ(output.contains("the next start cannot be told either"), markerless) << output.constData();
+            // The next start: the GUI settings never written are told once, with file and cause;
+            // the head's settings written once there was room are not.
+            const std::vector<std::pair<QString, QString>> told = TakeLastRunSettingsSaveFailures();
+            if (c.toldAtNextStart) {
+                ASSERT_EQ(told.size(), 1u);
+                EXPECT_EQ(told[0].first, folder + "zelkgui.ini");
+                EXPECT_TRUE(told[0].second.contains(c.cause)) << told[0].second.toStdString();
+            } else {
+                EXPECT_TRUE(told.empty()) << told[0].first.toStdString();
+            }
+            EXPECT_TRUE(TakeLastRunSettingsSaveFailures().empty());
+            EXPECT_TRUE(QDir(state).isEmpty() && QDir(runtime).isEmpty());
         }
         return;
     }
@@ -391,12 +421,13 @@ TEST_F(ConfigurationFilesTest, FailedSaveIsToldOnceWithFileAndCauseAndWrittenAtT
     SetSettingsSaveFailureHandler([&](const QString& file, const QString& cause) { told.emplace_back(file, cause); });
     ClearSettingsSaveFailures();
     const QString id = "62840-1_#9";
+    const QString sonarFile = folder + "settings_sonarid_" + id + ".ini";
     SonarSetup setup;
     SystemState state;
     setup.GetSetupData().stop_scan = 120;
     EXPECT_FALSE(SaveLastSonarSettings(id, &setup, &state));
     ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0].first, folder + "settings_sonarid_" + id + ".ini");
+    EXPECT_EQ(told[0].first, sonarFile);
     EXPECT_TRUE(told[0].second.contains(expected)) << told[0].second.toStdString();
     // The same file and cause again: logged, not told again; another store on that disk is told.
     EXPECT_FALSE(SaveLastSonarSettings(id, &setup, &state));
@@ -405,6 +436,9 @@ TEST_F(ConfigurationFilesTest, FailedSaveIsToldOnceWithFileAndCauseAndWrittenAtT
     ASSERT_EQ(told.size(), 2u);
     EXPECT_EQ(told[1].first, folder + "zelkgui.ini");
     EXPECT_TRUE(told[1].second.contains(expected)) << told[1].second.toStdString();
+    // The attempt at exit on the same disk: both still unsaved, nothing told again.
+    EXPECT_EQ(RetryFailedSettingsSaves(), QStringList({sonarFile, folder + "zelkgui.ini"}));
+    EXPECT_EQ(told.size(), 2u);
     // Room again: the values held are written.
     if (QFile::exists(folder + ".filler"))
         ASSERT_TRUE(QFile::remove(folder + ".filler"));
@@ -416,6 +450,11 @@ TEST_F(ConfigurationFilesTest, FailedSaveIsToldOnceWithFileAndCauseAndWrittenAtT
     LoadLastSonarSettings(HeadSettingsKey{id, Part(sonar_models::Nutmeg), 0, false, false}, &loaded, &loadedState);
     EXPECT_EQ(loaded.GetSetupData().stop_scan, 120.0);
     EXPECT_EQ(told.size(), 2u);
+    if (!qEnvironmentVariable("ZELK_TEST_SAVE_ROOM_AT_EXIT").isEmpty()) {
+        // The attempt at exit writes what the failed save held.
+        EXPECT_TRUE(RetryFailedSettingsSaves().isEmpty());
+        EXPECT_EQ(ReadSetting("Gui", "width").toInt(), 800);
+    }
     SetSettingsSaveFailureHandler(nullptr);
 }
 

@@ -1,5 +1,6 @@
-// Linked into every test program and benchmark: before main, HOME and XDG_CONFIG_HOME move to a
-// fresh temporary folder unless both already lie in the temporary folder (tests/run_isolated.sh
+// Linked into every test program and benchmark: before main, HOME, XDG_CONFIG_HOME and
+// XDG_RUNTIME_DIR move to a fresh temporary folder (XDG_STATE_HOME is unset, so it follows HOME)
+// unless HOME and XDG_CONFIG_HOME already lie in the temporary folder (tests/run_isolated.sh
 // gives one), so a program run by hand never writes into the user's real settings. The folder is
 // removed when the process that made it ends (a program that re-runs itself with exec keeps its
 // process id).
@@ -124,12 +125,16 @@ __attribute__((constructor(101))) void IsolateHome() {
     if (InTemporaryFolder("HOME", root) && InTemporaryFolder("XDG_CONFIG_HOME", root)) return;
     std::string pattern = root + "/zelktest.XXXXXX";
     if (!mkdtemp(pattern.data())) return;
-    const std::string home = pattern + "/home", config = pattern + "/config", tmp = pattern + "/tmp/";
+    const std::string home = pattern + "/home", config = pattern + "/config", tmp = pattern + "/tmp/",
+                      runtime = pattern + "/runtime";
     mkdir(home.c_str(), 0700);
     mkdir(config.c_str(), 0700);
     mkdir(tmp.c_str(), 0700);
+    mkdir(runtime.c_str(), 0700);
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    unsetenv("XDG_STATE_HOME");
     if (!std::getenv("TEST_TMPDIR")) setenv("TEST_TMPDIR", tmp.c_str(), 1);
     setenv(kOwnerVariable, std::to_string(getpid()).c_str(), 1);
     setenv(kFolderVariable, pattern.c_str(), 1);
