@@ -227,8 +227,9 @@ TEST_F(HeadCommandsTable, RollWithoutAPosStaysOffAndRunsLimitedWithOne)
     SetUserNoticeHandler(nullptr);
 }
 
-// 62810-x stored with roll compensation on, no POS answering: the connection leaves the head, the
-// box and one notice all saying off; once a POS answers, roll goes on again as stored.
+// 62810-x stored with roll compensation on, no POS answering: the connection, and a preset with roll
+// on, leave the head, the box and one notice each all saying off; once a POS answers, roll goes on
+// again as set.
 TEST_F(HeadCommandsTable, StoredRollWithoutAPosStartsOff)
 {
     QStringList notices;
@@ -258,11 +259,25 @@ TEST_F(HeadCommandsTable, StoredRollWithoutAPosStartsOff)
     Run({
         {"Algorithm", "rollCheckBox", "connection, stored roll on, no POS", {}, shown, "off / 1 notice", held,
          "1, gate 0.0"},
+        {"Presets", "(preset)", "apply a preset with roll on, no POS",
+         [&] {
+             bathy->CreatePredefined(QStringLiteral("Roll"));
+             Settle();
+             ASSERT_TRUE(WaitUntil([&] { return bathy->GetLastSave().written; }, 10000));
+             SettingsPtr file = OpenIniFile(GetPredefinedSettingsFile(0, QStringLiteral("Roll")));
+             ASSERT_TRUE(file);
+             file->setValue(QStringLiteral("Advanced/roll_compensation"), 1);
+             file->setValue(QStringLiteral("Advanced/resampling"), 1);
+             file->sync();
+             bathy->ApplyPredefined(QStringLiteral("Roll"));
+             Settle();
+         },
+         shown, "off / 2 notice", held, "1, gate 0.0"},
         {"Algorithm", "rollCheckBox", "a POS answers", [&] { ASSERT_TRUE(AnsweringPos(pos, 60)); }, shown,
-         "on / 1 notice", held, "6, gate open"},
+         "on / 2 notice", held, "6, gate open"},
     });
     const QStringList off = switchedOff();
-    EXPECT_TRUE(off.size() == 1 && off.first().contains("no POS answers")) << notices.join(" // ").toStdString();
+    EXPECT_TRUE(off.size() == 2 && off.first().contains("no POS answers")) << notices.join(" // ").toStdString();
     SetUserNoticeHandler(nullptr);
 }
 
