@@ -690,6 +690,11 @@ void BathyVeduru::_OnSonarSetupChanged(const std::shared_ptr<ISonarSetup>& setup
         BathyState& b = m_bathyState;
         const SonarSetupData& r = setup.GetSetupData();
         b.rollCompensationSetting = r.roll_compensation;
+        if (r.roll_compensation <= 0)
+            m_rollOffPending = false;
+        else
+            // A connection, Default Config or a preset that turns roll on while no POS answers.
+            _HoldRollWithoutPos();
         b.setupDualHeadFlag = uint8_t(r.primary_of_pair);
         b.negativeTestPointRange = r.tp_range < 0.0;
         b.wedgeOverlap = r.wedge_overlap;
@@ -1062,6 +1067,8 @@ void BathyVeduru::_OnConnectionStatusChanged(const SonarInfo& sonar, const std::
         m_bathyState.controlsEnabled = all && !m_bathyState.passiveConnection;
         m_tx.enabled = m_bathyState.controlsEnabled;
         m_settings.enabled = m_bathyState.controlsEnabled;
+        // A head set up from stored settings with roll on while no POS answers.
+        _HoldRollWithoutPos();
         emit BathyChanged(BathyHint(BathyHint::AllChanged | BathyHint::ConnectionChanged));
         emit TXChanged(TXHint(TXHint::AllChanged));
         emit TVGChanged(TVGHint(TVGHint::AllChanged));
@@ -1122,8 +1129,10 @@ void BathyVeduru::_OnPosConfigStatus(uint8_t status)
         bool pitch = false;
         for (const auto& p : m_headPitchStabilization)
             pitch = pitch || p.second;
-        // The POS's control link is up: its roll goes back on as set.
-        _SendRollCompensate(roll);
+        // The POS's control link is up: its roll goes back on as set (a roll held off for want of
+        // POS data goes on again once the data arrives).
+        if (!m_rollHeldForPos)
+            _SendRollCompensate(roll);
         SetPitchStabilization(pitch);
     });
 }
@@ -1190,23 +1199,46 @@ void BathyVeduru::_FollowPosAnswer()
         // The POS is back: the roll compensation it took away goes on again.
         if (m_rollHeldForPos) {
             m_rollHeldForPos = false;
+            m_rollOffPending = false;
             _SendRollCompensate(true);
         }
         return;
     }
-    if (m_bathyState.rollCompensationSetting <= 0 || !m_bathyState.controlsEnabled)
-        return;
-    // The POS stopped answering: the head stops compensating a roll nobody tells it, the box
-    // shows it off, and the notice says why.
-    m_rollHeldForPos = true;
-    BathyVeduruLog().warn("The POS stopped answering: roll compensation off until it answers again");
-    _SendRollCompensate(false);
     const uint32_t address = m_bathyState.positionProvider.providerAddress;
+    _HoldRollForPos(QStringLiteral("Stabilization switched off: the POS stopped answering (no answer from %1). Roll "
+                                   "compensation is off until it sends data again.")
+                        .arg(QHostAddress(address).toString()));
+}
+
+void BathyVeduru::_HoldRollWithoutPos()
+{
+    if (m_posAnswering)
+        return;
+    const INSConnectionInfo pos = m_ins->GetConnectionInfo();
+    if (pos.posAnswering || pos.tss1Active != 0)
+        return;
+    const uint32_t address = m_bathyState.positionProvider.providerAddress;
+    _HoldRollForPos(QStringLiteral("Stabilization switched off: no POS answers (%1). Roll compensation is off until "
+                                   "a POS sends data; connect it in INS Connection or Position Connection Settings.")
+                        .arg(address == 0 ? QStringLiteral("no POS address")
+                                          : QStringLiteral("no answer from %1").arg(QHostAddress(address).toString())));
+}
+
+void BathyVeduru::_HoldRollForPos(const QString& why)
+{
+    // Only a head that is set up and runs roll compensation, and once per switch-off: the changes
+    // the head sent before it took the switch-off still show roll on.
+    if (m_bathyState.rollCompensationSetting <= 0 || !m_bathyState.controlsEnabled || m_rollOffPending)
+        return;
+    // The head stops compensating a roll nobody tells it, the box shows it off, the notice says why;
+    // the roll goes on again once a POS answers.
+    m_rollHeldForPos = true;
+    m_rollOffPending = true;
+    BathyVeduruLog().warn("No POS answers: roll compensation off until one does");
+    _SendRollCompensate(false);
     UserNotice notice;
     notice.title = QStringLiteral("Stabilization");
-    notice.text = QStringLiteral("Stabilization switched off: the POS stopped answering (no answer from %1). Roll "
-                                 "compensation is off until it sends data again.")
-                      .arg(QHostAddress(address).toString());
+    notice.text = why;
     PostUserNotice(notice);
 }
 
@@ -1214,6 +1246,7 @@ void BathyVeduru::RollCompensate(bool on)
 {
     // The user's choice replaces what a silent POS held back.
     m_rollHeldForPos = false;
+    m_rollOffPending = false;
     const INSConnectionInfo pos = m_ins->GetConnectionInfo();
     if (on && !pos.posAnswering && pos.tss1Active == 0) {
         // Without a POS the head would compensate a roll nobody tells it: it stays off, the box

@@ -296,6 +296,11 @@ protected:
     // Follows whether the POS answers: one that stops takes the roll compensation off until it
     // answers again.
     void _FollowPosAnswer();
+    // Takes a head's roll compensation off while no POS answers (a connection, Default Config or a
+    // preset turned it on); it goes on again once a POS answers.
+    void _HoldRollWithoutPos();
+    // Roll compensation off on every head, held for the POS, with a notice saying why.
+    void _HoldRollForPos(const QString& why);
     // Sends the roll compensation to every head (and narrows an opening too wide for it), a POS
     // answering or not.
     void _SendRollCompensate(bool on);
@@ -357,7 +362,8 @@ private:
     // change signals carried (the machines' own records belong to their threads).
     std::map<int, int32_t> m_headRollSetting;
     bool m_posAnswering = false;   // as last followed
-    bool m_rollHeldForPos = false; // roll compensation is off because the POS stopped answering
+    bool m_rollHeldForPos = false; // roll compensation is off for want of a POS; on again once one answers
+    bool m_rollOffPending = false; // the switch-off is sent; the head has not shown roll off yet
     std::map<int, bool> m_headPitchStabilization;
     // The position sub-facades, made in the constructor, deleted first (INS first).
     std::unique_ptr<ApplanixVeduru> m_applanix;

@@ -234,7 +234,7 @@ void MultiMachine::_InitializeMultiSonar() {
         const std::shared_ptr<ISonarSetup> setup = psm->GetSonarSetup();
         const std::shared_ptr<SystemState> state = psm->GetSystemState();
 
-        SetPingAndTriggerMode(PingMode(3), TriggerMode::Mode(2));
+        SetPingAndTriggerMode(PingMode(3), TriggerMode::Mode(3));
         ChangeGateMode(state->GetDualGate());
         const double t = state->GetDualTilt();
         const double s = setup->GetViewingSector();
@@ -443,8 +443,10 @@ void MultiMachine::ChangePingRate(float frequency) {
 }
 
 void MultiMachine::SetPingAndTriggerMode(PingMode pmode, TriggerMode::Mode tmode) {
+    // The adaptive rate runs on the head's adaptive trigger; the primary's trigger output drives
+    // the secondaries' external trigger in every internal mode, so the pair needs no other.
     if (pmode == PingMode(3))
-        tmode = TriggerMode::Mode(2);
+        tmode = TriggerMode::Mode(3);
     if (const Head primary = _Primary())
         primary->SetPingAndTriggerMode(pmode, tmode);
 }

@@ -103,8 +103,8 @@ protected:
 
     // Prepares the head's settings as scripts/run.sh does, starts kestro with the part number,
     // binds the side panel and connects the stored head; returns once its controls are usable
-    // and the query client is connected.
-    void Connect(const QString& partNumber)
+    // and the query client is connected. `stored` may change the prepared settings before that.
+    void Connect(const QString& partNumber, const std::function<void(SettingsStore&)>& stored = {})
     {
         QProcess setup;
         setup.start(SetupProgram(), {"127.0.0.1", partNumber, "1234", kSimulatedDsp, kSimulatedFpga});
@@ -112,6 +112,12 @@ protected:
         ASSERT_EQ(setup.exitCode(), 0) << setup.readAllStandardError().toStdString();
         sonarId = QString::fromLocal8Bit(setup.readAllStandardOutput()).trimmed();
         ASSERT_FALSE(sonarId.isEmpty());
+        if (stored) {
+            SettingsPtr sonar = OpenSonarSettings(sonarId, false);
+            ASSERT_TRUE(sonar);
+            stored(*sonar);
+            sonar->sync();
+        }
         ASSERT_TRUE(head.Start(kestroAddress, "1234", partNumber));
 
         side = std::make_unique<zelk_gui_facade::SidePanel>();

@@ -227,6 +227,60 @@ TEST_F(HeadCommandsTable, RollWithoutAPosStaysOffAndRunsLimitedWithOne)
     SetUserNoticeHandler(nullptr);
 }
 
+// 62810-x stored with roll compensation on, no POS answering: the connection, and a preset with roll
+// on, leave the head, the box and one notice each all saying off; once a POS answers, roll goes on
+// again as set.
+TEST_F(HeadCommandsTable, StoredRollWithoutAPosStartsOff)
+{
+    QStringList notices;
+    SetUserNoticeHandler([&notices](const UserNotice& n) { notices << n.title + ": " + n.text; });
+    ASSERT_NO_FATAL_FAILURE(Connect(QStringLiteral("62810-x"), [](SettingsStore& sonar) {
+        sonar.setValue(QStringLiteral("Advanced/roll_compensation"), 1);
+        sonar.setValue(QStringLiteral("Advanced/resampling"), 1);
+    }));
+    auto* algorithm = PanelOf<AlgorithmView>(BathyPanelGroup, QStringLiteral("bathy_algorithm"));
+    ASSERT_TRUE(algorithm);
+    QCheckBox* roll = Child<QCheckBox>(algorithm, "rollCheckBox");
+    ASSERT_TRUE(roll);
+    ASSERT_TRUE(WaitUntil([&] { return roll->isEnabled(); }, 20000));
+    const auto switchedOff = [&] {
+        QStringList off;
+        for (const QString& n : notices)
+            if (n.contains(QStringLiteral("Stabilization switched off")))
+                off << n;
+        return off;
+    };
+    const auto shown = [&] { return Checked(roll) + " / " + QString::number(switchedOff().size()) + " notice"; };
+    const auto held = [=] {
+        const QString gate = HeldNumber(QStringLiteral("set_gate_opening_angle"), 0, 1);
+        return Held(QStringLiteral("set_resample")) + ", gate " + (gate == "0.0" ? gate : QStringLiteral("open"));
+    };
+    PosData pos;
+    Run({
+        {"Algorithm", "rollCheckBox", "connection, stored roll on, no POS", {}, shown, "off / 1 notice", held,
+         "1, gate 0.0"},
+        {"Presets", "(preset)", "apply a preset with roll on, no POS",
+         [&] {
+             bathy->CreatePredefined(QStringLiteral("Roll"));
+             Settle();
+             ASSERT_TRUE(WaitUntil([&] { return bathy->GetLastSave().written; }, 10000));
+             SettingsPtr file = OpenIniFile(GetPredefinedSettingsFile(0, QStringLiteral("Roll")));
+             ASSERT_TRUE(file);
+             file->setValue(QStringLiteral("Advanced/roll_compensation"), 1);
+             file->setValue(QStringLiteral("Advanced/resampling"), 1);
+             file->sync();
+             bathy->ApplyPredefined(QStringLiteral("Roll"));
+             Settle();
+         },
+         shown, "off / 2 notice", held, "1, gate 0.0"},
+        {"Algorithm", "rollCheckBox", "a POS answers", [&] { ASSERT_TRUE(AnsweringPos(pos, 60)); }, shown,
+         "on / 2 notice", held, "6, gate open"},
+    });
+    const QStringList off = switchedOff();
+    EXPECT_TRUE(off.size() == 2 && off.first().contains("no POS answers")) << notices.join(" // ").toStdString();
+    SetUserNoticeHandler(nullptr);
+}
+
 // Opens the options dialog with the button, shows the timing page and runs `inside` on it; the
 // dialog is closed with Escape afterwards.
 void OnOptionsTimingPage(QAbstractButton* optionsButton, const std::function<void(QDialog*)>& inside)

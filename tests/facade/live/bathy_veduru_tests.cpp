@@ -282,7 +282,12 @@ TEST_F(BathyOnKestro, TranslatesTheSettersIntoTheirHeadCommands)
     ASSERT_EQ(BathyVeduru::MaxOpeningAngle(b), 120.0);
     b.openingAngle = 150.0;
     const QStringList roll = Through([](TestBathyVeduru& v) { v._SendRollCompensate(true); });
-    const QStringList openings = roll.filter(QRegularExpression("^opening_angle "));
+    // No POS answers here: once the head shows roll on, it is switched off again (its gate
+    // closes first); the cap comes before that.
+    const int heldOff = roll.indexOf("set_gate_opening_angle 0");
+    ASSERT_GE(heldOff, 0) << roll.join(" | ").toStdString();
+    EXPECT_TRUE(roll.mid(heldOff).contains("set_resample 1")) << roll.join(" | ").toStdString();
+    const QStringList openings = roll.mid(0, heldOff).filter(QRegularExpression("^opening_angle "));
     ASSERT_EQ(openings.size(), 2) << roll.join(" | ").toStdString();
     EXPECT_LT(openings[1].section(' ', 1).toDouble(), openings[0].section(' ', 1).toDouble());
 

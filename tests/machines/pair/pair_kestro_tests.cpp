@@ -112,11 +112,13 @@ TEST_F(KestroPair, InitialisationWaitsForTheLastHeadAndRunsAgainAfterAReconnecti
     ASSERT_TRUE(WaitUntil([&] { return secondaryConnected == 1; }, 30000));
     ASSERT_TRUE(WaitUntil([&] { return !secondary->CallsOf("SetPingAndTriggerMode").isEmpty(); }));
     EXPECT_EQ(secondary->CallsOf("SetPingAndTriggerMode"), QStringList({"SetPingAndTriggerMode(4,4)"}));
-    EXPECT_EQ(primary->CallsOf("SetPingAndTriggerMode"), QStringList({"SetPingAndTriggerMode(3,2)"}));
+    EXPECT_EQ(primary->CallsOf("SetPingAndTriggerMode"), QStringList({"SetPingAndTriggerMode(3,3)"}));
     Settle();
     EXPECT_TRUE(secondarySent.With("set_trigger_mode").contains("set_trigger_mode 4"))
         << secondarySent.With("set_trigger_mode").join(" | ").toStdString();
-    EXPECT_EQ(primarySent.With("set_trigger_mode").last(), "set_trigger_mode 2");
+    EXPECT_EQ(primarySent.With("set_trigger_mode").last(), "set_trigger_mode 3");
+    // The head's echo: the adaptive trigger, not the full-range one.
+    EXPECT_EQ(primary->GetSonarStateManager()->GetTriggerMode(), 3);
     EXPECT_EQ(primary->GetSonarStateManager()->GetPingMode(), 3);
     EXPECT_TRUE(primary->GetSonarStateManager()->GetPrimaryOfPair());
     EXPECT_TRUE(secondary->GetSonarStateManager()->GetPrimaryOfPair());

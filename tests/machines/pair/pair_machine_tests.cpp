@@ -114,7 +114,7 @@ TEST_F(PairMachine, RateTriggerAndPortsReachTheHeadsTheyBelongTo) {
     pair->SetPingAndTriggerMode(PingMode(3), TriggerMode::Mode(0));
     pair->SetTriggerEdge(TriggerEdgeFalling);
     pair->S7kServerSetPort(7000);
-    EXPECT_EQ(primary->Calls(), QStringList({"ChangePingRate(10)", "SetPingAndTriggerMode(3,2)", "S7kServerSetPort(7000)"}));
+    EXPECT_EQ(primary->Calls(), QStringList({"ChangePingRate(10)", "SetPingAndTriggerMode(3,3)", "S7kServerSetPort(7000)"}));
     EXPECT_EQ(secondary->Calls(), QStringList({"ChangeMaxPingRate(10)", "SetTriggerEdge(1)", "S7kServerSetPort(7001)"}));
 
     LogCapture log("MultiMachine");

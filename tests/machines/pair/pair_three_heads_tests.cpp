@@ -79,7 +79,7 @@ TEST_F(KestroThreeHeads, InitialisationWaitsForEverySecondaryAndPortsFollowTheHe
     ASSERT_TRUE(WaitUntil([&] { return connected[2] == 1; }, 30000));
     ASSERT_TRUE(WaitUntil([&] { return !heads[2]->CallsOf("SetPingAndTriggerMode").isEmpty(); }));
     Settle();
-    EXPECT_EQ(heads[0]->CallsOf("SetPingAndTriggerMode"), QStringList({"SetPingAndTriggerMode(3,2)"}));
+    EXPECT_EQ(heads[0]->CallsOf("SetPingAndTriggerMode"), QStringList({"SetPingAndTriggerMode(3,3)"}));
     for (int i = 1; i < kHeads; ++i) {
         EXPECT_EQ(heads[i]->CallsOf("SetPingAndTriggerMode"), QStringList({"SetPingAndTriggerMode(4,4)"})) << i;
         EXPECT_EQ(heads[i]->GetSonarStateManager()->GetTriggerMode(), 4) << i;
