@@ -51,14 +51,16 @@ earlier="$work/earlier"
 # The steps still to run, as a dry run names them (a description ending in the step's output). The
 # dry run reads copies of ninja's logs (its own build folder) and a manifest that only includes
 # build.ninja, so it neither touches the running build's logs nor stops at the check of the build
-# files, which a dry run always sees as due.
+# files, which a dry run always sees as due. A dry run still reads and removes the depfile of each
+# step it passes: -d keepdepfile keeps it from removing one that a running compile has just
+# written, before ccache and ninja read it.
 steps_left() {
     command -v ninja >/dev/null 2>&1 && [ -f "$build/build.ninja" ] || return 0
     mkdir -p "$work/dry"
     cp "$build/.ninja_log" "$work/dry/.ninja_log" 2>/dev/null || :
     cp "$build/.ninja_deps" "$work/dry/.ninja_deps" 2>/dev/null || :
     printf 'builddir = %s\ninclude build.ninja\n' "$work/dry" >"$work/dry.ninja"
-    NINJA_STATUS='' ninja -C "$build" -f "$work/dry.ninja" -n "$@" 2>/dev/null | grep -v '^ninja: ' || :
+    NINJA_STATUS='' ninja -d keepdepfile -C "$build" -f "$work/dry.ninja" -n "$@" 2>/dev/null | grep -v '^ninja: ' || :
 }
 # The seconds left, or nothing when the logs give no cost yet.
 cost_left() {
