@@ -412,7 +412,7 @@ void BathyGridItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* opt
     const std::vector<std::optional<PlacedLabel>> labels =
         _PlaceLabels(painter->combinedTransform(), painter->device(), widget);
     int line = -1;
-    for (size_t i = 0; i < m_sceneLines.size(); ++i) {
+    for (size_t i = 0; i < size_t(m_sceneLines.size()); ++i) {
         line += m_sceneLines[int(i)].size() == 2;
         if (labels[i]) {
             _DrawLabel(painter, *labels[i]);

@@ -374,12 +374,14 @@ TEST_F(OptionsTest, EscapeAppliesNothingCloseAppliesThePendingTab)
         });
         const int result = dialog->exec();
         EXPECT_EQ(result, c.close ? QDialog::Accepted : QDialog::Rejected) << c.name;
-        if (c.timing)
+        if (c.timing) {
             EXPECT_EQ(part->calls, c.close ? QStringList{"SetSonarTiming(1,1.pool.ntp.org)"} : QStringList()) << c.name;
-        if (c.timing && c.close)
+        }
+        if (c.timing && c.close) {
             EXPECT_EQ(question, "Apply the time source NTP (the head runs IRIG-B pos)?");
-        else
+        } else {
             EXPECT_EQ(QDir(GetRecordingArea()), QDir(c.close ? chosen.path() : stored)) << c.name;
+        }
     }
 }
 
@@ -408,8 +410,9 @@ TEST_F(OptionsTest, CloseAsksBeforeTheClockMoves)
         });
         QTimer::singleShot(0, dialog.get(), [&] { Click("closeButton"); });
         const int result = dialog->exec();
-        if (answer == QMessageBox::Cancel)
+        if (answer == QMessageBox::Cancel) {
             EXPECT_TRUE(openAfterCancel);
+        }
         EXPECT_EQ(question, "Apply the time source IRIG-B pos (the head runs Free run)?") << int(answer);
         EXPECT_EQ(result, answer == QMessageBox::Cancel ? QDialog::Rejected : QDialog::Accepted) << int(answer);
         EXPECT_EQ(part->calls, answer == QMessageBox::Apply ? QStringList{"SetSonarTiming(0,)"} : QStringList())
