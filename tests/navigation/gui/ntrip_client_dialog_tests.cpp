@@ -484,7 +484,9 @@ TEST(NtripClientDialogTest, APasswordTheCredentialStoreRefusesIsSaidToBeKeptForT
         QTest::keyClicks(password, "s3cr3t-Pw");
         QTest::mouseClick(dialog.findChild<QPushButton*>("fetchButton"), Qt::LeftButton);
         EXPECT_EQ(ins->GetNtripSettings().password, "s3cr3t-Pw") << "usable for this run";
-        ASSERT_TRUE(notice->isVisibleTo(&dialog));
+        // The store's refusal comes from its own thread: within the GUI thread's short wait, or
+        // queued after it on a loaded machine.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return notice->isVisibleTo(&dialog); }));
         EXPECT_TRUE(notice->text().startsWith("The password will not be remembered when the program ends: "))
             << notice->text().toStdString();
         EXPECT_GT(notice->text().size(), 90) << "the store's reason follows: " << notice->text().toStdString();
