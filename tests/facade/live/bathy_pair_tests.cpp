@@ -61,7 +61,15 @@ TEST_F(BathyPairOnKestro, RecordsTheTextsOfBothHeads)
     FlushAll();
     ASSERT_TRUE(veduru->SetRecording(true, RecordingInfo(fs::path(session.toStdString()))));
     ASSERT_TRUE(WaitUntil([&] { return veduru->GetBathyState().recording; }, 20000));
-    ASSERT_TRUE(WaitUntil([&] { return veduru->GetDisplaySettings().imageInfo.pingNumber.count(1) > 0; }, 20000));
+    // Pings of both heads that came after the start, so the recording holds frames of each; a
+    // ping shown before the start says nothing of what was recorded.
+    auto pingOf = [&](int head) {
+        const auto numbers = veduru->GetDisplaySettings().imageInfo.pingNumber;
+        const auto it = numbers.find(head);
+        return it == numbers.end() ? -1ll : static_cast<long long>(it->second);
+    };
+    const long long startPrimary = pingOf(0), startSecondary = pingOf(1);
+    ASSERT_TRUE(WaitUntil([&] { return pingOf(0) >= startPrimary + 2 && pingOf(1) >= startSecondary + 2; }, 20000));
     veduru->SetRecording(false, RecordingInfo());
     ASSERT_TRUE(WaitUntil([&] { return !veduru->GetBathyState().recording; }, 20000));
     DropVeduru();
