@@ -208,6 +208,110 @@ bool ScalingGraphicsView::paintsViewportDirectly(const QPainter* painter) const
            viewport()->devicePixelRatioF() == 1.0;
 }
 
+void ScalingGraphicsView::setOpaqueItemCover(const QGraphicsItem* cover)
+{
+    // The cover's own change of picture repaints what it covers.
+    m_cover = cover;
+    m_coverPixels.valid = false;
+}
+
+const std::vector<ScalingGraphicsView::Span>* ScalingGraphicsView::coverSpans(const QPainter* painter, quint32* pixel)
+{
+    const QGraphicsItem* cover = m_cover;
+    if (!cover || cover->scene() != scene() || !cover->isVisible() || cover->effectiveOpacity() < 1.0)
+        return nullptr;
+    const QTransform transform = cover->deviceTransform(painter->worldTransform());
+    const QSize size = viewport()->size();
+    const QPainter::RenderHints hints = painter->renderHints();
+    auto& c = m_coverPixels;
+    if (!c.valid || c.transform != transform || c.size != size || c.hints != hints) {
+        // The cover painted as it paints over the pixmap, on a clear image: its pixels are the ones
+        // drawn, all of one opaque value, or it is painted each time.
+        if (m_scratch.size() != size)
+            m_scratch = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        m_scratch.fill(0);
+        QPainter p(&m_scratch);
+        p.setRenderHints(hints);
+        p.setWorldTransform(transform);
+        QStyleOptionGraphicsItem option;
+        option.exposedRect = cover->boundingRect();
+        const_cast<QGraphicsItem*>(cover)->paint(&p, &option, viewport());
+        p.end();
+        c.spans.clear();
+        c.pixel = 0;
+        c.fillable = true;
+        for (int y = 0; y < size.height() && c.fillable; ++y) {
+            const auto* line = reinterpret_cast<const quint32*>(m_scratch.constScanLine(y));
+            for (int x = 0; x < size.width() && c.fillable;) {
+                while (x < size.width() && line[x] == 0)
+                    ++x;
+                const int first = x;
+                for (; x < size.width() && line[x] != 0; ++x) {
+                    if (c.pixel == 0)
+                        c.pixel = line[x];
+                    if (line[x] != c.pixel || qAlpha(line[x]) != 255) {
+                        c.fillable = false;
+                        break;
+                    }
+                }
+                if (x > first && c.fillable)
+                    c.spans.push_back({y, first, x});
+            }
+        }
+        c.transform = transform;
+        c.size = size;
+        c.hints = hints;
+        c.valid = true;
+    }
+    if (!c.fillable)
+        return nullptr;
+    *pixel = c.pixel;
+    return &c.spans;
+}
+
+bool ScalingGraphicsView::fillCover(QPainter* painter)
+{
+    if (!paintsViewportDirectly(painter))
+        return false;
+    // As a layer is composited: straight into a raster image of a plain format at a whole-pixel
+    // offset, within the painted region.
+    const QTransform view = painter->worldTransform();
+    QPaintEngine* engine = painter->paintEngine();
+    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    QImage* target = device && device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
+    const QTransform shift = painter->deviceTransform();
+    const double dx = shift.dx() - view.dx(), dy = shift.dy() - view.dy();
+    const QPoint offset(qRound(dx), qRound(dy));
+    const QSize size = viewport()->size();
+    if (!engine || engine->type() != QPaintEngine::Raster || !target || painter->hasClipping() ||
+        (target->format() != QImage::Format_ARGB32_Premultiplied && target->format() != QImage::Format_RGB32) ||
+        target->devicePixelRatio() != 1.0 || std::fabs(dx - offset.x()) > 1e-9 || std::fabs(dy - offset.y()) > 1e-9 ||
+        !target->rect().contains(QRect(offset, size)))
+        return false;
+    quint32 pixel = 0;
+    const std::vector<Span>* spans = coverSpans(painter, &pixel);
+    if (!spans)
+        return false;
+    const bool whole = m_paintRegion.rectCount() == 1 && m_paintRegion.boundingRect() == viewport()->rect();
+    uchar* bits = target->bits();
+    const qsizetype stride = target->bytesPerLine();
+    for (const Span& span : *spans) {
+        quint32* line = reinterpret_cast<quint32*>(bits + (span.y + offset.y()) * stride) + offset.x();
+        if (whole) {
+            std::fill(line + span.begin, line + span.end, pixel);
+            continue;
+        }
+        for (const QRect& r : m_paintRegion) {
+            if (span.y < r.top() || span.y > r.bottom())
+                continue;
+            const int from = std::max(span.begin, r.left()), to = std::min(span.end, r.right() + 1);
+            if (from < to)
+                std::fill(line + from, line + to, pixel);
+        }
+    }
+    return true;
+}
+
 void ScalingGraphicsView::drawBackground(QPainter* painter, const QRectF& rect)
 {
     const QGraphicsPixmapItem* opaque = m_opaqueItem;
@@ -235,7 +339,8 @@ void ScalingGraphicsView::drawItems(QPainter* painter, int numItems, QGraphicsIt
     // Layers hold device pixels of a whole paint of this viewport at its own transform; a partial
     // paint, a render into another target or a scaled device draws every item itself.
     const bool useLayers = m_layersEnabled && !m_layerItems.empty() && paintsViewportDirectly(painter);
-    if (!useLayers) {
+    const bool cover = m_cover && paintsViewportDirectly(painter);
+    if (!useLayers && !cover) {
         QGraphicsView::drawItems(painter, numItems, items, options);
         return;
     }
@@ -243,15 +348,21 @@ void ScalingGraphicsView::drawItems(QPainter* painter, int numItems, QGraphicsIt
     // scene passes over: those go to the scene too, so a layer never shows what it would not draw.
     const QTransform view = painter->worldTransform();
     const auto fromLayer = [&](const QGraphicsItem* item) {
-        if (!isLayerItem(item->topLevelItem()) || !item->isVisible() || item->effectiveOpacity() < 0.001)
+        if (!useLayers || !isLayerItem(item->topLevelItem()) || !item->isVisible() || item->effectiveOpacity() < 0.001)
             return false;
         const QRect bounds = item->deviceTransform(view).mapRect(item->boundingRect()).toAlignedRect();
         return m_paintRegion.intersects(bounds.adjusted(-2, -2, 2, 2));
     };
     for (int i = 0; i < numItems;) {
+        if (cover && items[i] == m_cover) {
+            if (!fillCover(painter))
+                QGraphicsView::drawItems(painter, 1, items + i, options + i);
+            ++i;
+            continue;
+        }
         const bool cached = fromLayer(items[i]);
         int end = i + 1;
-        while (!cached && end < numItems && !fromLayer(items[end]))
+        while (!cached && end < numItems && !fromLayer(items[end]) && !(cover && items[end] == m_cover))
             ++end;
         if (cached)
             drawLayer(painter, end - i, items + i, options + i);

@@ -55,6 +55,10 @@ public:
     // An image item whose opaque pixmap is drawn only scaled: in a paint of the whole viewport the
     // background is not drawn under it. Null: the background everywhere.
     void setOpaqueItem(QGraphicsPixmapItem* item) { m_opaqueItem = item; }
+    // An item that covers, opaque, what of the opaque item's pixmap does not show (null: none). A
+    // paint of the whole viewport into a raster backing store fills the pixels the cover paints
+    // from a record of them instead of painting it. Set again whenever the cover's picture changes.
+    void setOpaqueItemCover(const QGraphicsItem* cover);
     // How often a layer was drawn into its image since the view was made.
     int64_t layerRedraws() const { return m_layerRedraws; }
     // How often a layer's pixels were composited into a paint since the view was made.
@@ -124,8 +128,23 @@ private:
     void drawLayer(QPainter* painter, int count, QGraphicsItem* items[], const QStyleOptionGraphicsItem options[]);
 
     bool paintsViewportDirectly(const QPainter* painter) const;
+    // The spans of device pixels the cover paints in this paint, and their one pixel value; null
+    // when they cannot be filled directly (no cover, a cover that is not opaque).
+    const std::vector<Span>* coverSpans(const QPainter* painter, quint32* pixel);
+    // Fills the cover's pixels straight into the painter's raster image; false when it cannot.
+    bool fillCover(QPainter* painter);
 
     QGraphicsPixmapItem* m_opaqueItem = nullptr;
+    const QGraphicsItem* m_cover = nullptr;
+    struct {
+        QTransform transform;
+        QSize size;
+        QPainter::RenderHints hints;
+        std::vector<Span> spans;
+        quint32 pixel = 0;
+        bool fillable = false;
+        bool valid = false;
+    } m_coverPixels;  // what the cover painted at the last paint's transform
     std::vector<QGraphicsItem*> m_layerItems;
     std::vector<Layer> m_layers;
     QImage m_scratch;  // where a layer is drawn before its drawn pixels are taken

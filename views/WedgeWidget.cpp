@@ -519,6 +519,7 @@ void WedgeWidget::_UpdateFanMask()
     if (size.isEmpty() || !c.HasRange() || c.GetSectorMargin() != 0.0 || c.GetRotationOffset() != 0.0) {
         m_fanMask->setVisible(false);
         m_fanMaskKey.clear();
+        m_view->setOpaqueItemCover(nullptr);
         return;
     }
     // The outer beams bound the fan the image is made of (sector angles, 90 straight ahead, where
@@ -571,6 +572,8 @@ void WedgeWidget::_UpdateFanMask()
     m_fanMask->setPath(outside);
     m_fanMask->setVisible(true);
     m_fanMaskKey = std::move(key);
+    // A paint of the view draws the image only inside the fan, where the mask leaves it.
+    m_view->setOpaqueItemCover(m_fanMask);
 }
 
 namespace {
