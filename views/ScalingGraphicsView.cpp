@@ -269,6 +269,35 @@ const std::vector<ScalingGraphicsView::Span>* ScalingGraphicsView::coverSpans(co
     return &c.spans;
 }
 
+namespace {
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void FillRunAvx2(quint32* d, quint32 pixel, int n)
+{
+    const __m256i p = _mm256_set1_epi32(int(pixel));
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), p);
+    for (; i < n; ++i)
+        d[i] = pixel;
+}
+#endif
+
+// n pixels of one value.
+inline void FillRun(quint32* d, quint32 pixel, int n)
+{
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        FillRunAvx2(d, pixel, n);
+        return;
+    }
+#endif
+    std::fill(d, d + n, pixel);
+}
+
+}  // namespace
+
 bool ScalingGraphicsView::fillCover(QPainter* painter)
 {
     if (!paintsViewportDirectly(painter))
@@ -298,7 +327,7 @@ bool ScalingGraphicsView::fillCover(QPainter* painter)
     for (const Span& span : *spans) {
         quint32* line = reinterpret_cast<quint32*>(bits + (span.y + offset.y()) * stride) + offset.x();
         if (whole) {
-            std::fill(line + span.begin, line + span.end, pixel);
+            FillRun(line + span.begin, pixel, span.end - span.begin);
             continue;
         }
         for (const QRect& r : m_paintRegion) {
@@ -306,7 +335,7 @@ bool ScalingGraphicsView::fillCover(QPainter* painter)
                 continue;
             const int from = std::max(span.begin, r.left()), to = std::min(span.end, r.right() + 1);
             if (from < to)
-                std::fill(line + from, line + to, pixel);
+                FillRun(line + from, pixel, to - from);
         }
     }
     return true;
