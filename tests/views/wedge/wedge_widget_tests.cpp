@@ -800,6 +800,10 @@ TEST(WedgeWidget, PingsRepaintTheWindowWithTheOverlaysFromTheirLayers)
         TestWedge layered(c.bathymetric), plain(c.bathymetric);
         plain.GetView()->setLayersEnabled(false);
         plain.GetView()->setOpaqueItem(nullptr);
+        // The clock stands still: no forced repaint of the whole viewport (due once a second) falls
+        // among the pings however slowly they come.
+        for (TestWedge* w : {&layered, &plain})
+            w->SetClock([] { return int64_t(0); });
         WedgeSettings s;
         s.bathymetricFrames = c.bathymetric;
         s.metric = true;
