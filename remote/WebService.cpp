@@ -21,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QTimer>
 
@@ -284,7 +285,7 @@ void WebService::_SendFullStatus()
     });
 }
 
-void WebService::_OnStartRecordingRequest(GridGeneratorParams params)
+void WebService::_OnStartRecordingRequest(GridGeneratorParams params, quint64 request)
 {
     RecordingInfo info;
     params.name = info.sessionName;
@@ -305,26 +306,40 @@ void WebService::_OnStartRecordingRequest(GridGeneratorParams params)
     const std::optional<LiveVeduruEntry> entry = m_bathyEntries.First();
     if (!entry) return;
     QPointer<WebService> self(this);
-    zelk_gui_facade::PostToLiveVeduru(*entry, [self, params, info](IBathy& bathy, TXVeduru&) {
-        if (bathy.SetRecording(true, info)) {
+    zelk_gui_facade::PostToLiveVeduru(*entry, [self, params, info, request](IBathy& bathy, TXVeduru&) {
+        QString why;
+        const zelk_gui_facade::BathyState state = bathy.GetBathyState();
+        if (state.recording) {
+            // A running recording is left as it is; only this request is refused (a failure of
+            // the running one still answers the client that started it).
+            // "<session>/<run>/sonarFile.zqm"
+            QString session = QFileInfo(QFileInfo(state.recordingFile).path()).path();
+            session = QFileInfo(session).fileName();
+            why = QStringLiteral("Already recording %1: stop it first").arg(session);
+        } else if (bathy.SetRecording(true, info)) {
             if (params.bin_size != 0.0) bathy.StartGridGeneration(params);
             return;
+        } else {
+            why = QStringLiteral(
+                "Recording not started: the head is not connected, or a recording started less than a second ago");
         }
         if (self)
             QMetaObject::invokeMethod(
-                self.data(), [self, params] { if (self) self->_OnRecordingRefused(params); }, Qt::QueuedConnection);
+                self.data(), [self, params, request, why] { if (self) self->_OnRecordingRefused(params, request, why); },
+                Qt::QueuedConnection);
     });
 }
 
-void WebService::_OnRecordingRefused(GridGeneratorParams params)
+void WebService::_OnRecordingRefused(GridGeneratorParams params, quint64 request, const QString& why)
 {
     if (m_rotator->GetState().is_scanning) m_rotator->StopAction();
     _SendSystemStatus(true);
     WebServiceLog().warn("Recording request dropped");
-    // The requester is answered with the error; the window was told the cause.
-    if (params.error_function)
-        params.error_function(std::make_exception_ptr(std::runtime_error(
-            "Recording not started: the head is not connected, or a recording started less than a second ago")));
+    WebServiceLog().info("%s", why.toStdString().c_str());
+    // The requester is answered with the error; a failure of another client's recording no
+    // longer answers it.
+    if (params.error_function) params.error_function(std::make_exception_ptr(std::runtime_error(why.toStdString())));
+    if (m_controlService) m_controlService->ForgetRecordingRequest(request);
 }
 
 void WebService::_OnStopRecordingRequest()

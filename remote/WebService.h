@@ -77,7 +77,7 @@ public slots:
     void OnTxChanged(zelk_gui_facade::TXHint hint);
 
 private slots:
-    void _OnStartRecordingRequest(GridGeneratorParams params);
+    void _OnStartRecordingRequest(GridGeneratorParams params, quint64 request);
     void _OnStopRecordingRequest();
     void _OnProcessSonarDataRequest(std::map<std::string, bool> selection);
     void _OnDesignTemplateRequest(std::string filename, std::string database, std::vector<double> binSizes,
@@ -108,7 +108,8 @@ private:
     void _SendVexaStatus(bool force);
     // The full status for a new status client: system, Vexa, rotator, in this order.
     void _SendFullStatus();
-    void _OnRecordingRefused(GridGeneratorParams params);
+    // The requester alone is answered, with why.
+    void _OnRecordingRefused(GridGeneratorParams params, quint64 request, const QString& why);
     void _ApplyMotionGate(bool process);
     void _OnBucketSentence(const NmeaGGA& gga);
 

@@ -242,19 +242,20 @@ void ZELKControlService::_StartRecording(const QJsonObject& request, QPointer<QW
     // Kept for a failure's answer; a client that repeats its request is kept once.
     constexpr size_t kKeptRequests = 16;
     m_recordingRequests.erase(std::remove_if(m_recordingRequests.begin(), m_recordingRequests.end(),
-                                             [&](const auto& r) { return !r.first || r.first == sender; }),
+                                             [&](const KeptRequest& r) { return !r.sender || r.sender == sender; }),
                               m_recordingRequests.end());
     if (m_recordingRequests.size() >= kKeptRequests) m_recordingRequests.erase(m_recordingRequests.begin());
-    m_recordingRequests.emplace_back(sender, request);
+    const quint64 number = ++m_nextRequest;
+    m_recordingRequests.push_back({number, sender, request});
     if (!HasKey(request, QStringLiteral("rotator_message"))) {
-        emit StartRecordingRequest(params);
+        emit StartRecordingRequest(params, number);
         return;
     }
     const Rotator::ScanningParams scan =
         ParseScanningParams(request.value(QStringLiteral("rotator_message")).toObject());
     Rotator::Callback started =
-        _RotatorCallback(request, sender, [params, request, sender](ZELKControlService* s, const auto&) {
-            emit s->StartRecordingRequest(params);
+        _RotatorCallback(request, sender, [params, request, sender, number](ZELKControlService* s, const auto&) {
+            emit s->StartRecordingRequest(params, number);
             s->PostBinaryMessage(sender, Indented(request));
         });
     Rotator::Callback finished;
@@ -267,10 +268,17 @@ void ZELKControlService::_StartRecording(const QJsonObject& request, QPointer<QW
 
 void ZELKControlService::AnswerRecordingFailure(const QString& text)
 {
-    std::vector<std::pair<QPointer<QWebSocket>, QJsonObject>> requests;
+    std::vector<KeptRequest> requests;
     requests.swap(m_recordingRequests);
-    for (const auto& r : requests)
-        if (r.first) PostBinaryMessage(r.first, CreateErrorMessage(kRecordingFailedCode, text, r.second));
+    for (const KeptRequest& r : requests)
+        if (r.sender) PostBinaryMessage(r.sender, CreateErrorMessage(kRecordingFailedCode, text, r.request));
+}
+
+void ZELKControlService::ForgetRecordingRequest(quint64 request)
+{
+    m_recordingRequests.erase(std::remove_if(m_recordingRequests.begin(), m_recordingRequests.end(),
+                                             [&](const KeptRequest& r) { return r.number == request; }),
+                              m_recordingRequests.end());
 }
 
 void ZELKControlService::_RotatorControl(const QJsonObject& request, QPointer<QWebSocket> sender)

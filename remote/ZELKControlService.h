@@ -66,10 +66,14 @@ public:
     // came since the last failure or stop gets an error answer (kRecordingFailedCode, the text, its
     // request as source). On the service's thread.
     void AnswerRecordingFailure(const QString& text);
+    // A start_recording the program refused (its client has its answer): a later failure no
+    // longer answers it. On the service's thread.
+    void ForgetRecordingRequest(quint64 request);
     static constexpr int kRecordingFailedCode = -32000;
 
 signals:
-    void StartRecordingRequest(GridGeneratorParams params);
+    // request: the kept request's number, for ForgetRecordingRequest.
+    void StartRecordingRequest(GridGeneratorParams params, quint64 request);
     void StopRecordingRequest();
     void ProcessSonarDataProcessRequest(std::map<std::string, bool> selection);
     void StartScanningRequest(Rotator::ScanningParams params, Rotator::Callback onScanStarted,
@@ -102,7 +106,13 @@ private:
     std::map<QString, Handler> m_methods;
     std::map<QString, Handler> m_actions;
     // The start_recording requests a failure answers, the newest kept of a long run.
-    std::vector<std::pair<QPointer<QWebSocket>, QJsonObject>> m_recordingRequests;
+    struct KeptRequest {
+        quint64 number;
+        QPointer<QWebSocket> sender;
+        QJsonObject request;
+    };
+    std::vector<KeptRequest> m_recordingRequests;
+    quint64 m_nextRequest = 0;
     IRotator* m_rotator;
     std::shared_ptr<Lifeline> m_life;
 };

@@ -322,6 +322,44 @@ TEST_F(WebServiceTest, ARecordingFailureIsAnsweredToTheClientThatAskedForIt)
     EXPECT_TRUE(nothingCameTo("c"));
 }
 
+// A start while a recording runs is refused to its client alone, and the running recording's
+// failure answers only the client that started it.
+TEST_F(WebServiceTest, AStartWhileRecordingIsRefusedToItsClientAloneAndTheRunningOneKeepsItsAnswer)
+{
+    LogCapture log("WebService");
+    FakeVeduru& v = AddVeduru(1);
+    Start();
+    HubClient client;
+    Connect(client, "c", kControlPort);
+    Connect(client, "d", kControlPort);
+    const QString request = R"({"method": "start_recording", "bin_size": 0})";
+    const auto nothingCameTo = [&](const QString& name) {
+        client.Send(name, R"({"method": "none"})");
+        return ErrorCode(client.Receive(name)) == -32601;
+    };
+
+    client.Send("c", request);
+    ASSERT_TRUE(WaitFor([&] { return v.bathy->log.Count("SetRecording 1") == 1; }));
+    v.bathy->state.recording = true;
+    v.bathy->state.recordingFile = "/area/session_a/0/sonarFile.zqm";
+
+    client.Send("d", request);
+    const QJsonObject refused = client.Receive("d");
+    EXPECT_LT(ErrorCode(refused), 0);
+    EXPECT_TRUE(ErrorMessage(refused).contains("Already recording session_a: stop it first")) << ErrorMessage(refused).toStdString();
+    EXPECT_TRUE(log.Has("Recording request dropped"));
+    EXPECT_EQ(v.bathy->log.Count("SetRecording 1"), 1u) << "the running recording is left as it is";
+    EXPECT_TRUE(nothingCameTo("c"));
+
+    const QString text = "The 7k file could not be written: /area/session_a/a.s7k (No space left on device)";
+    zelk_gui_facade::PostRecordingFailure(text);
+    const QJsonObject answer = client.Receive("c");
+    EXPECT_EQ(ErrorCode(answer), ZELKControlService::kRecordingFailedCode);
+    EXPECT_EQ(ErrorMessage(answer), text);
+    Flush();
+    EXPECT_TRUE(nothingCameTo("d"));
+}
+
 TEST_F(WebServiceTest, WithoutSubFacadeStopStillStopsTheScanAndScanningKeepsItsSector)
 {
     Rotator::State scanning;
