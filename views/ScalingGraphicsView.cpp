@@ -269,6 +269,29 @@ const std::vector<ScalingGraphicsView::Span>* ScalingGraphicsView::coverSpans(co
     return &c.spans;
 }
 
+QImage* ScalingGraphicsView::backingStoreOf(const QPainter* painter, QPoint* offset) const
+{
+    const QTransform view = painter->worldTransform();
+    QPaintEngine* engine = painter->paintEngine();
+    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    QImage* target = device && device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
+    // The device transform is the view's shifted by the viewport's place in the backing store, a
+    // whole number of pixels (up to the rounding of adding it).
+    const QTransform shift = painter->deviceTransform();
+    const double dx = shift.dx() - view.dx(), dy = shift.dy() - view.dy();
+    *offset = QPoint(qRound(dx), qRound(dy));
+    const bool shifted = view.type() <= QTransform::TxScale && shift.m11() == view.m11() &&
+                         shift.m12() == view.m12() && shift.m21() == view.m21() && shift.m22() == view.m22() &&
+                         shift.m13() == 0.0 && shift.m23() == 0.0 && shift.m33() == 1.0 &&
+                         std::fabs(dx - offset->x()) < 1e-9 && std::fabs(dy - offset->y()) < 1e-9;
+    const bool direct = engine && engine->type() == QPaintEngine::Raster && target && !painter->hasClipping() &&
+                        (target->format() == QImage::Format_ARGB32_Premultiplied ||
+                         target->format() == QImage::Format_RGB32) &&
+                        shifted && target->devicePixelRatio() == 1.0 &&
+                        target->rect().contains(QRect(*offset, viewport()->size()));
+    return direct ? target : nullptr;
+}
+
 namespace {
 
 #if defined(__x86_64__)
@@ -302,20 +325,10 @@ bool ScalingGraphicsView::fillCover(QPainter* painter)
 {
     if (!paintsViewportDirectly(painter))
         return false;
-    // As a layer is composited: straight into a raster image of a plain format at a whole-pixel
-    // offset, within the painted region.
-    const QTransform view = painter->worldTransform();
-    QPaintEngine* engine = painter->paintEngine();
-    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
-    QImage* target = device && device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
-    const QTransform shift = painter->deviceTransform();
-    const double dx = shift.dx() - view.dx(), dy = shift.dy() - view.dy();
-    const QPoint offset(qRound(dx), qRound(dy));
-    const QSize size = viewport()->size();
-    if (!engine || engine->type() != QPaintEngine::Raster || !target || painter->hasClipping() ||
-        (target->format() != QImage::Format_ARGB32_Premultiplied && target->format() != QImage::Format_RGB32) ||
-        target->devicePixelRatio() != 1.0 || std::fabs(dx - offset.x()) > 1e-9 || std::fabs(dy - offset.y()) > 1e-9 ||
-        !target->rect().contains(QRect(offset, size)))
+    // As a layer is composited, within the painted region.
+    QPoint offset;
+    QImage* target = backingStoreOf(painter, &offset);
+    if (!target)
         return false;
     quint32 pixel = 0;
     const std::vector<Span>* spans = coverSpans(painter, &pixel);
@@ -571,30 +584,13 @@ void ScalingGraphicsView::drawLayer(QPainter* painter, int count, QGraphicsItem*
                                     const QStyleOptionGraphicsItem options[])
 {
     const QTransform view = painter->worldTransform();
-    // A layer is composited straight into a raster image of a plain pixel format at a whole-pixel
-    // offset, the backing store; on any other device the items paint themselves.
-    QPaintEngine* engine = painter->paintEngine();
-    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
-    QImage* target = device && device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
-    // The device transform is the view's shifted by the viewport's place in the backing store, a
-    // whole number of pixels (up to the rounding of adding it).
-    const QTransform shift = painter->deviceTransform();
-    const double dx = shift.dx() - view.dx(), dy = shift.dy() - view.dy();
-    const QPoint offset(qRound(dx), qRound(dy));
-    const bool shifted = view.type() <= QTransform::TxScale && shift.m11() == view.m11() &&
-                         shift.m12() == view.m12() && shift.m21() == view.m21() && shift.m22() == view.m22() &&
-                         shift.m13() == 0.0 && shift.m23() == 0.0 && shift.m33() == 1.0 &&
-                         std::fabs(dx - offset.x()) < 1e-9 && std::fabs(dy - offset.y()) < 1e-9;
-    const QSize size = viewport()->size();
-    const bool blendable = engine && engine->type() == QPaintEngine::Raster && target && !painter->hasClipping() &&
-                           (target->format() == QImage::Format_ARGB32_Premultiplied ||
-                            target->format() == QImage::Format_RGB32) &&
-                           shifted && target->devicePixelRatio() == 1.0 &&
-                           target->rect().contains(QRect(offset, size));
-    if (!blendable) {
+    QPoint offset;
+    QImage* target = backingStoreOf(painter, &offset);
+    if (!target) {
         QGraphicsView::drawItems(painter, count, items, options);
         return;
     }
+    const QSize size = viewport()->size();
     std::vector<LayerEntry> entries;
     entries.reserve(size_t(count));
     for (int i = 0; i < count; ++i) {

@@ -131,6 +131,9 @@ private:
     // The spans of device pixels the cover paints in this paint, and their one pixel value; null
     // when they cannot be filled directly (no cover, a cover that is not opaque).
     const std::vector<Span>* coverSpans(const QPainter* painter, quint32* pixel);
+    // The raster image of a plain pixel format the painter paints the viewport into at a
+    // whole-pixel offset (the backing store), with that offset; null for any other device.
+    QImage* backingStoreOf(const QPainter* painter, QPoint* offset) const;
     // Fills the cover's pixels straight into the painter's raster image; false when it cannot.
     bool fillCover(QPainter* painter);
 

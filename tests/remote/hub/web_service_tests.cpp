@@ -282,6 +282,13 @@ TEST_F(WebServiceTest, RecordingStartsStopsAndRefusals)
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "StopAction"), 2);
 }
 
+// The next message of a client is the answer to a request of an unknown method: nothing came before.
+bool NothingCameTo(HubClient& client, const QString& name)
+{
+    client.Send(name, R"({"method": "none"})");
+    return ErrorCode(client.Receive(name)) == -32601;
+}
+
 // A recording that fails is answered to the client that asked for it, once, with the failure's
 // text; another client hears nothing, and after a stop a failure answers no one.
 TEST_F(WebServiceTest, ARecordingFailureIsAnsweredToTheClientThatAskedForIt)
@@ -293,11 +300,6 @@ TEST_F(WebServiceTest, ARecordingFailureIsAnsweredToTheClientThatAskedForIt)
     Connect(client, "d", kControlPort);
     const QString request = R"({"method": "start_recording", "bin_size": 0})";
     const QString text = "The recording could not start in /area/session: Read-only file system";
-    // The next message of a client is the answer to a request of an unknown method: nothing came before.
-    const auto nothingCameTo = [&](const QString& name) {
-        client.Send(name, R"({"method": "none"})");
-        return ErrorCode(client.Receive(name)) == -32601;
-    };
 
     client.Send("c", request);
     ASSERT_TRUE(WaitFor([&] { return v.bathy->log.Count("SetRecording 1") == 1; }));
@@ -310,8 +312,8 @@ TEST_F(WebServiceTest, ARecordingFailureIsAnsweredToTheClientThatAskedForIt)
               QJsonDocument::fromJson(request.toUtf8()).object());
     zelk_gui_facade::PostRecordingFailure(text);  // no request left: told once
     Flush();
-    EXPECT_TRUE(nothingCameTo("c"));
-    EXPECT_TRUE(nothingCameTo("d"));
+    EXPECT_TRUE(NothingCameTo(client, "c"));
+    EXPECT_TRUE(NothingCameTo(client, "d"));
 
     client.Send("c", request);
     client.Send("c", R"({"method": "stop_recording"})");
@@ -319,7 +321,7 @@ TEST_F(WebServiceTest, ARecordingFailureIsAnsweredToTheClientThatAskedForIt)
     Flush();
     zelk_gui_facade::PostRecordingFailure(text);
     Flush();
-    EXPECT_TRUE(nothingCameTo("c"));
+    EXPECT_TRUE(NothingCameTo(client, "c"));
 }
 
 // A start while a recording runs is refused to its client alone, and the running recording's
@@ -333,10 +335,6 @@ TEST_F(WebServiceTest, AStartWhileRecordingIsRefusedToItsClientAloneAndTheRunnin
     Connect(client, "c", kControlPort);
     Connect(client, "d", kControlPort);
     const QString request = R"({"method": "start_recording", "bin_size": 0})";
-    const auto nothingCameTo = [&](const QString& name) {
-        client.Send(name, R"({"method": "none"})");
-        return ErrorCode(client.Receive(name)) == -32601;
-    };
 
     client.Send("c", request);
     ASSERT_TRUE(WaitFor([&] { return v.bathy->log.Count("SetRecording 1") == 1; }));
@@ -349,7 +347,7 @@ TEST_F(WebServiceTest, AStartWhileRecordingIsRefusedToItsClientAloneAndTheRunnin
     EXPECT_TRUE(ErrorMessage(refused).contains("Already recording session_a: stop it first")) << ErrorMessage(refused).toStdString();
     EXPECT_TRUE(log.Has("Recording request dropped"));
     EXPECT_EQ(v.bathy->log.Count("SetRecording 1"), 1u) << "the running recording is left as it is";
-    EXPECT_TRUE(nothingCameTo("c"));
+    EXPECT_TRUE(NothingCameTo(client, "c"));
 
     const QString text = "The 7k file could not be written: /area/session_a/a.s7k (No space left on device)";
     zelk_gui_facade::PostRecordingFailure(text);
@@ -357,7 +355,7 @@ TEST_F(WebServiceTest, AStartWhileRecordingIsRefusedToItsClientAloneAndTheRunnin
     EXPECT_EQ(ErrorCode(answer), ZELKControlService::kRecordingFailedCode);
     EXPECT_EQ(ErrorMessage(answer), text);
     Flush();
-    EXPECT_TRUE(nothingCameTo("d"));
+    EXPECT_TRUE(NothingCameTo(client, "d"));
 }
 
 TEST_F(WebServiceTest, WithoutSubFacadeStopStillStopsTheScanAndScanningKeepsItsSector)
