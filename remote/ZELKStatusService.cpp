@@ -5,9 +5,12 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMetaMethod>
 #include <QMetaObject>
 #include <QThread>
 #include <QWebSocket>
+
+#include <algorithm>
 
 namespace {
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
@@ -33,16 +36,23 @@ bool ZELKStatusService::_PostedToOwnThread(F&& call)
 
 void ZELKStatusService::_OnNewConnection()
 {
-    if (!_AddClient()) return;
+    QWebSocket* client = _AddClient();
+    if (!client) return;
+    // A client waits for its status only where someone answers a new client with it.
+    m_waiting.erase(std::remove(m_waiting.begin(), m_waiting.end(), nullptr), m_waiting.end());
+    if (isSignalConnected(QMetaMethod::fromSignal(&ZELKStatusService::NewConnection))) m_waiting.emplace_back(client);
     emit NewConnection();
 }
 
-void ZELKStatusService::_Broadcast(const QJsonObject& message)
+void ZELKStatusService::_Broadcast(const QJsonObject& message, bool status)
 {
     const QByteArray bytes = QJsonDocument(message).toJson(QJsonDocument::Indented);
     // On the service's thread: every caller posted itself here.
-    for (const QPointer<QWebSocket>& client : m_clients)
-        if (client) _Send(client, bytes);
+    for (const QPointer<QWebSocket>& client : m_clients) {
+        if (!client) continue;
+        if (!status && std::find(m_waiting.begin(), m_waiting.end(), client) != m_waiting.end()) continue;
+        _Send(client, bytes);
+    }
 }
 
 void ZELKStatusService::OnNadirDepth(double nadirDepth)
@@ -51,7 +61,7 @@ void ZELKStatusService::OnNadirDepth(double nadirDepth)
     QJsonObject m;
     m.insert(QStringLiteral("title"), QStringLiteral("nadir_depth"));
     m.insert(QStringLiteral("depth"), QString::number(nadirDepth, 'g', 15));
-    _Broadcast(m);
+    _Broadcast(m, false);
 }
 
 void ZELKStatusService::OnNewBoatPosition(std::shared_ptr<BoatPosition> boatPos)
@@ -69,7 +79,7 @@ void ZELKStatusService::OnNewBoatPosition(std::shared_ptr<BoatPosition> boatPos)
     m.insert(QStringLiteral("heave"), boatPos->heave);
     m.insert(QStringLiteral("speed"), boatPos->speed);
     m.insert(QStringLiteral("track_angle"), boatPos->track_angle);
-    _Broadcast(m);
+    _Broadcast(m, false);
 }
 
 void ZELKStatusService::SendBucketPosition(double latitude, double longitude)
@@ -79,7 +89,7 @@ void ZELKStatusService::SendBucketPosition(double latitude, double longitude)
     m.insert(QStringLiteral("title"), QStringLiteral("bucket_position"));
     m.insert(QStringLiteral("lat"), latitude);
     m.insert(QStringLiteral("lon"), longitude);
-    _Broadcast(m);
+    _Broadcast(m, false);
 }
 
 void ZELKStatusService::SendDesignTemplateProgress(int percent)
@@ -88,7 +98,7 @@ void ZELKStatusService::SendDesignTemplateProgress(int percent)
     QJsonObject m;
     m.insert(QStringLiteral("title"), QStringLiteral("design_template_status"));
     m.insert(QStringLiteral("progress"), percent);
-    _Broadcast(m);
+    _Broadcast(m, false);
 }
 
 void ZELKStatusService::SendRotatorStatus(const Rotator::State& state)
@@ -103,7 +113,8 @@ void ZELKStatusService::SendRotatorStatus(const Rotator::State& state)
     m.insert(QStringLiteral("tilt_moving"), state.tilt_moving);
     m.insert(QStringLiteral("is_scanning"), state.is_scanning);
     m.insert(QStringLiteral("no_rotator_mode"), m_noRotatorMode);
-    _Broadcast(m);
+    _Broadcast(m, true);
+    m_waiting.clear();
 }
 
 void ZELKStatusService::SendVexaStatus(const VexaStatusReport& report)
@@ -122,7 +133,7 @@ void ZELKStatusService::SendVexaStatus(const VexaStatusReport& report)
     m.insert(QStringLiteral("opening_angle"), report.openingAngle);
     m.insert(QStringLiteral("direction"), report.direction);
     m.insert(QStringLiteral("number_of_beams"), report.numberOfBeams);
-    _Broadcast(m);
+    _Broadcast(m, true);
 }
 
 void ZELKStatusService::SendSystemStatus(const SystemStatusReport& report)
@@ -141,7 +152,7 @@ void ZELKStatusService::SendSystemStatus(const SystemStatusReport& report)
     m.insert(QStringLiteral("streaming_status"), report.streaming);
     m.insert(QStringLiteral("recording_status"), report.recording);
     m.insert(QStringLiteral("start_time"), report.recording ? report.startTime.toString(kTimeFormat) : QString());
-    _Broadcast(m);
+    _Broadcast(m, true);
 }
 
 #include "moc_ZELKStatusService.cpp"

@@ -11,6 +11,7 @@
 #include "SettingsPanelControls/PeripheralControl/RotatorTypes.h"
 
 #include <QDateTime>
+#include <QPointer>
 
 #include <memory>
 
@@ -62,7 +63,9 @@ private:
     // Whether the call was posted to the service's thread (the caller then returns).
     template <typename F>
     bool _PostedToOwnThread(F&& call);
-    void _Broadcast(const QJsonObject& message);
+    // status: a system, Vexa or rotator status, which every client gets; the other messages go
+    // only to the clients that have had their status since they came.
+    void _Broadcast(const QJsonObject& message, bool status);
 
     // Last system status sent.
     bool m_connected = false;
@@ -76,4 +79,8 @@ private:
     double m_direction = 0.0;
 
     const bool m_noRotatorMode;
+    // Clients that came since the last rotator status, the end of the status a new client is
+    // answered with (NewConnection): the pings' messages wait until they have it, so that a new
+    // client hears its status first.
+    std::vector<QPointer<QWebSocket>> m_waiting;
 };

@@ -146,6 +146,27 @@ TEST_F(ServicesTest, EveryNewClientBringsTheTrioToAllClients)
     }
 }
 
+// A ping's message that comes between a client's connection and its status waits: the client
+// hears its status first, then the pings.
+TEST_F(ServicesTest, ANewClientHearsItsStatusBeforeThePingsMessages)
+{
+    REQUIRE_PRIVATE_NETWORK();
+    StartServices();
+    QObject::connect(status, &ZELKStatusService::NewConnection, status, [this] {
+        status->OnNadirDepth(9.5);
+        SendTrio(status);
+        status->OnNadirDepth(10.25);
+    }, Qt::DirectConnection);
+    const std::vector<ClientEvent> events = RunClient(40803, Plan(1, QJsonArray{QJsonObject{{"expect", 4}}}));
+    ASSERT_EQ(events.size(), 4u);
+    const QByteArray expected[] = {Indented(kSystemIdle), Indented(kVexaInitial), Indented(RotatorMessage(false)),
+                                   Indented(QJsonObject{{"title", "nadir_depth"}, {"depth", "10.25"}})};
+    for (size_t i = 0; i < events.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(events[i].data, expected[i]);
+    }
+}
+
 TEST_F(ServicesTest, NoRotatorModeFollowsTheRotatorsDefaultAddress)
 {
     REQUIRE_PRIVATE_NETWORK();
