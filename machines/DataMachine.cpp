@@ -101,19 +101,10 @@ bool DataMachine::_Hold(const std::string& name, Qt::ConnectionType type,
                         const std::vector<QGenericArgument>& arguments) {
     HeldCall call;
     call.type = type;
-    for (const QGenericArgument& argument : arguments) {
-        if (!argument.name())
-            break;
-        HeldArgument held;
-        held.typeName = argument.name();
-        held.typeId = QMetaType::type(argument.name());
-        if (held.typeId == QMetaType::UnknownType) {
-            MachineLog().error("Cannot hold %s: argument type %s is not registered", name.c_str(), argument.name());
-            _Release(call);
-            return false;
-        }
-        held.copy = QMetaType::create(held.typeId, argument.data());
-        call.arguments.push_back(held);
+    const char* unregistered = nullptr;
+    if (!_CopyArguments(arguments, call.arguments, &unregistered)) {
+        MachineLog().error("Cannot hold %s: argument type %s is not registered", name.c_str(), unregistered);
+        return false;
     }
     auto it = m_held.find(name);
     if (it != m_held.end()) {
@@ -125,10 +116,33 @@ bool DataMachine::_Hold(const std::string& name, Qt::ConnectionType type,
     return true;
 }
 
-void DataMachine::_Release(HeldCall& call) {
-    for (HeldArgument& argument : call.arguments)
+void DataMachine::_Release(HeldCall& call) { _DestroyArguments(call.arguments); }
+
+bool DataMachine::_CopyArguments(const std::vector<QGenericArgument>& arguments, std::vector<CopiedArgument>& out,
+                                 const char** unregistered) {
+    std::vector<CopiedArgument> copies;
+    for (const QGenericArgument& argument : arguments) {
+        if (!argument.name())
+            break;
+        CopiedArgument copied;
+        copied.typeName = argument.name();
+        copied.typeId = QMetaType::type(argument.name());
+        if (copied.typeId == QMetaType::UnknownType) {
+            *unregistered = argument.name();
+            _DestroyArguments(copies);
+            return false;
+        }
+        copied.copy = QMetaType::create(copied.typeId, argument.data());
+        copies.push_back(copied);
+    }
+    out = std::move(copies);
+    return true;
+}
+
+void DataMachine::_DestroyArguments(std::vector<CopiedArgument>& arguments) {
+    for (CopiedArgument& argument : arguments)
         QMetaType::destroy(argument.typeId, argument.copy);
-    call.arguments.clear();
+    arguments.clear();
 }
 
 void DataMachine::ReleaseHeldCalls() {

@@ -133,15 +133,22 @@ protected:
     std::unique_ptr<StateManager> m_stateManager;
     std::shared_ptr<SonarInfo> m_sonarInfo;
 
-private:
-    struct HeldArgument {
+    // A call's argument, copied out of its QGenericArgument to be used later.
+    struct CopiedArgument {
         QByteArray typeName;
         int typeId = 0;
         void* copy = nullptr;
     };
+    // Copies the arguments up to the first without a type. False, with nothing copied and
+    // *unregistered naming the type, when a type is not registered.
+    static bool _CopyArguments(const std::vector<QGenericArgument>& arguments, std::vector<CopiedArgument>& out,
+                               const char** unregistered);
+    static void _DestroyArguments(std::vector<CopiedArgument>& arguments);
+
+private:
     struct HeldCall {
         Qt::ConnectionType type = Qt::QueuedConnection;
-        std::vector<HeldArgument> arguments;
+        std::vector<CopiedArgument> arguments;
     };
     static void _Release(HeldCall& call);
     bool _Hold(const std::string& name, Qt::ConnectionType type, const std::vector<QGenericArgument>& arguments);

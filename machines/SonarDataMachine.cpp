@@ -347,20 +347,10 @@ bool SonarDataMachine::_ChangeIsKept() const {
 void SonarDataMachine::_KeepChange(const char* name, const std::vector<QGenericArgument>& arguments) {
     KeptChange change;
     change.name = name;
-    for (const QGenericArgument& argument : arguments) {
-        if (!argument.name())
-            break;
-        KeptArgument kept;
-        kept.typeName = argument.name();
-        kept.typeId = QMetaType::type(argument.name());
-        if (kept.typeId == QMetaType::UnknownType) {
-            Log().error("Cannot keep %s for the head's answer: argument type %s is not registered", name,
-                        argument.name());
-            _DropKept(change);
-            return;
-        }
-        kept.copy = QMetaType::create(kept.typeId, argument.data());
-        change.arguments.push_back(kept);
+    const char* unregistered = nullptr;
+    if (!_CopyArguments(arguments, change.arguments, &unregistered)) {
+        Log().error("Cannot keep %s for the head's answer: argument type %s is not registered", name, unregistered);
+        return;
     }
     // The newest change of a setting replaces the one before and takes its place in the order.
     for (auto it = m_kept.begin(); it != m_kept.end(); ++it) {
@@ -374,11 +364,7 @@ void SonarDataMachine::_KeepChange(const char* name, const std::vector<QGenericA
     m_kept.push_back(std::move(change));
 }
 
-void SonarDataMachine::_DropKept(KeptChange& change) {
-    for (KeptArgument& argument : change.arguments)
-        QMetaType::destroy(argument.typeId, argument.copy);
-    change.arguments.clear();
-}
+void SonarDataMachine::_DropKept(KeptChange& change) { _DestroyArguments(change.arguments); }
 
 void SonarDataMachine::_ReleaseKeptChanges() {
     std::vector<KeptChange> kept;
@@ -420,7 +406,7 @@ QString SonarDataMachine::_KeptChangesText() const {
     QStringList parts;
     for (const KeptChange& change : m_kept) {
         QStringList values;
-        for (const KeptArgument& argument : change.arguments) {
+        for (const CopiedArgument& argument : change.arguments) {
             const QVariant v(argument.typeId, argument.copy);
             const int type = v.userType();
             if (type == QMetaType::Double || type == QMetaType::Float)
@@ -715,14 +701,7 @@ void SonarDataMachine::_OnConnectionStatusChanged(std::shared_ptr<ConnectionStat
         m_renewal = m_firstSetUpDone || !m_kept.empty();
         if (setUpUnanswered) {
             m_initialised = false;
-            QPointer<SonarCommunication> link(m_communication.get());
-            QMetaObject::invokeMethod(
-                this,
-                [link] {
-                    if (link)
-                        link->RejectConnection(QStringLiteral("no answer to the set-up within the late-reply limit"));
-                },
-                Qt::QueuedConnection);
+            _RejectLinkLater(QStringLiteral("no answer to the set-up within the late-reply limit"));
         }
     }
     if (status->control.event == SocketState::Disconnected) {
@@ -851,13 +830,17 @@ void SonarDataMachine::_RejectConnection() {
                 m_sonarInfo->GetIpAddress().toLocal8Bit().constData());
     m_initialised = false;
     m_setUpEntry = -1;
+    _RejectLinkLater(QStringLiteral("no valid reply to the initial exchange"));
+}
+
+void SonarDataMachine::_RejectLinkLater(const QString& why) {
     // Dropped once this connection report has been handled.
     QPointer<SonarCommunication> link(m_communication.get());
     QMetaObject::invokeMethod(
         this,
-        [link] {
+        [link, why] {
             if (link)
-                link->RejectConnection(QStringLiteral("no valid reply to the initial exchange"));
+                link->RejectConnection(why);
         },
         Qt::QueuedConnection);
 }

@@ -293,14 +293,9 @@ private:
         bool m_active = false;
         int m_entry = 0;
     };
-    struct KeptArgument {
-        QByteArray typeName;
-        int typeId = 0;
-        void* copy = nullptr;
-    };
     struct KeptChange {
         std::string name;
-        std::vector<KeptArgument> arguments;
+        std::vector<CopiedArgument> arguments;
     };
     void _KeepChange(const char* name, const std::vector<QGenericArgument>& arguments);
     static void _DropKept(KeptChange& change);
@@ -354,6 +349,9 @@ private:
                              bool stopWhenSilent = false);
     // A connection whose initial exchange got no valid replies: not connected, dropped, tried again.
     void _RejectConnection();
+    // The link rejects its connection (why: the cause it reports) once the connection report
+    // under way has been handled.
+    void _RejectLinkLater(const QString& why);
     void _ApplySystemState(SonarSetupData& record);
     void _StartPassivePoll();
     void _StopPassivePoll();
