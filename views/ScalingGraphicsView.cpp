@@ -222,7 +222,9 @@ const std::vector<ScalingGraphicsView::Span>* ScalingGraphicsView::coverSpans(co
         return nullptr;
     const QTransform transform = cover->deviceTransform(painter->worldTransform());
     const QSize size = viewport()->size();
-    const QPainter::RenderHints hints = painter->renderHints();
+    // Of the hints, only antialiasing changes a fill's pixels; the items before the cover may
+    // change the others.
+    const QPainter::RenderHints hints = painter->renderHints() & QPainter::Antialiasing;
     auto& c = m_coverPixels;
     if (!c.valid || c.transform != transform || c.size != size || c.hints != hints) {
         // The cover painted as it paints over the pixmap, on a clear image: its pixels are the ones
@@ -231,7 +233,7 @@ const std::vector<ScalingGraphicsView::Span>* ScalingGraphicsView::coverSpans(co
             m_scratch = QImage(size, QImage::Format_ARGB32_Premultiplied);
         m_scratch.fill(0);
         QPainter p(&m_scratch);
-        p.setRenderHints(hints);
+        p.setRenderHints(painter->renderHints());
         p.setWorldTransform(transform);
         QStyleOptionGraphicsItem option;
         option.exposedRect = cover->boundingRect();
@@ -262,6 +264,7 @@ const std::vector<ScalingGraphicsView::Span>* ScalingGraphicsView::coverSpans(co
         c.size = size;
         c.hints = hints;
         c.valid = true;
+        ++c.generation;
     }
     if (!c.fillable)
         return nullptr;
@@ -354,6 +357,110 @@ bool ScalingGraphicsView::fillCover(QPainter* painter)
     return true;
 }
 
+const QRegion* ScalingGraphicsView::imageCut(const QPainter* painter)
+{
+    const QGraphicsPixmapItem* image = m_opaqueItem;
+    if (!image || image->scene() != scene() || !image->isVisible() || image->pixmap().isNull())
+        return nullptr;
+    QPoint offset;
+    quint32 pixel = 0;
+    if (!backingStoreOf(painter, &offset))
+        return nullptr;
+    const std::vector<Span>* spans = coverSpans(painter, &pixel);
+    if (!spans)
+        return nullptr;
+    const QTransform transform = image->deviceTransform(painter->worldTransform());
+    const QPainter::RenderHints hints = painter->renderHints();
+    auto& k = m_imageCut;
+    if (!k.valid || k.coverGeneration != m_coverPixels.generation || k.transform != transform ||
+        k.offset != image->offset() || k.pixmapSize != image->pixmap().size() || k.hints != hints) {
+        // Where the image draws, row by row: painted as it paints, on a clear image.
+        const QSize size = viewport()->size();
+        if (m_scratch.size() != size)
+            m_scratch = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        m_scratch.fill(0);
+        QPainter p(&m_scratch);
+        p.setRenderHints(hints);
+        p.setWorldTransform(transform);
+        QStyleOptionGraphicsItem option;
+        option.exposedRect = image->boundingRect();
+        const_cast<QGraphicsPixmapItem*>(image)->paint(&p, &option, viewport());
+        p.end();
+        // A row turned by the transform samples its last few pixels otherwise when it ends
+        // sooner: the cut goes that far into the cover, which fills them anyway.
+        constexpr int kTail = 16;
+        std::vector<QRect> rows;
+        rows.reserve(size_t(size.height()));
+        k.cuts = false;
+        auto span = spans->begin();
+        for (int y = 0; y < size.height(); ++y) {
+            const auto* line = reinterpret_cast<const quint32*>(m_scratch.constScanLine(y));
+            int end = size.width();
+            while (end > 0 && line[end - 1] == 0)
+                --end;
+            int first = 0;
+            while (first < end && line[first] == 0)
+                ++first;
+            // The cover's last run on this row.
+            const Span* last = nullptr;
+            for (; span != spans->end() && span->y <= y; ++span)
+                if (span->y == y)
+                    last = &*span;
+            int keep = size.width();
+            if (end > first && last && last->end >= end && last->begin + kTail < last->end) {
+                keep = std::max(first, last->begin + kTail);
+                k.cuts = true;
+            }
+            if (keep <= first && end > first)
+                continue;  // covered whole: the row is not drawn
+            if (!rows.empty() && rows.back().left() == 0 && rows.back().width() == keep &&
+                rows.back().bottom() == y - 1)
+                rows.back().setBottom(y);
+            else
+                rows.emplace_back(0, y, keep, 1);
+        }
+        k.clip = QRegion();
+        if (k.cuts && !rows.empty())
+            k.clip.setRects(rows.data(), int(rows.size()));
+        k.transform = transform;
+        k.offset = image->offset();
+        k.pixmapSize = image->pixmap().size();
+        k.hints = hints;
+        k.coverGeneration = m_coverPixels.generation;
+        k.valid = true;
+    }
+    return k.cuts ? &k.clip : nullptr;
+}
+
+void ScalingGraphicsView::drawCutImage(QPainter* painter, const QRegion& cut, QGraphicsItem* items[],
+                                       const QStyleOptionGraphicsItem options[])
+{
+    painter->save();
+    const QTransform view = painter->worldTransform();
+    painter->resetTransform();
+    painter->setClipRegion(cut);
+    painter->setWorldTransform(view);
+    QGraphicsView::drawItems(painter, 1, items, options);
+    painter->restore();
+    ++m_imageCuts;
+}
+
+void ScalingGraphicsView::drawImageBeyondCut(QPainter* painter, const QRegion& cut, QGraphicsItem* items[],
+                                             const QStyleOptionGraphicsItem options[])
+{
+    // The cover's record the cut was made from still holds: the cover fills what was cut away.
+    quint32 pixel = 0;
+    if (coverSpans(painter, &pixel) && m_coverPixels.generation == m_imageCut.coverGeneration)
+        return;
+    painter->save();
+    const QTransform view = painter->worldTransform();
+    painter->resetTransform();
+    painter->setClipRegion(QRegion(viewport()->rect()) - cut);
+    painter->setWorldTransform(view);
+    QGraphicsView::drawItems(painter, 1, items, options);
+    painter->restore();
+}
+
 void ScalingGraphicsView::drawBackground(QPainter* painter, const QRectF& rect)
 {
     const QGraphicsPixmapItem* opaque = m_opaqueItem;
@@ -395,16 +502,33 @@ void ScalingGraphicsView::drawItems(QPainter* painter, int numItems, QGraphicsIt
         const QRect bounds = item->deviceTransform(view).mapRect(item->boundingRect()).toAlignedRect();
         return m_paintRegion.intersects(bounds.adjusted(-2, -2, 2, 2));
     };
+    // The image needs drawing only where its filled cover leaves it, when the cover comes after it.
+    const QRegion* cut = nullptr;
+    int cutImage = -1;  // where the image drawn within its cut is among the items
+    if (cover) {
+        const auto image = std::find(items, items + numItems, m_opaqueItem);
+        if (image != items + numItems && std::find(image, items + numItems, m_cover) != items + numItems)
+            cut = imageCut(painter);
+    }
     for (int i = 0; i < numItems;) {
         if (cover && items[i] == m_cover) {
+            if (cutImage >= 0)
+                drawImageBeyondCut(painter, *cut, items + cutImage, options + cutImage);
             if (!fillCover(painter))
                 QGraphicsView::drawItems(painter, 1, items + i, options + i);
             ++i;
             continue;
         }
+        if (cut && items[i] == m_opaqueItem) {
+            drawCutImage(painter, *cut, items + i, options + i);
+            cutImage = i;
+            ++i;
+            continue;
+        }
         const bool cached = fromLayer(items[i]);
         int end = i + 1;
-        while (!cached && end < numItems && !fromLayer(items[end]) && !(cover && items[end] == m_cover))
+        while (!cached && end < numItems && !fromLayer(items[end]) && !(cover && items[end] == m_cover) &&
+               !(cut && items[end] == m_opaqueItem))
             ++end;
         if (cached)
             drawLayer(painter, end - i, items + i, options + i);

@@ -63,6 +63,8 @@ public:
     int64_t layerRedraws() const { return m_layerRedraws; }
     // How often a layer's pixels were composited into a paint since the view was made.
     int64_t layerComposites() const { return m_layerComposites; }
+    // How often the opaque item was drawn only where its filled cover leaves it.
+    int64_t imageCuts() const { return m_imageCuts; }
 
     QSize minimumSizeHint() const override;
 
@@ -136,6 +138,17 @@ private:
     QImage* backingStoreOf(const QPainter* painter, QPoint* offset) const;
     // Fills the cover's pixels straight into the painter's raster image; false when it cannot.
     bool fillCover(QPainter* painter);
+    // The device pixels the opaque item needs to draw in a paint whose cover is filled directly:
+    // per row, up to a little into the cover's last run where that run reaches the image's end.
+    // Null when it must draw all of them.
+    const QRegion* imageCut(const QPainter* painter);
+    // Draws the opaque item within its cut.
+    void drawCutImage(QPainter* painter, const QRegion& cut, QGraphicsItem* items[],
+                      const QStyleOptionGraphicsItem options[]);
+    // Before the cover: draws the rest of the opaque item when the cover's record changed since
+    // the cut was made from it.
+    void drawImageBeyondCut(QPainter* painter, const QRegion& cut, QGraphicsItem* items[],
+                            const QStyleOptionGraphicsItem options[]);
 
     QGraphicsPixmapItem* m_opaqueItem = nullptr;
     const QGraphicsItem* m_cover = nullptr;
@@ -147,7 +160,18 @@ private:
         quint32 pixel = 0;
         bool fillable = false;
         bool valid = false;
+        uint64_t generation = 0;  // counts the records made
     } m_coverPixels;  // what the cover painted at the last paint's transform
+    struct {
+        QTransform transform;
+        QPointF offset;
+        QSize pixmapSize;
+        QPainter::RenderHints hints;
+        uint64_t coverGeneration = 0;
+        QRegion clip;
+        bool cuts = false;
+        bool valid = false;
+    } m_imageCut;  // what of the opaque item the cover's record leaves to draw
     std::vector<QGraphicsItem*> m_layerItems;
     std::vector<Layer> m_layers;
     QImage m_scratch;  // where a layer is drawn before its drawn pixels are taken
@@ -155,6 +179,7 @@ private:
     QRegion m_paintRegion;  // what the paint under way covers of the viewport, empty between paints
     int64_t m_layerRedraws = 0;
     int64_t m_layerComposites = 0;
+    int64_t m_imageCuts = 0;
     uint64_t m_layerUses = 0;
 
     QRectF m_preTransformRect;

@@ -1192,3 +1192,60 @@ TEST(WedgeWidget, OutsideTheFanIsTheBackgroundAndAZeroEchoInsideKeepsTheColourMa
         }
     }
 }
+
+TEST(WedgeWidget, TheImageCutUnderItsFilledMaskPaintsWhatPaintingTheMaskOverTheWholeImagePaints)
+{
+    // A whole paint fills the mask outside the fan from its record and leaves the image out where
+    // the mask's last run on a row reaches the image's end. The other wedge paints the whole image,
+    // then the mask as an item. Pixel for pixel the same, into either format, upright, mirrored,
+    // turned, with a near range and at other sizes.
+    const struct {
+        const char* what;
+        double sector, rangeStart, rotation;
+        bool mirrored;
+        QSize size;
+    } cases[] = {
+        {"90 degrees", 90.0, 0.0, 0.0, false, {900, 700}},
+        {"mirrored", 90.0, 0.0, 0.0, true, {900, 700}},
+        {"near range", 120.0, 8.0, 0.0, false, {900, 700}},
+        {"turned", 60.0, 0.0, -30.0, false, {900, 700}},
+        {"narrow, odd size", 30.0, 0.0, 0.0, false, {761, 613}},
+    };
+    for (const auto& c : cases) {
+        for (const QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
+            SCOPED_TRACE(std::string(c.what) + (format == QImage::Format_RGB32 ? " rgb32" : " argb32pm"));
+            TestWedge cut, whole;
+            WedgeSettings s;
+            s.bathymetricFrames = true;
+            s.metric = true;
+            s.showGridMode = 1;
+            DisplaySettings g = Geometry(1, c.sector);
+            g.rangeStart = c.rangeStart;
+            g.wedgeRotation = c.rotation;
+            g.flipImage = c.mirrored;
+            for (TestWedge* w : {&cut, &whole}) {
+                w->_ApplySettings(s);
+                w->_ApplyGeometry(g);
+                w->resize(c.size);
+                w->show();
+            }
+            for (int ping = 1; ping <= 2; ++ping) {
+                for (TestWedge* w : {&cut, &whole}) {
+                    w->ShowImage(WaterColumn(*w->GetConverter(), ping), nullptr);
+                    w->_ShowBathy(Bottom(ping));
+                }
+                // The mask painted as an item, over the whole image.
+                whole.GetView()->setOpaqueItemCover(nullptr);
+                const int64_t cuts = cut.GetView()->imageCuts();
+                const QImage expected = Paint(whole, format);
+                ASSERT_EQ(Differences(Paint(cut, format), expected), "") << "ping " << ping;
+                EXPECT_GT(cut.GetView()->imageCuts(), cuts) << "ping " << ping;
+                // The mask shows: the image's top right corner, beside the fan, is the background.
+                const Vector2D o = whole.GetConverter()->GetOriginPixel();
+                const QPoint corner =
+                    whole.GetView()->mapFromScene(QPointF(o.x + whole.GetConverter()->GetImageWidth(), o.y));
+                EXPECT_EQ(expected.pixel(corner + QPoint(-4, 3)) | 0xff000000u, qRgb(0, 0, 0)) << "ping " << ping;
+            }
+        }
+    }
+}
