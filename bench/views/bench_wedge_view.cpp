@@ -209,6 +209,9 @@ void BM_WedgeFrame(benchmark::State& state)
     // How often the cached overlay layers were drawn anew.
     state.counters["layer redraws/frame"] =
         double(wedge.GetView()->layerRedraws()) / double(std::max<int64_t>(1, state.iterations()));
+    // How often the image was drawn only where the filled fan mask leaves it.
+    state.counters["image cuts/frame"] =
+        double(wedge.GetView()->imageCuts()) / double(std::max<int64_t>(1, state.iterations()));
 }
 
 void BM_BareDrawImage(benchmark::State& state)
