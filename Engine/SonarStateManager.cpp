@@ -58,7 +58,28 @@ void SonarStateManager::SaveSonarSettings(const QString& sonarId) {
         s_log.info("Passive connection on request: the stored settings of %s are kept", sonarId.toUtf8().constData());
         return;
     }
-    if (IsInitialized()) SaveLastSonarSettings(sonarId, GetSonarSetup().get(), GetSystemState().get());
+    if (!IsInitialized()) return;
+    if (!m_rollKept) {
+        SaveLastSonarSettings(sonarId, GetSonarSetup().get(), GetSystemState().get());
+        return;
+    }
+    const int32_t roll = m_keptRoll, resampling = m_keptResampling;
+    SaveLastSonarSettings(sonarId, GetSonarSetup().get(), GetSystemState().get(), [=](SettingsStore* store) {
+        store->setValue(QStringLiteral("Advanced/roll_compensation"), roll);
+        store->setValue(QStringLiteral("Advanced/resampling"), resampling);
+    });
+}
+
+void SonarStateManager::KeepRollForSaving(bool keep) {
+    if (!keep) {
+        m_rollKept = false;
+        return;
+    }
+    // Taken once, before the head is switched off: a second hold keeps the first's roll.
+    if (m_rollKept || !GetSonarSetup() || D().roll_compensation <= 0) return;
+    m_keptRoll = D().roll_compensation;
+    m_keptResampling = D().resampling;
+    m_rollKept = true;
 }
 
 // ---- lookups

@@ -33,6 +33,10 @@ public:
     // The factory settings of the head's kind; the time source and NTP server stay as held.
     void LoadFactorySettingsKeepingClock(const SonarInfo& head);
     void SaveSonarSettings(const QString& sonarId);
+    // While on, saves keep the roll compensation and beam distribution the head ran when it was
+    // switched on (the roll the user set, held off for want of a POS); off, saves write what the
+    // head runs.
+    void KeepRollForSaving(bool keep);
     // A connection made passive by its request alone (a monitoring start) reads the head's values
     // into the setup; they are not the user's and are not saved over the stored ones.
     void KeepStoredSettings(bool keep) { m_keepStoredSettings = keep; }
@@ -210,4 +214,6 @@ private:
     std::shared_ptr<const BandwidthSweeptimeProvider> m_table;
     QString m_firmware;
     std::atomic<bool> m_keepStoredSettings{false};
+    std::atomic<bool> m_rollKept{false};
+    std::atomic<int32_t> m_keptRoll{0}, m_keptResampling{0};
 };

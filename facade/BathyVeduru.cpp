@@ -1201,6 +1201,7 @@ void BathyVeduru::_FollowPosAnswer()
             m_rollHeldForPos = false;
             m_rollOffPending = false;
             _SendRollCompensate(true);
+            _Control("KeepRollForSaving", [](ISonarControls& c) { c.KeepRollForSaving(false); });
         }
         return;
     }
@@ -1235,6 +1236,9 @@ void BathyVeduru::_HoldRollForPos(const QString& why)
     m_rollHeldForPos = true;
     m_rollOffPending = true;
     BathyVeduruLog().warn("No POS answers: roll compensation off until one does");
+    // Closed meanwhile, the head's settings keep the roll on: it goes on again at the next start
+    // once a POS answers.
+    _Control("KeepRollForSaving", [](ISonarControls& c) { c.KeepRollForSaving(true); });
     _SendRollCompensate(false);
     UserNotice notice;
     notice.title = QStringLiteral("Stabilization");
@@ -1245,6 +1249,8 @@ void BathyVeduru::_HoldRollForPos(const QString& why)
 void BathyVeduru::RollCompensate(bool on)
 {
     // The user's choice replaces what a silent POS held back.
+    if (m_rollHeldForPos)
+        _Control("KeepRollForSaving", [](ISonarControls& c) { c.KeepRollForSaving(false); });
     m_rollHeldForPos = false;
     m_rollOffPending = false;
     const INSConnectionInfo pos = m_ins->GetConnectionInfo();

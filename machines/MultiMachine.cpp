@@ -650,6 +650,9 @@ void MultiMachine::RollCompensate(bool compensate) {
 void MultiMachine::SetPitchStabilization(bool enable) {
     _EveryHead([=](SonarDataMachine& h) { h.SetPitchStabilization(enable); });
 }
+void MultiMachine::KeepRollForSaving(bool keep) {
+    _EveryHead([=](SonarDataMachine& h) { h.KeepRollForSaving(keep); });
+}
 void MultiMachine::SetTotalRange(double totalRange) {
     _EveryHead([=](SonarDataMachine& h) { h.SetTotalRange(totalRange); });
 }

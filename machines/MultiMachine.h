@@ -80,6 +80,7 @@ public:
     void SetTVG(bool dispTVG, bool dataTVG, float spreading, float absorption, float gain) override;
     void RollCompensate(bool compensate) override;
     void SetPitchStabilization(bool enable) override;
+    void KeepRollForSaving(bool keep) override;
     void SetTotalRange(double totalRange) override;
     void SetStreamingMode(StreamingMode sm) override;
     void SetDisplayWaterColumn(bool display) override;

@@ -141,6 +141,9 @@ public:
     virtual void EnableGraphicalZoom(bool enable) = 0;
     virtual void AddExternalNode(std::unique_ptr<IProcessPacketNode> node, std::string name) = 0;
     virtual void AddNode(IProcessPacketNode* node, std::string name) = 0;
+    // While roll compensation is held off for want of a POS, the head's saved settings keep the
+    // roll the user set; false: they hold what the head runs again.
+    virtual void KeepRollForSaving(bool keep) = 0;
 };
 
 Q_DECLARE_METATYPE(WedgeDisplayPreference)

@@ -2015,6 +2015,11 @@ void SonarDataMachine::SetPitchStabilization(bool enable) {
     });
 }
 
+void SonarDataMachine::KeepRollForSaving(bool keep) {
+    QUEUED("KeepRollForSaving", Q_ARG(bool, keep));
+    _Guarded("KeepRollForSaving", [&] { GetSonarStateManager()->KeepRollForSaving(keep); });
+}
+
 void SonarDataMachine::SetReversePitch(bool enable) {
     QUEUED("SetReversePitch", Q_ARG(bool, enable));
     _Guarded("SetReversePitch", [&] {

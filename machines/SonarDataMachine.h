@@ -245,6 +245,7 @@ public slots:
     void StopS7kRecording();
     void SetPitchStabilization(bool enable) override;
     void SetReversePitch(bool enable);
+    void KeepRollForSaving(bool keep) override;
 
 protected slots:
     void _OnSystemStateChanged(std::shared_ptr<SystemState> state, uint64_t hint);

@@ -58,12 +58,15 @@ void LoadLastSonarSettings(const HeadSettingsKey& head, ISonarSetup* setup, Syst
     LoadFactorySettings(head, setup, state);
 }
 
-bool SaveLastSonarSettings(const QString& sonarId, const ISonarSetup* setup, const SystemState* state)
+bool SaveLastSonarSettings(const QString& sonarId, const ISonarSetup* setup, const SystemState* state,
+                           const std::function<void(SettingsStore*)>& amend)
 {
     SettingsPtr store = OpenSonarSettings(sonarId, true);
     if (!store)
         return false;
     ConfigurationFiles::_WriteSettings(store.get(), setup, state);
+    if (amend)
+        amend(store.get());
     // A failed write is told with file and cause; the settings stay with the caller for the
     // next save.
     return store->Save();

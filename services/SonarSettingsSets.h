@@ -8,7 +8,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class ISonarSetup;
+class SettingsStore;
 class SystemState;
 class SessionInfo;
 
@@ -39,7 +42,9 @@ void LoadLastSonarSettings(const Head& head, ISonarSetup* setup, SystemState* st
     LoadLastSonarSettings(HeadSettingsKeyOf(head), setup, state);
 }
 // False (logged) when the id is refused as a file name.
-bool SaveLastSonarSettings(const QString& sonarId, const ISonarSetup* setup, const SystemState* state);
+// `amend` changes what was written before the file is saved.
+bool SaveLastSonarSettings(const QString& sonarId, const ISonarSetup* setup, const SystemState* state,
+                           const std::function<void(SettingsStore*)>& amend = nullptr);
 bool SonarSettingsHaveConfig(const QString& sonarId);
 
 // The factory settings of the head's kind over setup and state, except the time source and NTP

@@ -255,10 +255,20 @@ TEST_F(HeadCommandsTable, StoredRollWithoutAPosStartsOff)
         const QString gate = HeldNumber(QStringLiteral("set_gate_opening_angle"), 0, 1);
         return Held(QStringLiteral("set_resample")) + ", gate " + (gate == "0.0" ? gate : QStringLiteral("open"));
     };
+    // The head's settings saved as a close saves them, and the roll they hold.
+    const auto saved = [&] {
+        QMetaObject::invokeMethod(
+            machine, [&] { static_cast<SonarDataMachine*>(machine)->GetSonarStateManager()->SaveSonarSettings(sonarId); },
+            Qt::BlockingQueuedConnection);
+        SettingsPtr sonar = OpenSonarSettings(sonarId, false);
+        return sonar ? "saved roll " + sonar->value(QStringLiteral("Advanced/roll_compensation")).toString()
+                     : QStringLiteral("not saved");
+    };
     PosData pos;
     Run({
         {"Algorithm", "rollCheckBox", "connection, stored roll on, no POS", {}, shown, "off / 1 notice", held,
          "1, gate 0.0"},
+        {"Algorithm", "rollCheckBox", "closed while roll is held off", {}, saved, "saved roll 1", held, "1, gate 0.0"},
         {"Presets", "(preset)", "apply a preset with roll on, no POS",
          [&] {
              bathy->CreatePredefined(QStringLiteral("Roll"));
@@ -275,6 +285,9 @@ TEST_F(HeadCommandsTable, StoredRollWithoutAPosStartsOff)
          shown, "off / 2 notice", held, "1, gate 0.0"},
         {"Algorithm", "rollCheckBox", "a POS answers", [&] { ASSERT_TRUE(AnsweringPos(pos, 60)); }, shown,
          "on / 2 notice", held, "6, gate open"},
+        {"Algorithm", "rollCheckBox", "closed with roll on", {}, saved, "saved roll 1", held, "6, gate open"},
+        {"Algorithm", "rollCheckBox", "untick, closed", [=] { QTest::mouseClick(roll, Qt::LeftButton); }, saved,
+         "saved roll 0", held, "1, gate 0.0"},
     });
     const QStringList off = switchedOff();
     EXPECT_TRUE(off.size() == 2 && off.first().contains("no POS answers")) << notices.join(" // ").toStdString();
