@@ -432,16 +432,22 @@ const QRegion* ScalingGraphicsView::imageCut(const QPainter* painter)
     return k.cuts ? &k.clip : nullptr;
 }
 
-void ScalingGraphicsView::drawCutImage(QPainter* painter, const QRegion& cut, QGraphicsItem* items[],
-                                       const QStyleOptionGraphicsItem options[])
+void ScalingGraphicsView::drawItemWithin(QPainter* painter, const QRegion& device, QGraphicsItem* items[],
+                                         const QStyleOptionGraphicsItem options[])
 {
     painter->save();
     const QTransform view = painter->worldTransform();
     painter->resetTransform();
-    painter->setClipRegion(cut);
+    painter->setClipRegion(device);
     painter->setWorldTransform(view);
     QGraphicsView::drawItems(painter, 1, items, options);
     painter->restore();
+}
+
+void ScalingGraphicsView::drawCutImage(QPainter* painter, const QRegion& cut, QGraphicsItem* items[],
+                                       const QStyleOptionGraphicsItem options[])
+{
+    drawItemWithin(painter, cut, items, options);
     ++m_imageCuts;
 }
 
@@ -452,13 +458,7 @@ void ScalingGraphicsView::drawImageBeyondCut(QPainter* painter, const QRegion& c
     quint32 pixel = 0;
     if (coverSpans(painter, &pixel) && m_coverPixels.generation == m_imageCut.coverGeneration)
         return;
-    painter->save();
-    const QTransform view = painter->worldTransform();
-    painter->resetTransform();
-    painter->setClipRegion(QRegion(viewport()->rect()) - cut);
-    painter->setWorldTransform(view);
-    QGraphicsView::drawItems(painter, 1, items, options);
-    painter->restore();
+    drawItemWithin(painter, QRegion(viewport()->rect()) - cut, items, options);
 }
 
 void ScalingGraphicsView::drawBackground(QPainter* painter, const QRectF& rect)

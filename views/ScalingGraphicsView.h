@@ -142,6 +142,9 @@ private:
     // per row, up to a little into the cover's last run where that run reaches the image's end.
     // Null when it must draw all of them.
     const QRegion* imageCut(const QPainter* painter);
+    // Draws one item within a region of device pixels.
+    void drawItemWithin(QPainter* painter, const QRegion& device, QGraphicsItem* items[],
+                        const QStyleOptionGraphicsItem options[]);
     // Draws the opaque item within its cut.
     void drawCutImage(QPainter* painter, const QRegion& cut, QGraphicsItem* items[],
                       const QStyleOptionGraphicsItem options[]);
