@@ -5,6 +5,7 @@
 // closing the playback gives the keys back to the live view at once and leaves no empty band
 // under the bar. A finding names the window, the widget and the measure; each fails.
 #include "LookCheck.h"
+#include "LookWaterColumn.h"
 
 #include "facade/live/BathyFixture.h"
 
@@ -415,19 +416,9 @@ TEST(LookOfBrightFrames, TextsOfAFrameOverBrightEchoesRead)
     for (QGraphicsView* v : view.findChildren<QGraphicsView*>())
         if (v->scene() && v->objectName() != QLatin1String("LogoView"))
             v->scene()->setBackgroundBrush(QColor(250, 250, 250));
-    auto data = std::make_shared<ProcessedWaterColData>();
-    data->image = QImage(256, 400, QImage::Format_ARGB32);
-    data->image.fill(qRgb(250, 250, 250));
-    data->beam_angles = std::make_shared<std::vector<float>>();
-    for (int b = 0; b < 256; ++b)
-        data->beam_angles->push_back(float((-70.0 + 140.0 * b / 255.0) * M_PI / 180.0));
-    data->ping_number = 417;
-    data->time = 1700000000.0;
-    data->ping_rate = 12.5;
-    data->sound_velocity = 1490.0;
-    data->frequency = 400000.0f;
-    data->bandwidth = 80000.0f;
-    data->pulse_length = 0.0005f;
+    QImage bright(256, 400, QImage::Format_ARGB32);
+    bright.fill(qRgb(250, 250, 250));
+    const auto data = look::WaterColumnPing(bright);
     view.OnWaterColumnDataReady(data);
     view.OnWaterColumnDataReady(data);
     ASSERT_TRUE(frame);

@@ -3,6 +3,7 @@
 // contrast on the grab is a finding; every finding fails. ZELK_LOOK_DIR receives the grabs,
 // texts.tsv and findings.tsv.
 #include "LookCheck.h"
+#include "LookWaterColumn.h"
 
 #include "facade/live/BathyFixture.h"
 #include "facade/live/FWDFixture.h"
@@ -424,24 +425,14 @@ TEST(LookOfWindows, ExportedFrames)
         std::strcpy(setup->GetSetupData().sonar_id, "62810-1-b_1234");
         view.OnDisplaySetupChanged(setup, ~uint64_t(0));
         view.SetExportSize(size);
-        auto data = std::make_shared<ProcessedWaterColData>();
         // Sparse echoes on a dark water column, as a head sees it.
-        data->image = QImage(256, 400, QImage::Format_ARGB32);
-        data->image.fill(Qt::black);
-        for (int y = 0; y < data->image.height(); ++y)
-            for (int x = 0; x < data->image.width(); ++x)
+        QImage echoes(256, 400, QImage::Format_ARGB32);
+        echoes.fill(Qt::black);
+        for (int y = 0; y < echoes.height(); ++y)
+            for (int x = 0; x < echoes.width(); ++x)
                 if ((x * 31 + y * 17) % 97 == 0)
-                    data->image.setPixel(x, y, qRgb(220, 220, 220));
-        data->beam_angles = std::make_shared<std::vector<float>>();
-        for (int b = 0; b < 256; ++b)
-            data->beam_angles->push_back(float((-70.0 + 140.0 * b / 255.0) * M_PI / 180.0));
-        data->ping_number = 417;
-        data->time = 1700000000.0;
-        data->ping_rate = 12.5;
-        data->sound_velocity = 1490.0;
-        data->frequency = 400000.0f;
-        data->bandwidth = 80000.0f;
-        data->pulse_length = 0.0005f;
+                    echoes.setPixel(x, y, qRgb(220, 220, 220));
+        const auto data = look::WaterColumnPing(echoes);
         data->range_resolution = 2.5;
         view.OnWaterColumnDataReady(data);
         view.OnWaterColumnDataReady(data);
