@@ -2,8 +2,10 @@
 // image processor and presenter, 512 bottom points, the grids, gates and rulers, and the view's
 // viewport painted through its paint event into a 1280 x 1024 image; beside a bare smooth QPainter::drawImage of the same image
 // into the same rectangle, drawn between the frames so that a busy machine slows both alike. Again
-// with roll compensation, where every ping turns the wedge and all items regenerate. Prints ms per
-// frame, the ratio and the margin over 60 frames per second.
+// with roll compensation, where every ping turns the wedge and all items regenerate, and with roll
+// compensation but without the range arcs the grid mode draws beside the depth lines (the frame's
+// content before the arcs came). Prints ms per frame, the ratio and the margin over 60 frames per
+// second.
 
 #include "imaging/CoordinateConverter.h"
 #include "imaging/ImagePresenter.h"
@@ -11,6 +13,7 @@
 #include "imaging/ProcessedData.h"
 #include "model/SonarScan.h"
 #include "model/SonarSetup.h"
+#include "views/PolyLineItem.h"
 #include "views/ScalingGraphicsView.h"
 #include "views/WedgeWidget.h"
 
@@ -97,7 +100,7 @@ const Images& SharedImages()
 
 class BenchWedge : public zelk_gui_facade::WedgeWidget {
 public:
-    BenchWedge(double range, bool roll) : WedgeWidget(nullptr, false)
+    BenchWedge(double range, bool roll, bool arcs = true) : WedgeWidget(nullptr, false)
     {
         _SetupScene(true, false, false);
         _BindConverter(true);
@@ -110,6 +113,8 @@ public:
         s.rollCompensationSetting = roll ? 1 : 0;
         s.wedgeDisplayPreference = roll ? 3 : 0;
         _ApplySettings(s);
+        if (!arcs)
+            m_rangeArcs->setVisible(false);
         zelk_gui_facade::DisplaySettings g;
         g.setupValue16 = kEndAngle;
         g.setupValue20 = kStartAngle;
@@ -175,7 +180,8 @@ void BM_WedgeFrame(benchmark::State& state)
 {
     Quiet();
     const Images& images = SharedImages();
-    BenchWedge wedge(images.range, state.range(0) != 0);
+    // 0 steady, 1 roll compensation, 2 roll compensation without the range arcs.
+    BenchWedge wedge(images.range, state.range(0) != 0, state.range(0) != 2);
     QImage target(kFrameWidth, kFrameHeight, QImage::Format_ARGB32_Premultiplied);
     // Each geometry update makes every item regenerate.
     int updates = 0;
@@ -229,7 +235,7 @@ void BM_BareDrawImage(benchmark::State& state)
 }
 
 // Two seconds each: a shorter run on a shared machine moves the ratio by a tenth.
-BENCHMARK(BM_WedgeFrame)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(SmokeOr(2.0, 0.001));
+BENCHMARK(BM_WedgeFrame)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(SmokeOr(2.0, 0.001));
 BENCHMARK(BM_BareDrawImage)->Unit(benchmark::kMillisecond)->MinTime(SmokeOr(2.0, 0.001));
 
 class RatioReporter : public MedianReporter {
@@ -238,14 +244,15 @@ public:
     {
         MedianReporter::Finalize();
         const double budget = 1000.0 / 60.0;
-        for (int roll = 0; roll <= 1; ++roll) {
-            const std::string name = Find("BM_WedgeFrame/" + std::to_string(roll));
+        const char* cases[] = {"steady", "roll compensation", "roll compensation, no range arcs"};
+        for (int c = 0; c <= 2; ++c) {
+            const std::string name = Find("BM_WedgeFrame/" + std::to_string(c));
             const double t = RealSeconds(name) * 1e3, b = Counter(name, "bare_ms");
             if (t <= 0)
                 continue;
             std::printf("%s: wedge frame %.2f ms, bare drawImage between the frames %.2f ms, ratio %.2f, margin over "
                         "60 frames/s %.2fx\n",
-                        roll ? "roll compensation" : "steady", t, b, b > 0 ? t / b : 0.0, t > 0 ? budget / t : 0.0);
+                        cases[c], t, b, b > 0 ? t / b : 0.0, t > 0 ? budget / t : 0.0);
         }
     }
 };
