@@ -567,7 +567,8 @@ TEST(LookFit, PlaybackAndTheDialogsItsPanelsOpen)
             if (!dialog || seen || qobject_cast<QMessageBox*>(dialog))
                 return;
             seen = true;
-            QTest::qWaitForWindowExposed(dialog);
+            // A popup that closes itself once its work is done may be gone before it is exposed.
+            (void)QTest::qWaitForWindowExposed(dialog);
             const QString name = QString::fromLatin1(dialog->metaObject()->className()) + QStringLiteral("-opened");
             CheckAll(dialog, name, true, findings);
             CheckTexts(dialog, name, findings);
