@@ -359,8 +359,9 @@ TEST(TextOverlayLines, TheSmallestTextSizesShowEveryLineWithoutAWarning)
             EXPECT_GE(line->width(), line->fontMetrics().horizontalAdvance(line->text())) << l << ": cut";
             EXPECT_GE(line->height(), 6) << l;
         }
-        if (size >= 14.0)
+        if (size >= 14.0) {
             EXPECT_EQ(overlay.GetLine(TextOverlay::PingNumber)->font().pointSizeF(), size - 2.0);
+        }
     }
 }
 

@@ -348,9 +348,10 @@ TEST_F(StatusBarTest, ItemsWrapWholeAtEveryWidth)
             EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
                 << width << " \"" << label->text().toStdString() << "\"";
         }
-        if (width >= 900)
+        if (width >= 900) {
             EXPECT_EQ(bar.height(), oneLine) << width;
-        else if (width <= 320)
+        } else if (width <= 320) {
             EXPECT_GT(bar.height(), oneLine) << width;
+        }
     }
 }
