@@ -229,16 +229,7 @@ const std::vector<ScalingGraphicsView::Span>* ScalingGraphicsView::coverSpans(co
     if (!c.valid || c.transform != transform || c.size != size || c.hints != hints) {
         // The cover painted as it paints over the pixmap, on a clear image: its pixels are the ones
         // drawn, all of one opaque value, or it is painted each time.
-        if (m_scratch.size() != size)
-            m_scratch = QImage(size, QImage::Format_ARGB32_Premultiplied);
-        m_scratch.fill(0);
-        QPainter p(&m_scratch);
-        p.setRenderHints(painter->renderHints());
-        p.setWorldTransform(transform);
-        QStyleOptionGraphicsItem option;
-        option.exposedRect = cover->boundingRect();
-        const_cast<QGraphicsItem*>(cover)->paint(&p, &option, viewport());
-        p.end();
+        paintAlone(cover, transform, painter->renderHints());
         c.spans.clear();
         c.pixel = 0;
         c.fillable = true;
@@ -357,6 +348,21 @@ bool ScalingGraphicsView::fillCover(QPainter* painter)
     return true;
 }
 
+void ScalingGraphicsView::paintAlone(const QGraphicsItem* item, const QTransform& transform,
+                                     QPainter::RenderHints hints)
+{
+    const QSize size = viewport()->size();
+    if (m_scratch.size() != size)
+        m_scratch = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    m_scratch.fill(0);
+    QPainter p(&m_scratch);
+    p.setRenderHints(hints);
+    p.setWorldTransform(transform);
+    QStyleOptionGraphicsItem option;
+    option.exposedRect = item->boundingRect();
+    const_cast<QGraphicsItem*>(item)->paint(&p, &option, viewport());
+}
+
 const QRegion* ScalingGraphicsView::imageCut(const QPainter* painter)
 {
     const QGraphicsPixmapItem* image = m_opaqueItem;
@@ -376,16 +382,7 @@ const QRegion* ScalingGraphicsView::imageCut(const QPainter* painter)
         k.offset != image->offset() || k.pixmapSize != image->pixmap().size() || k.hints != hints) {
         // Where the image draws, row by row: painted as it paints, on a clear image.
         const QSize size = viewport()->size();
-        if (m_scratch.size() != size)
-            m_scratch = QImage(size, QImage::Format_ARGB32_Premultiplied);
-        m_scratch.fill(0);
-        QPainter p(&m_scratch);
-        p.setRenderHints(hints);
-        p.setWorldTransform(transform);
-        QStyleOptionGraphicsItem option;
-        option.exposedRect = image->boundingRect();
-        const_cast<QGraphicsPixmapItem*>(image)->paint(&p, &option, viewport());
-        p.end();
+        paintAlone(image, transform, hints);
         // A row turned by the transform samples its last few pixels otherwise when it ends
         // sooner: the cut goes that far into the cover, which fills them anyway.
         constexpr int kTail = 16;
@@ -413,8 +410,7 @@ const QRegion* ScalingGraphicsView::imageCut(const QPainter* painter)
             }
             if (keep <= first && end > first)
                 continue;  // covered whole: the row is not drawn
-            if (!rows.empty() && rows.back().left() == 0 && rows.back().width() == keep &&
-                rows.back().bottom() == y - 1)
+            if (!rows.empty() && rows.back().width() == keep && rows.back().bottom() == y - 1)
                 rows.back().setBottom(y);
             else
                 rows.emplace_back(0, y, keep, 1);

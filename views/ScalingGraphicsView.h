@@ -138,6 +138,9 @@ private:
     QImage* backingStoreOf(const QPainter* painter, QPoint* offset) const;
     // Fills the cover's pixels straight into the painter's raster image; false when it cannot.
     bool fillCover(QPainter* painter);
+    // Paints one item as it paints at that device transform, on a clear scratch image of the
+    // viewport's size.
+    void paintAlone(const QGraphicsItem* item, const QTransform& transform, QPainter::RenderHints hints);
     // The device pixels the opaque item needs to draw in a paint whose cover is filled directly:
     // per row, up to a little into the cover's last run where that run reaches the image's end.
     // Null when it must draw all of them.
